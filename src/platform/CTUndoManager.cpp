@@ -1,0 +1,225 @@
+#include "platform/CTUndoManager.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QtDebug>
+
+#include <algorithm>
+
+CTUndoManager::CTUndoManager()
+    : m_context(std::make_unique<QObject>())
+{
+}
+
+CTUndoManager::~CTUndoManager() = default;
+
+void CTUndoManager::registerUndoWithTarget(Target target, std::function<void()> action)
+{
+    if (m_disabled > 0 || !action)
+        return;
+    if (!m_undoing && !m_redoing) {
+        if (m_groupingLevel == 0) {
+            if (!m_groupsByEvent) {
+                qWarning("CTUndoManager: registration outside an undo group ignored");
+                return;
+            }
+            beginUndoGrouping();
+            m_automaticGroupOpen = true;
+            const std::uint64_t token = ++m_passToken;
+            QTimer::singleShot(0, m_context.get(), [this, token] {
+                if (token == m_passToken)
+                    closeAutomaticGroupIfOpen();
+            });
+        }
+        // A fresh edit makes the redo history meaningless.
+        m_redoStack.clear();
+    }
+    if (!m_open) // a closure ended more groups than it began
+        beginUndoGrouping();
+    m_open->actions.push_back(Action{target, std::move(action)});
+}
+
+void CTUndoManager::openGroup()
+{
+    m_open = std::make_unique<Group>();
+}
+
+void CTUndoManager::beginUndoGrouping()
+{
+    if (m_groupingLevel == 0)
+        openGroup();
+    ++m_groupingLevel;
+}
+
+void CTUndoManager::endUndoGrouping()
+{
+    if (m_groupingLevel == 0) {
+        qWarning("CTUndoManager: endUndoGrouping without an open group");
+        return;
+    }
+    if (--m_groupingLevel == 0)
+        closeTopGroup();
+}
+
+void CTUndoManager::closeTopGroup()
+{
+    m_automaticGroupOpen = false;
+    std::unique_ptr<Group> group = std::move(m_open);
+    if (!group || group->actions.empty())
+        return;
+    if (m_undoing) {
+        m_redoStack.push_back(std::move(*group));
+    } else {
+        m_undoStack.push_back(std::move(*group));
+        trimToLevels();
+        if (!m_redoing)
+            notify(Change::GroupClosed);
+    }
+}
+
+void CTUndoManager::closeAutomaticGroupIfOpen()
+{
+    if (m_automaticGroupOpen && m_groupingLevel == 1)
+        endUndoGrouping();
+}
+
+bool CTUndoManager::canUndo() const
+{
+    if (!m_undoStack.empty())
+        return true;
+    return m_automaticGroupOpen && m_groupingLevel == 1 && m_open && !m_open->actions.empty();
+}
+
+bool CTUndoManager::canRedo() const
+{
+    return !m_redoStack.empty();
+}
+
+void CTUndoManager::runGroup(Group group)
+{
+    // Run from a local copy: a closure may edit the stacks (even remove actions).
+    beginUndoGrouping();
+    m_open->name = group.name;
+    for (auto it = group.actions.rbegin(); it != group.actions.rend(); ++it)
+        it->run();
+    // Closures may have left groups open; close what this run opened.
+    m_groupingLevel = 1;
+    endUndoGrouping();
+}
+
+void CTUndoManager::undo()
+{
+    if (m_undoing || m_redoing)
+        return;
+    closeAutomaticGroupIfOpen();
+    if (m_groupingLevel > 0) {
+        qWarning("CTUndoManager: undo while a group is open ignored");
+        return;
+    }
+    if (m_undoStack.empty())
+        return;
+    Group group = std::move(m_undoStack.back());
+    m_undoStack.pop_back();
+    m_undoing = true;
+    runGroup(std::move(group));
+    m_undoing = false;
+    notify(Change::Undone);
+}
+
+void CTUndoManager::redo()
+{
+    if (m_undoing || m_redoing)
+        return;
+    closeAutomaticGroupIfOpen();
+    if (m_groupingLevel > 0) {
+        qWarning("CTUndoManager: redo while a group is open ignored");
+        return;
+    }
+    if (m_redoStack.empty())
+        return;
+    Group group = std::move(m_redoStack.back());
+    m_redoStack.pop_back();
+    m_redoing = true;
+    runGroup(std::move(group));
+    m_redoing = false;
+    notify(Change::Redone);
+}
+
+void CTUndoManager::setActionName(const QString &name)
+{
+    if (m_open)
+        m_open->name = name;
+    else if (!m_undoStack.empty())
+        m_undoStack.back().name = name;
+}
+
+QString CTUndoManager::undoActionName() const
+{
+    if (m_automaticGroupOpen && m_open && !m_open->actions.empty())
+        return m_open->name;
+    return m_undoStack.empty() ? QString() : m_undoStack.back().name;
+}
+
+QString CTUndoManager::redoActionName() const
+{
+    return m_redoStack.empty() ? QString() : m_redoStack.back().name;
+}
+
+void CTUndoManager::removeAllActions()
+{
+    m_undoStack.clear();
+    m_redoStack.clear();
+    if (m_open)
+        m_open->actions.clear();
+}
+
+void CTUndoManager::removeAllActionsWithTarget(Target target)
+{
+    const auto strip = [target](Group &group) {
+        auto &a = group.actions;
+        a.erase(std::remove_if(a.begin(), a.end(), [target](const Action &x) { return x.target == target; }),
+                a.end());
+    };
+    for (auto *stack : {&m_undoStack, &m_redoStack}) {
+        for (Group &group : *stack)
+            strip(group);
+        stack->erase(std::remove_if(stack->begin(), stack->end(),
+                                    [](const Group &g) { return g.actions.empty(); }),
+                     stack->end());
+    }
+    if (m_open)
+        strip(*m_open);
+}
+
+void CTUndoManager::disableUndoRegistration()
+{
+    ++m_disabled;
+}
+
+void CTUndoManager::enableUndoRegistration()
+{
+    if (m_disabled > 0)
+        --m_disabled;
+}
+
+void CTUndoManager::setLevelsOfUndo(int levels)
+{
+    m_levelsOfUndo = std::max(0, levels);
+    trimToLevels();
+}
+
+void CTUndoManager::trimToLevels()
+{
+    if (m_levelsOfUndo <= 0)
+        return;
+    while (m_undoStack.size() > static_cast<size_t>(m_levelsOfUndo))
+        m_undoStack.pop_front();
+    while (m_redoStack.size() > static_cast<size_t>(m_levelsOfUndo))
+        m_redoStack.pop_front();
+}
+
+void CTUndoManager::notify(Change change)
+{
+    if (m_observer)
+        m_observer(change);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QObject;
+
+// Undo and redo of model edits, with the semantics editors expect from a
+// document's undo manager:
+// - an edit registers a closure that reverts it, together with its target (an
+//   identity used only to remove that target's actions later);
+// - closures registered while undoing form the redo, those registered while
+//   redoing form the undo again; any other registration clears the redo;
+// - registrations are grouped: explicit begin/end groups (nested groups fold
+//   into the outer one) and, when grouping by event, one automatic group that
+//   is opened by the first registration and closed when the event-loop pass
+//   ends (or by undo, whichever comes first).
+// Owns its groups and closures. Closures may touch whatever they captured; the
+// caller removes a target's actions before the target dies.
+// Main thread only.
+class CTUndoManager
+{
+public:
+    using Target = const void *;
+
+    enum class Change { GroupClosed, Undone, Redone };
+
+    CTUndoManager();
+    ~CTUndoManager();
+    CTUndoManager(const CTUndoManager &) = delete;
+    CTUndoManager &operator=(const CTUndoManager &) = delete;
+
+    void registerUndoWithTarget(Target target, std::function<void()> action);
+
+    void beginUndoGrouping();
+    void endUndoGrouping();
+    int groupingLevel() const { return m_groupingLevel; }
+    bool groupsByEvent() const { return m_groupsByEvent; }
+    void setGroupsByEvent(bool on) { m_groupsByEvent = on; }
+
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+    bool isUndoing() const { return m_undoing; }
+    bool isRedoing() const { return m_redoing; }
+
+    // Names the group being recorded (or, while undoing or redoing, the group
+    // that the closures now running will form).
+    void setActionName(const QString &name);
+    QString undoActionName() const;
+    QString redoActionName() const;
+
+    void removeAllActions();
+    void removeAllActionsWithTarget(Target target);
+
+    void disableUndoRegistration();
+    void enableUndoRegistration();
+    bool isUndoRegistrationEnabled() const { return m_disabled == 0; }
+
+    // Largest number of top-level groups kept for undo; 0 keeps all.
+    int levelsOfUndo() const { return m_levelsOfUndo; }
+    void setLevelsOfUndo(int levels);
+
+    // Told when a top-level group closes and after each undo or redo
+    // (a document counts its changes from this).
+    void setChangeObserver(std::function<void(Change)> observer) { m_observer = std::move(observer); }
+
+private:
+    struct Action {
+        Target target;
+        std::function<void()> run;
+    };
+    struct Group {
+        std::vector<Action> actions;
+        QString name;
+    };
+
+    void openGroup();
+    void closeTopGroup();
+    void closeAutomaticGroupIfOpen();
+    void trimToLevels();
+    void notify(Change change);
+    void runGroup(Group group);
+
+    std::deque<Group> m_undoStack;
+    std::deque<Group> m_redoStack;
+    std::unique_ptr<Group> m_open; // the top-level group being recorded
+    int m_groupingLevel = 0;
+    bool m_automaticGroupOpen = false;
+    bool m_groupsByEvent = true;
+    bool m_undoing = false;
+    bool m_redoing = false;
+    int m_disabled = 0;
+    int m_levelsOfUndo = 0;
+    std::uint64_t m_passToken = 0;
+    std::function<void(Change)> m_observer;
+    std::unique_ptr<QObject> m_context; // receiver of the end-of-pass call
+};

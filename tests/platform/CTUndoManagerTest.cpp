@@ -1,0 +1,177 @@
+#include "platform/CTUndoManager.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A value edited with undo, the way model setters register their inverse.
+struct Edited {
+    CTUndoManager &undo;
+    int value = 0;
+    void set(int v)
+    {
+        const int old = value;
+        undo.registerUndoWithTarget(this, [this, old] { set(old); });
+        value = v;
+    }
+};
+
+} // namespace
+
+TEST(CTUndoManager, UndoAndRedoRestoreValuesThroughRegisteredInverses)
+{
+    CTUndoManager undo;
+    undo.setGroupsByEvent(false);
+    Edited e{undo};
+    for (int v : {1, 2}) {
+        undo.beginUndoGrouping();
+        e.set(v);
+        undo.endUndoGrouping();
+    }
+    EXPECT_TRUE(undo.canUndo());
+    EXPECT_FALSE(undo.canRedo());
+    undo.undo();
+    EXPECT_EQ(e.value, 1);
+    EXPECT_TRUE(undo.canRedo());
+    undo.undo();
+    EXPECT_EQ(e.value, 0);
+    EXPECT_FALSE(undo.canUndo());
+    undo.redo();
+    undo.redo();
+    EXPECT_EQ(e.value, 2);
+    undo.undo();
+    // A fresh edit clears what could be redone.
+    undo.beginUndoGrouping();
+    e.set(7);
+    undo.endUndoGrouping();
+    EXPECT_FALSE(undo.canRedo());
+    undo.undo();
+    EXPECT_EQ(e.value, 1);
+}
+
+TEST(CTUndoManager, OneGroupUndoesAllItsEditsInReverseOrder)
+{
+    CTUndoManager undo;
+    undo.setGroupsByEvent(false);
+    std::vector<int> log;
+    undo.beginUndoGrouping();
+    undo.beginUndoGrouping(); // nested groups fold into the outer one
+    undo.registerUndoWithTarget(nullptr, [&] { log.push_back(1); });
+    undo.endUndoGrouping();
+    undo.registerUndoWithTarget(nullptr, [&] { log.push_back(2); });
+    undo.setActionName("Two Edits");
+    undo.endUndoGrouping();
+    EXPECT_EQ(undo.undoActionName(), "Two Edits");
+    undo.undo();
+    EXPECT_EQ(log, (std::vector<int>{2, 1}));
+    EXPECT_FALSE(undo.canRedo()); // its closures registered nothing to redo
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST(CTUndoManager, ReportsUndoingAndRedoingToClosures)
+{
+    CTUndoManager undo;
+    undo.setGroupsByEvent(false);
+    std::vector<std::pair<bool, bool>> seen;
+    std::function<void()> op = [&] {
+        seen.emplace_back(undo.isUndoing(), undo.isRedoing());
+        undo.registerUndoWithTarget(nullptr, op);
+    };
+    undo.beginUndoGrouping();
+    undo.registerUndoWithTarget(nullptr, op);
+    undo.endUndoGrouping();
+    undo.undo();
+    undo.redo();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(true, false));
+    EXPECT_EQ(seen[1], std::make_pair(false, true));
+    EXPECT_FALSE(undo.isUndoing());
+    EXPECT_TRUE(undo.canUndo()); // the redo registered the undo again
+}
+
+TEST(CTUndoManager, AutomaticGroupClosesAtTheEndOfTheEventLoopPass)
+{
+    CTUndoManager undo;
+    int changes = 0;
+    undo.setChangeObserver([&](CTUndoManager::Change c) {
+        if (c == CTUndoManager::Change::GroupClosed)
+            ++changes;
+    });
+    Edited e{undo};
+    e.set(1);
+    e.set(2);
+    EXPECT_EQ(undo.groupingLevel(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_EQ(changes, 1);
+    e.set(3);
+    // Undo closes an automatic group that is still open.
+    undo.undo();
+    EXPECT_EQ(e.value, 2);
+    undo.undo();
+    EXPECT_EQ(e.value, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+}
+
+TEST(CTUndoManager, DisabledRegistrationAndTargetRemoval)
+{
+    CTUndoManager undo;
+    undo.setGroupsByEvent(false);
+    int a = 0, b = 0;
+    undo.disableUndoRegistration();
+    undo.beginUndoGrouping();
+    undo.registerUndoWithTarget(&a, [&] { a = 9; });
+    undo.endUndoGrouping();
+    undo.enableUndoRegistration();
+    EXPECT_FALSE(undo.canUndo());
+
+    undo.beginUndoGrouping();
+    undo.registerUndoWithTarget(&a, [&] { a = 1; });
+    undo.registerUndoWithTarget(&b, [&] { b = 1; });
+    undo.endUndoGrouping();
+    undo.beginUndoGrouping();
+    undo.registerUndoWithTarget(&a, [&] { a = 2; });
+    undo.endUndoGrouping();
+    undo.removeAllActionsWithTarget(&a);
+    undo.undo();
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_FALSE(undo.canUndo()); // the group of a alone is gone
+}
+
+TEST(CTUndoManager, LevelsOfUndoDropTheOldestGroups)
+{
+    CTUndoManager undo;
+    undo.setGroupsByEvent(false);
+    undo.setLevelsOfUndo(2);
+    Edited e{undo};
+    for (int v : {1, 2, 3}) {
+        undo.beginUndoGrouping();
+        e.set(v);
+        undo.endUndoGrouping();
+    }
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(e.value, 1);
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST(CTUndoManager, UnbalancedCallsAreIgnored)
+{
+    CTUndoManager undo;
+    undo.setGroupsByEvent(false);
+    undo.endUndoGrouping();
+    undo.registerUndoWithTarget(nullptr, [] {}); // outside any group
+    EXPECT_FALSE(undo.canUndo());
+    undo.undo();
+    undo.beginUndoGrouping();
+    undo.registerUndoWithTarget(nullptr, [] {});
+    undo.undo(); // refused while a group is open
+    undo.endUndoGrouping();
+    EXPECT_TRUE(undo.canUndo());
+}
