@@ -109,40 +109,31 @@ void CTUndoManager::runGroup(Group group)
 
 void CTUndoManager::undo()
 {
-    if (m_undoing || m_redoing)
-        return;
-    closeAutomaticGroupIfOpen();
-    if (m_groupingLevel > 0) {
-        qWarning("CTUndoManager: undo while a group is open ignored");
-        return;
-    }
-    if (m_undoStack.empty())
-        return;
-    Group group = std::move(m_undoStack.back());
-    m_undoStack.pop_back();
-    m_undoing = true;
-    runGroup(std::move(group));
-    m_undoing = false;
-    notify(Change::Undone);
+    replay(m_undoStack, m_undoing, Change::Undone);
 }
 
 void CTUndoManager::redo()
+{
+    replay(m_redoStack, m_redoing, Change::Redone);
+}
+
+void CTUndoManager::replay(std::deque<Group> &stack, bool &flag, Change change)
 {
     if (m_undoing || m_redoing)
         return;
     closeAutomaticGroupIfOpen();
     if (m_groupingLevel > 0) {
-        qWarning("CTUndoManager: redo while a group is open ignored");
+        qWarning("CTUndoManager: undo or redo while a group is open ignored");
         return;
     }
-    if (m_redoStack.empty())
+    if (stack.empty())
         return;
-    Group group = std::move(m_redoStack.back());
-    m_redoStack.pop_back();
-    m_redoing = true;
+    Group group = std::move(stack.back());
+    stack.pop_back();
+    flag = true;
     runGroup(std::move(group));
-    m_redoing = false;
-    notify(Change::Redone);
+    flag = false;
+    notify(change);
 }
 
 void CTUndoManager::setActionName(const QString &name)

@@ -87,6 +87,7 @@ private:
     void trimToLevels();
     void notify(Change change);
     void runGroup(Group group);
+    void replay(std::deque<Group> &stack, bool &flag, Change change);
 
     std::deque<Group> m_undoStack;
     std::deque<Group> m_redoStack;
