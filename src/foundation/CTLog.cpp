@@ -1,0 +1,309 @@
+#include "foundation/CTLog.h"
+
+#include "platform/CTNotificationCenter.h"
+#include "platform/CTUserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tessaline {
+
+namespace {
+
+constexpr char DefaultTimestampPattern[] = "yyyy-MM-dd HH:mm:ss.SSSS";
+
+std::mutex g_sharedLock;
+std::shared_ptr<CTLog> g_shared;
+
+// The platform log: standard error.
+void platformLog(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fprintf(stderr, "%s\n", bytes.constData());
+    std::fflush(stderr);
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+int openForAppend(const QString &path, int extraFlags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | extraFlags, 0644);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The readable local date of the start line, for example "2026-12-12 10:15:00 +0100".
+QString currentDateDescription()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int offset = now.offsetFromUtc();
+    const int minutes = (offset < 0 ? -offset : offset) / 60;
+    return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
+        + QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
+} // namespace
+
+CTLog::CTLog(const QString &path, const QString &startMessage)
+{
+    if (beginLogAtPathStartMessage(path, startMessage)) {
+        setLog_file_path(path);
+        setFormatter(QString::fromLatin1(DefaultTimestampPattern));
+    }
+}
+
+CTLog::~CTLog()
+{
+    if (m_file_handle >= 0)
+        ::close(m_file_handle);
+}
+
+bool CTLog::beginLogAtPathStartMessage(const QString &path, const QString &startMessage)
+{
+    const bool logAll = CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(LogAllMessagesKey));
+    setLogAllMessages(logAll);
+
+    if (logAll && QFileInfo::exists(path)) {
+        const QFileInfo info(path);
+        const QString past = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_past.log");
+        QFile::remove(past);
+        QFile::rename(path, past);
+    }
+
+    int fd = openForAppend(path, 0);
+    if (fd < 0)
+        fd = openForAppend(path, O_CREAT);
+    if (fd < 0) {
+        platformLog(QStringLiteral("Could not create log file! %1").arg(path));
+        return false;
+    }
+
+    const QByteArray startLine = startMessage.isNull()
+        ? QByteArray()
+        : QStringLiteral("%1, %2\n").arg(startMessage, currentDateDescription()).toUtf8();
+
+    std::lock_guard guard(m_lock);
+    if (m_logAllMessages) {
+        if (m_file_handle >= 0)
+            ::close(m_file_handle);
+        m_file_handle = fd;
+        if (fd > 0) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::dup2(fd, STDOUT_FILENO);
+            ::dup2(fd, STDERR_FILENO);
+        }
+        if (!startLine.isEmpty())
+            writeAll(fd, startLine);
+    } else {
+        ::close(fd);
+        if (!startLine.isEmpty()) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(startLine);
+        }
+    }
+    return true;
+}
+
+void CTLog::appendStringToLog(const QString &text)
+{
+    const QString path = log_file_path();
+    if (path.isNull()) {
+        platformLog(QStringLiteral("-%1").arg(text));
+        return;
+    }
+    const QByteArray line =
+        (timestampText(std::chrono::system_clock::now()) + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8();
+
+    std::lock_guard guard(m_lock);
+    int fd = m_logAllMessages ? m_file_handle : openForAppend(path, 0);
+    if (fd < 0) {
+        platformLog(QStringLiteral("Could not get fh to log file for append"));
+        platformLog(QStringLiteral("-%1").arg(text));
+        return;
+    }
+    if (!writeAll(fd, line))
+        platformLog(QStringLiteral("-%1").arg(text));
+    if (!m_logAllMessages)
+        ::close(fd);
+}
+
+void CTLog::postStatus(const CTStatusMessage &message)
+{
+    CTNotification notification;
+    notification.name = QString::fromLatin1(StatusUpdateNotification);
+    notification.payload = message;
+    CTNotificationCenter::defaultCenter().postNotification(notification);
+}
+
+void CTLog::beginSharedCTLogWithPathStartMessage(const QString &path, const QString &startMessage)
+{
+    auto log = std::make_shared<CTLog>(path, startMessage);
+    std::lock_guard guard(g_sharedLock);
+    g_shared = std::move(log);
+}
+
+void CTLog::endSharedCTLog()
+{
+    std::shared_ptr<CTLog> old;
+    {
+        std::lock_guard guard(g_sharedLock);
+        old.swap(g_shared);
+    }
+}
+
+std::shared_ptr<CTLog> CTLog::sharedCTLog()
+{
+    std::lock_guard guard(g_sharedLock);
+    return g_shared;
+}
+
+void CTLog::reportStatusLevel(const QString &text, quint64 level)
+{
+    std::shared_ptr<CTLog> shared = sharedCTLog();
+    if (!shared) {
+        const QByteArray bytes = text.toUtf8();
+        std::fprintf(stdout, "CTLog: %s", bytes.constData());
+        std::fflush(stdout);
+        return;
+    }
+    if ((level & StatusNotLoggedBit) == 0)
+        shared->appendStringToLog(text);
+    const quint64 proper = level & 14;
+    if (proper == 10 || proper == 12 || proper == 14)
+        return;
+    CTStatusMessage message(text, level);
+    // Always later on the main thread, so observers may touch windows and
+    // never run inside the reporter.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr) {
+        shared->postStatus(message);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [shared, message] { shared->postStatus(message); }, Qt::QueuedConnection);
+}
+
+void CTLog::log(const QString &text)
+{
+    reportStatusLevel(text, StatusLevelLogLine);
+}
+
+void CTLog::reportStatusFlag(const QString &text, bool flag)
+{
+    if (flag)
+        reportStatusLevel(text, StatusLevelFlaggedReport);
+}
+
+void CTLog::alertUserToStatusLevel(const QString &text, quint64 level)
+{
+    reportStatusLevel(text, level | StatusInformUserBit);
+    alertUserIfNeeded();
+}
+
+void CTLog::alertUserIfNeeded()
+{
+    reportStatusLevel(QString(), StatusCheckAlertBit | StatusNotLoggedBit);
+}
+
+QString CTLog::log_file_path() const
+{
+    std::lock_guard guard(m_lock);
+    return m_log_file_path;
+}
+
+void CTLog::setLog_file_path(const QString &path)
+{
+    std::lock_guard guard(m_lock);
+    m_log_file_path = path;
+}
+
+QString CTLog::formatter() const
+{
+    std::lock_guard guard(m_lock);
+    return m_formatter;
+}
+
+void CTLog::setFormatter(const QString &pattern)
+{
+    std::lock_guard guard(m_lock);
+    m_formatter = pattern;
+}
+
+int CTLog::file_handle() const
+{
+    std::lock_guard guard(m_lock);
+    return m_file_handle;
+}
+
+void CTLog::setFile_handle(int fd)
+{
+    std::lock_guard guard(m_lock);
+    if (m_file_handle >= 0 && m_file_handle != fd)
+        ::close(m_file_handle);
+    m_file_handle = fd;
+}
+
+bool CTLog::logAllMessages() const
+{
+    std::lock_guard guard(m_lock);
+    return m_logAllMessages;
+}
+
+void CTLog::setLogAllMessages(bool on)
+{
+    std::lock_guard guard(m_lock);
+    m_logAllMessages = on;
+}
+
+QString CTLog::timestampText(std::chrono::system_clock::time_point when) const
+{
+    QString pattern = formatter();
+    if (pattern.isEmpty())
+        pattern = QString::fromLatin1(DefaultTimestampPattern);
+    using namespace std::chrono;
+    const auto sinceEpoch = when.time_since_epoch();
+    const qint64 ms = duration_cast<milliseconds>(sinceEpoch).count();
+    const qint64 tenthsOfMs = duration_cast<microseconds>(sinceEpoch).count() / 100;
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    // Fractional seconds beyond milliseconds ("SSSS") are not in Qt's patterns.
+    const QString fraction = QString::asprintf("%04d", int(((tenthsOfMs % 10000) + 10000) % 10000));
+    const QStringList pieces = pattern.split(QStringLiteral("SSSS"));
+    QString text;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            text += fraction;
+        if (!pieces[i].isEmpty())
+            text += local.toString(pieces[i]);
+    }
+    return text;
+}
+
+} // namespace tessaline

@@ -1,0 +1,176 @@
+#include "foundation/CTNumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace tessaline {
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// Position of the first character that is not white space.
+qsizetype skipBlanks(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    return i;
+}
+
+template <typename Int>
+Int leadingInteger(QStringView text)
+{
+    qsizetype i = skipBlanks(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    // Accumulate negatively so the most negative value is reachable.
+    Int value = 0;
+    constexpr Int lowest = std::numeric_limits<Int>::min();
+    bool overflow = false;
+    for (; i < text.size() && isAsciiDigit(text[i]); ++i) {
+        const Int digit = Int(text[i].unicode() - '0');
+        if (overflow)
+            continue;
+        if (value < (lowest + digit) / 10) {
+            overflow = true;
+            continue;
+        }
+        value = value * 10 - digit;
+    }
+    if (overflow)
+        return negative ? lowest : std::numeric_limits<Int>::max();
+    if (negative)
+        return value;
+    return value == lowest ? std::numeric_limits<Int>::max() : Int(-value);
+}
+
+} // namespace
+
+int intValue(QStringView text)
+{
+    return leadingInteger<int>(text);
+}
+
+qint64 integerValue(QStringView text)
+{
+    return leadingInteger<qint64>(text);
+}
+
+double doubleValue(QStringView text)
+{
+    qsizetype i = skipBlanks(text);
+    std::string number;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        if (text[i] == u'-')
+            number.push_back('-');
+        ++i;
+    }
+    bool digits = false;
+    for (; i < text.size() && isAsciiDigit(text[i]); ++i) {
+        number.push_back(char(text[i].unicode()));
+        digits = true;
+    }
+    if (i < text.size() && text[i] == u'.') {
+        number.push_back('.');
+        for (++i; i < text.size() && isAsciiDigit(text[i]); ++i) {
+            number.push_back(char(text[i].unicode()));
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    // An exponent counts only when at least one digit follows it.
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype j = i + 1;
+        std::string exponent = "e";
+        if (j < text.size() && (text[j] == u'-' || text[j] == u'+'))
+            exponent.push_back(char(text[j++].unicode()));
+        bool expDigits = false;
+        for (; j < text.size() && isAsciiDigit(text[j]); ++j) {
+            exponent.push_back(char(text[j].unicode()));
+            expDigits = true;
+        }
+        if (expDigits)
+            number += exponent;
+    }
+    double value = 0.0;
+    const char *begin = number.data();
+    const char *end = begin + number.size();
+    const auto result = std::from_chars(begin, end, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large gives infinity, too small gives zero, keeping the sign.
+        const bool negative = number.front() == '-';
+        const auto e = number.find('e');
+        const bool hugeExponent = e != std::string::npos && number[e + 1] != '-';
+        value = hugeExponent ? std::numeric_limits<double>::infinity() : 0.0;
+        return negative ? -value : value;
+    }
+    return value;
+}
+
+float floatValue(QStringView text)
+{
+    return float(doubleValue(text));
+}
+
+bool boolValue(QStringView text)
+{
+    qsizetype i = skipBlanks(text);
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    while (i < text.size() && text[i] == u'0')
+        ++i;
+    if (i >= text.size())
+        return false;
+    const char16_t c = text[i].unicode();
+    return c == u'Y' || c == u'y' || c == u'T' || c == u't' || (c >= u'1' && c <= u'9');
+}
+
+QString stringWithFormatV(const char *format, va_list args)
+{
+    // QString's own printf always formats with the C conventions.
+    return QString::vasprintf(format, args);
+}
+
+QString stringWithFormat(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    QString text = stringWithFormatV(format, args);
+    va_end(args);
+    return text;
+}
+
+QString stringFromInteger(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString stringFromDouble(double value)
+{
+    return QString::asprintf("%f", value);
+}
+
+qint64 roundHalfAway(double value)
+{
+    // Saturating: a stray NaN or huge value must not become an arbitrary integer.
+    if (std::isnan(value))
+        return 0;
+    const double r = std::round(value);
+    if (r >= 9223372036854775807.0)
+        return std::numeric_limits<qint64>::max();
+    if (r <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return qint64(r);
+}
+
+} // namespace tessaline

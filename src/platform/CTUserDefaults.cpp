@@ -1,0 +1,300 @@
+#include "platform/CTUserDefaults.h"
+
+#include "foundation/CTNumberText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <limits>
+
+namespace tessaline {
+
+namespace {
+
+bool isNumberType(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloatType(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+} // namespace
+
+QString CTUserDefaults::defaultFilePath()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/brennholtworkshops/Tessaline.conf");
+}
+
+CTUserDefaults &CTUserDefaults::standardUserDefaults()
+{
+    static CTUserDefaults shared(defaultFilePath());
+    return shared;
+}
+
+CTUserDefaults::CTUserDefaults(const QString &filePath)
+    : m_filePath(filePath)
+{
+    if (!QFileInfo::exists(m_filePath))
+        return;
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys)
+        m_user.insert(key, settings.value(key));
+}
+
+void CTUserDefaults::registerDefaults(const QVariantMap &defaults)
+{
+    std::lock_guard guard(m_lock);
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        m_registered.insert(it.key(), it.value());
+}
+
+QVariantMap CTUserDefaults::registeredDefaults() const
+{
+    std::lock_guard guard(m_lock);
+    return m_registered;
+}
+
+QVariant CTUserDefaults::valueLocked(const QString &key) const
+{
+    auto it = m_user.constFind(key);
+    if (it != m_user.cend())
+        return it.value();
+    return m_registered.value(key);
+}
+
+QVariant CTUserDefaults::objectForKey(const QString &key) const
+{
+    std::lock_guard guard(m_lock);
+    return valueLocked(key);
+}
+
+QString CTUserDefaults::stringForKey(const QString &key) const
+{
+    return stringFromVariant(objectForKey(key));
+}
+
+QStringList CTUserDefaults::stringArrayForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList();
+    if (value.typeId() != QMetaType::QVariantList)
+        return {};
+    QStringList list;
+    const QVariantList items = value.toList();
+    for (const QVariant &item : items) {
+        const QString text = stringFromVariant(item);
+        if (text.isNull())
+            return {}; // not an array of texts
+        list.append(text);
+    }
+    return list;
+}
+
+QVariantList CTUserDefaults::arrayForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList)
+        return value.toList();
+    return {};
+}
+
+QVariantMap CTUserDefaults::dictionaryForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.typeId() == QMetaType::QVariantMap)
+        return value.toMap();
+    return {};
+}
+
+bool CTUserDefaults::boolForKey(const QString &key) const
+{
+    return boolFromVariant(objectForKey(key));
+}
+
+qint64 CTUserDefaults::integerForKey(const QString &key) const
+{
+    return integerFromVariant(objectForKey(key));
+}
+
+float CTUserDefaults::floatForKey(const QString &key) const
+{
+    return float(doubleFromVariant(objectForKey(key)));
+}
+
+double CTUserDefaults::doubleForKey(const QString &key) const
+{
+    return doubleFromVariant(objectForKey(key));
+}
+
+bool CTUserDefaults::boolFromVariant(const QVariant &value)
+{
+    if (!value.isValid())
+        return false;
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+        const QString text = value.toString().trimmed();
+        if (text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0
+            || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        return boolValue(text);
+    }
+    if (isFloatType(value))
+        return value.toDouble() != 0.0;
+    if (isNumberType(value))
+        return value.toLongLong() != 0;
+    return false;
+}
+
+qint64 CTUserDefaults::integerFromVariant(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+        const QString text = value.toString().trimmed();
+        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+            || text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0)
+            return 1;
+        return integerValue(text);
+    }
+    if (isFloatType(value)) {
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            return 0;
+        if (d >= 9223372036854775807.0)
+            return std::numeric_limits<qint64>::max();
+        if (d <= -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        return qint64(d); // toward zero, as the platform does
+    }
+    if (isNumberType(value))
+        return value.toLongLong();
+    return 0;
+}
+
+double CTUserDefaults::doubleFromVariant(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+        const QString text = value.toString().trimmed();
+        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+            || text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0)
+            return 1.0;
+        return doubleValue(text);
+    }
+    if (isNumberType(value))
+        return value.toDouble();
+    return 0.0;
+}
+
+QString CTUserDefaults::stringFromVariant(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (isFloatType(value))
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    if (isNumberType(value))
+        return QString::number(value.toLongLong());
+    return QString();
+}
+
+void CTUserDefaults::writeLocked(const QString &key, const QVariant &value)
+{
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    if (value.isValid())
+        settings.setValue(key, value);
+    else
+        settings.remove(key);
+    settings.sync();
+}
+
+void CTUserDefaults::setObjectForKey(const QVariant &value, const QString &key)
+{
+    std::lock_guard guard(m_lock);
+    if (value.isValid())
+        m_user.insert(key, value);
+    else
+        m_user.remove(key);
+    writeLocked(key, value);
+}
+
+void CTUserDefaults::setBoolForKey(bool value, const QString &key)
+{
+    setObjectForKey(QVariant(value), key);
+}
+
+void CTUserDefaults::setIntegerForKey(qint64 value, const QString &key)
+{
+    setObjectForKey(QVariant(value), key);
+}
+
+void CTUserDefaults::setFloatForKey(float value, const QString &key)
+{
+    setObjectForKey(QVariant(double(value)), key);
+}
+
+void CTUserDefaults::setDoubleForKey(double value, const QString &key)
+{
+    setObjectForKey(QVariant(value), key);
+}
+
+void CTUserDefaults::removeObjectForKey(const QString &key)
+{
+    setObjectForKey(QVariant(), key);
+}
+
+void CTUserDefaults::removePersistentDomain()
+{
+    std::lock_guard guard(m_lock);
+    m_user.clear();
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    settings.clear();
+    settings.sync();
+}
+
+bool CTUserDefaults::synchronize()
+{
+    std::lock_guard guard(m_lock);
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    settings.clear();
+    for (auto it = m_user.cbegin(); it != m_user.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+QString CTUserDefaults::filePath() const
+{
+    return m_filePath;
+}
+
+} // namespace tessaline
