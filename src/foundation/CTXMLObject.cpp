@@ -1,0 +1,698 @@
+#include "foundation/CTXMLObject.h"
+
+#include "foundation/CTXMLParser.h"
+#include "foundation/CTXMLTreeIterator.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QtDebug>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tessaline {
+
+namespace {
+
+constexpr QLatin1StringView kYes{"y"};
+constexpr QLatin1StringView kNo{"n"};
+constexpr QLatin1StringView kPlainTextMime{"text/plain"};
+
+QString emptyText()
+{
+    return QString(QLatin1StringView(""));
+}
+
+QString intText(qint64 value)
+{
+    // "%i" reads the low 32 bits as a signed int.
+    return QString::number(static_cast<qint32>(static_cast<quint32>(value)));
+}
+
+QString floatText(float value)
+{
+    return QString::asprintf("%f", double(value));
+}
+
+// Leading-number reads: blanks skipped, optional sign, the longest leading
+// number, 0 when there is none. Locale-free.
+qsizetype skipBlanks(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && (s[i] == u' ' || s[i] == u'\t' || s[i] == u'\n' || s[i] == u'\r'))
+        ++i;
+    return i;
+}
+
+qint64 leadingInteger(QStringView s, qint64 min, qint64 max)
+{
+    qsizetype i = skipBlanks(s);
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        negative = s[i++] == u'-';
+    // Accumulate as a negative number so the minimum fits.
+    qint64 value = 0;
+    bool saturated = false;
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
+        const int digit = s[i].unicode() - u'0';
+        if (!saturated) {
+            if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
+                saturated = true;
+            else
+                value = value * 10 - digit;
+        }
+    }
+    if (saturated)
+        return negative ? min : max;
+    if (negative)
+        return value < min ? min : value;
+    return -value > max || value == std::numeric_limits<qint64>::min() ? max : -value;
+}
+
+double leadingDouble(QStringView s)
+{
+    qsizetype i = skipBlanks(s);
+    const qsizetype start = i;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) {
+        ++i;
+        ++digits;
+    }
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0.0;
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        qsizetype j = i + 1;
+        if (j < s.size() && (s[j] == u'+' || s[j] == u'-'))
+            ++j;
+        if (j < s.size() && s[j] >= u'0' && s[j] <= u'9') {
+            while (j < s.size() && s[j] >= u'0' && s[j] <= u'9')
+                ++j;
+            i = j;
+        }
+    }
+    const QByteArray latin = s.mid(start, i - start).toLatin1();
+    bool ok = false;
+    const double value = QLocale::c().toDouble(QString::fromLatin1(latin), &ok);
+    return ok ? value : 0.0;
+}
+
+// One pass over the text with the same result as replacing "&", "<", ">", "'"
+// and the double quote in that order: no replacement brings back a character
+// that a later one looks for.
+void appendEscaped(QString &out, QStringView text)
+{
+    const QChar *run = text.data();
+    const QChar *p = run;
+    const QChar *const end = p + text.size();
+    for (; p < end; ++p) {
+        const char16_t c = p->unicode();
+        if (c > u'>')
+            continue;
+        QLatin1StringView entity;
+        switch (c) {
+        case u'&': entity = QLatin1StringView("&amp;"); break;
+        case u'<': entity = QLatin1StringView("&lt;"); break;
+        case u'>': entity = QLatin1StringView("&gt;"); break;
+        case u'\'': entity = QLatin1StringView("&apos;"); break;
+        case u'"': entity = QLatin1StringView("&quot;"); break;
+        default: continue;
+        }
+        out.append(QStringView(run, p - run));
+        out.append(entity);
+        run = p + 1;
+    }
+    out.append(QStringView(run, end - run));
+}
+
+void writeElement(const CTXMLObject &element, QString &out)
+{
+    const QList<CTXMLObject::Ptr> &children = element.children();
+    if (element.ident().isEmpty()) {
+        for (const CTXMLObject::Ptr &child : children)
+            child->addXMLStringToStringWithDocType(out, QString());
+        return;
+    }
+    out.append(u'<');
+    appendEscaped(out, element.ident());
+    qsizetype attributes = 0;
+    for (const CTXMLObject::Ptr &child : children) {
+        if (child->isAttribute() && !child->data().isNull()) {
+            out.append(u' ');
+            appendEscaped(out, child->ident());
+            out.append(QLatin1StringView("=\""));
+            appendEscaped(out, child->data());
+            out.append(u'"');
+            ++attributes;
+        }
+    }
+    const QString &data = element.data();
+    if (attributes == children.size()) {
+        if (data.isNull()) {
+            out.append(QLatin1StringView(" />\n"));
+            return;
+        }
+        if (!data.contains(u'\n')) {
+            out.append(u'>');
+            appendEscaped(out, data);
+            out.append(QLatin1StringView("</"));
+            appendEscaped(out, element.ident());
+            out.append(QLatin1StringView(">\n"));
+            return;
+        }
+    }
+    out.append(QLatin1StringView(">\n"));
+    if (!data.isEmpty()) {
+        appendEscaped(out, data);
+        out.append(u'\n');
+    }
+    for (const CTXMLObject::Ptr &child : children) {
+        if (!child->isAttribute())
+            child->addXMLStringToStringWithDocType(out, QString());
+    }
+    out.append(QLatin1StringView("</"));
+    appendEscaped(out, element.ident());
+    out.append(QLatin1StringView(">\n"));
+}
+
+} // namespace
+
+CTXMLObject::CTXMLObject()
+    : m_ident(emptyText())
+{
+}
+
+CTXMLObject::CTXMLObject(CTXMLObject *parent)
+    : m_ident(emptyText())
+    , m_parent(parent)
+{
+}
+
+CTXMLObject::CTXMLObject(const QString &ident)
+    : m_ident(ident)
+{
+}
+
+CTXMLObject::CTXMLObject(CTXMLObject *parent, const QString &ident)
+    : m_ident(ident)
+    , m_parent(parent)
+{
+}
+
+CTXMLObject::~CTXMLObject()
+{
+    if (m_children.isEmpty())
+        return;
+    // Children that outlive us must not point back here. Tear the subtree down
+    // without recursion so that a deep tree cannot exhaust the stack.
+    std::vector<Ptr> pending;
+    pending.reserve(size_t(m_children.size()));
+    for (Ptr &child : m_children) {
+        if (child->m_parent == this)
+            child->m_parent = nullptr;
+        pending.push_back(std::move(child));
+    }
+    m_children.clear();
+    while (!pending.empty()) {
+        Ptr element = std::move(pending.back());
+        pending.pop_back();
+        if (element.use_count() != 1)
+            continue;
+        for (Ptr &child : element->m_children) {
+            if (child->m_parent == element.get())
+                child->m_parent = nullptr;
+            pending.push_back(std::move(child));
+        }
+        element->m_children.clear();
+    }
+}
+
+CTXMLObject::Ptr CTXMLObject::objectWithIdent(const QString &ident)
+{
+    return std::make_shared<CTXMLObject>(ident);
+}
+
+CTXMLObject::Ptr CTXMLObject::objectWithParentIdent(CTXMLObject *parent, const QString &ident)
+{
+    return std::make_shared<CTXMLObject>(parent, ident);
+}
+
+CTXMLObject::Ptr CTXMLObject::rootWithData(const QByteArray &bytes)
+{
+    CTXMLParser parser;
+    return parser.rootWithData(bytes);
+}
+
+CTXMLObject::Ptr CTXMLObject::rootWithString(const QString &text)
+{
+    CTXMLParser parser;
+    return parser.parseString(text);
+}
+
+CTXMLObject::Ptr CTXMLObject::rootFromFilename(const QString &path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    return rootWithData(bytes);
+}
+
+CTXMLObject::Ptr CTXMLObject::rootFromPasteboard(const QMimeData *pasteboard)
+{
+    if (pasteboard == nullptr || !pasteboard->hasFormat(kPlainTextMime))
+        return nullptr;
+    const QByteArray bytes = pasteboard->data(kPlainTextMime);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError() || !text.startsWith(QLatin1StringView("<?xml")))
+        return nullptr;
+    return rootWithString(text);
+}
+
+// Builders.
+
+CTXMLObject::Ptr CTXMLObject::addChildWithIdent(const QString &ident)
+{
+    Ptr child = std::make_shared<CTXMLObject>(this, ident);
+    m_children.append(child);
+    return child;
+}
+
+CTXMLObject::Ptr CTXMLObject::addAttributeChildWithIdent(const QString &ident)
+{
+    Ptr child = addChildWithIdent(ident);
+    child->m_isAttribute = true;
+    return child;
+}
+
+CTXMLObject::Ptr CTXMLObject::addChildWithIdentData(const QString &ident, const QString &data)
+{
+    Ptr child = addChildWithIdent(ident);
+    child->m_data = data;
+    return child;
+}
+
+CTXMLObject::Ptr CTXMLObject::addChildWithIdentIfNonNullData(const QString &ident, const QString &data)
+{
+    return data.isNull() ? nullptr : addChildWithIdentData(ident, data);
+}
+
+CTXMLObject::Ptr CTXMLObject::addAttributeChildWithIdentData(const QString &ident, const QString &data)
+{
+    Ptr child = addAttributeChildWithIdent(ident);
+    child->m_data = data;
+    return child;
+}
+
+CTXMLObject::Ptr CTXMLObject::addAttributeChildWithIdentIfNonNullData(const QString &ident, const QString &data)
+{
+    return data.isNull() ? nullptr : addAttributeChildWithIdentData(ident, data);
+}
+
+CTXMLObject::Ptr CTXMLObject::addAttributeChildWithIdentIntegerData(const QString &ident, qint64 value)
+{
+    return addAttributeChildWithIdentData(ident, intText(value));
+}
+
+CTXMLObject::Ptr CTXMLObject::addAttributeChildWithIdentFloatData(const QString &ident, float value)
+{
+    return addAttributeChildWithIdentData(ident, floatText(value));
+}
+
+CTXMLObject::Ptr CTXMLObject::addAttributeChildWithIdentIfTrueBOOLData(const QString &ident, bool value)
+{
+    return value ? addAttributeChildWithIdentData(ident, kYes) : nullptr;
+}
+
+CTXMLObject::Ptr CTXMLObject::addChildWithIdentBoolData(const QString &ident, bool value)
+{
+    return addChildWithIdentData(ident, value ? QString(kYes) : QString(kNo));
+}
+
+CTXMLObject::Ptr CTXMLObject::addChildWithIdentIfTrueBOOLData(const QString &ident, bool value)
+{
+    return value ? addChildWithIdentData(ident, kYes) : nullptr;
+}
+
+CTXMLObject::Ptr CTXMLObject::addChildWithIdentIntData(const QString &ident, int value)
+{
+    return addChildWithIdentData(ident, QString::number(value));
+}
+
+CTXMLObject::Ptr CTXMLObject::addChildWithIdentIntegerData(const QString &ident, qint64 value)
+{
+    return addChildWithIdentData(ident, intText(value));
+}
+
+CTXMLObject::Ptr CTXMLObject::addChildWithIdentFloatData(const QString &ident, float value)
+{
+    return addChildWithIdentData(ident, floatText(value));
+}
+
+// The own text.
+
+void CTXMLObject::setIntegerData(qint64 value)
+{
+    m_data = intText(value);
+}
+
+void CTXMLObject::setFloatData(float value)
+{
+    m_data = floatText(value);
+}
+
+bool CTXMLObject::boolData() const
+{
+    return m_data == kYes;
+}
+
+int CTXMLObject::intData() const
+{
+    return int(leadingInteger(m_data, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+qint64 CTXMLObject::integerData() const
+{
+    return leadingInteger(m_data, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+}
+
+float CTXMLObject::floatData() const
+{
+    return float(leadingDouble(m_data));
+}
+
+double CTXMLObject::cgfloatData() const
+{
+    return leadingDouble(m_data);
+}
+
+// Tree edits.
+
+void CTXMLObject::adoptChild(const Ptr &child)
+{
+    if (!child)
+        return;
+    child->m_parent = this;
+    m_children.append(child);
+}
+
+void CTXMLObject::removeChild(const Ptr &child)
+{
+    if (!child)
+        return;
+    if (m_children.removeAll(child) > 0 && child->m_parent == this)
+        child->m_parent = nullptr;
+}
+
+void CTXMLObject::resetChildern()
+{
+    for (const Ptr &child : std::as_const(m_children)) {
+        if (child->m_parent == this)
+            child->m_parent = nullptr;
+    }
+    m_children.clear();
+    m_currentchild = 0;
+}
+
+bool CTXMLObject::replaceChildWithIdentWithXMLObject(const QString &ident, const Ptr &replacement)
+{
+    if (!replacement)
+        return false;
+    for (Ptr &child : m_children) {
+        if (child->m_ident == ident) {
+            if (child->m_parent == this)
+                child->m_parent = nullptr;
+            child = replacement;
+            replacement->m_parent = this;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Lookups.
+
+CTXMLObject::Ptr CTXMLObject::childAtIndex(qsizetype index) const
+{
+    if (index < 0 || index >= m_children.size())
+        return nullptr;
+    return m_children.at(index);
+}
+
+CTXMLObject::Ptr CTXMLObject::oneChildWithIdent(const QString &ident) const
+{
+    for (const Ptr &child : m_children) {
+        if (child->m_ident == ident)
+            return child;
+    }
+    return nullptr;
+}
+
+QList<CTXMLObject::Ptr> CTXMLObject::allChildrenWithIdent(const QString &ident) const
+{
+    QList<Ptr> found;
+    for (const Ptr &child : m_children) {
+        if (child->m_ident == ident)
+            found.append(child);
+    }
+    return found;
+}
+
+QString CTXMLObject::dataOfOneChildWithIdent(const QString &ident) const
+{
+    const Ptr child = oneChildWithIdent(ident);
+    return child ? child->m_data : QString();
+}
+
+bool CTXMLObject::compareIdent(const QString &ident) const
+{
+    return !ident.isNull() && ident == m_ident;
+}
+
+bool CTXMLObject::dataContainsNLCR() const
+{
+    return m_data.contains(u'\n') || m_data.contains(u'\r');
+}
+
+QHash<QString, CTXMLObject::ChildValue> CTXMLObject::childrensDictionary() const
+{
+    QList<Ptr> none;
+    return childrensDictionarySeparatingInto(QString(), none);
+}
+
+QHash<QString, CTXMLObject::ChildValue> CTXMLObject::childrensDictionarySeparatingInto(const QString &ident,
+                                                                                        QList<Ptr> &separated) const
+{
+    QHash<QString, ChildValue> dictionary;
+    for (const Ptr &child : m_children) {
+        if (!ident.isNull() && child->m_ident == ident) {
+            separated.append(child);
+        } else if (!child->m_children.isEmpty()) {
+            dictionary.insert(child->m_ident, child);
+        } else if (!child->m_data.isNull()) {
+            dictionary.insert(child->m_ident, child->m_data);
+        }
+    }
+    return dictionary;
+}
+
+QString CTXMLObject::getPedigree() const
+{
+    std::vector<const CTXMLObject *> line;
+    for (const CTXMLObject *e = this; e != nullptr; e = e->m_parent)
+        line.push_back(e);
+    QString pedigree;
+    for (auto it = line.rbegin(); it != line.rend(); ++it) {
+        pedigree.append(u'<');
+        pedigree.append((*it)->m_ident);
+        pedigree.append(u'>');
+    }
+    return pedigree;
+}
+
+QList<CTXMLObject::Ptr> CTXMLObject::allForQuery(const QString &query)
+{
+    QList<Ptr> found;
+    CTXMLTreeIterator walk(*this);
+    while (const Ptr element = walk.next()) {
+        const QString pedigree = element->getPedigree();
+        if (pedigree == query) {
+            found.append(element);
+            element->jumpToEnd();
+        } else if (!query.contains(pedigree)) {
+            element->jumpToEnd();
+        }
+    }
+    walk.finished();
+    return found;
+}
+
+CTXMLObject::Ptr CTXMLObject::oneForQuery(const QString &query)
+{
+    Ptr found;
+    CTXMLTreeIterator walk(*this);
+    while (const Ptr element = walk.next()) {
+        const QString pedigree = element->getPedigree();
+        if (pedigree == query) {
+            found = element;
+            break;
+        }
+        if (!query.contains(pedigree))
+            element->jumpToEnd();
+    }
+    walk.finished();
+    return found;
+}
+
+// Walking.
+
+void CTXMLObject::resetCurrent()
+{
+    std::vector<CTXMLObject *> pending{this};
+    while (!pending.empty()) {
+        CTXMLObject *element = pending.back();
+        pending.pop_back();
+        element->m_currentchild = 0;
+        for (const Ptr &child : std::as_const(element->m_children))
+            pending.push_back(child.get());
+    }
+}
+
+CTXMLObject::Ptr CTXMLObject::getChild()
+{
+    // When this element's children are used up the walk climbs to the parent.
+    for (CTXMLObject *element = this; element != nullptr; element = element->m_parent) {
+        if (element->m_currentchild < quint64(element->m_children.size()))
+            return element->m_children.at(qsizetype(element->m_currentchild++));
+        element->m_currentchild = 0;
+    }
+    return nullptr;
+}
+
+// Writing.
+
+QString &CTXMLObject::addXMLStringToStringWithDocType(QString &out, const QString &docType) const
+{
+    if (m_parent == nullptr && docType != NoPrologDocType) {
+        out.append(XMLProlog);
+        out.append(u'\n');
+        if (!docType.isNull()) {
+            out.append(docType);
+            out.append(u'\n');
+        }
+    }
+    return addXMLStringToMutableString(out);
+}
+
+QString &CTXMLObject::addXMLStringToMutableString(QString &out) const
+{
+    writeElement(*this, out);
+    return out;
+}
+
+QString CTXMLObject::stringWithDocType(const QString &docType) const
+{
+    QString out;
+    return addXMLStringToStringWithDocType(out, docType);
+}
+
+QString CTXMLObject::xmlString() const
+{
+    QString out;
+    return addXMLStringToMutableString(out);
+}
+
+QByteArray CTXMLObject::nsdataWithDocType(const QString &docType) const
+{
+    return stringWithDocType(docType).toUtf8();
+}
+
+bool CTXMLObject::writeToFileWithDocType(const QString &path, const QString &docType) const
+{
+    return writeBytesToFile(path, nsdataWithDocType(docType));
+}
+
+bool CTXMLObject::writeXMLStringToFile(const QString &path) const
+{
+    return writeBytesToFile(path, xmlString().toUtf8());
+}
+
+bool CTXMLObject::writeBytesToFile(const QString &path, const QByteArray &bytes) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        showBasicErrorAlertMessage(QStringLiteral("Could not write \"%1\": %2").arg(path, file.errorString()), QString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        showBasicErrorAlertMessage(QStringLiteral("Could not write \"%1\": %2").arg(path, reason), QString());
+        return false;
+    }
+    return true;
+}
+
+bool CTXMLObject::copyToSystemClipboardWithDocType(const QString &docType) const
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr)
+        return false;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr)
+        return false;
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(kPlainTextMime, nsdataWithDocType(docType));
+    clipboard->setMimeData(mime.release());
+    return true;
+}
+
+QString &CTXMLObject::makeSafeXMLStringFrom(QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).unicode() > u'>')
+        ++i;
+    if (i == text.size())
+        return text;
+    QString escaped;
+    escaped.reserve(text.size() + 16);
+    appendEscaped(escaped, text);
+    text = escaped;
+    return text;
+}
+
+QString CTXMLObject::safeIdent() const
+{
+    QString copy = m_ident;
+    return makeSafeXMLStringFrom(copy);
+}
+
+QString CTXMLObject::safeData() const
+{
+    QString copy = m_data;
+    if (copy.isNull())
+        return copy;
+    return makeSafeXMLStringFrom(copy);
+}
+
+void CTXMLObject::showBasicErrorAlertMessage(const QString &error, const QString &message)
+{
+    Q_UNUSED(message);
+    qWarning("%s", qUtf8Printable(error));
+}
+
+} // namespace tessaline
