@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace tessaline {
+
 CTUndoManager::CTUndoManager()
     : m_context(std::make_unique<QObject>())
 {
@@ -214,3 +216,5 @@ void CTUndoManager::notify(Change change)
     if (m_observer)
         m_observer(change);
 }
+
+} // namespace tessaline

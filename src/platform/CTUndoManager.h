@@ -10,6 +10,8 @@
 
 class QObject;
 
+namespace tessaline {
+
 // Undo and redo of model edits, with the semantics editors expect from a
 // document's undo manager:
 // - an edit registers a closure that reverts it, together with its target (an
@@ -103,3 +105,5 @@ private:
     std::function<void(Change)> m_observer;
     std::unique_ptr<QObject> m_context; // receiver of the end-of-pass call
 };
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+using tessaline::CTUndoManager;
+
 namespace {
 
 // A value edited with undo, the way model setters register their inverse.
