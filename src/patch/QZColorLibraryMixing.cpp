@@ -123,11 +123,29 @@ Sector upperSevenSector(double h)
     return sector(kIndigo, kRed, (1.0 - h) / 0.292, true);
 }
 
-// The sectors below 0.677 of "7led+", "7led2" and "8led".
-Sector lowerSevenSector(double h, double firstWidth)
+// The sectors below 0.677 that the amber models share (red to amber over 0.08).
+Sector lowerAmberSector(double h)
 {
     if (h < 0.083)
-        return sector(kRed, kAmber, (0.083 - h) / firstWidth);
+        return sector(kRed, kAmber, (0.083 - h) / 0.08);
+    if (h < 0.333)
+        return sector(kAmber, kGreen, (0.333 - h) * 4.0);
+    return sector(kGreen, kBlue, (0.677 - h) / 0.344);
+}
+
+// The sectors below 0.333 of the lime models: red to lime to green.
+Sector lowerLimeSector(double h)
+{
+    if (h < 0.192)
+        return sector(kRed, kLime, (0.192 - h) / 0.192);
+    return sector(kLime, kGreen, (0.333 - h) / 0.141);
+}
+
+// The sectors below 0.677 of "7led+", "7led2" and "8led".
+Sector lowerSevenSector(double h)
+{
+    if (h < 0.083)
+        return sector(kRed, kAmber, (0.083 - h) / 0.083);
     if (h < 0.333)
         return sector(kAmber, kGreen, (0.333 - h) * 4.0);
     if (h < 0.416)
@@ -209,15 +227,7 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithRGBAColor(const CTColor &color)
 {
     const HueSat c = hueSat(color);
     const double f = (1.0 - c.s) * (1.0 - c.s);
-    Sector sec;
-    if (c.h < 0.083)
-        sec = sector(kRed, kAmber, (0.083 - c.h) / 0.08);
-    else if (c.h < 0.333)
-        sec = sector(kAmber, kGreen, (0.333 - c.h) * 4.0);
-    else if (c.h < 0.677)
-        sec = sector(kGreen, kBlue, (0.677 - c.h) / 0.344);
-    else
-        sec = sector(kBlue, kRed, (1.0 - c.h) / 0.323);
+    const Sector sec = c.h < 0.677 ? lowerAmberSector(c.h) : sector(kBlue, kRed, (1.0 - c.h) / 0.323);
     Levels l = wheelLevels({{kRed, 75, 75}, {kAmber, 50, 0}, {kGreen, 50, 50}, {kBlue, 100, 100}}, f, c.s, sec);
     return l.inOrder({kRed, kGreen, kBlue, kAmber});
 }
@@ -227,10 +237,8 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithRGBLColor(const CTColor &color)
     const HueSat c = hueSat(color);
     const double f = (1.0 - c.s) * (1.0 - c.s);
     Sector sec;
-    if (c.h < 0.192)
-        sec = sector(kRed, kLime, (0.192 - c.h) / 0.192);
-    else if (c.h < 0.333)
-        sec = sector(kLime, kGreen, (0.333 - c.h) / 0.141);
+    if (c.h < 0.333)
+        sec = lowerLimeSector(c.h);
     else if (c.h < 0.681)
         sec = sector(kGreen, kBlue, (0.681 - c.h) / 0.348);
     else
@@ -262,12 +270,8 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithRGBAWColor(const CTColor &color)
     const HueSat c = hueSat(color);
     const double f = 1.0 - c.s;
     Sector sec;
-    if (c.h < 0.083)
-        sec = sector(kRed, kAmber, (0.083 - c.h) / 0.08);
-    else if (c.h < 0.333)
-        sec = sector(kAmber, kGreen, (0.333 - c.h) * 4.0);
-    else if (c.h < 0.677)
-        sec = sector(kGreen, kBlue, (0.677 - c.h) / 0.344);
+    if (c.h < 0.677)
+        sec = lowerAmberSector(c.h);
     else if (c.h < 1.0)
         sec = sector(kBlue, kRed, (1.0 - c.h) / 0.323);
     else
@@ -300,10 +304,8 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithRGBILColor(const CTColor &color)
     const HueSat c = hueSat(color);
     const double f = (1.0 - c.s) * (1.0 - c.s);
     Sector sec;
-    if (c.h < 0.192)
-        sec = sector(kRed, kLime, (0.192 - c.h) / 0.192);
-    else if (c.h < 0.333)
-        sec = sector(kLime, kGreen, (0.333 - c.h) / 0.141);
+    if (c.h < 0.333)
+        sec = lowerLimeSector(c.h);
     else if (c.h < 0.677)
         sec = sector(kGreen, kBlue, (0.677 - c.h) / 0.344);
     else if (c.h <= 0.708)
@@ -323,15 +325,7 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithRGBAWVColor(const CTColor &color
 {
     const HueSat c = hueSat(color);
     const double f = std::pow(1.0 - c.s, 3);
-    Sector sec;
-    if (c.h < 0.083)
-        sec = sector(kRed, kAmber, (0.083 - c.h) / 0.08);
-    else if (c.h < 0.333)
-        sec = sector(kAmber, kGreen, (0.333 - c.h) * 4.0);
-    else if (c.h < 0.677)
-        sec = sector(kGreen, kBlue, (0.677 - c.h) / 0.344);
-    else
-        sec = upperSevenSector(c.h);
+    const Sector sec = c.h < 0.677 ? lowerAmberSector(c.h) : upperSevenSector(c.h);
     Levels l = wheelLevels({{kRed, 45, 45}, {kAmber, 50, 50}, {kGreen, 68, 68}, {kBlue, 75, 75}, {kIndigo, 0, 0}},
                            f, c.s, sec);
     l[kWhite] = 100.0 * (1.0 - c.s);
@@ -370,7 +364,7 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithSevenLEDPlusColor(const CTColor 
 {
     const HueSat c = hueSat(color);
     const double f = std::pow(1.0 - c.s, 3);
-    const Sector sec = c.h < 0.677 ? lowerSevenSector(c.h, 0.083) : upperSevenSector(c.h);
+    const Sector sec = c.h < 0.677 ? lowerSevenSector(c.h) : upperSevenSector(c.h);
     Levels l = wheelLevels({{kRed, 45, 45}, {kAmber, 50, 50}, {kGreen, 68, 68}, {kCyan, 72, 72},
                             {kBlue, 75, 75}, {kIndigo, 0, 0}},
                            f, c.s, sec);
@@ -384,7 +378,7 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithSevenLEDTwoColorIndigo(const CTC
     const double f = std::pow(1.0 - c.s, 3);
     Sector sec;
     if (c.h < 0.677) {
-        sec = lowerSevenSector(c.h, 0.083);
+        sec = lowerSevenSector(c.h);
     } else if (indigo) {
         sec = upperSevenSector(c.h);
     } else {
@@ -413,7 +407,7 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithEightLEDColor(const CTColor &col
 {
     const HueSat c = hueSat(color);
     const double f = std::pow(1.0 - c.s, 3);
-    const Sector sec = c.h < 0.677 ? lowerSevenSector(c.h, 0.083) : upperSevenSector(c.h);
+    const Sector sec = c.h < 0.677 ? lowerSevenSector(c.h) : upperSevenSector(c.h);
     Levels l = wheelLevels({{kRed, 45, 100}, {kAmber, 50, 100}, {kGreen, 68, 32}, {kCyan, 72, 29},
                             {kBlue, 75, 37}, {kIndigo, 0, 29}},
                            f, c.s, sec);
