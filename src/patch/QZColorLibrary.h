@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPointF>
 
+namespace tessaline {
+
 // The library of named colours, and the conversions between a colour and the
 // levels of every colour-mixing model.
 // The conversions are static, pure and callable from any thread.
@@ -50,3 +52,5 @@ public:
     static CTColor colorWithWWCwWarm(double warmWhite, double white, bool warm);
     static CTColor colorWithWWCWA(const QList<double> &levels);
 };
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+namespace tessaline {
+
 namespace {
 
 // Subindices of the colour parameters.
@@ -479,3 +481,5 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithWWCWAColor(const CTColor &color)
     }
     return {QZIndexedLevelRef(warm, kWarmWhite), QZIndexedLevelRef(cool, kCoolWhite), QZIndexedLevelRef(amber, kAmber)};
 }
+
+} // namespace tessaline

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace tessaline {
+
 namespace {
 
 struct Position
@@ -223,3 +225,5 @@ CTColor QZColorLibrary::colorWithWWCWA(const QList<double> &levels)
                                            std::min(1.0, (0.96 * a0 + 0.97 * a1 + 0.85 * x) / d),
                                            std::min(1.0, (0.91 * a0 + a1 + 0.5 * x) / d), 1);
 }
+
+} // namespace tessaline

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QtGlobal>
 
+namespace tessaline {
+
 // A level in percent paired with an index; the colour conversions put the
 // subindex of the parameter the level belongs to in the index.
 // A plain value: owns nothing, usable on any thread.
@@ -25,3 +27,5 @@ private:
 };
 
 using QZIndexedLevelRefList = QList<QZIndexedLevelRef>;
+
+} // namespace tessaline

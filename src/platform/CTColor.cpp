@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tessaline {
+
 CTColor CTColor::colorWithCalibratedRed(double red, double green, double blue, double alpha)
 {
     return colorWithRGB(Space::CalibratedRGB, red, green, blue, alpha);
@@ -133,3 +135,5 @@ QColor CTColor::toQColor() const
     return QColor::fromRgbF(static_cast<float>(unit(redComponent())), static_cast<float>(unit(greenComponent())),
                             static_cast<float>(unit(blueComponent())), static_cast<float>(unit(m_alpha)));
 }
+
+} // namespace tessaline

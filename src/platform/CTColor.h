@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+namespace tessaline {
+
 // A colour value: components as doubles with the colour space they are given in.
 // RGB spaces hold red, green, blue; the CMYK space holds cyan, magenta, yellow and
 // black. Components are kept exactly as given (no clamping, no 16-bit rounding), so
@@ -67,3 +69,5 @@ private:
     double m_c[4] = {0, 0, 0, 0};
     double m_alpha = 1.0;
 };
+
+} // namespace tessaline

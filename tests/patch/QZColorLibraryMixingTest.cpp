@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace tessaline;
+
 using Pairs = std::vector<std::pair<qint64, double>>;
 
 void expectLevels(const QZIndexedLevelRefList &levels, const Pairs &expected, const char *what)

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace tessaline;
+
 void expectRGB(const CTColor &c, double r, double g, double b, const char *what)
 {
     EXPECT_EQ(c.colorSpace(), CTColor::Space::CalibratedRGB) << what;

@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace tessaline;
+
 struct HSBCase
 {
     double r, g, b;
