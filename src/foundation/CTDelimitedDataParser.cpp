@@ -1,0 +1,138 @@
+#include "foundation/CTDelimitedDataParser.h"
+
+namespace {
+
+constexpr char16_t kQuote = u'"';
+constexpr char16_t kTab = 9;
+constexpr char16_t kLineFeed = 10;
+constexpr char16_t kCarriageReturn = 13;
+
+bool isLineEnd(QChar c)
+{
+    return c.unicode() == kLineFeed || c.unicode() == kCarriageReturn;
+}
+
+} // namespace
+
+std::optional<CTDelimitedDataParser::Lines> CTDelimitedDataParser::parseStringDelimiter(const QString &text,
+                                                                                        QChar delimiter)
+{
+    CTDelimitedDataParser parser;
+    return parser.parseStringWithDelimiter(text, delimiter);
+}
+
+std::optional<CTDelimitedDataParser::Lines> CTDelimitedDataParser::parseStringWithDelimiter(const QString &text,
+                                                                                           QChar delimiter)
+{
+    m_results.clear();
+    m_cline.clear();
+    m_cvalue.clear();
+    m_valid = true;
+    m_state = kBetweenLines;
+    m_delimiter = delimiter;
+
+    for (const QChar c : text) {
+        processCharacter(c);
+        if (!m_valid)
+            return std::nullopt;
+    }
+    switch (m_state) {
+    case kInValue:
+    case kAfterQuote:
+        finishCurrentValue();
+        finishCurrentLine();
+        break;
+    case kInQuotes:
+        return std::nullopt;
+    default:
+        break;
+    }
+    Lines results = std::move(m_results);
+    m_results.clear();
+    return results;
+}
+
+void CTDelimitedDataParser::processCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 32 && u != kTab && u != kLineFeed && u != kCarriageReturn)
+        return;
+    switch (m_state) {
+    case kBetweenLines:
+        doInitialCharacter(c);
+        break;
+    case kInValue:
+        doValueCharacter(c);
+        break;
+    case kInQuotes:
+        doQuoteModeCharacter(c);
+        break;
+    case kAfterQuote:
+        doCharacterAfterAnotherQuote(c);
+        break;
+    default:
+        m_valid = false;
+        break;
+    }
+}
+
+void CTDelimitedDataParser::doInitialCharacter(QChar c)
+{
+    if (isLineEnd(c))
+        return;
+    m_state = kInValue;
+    doValueCharacter(c);
+}
+
+void CTDelimitedDataParser::doValueCharacter(QChar c)
+{
+    if (c.unicode() == kQuote && m_cvalue.isEmpty()) {
+        m_state = kInQuotes;
+    } else if (matchesDelimiter(c)) {
+        finishCurrentValue();
+    } else if (isLineEnd(c)) {
+        m_state = kBetweenLines;
+        finishCurrentValue();
+        finishCurrentLine();
+    } else {
+        m_cvalue.append(c);
+    }
+}
+
+void CTDelimitedDataParser::doQuoteModeCharacter(QChar c)
+{
+    if (c.unicode() == kQuote)
+        m_state = kAfterQuote;
+    else
+        m_cvalue.append(c);
+}
+
+void CTDelimitedDataParser::doCharacterAfterAnotherQuote(QChar c)
+{
+    if (c.unicode() == kQuote) {
+        m_cvalue.append(c);
+        m_state = kInQuotes;
+    } else if (matchesDelimiter(c)) {
+        m_state = kInValue;
+        finishCurrentValue();
+    } else if (isLineEnd(c)) {
+        m_state = kBetweenLines;
+        finishCurrentValue();
+        finishCurrentLine();
+    } else {
+        m_state = kErrorState;
+        m_valid = false;
+    }
+}
+
+void CTDelimitedDataParser::finishCurrentValue()
+{
+    m_cline.append(m_cvalue);
+    m_cvalue.clear();
+}
+
+void CTDelimitedDataParser::finishCurrentLine()
+{
+    m_results.append(m_cline);
+    resetCurrentLine();
+}
