@@ -47,8 +47,6 @@ public:
     bool isEqualToPointTolerance(const QZPoint3d &other, double tolerance) const;
 
     static QZPoint3d pointWithXYZ(double x, double y, double z) { return QZPoint3d(x, y, z); }
-    // Each text read by the leading-number rules.
-    static QZPoint3d pointWithXStringYStringZString(const QString &x, const QString &y, const QString &z);
     static QZPoint3d pointWithNSPointZ(QPointF point, double z) { return QZPoint3d(point.x(), point.y(), z); }
     static QZPoint3d pointWithPoint3d(const QZPoint3d &point) { return point; }
     static void printPoint(const QZPoint3d &point); // to standard output
