@@ -86,17 +86,10 @@ void CTDelimitedDataParser::doInitialCharacter(QChar c)
 
 void CTDelimitedDataParser::doValueCharacter(QChar c)
 {
-    if (c.unicode() == kQuote && m_cvalue.isEmpty()) {
+    if (c.unicode() == kQuote && m_cvalue.isEmpty())
         m_state = kInQuotes;
-    } else if (matchesDelimiter(c)) {
-        finishCurrentValue();
-    } else if (isLineEnd(c)) {
-        m_state = kBetweenLines;
-        finishCurrentValue();
-        finishCurrentLine();
-    } else {
+    else if (!finishAtSeparator(c))
         m_cvalue.append(c);
-    }
 }
 
 void CTDelimitedDataParser::doQuoteModeCharacter(QChar c)
@@ -112,17 +105,26 @@ void CTDelimitedDataParser::doCharacterAfterAnotherQuote(QChar c)
     if (c.unicode() == kQuote) {
         m_cvalue.append(c);
         m_state = kInQuotes;
-    } else if (matchesDelimiter(c)) {
-        m_state = kInValue;
-        finishCurrentValue();
-    } else if (isLineEnd(c)) {
-        m_state = kBetweenLines;
-        finishCurrentValue();
-        finishCurrentLine();
-    } else {
+    } else if (!finishAtSeparator(c)) {
         m_state = kErrorState;
         m_valid = false;
     }
+}
+
+bool CTDelimitedDataParser::finishAtSeparator(QChar c)
+{
+    if (matchesDelimiter(c)) {
+        m_state = kInValue;
+        finishCurrentValue();
+        return true;
+    }
+    if (isLineEnd(c)) {
+        m_state = kBetweenLines;
+        finishCurrentValue();
+        finishCurrentLine();
+        return true;
+    }
+    return false;
 }
 
 void CTDelimitedDataParser::finishCurrentValue()

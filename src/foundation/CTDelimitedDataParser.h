@@ -43,6 +43,9 @@ public:
     int state() const { return m_state; }
 
 private:
+    // A delimiter ends the field, a line break the field and the line.
+    bool finishAtSeparator(QChar c);
+
     Lines m_results;
     Line m_cline;
     QString m_cvalue;
