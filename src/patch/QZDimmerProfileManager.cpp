@@ -2,6 +2,7 @@
 
 #include "foundation/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/UserSupportFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,8 +161,7 @@ void QZDimmerProfileManager::releaseSharedDimmerProfileManager()
 
 QString QZDimmerProfileManager::userProfilePath()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return base + QStringLiteral("/tessaline/") + QLatin1String(kProfileFileName);
+    return userSupportFolderPath() + QLatin1Char('/') + QLatin1String(kProfileFileName);
 }
 
 void QZDimmerProfileManager::writeSharedDimmerProfilesToUserFile()
