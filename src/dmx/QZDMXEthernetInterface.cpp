@@ -1,0 +1,888 @@
+#include "dmx/QZDMXEthernetInterface.h"
+
+#include "dmx/QZDMXPagesConfig.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTNumberText.h"
+#include "foundation/QZNetworkIPv4Notifier.h"
+#include "patch/QZDimmerProfileManager.h"
+#include "platform/CTNotificationCenter.h"
+#include "platform/CTUserDefaults.h"
+#include "platform/MainThread.h"
+
+#include <QUuid>
+#include <QVariantList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+
+namespace tessaline {
+
+namespace {
+
+std::mutex g_sharedLock;
+std::shared_ptr<QZDMXEthernetInterface> g_sharedArtNet;
+std::shared_ptr<QZDMXEthernetInterface> g_sharedSACN;
+
+qint64 steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr char kSourceName[] = "Tessaline";
+constexpr int kSACNRootLength = 622;    // packet length less the 16 bytes before the root flags
+constexpr int kSACNFramingLength = 600; // packet length less the 38 bytes before the framing flags
+
+void putU16(quint8 *bytes, int value)
+{
+    bytes[0] = quint8((value >> 8) & 255);
+    bytes[1] = quint8(value & 255);
+}
+
+void putU32(quint8 *bytes, quint32 value)
+{
+    bytes[0] = quint8(value >> 24);
+    bytes[1] = quint8(value >> 16);
+    bytes[2] = quint8(value >> 8);
+    bytes[3] = quint8(value);
+}
+
+std::shared_ptr<QZDMXEthernetInterface> closeShared(std::shared_ptr<QZDMXEthernetInterface> &shared)
+{
+    std::shared_ptr<QZDMXEthernetInterface> instance;
+    {
+        std::lock_guard lock(g_sharedLock);
+        instance = std::move(shared);
+    }
+    if (instance)
+        instance->close();
+    return instance;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- lifetime
+
+QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config, Ports ports,
+                                               BroadcastLookup broadcastLookup)
+    : m_ports(std::move(ports))
+    , m_broadcastLookup(broadcastLookup ? std::move(broadcastLookup)
+                                        : BroadcastLookup([](const QString &preferred, const QString &prefix) {
+                                              const QString address = QZNetworkIPv4Notifier::findNonLocalIPv4InterfaceAddressAlternatePrefix(preferred, prefix);
+                                              return address.isNull() ? QString() : QZNetworkIPv4Notifier::findBroadcastAddressBestMatching(address);
+                                          }))
+{
+    m_cid = UUIDArray();
+    QZDMXEthernetConfig checked = config;
+    verifyConfig(checked);
+    publishConfig(checked);
+    m_sendthread = std::thread([this] { send(); });
+}
+
+QZDMXEthernetInterface::~QZDMXEthernetInterface()
+{
+    close();
+}
+
+void QZDMXEthernetInterface::close()
+{
+    {
+        std::lock_guard lock(m_threadMutex);
+        m_closing = true;
+        m_sending = false;
+    }
+    m_threadCv.notify_all();
+    if (m_sendthread.joinable() && m_sendthread.get_id() != std::this_thread::get_id())
+        m_sendthread.join();
+    closeSendSocket();
+}
+
+// ---------------------------------------------------------------- shared instances
+
+std::shared_ptr<QZDMXEthernetInterface> QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfig(const QZDMXEthernetConfig &config)
+{
+    std::lock_guard lock(g_sharedLock);
+    if (!g_sharedArtNet)
+        g_sharedArtNet = std::make_shared<QZDMXEthernetInterface>(config);
+    return g_sharedArtNet;
+}
+
+std::shared_ptr<QZDMXEthernetInterface> QZDMXEthernetInterface::initSharedSACNInterfaceWithConfig(const QZDMXEthernetConfig &config)
+{
+    std::lock_guard lock(g_sharedLock);
+    if (!g_sharedSACN)
+        g_sharedSACN = std::make_shared<QZDMXEthernetInterface>(config);
+    return g_sharedSACN;
+}
+
+std::shared_ptr<QZDMXEthernetInterface> QZDMXEthernetInterface::sharedArtNetInterface()
+{
+    std::lock_guard lock(g_sharedLock);
+    return g_sharedArtNet;
+}
+
+std::shared_ptr<QZDMXEthernetInterface> QZDMXEthernetInterface::sharedSACNInterface()
+{
+    std::lock_guard lock(g_sharedLock);
+    return g_sharedSACN;
+}
+
+bool QZDMXEthernetInterface::ethernetEnabled()
+{
+    std::lock_guard lock(g_sharedLock);
+    return g_sharedArtNet || g_sharedSACN;
+}
+
+std::shared_ptr<const QZDMXEthernetConfig> QZDMXEthernetInterface::sharedArtNetConfig()
+{
+    const auto shared = sharedArtNetInterface();
+    return shared ? shared->config() : nullptr;
+}
+
+std::shared_ptr<const QZDMXEthernetConfig> QZDMXEthernetInterface::sharedSACNConfig()
+{
+    const auto shared = sharedSACNInterface();
+    return shared ? shared->config() : nullptr;
+}
+
+void QZDMXEthernetInterface::setSharedArtNetToDisabled()
+{
+    const auto shared = sharedArtNetInterface();
+    if (!shared)
+        return;
+    QZDMXEthernetConfig config = *shared->config();
+    config.setOutprotocol(QZDMXEthernetConfig::kProtocolOff);
+    shared->setConfig(config);
+    shared->stopSending();
+}
+
+void QZDMXEthernetInterface::closeSharedArtNetInterface()
+{
+    closeShared(g_sharedArtNet);
+}
+
+void QZDMXEthernetInterface::closeSharedSACNInterface()
+{
+    closeShared(g_sharedSACN);
+}
+
+// close() joins the send thread, so nothing is left to wait for on a reset.
+void QZDMXEthernetInterface::closeSharedArtNetInterfaceForReset()
+{
+    closeShared(g_sharedArtNet);
+}
+
+void QZDMXEthernetInterface::closeSharedSACNInterfaceForReset()
+{
+    closeShared(g_sharedSACN);
+}
+
+void QZDMXEthernetInterface::shutdownSharedArtNetInterface()
+{
+    if (const auto shared = sharedArtNetInterface(); shared && shared->isSending())
+        shared->zeroBuffer();
+}
+
+void QZDMXEthernetInterface::shutdownSharedSACNInterface()
+{
+    if (const auto shared = sharedSACNInterface(); shared && shared->isSending())
+        shared->zeroBuffer();
+}
+
+// ---------------------------------------------------------------- configuration
+
+void QZDMXEthernetInterface::verifyConfig(QZDMXEthernetConfig &config)
+{
+    if (config.outprotocol() == QZDMXEthernetConfig::kProtocolSACN) {
+        if (config.sendToTarget() && config.targetAddress().endsWith(QLatin1String("255")))
+            config.setSendToTarget(false);
+        if (config.acnPriority() < 1)
+            config.setAcnPriority(100);
+        else if (config.acnPriority() >= 201)
+            config.setAcnPriority(200);
+    }
+    m_localListen = config.inprotocol() != config.outprotocol();
+}
+
+std::shared_ptr<const QZDMXEthernetInterface::Settings>
+QZDMXEthernetInterface::makeSettings(std::shared_ptr<const QZDMXEthernetConfig> config)
+{
+    auto settings = std::make_shared<Settings>();
+    settings->config = config;
+    if (config->sendToTarget()) {
+        const QString target = config->targetAddress();
+        if (target.isEmpty()) {
+            settings->target = Settings::SkipPages;
+        } else if (target == QLatin1String("*")) {
+            settings->target = Settings::DefaultTarget;
+        } else if (UdpSocket::parseIPv4(target, &settings->targetAddress)) {
+            settings->target = Settings::Unicast;
+        } else {
+            // Sending to a misread address would broadcast; send nothing instead.
+            settings->target = Settings::SkipPages;
+            CTLog::reportStatusLevel(QStringLiteral("DMX Ethernet target address not valid: %1").arg(target), 1);
+        }
+    }
+    return settings;
+}
+
+void QZDMXEthernetInterface::publishConfig(const QZDMXEthernetConfig &config)
+{
+    std::lock_guard lock(m_configLock);
+    m_settings.store(makeSettings(std::make_shared<const QZDMXEthernetConfig>(config)));
+}
+
+std::shared_ptr<const QZDMXEthernetConfig> QZDMXEthernetInterface::config() const
+{
+    return m_settings.load()->config;
+}
+
+void QZDMXEthernetInterface::setConfig(const QZDMXEthernetConfig &config)
+{
+    QZDMXEthernetConfig checked = config;
+    verifyConfig(checked);
+    publishConfig(checked);
+}
+
+void QZDMXEthernetInterface::postDMXEthernetConfigChanged()
+{
+    CTNotification notification;
+    notification.name = QLatin1String(DMXEthernetConfigChangedNotification);
+    notification.object = this;
+    notification.payload = config();
+    CTNotificationCenter::defaultCenter().postOnMainThread(std::move(notification));
+}
+
+QString QZDMXEthernetInterface::defaultBroadcastAddress() const
+{
+    std::lock_guard lock(m_configLock);
+    return m_defaultBroadcast;
+}
+
+// ---------------------------------------------------------------- output pass
+
+void QZDMXEthernetInterface::prepareBufferForWrite()
+{
+    std::lock_guard lock(m_sthreadLock);
+    if (!m_zero)
+        m_writing_to_buffer = true;
+}
+
+void QZDMXEthernetInterface::setPageCountFromAddrMax()
+{
+    const int n = std::clamp((m_addr_use.addr_max + DMXUniverseSize - 1) / DMXUniverseSize, 1, DMXUniverseCount);
+    m_outpages = n;
+    m_addr_use.addr_max = n * DMXUniverseSize;
+}
+
+void QZDMXEthernetInterface::writeToBufferAddressUseProfiles(Levels levels, QZDMXAddressUse addressUse, Levels profiles)
+{
+    std::lock_guard lock(m_sthreadLock);
+    if (m_zero)
+        return;
+    m_addr_use = addressUse;
+    m_addr_use.addr_max = std::clamp(m_addr_use.addr_max, 0, DMXAddressCount);
+    const int start = dmxStartIndexForProtocol(m_settings.load()->config->outprotocol());
+    const int used = m_addr_use.addr_max;
+    for (int page = 0; page < DMXUniverseCount; ++page) {
+        quint8 *data = m_messageout.data() + page * kSlotSize + start;
+        const int base = page * DMXUniverseSize;
+        const int n = std::clamp(used - base, 0, DMXUniverseSize);
+        for (int i = 0; i < n; ++i)
+            data[i] = QZDimmerProfileManager::outputForProfile(levels[size_t(base + i)], profiles[size_t(base + i)]);
+        std::memset(data + n, 0, size_t(DMXUniverseSize - n));
+    }
+    // The sequence counters run on across page-count changes: receivers drop a
+    // packet whose sequence number goes back.
+    setPageCountFromAddrMax();
+}
+
+void QZDMXEthernetInterface::addToBufferAddressUseProfiles(Levels levels, QZDMXAddressUse addressUse, Levels profiles)
+{
+    std::lock_guard lock(m_sthreadLock);
+    if (m_zero)
+        return;
+    const int start = dmxStartIndexForProtocol(m_settings.load()->config->outprotocol());
+    const int used = std::clamp(addressUse.addr_max, 0, DMXAddressCount);
+    for (int i = 0; i < used; ++i) {
+        const quint8 value = QZDimmerProfileManager::outputForProfile(levels[size_t(i)], profiles[size_t(i)]);
+        quint8 &slot = m_messageout[size_t((i / DMXUniverseSize) * kSlotSize + start + i % DMXUniverseSize)];
+        if (value > slot)
+            slot = value;
+    }
+    m_addr_use.addr_max = std::max(used, m_addr_use.addr_max);
+    m_addr_use.univ_flags |= addressUse.univ_flags;
+    setPageCountFromAddrMax();
+}
+
+void QZDMXEthernetInterface::finishBufferWrite()
+{
+    {
+        std::lock_guard lock(m_sthreadLock);
+        if (m_sending) {
+            sendDMXLocked();
+            m_writing_to_buffer = false;
+            return;
+        }
+        m_writing_to_buffer = false;
+    }
+    if (!m_closing)
+        startSending();
+}
+
+// ---------------------------------------------------------------- zero output
+
+void QZDMXEthernetInterface::writeZeroOutput()
+{
+    for (int page = 0; page < DMXUniverseCount; ++page)
+        std::memset(m_messageout.data() + page * kSlotSize + dmxStartIndexForProtocol(m_settings.load()->config->outprotocol()),
+                    0, DMXUniverseSize);
+    m_addr_use.addr_max = m_addr_use.addr_max >= DMXUniverseSize + 1 ? DMXAddressCount : DMXUniverseSize;
+}
+
+void QZDMXEthernetInterface::zeroBuffer()
+{
+    std::lock_guard lock(m_sthreadLock);
+    m_zero = true;
+    sendDMXLocked();
+}
+
+void QZDMXEthernetInterface::setZeroMode()
+{
+    std::lock_guard lock(m_sthreadLock);
+    m_zero = true;
+    writeZeroOutput();
+    sendDMXLocked();
+}
+
+void QZDMXEthernetInterface::cancelZero()
+{
+    std::lock_guard lock(m_sthreadLock);
+    m_zero = false;
+}
+
+// ---------------------------------------------------------------- packets
+
+void QZDMXEthernetInterface::setArtNetStringToBytes(quint8 *bytes)
+{
+    std::memcpy(bytes, "Art-Net", 8); // with its zero byte
+}
+
+void QZDMXEthernetInterface::writeArtDmxHeader(quint8 *slot, int subUni, int net)
+{
+    setArtNetStringToBytes(slot);
+    slot[8] = 0x00; // OpDmx 0x5000, low byte first
+    slot[9] = 0x50;
+    slot[10] = 0;  // protocol version 14
+    slot[11] = 14;
+    slot[13] = 0;  // physical port
+    slot[14] = quint8(subUni & 255);
+    slot[15] = quint8(net & 255);
+    putU16(slot + 16, DMXUniverseSize);
+}
+
+void QZDMXEthernetInterface::addACNRootLayerToBytes(quint8 *bytes, int offset, int length, quint32 vector, const CID &cid)
+{
+    quint8 *p = bytes + offset;
+    putU16(p, 0x0010); // preamble size
+    putU16(p + 2, 0);  // postamble size
+    std::memcpy(p + 4, "ASC-E1.17\0\0\0", 12);
+    putU16(p + 16, 0x7000 + length);
+    putU32(p + 18, vector);
+    std::memcpy(p + 22, cid.data(), cid.size());
+}
+
+void QZDMXEthernetInterface::addACNFramingToBytes(quint8 *bytes, int offset, int length, quint32 vector)
+{
+    quint8 *p = bytes + offset;
+    putU16(p, 0x7000 + length);
+    putU32(p + 2, vector);
+    std::memset(p + 6, 0, 64);
+    std::memcpy(p + 6, kSourceName, sizeof kSourceName - 1);
+}
+
+void QZDMXEthernetInterface::writeE131DataHeader(quint8 *slot, const CID &cid, int universe, quint8 priority)
+{
+    std::memset(slot, 0, kSACNStart);
+    addACNRootLayerToBytes(slot, 0, kSACNRootLength, 4, cid);
+    addACNFramingToBytes(slot, 38, kSACNFramingLength, 2);
+    slot[108] = priority;
+    putU16(slot + 113, universe);
+    putU16(slot + 115, 0x720B); // DMP flags and length
+    slot[117] = 0x02;           // set property
+    slot[118] = 0xA1;           // address and data type
+    putU16(slot + 119, 0);      // first property address
+    putU16(slot + 121, 1);      // address increment
+    putU16(slot + 123, DMXUniverseSize + 1);
+    slot[125] = 0;              // start code
+}
+
+void QZDMXEthernetInterface::addHeaderToDMXMessage(const Settings &settings)
+{
+    const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
+    const QZDMXEthernetConfig &config = *settings.config;
+    const bool sacn = config.outprotocol() >= QZDMXEthernetConfig::kProtocolSACN;
+    for (int page = 0; page < m_outpages; ++page) {
+        quint8 *slot = m_messageout.data() + page * kSlotSize;
+        if (sacn) {
+            const int universe = pages ? (pages->sacnOutHighByteUniverseForPage(page) << 8) | pages->sacnOutLowByteUniverseForPage(page) : 0;
+            writeE131DataHeader(slot, m_cid, universe, quint8(config.acnPriority()));
+        } else {
+            writeArtDmxHeader(slot, pages ? pages->artNetOutLowBytePortAddressForPage(page) : 0,
+                              pages ? pages->artNetOutHighBytePortAddressForPage(page) : 0);
+        }
+    }
+}
+
+int QZDMXEthernetInterface::packetSequenceNumberForUniverseIndex(int page)
+{
+    if (page < 0 || page >= DMXUniverseCount)
+        return 0;
+    m_sequence[size_t(page)] = quint8(m_sequence[size_t(page)] + 1);
+    return m_sequence[size_t(page)];
+}
+
+void QZDMXEthernetInterface::resetSequenceNumbers()
+{
+    std::lock_guard lock(m_sthreadLock);
+    m_sequence.fill(0);
+}
+
+void QZDMXEthernetInterface::updateSequenceForPage(int page, int protocol, quint8 priority)
+{
+    quint8 *slot = m_messageout.data() + page * kSlotSize;
+    const quint8 sequence = quint8(packetSequenceNumberForUniverseIndex(page));
+    if (protocol == QZDMXEthernetConfig::kProtocolSACN) {
+        slot[111] = sequence;
+        slot[108] = priority;
+    } else {
+        slot[12] = sequence;
+    }
+}
+
+// ---------------------------------------------------------------- sending
+
+void QZDMXEthernetInterface::sendDMX()
+{
+    std::lock_guard lock(m_sthreadLock);
+    sendDMXLocked();
+}
+
+void QZDMXEthernetInterface::sendDMXLocked()
+{
+    if (!m_socket.isOpen())
+        return;
+    if (m_zero)
+        writeZeroOutput();
+    const std::shared_ptr<const Settings> settings = m_settings.load();
+    const QZDMXEthernetConfig &config = *settings->config;
+    const int protocol = config.outprotocol();
+    // Output switched off sends nothing, whatever the target says.
+    if (protocol != QZDMXEthernetConfig::kProtocolOff) {
+        addHeaderToDMXMessage(*settings);
+        const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
+        int first = 0;
+        int last = m_outpages - 1;
+        if (const int single = config.singleUniverse(); single > 0) {
+            first = single - 1;
+            last = single > m_outpages ? -1 : single - 1;
+        }
+        const bool sacn = protocol == QZDMXEthernetConfig::kProtocolSACN;
+        const int size = dmxStartIndexForProtocol(protocol) + DMXUniverseSize;
+        for (int page = first; pages && page <= last; ++page) {
+            if (!(m_addr_use.univ_flags & (1 << page)))
+                continue;
+            // Art-Net without a unicast target goes to the nodes found by polling;
+            // until polling runs, the node list is empty and nothing goes out.
+            if (!sacn && !config.sendToTarget())
+                continue;
+            if (!(sacn ? pages->sacnEnabledForPage(page) : pages->artNetEnabledForPage(page)))
+                continue;
+            quint32 address = 0;
+            if (!forceTargetAddressForPage(page, *settings, &address))
+                continue;
+            updateSequenceForPage(page, protocol, quint8(config.acnPriority()));
+            if (sendDMXPageSizeAddress(page, size, address))
+                sendingSuccessForPage(page);
+        }
+    }
+    m_last_send_time = steadyNow();
+    ++m_sendCount;
+}
+
+bool QZDMXEthernetInterface::forceTargetAddressForPage(int page, const Settings &settings, quint32 *address) const
+{
+    switch (settings.target) {
+    case Settings::SkipPages:
+        return false;
+    case Settings::Unicast:
+        *address = settings.targetAddress;
+        return true;
+    case Settings::DefaultTarget:
+    case Settings::NoTarget:
+        break;
+    }
+    const int protocol = settings.config->outprotocol();
+    if (protocol == QZDMXEthernetConfig::kProtocolArtNet2 || protocol == QZDMXEthernetConfig::kProtocolArtNet10) {
+        const quint32 broadcast = m_defaultBroadcastAddress.load();
+        *address = broadcast ? broadcast : UdpSocket::ipv4(127, 0, 0, 1);
+        return true;
+    }
+    if (protocol == QZDMXEthernetConfig::kProtocolSACN) {
+        const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
+        *address = sacnMulticastAddress(pages ? pages->sacnUniverseForPage(page) : 0);
+        return true;
+    }
+    return false;
+}
+
+bool QZDMXEthernetInterface::sendDMXPageSizeAddress(int page, int size, quint32 address)
+{
+    const int error = m_socket.sendTo(m_messageout.data() + page * kSlotSize, size_t(size), address, m_destinationPort);
+    if (error == 0)
+        return true;
+    sendingFailure(page, error, address);
+    return false;
+}
+
+void QZDMXEthernetInterface::sendingFailure(int bit, int error, quint32 address)
+{
+    const quint64 mask = quint64(1) << bit;
+    if (m_sendingErrorFlags.load() & mask)
+        return;
+    m_failureErrno[size_t(bit)] = error;
+    m_failureAddress[size_t(bit)] = address;
+    m_pendingFailures.fetch_or(mask);
+    m_threadCv.notify_one();
+}
+
+void QZDMXEthernetInterface::sendingSuccessForPage(int page)
+{
+    const quint64 mask = (quint64(1) << page) | (quint64(1) << kNoPageFailureBit);
+    if (m_sendingErrorFlags.load() & mask)
+        m_sendingErrorFlags.fetch_and(~mask);
+}
+
+void QZDMXEthernetInterface::reportPendingFailures()
+{
+    const quint64 pending = m_pendingFailures.exchange(0);
+    if (!pending || m_suspend_send_error)
+        return;
+    bool reported = false;
+    for (int bit = 0; bit <= kNoPageFailureBit; ++bit) {
+        const quint64 mask = quint64(1) << bit;
+        if (!(pending & mask) || (m_sendingErrorFlags.fetch_or(mask) & mask))
+            continue;
+        const int error = m_failureErrno[size_t(bit)];
+        if (error == 0) {
+            CTLog::reportStatusLevel(QStringLiteral("DMX Ethernet send failure."), 10);
+        } else {
+            const QByteArray to = UdpSocket::ipv4String(m_failureAddress[size_t(bit)]).toLatin1();
+            const QString message = error == EBADF
+                ? stringWithFormat("sending to: %s, connection not valid.", to.constData())
+                : stringWithFormat("sending to: %s error: %s", to.constData(), std::strerror(error));
+            CTLog::reportStatusLevel(QStringLiteral("DMX Ethernet send failure: %1").arg(message),
+                                     bit == kNoPageFailureBit ? 18 : 33);
+        }
+        reported = true;
+    }
+    if (reported)
+        CTLog::alertUserIfNeeded();
+}
+
+// ---------------------------------------------------------------- send thread
+
+void QZDMXEthernetInterface::startSending()
+{
+    {
+        std::lock_guard lock(m_threadMutex);
+        m_sending = true;
+    }
+    m_threadCv.notify_one();
+}
+
+void QZDMXEthernetInterface::stopSending()
+{
+    {
+        std::lock_guard lock(m_threadMutex);
+        m_sending = false;
+    }
+    m_threadCv.notify_one();
+}
+
+void QZDMXEthernetInterface::send()
+{
+    using namespace std::chrono;
+    std::unique_lock lock(m_threadMutex);
+    while (!m_closing) {
+        if (!m_sending) {
+            if (hasSendSocket()) {
+                lock.unlock();
+                closeSendSocket();
+                lock.lock();
+                continue;
+            }
+            m_threadCv.wait(lock, [&] { return m_closing || m_sending; });
+            continue;
+        }
+        if (!hasSendSocket()) {
+            lock.unlock();
+            const bool made = createSendSocket();
+            lock.lock();
+            if (!made) {
+                lock.unlock();
+                reportPendingFailures();
+                lock.lock();
+                // Try again in a second (the failure is reported once).
+                m_threadCv.wait_for(lock, kKeepAliveInterval, [&] { return m_closing || !m_sending; });
+                continue;
+            }
+        }
+        const qint64 last = m_last_send_time.load();
+        const auto due = steady_clock::time_point(nanoseconds(last == kNever ? 0 : last)) + kKeepAliveInterval;
+        if (last == kNever || steady_clock::now() >= due) {
+            lock.unlock();
+            {
+                std::lock_guard bufferLock(m_sthreadLock);
+                if (!m_writing_to_buffer)
+                    sendDMXLocked();
+            }
+            reportPendingFailures();
+            m_suspend_send_error = false;
+            lock.lock();
+            if (m_last_send_time.load() == last) {
+                // A pass was writing: look again soon rather than a second later.
+                m_threadCv.wait_for(lock, milliseconds(10), [&] { return m_closing || !m_sending; });
+            }
+            continue;
+        }
+        m_threadCv.wait_until(lock, due, [&] { return m_closing || !m_sending || m_pendingFailures.load() != 0; });
+        if (m_pendingFailures.load() != 0) {
+            lock.unlock();
+            reportPendingFailures();
+            lock.lock();
+        }
+    }
+    lock.unlock();
+    reportPendingFailures();
+    closeSendSocket();
+}
+
+quint16 QZDMXEthernetInterface::destinationPort(const QZDMXEthernetConfig &config) const
+{
+    if (m_ports.destinationPort >= 0)
+        return quint16(m_ports.destinationPort);
+    return config.outprotocol() == QZDMXEthernetConfig::kProtocolSACN ? kSACNPort : kArtNetPort;
+}
+
+bool QZDMXEthernetInterface::createSendSocket()
+{
+    const std::shared_ptr<const QZDMXEthernetConfig> config = this->config();
+    const bool sacn = config->outprotocol() == QZDMXEthernetConfig::kProtocolSACN;
+    CTLog::reportStatusLevel(QStringLiteral("Creating output socket."), 20);
+    UdpSocket socket;
+    auto fail = [&](const char *what, int error) {
+        CTLog::reportStatusLevel(QString::fromLatin1(what), 33);
+        CTLog::reportStatusLevel(QString::fromLocal8Bit(std::strerror(error)), 1);
+        sendingFailure(kNoPageFailureBit, 0, 0);
+        return false;
+    };
+    if (int error = socket.open())
+        return fail("Failed to create output socket.", error);
+    if (!sacn) {
+        if (int error = socket.setBroadcast(true))
+            return fail("DMX socket settings error.", error);
+    }
+    if (int error = socket.setReuseAddressAndPort())
+        return fail("DMX socket settings error.", error);
+
+    quint32 bindAddress = sacn ? config->bindAddressForSACN() : config->bindAddressForArtNet();
+    if (!m_ports.bindAddress.isNull() && !UdpSocket::parseIPv4(m_ports.bindAddress, &bindAddress))
+        bindAddress = 0;
+    const quint16 port = m_ports.bindPort >= 0 ? quint16(m_ports.bindPort) : (sacn ? kSACNPort : kArtNetPort);
+    int error = socket.bind(bindAddress, port);
+    if (error && bindAddress != 0) {
+        CTLog::reportStatusLevel(stringWithFormat("Could not to bind output socket to %s.",
+                                                  UdpSocket::ipv4String(bindAddress).toLatin1().constData()), 2);
+        bindAddress = 0;
+        error = socket.bind(0, port);
+    }
+    if (error) {
+        CTLog::reportStatusLevel(QStringLiteral("Failed to bind dmx output socket."), 33);
+        CTLog::reportStatusLevel(QString::fromLocal8Bit(std::strerror(error)), 1);
+        CTLog::alertUserIfNeeded();
+        sendingFailure(kNoPageFailureBit, 0, 0);
+        return false;
+    }
+    if (sacn) {
+        if (bindAddress != 0 && socket.setMulticastInterface(bindAddress) != 0)
+            CTLog::reportStatusLevel(QStringLiteral("IP_MULTICAST_IF sockopt error."), 1);
+    } else {
+        findDefaultBroadcastAddress(*config);
+    }
+    {
+        std::lock_guard lock(m_sthreadLock);
+        m_socket = std::move(socket);
+        m_destinationPort = destinationPort(*config);
+    }
+    CTLog::reportStatusLevel(QStringLiteral("DMX ethernet out OK"), 19);
+    return true;
+}
+
+void QZDMXEthernetInterface::closeSendSocket()
+{
+    UdpSocket closing;
+    {
+        std::lock_guard lock(m_sthreadLock);
+        closing = std::move(m_socket);
+    }
+}
+
+bool QZDMXEthernetInterface::hasSendSocket() const
+{
+    std::lock_guard lock(m_sthreadLock);
+    return m_socket.isOpen();
+}
+
+quint16 QZDMXEthernetInterface::sendSocketPort() const
+{
+    std::lock_guard lock(m_sthreadLock);
+    return m_socket.localPort();
+}
+
+void QZDMXEthernetInterface::findDefaultBroadcastAddress(const QZDMXEthernetConfig &config)
+{
+    QString preferred = config.preferredAddressForArtNet();
+    if (config.useAnyInADDR() || preferred == QLatin1String("0.0.0.0"))
+        preferred = QString();
+    const QString prefix = config.outprotocol() == QZDMXEthernetConfig::kProtocolArtNet2 ? QStringLiteral("2")
+                                                                                          : QStringLiteral("10");
+    QString broadcast = m_broadcastLookup(preferred, prefix);
+    quint32 address = 0;
+    if (broadcast.isNull() || !UdpSocket::parseIPv4(broadcast, &address)) {
+        broadcast = QStringLiteral("127.0.0.1");
+        address = UdpSocket::ipv4(127, 0, 0, 1);
+        CTLog::reportStatusLevel(QStringLiteral("No external ethernet connection for output."), 2);
+    }
+    {
+        std::lock_guard lock(m_configLock);
+        m_defaultBroadcast = broadcast;
+        m_defaultBroadcastAddress = address;
+    }
+    if (config.setTargetToBroadcast()) {
+        QZDMXEthernetConfig changed = *this->config();
+        changed.setTargetAddress(broadcast);
+        setConfig(changed);
+        postDMXEthernetConfigChanged();
+    } else if (config.sendToTarget()) {
+        CTLog::reportStatusLevel(QStringLiteral("ethernet broadcast address: %1").arg(broadcast), 20);
+    }
+}
+
+// ---------------------------------------------------------------- state
+
+int QZDMXEthernetInterface::outpages() const
+{
+    std::lock_guard lock(m_sthreadLock);
+    return m_outpages;
+}
+
+QZDMXAddressUse QZDMXEthernetInterface::addressUse() const
+{
+    std::lock_guard lock(m_sthreadLock);
+    return m_addr_use;
+}
+
+// ---------------------------------------------------------------- addresses and identity
+
+quint32 QZDMXEthernetInterface::sacnMulticastAddress(int universe)
+{
+    return UdpSocket::ipv4(239, 255, quint8((universe / 256) % 256), quint8(universe % 256));
+}
+
+QString QZDMXEthernetInterface::getNetIPStringForProtocolUniverse(int protocol, int universe)
+{
+    if (protocol >= QZDMXEthernetConfig::kProtocolSACN)
+        return stringWithFormat("%i.%i.%i.%i", 239, 255, (universe / 256) % 256, universe % 256);
+    const QStringList bytes = getEn0MACstring().split(QLatin1Char(':'));
+    auto byteAt = [&](int i) {
+        bool ok = false;
+        const int v = i < bytes.size() ? bytes[i].toInt(&ok, 16) : 0;
+        return ok ? v : 0;
+    };
+    return stringWithFormat("%i.%i.%i.%i", protocol == QZDMXEthernetConfig::kProtocolArtNet2 ? 2 : 10,
+                            98 + (byteAt(3) & 15), byteAt(4), byteAt(5));
+}
+
+QString QZDMXEthernetInterface::getEn0MACstring()
+{
+    // The first interface by name with a hardware address, loopback left out.
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return QString();
+    QString bestName;
+    QString best;
+    for (ifaddrs *a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET || (a->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const auto *ll = reinterpret_cast<const sockaddr_ll *>(a->ifa_addr);
+        if (ll->sll_halen != 6 || std::all_of(ll->sll_addr, ll->sll_addr + 6, [](unsigned char b) { return b == 0; }))
+            continue;
+        const QString name = QString::fromLocal8Bit(a->ifa_name);
+        if (!best.isNull() && name >= bestName)
+            continue;
+        bestName = name;
+        best = stringWithFormat("%02x:%02x:%02x:%02x:%02x:%02x", ll->sll_addr[0], ll->sll_addr[1], ll->sll_addr[2],
+                                ll->sll_addr[3], ll->sll_addr[4], ll->sll_addr[5]);
+    }
+    freeifaddrs(list);
+    return best;
+}
+
+QZDMXEthernetInterface::CID QZDMXEthernetInterface::UUIDArray()
+{
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    const QVariant stored = defaults.objectForKey(QLatin1String(E131UUIDKey));
+    const QVariantList list = defaults.arrayForKey(QLatin1String(E131UUIDKey));
+    CID cid{};
+    bool valid = list.size() == int(cid.size());
+    for (int i = 0; valid && i < list.size(); ++i) {
+        bool ok = false;
+        const int v = list[i].toString().toInt(&ok);
+        valid = ok && v >= 0 && v <= 255;
+        cid[size_t(i)] = quint8(v);
+    }
+    if (valid)
+        return cid;
+    if (stored.isValid())
+        CTLog::reportStatusLevel(QStringLiteral("The stored sACN identifier is not valid: a new one is made."), 1);
+    const QByteArray bytes = QUuid::createUuid().toRfc4122();
+    QVariantList numbers;
+    for (int i = 0; i < int(cid.size()); ++i) {
+        cid[size_t(i)] = quint8(bytes[i]);
+        numbers << int(cid[size_t(i)]);
+    }
+    defaults.setObjectForKey(numbers, QLatin1String(E131UUIDKey));
+    return cid;
+}
+
+void QZDMXEthernetInterface::resetUUIDArray()
+{
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QLatin1String(E131UUIDKey));
+    const CID cid = UUIDArray();
+    for (const auto &shared : {sharedArtNetInterface(), sharedSACNInterface()}) {
+        if (shared) {
+            std::lock_guard lock(shared->m_sthreadLock);
+            shared->m_cid = cid;
+        }
+    }
+}
+
+} // namespace tessaline

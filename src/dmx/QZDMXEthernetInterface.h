@@ -1,0 +1,231 @@
+#pragma once
+
+#include "dmx/QZDMXAddressUse.h"
+#include "dmx/QZDMXEthernetConfig.h"
+#include "platform/UdpSocket.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+
+// Network DMX output over Art-Net (ArtDmx) or sACN (E1.31): one instance per
+// protocol. Holds the packets of all 12 output pages in one preallocated
+// buffer, so a pass writes levels straight into the packets and sends them
+// without copying.
+//
+// Owns: the packet buffer, per-page sequence counters, the output socket and
+// the send thread. The send thread makes the socket, resends the last frame
+// after 1.0 s without output (keep-alive) and reports send failures; it starts
+// with the interface and sleeps until startSending().
+//
+// Threads:
+// - Main Output Loop: prepareBufferForWrite, writeToBuffer..., addToBuffer...,
+//   finishBufferWrite. They never allocate, block on I/O, read preferences,
+//   format or log: sends are non-blocking and failures only set bits.
+// - Main thread: construction, setConfig, zero operations, close, the shared
+//   instance operations.
+// - Send thread: socket creation, keep-alive resends, failure reports.
+// m_sthreadLock guards the buffer, counters and socket; it is held only for
+// non-blocking work, so a pass and a resend never interleave within a frame.
+// The configuration and CID are immutable snapshots replaced atomically.
+namespace tessaline {
+
+inline constexpr char DMXEthernetConfigChangedNotification[] = "QZDMXEthernetConfigChanged";
+inline constexpr char E131UUIDKey[] = "e131_uuid";
+
+class QZDMXEthernetInterface
+{
+public:
+    static constexpr int kSlotSize = 638;
+    static constexpr int kArtNetStart = 18;
+    static constexpr int kSACNStart = 126;
+    static constexpr quint16 kArtNetPort = 6454;
+    static constexpr quint16 kSACNPort = 5568;
+    static constexpr std::chrono::milliseconds kKeepAliveInterval{1000};
+    // Failure bits: 1 << page for a page; failures that concern no page have their own.
+    static constexpr int kNoPageFailureBit = 16;
+
+    using CID = std::array<quint8, 16>;
+    using Levels = std::span<const quint8, DMXAddressCount>;
+    // Finds the default broadcast address from the preferred local address and
+    // fallback prefix; a null text when there is none.
+    using BroadcastLookup = std::function<QString(const QString &preferred, const QString &prefix)>;
+
+    // Where the output socket binds and sends: the protocol's port when -1,
+    // a port the OS chooses when bindPort is 0. A non-null bindAddress replaces
+    // the configuration's bind address.
+    struct Ports
+    {
+        int bindPort = -1;
+        int destinationPort = -1;
+        QString bindAddress;
+    };
+
+    explicit QZDMXEthernetInterface(const QZDMXEthernetConfig &config, Ports ports = {},
+                                    BroadcastLookup broadcastLookup = {});
+    ~QZDMXEthernetInterface();
+    QZDMXEthernetInterface(const QZDMXEthernetInterface &) = delete;
+    QZDMXEthernetInterface &operator=(const QZDMXEthernetInterface &) = delete;
+
+    // Shared instances (main thread).
+    static std::shared_ptr<QZDMXEthernetInterface> initSharedArtNetInterfaceWithConfig(const QZDMXEthernetConfig &config);
+    static std::shared_ptr<QZDMXEthernetInterface> initSharedSACNInterfaceWithConfig(const QZDMXEthernetConfig &config);
+    static std::shared_ptr<QZDMXEthernetInterface> sharedArtNetInterface();
+    static std::shared_ptr<QZDMXEthernetInterface> sharedSACNInterface();
+    static bool ethernetEnabled();
+    static std::shared_ptr<const QZDMXEthernetConfig> sharedArtNetConfig();
+    static std::shared_ptr<const QZDMXEthernetConfig> sharedSACNConfig();
+    static void setSharedArtNetToDisabled();
+    static void closeSharedArtNetInterface();
+    static void closeSharedSACNInterface();
+    static void closeSharedArtNetInterfaceForReset();
+    static void closeSharedSACNInterfaceForReset();
+    static void shutdownSharedArtNetInterface();
+    static void shutdownSharedSACNInterface();
+
+    // Output operations (Main Output Loop thread).
+    void prepareForFade() {}
+    void prepareBufferForWrite();
+    void writeToBufferAddressUseProfiles(Levels levels, QZDMXAddressUse addressUse, Levels profiles);
+    void addToBufferAddressUseProfiles(Levels levels, QZDMXAddressUse addressUse, Levels profiles);
+    void finishBufferWrite();
+    void fadeFinished() {}
+
+    // Zero output (any thread).
+    void zeroBuffer();
+    void setZeroMode();
+    void cancelZero();
+
+    // Sends the current frame now (output or send thread).
+    void sendDMX();
+
+    // Sending state. startSending only wakes the send thread, so the output
+    // thread may call it.
+    void startSending();
+    void stopSending();
+    bool isSending() const { return m_sending.load(); }
+    bool isClosing() const { return m_closing.load(); }
+    // Stops and joins the send thread, then closes the socket (main thread).
+    void close();
+    void setSuspendSendingErrorReporting(bool on) { m_suspend_send_error.store(on); }
+
+    // Configuration (main thread): checked by verifyConfig before it is used.
+    std::shared_ptr<const QZDMXEthernetConfig> config() const;
+    void setConfig(const QZDMXEthernetConfig &config);
+    void verifyConfig(QZDMXEthernetConfig &config);
+    bool localListen() const { return m_localListen.load(); }
+    QString defaultBroadcastAddress() const;
+
+    // State for callers and tests.
+    int outpages() const;
+    QZDMXAddressUse addressUse() const;
+    bool hasSendSocket() const;
+    quint16 sendSocketPort() const;
+    quint64 sendCount() const { return m_sendCount.load(); }
+    quint64 sendingErrorFlags() const { return m_sendingErrorFlags.load(); }
+    int packetSequenceNumberForUniverseIndex(int page); // advances the counter
+    void resetSequenceNumbers();
+
+    static int dmxStartIndexForProtocol(int protocol) { return protocol < 2 ? kArtNetStart : kSACNStart; }
+    // The packet header builders, on a slot of kSlotSize bytes.
+    static void setArtNetStringToBytes(quint8 *bytes);
+    static void writeArtDmxHeader(quint8 *slot, int subUni, int net);
+    static void addACNRootLayerToBytes(quint8 *bytes, int offset, int length, quint32 vector, const CID &cid);
+    static void addACNFramingToBytes(quint8 *bytes, int offset, int length, quint32 vector);
+    static void writeE131DataHeader(quint8 *slot, const CID &cid, int universe, quint8 priority);
+
+    // "a.b.c.d": the sACN multicast group of a universe, or this computer's
+    // Art-Net address (2.x or 10.x from the hardware address).
+    static QString getNetIPStringForProtocolUniverse(int protocol, int universe);
+    static quint32 sacnMulticastAddress(int universe);
+    static QString getEn0MACstring();
+
+    // The sACN component identifier, kept in the preference "e131_uuid" (16
+    // numbers 0-255); made on first use, and again when the stored one is not valid.
+    static CID UUIDArray();
+    static void resetUUIDArray();
+
+private:
+    struct Settings
+    {
+        std::shared_ptr<const QZDMXEthernetConfig> config;
+        enum Target { NoTarget, Unicast, DefaultTarget, SkipPages } target = NoTarget;
+        quint32 targetAddress = 0;
+    };
+
+    static std::shared_ptr<const Settings> makeSettings(std::shared_ptr<const QZDMXEthernetConfig> config);
+    void publishConfig(const QZDMXEthernetConfig &config);
+    void postDMXEthernetConfigChanged();
+
+    // Caller holds m_sthreadLock.
+    void sendDMXLocked();
+    void writeZeroOutput();
+    void addHeaderToDMXMessage(const Settings &settings);
+    void updateSequenceForPage(int page, int protocol, quint8 priority);
+    bool forceTargetAddressForPage(int page, const Settings &settings, quint32 *address) const;
+    bool sendDMXPageSizeAddress(int page, int size, quint32 address);
+    void setPageCountFromAddrMax();
+
+    void sendingFailure(int bit, int error, quint32 address);
+    void sendingSuccessForPage(int page);
+
+    // Send thread.
+    void send();
+    bool createSendSocket();
+    void closeSendSocket();
+    void findDefaultBroadcastAddress(const QZDMXEthernetConfig &config);
+    void reportPendingFailures();
+    quint16 destinationPort(const QZDMXEthernetConfig &config) const;
+
+    const Ports m_ports;
+    const BroadcastLookup m_broadcastLookup;
+
+    // Guarded by m_sthreadLock.
+    mutable std::mutex m_sthreadLock;
+    std::array<quint8, kSlotSize * DMXUniverseCount> m_messageout{};
+    std::array<quint8, DMXUniverseCount> m_sequence{};
+    int m_outpages = 1;
+    QZDMXAddressUse m_addr_use;
+    bool m_zero = false;
+    bool m_writing_to_buffer = false;
+    UdpSocket m_socket;
+    quint16 m_destinationPort = 0;
+    CID m_cid{};
+
+    // Replaced whole; written under m_configLock.
+    std::atomic<std::shared_ptr<const Settings>> m_settings;
+    mutable std::mutex m_configLock;
+    QString m_defaultBroadcast;
+    std::atomic<quint32> m_defaultBroadcastAddress{0};
+    std::atomic<bool> m_localListen{false};
+
+    // Send thread control.
+    std::mutex m_threadMutex;
+    std::condition_variable m_threadCv;
+    std::atomic<bool> m_sending{false};
+    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_suspend_send_error{false};
+    std::thread m_sendthread;
+
+    static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
+    std::atomic<qint64> m_last_send_time{kNever}; // steady clock, ns
+    std::atomic<quint64> m_sendCount{0};
+
+    // Failures seen on the output thread, reported by the send thread.
+    std::atomic<quint64> m_sendingErrorFlags{0};
+    std::atomic<quint64> m_pendingFailures{0};
+    std::array<std::atomic<int>, kNoPageFailureBit + 1> m_failureErrno{};
+    std::array<std::atomic<quint32>, kNoPageFailureBit + 1> m_failureAddress{};
+};
+
+} // namespace tessaline
