@@ -3,7 +3,10 @@
 #include "dmx/QZDMXPagesConfig.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTNumberText.h"
+#if __has_include("foundation/QZNetworkIPv4Notifier.h")
 #include "foundation/QZNetworkIPv4Notifier.h"
+#define HAVE_IPV4_NOTIFIER 1
+#endif
 #include "patch/QZDimmerProfileManager.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
@@ -68,13 +71,23 @@ std::shared_ptr<QZDMXEthernetInterface> closeShared(std::shared_ptr<QZDMXEtherne
 
 // ---------------------------------------------------------------- lifetime
 
-QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config, Ports ports,
+QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config)
+    : QZDMXEthernetInterface(config, Options(), BroadcastLookup())
+{
+}
+
+QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config, Options options,
                                                BroadcastLookup broadcastLookup)
-    : m_ports(std::move(ports))
+    : m_options(std::move(options))
     , m_broadcastLookup(broadcastLookup ? std::move(broadcastLookup)
                                         : BroadcastLookup([](const QString &preferred, const QString &prefix) {
+#ifdef HAVE_IPV4_NOTIFIER
                                               const QString address = QZNetworkIPv4Notifier::findNonLocalIPv4InterfaceAddressAlternatePrefix(preferred, prefix);
                                               return address.isNull() ? QString() : QZNetworkIPv4Notifier::findBroadcastAddressBestMatching(address);
+#else
+                                              Q_UNUSED(preferred); Q_UNUSED(prefix);
+                                              return QString();
+#endif
                                           }))
 {
     m_cid = UUIDArray();
@@ -639,12 +652,12 @@ void QZDMXEthernetInterface::send()
                 reportPendingFailures();
                 lock.lock();
                 // Try again in a second (the failure is reported once).
-                m_threadCv.wait_for(lock, kKeepAliveInterval, [&] { return m_closing || !m_sending; });
+                m_threadCv.wait_for(lock, m_options.keepAliveInterval, [&] { return m_closing || !m_sending; });
                 continue;
             }
         }
         const qint64 last = m_last_send_time.load();
-        const auto due = steady_clock::time_point(nanoseconds(last == kNever ? 0 : last)) + kKeepAliveInterval;
+        const auto due = steady_clock::time_point(nanoseconds(last == kNever ? 0 : last)) + m_options.keepAliveInterval;
         if (last == kNever || steady_clock::now() >= due) {
             lock.unlock();
             {
@@ -675,8 +688,8 @@ void QZDMXEthernetInterface::send()
 
 quint16 QZDMXEthernetInterface::destinationPort(const QZDMXEthernetConfig &config) const
 {
-    if (m_ports.destinationPort >= 0)
-        return quint16(m_ports.destinationPort);
+    if (m_options.destinationPort >= 0)
+        return quint16(m_options.destinationPort);
     return config.outprotocol() == QZDMXEthernetConfig::kProtocolSACN ? kSACNPort : kArtNetPort;
 }
 
@@ -702,9 +715,9 @@ bool QZDMXEthernetInterface::createSendSocket()
         return fail("DMX socket settings error.", error);
 
     quint32 bindAddress = sacn ? config->bindAddressForSACN() : config->bindAddressForArtNet();
-    if (!m_ports.bindAddress.isNull() && !UdpSocket::parseIPv4(m_ports.bindAddress, &bindAddress))
+    if (!m_options.bindAddress.isNull() && !UdpSocket::parseIPv4(m_options.bindAddress, &bindAddress))
         bindAddress = 0;
-    const quint16 port = m_ports.bindPort >= 0 ? quint16(m_ports.bindPort) : (sacn ? kSACNPort : kArtNetPort);
+    const quint16 port = m_options.bindPort >= 0 ? quint16(m_options.bindPort) : (sacn ? kSACNPort : kArtNetPort);
     int error = socket.bind(bindAddress, port);
     if (error && bindAddress != 0) {
         CTLog::reportStatusLevel(stringWithFormat("Could not to bind output socket to %s.",

@@ -63,16 +63,19 @@ public:
 
     // Where the output socket binds and sends: the protocol's port when -1,
     // a port the OS chooses when bindPort is 0. A non-null bindAddress replaces
-    // the configuration's bind address.
-    struct Ports
+    // the configuration's bind address. Tests lengthen the keep-alive interval
+    // to count packets without resends in between.
+    struct Options
     {
         int bindPort = -1;
         int destinationPort = -1;
         QString bindAddress;
+        std::chrono::milliseconds keepAliveInterval = kKeepAliveInterval;
     };
 
-    explicit QZDMXEthernetInterface(const QZDMXEthernetConfig &config, Ports ports = {},
-                                    BroadcastLookup broadcastLookup = {});
+    // The protocol's ports, the configuration's bind address, the host's own broadcast address.
+    explicit QZDMXEthernetInterface(const QZDMXEthernetConfig &config);
+    QZDMXEthernetInterface(const QZDMXEthernetConfig &config, Options options, BroadcastLookup broadcastLookup);
     ~QZDMXEthernetInterface();
     QZDMXEthernetInterface(const QZDMXEthernetInterface &) = delete;
     QZDMXEthernetInterface &operator=(const QZDMXEthernetInterface &) = delete;
@@ -187,7 +190,7 @@ private:
     void reportPendingFailures();
     quint16 destinationPort(const QZDMXEthernetConfig &config) const;
 
-    const Ports m_ports;
+    const Options m_options;
     const BroadcastLookup m_broadcastLookup;
 
     // Guarded by m_sthreadLock.

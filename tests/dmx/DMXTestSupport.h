@@ -1,0 +1,100 @@
+#pragma once
+
+// Test helpers: a UDP receiver on 127.0.0.1 (optionally joined to sACN groups
+// on the loopback interface), waiting on conditions, and an output pass.
+#include "dmx/QZDMXEthernetInterface.h"
+#include "platform/UdpSocket.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace tessaline::test {
+
+using namespace std::chrono_literals;
+
+inline bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 5s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+class Receiver
+{
+public:
+    Receiver()
+    {
+        m_socket.open();
+        m_socket.bind(UdpSocket::ipv4(127, 0, 0, 1), 0);
+    }
+    // Multicast receivers bind to any address and join on the loopback interface.
+    explicit Receiver(int firstUniverse, int count)
+    {
+        m_socket.open();
+        m_socket.bind(0, 0);
+        for (int u = firstUniverse; u < firstUniverse + count; ++u)
+            m_socket.joinMulticastGroup(QZDMXEthernetInterface::sacnMulticastAddress(u), UdpSocket::ipv4(127, 0, 0, 1));
+    }
+    quint16 port() const { return m_socket.localPort(); }
+
+    // The next datagram, or an empty array when none comes within the timeout.
+    QByteArray next(std::chrono::milliseconds timeout = 3s, quint32 *from = nullptr)
+    {
+        std::array<char, 2048> buffer{};
+        const qint64 n = m_socket.receive(buffer.data(), buffer.size(), timeout, from);
+        return n < 0 ? QByteArray() : QByteArray(buffer.data(), int(n));
+    }
+    // What is already queued: a pass sends before it returns, and loopback
+    // delivers within the send call.
+    QByteArray queued() { return next(0ms); }
+    int drain()
+    {
+        int n = 0;
+        while (!queued().isEmpty())
+            ++n;
+        return n;
+    }
+
+private:
+    UdpSocket m_socket;
+};
+
+struct Frame
+{
+    std::array<quint8, DMXAddressCount> levels{};
+    std::array<quint8, DMXAddressCount> profiles{};
+    QZDMXAddressUse use;
+
+    // Level of address i (0-based): a pattern that differs per universe and slot.
+    static Frame pattern(int universes, int seed = 0)
+    {
+        Frame f;
+        for (int i = 0; i < universes * DMXUniverseSize; ++i)
+            f.levels[size_t(i)] = quint8((i * 7 + i / DMXUniverseSize * 13 + seed) % 256);
+        f.use.addr_max = universes * DMXUniverseSize;
+        f.use.univ_flags = (1 << universes) - 1;
+        return f;
+    }
+};
+
+inline void writePass(QZDMXEthernetInterface &out, const Frame &frame)
+{
+    out.prepareBufferForWrite();
+    out.writeToBufferAddressUseProfiles(frame.levels, frame.use, frame.profiles);
+    out.finishBufferWrite();
+}
+
+inline quint8 byteAt(const QByteArray &packet, int i)
+{
+    return quint8(packet.at(i));
+}
+
+} // namespace tessaline::test
