@@ -1,19 +1,19 @@
 #include "foundation/CTXMLObject.h"
 
+#include "foundation/CTNumberText.h"
 #include "foundation/CTXMLParser.h"
 #include "foundation/CTXMLTreeIterator.h"
+#include "platform/BasicErrorAlert.h"
+#include "platform/MainThread.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtDebug>
 
-#include <cmath>
-#include <limits>
 #include <vector>
 
 namespace tessaline {
@@ -32,83 +32,12 @@ QString emptyText()
 QString intText(qint64 value)
 {
     // "%i" reads the low 32 bits as a signed int.
-    return QString::number(static_cast<qint32>(static_cast<quint32>(value)));
+    return stringWithFormat("%i", static_cast<qint32>(static_cast<quint32>(value)));
 }
 
 QString floatText(float value)
 {
-    return QString::asprintf("%f", double(value));
-}
-
-// Leading-number reads: blanks skipped, optional sign, the longest leading
-// number, 0 when there is none. Locale-free.
-qsizetype skipBlanks(QStringView s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && (s[i] == u' ' || s[i] == u'\t' || s[i] == u'\n' || s[i] == u'\r'))
-        ++i;
-    return i;
-}
-
-qint64 leadingInteger(QStringView s, qint64 min, qint64 max)
-{
-    qsizetype i = skipBlanks(s);
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-        negative = s[i++] == u'-';
-    // Accumulate as a negative number so the minimum fits.
-    qint64 value = 0;
-    bool saturated = false;
-    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
-        const int digit = s[i].unicode() - u'0';
-        if (!saturated) {
-            if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
-                saturated = true;
-            else
-                value = value * 10 - digit;
-        }
-    }
-    if (saturated)
-        return negative ? min : max;
-    if (negative)
-        return value < min ? min : value;
-    return -value > max || value == std::numeric_limits<qint64>::min() ? max : -value;
-}
-
-double leadingDouble(QStringView s)
-{
-    qsizetype i = skipBlanks(s);
-    const qsizetype start = i;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) {
-        ++i;
-        ++digits;
-    }
-    if (i < s.size() && s[i] == u'.') {
-        ++i;
-        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return 0.0;
-    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
-        qsizetype j = i + 1;
-        if (j < s.size() && (s[j] == u'+' || s[j] == u'-'))
-            ++j;
-        if (j < s.size() && s[j] >= u'0' && s[j] <= u'9') {
-            while (j < s.size() && s[j] >= u'0' && s[j] <= u'9')
-                ++j;
-            i = j;
-        }
-    }
-    const QByteArray latin = s.mid(start, i - start).toLatin1();
-    bool ok = false;
-    const double value = QLocale::c().toDouble(QString::fromLatin1(latin), &ok);
-    return ok ? value : 0.0;
+    return stringWithFormat("%f", double(value));
 }
 
 // One pass over the text with the same result as replacing "&", "<", ">", "'"
@@ -351,7 +280,7 @@ CTXMLObject::Ptr CTXMLObject::addChildWithIdentIfTrueBOOLData(const QString &ide
 
 CTXMLObject::Ptr CTXMLObject::addChildWithIdentIntData(const QString &ident, int value)
 {
-    return addChildWithIdentData(ident, QString::number(value));
+    return addChildWithIdentData(ident, stringWithFormat("%i", value));
 }
 
 CTXMLObject::Ptr CTXMLObject::addChildWithIdentIntegerData(const QString &ident, qint64 value)
@@ -383,22 +312,22 @@ bool CTXMLObject::boolData() const
 
 int CTXMLObject::intData() const
 {
-    return int(leadingInteger(m_data, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return intValue(m_data);
 }
 
 qint64 CTXMLObject::integerData() const
 {
-    return leadingInteger(m_data, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    return integerValue(m_data);
 }
 
 float CTXMLObject::floatData() const
 {
-    return float(leadingDouble(m_data));
+    return floatValue(m_data);
 }
 
 double CTXMLObject::cgfloatData() const
 {
-    return leadingDouble(m_data);
+    return doubleValue(m_data);
 }
 
 // Tree edits.
@@ -634,18 +563,23 @@ bool CTXMLObject::writeXMLStringToFile(const QString &path) const
 
 bool CTXMLObject::writeBytesToFile(const QString &path, const QByteArray &bytes) const
 {
+    // QSaveFile writes beside the target and renames over it only when every
+    // byte is down, so a failed write leaves the old file whole.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        showBasicErrorAlertMessage(QStringLiteral("Could not write \"%1\": %2").arg(path, file.errorString()), QString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written)
+        written = file.write(bytes) == bytes.size() && file.commit();
+    if (written)
+        return true;
+    CTError error;
+    error.domain = QStringLiteral("QSaveFile");
+    error.code = file.error();
+    error.localizedDescription = QStringLiteral("The file \u201c%1\u201d could not be saved.").arg(path);
+    error.localizedFailureReason = file.errorString();
+    if (file.isOpen())
         file.cancelWriting();
-        showBasicErrorAlertMessage(QStringLiteral("Could not write \"%1\": %2").arg(path, reason), QString());
-        return false;
-    }
-    return true;
+    showBasicErrorAlertMessage(error, QString());
+    return false;
 }
 
 bool CTXMLObject::copyToSystemClipboardWithDocType(const QString &docType) const
@@ -689,10 +623,14 @@ QString CTXMLObject::safeData() const
     return makeSafeXMLStringFrom(copy);
 }
 
-void CTXMLObject::showBasicErrorAlertMessage(const QString &error, const QString &message)
+void CTXMLObject::showBasicErrorAlertMessage(const CTError &error, const QString &message)
 {
-    Q_UNUSED(message);
-    qWarning("%s", qUtf8Printable(error));
+    // Alerts belong to the main thread; elsewhere the error goes to the platform log.
+    if (isMainThread() && QCoreApplication::instance() != nullptr) {
+        tessaline::showBasicErrorAlertMessage(&error, message);
+        return;
+    }
+    qWarning("%s", qUtf8Printable(error.description()));
 }
 
 } // namespace tessaline

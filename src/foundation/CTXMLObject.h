@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "platform/CTError.h"
+
 #include <memory>
 #include <variant>
 
@@ -133,7 +135,7 @@ public:
     static QString &makeSafeXMLStringFrom(QString &text);
     QString safeIdent() const;
     QString safeData() const;
-    static void showBasicErrorAlertMessage(const QString &error, const QString &message);
+    static void showBasicErrorAlertMessage(const CTError &error, const QString &message);
 
 private:
     bool writeBytesToFile(const QString &path, const QByteArray &bytes) const;

@@ -1,7 +1,9 @@
 #include "foundation/CTXMLParser.h"
 
+#include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
+
 #include <QStringDecoder>
-#include <QtDebug>
 
 #include <algorithm>
 
@@ -130,19 +132,19 @@ CTXMLObject::Ptr CTXMLParser::parseString(const QString &text)
     }
 
     if (m_reports > MaxReports)
-        report(QStringLiteral("%1 further XML messages suppressed").arg(m_reports - MaxReports), 10, false);
+        report(QStringLiteral("%1 further XML messages suppressed").arg(m_reports - MaxReports), 10);
 
     if (m_valid && m_state != Initial) {
         // A text that never named an element is no document either.
         if (m_xroot->ident().isEmpty() && m_xroot->numberOfChildren() == 0) {
-            report(QStringLiteral("Invalid XML"), 1, false);
+            report(QStringLiteral("Invalid XML"), 1);
             return nullptr;
         }
         m_xroot->setParent(nullptr);
         return m_xroot;
     }
     if (m_state == Initial)
-        report(QStringLiteral("Invalid XML"), 1, false);
+        report(QStringLiteral("Invalid XML"), 1);
     return nullptr;
 }
 
@@ -633,30 +635,41 @@ QString CTXMLParser::messageContext() const
     return QStringLiteral("...") + m_current.right(kMessageContextLength);
 }
 
+QString CTXMLParser::clipped(const QString &text)
+{
+    if (text.size() <= kMessageContextLength)
+        return text;
+    return text.left(kMessageContextLength) + QStringLiteral("...");
+}
+
+bool CTXMLParser::admitReport()
+{
+    return ++m_reports <= MaxReports;
+}
+
 void CTXMLParser::printError(const QString &message)
 {
-    report(QStringLiteral("%1 -- %2\n").arg(message, messageContext()), 17);
+    if (admitReport())
+        report(QStringLiteral("%1 -- %2\n").arg(message, messageContext()), 17);
 }
 
 void CTXMLParser::printWarning(const QString &message)
 {
-    report(QStringLiteral("%1 -- %2\n").arg(message, messageContext()), 10);
+    if (admitReport())
+        report(QStringLiteral("%1 -- %2\n").arg(message, messageContext()), 10);
 }
 
 void CTXMLParser::printErrorExplanation(const QString &message, const QString &explanation)
 {
+    if (!admitReport())
+        return;
     report(QStringLiteral("%1 -- %2\n").arg(message, messageContext()), 1);
-    report(QStringLiteral("(%1)").arg(explanation), 4);
+    report(QStringLiteral("(%1)").arg(clipped(explanation)), 4);
 }
 
-void CTXMLParser::report(const QString &text, int level, bool counted)
+void CTXMLParser::report(const QString &text, int level)
 {
-    // An explanation follows its message and shares its fate.
-    if (counted && level != 4 && ++m_reports > MaxReports)
-        return;
-    if (counted && level == 4 && m_reports > MaxReports)
-        return;
-    qInfo("%s", qUtf8Printable(text));
+    CTLog::reportStatusLevel(text, quint64(level));
 }
 
 } // namespace tessaline

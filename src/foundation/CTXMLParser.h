@@ -87,8 +87,10 @@ private:
     void printError(const QString &message);
     void printWarning(const QString &message);
     void printErrorExplanation(const QString &message, const QString &explanation);
-    void report(const QString &text, int level, bool counted = true);
+    bool admitReport();
+    void report(const QString &text, int level);
     QString messageContext() const;
+    static QString clipped(const QString &text);
 
     int m_state = Initial;
     int m_savstate = Initial;

@@ -1,0 +1,29 @@
+// Feeds arbitrary bytes to the XML reader (UTF-8, else Mac OS Roman), then
+// writes and re-reads whatever tree comes back and walks it with a path query.
+#include "foundation/CTXMLObject.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+using tessaline::CTXMLObject;
+
+// Parse reports go to standard output while no log is open; keep the run quiet.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        return 0;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const CTXMLObject::Ptr root = CTXMLObject::rootWithData(bytes);
+    if (!root)
+        return 0;
+    const QString text = root->stringWithDocType(QString());
+    (void)CTXMLObject::rootWithString(text);
+    (void)root->allForQuery(root->getPedigree() + QStringLiteral("<cue>"));
+    return 0;
+}
