@@ -1,5 +1,7 @@
 #include "foundation/CTBase64Codec.h"
 
+namespace tessaline {
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -85,3 +87,5 @@ std::optional<QByteArray> CTBase64Codec::decodeBase64String(const QString &text)
     }
     return out;
 }
+
+} // namespace tessaline

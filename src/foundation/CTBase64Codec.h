@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace tessaline {
+
 // Base64 (RFC 4648 standard alphabet, "=" padding) with a line feed after every
 // 76 output characters, so byte data can travel in XML text. Stateless; any thread.
 class CTBase64Codec
@@ -17,3 +19,5 @@ public:
     // that is not a multiple of four. Characters outside the alphabet are skipped.
     static std::optional<QByteArray> decodeBase64String(const QString &text);
 };
+
+} // namespace tessaline

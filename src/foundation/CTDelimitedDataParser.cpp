@@ -1,5 +1,7 @@
 #include "foundation/CTDelimitedDataParser.h"
 
+namespace tessaline {
+
 namespace {
 
 constexpr char16_t kQuote = u'"';
@@ -138,3 +140,5 @@ void CTDelimitedDataParser::finishCurrentLine()
     m_results.append(m_cline);
     resetCurrentLine();
 }
+
+} // namespace tessaline

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace tessaline {
+
 // Splits CSV or tab-separated text into lines of field texts, with double-quote
 // quoting in the CSV manner. A character-driven state machine; one parse at a
 // time per parser. Owns only its working buffers; touches nothing else.
@@ -53,3 +55,5 @@ private:
     int m_state = kBetweenLines;
     QChar m_delimiter = QLatin1Char(',');
 };
+
+} // namespace tessaline

@@ -2,6 +2,8 @@
 
 #include "platform/KeyedArchive.h"
 
+namespace tessaline {
+
 namespace {
 
 QUuid uuidFromBytes(const unsigned char *bytes)
@@ -35,7 +37,7 @@ CTUUID::CTUUID(const unsigned char *bytes)
 {
 }
 
-CTUUID::CTUUID(const tessaline::KeyedUnarchiver &coder)
+CTUUID::CTUUID(const KeyedUnarchiver &coder)
 {
     const QString key = QString::fromLatin1(kUUIDDataKey);
     const QByteArray bytes = coder.decodeDataForKey(key);
@@ -45,7 +47,7 @@ CTUUID::CTUUID(const tessaline::KeyedUnarchiver &coder)
         m_uuid = QUuid::createUuid(); // missing or short data: a fresh identity
 }
 
-void CTUUID::encodeWithCoder(tessaline::KeyedArchiver &coder) const
+void CTUUID::encodeWithCoder(KeyedArchiver &coder) const
 {
     coder.encodeDataForKey(data(), QString::fromLatin1(kUUIDDataKey));
 }
@@ -90,3 +92,5 @@ QByteArray CTUUID::data() const
 {
     return m_uuid.toRfc4122();
 }
+
+} // namespace tessaline

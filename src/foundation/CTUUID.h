@@ -7,9 +7,9 @@
 #include <memory>
 
 namespace tessaline {
+
 class KeyedArchiver;
 class KeyedUnarchiver;
-}
 
 // A 16-byte universally unique identifier with its text and byte forms and
 // keyed coding (the 16 bytes under "uidata"). An immutable value after
@@ -23,10 +23,10 @@ public:
     CTUUID();                                    // a new random UUID
     explicit CTUUID(const QString &text);        // the nil UUID when the text is not a UUID
     explicit CTUUID(const unsigned char *bytes); // the 16 bytes in order
-    explicit CTUUID(const tessaline::KeyedUnarchiver &coder);
+    explicit CTUUID(const KeyedUnarchiver &coder);
 
     static bool supportsSecureCoding() { return true; }
-    void encodeWithCoder(tessaline::KeyedArchiver &coder) const;
+    void encodeWithCoder(KeyedArchiver &coder) const;
 
     static std::shared_ptr<CTUUID> ctuuid();
     // nullptr when the text is not in the 8-4-4-4-12 hexadecimal form.
@@ -43,3 +43,5 @@ public:
 private:
     QUuid m_uuid;
 };
+
+} // namespace tessaline

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace tessaline {
+
 double degreesFromRadians(double radians)
 {
     return radians * kDegreesPerRadian;
@@ -40,3 +42,5 @@ QPointF rotatePointAroundCenter(QPointF point, QPointF center, double degrees)
     const double bearing = compassBearingFromPointToPoint(center, point);
     return offsetPointByDistanceAtAngle(center, r, bearing + degrees);
 }
+
+} // namespace tessaline

@@ -2,6 +2,8 @@
 
 #include <QPointF>
 
+namespace tessaline {
+
 // 2-D compass geometry in the x-y plane: angles in degrees, clockwise from +y
 // (0 towards +y, 90 towards +x, 180 towards -y, 270 towards -x). Degrees and
 // radians convert with the short factors below, not the exact ones, because
@@ -20,3 +22,5 @@ QPointF offsetPointByDistanceAtAngle(QPointF point, double distance, double degr
 
 // The point turned clockwise about the centre by the degrees.
 QPointF rotatePointAroundCenter(QPointF point, QPointF center, double degrees);
+
+} // namespace tessaline

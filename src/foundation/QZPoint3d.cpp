@@ -1,10 +1,13 @@
 #include "foundation/QZPoint3d.h"
 
+#include "foundation/CTNumberText.h"
 #include "foundation/CompassGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+namespace tessaline {
 
 namespace {
 
@@ -101,6 +104,11 @@ bool QZPoint3d::isEqualToPointTolerance(const QZPoint3d &o, double tolerance) co
 {
     return std::fabs(m_x - o.m_x) <= tolerance && std::fabs(m_y - o.m_y) <= tolerance
         && std::fabs(m_z - o.m_z) <= tolerance;
+}
+
+QZPoint3d QZPoint3d::pointWithXStringYStringZString(const QString &x, const QString &y, const QString &z)
+{
+    return QZPoint3d(doubleValue(x), doubleValue(y), doubleValue(z));
 }
 
 void QZPoint3d::printPoint(const QZPoint3d &point)
@@ -219,3 +227,5 @@ QZPoint3d QZPoint3d::rotatePointAround2DPointDegrees(const QZPoint3d &point, QPo
 {
     return pointWithNSPointZ(rotatePointAroundCenter(point.nspoint(), center, degrees), point.m_z);
 }
+
+} // namespace tessaline

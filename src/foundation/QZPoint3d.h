@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 
+namespace tessaline {
+
 // A mutable 3-D point (or vector) of doubles with the usual vector operations
 // and angle helpers. A plain value type: copies are independent points; the
 // class operations answer new values (nullopt where the result is "no point").
@@ -47,6 +49,8 @@ public:
     bool isEqualToPointTolerance(const QZPoint3d &other, double tolerance) const;
 
     static QZPoint3d pointWithXYZ(double x, double y, double z) { return QZPoint3d(x, y, z); }
+    // Each text read by the leading-number rules.
+    static QZPoint3d pointWithXStringYStringZString(const QString &x, const QString &y, const QString &z);
     static QZPoint3d pointWithNSPointZ(QPointF point, double z) { return QZPoint3d(point.x(), point.y(), z); }
     static QZPoint3d pointWithPoint3d(const QZPoint3d &point) { return point; }
     static void printPoint(const QZPoint3d &point); // to standard output
@@ -80,3 +84,5 @@ private:
     double m_y = 0.0;
     double m_z = 0.0;
 };
+
+} // namespace tessaline

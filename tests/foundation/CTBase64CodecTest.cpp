@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tessaline;
+
 namespace {
 
 TEST(CTBase64Codec, ShortInputsRoundTrip)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tessaline;
+
 namespace {
 
 using Lines = CTDelimitedDataParser::Lines;

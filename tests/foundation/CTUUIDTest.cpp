@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tessaline;
+
 namespace {
 
 TEST(CTUUID, TextAndBytesForms)

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace tessaline;
+
 namespace {
 
 constexpr double kTight = 1e-9;
@@ -97,6 +99,8 @@ TEST(QZPoint3d, VectorOperations)
     EXPECT_TRUE(q.isEqualToPointTolerance(QZPoint3d(4, 8, -2), 0));
     EXPECT_EQ(QZPoint3d(1, 2.5, -3).stringValue(), QStringLiteral("1.000000, 2.500000, -3.000000"));
     EXPECT_EQ(QZPoint3d(1, 2, 3).vector4f(), QVector4D(1, 2, 3, 1));
+    EXPECT_TRUE(QZPoint3d::pointWithXStringYStringZString(" 1.5", "-2abc", "x")
+                    .isEqualToPointTolerance(QZPoint3d(1.5, -2, 0), 0));
 }
 
 TEST(QZPoint3d, EqualityTolerance)
