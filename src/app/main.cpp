@@ -1,6 +1,6 @@
 // Tessaline: lighting-control console.
 #include "foundation/CTLog.h"
-#include "platform/UserSupportFolder.h"
+#include "foundation/QZApplicationSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,9 +16,10 @@ int main(int argc, char **argv)
     // Number texts never follow the user's locale.
     std::setlocale(LC_NUMERIC, "C");
 
-    QDir().mkpath(userLogFolderPath());
+    const QString logFolder = QZApplicationSupport::userSupportPath() + QStringLiteral("/logs");
+    QDir().mkpath(logFolder);
     CTLog::beginSharedCTLogWithPathStartMessage(
-        userLogFilePath(), QStringLiteral("Tessaline started"));
+        logFolder + QStringLiteral("/tessaline.log"), QStringLiteral("Tessaline started"));
 
     CTLog::endSharedCTLog();
     return 0;

@@ -13,14 +13,4 @@ QString userSupportFolderPath()
     return data + QStringLiteral("/tessaline");
 }
 
-QString userLogFolderPath()
-{
-    return userSupportFolderPath() + QStringLiteral("/logs");
-}
-
-QString userLogFilePath()
-{
-    return userLogFolderPath() + QStringLiteral("/tessaline.log");
-}
-
 } // namespace tessaline
