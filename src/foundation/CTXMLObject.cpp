@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QtDebug>
 
+#include <exception>
 #include <vector>
 
 namespace tessaline {
@@ -182,14 +183,25 @@ CTXMLObject::Ptr CTXMLObject::objectWithParentIdent(CTXMLObject *parent, const Q
 
 CTXMLObject::Ptr CTXMLObject::rootWithData(const QByteArray &bytes)
 {
-    CTXMLParser parser;
-    return parser.rootWithData(bytes);
+    try {
+        CTXMLParser parser;
+        return parser.rootWithData(bytes);
+    } catch (const std::exception &) {
+        // Out of memory on a monstrous text: no tree, and the program goes on.
+        qWarning("Exception parsing xml\n");
+        return nullptr;
+    }
 }
 
 CTXMLObject::Ptr CTXMLObject::rootWithString(const QString &text)
 {
-    CTXMLParser parser;
-    return parser.parseString(text);
+    try {
+        CTXMLParser parser;
+        return parser.parseString(text);
+    } catch (const std::exception &) {
+        qWarning("Exception parsing xml\n");
+        return nullptr;
+    }
 }
 
 CTXMLObject::Ptr CTXMLObject::rootFromFilename(const QString &path)

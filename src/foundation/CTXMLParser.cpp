@@ -419,6 +419,16 @@ void CTXMLParser::tagFinish()
         return;
     }
 
+    // A processing instruction ("<?name ...?>") says nothing about the tree:
+    // skip it like a comment.
+    if (m_currentTag.startsWith(u'?')) {
+        if (m_state == Initial)
+            dataBegin();
+        else
+            m_state = m_precomment;
+        return;
+    }
+
     const bool selfClosing = m_currentTag.endsWith(u'/');
     const CTXMLObject *opened = nullptr;
     if (m_currentTag.contains(u'=')) {

@@ -1,8 +1,11 @@
 #include "foundation/CTXMLObject.h"
 #include "foundation/CTXMLTreeIterator.h"
+#include "platform/AlertPresenter.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -395,11 +398,26 @@ TEST(CTXMLObjectFiles, AtomicWriteAndRead)
     EXPECT_EQ(file.readAll(), root->xmlString().toUtf8());
     file.close();
 
-    // A failed write reports false and leaves what was there.
+    // A failed write reports false, tells the user why and leaves what was there.
+    struct Recorder : AlertPresenter
+    {
+        int runModal(const AlertRequest &request) override
+        {
+            requests.push_back(request);
+            return 0;
+        }
+        std::vector<AlertRequest> requests;
+    };
+    auto recorder = std::make_shared<Recorder>();
+    AlertPresenter::setCurrent(recorder);
     EXPECT_FALSE(root->writeToFileWithDocType(dir.filePath("missing/show.qzcues"), QString()));
     ASSERT_TRUE(QDir(dir.path()).mkdir("occupied"));
-    EXPECT_FALSE(root->writeToFileWithDocType(dir.filePath("occupied"), QString()));
+    EXPECT_FALSE(root->writeXMLStringToFile(dir.filePath("occupied")));
     EXPECT_TRUE(QFileInfo(dir.filePath("occupied")).isDir());
+    AlertPresenter::setCurrent(nullptr);
+    ASSERT_EQ(recorder->requests.size(), 2u);
+    EXPECT_FALSE(recorder->requests[0].informativeText.isEmpty());
+    EXPECT_EQ(recorder->requests[0].buttonTitles.size(), 2);
     EXPECT_EQ(CTXMLObject::rootFromFilename(dir.filePath("none.xml")), nullptr);
 }
 
@@ -416,4 +434,9 @@ TEST(CTXMLObjectFiles, Pasteboard)
     auto root = CTXMLObject::rootFromPasteboard(&mime);
     ASSERT_TRUE(root);
     EXPECT_EQ(root->data(), "ä");
+
+    ASSERT_TRUE(root->copyToSystemClipboardWithDocType(QString()));
+    const auto back = CTXMLObject::rootFromPasteboard(QGuiApplication::clipboard()->mimeData());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->xmlString(), root->xmlString());
 }

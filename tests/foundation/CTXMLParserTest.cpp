@@ -27,7 +27,7 @@ struct Report
 
 // Parses with the shared log open, so that every report can be checked: status
 // messages (levels 1, 4, 17) arrive as notifications, log lines in the file.
-class ParserTest : public ::testing::Test
+class CTXMLParserTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -81,7 +81,7 @@ QString dump(const CTXMLObject::Ptr &root)
 
 } // namespace
 
-TEST_F(ParserTest, ReadsBackWhatTheWriterWrote)
+TEST_F(CTXMLParserTest, ReadsBackWhatTheWriterWrote)
 {
     auto root = CTXMLObject::objectWithIdent("qzcues");
     root->addAttributeChildWithIdentData("version", "3.2");
@@ -115,7 +115,7 @@ TEST_F(ParserTest, ReadsBackWhatTheWriterWrote)
     EXPECT_TRUE(statuses.empty());
 }
 
-TEST_F(ParserTest, TextsOfElements)
+TEST_F(CTXMLParserTest, TextsOfElements)
 {
     struct Case
     {
@@ -142,7 +142,7 @@ TEST_F(ParserTest, TextsOfElements)
     }
 }
 
-TEST_F(ParserTest, DocumentStarts)
+TEST_F(CTXMLParserTest, DocumentStarts)
 {
     auto root = parse("<show>\n<a>1</a>\n</show>\n");
     ASSERT_TRUE(root);
@@ -169,13 +169,21 @@ TEST_F(ParserTest, DocumentStarts)
     EXPECT_EQ(root->ident(), "a");
     EXPECT_EQ(root->data(), "t");
 
+    // Processing instructions are skipped wherever they stand.
+    root = parse(kProlog + "<?xml-stylesheet href=\"s.css\"?>\n<a>\n<?pi x?>\n<b>1</b>\n</a>\n");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(dump(root), "<a>\n<b>1</b>\n</a>\n");
+    root = parse("<?other?>\n<a>t</a>\n");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(dump(root), "<a>t</a>\n");
+
     // Comments: inside the tree and after the root.
     root = parse(kProlog + "<a>\n<!-- <b>x</b> & -->\n<c>1</c>\n</a>\n<!-- end -->\n");
     ASSERT_TRUE(root);
     EXPECT_EQ(dump(root), "<a>\n<c>1</c>\n</a>\n");
 }
 
-TEST_F(ParserTest, AfterTheRootCloses)
+TEST_F(CTXMLParserTest, AfterTheRootCloses)
 {
     for (const char *rootTag : {"<a>", "<a k=\"v\">"}) {
         SCOPED_TRACE(rootTag);
@@ -192,7 +200,7 @@ TEST_F(ParserTest, AfterTheRootCloses)
     }
 }
 
-TEST_F(ParserTest, Attributes)
+TEST_F(CTXMLParserTest, Attributes)
 {
     auto root = parse("<r>\n<e a='1' b = \"2\" c=\"  3\" d= \"4\" e='x\"y' f=\"x'y\"/>\n</r>\n");
     ASSERT_TRUE(root);
@@ -229,7 +237,7 @@ TEST_F(ParserTest, Attributes)
     EXPECT_EQ(root->oneChildWithIdent("e")->dataOfOneChildWithIdent("b"), "'");
 }
 
-TEST_F(ParserTest, NumericReferencesThatNameNoCharacterStayRaw)
+TEST_F(CTXMLParserTest, NumericReferencesThatNameNoCharacterStayRaw)
 {
     struct Case
     {
@@ -260,7 +268,7 @@ TEST_F(ParserTest, NumericReferencesThatNameNoCharacterStayRaw)
     EXPECT_EQ(CTXMLParser::decodeCharacter(u"xffFF"), char16_t(0xFFFF));
 }
 
-TEST_F(ParserTest, UnknownEntitiesStayRaw)
+TEST_F(CTXMLParserTest, UnknownEntitiesStayRaw)
 {
     auto root = parse("<r>\n<a>&abc;<b />x</a>\n</r>\n");
     ASSERT_TRUE(root);
@@ -283,7 +291,7 @@ TEST_F(ParserTest, UnknownEntitiesStayRaw)
     EXPECT_EQ(root->data(), "&#1234567");
 }
 
-TEST_F(ParserTest, FailureTable)
+TEST_F(CTXMLParserTest, FailureTable)
 {
     struct Case
     {
@@ -310,7 +318,7 @@ TEST_F(ParserTest, FailureTable)
     EXPECT_FALSE(logText().contains("misplaced ampersand"));
 }
 
-TEST_F(ParserTest, DataEncodings)
+TEST_F(CTXMLParserTest, DataEncodings)
 {
     // Not UTF-8, so Mac OS Roman.
     auto root = CTXMLObject::rootWithData(kProlog.toUtf8() + QByteArray("<a>\x80\x8e\xa5\xca\xd2\xd3\xdb\xde\xf0\xff</a>\n"));
@@ -324,7 +332,7 @@ TEST_F(ParserTest, DataEncodings)
     EXPECT_EQ(CTXMLParser::parser()->rootWithData(QByteArray()), nullptr);
 }
 
-TEST_F(ParserTest, MalformedDocumentsEndCleanly)
+TEST_F(CTXMLParserTest, MalformedDocumentsEndCleanly)
 {
     auto sample = CTXMLObject::objectWithIdent("qzcues");
     auto cue = sample->addChildWithIdent("cue");
@@ -350,7 +358,7 @@ TEST_F(ParserTest, MalformedDocumentsEndCleanly)
     drainEvents();
 }
 
-TEST_F(ParserTest, NestingIsLimited)
+TEST_F(CTXMLParserTest, NestingIsLimited)
 {
     const auto nested = [](int depth) {
         QString doc = "<r>\n";
@@ -374,7 +382,7 @@ TEST_F(ParserTest, NestingIsLimited)
     EXPECT_EQ(root->numberOfChildren(), 10000);
 }
 
-TEST_F(ParserTest, HugeEntityRunsStayLinearAndQuiet)
+TEST_F(CTXMLParserTest, HugeEntityRunsStayLinearAndQuiet)
 {
     const int n = 200000;
     for (const QString &run : {QString("&").repeated(n), QString("&#").repeated(n), QString("&bogus;").repeated(n),
