@@ -1,5 +1,6 @@
 #include "foundation/CTLog.h"
 
+#include "foundation/CTStringUtilities.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
 
@@ -58,16 +59,6 @@ int openForAppend(const QString &path, int extraFlags)
     return fd;
 }
 
-// The readable local date of the start line, for example "2026-12-12 10:15:00 +0100".
-QString currentDateDescription()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const int offset = now.offsetFromUtc();
-    const int minutes = (offset < 0 ? -offset : offset) / 60;
-    return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
-        + QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-}
-
 } // namespace
 
 CTLog::CTLog(const QString &path, const QString &startMessage)
@@ -106,7 +97,7 @@ bool CTLog::beginLogAtPathStartMessage(const QString &path, const QString &start
 
     const QByteArray startLine = startMessage.isNull()
         ? QByteArray()
-        : QStringLiteral("%1, %2\n").arg(startMessage, currentDateDescription()).toUtf8();
+        : QStringLiteral("%1, %2\n").arg(startMessage, CTStringUtilities::timestamp()).toUtf8();
 
     std::lock_guard guard(m_lock);
     if (m_logAllMessages) {

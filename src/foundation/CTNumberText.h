@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 
 #include <cstdarg>
 
@@ -29,6 +30,10 @@ QString stringWithFormatV(const char *format, va_list args);
 // "%li" and "%f".
 QString stringFromInteger(qint64 value);
 QString stringFromDouble(double value);
+
+// The text of a value as "%@" writes it: texts as they are, numbers in their
+// shortest form ("20000", "0.5"), a bool as "1"/"0"; null for anything else.
+QString textOfObject(const QVariant &value);
 
 // Halves away from zero, in double (2.5 gives 3, -2.5 gives -3); NaN gives 0
 // and values beyond the 64-bit range saturate.

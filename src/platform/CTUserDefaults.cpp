@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -214,17 +213,7 @@ double CTUserDefaults::doubleFromVariant(const QVariant &value)
 
 QString CTUserDefaults::stringFromVariant(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QString)
-        return value.toString();
-    if (value.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(value.toByteArray());
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (isFloatType(value))
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    if (isNumberType(value))
-        return QString::number(value.toLongLong());
-    return QString();
+    return textOfObject(value);
 }
 
 void CTUserDefaults::writeLocked(const QString &key, const QVariant &value)
