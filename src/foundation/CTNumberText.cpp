@@ -192,17 +192,21 @@ QString textOfObject(const QVariant &value)
     }
 }
 
-qint64 roundHalfAway(double value)
+qint64 truncateToInt64(double value)
 {
-    // Saturating: a stray NaN or huge value must not become an arbitrary integer.
+    // A stray NaN or huge value must not become an arbitrary integer.
     if (std::isnan(value))
         return 0;
-    const double r = std::round(value);
-    if (r >= 9223372036854775807.0)
+    if (value >= 9223372036854775807.0)
         return std::numeric_limits<qint64>::max();
-    if (r <= -9223372036854775808.0)
+    if (value <= -9223372036854775808.0)
         return std::numeric_limits<qint64>::min();
-    return qint64(r);
+    return qint64(value);
+}
+
+qint64 roundHalfAway(double value)
+{
+    return truncateToInt64(std::round(value));
 }
 
 } // namespace tessaline

@@ -35,6 +35,9 @@ QString stringFromDouble(double value);
 // shortest form ("20000", "0.5"), a bool as "1"/"0"; null for anything else.
 QString textOfObject(const QVariant &value);
 
+// Toward zero, saturating at the 64-bit limits; NaN gives 0.
+qint64 truncateToInt64(double value);
+
 // Halves away from zero, in double (2.5 gives 3, -2.5 gives -3); NaN gives 0
 // and values beyond the 64-bit range saturate.
 qint64 roundHalfAway(double value);

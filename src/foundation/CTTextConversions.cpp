@@ -44,18 +44,6 @@ qint32 clampToInt32(qint64 value)
     return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
-// Toward zero, saturating; NaN gives 0.
-qint64 truncateToInt64(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 9223372036854775807.0)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return qint64(value);
-}
-
 char hexDigitCharacter(int digit)
 {
     return digit < 10 ? char('0' + digit) : char('a' + (digit - 10));

@@ -182,16 +182,8 @@ qint64 CTUserDefaults::integerFromVariant(const QVariant &value)
             return 1;
         return integerValue(text);
     }
-    if (isFloatType(value)) {
-        const double d = value.toDouble();
-        if (std::isnan(d))
-            return 0;
-        if (d >= 9223372036854775807.0)
-            return std::numeric_limits<qint64>::max();
-        if (d <= -9223372036854775808.0)
-            return std::numeric_limits<qint64>::min();
-        return qint64(d); // toward zero, as the platform does
-    }
+    if (isFloatType(value))
+        return truncateToInt64(value.toDouble()); // toward zero, as the platform does
     if (isNumberType(value))
         return value.toLongLong();
     return 0;

@@ -7,9 +7,13 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include "AddressPreferences.h"
+
 #include <gtest/gtest.h>
 
 using namespace tessaline;
+
+using StringUtilities = AddressPreferences;
 
 namespace {
 
@@ -17,19 +21,6 @@ QString q(const char *text)
 {
     return QString::fromUtf8(text);
 }
-
-class StringUtilities : public ::testing::Test
-{
-protected:
-    void SetUp() override { clear(); }
-    void TearDown() override { clear(); }
-    static void clear()
-    {
-        auto &d = CTUserDefaults::standardUserDefaults();
-        d.removeObjectForKey(QString::fromLatin1(UniverseSeparatorKey));
-        d.removeObjectForKey(QString::fromLatin1(ShowUniverseDotOneKey));
-    }
-};
 
 } // namespace
 
@@ -80,10 +71,10 @@ TEST_F(StringUtilities, UniverseNotation)
                           {513, "2.1", "2.1"}, {1024, "2.512", "2.512"}, {1025, "3.1", "3.1"}, {6144, "12.512", "12.512"}};
     for (const Case &c : cases)
         EXPECT_EQ(QZStringUtilities::encodeUniverseNotation(c.address), q(c.off)) << c.address;
-    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QString::fromLatin1(ShowUniverseDotOneKey));
+    set(ShowUniverseDotOneKey, true);
     for (const Case &c : cases)
         EXPECT_EQ(QZStringUtilities::encodeUniverseNotation(c.address), q(c.on)) << c.address;
-    CTUserDefaults::standardUserDefaults().setObjectForKey(q(":"), QString::fromLatin1(UniverseSeparatorKey));
+    set(UniverseSeparatorKey, q(":"));
     EXPECT_EQ(QZStringUtilities::encodeUniverseNotation(600), q("2:88"));
     // Each address text reads back as its address.
     for (qint64 a = 1; a <= 6144; a += 37)

@@ -2,32 +2,17 @@
 
 #include "platform/CTUserDefaults.h"
 
+#include "AddressPreferences.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace tessaline;
 
-namespace {
+using Conversions = AddressPreferences;
 
-// Every test starts with the three address preferences unset.
-class Conversions : public ::testing::Test
-{
-protected:
-    void SetUp() override { clear(); }
-    void TearDown() override { clear(); }
-    static void clear()
-    {
-        auto &d = CTUserDefaults::standardUserDefaults();
-        d.removeObjectForKey(QString::fromLatin1(UniverseSeparatorKey));
-        d.removeObjectForKey(QString::fromLatin1(DoublingOffsetKey));
-        d.removeObjectForKey(QString::fromLatin1(ShowUniverseDotOneKey));
-    }
-    static void set(const char *key, const QVariant &value)
-    {
-        CTUserDefaults::standardUserDefaults().setObjectForKey(value, QString::fromLatin1(key));
-    }
-};
+namespace {
 
 QString q(const char *text)
 {
