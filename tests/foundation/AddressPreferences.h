@@ -23,3 +23,9 @@ protected:
         tessaline::CTUserDefaults::standardUserDefaults().setObjectForKey(value, QString::fromLatin1(key));
     }
 };
+
+// A text from UTF-8, for short tables.
+inline QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}

@@ -15,15 +15,6 @@ using namespace tessaline;
 
 using StringUtilities = AddressPreferences;
 
-namespace {
-
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
-
 TEST_F(StringUtilities, IndexAndTitle)
 {
     const QStringList list{q("a"), q("b"), q("a")};

@@ -12,15 +12,6 @@ using namespace tessaline;
 
 using Conversions = AddressPreferences;
 
-namespace {
-
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
-
 TEST_F(Conversions, PercentFromLevelString)
 {
     struct Case { const char *text; double percent; };
