@@ -40,6 +40,8 @@ using CTNotificationHandler = std::function<void(const CTNotification &)>;
 // operation; handlers run without the center's lock held, so they may post,
 // add or remove observers. An observer removed while a delivery to it is
 // already running on another thread may see that one delivery finish.
+// A center must outlive the posts it has queued (the default one lives for
+// the whole process).
 class CTNotificationCenter
 {
 public:
