@@ -15,6 +15,11 @@ struct ParseCase {
     std::optional<Lines> expected;
 };
 
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DelimitedParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(DelimitedParse, GivesTheExpectedLines)
