@@ -119,6 +119,20 @@ void writeElement(const CTXMLObject &element, QString &out)
     out.append(QLatin1StringView(">\n"));
 }
 
+// Runs one parse; out of memory on a monstrous text gives no tree, and the
+// program goes on.
+template <typename Parse>
+CTXMLObject::Ptr parsedSafely(Parse parse)
+{
+    try {
+        CTXMLParser parser;
+        return parse(parser);
+    } catch (const std::exception &) {
+        qWarning("Exception parsing xml\n");
+        return nullptr;
+    }
+}
+
 } // namespace
 
 CTXMLObject::CTXMLObject()
@@ -183,25 +197,12 @@ CTXMLObject::Ptr CTXMLObject::objectWithParentIdent(CTXMLObject *parent, const Q
 
 CTXMLObject::Ptr CTXMLObject::rootWithData(const QByteArray &bytes)
 {
-    try {
-        CTXMLParser parser;
-        return parser.rootWithData(bytes);
-    } catch (const std::exception &) {
-        // Out of memory on a monstrous text: no tree, and the program goes on.
-        qWarning("Exception parsing xml\n");
-        return nullptr;
-    }
+    return parsedSafely([&](CTXMLParser &parser) { return parser.rootWithData(bytes); });
 }
 
 CTXMLObject::Ptr CTXMLObject::rootWithString(const QString &text)
 {
-    try {
-        CTXMLParser parser;
-        return parser.parseString(text);
-    } catch (const std::exception &) {
-        qWarning("Exception parsing xml\n");
-        return nullptr;
-    }
+    return parsedSafely([&](CTXMLParser &parser) { return parser.parseString(text); });
 }
 
 CTXMLObject::Ptr CTXMLObject::rootFromFilename(const QString &path)
