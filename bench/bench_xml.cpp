@@ -46,6 +46,8 @@ CTXMLObject::Ptr makeShow()
         }
         cue->addChildWithIdentData("script", QStringLiteral("/home/lx/scripts/cue%1.sh").arg(c));
         cue->addChildWithIdentData("colour", "1.000000 , 0.500000 , 0.250000 , 1.000000");
+        cue->addChildWithIdentData("notes", QStringLiteral("Stand-by on the follow spots; fade the cyc with the music.\n")
+                                                .repeated(32));
         // 2,048 levels, 16 to a line headed by the line's first channel.
         QString ascii;
         ascii.reserve(2048 * 4);
@@ -204,11 +206,12 @@ public:
     {
         for (const Run &run : runs) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    // Wall and CPU time per iteration; on a busy machine the CPU time is the steadier.
+    std::map<std::string, std::pair<double, double>> times;
 };
 
 } // namespace
@@ -232,9 +235,12 @@ int main(int argc, char **argv)
     const auto ratio = [&](const char *label, const char *a, const char *b) {
         const auto x = reporter.times.find(a);
         const auto y = reporter.times.find(b);
-        if (x != reporter.times.end() && y != reporter.times.end() && y->second > 0)
-            std::printf("%-6s ours / Qt = %.2f (ours %.1f ms, Qt %.1f ms)\n", label, x->second / y->second,
-                        x->second, y->second);
+        if (x == reporter.times.end() || y == reporter.times.end() || y->second.first <= 0 || y->second.second <= 0)
+            return;
+        const auto [oursWall, oursCpu] = x->second;
+        const auto [qtWall, qtCpu] = y->second;
+        std::printf("%-6s ours / Qt = %.2f wall (%.1f ms / %.1f ms), %.2f CPU (%.1f ms / %.1f ms)\n", label,
+                    oursWall / qtWall, oursWall, qtWall, oursCpu / qtCpu, oursCpu, qtCpu);
     };
     ratio("write", "BM_WriteOurs", "BM_WriteQt");
     ratio("parse", "BM_ParseOurs", "BM_ParseQt");

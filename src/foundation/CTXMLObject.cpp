@@ -2,6 +2,7 @@
 
 #include "foundation/CTNumberText.h"
 #include "foundation/CTXMLParser.h"
+#include "foundation/CTXMLTextWriter.h"
 #include "foundation/CTXMLTreeIterator.h"
 #include "platform/BasicErrorAlert.h"
 #include "platform/MainThread.h"
@@ -39,84 +40,6 @@ QString intText(qint64 value)
 QString floatText(float value)
 {
     return stringWithFormat("%f", double(value));
-}
-
-// One pass over the text with the same result as replacing "&", "<", ">", "'"
-// and the double quote in that order: no replacement brings back a character
-// that a later one looks for.
-void appendEscaped(QString &out, QStringView text)
-{
-    const QChar *run = text.data();
-    const QChar *p = run;
-    const QChar *const end = p + text.size();
-    for (; p < end; ++p) {
-        const char16_t c = p->unicode();
-        if (c > u'>')
-            continue;
-        QLatin1StringView entity;
-        switch (c) {
-        case u'&': entity = QLatin1StringView("&amp;"); break;
-        case u'<': entity = QLatin1StringView("&lt;"); break;
-        case u'>': entity = QLatin1StringView("&gt;"); break;
-        case u'\'': entity = QLatin1StringView("&apos;"); break;
-        case u'"': entity = QLatin1StringView("&quot;"); break;
-        default: continue;
-        }
-        out.append(QStringView(run, p - run));
-        out.append(entity);
-        run = p + 1;
-    }
-    out.append(QStringView(run, end - run));
-}
-
-void writeElement(const CTXMLObject &element, QString &out)
-{
-    const QList<CTXMLObject::Ptr> &children = element.children();
-    if (element.ident().isEmpty()) {
-        for (const CTXMLObject::Ptr &child : children)
-            child->addXMLStringToStringWithDocType(out, QString());
-        return;
-    }
-    out.append(u'<');
-    appendEscaped(out, element.ident());
-    qsizetype attributes = 0;
-    for (const CTXMLObject::Ptr &child : children) {
-        if (child->isAttribute() && !child->data().isNull()) {
-            out.append(u' ');
-            appendEscaped(out, child->ident());
-            out.append(QLatin1StringView("=\""));
-            appendEscaped(out, child->data());
-            out.append(u'"');
-            ++attributes;
-        }
-    }
-    const QString &data = element.data();
-    if (attributes == children.size()) {
-        if (data.isNull()) {
-            out.append(QLatin1StringView(" />\n"));
-            return;
-        }
-        if (!data.contains(u'\n')) {
-            out.append(u'>');
-            appendEscaped(out, data);
-            out.append(QLatin1StringView("</"));
-            appendEscaped(out, element.ident());
-            out.append(QLatin1StringView(">\n"));
-            return;
-        }
-    }
-    out.append(QLatin1StringView(">\n"));
-    if (!data.isEmpty()) {
-        appendEscaped(out, data);
-        out.append(u'\n');
-    }
-    for (const CTXMLObject::Ptr &child : children) {
-        if (!child->isAttribute())
-            child->addXMLStringToStringWithDocType(out, QString());
-    }
-    out.append(QLatin1StringView("</"));
-    appendEscaped(out, element.ident());
-    out.append(QLatin1StringView(">\n"));
 }
 
 // Runs one parse; out of memory on a monstrous text gives no tree, and the
@@ -530,20 +453,13 @@ CTXMLObject::Ptr CTXMLObject::getChild()
 
 QString &CTXMLObject::addXMLStringToStringWithDocType(QString &out, const QString &docType) const
 {
-    if (m_parent == nullptr && docType != NoPrologDocType) {
-        out.append(XMLProlog);
-        out.append(u'\n');
-        if (!docType.isNull()) {
-            out.append(docType);
-            out.append(u'\n');
-        }
-    }
-    return addXMLStringToMutableString(out);
+    CTXMLTextWriter::appendTo(out, *this, true, docType);
+    return out;
 }
 
 QString &CTXMLObject::addXMLStringToMutableString(QString &out) const
 {
-    writeElement(*this, out);
+    CTXMLTextWriter::appendTo(out, *this, false, QString());
     return out;
 }
 
@@ -561,7 +477,7 @@ QString CTXMLObject::xmlString() const
 
 QByteArray CTXMLObject::nsdataWithDocType(const QString &docType) const
 {
-    return stringWithDocType(docType).toUtf8();
+    return CTXMLTextWriter::utf8(*this, true, docType);
 }
 
 bool CTXMLObject::writeToFileWithDocType(const QString &path, const QString &docType) const
@@ -571,7 +487,7 @@ bool CTXMLObject::writeToFileWithDocType(const QString &path, const QString &doc
 
 bool CTXMLObject::writeXMLStringToFile(const QString &path) const
 {
-    return writeBytesToFile(path, xmlString().toUtf8());
+    return writeBytesToFile(path, CTXMLTextWriter::utf8(*this, false, QString()));
 }
 
 bool CTXMLObject::writeBytesToFile(const QString &path, const QByteArray &bytes) const
@@ -617,7 +533,7 @@ QString &CTXMLObject::makeSafeXMLStringFrom(QString &text)
         return text;
     QString escaped;
     escaped.reserve(text.size() + 16);
-    appendEscaped(escaped, text);
+    CTXMLTextWriter::appendEscaped(escaped, text);
     text = escaped;
     return text;
 }

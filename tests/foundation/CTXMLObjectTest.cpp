@@ -135,6 +135,21 @@ TEST(CTXMLObjectWriter, Prolog)
     EXPECT_EQ(group->stringWithDocType("NO_PROLOG"), "<a />\n<b />\n");
 }
 
+TEST(CTXMLObjectWriter, BytesAreTheUtf8OfTheText)
+{
+    auto root = CTXMLObject::objectWithIdent("r");
+    root->addAttributeChildWithIdentData("k", QString::fromUtf16(u"é & 😀"));
+    root->addChildWithIdentData("a", QString::fromUtf16(u"ÄÖ € ✓ 😀 <x>\n'y'"));
+    QString lone = "x";
+    lone.append(QChar(0xD800));
+    lone.append(QChar(0xDC00)); // a pair
+    lone.append(QChar(0xDC01)); // alone
+    lone.append(QChar(0xD801)); // alone at the end
+    root->addChildWithIdentData("b", lone);
+    for (const QString &docType : {QString(), QString("NO_PROLOG"), QString("<!DOCTYPE ü>")})
+        EXPECT_EQ(root->nsdataWithDocType(docType), root->stringWithDocType(docType).toUtf8());
+}
+
 TEST(CTXMLObjectWriter, AppendsToGivenText)
 {
     auto a = CTXMLObject::objectWithIdent("a");
