@@ -5,9 +5,8 @@
 #include "foundation/CTNumberText.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTTextConversions.h"
+#include "foundation/QZApplicationSupport.h"
 #include "platform/CTUserDefaults.h"
-#include "platform/ResourceFolder.h"
-#include "platform/UserSupportFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,8 +223,8 @@ void QZColorLibrary::addColorsFromLibraryDirectory(const QString &path)
 
 void QZColorLibrary::addColorsFromLibraryDirectories()
 {
-    addColorsFromLibraryDirectory(resourceFolderPath());
-    addColorsFromLibraryDirectory(userSupportFolderPath());
+    addColorsFromLibraryDirectory(QZApplicationSupport::appSupportPath());
+    addColorsFromLibraryDirectory(QZApplicationSupport::userSupportPath());
 }
 
 void QZColorLibrary::initSharedLibraryWithStandardFiles()

@@ -2,7 +2,7 @@
 #include "patch/QZColorLibrary.h"
 
 #include "platform/CTUserDefaults.h"
-#include "platform/UserSupportFolder.h"
+#include "foundation/QZApplicationSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,15 +42,15 @@ protected:
         QZColorLibrary::releaseSharedQZColorLibrary();
         CTUserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(MultipleColorCharacterKey));
         CTUserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(DisableColorSearchKey));
-        QDir(userSupportFolderPath() + "/colors").removeRecursively();
+        QDir(QZApplicationSupport::userSupportPath() + "/colors").removeRecursively();
     }
 
     static void writeUserColors(const QString &fileName, const QZColorEntryList &entries)
     {
         QZColorLibrary lib;
         lib.setEntries(entries);
-        QDir().mkpath(userSupportFolderPath() + "/colors");
-        ASSERT_TRUE(lib.xmlObject()->writeXMLStringToFile(userSupportFolderPath() + "/colors/" + fileName));
+        QDir().mkpath(QZApplicationSupport::userSupportPath() + "/colors");
+        ASSERT_TRUE(lib.xmlObject()->writeXMLStringToFile(QZApplicationSupport::userSupportPath() + "/colors/" + fileName));
     }
 };
 
@@ -209,7 +209,7 @@ TEST_F(QZColorLibraryTest, SharedLibraryFromStandardAndUserFiles)
 
     writeUserColors("a_mine.qzcolors", {entry("T05", "My red", kRed), entry("U1", "Mine", kPink)});
     writeUserColors("b_mine.qzcolors", {entry("U1", "Mine again", kBlue)});
-    QFile ignored(userSupportFolderPath() + "/colors/notes.txt");
+    QFile ignored(QZApplicationSupport::userSupportPath() + "/colors/notes.txt");
     ASSERT_TRUE(ignored.open(QIODevice::WriteOnly));
     ignored.write("<color_library><color><cname>X</cname></color></color_library>");
     ignored.close();
