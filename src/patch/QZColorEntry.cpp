@@ -35,6 +35,55 @@ QZColorEntry::QZColorEntry()
 {
 }
 
+QZColorEntry::QZColorEntry(const KeyedUnarchiver &coder)
+    : m_name(coder.decodeStringForKey(QStringLiteral("name"))),
+      m_fullname(coder.decodeStringForKey(QStringLiteral("fname")))
+{
+    if (const std::optional<KeyedUnarchiver> c = coder.nestedArchiveForKey(QStringLiteral("color"))) {
+        const auto space = static_cast<CTColor::Space>(
+            std::clamp<qint64>(c->decodeIntegerForKey(QStringLiteral("space")), 0,
+                               static_cast<qint64>(CTColor::Space::DeviceCMYK)));
+        auto part = [&c](int i) { return c->decodeDoubleForKey(QStringLiteral("c%1").arg(i)); };
+        const double alpha = c->decodeDoubleForKey(QStringLiteral("alpha"));
+        m_color = space == CTColor::Space::DeviceCMYK
+                      ? CTColor::colorWithDeviceCyanMagentaYellowBlack(part(0), part(1), part(2), part(3), alpha)
+                      : CTColor::colorWithRGB(space, part(0), part(1), part(2), alpha);
+    }
+    if (coder.containsValueForKey(QStringLiteral("trans")))
+        m_transmission = coder.decodeFloatForKey(QStringLiteral("trans"));
+    if (const std::optional<KeyedUnarchiver> values = coder.nestedArchiveForKey(QStringLiteral("transvs"))) {
+        const qint64 count = values->decodeIntegerForKey(QStringLiteral("count"));
+        for (qint64 i = 0; i < count && values->containsValueForKey(QString::number(i)); ++i)
+            m_transValues.append(values->decodeFloatForKey(QString::number(i)));
+    }
+}
+
+void QZColorEntry::encodeWithCoder(KeyedArchiver &coder) const
+{
+    coder.encodeStringForKey(m_name, QStringLiteral("name"));
+    coder.encodeStringForKey(m_fullname, QStringLiteral("fname"));
+    if (m_color) {
+        KeyedArchiver c;
+        c.encodeIntegerForKey(static_cast<qint64>(m_color->colorSpace()), QStringLiteral("space"));
+        const CTColor::CMYK k = m_color->cmykComponents();
+        const double parts[4] = {m_color->isRGB() ? m_color->redComponent() : k.cyan,
+                                 m_color->isRGB() ? m_color->greenComponent() : k.magenta,
+                                 m_color->isRGB() ? m_color->blueComponent() : k.yellow,
+                                 m_color->isRGB() ? 0.0 : k.black};
+        for (int i = 0; i < 4; ++i)
+            c.encodeDoubleForKey(parts[i], QStringLiteral("c%1").arg(i));
+        c.encodeDoubleForKey(m_color->alphaComponent(), QStringLiteral("alpha"));
+        coder.encodeArchiveForKey(c, QStringLiteral("color"));
+    }
+    if (m_transmission)
+        coder.encodeFloatForKey(*m_transmission, QStringLiteral("trans"));
+    KeyedArchiver values;
+    values.encodeIntegerForKey(m_transValues.size(), QStringLiteral("count"));
+    for (qsizetype i = 0; i < m_transValues.size(); ++i)
+        values.encodeFloatForKey(m_transValues.at(i), QString::number(i));
+    coder.encodeArchiveForKey(values, QStringLiteral("transvs"));
+}
+
 QZColorEntry::Ptr QZColorEntry::colorEntry()
 {
     return std::make_shared<QZColorEntry>();

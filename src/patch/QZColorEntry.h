@@ -3,6 +3,7 @@
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZPoint3d.h"
 #include "platform/CTColor.h"
+#include "platform/KeyedArchive.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,10 @@ public:
     // Reads a "color" element; forms missing from it stay unset.
     static Ptr colorEntryWithXMLObject(const CTXMLObject &xml);
     CTXMLObject::Ptr xmlObject() const;
+    // Keyed coding ("name", "fname", "color", "trans", "transvs"); what the
+    // archive lacks stays unset.
+    explicit QZColorEntry(const KeyedUnarchiver &coder);
+    void encodeWithCoder(KeyedArchiver &coder) const;
 
     const QString &name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }

@@ -26,6 +26,26 @@ const QString kOlderRoot = QStringLiteral("vostragen_libraries");
 
 } // namespace
 
+QZColorLibrary::QZColorLibrary(const KeyedUnarchiver &coder)
+{
+    const std::optional<KeyedUnarchiver> entries = coder.nestedArchiveForKey(QStringLiteral("entries"));
+    if (!entries)
+        return;
+    const qint64 count = entries->decodeIntegerForKey(QStringLiteral("count"));
+    for (qint64 i = 0; i < count; ++i)
+        if (QZColorEntry::Ptr entry = entries->decodeObjectOfClassForKey<QZColorEntry>(QString::number(i)))
+            m_entries.append(entry);
+}
+
+void QZColorLibrary::encodeWithCoder(KeyedArchiver &coder) const
+{
+    KeyedArchiver entries;
+    entries.encodeIntegerForKey(m_entries.size(), QStringLiteral("count"));
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        entries.encodeObjectForKey(*m_entries.at(i), QString::number(i));
+    coder.encodeArchiveForKey(entries, QStringLiteral("entries"));
+}
+
 QZColorLibrary::Ptr QZColorLibrary::library()
 {
     return std::make_shared<QZColorLibrary>();

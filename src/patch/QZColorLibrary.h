@@ -35,6 +35,9 @@ public:
     using Ptr = std::shared_ptr<QZColorLibrary>;
 
     QZColorLibrary() = default;
+    // Keyed coding: the entries under "entries" (none when absent).
+    explicit QZColorLibrary(const KeyedUnarchiver &coder);
+    void encodeWithCoder(KeyedArchiver &coder) const;
     static Ptr library();
     // The file's entries; an empty library when it cannot be read or parsed.
     static Ptr libraryWithFile(const QString &path);

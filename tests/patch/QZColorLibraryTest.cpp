@@ -92,6 +92,30 @@ TEST_F(QZColorLibraryTest, WritesAndCopiesDeeply)
     EXPECT_EQ(copy->count(), 2);
 }
 
+TEST_F(QZColorLibraryTest, KeyedArchiveRoundTrip)
+{
+    QZColorLibrary lib;
+    auto withoutColour = entry("N1", "none", kRed);
+    withoutColour->setColor(std::nullopt);
+    withoutColour->setTransmission(std::nullopt);
+    withoutColour->setTransmissionValues({1.5f, 2.5f});
+    lib.setEntries({entry("R02", "Pink", CTColor::colorWithRGB(CTColor::Space::GenericRGB, 0.123456789, 0.5, 1, 0.25)),
+                    entry("C1", "Ink", CTColor::colorWithDeviceCyanMagentaYellowBlack(0.1, 0.2, 0.3, 0.4, 1)),
+                    withoutColour});
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(lib);
+    const auto back = KeyedUnarchiver::unarchivedObjectOfClassFromData<QZColorLibrary>(data);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->count(), 3);
+    for (qsizetype i = 0; i < 3; ++i) {
+        EXPECT_EQ(back->entryAtIndex(i)->name(), lib.entryAtIndex(i)->name());
+        EXPECT_EQ(back->entryAtIndex(i)->fullName(), lib.entryAtIndex(i)->fullName());
+        EXPECT_EQ(back->entryAtIndex(i)->color(), lib.entryAtIndex(i)->color());
+        EXPECT_EQ(back->entryAtIndex(i)->transmission(), lib.entryAtIndex(i)->transmission());
+        EXPECT_EQ(back->entryAtIndex(i)->transmissionValues(), lib.entryAtIndex(i)->transmissionValues());
+    }
+    EXPECT_EQ(QZColorLibrary(KeyedUnarchiver()).count(), 0);
+}
+
 TEST_F(QZColorLibraryTest, EntriesEditing)
 {
     QZColorLibrary lib;
