@@ -21,8 +21,6 @@ namespace tessaline {
 
 namespace {
 
-constexpr char kDimmerType[] = "dimmer";
-constexpr char kDeviceType[] = "device";
 constexpr char kIntensityUse[] = "Intensity";
 constexpr char kFineSuffix[] = " (fine)";
 
@@ -90,7 +88,7 @@ void QZChannelPart::setupWithXMLObjectImportMode(const CTXMLObject &xml, qint64 
         if (const auto v = text("note"))
             m_note = *v;
     if (const auto list = xml.oneChildWithIdent(QStringLiteral("subchannels")))
-        for (const auto &sc : list->allChildrenWithIdent(QStringLiteral("sc")))
+        for (const auto &sc : list->allChildrenWithIdent(QString::fromLatin1(QZSubchannel::kElement)))
             if (auto subchannel = QZSubchannel::subchannelWithXMLObject(*sc, m_baseAddress, importMode))
                 m_subchannels.append(subchannel);
     if (const auto vi = xml.oneChildWithIdent(QStringLiteral("virtual_intensity"))) {
@@ -114,7 +112,7 @@ void QZChannelPart::setupWithXMLObjectImportMode(const CTXMLObject &xml, qint64 
 
 std::shared_ptr<CTXMLObject> QZChannelPart::xmlObjectWithPartNumber(qint64 partNumber) const
 {
-    auto xml = CTXMLObject::objectWithIdent(QStringLiteral("part"));
+    auto xml = CTXMLObject::objectWithIdent(QString::fromLatin1(kElement));
     xml->addAttributeChildWithIdentIntegerData(QStringLiteral("p"), partNumber);
     auto list = xml->addChildWithIdent(QStringLiteral("subchannels"));
     for (const auto &sc : m_subchannels)
@@ -344,7 +342,7 @@ void QZChannelPart::setTypeBasedOnSubchannels()
     if (!m_typeName.isEmpty() || m_subchannels.isEmpty())
         return;
     const bool dimmer = m_subchannels.size() == 1 && m_subchannels.first()->subindex() == QZIntensitySubindex;
-    m_typeName = QString::fromLatin1(dimmer ? kDimmerType : kDeviceType);
+    m_typeName = QString::fromLatin1(dimmer ? kDimmerTypeName : kDeviceTypeName);
 }
 
 qint64 QZChannelPart::findColorMixType()
@@ -510,7 +508,7 @@ void QZChannelPart::patchOneToOneForChannelNumber(qint64 number)
         auto sc = addSubchannelWithSubindexKey(QZIntensitySubindex, QString());
         sc->setAddress(number);
         m_baseAddress = number;
-        m_typeName = QString::fromLatin1(kDimmerType);
+        m_typeName = QString::fromLatin1(kDimmerTypeName);
         return;
     }
     if (m_subchannels.size() > 1) {
@@ -520,7 +518,7 @@ void QZChannelPart::patchOneToOneForChannelNumber(qint64 number)
     const auto &only = m_subchannels.first();
     m_baseAddress = number;
     only->setAddress(number);
-    m_typeName = QString::fromLatin1(only->subindex() == QZIntensitySubindex ? kDimmerType : kDeviceType);
+    m_typeName = QString::fromLatin1(only->subindex() == QZIntensitySubindex ? kDimmerTypeName : kDeviceTypeName);
 }
 
 void QZChannelPart::findBaseAddressAndOffsets()
@@ -884,9 +882,9 @@ qint64 QZChannelPart::addPatchSynchToMutableStringForChannelIndexPartCount(QStri
 qint64 QZChannelPart::xmlArrayIndexOfSubindex(const QList<std::shared_ptr<CTXMLObject>> &srefs, qint64 subindex)
 {
     for (const auto &sref : srefs) {
-        const auto si = sref->oneChildWithIdent(QStringLiteral("si"));
+        const auto si = sref->oneChildWithIdent(QString::fromLatin1(QZSubindexRef::kSubindexChild));
         if (si && si->integerData() == subindex) {
-            const auto i = sref->oneChildWithIdent(QStringLiteral("i"));
+            const auto i = sref->oneChildWithIdent(QString::fromLatin1(QZSubindexRef::kIndexChild));
             return i ? i->integerData() : -1;
         }
     }
@@ -895,16 +893,16 @@ qint64 QZChannelPart::xmlArrayIndexOfSubindex(const QList<std::shared_ptr<CTXMLO
 
 void QZChannelPart::addEmptyIntensityToXMLObjectChannelToXMLObject(CTXMLObject &srefs, CTXMLObject &channels)
 {
-    auto sref = srefs.addChildWithIdent(QStringLiteral("sref"));
-    sref->addChildWithIdentIntegerData(QStringLiteral("si"), QZIntensitySubindex);
-    sref->addChildWithIdentIntegerData(QStringLiteral("i"), 0);
+    auto sref = srefs.addChildWithIdent(QString::fromLatin1(QZSubindexRef::kElement));
+    sref->addChildWithIdentIntegerData(QString::fromLatin1(QZSubindexRef::kSubindexChild), QZIntensitySubindex);
+    sref->addChildWithIdentIntegerData(QString::fromLatin1(QZSubindexRef::kIndexChild), 0);
     auto chan = channels.addChildWithIdent(QStringLiteral("chan"));
     chan->addChildWithIdentIntegerData(QStringLiteral("number"), 1);
 }
 
 void QZChannelPart::addSubindexesToXMLObjectChannelToXMLObject(CTXMLObject &srefs, CTXMLObject &channels) const
 {
-    const auto existing = srefs.allChildrenWithIdent(QStringLiteral("sref"));
+    const auto existing = srefs.allChildrenWithIdent(QString::fromLatin1(QZSubindexRef::kElement));
     qint64 n = existing.size();
     const bool dimmer = m_subchannels.size() == 1 && m_subchannels.first()->subindex() == QZIntensitySubindex;
     for (const auto &sc : m_subchannels) {
@@ -931,14 +929,14 @@ void QZChannelPart::addSubindexesToXMLObjectChannelToXMLObject(CTXMLObject &sref
                 addEmptyIntensityToXMLObjectChannelToXMLObject(srefs, channels);
                 n = 1;
             }
-            auto sref = srefs.addChildWithIdent(QStringLiteral("sref"));
-            sref->addChildWithIdentIntegerData(QStringLiteral("si"), subindex);
-            sref->addChildWithIdentIntegerData(QStringLiteral("i"), n);
+            auto sref = srefs.addChildWithIdent(QString::fromLatin1(QZSubindexRef::kElement));
+            sref->addChildWithIdentIntegerData(QString::fromLatin1(QZSubindexRef::kSubindexChild), subindex);
+            sref->addChildWithIdentIntegerData(QString::fromLatin1(QZSubindexRef::kIndexChild), n);
             if (!intensity && !sc->key().isEmpty())
-                sref->addChildWithIdentData(QStringLiteral("k"),
+                sref->addChildWithIdentData(QString::fromLatin1(QZSubindexRef::kKeyChild),
                                             fine ? sc->key() + QString::fromLatin1(kFineSuffix) : sc->key());
             // The fine byte sits at its own offset (before the coarse one when the fine offset is -1).
-            sref->addChildWithIdentIntegerData(QStringLiteral("o"), sc->offset() + (fine ? sc->fineOffset() : 0));
+            sref->addChildWithIdentIntegerData(QString::fromLatin1(QZSubindexRef::kOffsetChild), sc->offset() + (fine ? sc->fineOffset() : 0));
             auto chan = channels.addChildWithIdent(QStringLiteral("chan"));
             chan->addChildWithIdentIntegerData(QStringLiteral("number"), n + 1);
             if (!m_group.isEmpty())

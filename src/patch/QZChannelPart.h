@@ -35,6 +35,10 @@ public:
     using AbbreviationProvider = std::function<QString(qint64 subindex)>;
     using SubchannelComparison = int (QZSubchannel::*)(const QZSubchannel &) const;
 
+    static constexpr char kElement[] = "part";
+    // Type names given automatically.
+    static constexpr char kDimmerTypeName[] = "dimmer";
+    static constexpr char kDeviceTypeName[] = "device";
     // The base address stored when no subchannel is patched.
     static constexpr qint64 kNoPatchedSubchannel = 6145;
 

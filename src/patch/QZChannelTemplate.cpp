@@ -14,12 +14,6 @@
 
 namespace tessaline {
 
-namespace {
-
-constexpr char kDimmerType[] = "dimmer";
-
-} // namespace
-
 std::shared_ptr<QZChannelTemplate> QZChannelTemplate::copy() const
 {
     auto channel = std::make_shared<QZChannelTemplate>();
@@ -360,7 +354,7 @@ qint64 QZChannelTemplate::patchPartToAddressLevel(const QString &partText, qint6
         part = appendNewPart();
         if (!part)
             return 0;
-        part->setTypeName(QString::fromLatin1(kDimmerType));
+        part->setTypeName(QString::fromLatin1(QZChannelPart::kDimmerTypeName));
         bool created = false;
         part->subchannelForSubindexCreateKeyCreated(QZIntensitySubindex, true, QString(), &created);
         if (created)
@@ -409,7 +403,7 @@ void QZChannelTemplate::patchOneToOneForChannelNumber(qint64 number)
     } else {
         auto part = appendNewPart();
         part->setBaseAddress(number);
-        part->setTypeName(QString::fromLatin1(kDimmerType));
+        part->setTypeName(QString::fromLatin1(QZChannelPart::kDimmerTypeName));
         if (auto sc = subchannelForSubindexPartCreateKey(QZIntensitySubindex, 1, true, QString()))
             sc->setAddress(number);
     }
@@ -617,7 +611,7 @@ void QZChannelTemplate::setupWithXMLObjectImportMode(const CTXMLObject &xml, qin
     const auto parts = xml.oneChildWithIdent(QStringLiteral("parts"));
     if (!parts)
         return;
-    for (const auto &element : parts->allChildrenWithIdent(QStringLiteral("part"))) {
+    for (const auto &element : parts->allChildrenWithIdent(QString::fromLatin1(QZChannelPart::kElement))) {
         if (m_parts.size() >= kMaximumParts) {
             CTLog::log(QStringLiteral("Refused a part beyond %1 in one channel").arg(kMaximumParts));
             break;

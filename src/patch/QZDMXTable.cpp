@@ -55,7 +55,7 @@ std::shared_ptr<QZDMXTable> QZDMXTable::DMXTableWithOwner(QZSubchannel *owner)
 std::shared_ptr<QZDMXTable> QZDMXTable::DMXTableWithXMLObject(const CTXMLObject &xml, QZSubchannel *owner)
 {
     auto table = DMXTableWithOwner(owner);
-    if (!xml.compareIdent(QStringLiteral("dmxtable")))
+    if (!xml.compareIdent(QString::fromLatin1(kElement)))
         return table;
     for (const auto &child : xml.allChildrenWithIdent(QStringLiteral("dmxentry")))
         table->m_entries.append(QZDMXTableEntry::DMXTableEntryWithXMLObject(*child));
@@ -143,7 +143,7 @@ void QZDMXTable::moveEntryAtIndexToIndex(qint64 from, qint64 to)
 
 std::shared_ptr<CTXMLObject> QZDMXTable::xmlObjectIncludingAutoLabels(bool) const
 {
-    auto xml = CTXMLObject::objectWithIdent(QStringLiteral("dmxtable"));
+    auto xml = CTXMLObject::objectWithIdent(QString::fromLatin1(kElement));
     for (const auto &entry : m_entries)
         xml->adoptChild(entry->xmlObject());
     return xml;

@@ -28,6 +28,8 @@ public:
     // Level edit modes of the table view.
     enum LevelMode : int { PercentMode = 0, HexMode = 1, DMXMode = 2 };
 
+    static constexpr char kElement[] = "dmxtable";
+
     QZDMXTable() = default;
     explicit QZDMXTable(const KeyedUnarchiver &coder);
     static std::shared_ptr<QZDMXTable> DMXTableWithOwner(QZSubchannel *owner);

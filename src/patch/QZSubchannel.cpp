@@ -202,7 +202,7 @@ qint64 QZSubchannel::subindexForDefinedValue(const QString &text) const
 
 std::shared_ptr<CTXMLObject> QZSubchannel::xmlObject() const
 {
-    auto xml = CTXMLObject::objectWithIdent(QStringLiteral("sc"));
+    auto xml = CTXMLObject::objectWithIdent(QString::fromLatin1(kElement));
     xml->addAttributeChildWithIdentIntegerData(QStringLiteral("si"), m_subindex);
     xml->addChildWithIdentIfNonNullData(QStringLiteral("k"), m_key);
     xml->addChildWithIdentIntegerData(QStringLiteral("d"), m_offset);
@@ -244,7 +244,7 @@ std::shared_ptr<QZSubchannel> QZSubchannel::subchannelWithXMLObject(const CTXMLO
         sc->setLevel(level->floatData());
     if (const auto use = xml.oneChildWithIdent(QStringLiteral("use")))
         sc->setUse(use->data().isNull() ? QStringLiteral("") : use->data());
-    if (const auto table = xml.oneChildWithIdent(QStringLiteral("dmxtable")))
+    if (const auto table = xml.oneChildWithIdent(QString::fromLatin1(QZDMXTable::kElement)))
         sc->setValues(QZDMXTable::DMXTableWithXMLObject(*table, nullptr));
     const auto d = xml.oneChildWithIdent(QStringLiteral("d"));
     const qint64 offset = d ? d->integerData() : 0;

@@ -21,6 +21,7 @@ class QZDMXTable;
 class QZSubchannel : public QZPatchElement
 {
 public:
+    static constexpr char kElement[] = "sc";
     static constexpr qint64 kMaximumOffset = 511;
 
     explicit QZSubchannel(qint64 subindex = 0) : m_subindex(subindex) {}

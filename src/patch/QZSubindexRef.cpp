@@ -45,12 +45,12 @@ int QZSubindexRef::compare(const QZSubindexRef &other) const
 
 std::shared_ptr<CTXMLObject> QZSubindexRef::xmlObject() const
 {
-    auto xml = CTXMLObject::objectWithIdent(QStringLiteral("sref"));
-    xml->addChildWithIdentIntegerData(QStringLiteral("si"), m_subindex);
-    xml->addChildWithIdentIntegerData(QStringLiteral("i"), m_index);
-    xml->addChildWithIdentIfNonNullData(QStringLiteral("k"), m_key);
+    auto xml = CTXMLObject::objectWithIdent(QString::fromLatin1(kElement));
+    xml->addChildWithIdentIntegerData(QString::fromLatin1(kSubindexChild), m_subindex);
+    xml->addChildWithIdentIntegerData(QString::fromLatin1(kIndexChild), m_index);
+    xml->addChildWithIdentIfNonNullData(QString::fromLatin1(kKeyChild), m_key);
     if (m_offset >= 0)
-        xml->addChildWithIdentIntegerData(QStringLiteral("o"), m_offset);
+        xml->addChildWithIdentIntegerData(QString::fromLatin1(kOffsetChild), m_offset);
     if (!m_attributeName.isEmpty())
         xml->addChildWithIdentData(QStringLiteral("a"), m_attributeName);
     return xml;
@@ -58,14 +58,14 @@ std::shared_ptr<CTXMLObject> QZSubindexRef::xmlObject() const
 
 std::shared_ptr<QZSubindexRef> QZSubindexRef::subindexRefWithXMLObject(const CTXMLObject &xml)
 {
-    const auto si = xml.oneChildWithIdent(QStringLiteral("si"));
-    const auto i = xml.oneChildWithIdent(QStringLiteral("i"));
+    const auto si = xml.oneChildWithIdent(QString::fromLatin1(kSubindexChild));
+    const auto i = xml.oneChildWithIdent(QString::fromLatin1(kIndexChild));
     if (!si || !i)
         return nullptr;
     auto ref = std::make_shared<QZSubindexRef>(si->integerData(), i->integerData());
-    if (const auto k = xml.oneChildWithIdent(QStringLiteral("k")))
+    if (const auto k = xml.oneChildWithIdent(QString::fromLatin1(kKeyChild)))
         ref->setKey(k->data().isNull() ? QStringLiteral("") : k->data());
-    if (const auto o = xml.oneChildWithIdent(QStringLiteral("o")))
+    if (const auto o = xml.oneChildWithIdent(QString::fromLatin1(kOffsetChild)))
         ref->setOffset(o->integerData());
     if (const auto a = xml.oneChildWithIdent(QStringLiteral("a")))
         ref->setAttributeName(a->data());

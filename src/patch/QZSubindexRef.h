@@ -52,7 +52,12 @@ public:
     double subindexForSort() const;
     int compare(const QZSubindexRef &other) const;
 
-    // "sref"
+    // The "sref" element and its children, also written by the multimaster export.
+    static constexpr char kElement[] = "sref";
+    static constexpr char kSubindexChild[] = "si";
+    static constexpr char kIndexChild[] = "i";
+    static constexpr char kKeyChild[] = "k";
+    static constexpr char kOffsetChild[] = "o";
     std::shared_ptr<CTXMLObject> xmlObject() const;
     // nullptr when "si" or "i" is missing.
     static std::shared_ptr<QZSubindexRef> subindexRefWithXMLObject(const CTXMLObject &xml);
