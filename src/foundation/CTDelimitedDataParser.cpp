@@ -1,18 +1,13 @@
 #include "foundation/CTDelimitedDataParser.h"
 
+#include "foundation/CTTextConversions.h"
+
 namespace tessaline {
 
 namespace {
 
 constexpr char16_t kQuote = u'"';
 constexpr char16_t kTab = 9;
-constexpr char16_t kLineFeed = 10;
-constexpr char16_t kCarriageReturn = 13;
-
-bool isLineEnd(QChar c)
-{
-    return c.unicode() == kLineFeed || c.unicode() == kCarriageReturn;
-}
 
 } // namespace
 
@@ -57,7 +52,7 @@ std::optional<CTDelimitedDataParser::Lines> CTDelimitedDataParser::parseStringWi
 void CTDelimitedDataParser::processCharacter(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u < 32 && u != kTab && u != kLineFeed && u != kCarriageReturn)
+    if (u < 32 && u != kTab && !isLineEndCharacter(c))
         return;
     switch (m_state) {
     case kBetweenLines:
@@ -80,7 +75,7 @@ void CTDelimitedDataParser::processCharacter(QChar c)
 
 void CTDelimitedDataParser::doInitialCharacter(QChar c)
 {
-    if (isLineEnd(c))
+    if (isLineEndCharacter(c))
         return;
     m_state = kInValue;
     doValueCharacter(c);
@@ -120,7 +115,7 @@ bool CTDelimitedDataParser::finishAtSeparator(QChar c)
         finishCurrentValue();
         return true;
     }
-    if (isLineEnd(c)) {
+    if (isLineEndCharacter(c)) {
         m_state = kBetweenLines;
         finishCurrentValue();
         finishCurrentLine();
