@@ -62,22 +62,19 @@ std::optional<QByteArray> CTBase64Codec::decodeBase64String(const QString &text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    QByteArray values;
-    values.reserve(text.size());
-    for (const QChar c : text) {
-        const int value = decodeValue(c.unicode());
-        if (value != kSkip)
-            values.append(char(value));
-    }
-    if (values.size() % 4 != 0)
-        return std::nullopt;
     QByteArray out;
-    out.reserve(values.size() / 4 * 3);
-    for (qsizetype i = 0; i < values.size(); i += 4) {
-        const unsigned a = static_cast<unsigned char>(values[i]);
-        const unsigned b = static_cast<unsigned char>(values[i + 1]);
-        const unsigned c = static_cast<unsigned char>(values[i + 2]);
-        const unsigned d = static_cast<unsigned char>(values[i + 3]);
+    out.reserve(text.size() / 4 * 3 + 3);
+    unsigned group[4];
+    int filled = 0;
+    for (const QChar character : text) {
+        const int value = decodeValue(character.unicode());
+        if (value == kSkip)
+            continue;
+        group[filled++] = unsigned(value);
+        if (filled < 4)
+            continue;
+        filled = 0;
+        const auto [a, b, c, d] = group;
         out.append(char(((a << 2) | (b >> 4)) & 0xff));
         if (c != kPadValue) {
             out.append(char(((b << 4) | (c >> 2)) & 0xff));
@@ -85,6 +82,9 @@ std::optional<QByteArray> CTBase64Codec::decodeBase64String(const QString &text)
                 out.append(char(((c << 6) | d) & 0xff));
         }
     }
+    // A count of significant characters that is not a multiple of four.
+    if (filled != 0)
+        return std::nullopt;
     return out;
 }
 
