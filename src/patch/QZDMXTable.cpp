@@ -27,6 +27,9 @@ constexpr char kExportHeadersKey[] = "exportReportHeaders";
 
 } // namespace
 
+QZDMXTable::QZDMXTable() = default;
+QZDMXTable::~QZDMXTable() = default;
+
 QZDMXTable::QZDMXTable(const KeyedUnarchiver &coder)
 {
     const auto entries = coder.nestedArchiveForKey(QStringLiteral("entries"));
@@ -395,7 +398,13 @@ void QZDMXTable::setLevelForDMXTableEntryModeWithUndo(const QString &levelText,
     reloadDMXTableViewSelectingLevel(entry->level());
 }
 
-QVariant QZDMXTable::objectValueForColumnRowLevelMode(const QString &column, qint64 row, int mode) const
+bool QZDMXTable::keyIsColorForDelegateOfTableView(const QZDMXTableView *view)
+{
+    return view && view->selectedKey() == QLatin1String("Frame");
+}
+
+QVariant QZDMXTable::objectValueForColumnRowLevelMode(const QString &column, qint64 row, int mode,
+                                                      const QZDMXTableView *view) const
 {
     const auto entry = dmxTableEntryAtIndex(row);
     if (!entry)
@@ -408,8 +417,14 @@ QVariant QZDMXTable::objectValueForColumnRowLevelMode(const QString &column, qin
         const qint64 rounded = roundHalfAway(entry->level());
         return rounded == 100 ? QStringLiteral("FL") : QString::number(rounded);
     }
-    if (column == QLatin1String("value"))
+    if (column == QLatin1String("value")) {
+        if (keyIsColorForDelegateOfTableView(view ? view : m_lasttv)) {
+            const QString fullName = QZColorLibrary::sharedFullNameForName(entry->value());
+            if (!fullName.isEmpty())
+                return fullName;
+        }
         return entry->value();
+    }
     if (column == QLatin1String("label"))
         return entry->label();
     return {};
@@ -427,8 +442,35 @@ void QZDMXTable::setObjectValueForColumnRowLevelMode(const QVariant &value, cons
         setValueForDMXTableEntryWithUndo(text, entry, undo);
     else if (column == QLatin1String("level"))
         setLevelForDMXTableEntryModeWithUndo(text, entry, mode, undo);
-    else if (column == QLatin1String("label"))
+    else if (column == QLatin1String("label") && !keyIsColorForDelegateOfTableView(view))
         setLabelForDMXTableEntryWithUndo(text, entry, undo);
+    else if (column == QLatin1String("label"))
+        findColorForEntry(text, entry, undo, view);
+}
+
+void QZDMXTable::findColorForEntry(const QString &text, const std::shared_ptr<QZDMXTableEntry> &entry,
+                                   CTUndoManager *undo, QZDMXTableView *view)
+{
+    m_finder = std::make_unique<QZColorEntryFinder>(this, QVariant());
+    m_finderEntry = entry;
+    if (m_finder->findColorEntryWithStringModalWindowUndoManager(text, view ? view->modalWindow() : nullptr, undo))
+        return; // the chooser answers later
+    if (const auto chosen = m_finder->selectedEntry()) {
+        setValueForDMXTableEntryWithUndo(chosen->name(), entry, undo);
+    } else {
+        setValueForDMXTableEntryWithUndo(QStringLiteral("   "), entry, undo);
+        setLabelForDMXTableEntryWithUndo(text, entry, undo);
+    }
+    m_finder.reset();
+    m_finderEntry.reset();
+}
+
+void QZDMXTable::resultReturnedFromQZColorEntryFinder(QZColorEntryFinder &finder)
+{
+    const auto chosen = finder.selectedEntry();
+    if (chosen && m_finderEntry && indexOfEntry(m_finderEntry) >= 0)
+        setValueForDMXTableEntryWithUndo(chosen->name(), m_finderEntry, finder.undoManager());
+    m_finderEntry.reset();
 }
 
 void QZDMXTable::reloadDMXTableViewSelectingIndex(qint64 index) const

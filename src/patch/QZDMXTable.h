@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patch/QZColorEntryFinder.h"
 #include "patch/QZDMXTableEntry.h"
 
 #include <QList>
@@ -12,6 +13,7 @@
 namespace tessaline {
 
 class CTUndoManager;
+class QZColorEntryFinder;
 class QZDMXTableView;
 class QZSubchannel;
 
@@ -20,7 +22,7 @@ class QZSubchannel;
 // XML ("dmxtable"), tab or comma text and HTML.
 // Owns its entries. The owner (the subchannel) and the last view are back
 // references, never owned. Main thread only.
-class QZDMXTable : public std::enable_shared_from_this<QZDMXTable>
+class QZDMXTable : public std::enable_shared_from_this<QZDMXTable>, public QZColorEntryFinderDelegate
 {
 public:
     using EntryList = QList<std::shared_ptr<QZDMXTableEntry>>;
@@ -30,7 +32,8 @@ public:
 
     static constexpr char kElement[] = "dmxtable";
 
-    QZDMXTable() = default;
+    QZDMXTable();
+    ~QZDMXTable() override;
     explicit QZDMXTable(const KeyedUnarchiver &coder);
     static std::shared_ptr<QZDMXTable> DMXTableWithOwner(QZSubchannel *owner);
     // An element that is not "dmxtable" gives an empty table.
@@ -90,19 +93,30 @@ public:
     void setLevelForDMXTableEntryModeWithUndo(const QString &levelText, const std::shared_ptr<QZDMXTableEntry> &entry,
                                               int mode, CTUndoManager *undo);
 
-    // The table view's data: columns "level", "value", "label".
+    // The table view's data: columns "level", "value", "label". For a colour
+    // parameter (the view's key is "Frame") values show the library's full names.
     qint64 numberOfRows() const { return numberOfEntries(); }
-    QVariant objectValueForColumnRowLevelMode(const QString &column, qint64 row, int mode) const;
+    QVariant objectValueForColumnRowLevelMode(const QString &column, qint64 row, int mode,
+                                              const QZDMXTableView *view = nullptr) const;
     // Sets a cell typed in the view, which becomes the last view. A label typed
-    // for a colour parameter is kept as the label; choosing a library colour
-    // for it is the sheet's work.
+    // for a colour parameter is looked up in the colour library: one match sets
+    // the value to its name, several open the view's chooser (the choice
+    // arrives through resultReturnedFromQZColorEntryFinder), none keep the text
+    // as the label with a blank value.
     void setObjectValueForColumnRowLevelMode(const QVariant &value, const QString &column, qint64 row, int mode,
                                              CTUndoManager *undo, QZDMXTableView *view);
+    static bool keyIsColorForDelegateOfTableView(const QZDMXTableView *view);
+    // The colour search waiting for the chooser, if any.
+    QZColorEntryFinder *colorEntryFinder() const { return m_finder.get(); }
+    QZColorLibrary::Ptr colorsForColorEntryFinder() override { return nullptr; }
+    void resultReturnedFromQZColorEntryFinder(QZColorEntryFinder &finder) override;
     void reloadDMXTableViewSelectingIndex(qint64 index) const;
     void reloadDMXTableViewSelectingLevel(float level) const;
 
 private:
     qint64 indexOfEntry(const std::shared_ptr<QZDMXTableEntry> &entry) const;
+    void findColorForEntry(const QString &text, const std::shared_ptr<QZDMXTableEntry> &entry, CTUndoManager *undo,
+                           QZDMXTableView *view);
     qint64 nearestIndex(float level, bool roundFirst) const;
     template <typename Fn>
     void registerUndo(CTUndoManager *undo, Fn fn);
@@ -110,6 +124,8 @@ private:
     EntryList m_entries;
     QZSubchannel *m_owner = nullptr;
     QZDMXTableView *m_lasttv = nullptr;
+    std::unique_ptr<QZColorEntryFinder> m_finder;
+    std::shared_ptr<QZDMXTableEntry> m_finderEntry;
 };
 
 } // namespace tessaline

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 namespace tessaline {
 
 // What a defined-value table asks of the table view that last edited it:
@@ -14,6 +16,8 @@ public:
     virtual void reloadDMXTableSelectingRow(qint64 row) = 0;
     // The key of the parameter being edited ("Frame" for a colour scroller).
     virtual QString selectedKey() const { return QString(); }
+    // The window a colour chooser is shown over (none when headless).
+    virtual QObject *modalWindow() const { return nullptr; }
 };
 
 } // namespace tessaline

@@ -1,5 +1,6 @@
 #include "foundation/CTDelimitedDataParser.h"
 #include "foundation/CTXMLObject.h"
+#include "patch/QZColorLibrary.h"
 #include "patch/QZDMXTable.h"
 #include "patch/QZDMXTableView.h"
 #include "platform/CTUndoManager.h"
@@ -207,4 +208,30 @@ TEST(QZDMXTable, UndoableEdits)
     EXPECT_FALSE(t->objectValueForColumnRowLevelMode("level", 5, 0).isValid());
     t->setObjectValueForColumnRowLevelMode("Open", "label", 0, 0, nullptr, &view);
     EXPECT_EQ(e->label(), "Open");
+}
+
+TEST(QZDMXTable, ColourParametersUseTheColourLibrary)
+{
+    struct FrameView : RecordingView {
+        QString selectedKey() const override { return QStringLiteral("Frame"); }
+    } view;
+    QZColorLibrary::initSharedLibraryWithStandardFiles();
+    CTUndoManager undo;
+    undo.setGroupsByEvent(false);
+    auto t = table({entry(10, "x")});
+    const auto e = t->dmxTableEntryAtIndex(0);
+    undo.beginUndoGrouping();
+    t->setObjectValueForColumnRowLevelMode("T01", "label", 0, 0, &undo, &view);
+    undo.endUndoGrouping();
+    EXPECT_EQ(e->value(), "T01");
+    EXPECT_EQ(t->objectValueForColumnRowLevelMode("value", 0, 0).toString(), "Candlelight Amber");
+    RecordingView plain;
+    EXPECT_EQ(t->objectValueForColumnRowLevelMode("value", 0, 0, &plain).toString(), "T01");
+    undo.undo();
+    EXPECT_EQ(e->value(), "x");
+
+    t->setObjectValueForColumnRowLevelMode("no such colour", "label", 0, 0, nullptr, &view);
+    EXPECT_EQ(e->value(), "   ");
+    EXPECT_EQ(e->label(), "no such colour");
+    QZColorLibrary::releaseSharedQZColorLibrary();
 }
