@@ -3,6 +3,7 @@
 #include "dmx/QZDMXPagesConfig.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTNumberText.h"
+#include "foundation/CTUUID.h"
 #if __has_include("foundation/QZNetworkIPv4Notifier.h")
 #include "foundation/QZNetworkIPv4Notifier.h"
 #define HAVE_IPV4_NOTIFIER 1
@@ -12,7 +13,6 @@
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThread.h"
 
-#include <QUuid>
 #include <QVariantList>
 
 #include <algorithm>
@@ -435,9 +435,8 @@ void QZDMXEthernetInterface::writeE131DataHeader(quint8 *slot, const CID &cid, i
     slot[125] = 0;              // start code
 }
 
-void QZDMXEthernetInterface::addHeaderToDMXMessage(const Settings &settings)
+void QZDMXEthernetInterface::addHeaderToDMXMessage(const Settings &settings, const QZDMXPagesConfig *pages)
 {
-    const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
     const QZDMXEthernetConfig &config = *settings.config;
     const bool sacn = config.outprotocol() >= QZDMXEthernetConfig::kProtocolSACN;
     for (int page = 0; page < m_outpages; ++page) {
@@ -497,8 +496,8 @@ void QZDMXEthernetInterface::sendDMXLocked()
     const int protocol = config.outprotocol();
     // Output switched off sends nothing, whatever the target says.
     if (protocol != QZDMXEthernetConfig::kProtocolOff) {
-        addHeaderToDMXMessage(*settings);
-        const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
+        const std::shared_ptr<const QZDMXPagesConfig> pages = QZDMXPagesConfig::sharedDMXPagesConfig();
+        addHeaderToDMXMessage(*settings, pages.get());
         int first = 0;
         int last = m_outpages - 1;
         if (const int single = config.singleUniverse(); single > 0) {
@@ -517,7 +516,7 @@ void QZDMXEthernetInterface::sendDMXLocked()
             if (!(sacn ? pages->sacnEnabledForPage(page) : pages->artNetEnabledForPage(page)))
                 continue;
             quint32 address = 0;
-            if (!forceTargetAddressForPage(page, *settings, &address))
+            if (!forceTargetAddressForPage(page, *settings, *pages, &address))
                 continue;
             updateSequenceForPage(page, protocol, quint8(config.acnPriority()));
             if (sendDMXPageSizeAddress(page, size, address))
@@ -528,7 +527,8 @@ void QZDMXEthernetInterface::sendDMXLocked()
     ++m_sendCount;
 }
 
-bool QZDMXEthernetInterface::forceTargetAddressForPage(int page, const Settings &settings, quint32 *address) const
+bool QZDMXEthernetInterface::forceTargetAddressForPage(int page, const Settings &settings,
+                                                       const QZDMXPagesConfig &pages, quint32 *address) const
 {
     switch (settings.target) {
     case Settings::SkipPages:
@@ -547,8 +547,7 @@ bool QZDMXEthernetInterface::forceTargetAddressForPage(int page, const Settings 
         return true;
     }
     if (protocol == QZDMXEthernetConfig::kProtocolSACN) {
-        const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
-        *address = sacnMulticastAddress(pages ? pages->sacnUniverseForPage(page) : 0);
+        *address = sacnMulticastAddress(pages.sacnUniverseForPage(page));
         return true;
     }
     return false;
@@ -876,7 +875,7 @@ QZDMXEthernetInterface::CID QZDMXEthernetInterface::UUIDArray()
         return cid;
     if (stored.isValid())
         CTLog::reportStatusLevel(QStringLiteral("The stored sACN identifier is not valid: a new one is made."), 1);
-    const QByteArray bytes = QUuid::createUuid().toRfc4122();
+    const QByteArray bytes = CTUUID().data();
     QVariantList numbers;
     for (int i = 0; i < int(cid.size()); ++i) {
         cid[size_t(i)] = quint8(bytes[i]);

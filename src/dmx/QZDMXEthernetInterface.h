@@ -40,6 +40,8 @@
 // The configuration and CID are immutable snapshots replaced atomically.
 namespace tessaline {
 
+class QZDMXPagesConfig;
+
 inline constexpr char DMXEthernetConfigChangedNotification[] = "QZDMXEthernetConfigChanged";
 inline constexpr char E131UUIDKey[] = "e131_uuid";
 
@@ -173,9 +175,10 @@ private:
     // Caller holds m_sthreadLock.
     void sendDMXLocked();
     void writeZeroOutput();
-    void addHeaderToDMXMessage(const Settings &settings);
+    void addHeaderToDMXMessage(const Settings &settings, const QZDMXPagesConfig *pages);
     void updateSequenceForPage(int page, int protocol, quint8 priority);
-    bool forceTargetAddressForPage(int page, const Settings &settings, quint32 *address) const;
+    bool forceTargetAddressForPage(int page, const Settings &settings, const QZDMXPagesConfig &pages,
+                                   quint32 *address) const;
     bool sendDMXPageSizeAddress(int page, int size, quint32 address);
     void setPageCountFromAddrMax();
 
