@@ -7,6 +7,8 @@
 #include "dmx/QZDMXPagesConfig.h"
 #include "platform/UdpSocket.h"
 
+#include "../tests/dmx/DMXTestSupport.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -76,13 +78,7 @@ std::unique_ptr<QZDMXEthernetInterface> makeOutput(int protocol, quint16 port)
     config.setOutprotocol(protocol);
     config.setSendToTarget(true);
     config.setTargetAddress(QStringLiteral("127.0.0.1"));
-    QZDMXEthernetInterface::Options options;
-    options.bindPort = 0;
-    options.destinationPort = port;
-    options.bindAddress = QStringLiteral("127.0.0.1");
-    auto out = std::make_unique<QZDMXEthernetInterface>(
-        config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
-    return out;
+    return test::loopbackOutput(config, port, QZDMXEthernetInterface::kKeepAliveInterval);
 }
 
 void BM_OutputPassTwelveUniverses(benchmark::State &state)

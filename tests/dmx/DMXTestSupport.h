@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace tessaline::test {
@@ -84,6 +85,21 @@ struct Frame
         return f;
     }
 };
+
+// Sends to a port on 127.0.0.1 from a port the OS picks on 127.0.0.1; the
+// default broadcast address is faked to loopback. Keep-alive resends are held
+// off unless the caller asks for them.
+inline std::unique_ptr<QZDMXEthernetInterface> loopbackOutput(const QZDMXEthernetConfig &config, int destinationPort,
+                                                             std::chrono::milliseconds keepAlive = std::chrono::hours(1))
+{
+    QZDMXEthernetInterface::Options options;
+    options.bindPort = 0;
+    options.destinationPort = destinationPort;
+    options.bindAddress = QStringLiteral("127.0.0.1");
+    options.keepAliveInterval = keepAlive;
+    return std::make_unique<QZDMXEthernetInterface>(
+        config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
+}
 
 inline void writePass(QZDMXEthernetInterface &out, const Frame &frame)
 {

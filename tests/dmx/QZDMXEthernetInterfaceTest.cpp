@@ -35,21 +35,6 @@ QZDMXEthernetConfig sacnConfig()
     return c;
 }
 
-// Sends to the receiver's port from a port the OS picks on 127.0.0.1; the
-// default broadcast address is faked to loopback. Keep-alive resends are held
-// off unless a test asks for them.
-std::unique_ptr<QZDMXEthernetInterface> makeOutput(const QZDMXEthernetConfig &config, int destinationPort,
-                                                  std::chrono::milliseconds keepAlive = 1h)
-{
-    QZDMXEthernetInterface::Options options;
-    options.bindPort = 0;
-    options.destinationPort = destinationPort;
-    options.bindAddress = QStringLiteral("127.0.0.1");
-    options.keepAliveInterval = keepAlive;
-    return std::make_unique<QZDMXEthernetInterface>(
-        config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
-}
-
 // The first pass wakes the send thread, which makes the socket and sends the frame.
 bool start(QZDMXEthernetInterface &out, const Frame &frame)
 {
@@ -77,7 +62,7 @@ TEST_F(EthernetOutput, ArtDmxPacketsOfTwelveUniverses)
     QZDMXPagesConfig::setSharedArtNetSubnetForPage(2, 3);
     QZDMXPagesConfig::setSharedArtNetUniverseForPage(5, 3);
     Receiver rx;
-    auto out = makeOutput(artNetConfig(), rx.port());
+    auto out = loopbackOutput(artNetConfig(), rx.port());
     const Frame frame = Frame::pattern(12);
     ASSERT_TRUE(start(*out, frame));
 
@@ -96,7 +81,7 @@ TEST_F(EthernetOutput, ArtDmxPacketsOfTwelveUniverses)
 TEST_F(EthernetOutput, E131PacketsOfTwelveUniverses)
 {
     Receiver rx(1, 12);
-    auto out = makeOutput(sacnConfig(), rx.port());
+    auto out = loopbackOutput(sacnConfig(), rx.port());
     const Frame frame = Frame::pattern(12, 5);
     ASSERT_TRUE(start(*out, frame));
     const QZDMXEthernetInterface::CID cid = QZDMXEthernetInterface::UUIDArray();
@@ -129,7 +114,7 @@ TEST_F(EthernetOutput, E131PacketsOfTwelveUniverses)
 TEST_F(EthernetOutput, SequenceNumbersRunOnThroughPageCountChangesAndMerges)
 {
     Receiver rx;
-    auto out = makeOutput(artNetConfig(), rx.port());
+    auto out = loopbackOutput(artNetConfig(), rx.port());
     ASSERT_TRUE(start(*out, Frame::pattern(1)));
     EXPECT_EQ(byteAt(rx.next(), 12), 1);
 
@@ -169,7 +154,7 @@ TEST_F(EthernetOutput, SequenceNumbersRunOnThroughPageCountChangesAndMerges)
 
 TEST_F(EthernetOutput, PageCountFollowsTheAddressesInUse)
 {
-    auto out = makeOutput(artNetConfig(), 9);
+    auto out = loopbackOutput(artNetConfig(), 9);
     struct Case { int writeMax, mergeMax, pages, addrMax; };
     for (const Case k : {Case{0, -1, 1, 512}, Case{513, -1, 2, 1024}, Case{6144, -1, 12, 6144}, Case{9000, -1, 12, 6144},
                          Case{-4, -1, 1, 512}, Case{512, 1537, 4, 2048}, Case{2048, 10, 4, 2048}, Case{100, 0, 1, 512}}) {
@@ -190,7 +175,7 @@ TEST_F(EthernetOutput, PageCountFollowsTheAddressesInUse)
 TEST_F(EthernetOutput, MergeKeepsTheHigherLevelAndJoinsTheUniverseFlags)
 {
     Receiver rx;
-    auto out = makeOutput(artNetConfig(), rx.port());
+    auto out = loopbackOutput(artNetConfig(), rx.port());
     ASSERT_TRUE(start(*out, Frame::pattern(1)));
     rx.drain();
 
@@ -246,7 +231,7 @@ TEST_F(EthernetOutput, PagesSentBySingleUniverseTargetAndProtocol)
             config.setTargetAddress(k.target);
         }
         Receiver rx = k.protocol == 2 ? Receiver(1, 12) : Receiver();
-        auto out = makeOutput(config, rx.port());
+        auto out = loopbackOutput(config, rx.port());
         ASSERT_TRUE(start(*out, Frame::pattern(k.universes)));
         QSet<int> sent;
         for (QByteArray p = rx.queued(); !p.isEmpty(); p = rx.queued())
@@ -258,7 +243,7 @@ TEST_F(EthernetOutput, PagesSentBySingleUniverseTargetAndProtocol)
 TEST_F(EthernetOutput, ZeroModeSendsZerosAndIgnoresWrites)
 {
     Receiver rx;
-    auto out = makeOutput(artNetConfig(), rx.port());
+    auto out = loopbackOutput(artNetConfig(), rx.port());
     Frame f = Frame::pattern(2, 1);
     ASSERT_TRUE(start(*out, f));
     ASSERT_EQ(rx.drain(), 2);
@@ -286,7 +271,7 @@ TEST_F(EthernetOutput, ZeroModeSendsZerosAndIgnoresWrites)
 TEST_F(EthernetOutput, IdleOutputIsResentEverySecond)
 {
     Receiver rx;
-    auto out = makeOutput(artNetConfig(), rx.port(), QZDMXEthernetInterface::kKeepAliveInterval);
+    auto out = loopbackOutput(artNetConfig(), rx.port(), QZDMXEthernetInterface::kKeepAliveInterval);
     ASSERT_TRUE(start(*out, Frame::pattern(1)));
     ASSERT_EQ(byteAt(rx.next(), 12), 1);
     auto previous = std::chrono::steady_clock::now();
@@ -305,7 +290,7 @@ TEST_F(EthernetOutput, IdleOutputIsResentEverySecond)
 TEST_F(EthernetOutput, EachFailingPageHasItsOwnBit)
 {
     // Port 0 is refused by the kernel, so every page fails.
-    auto out = makeOutput(artNetConfig(), 0);
+    auto out = loopbackOutput(artNetConfig(), 0);
     ASSERT_TRUE(start(*out, Frame::pattern(12)));
     ASSERT_TRUE(waitUntil([&] { return out->sendingErrorFlags() == 0xFFF; })) << out->sendingErrorFlags();
     EXPECT_FALSE(out->sendingErrorFlags() & (quint64(1) << QZDMXEthernetInterface::kNoPageFailureBit));
@@ -316,7 +301,7 @@ TEST_F(EthernetOutput, EachFailingPageHasItsOwnBit)
 TEST_F(EthernetOutput, CloseStopsTheSendThreadAndSocket)
 {
     Receiver rx;
-    auto out = makeOutput(artNetConfig(), rx.port());
+    auto out = loopbackOutput(artNetConfig(), rx.port());
     ASSERT_TRUE(start(*out, Frame::pattern(1)));
     EXPECT_TRUE(out->hasSendSocket());
     EXPECT_NE(out->sendSocketPort(), 0);
@@ -331,7 +316,7 @@ TEST_F(EthernetOutput, CloseStopsTheSendThreadAndSocket)
 
 TEST_F(EthernetOutput, VerifyConfigForSACN)
 {
-    auto out = makeOutput(sacnConfig(), 9);
+    auto out = loopbackOutput(sacnConfig(), 9);
     struct Case { qint64 priority, expected; const char *target; bool sendToTarget; };
     for (const Case k : {Case{0, 100, "10.0.0.255", false}, Case{201, 200, "10.0.0.4", true}, Case{1, 1, "*", true},
                          Case{200, 200, "", true}}) {

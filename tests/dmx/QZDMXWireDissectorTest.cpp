@@ -18,7 +18,7 @@ using namespace tessaline::test;
 
 namespace {
 
-std::unique_ptr<QZDMXEthernetInterface> loopbackOutput(int protocol, quint16 port)
+QZDMXEthernetConfig loopbackConfig(int protocol)
 {
     QZDMXEthernetConfig config;
     config.setOutprotocol(protocol);
@@ -31,13 +31,7 @@ std::unique_ptr<QZDMXEthernetInterface> loopbackOutput(int protocol, quint16 por
         config.setSendToTarget(true);
         config.setTargetAddress(QStringLiteral("127.0.0.1"));
     }
-    QZDMXEthernetInterface::Options options;
-    options.bindPort = 0;
-    options.destinationPort = port;
-    options.bindAddress = QStringLiteral("127.0.0.1");
-    options.keepAliveInterval = std::chrono::hours(1);
-    return std::make_unique<QZDMXEthernetInterface>(
-        config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
+    return config;
 }
 
 } // namespace
@@ -100,8 +94,8 @@ TEST(WireDissectors, TwelveUniversesOfBothProtocolsReachTshark)
     }
     out.clear();
 
-    auto artnet = loopbackOutput(QZDMXEthernetConfig::kProtocolArtNet2, a);
-    auto sacn = loopbackOutput(QZDMXEthernetConfig::kProtocolSACN, s);
+    auto artnet = loopbackOutput(loopbackConfig(QZDMXEthernetConfig::kProtocolArtNet2), a);
+    auto sacn = loopbackOutput(loopbackConfig(QZDMXEthernetConfig::kProtocolSACN), s);
     ASSERT_TRUE(waitUntil([&] {
         for (auto *o : {artnet.get(), sacn.get()})
             if (o->sendCount() == 0)

@@ -37,13 +37,9 @@ TEST_F(NetworkPreferences, FreshInstallSendsNothing)
     // Even with a pass running and the send thread up, nothing leaves.
     QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
     Receiver rx;
-    QZDMXEthernetInterface::Options options;
-    options.bindPort = 0;
-    options.destinationPort = rx.port();
-    options.bindAddress = QStringLiteral("127.0.0.1");
-    options.keepAliveInterval = 1h;
     for (const QZDMXEthernetConfig &config : {artnet, sacn}) {
-        QZDMXEthernetInterface out(config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
+        auto output = loopbackOutput(config, rx.port());
+        QZDMXEthernetInterface &out = *output;
         writePass(out, Frame::pattern(12));
         ASSERT_TRUE(waitUntil([&] { return out.sendCount() >= 1; }));
         writePass(out, Frame::pattern(12));
