@@ -4,10 +4,7 @@
 #include "foundation/CTLog.h"
 #include "foundation/CTNumberText.h"
 #include "foundation/CTUUID.h"
-#if __has_include("foundation/QZNetworkIPv4Notifier.h")
 #include "foundation/QZNetworkIPv4Notifier.h"
-#define HAVE_IPV4_NOTIFIER 1
-#endif
 #include "patch/QZDimmerProfileManager.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
@@ -81,13 +78,8 @@ QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config
     : m_options(std::move(options))
     , m_broadcastLookup(broadcastLookup ? std::move(broadcastLookup)
                                         : BroadcastLookup([](const QString &preferred, const QString &prefix) {
-#ifdef HAVE_IPV4_NOTIFIER
                                               const QString address = QZNetworkIPv4Notifier::findNonLocalIPv4InterfaceAddressAlternatePrefix(preferred, prefix);
                                               return address.isNull() ? QString() : QZNetworkIPv4Notifier::findBroadcastAddressBestMatching(address);
-#else
-                                              Q_UNUSED(preferred); Q_UNUSED(prefix);
-                                              return QString();
-#endif
                                           }))
 {
     m_cid = UUIDArray();
@@ -660,8 +652,9 @@ void QZDMXEthernetInterface::send()
         if (last == kNever || steady_clock::now() >= due) {
             lock.unlock();
             {
+                // Skip when a pass is writing, or has sent since we looked.
                 std::lock_guard bufferLock(m_sthreadLock);
-                if (!m_writing_to_buffer)
+                if (!m_writing_to_buffer && m_last_send_time.load() == last)
                     sendDMXLocked();
             }
             reportPendingFailures();

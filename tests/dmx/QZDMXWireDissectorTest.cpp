@@ -96,12 +96,10 @@ TEST(WireDissectors, TwelveUniversesOfBothProtocolsReachTshark)
 
     auto artnet = loopbackOutput(loopbackConfig(QZDMXEthernetConfig::kProtocolArtNet2), a);
     auto sacn = loopbackOutput(loopbackConfig(QZDMXEthernetConfig::kProtocolSACN), s);
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto *o : {artnet.get(), sacn.get()})
-            if (o->sendCount() == 0)
-                writePass(*o, Frame::pattern(12));
-        return artnet->sendCount() > 0 && sacn->sendCount() > 0;
-    }));
+    // One pass each: the send threads start and send the frame once.
+    writePass(*artnet, Frame::pattern(12));
+    writePass(*sacn, Frame::pattern(12));
+    ASSERT_TRUE(waitUntil([&] { return artnet->sendCount() > 0 && sacn->sendCount() > 0; }));
 
     QSet<int> artnetUniverses, sacnUniverses;
     QList<QByteArray> lines;

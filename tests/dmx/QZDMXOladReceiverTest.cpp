@@ -1,0 +1,244 @@
+// A real Art-Net and sACN receiver, the Open Lighting Architecture daemon,
+// reads the 12 universes of each protocol. Everything runs inside a network
+// namespace this test makes (a veth pair 10.250.0.1 / 10.250.0.2 that exists
+// only there), so the fixed ports and multicast never touch the machine's
+// real interfaces. Skipped with its reason when namespaces are not permitted
+// or OLA is not installed.
+#include "DMXTestSupport.h"
+
+#include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDMXPagesConfig.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+// Runs a shell command from the calling thread (so in its namespace); its output, or nothing.
+std::optional<QByteArray> shell(const QString &command)
+{
+    FILE *pipe = ::popen((command + QStringLiteral(" 2>&1")).toLocal8Bit().constData(), "r");
+    if (!pipe)
+        return std::nullopt;
+    QByteArray out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, qsizetype(n));
+    return ::pclose(pipe) == 0 ? std::optional<QByteArray>(out) : std::nullopt;
+}
+
+// olad as a child of this thread: killed and reaped when it goes out of scope.
+class Olad
+{
+public:
+    bool start(const QString &configDir)
+    {
+        const QByteArray dir = configDir.toLocal8Bit();
+        const QByteArray log = (configDir + QStringLiteral("/olad.log")).toLocal8Bit();
+        // olad refuses to run as root; it dies with the thread that started it.
+        std::vector<QByteArray> args = {"setpriv", "--pdeathsig=KILL", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                        "olad", "-c", dir, "-l", "3", "--no-register-with-dns-sd", "--no-http-quit",
+                                        "-i", "127.0.0.1"};
+        std::vector<char *> argv;
+        for (QByteArray &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const int rc = posix_spawnp(&m_pid, "setpriv", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0;
+    }
+    ~Olad()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            const bool ended = waitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, 10s);
+            if (!ended) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+            }
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+int deviceNumber(const QByteArray &devInfo, const char *name)
+{
+    for (const QByteArray &line : devInfo.split('\n'))
+        if (line.startsWith("Device ") && line.contains(name))
+            return line.mid(7, line.indexOf(':') - 7).toInt();
+    return -1;
+}
+
+// The first 512 slots of an OLA universe, as its web server reports them.
+QList<int> olaUniverse(int universe)
+{
+    QList<int> values;
+    const auto out = shell(QStringLiteral("curl -s 'http://127.0.0.1:9090/get_dmx?u=%1'").arg(universe));
+    if (!out)
+        return values;
+    for (const QJsonValue &v : QJsonDocument::fromJson(*out).object().value(QStringLiteral("dmx")).toArray())
+        values << v.toInt();
+    return values;
+}
+
+QList<int> pageLevels(const Frame &frame, int page)
+{
+    QList<int> values;
+    for (int i = 0; i < DMXUniverseSize; ++i)
+        values << frame.levels[size_t(page * DMXUniverseSize + i)];
+    return values;
+}
+
+bool writeConfig(const QString &dir, const QString &name, const QByteArray &text)
+{
+    QFile file(dir + QLatin1Char('/') + name);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
+        && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther
+                               | QFile::ReadGroup | QFile::WriteGroup);
+}
+
+// Only the two plugins under test run; every other one would probe devices.
+bool writeOlaConfigs(const QString &dir)
+{
+    static const char *others[] = {"dummy", "espnet", "ftdidmx", "gpio", "karate", "kinet", "milinst", "opendmx",
+                                   "openpixelcontrol", "osc", "pathport", "renard", "sandnet", "shownet", "spi",
+                                   "stageprofi", "uartdmx", "usbdmx", "usbserial", "dmx4linux", "nanoleaf", "usbpro"};
+    for (const char *plugin : others)
+        if (!writeConfig(dir, QStringLiteral("ola-%1.conf").arg(QLatin1String(plugin)), "enabled = false\n"))
+            return false;
+    return writeConfig(dir, QStringLiteral("ola-artnet.conf"),
+                       "enabled = true\nip = 10.250.0.1\nnet = 0\nsubnet = 0\noutput_ports = 0\n"
+                       "use_limited_broadcast = false\nalways_broadcast = false\nuse_loopback = false\n")
+        && writeConfig(dir, QStringLiteral("ola-e131.conf"),
+                       "enabled = true\nip = 10.250.0.1\ninput_ports = 12\noutput_ports = 0\n"
+                       "ignore_preview = true\nprepend_hostname = false\n");
+}
+
+QZDMXEthernetConfig namespaceConfig(int protocol)
+{
+    QZDMXEthernetConfig config;
+    config.setOutprotocol(protocol);
+    config.setInprotocol(protocol);
+    config.setUseAnyInADDR(false);
+    config.setSacnBindAddress(QStringLiteral("10.250.0.2"));
+    if (protocol != QZDMXEthernetConfig::kProtocolSACN) {
+        config.setSendToTarget(true);
+        config.setTargetAddress(QStringLiteral("10.250.0.1"));
+    }
+    return config;
+}
+
+} // namespace
+
+TEST(RealReceivers, TwelveUniversesOfBothProtocolsReachOlad)
+{
+    for (const char *tool : {"olad", "ola_patch", "ola_dev_info", "setpriv", "curl", "ip"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup | QFile::WriteGroup
+                                          | QFile::ExeGroup);
+    ASSERT_TRUE(writeOlaConfigs(dir.path()));
+    QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+
+    // The namespace belongs to one thread: its sockets, children and the
+    // send threads it starts live there; the rest of the process does not.
+    std::string skipReason;
+    std::thread inNamespace([&] {
+        if (::unshare(CLONE_NEWNET) != 0) {
+            skipReason = std::string("no network namespace here: ") + std::strerror(errno);
+            return;
+        }
+        // Multicast from vb reaches olad on va with a source address of this
+        // namespace: accept_local keeps it from being dropped as martian.
+        if (!shell(QStringLiteral("ip link set lo up && ip link add va type veth peer name vb"
+                                  " && ip addr add 10.250.0.1/24 dev va && ip addr add 10.250.0.2/24 dev vb"
+                                  " && sysctl -qw net.ipv4.conf.all.accept_local=1 net.ipv4.conf.va.accept_local=1"
+                                  " net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.va.rp_filter=0"
+                                  " && ip link set va up && ip link set vb up"))) {
+            skipReason = "cannot make a veth pair in the namespace";
+            return;
+        }
+        Olad olad;
+        if (!olad.start(dir.path())) {
+            skipReason = "cannot start olad";
+            return;
+        }
+        QByteArray devices;
+        const bool up = waitUntil([&] {
+            devices = shell(QStringLiteral("ola_dev_info")).value_or(QByteArray());
+            return deviceNumber(devices, "ArtNet") > 0 && deviceNumber(devices, "E1.31") > 0;
+        }, 30s);
+        QFile log(dir.path() + QStringLiteral("/olad.log"));
+        log.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(up) << "olad devices:\n" << devices.constData() << "\nolad log:\n" << log.readAll().constData();
+        const int artnetDevice = deviceNumber(devices, "ArtNet");
+        const int e131Device = deviceNumber(devices, "E1.31");
+        for (int k = 0; k < 12; ++k)
+            ASSERT_TRUE(shell(QStringLiteral("ola_patch -d %1 -p %2 -i -u %3").arg(e131Device).arg(k).arg(k + 1)));
+
+        QZDMXEthernetInterface::Options options;
+        options.bindPort = 0;
+        options.bindAddress = QStringLiteral("10.250.0.2");
+        options.keepAliveInterval = 200ms; // resends reach ports patched later
+        auto lookup = [](const QString &, const QString &) { return QStringLiteral("10.250.0.255"); };
+        QZDMXEthernetInterface artnet(namespaceConfig(QZDMXEthernetConfig::kProtocolArtNet2), options, lookup);
+        QZDMXEthernetInterface sacn(namespaceConfig(QZDMXEthernetConfig::kProtocolSACN), options, lookup);
+        const Frame frame = Frame::pattern(12, 3);
+        writePass(artnet, frame);
+        writePass(sacn, frame);
+
+        for (int page = 0; page < 12; ++page)
+            EXPECT_TRUE(waitUntil([&] { return olaUniverse(page + 1) == pageLevels(frame, page); }, 10s))
+                << "sACN universe " << page + 1;
+
+        // The Art-Net node has four input ports: three rounds of four universes.
+        // OLA universe 16 + k listens on Art-Net universe k.
+        for (int round = 0; round < 3; ++round) {
+            for (int port = 0; port < 4; ++port)
+                ASSERT_TRUE(shell(QStringLiteral("ola_patch -d %1 -p %2 -i -u %3")
+                                      .arg(artnetDevice).arg(port).arg(16 + round * 4 + port)));
+            for (int port = 0; port < 4; ++port) {
+                const int page = round * 4 + port;
+                EXPECT_TRUE(waitUntil([&] { return olaUniverse(16 + page) == pageLevels(frame, page); }, 10s))
+                    << "Art-Net universe " << page;
+            }
+        }
+        artnet.close();
+        sacn.close();
+    });
+    inNamespace.join();
+    QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+    if (!skipReason.empty())
+        GTEST_SKIP() << skipReason;
+}
