@@ -169,7 +169,10 @@ double redEdgeShare(double h)
 
 QZIndexedLevelRefList QZColorLibrary::levelsWithCMYColor(const CTColor &color)
 {
-    const CTColor::CMYK k = unitRGB(color, CTColor::Space::DeviceRGB).cmykComponents();
+    // A CMYK colour keeps its own components; an RGB one is separated with full black.
+    CTColor::CMYK k = color.isRGB() ? unitRGB(color, CTColor::Space::DeviceRGB).cmykComponents() : color.cmykComponents();
+    for (double *c : {&k.cyan, &k.magenta, &k.yellow, &k.black})
+        *c = unit(*c);
     auto level = [&](double c) { return std::min(100.0, c * 100.0 + k.black * 10.0); };
     return {QZIndexedLevelRef(level(k.yellow), kYellow), QZIndexedLevelRef(level(k.cyan), kCyan),
             QZIndexedLevelRef(level(k.magenta), kMagenta)};

@@ -118,6 +118,10 @@ TEST(QZColorLibraryMixingTest, SimpleModels)
     expectLevels(L::levelsWithCMYColor(kRed), {{22, 100}, {20, 0}, {21, 100}}, "cmy red");
     expectLevels(L::levelsWithCMYColor(CTColor::colorWithCalibratedRed(0.5, 0.5, 0)),
                  {{22, 100}, {20, 5}, {21, 5}}, "cmy dark yellow");
+    expectLevels(L::levelsWithCMYColor(CTColor::colorWithDeviceCyanMagentaYellowBlack(0.2, 0.4, 0, 0.5)),
+                 {{22, 5}, {20, 25}, {21, 45}}, "cmy of a cmyk colour");
+    expectLevels(L::levelsWithCMYColor(CTColor::colorWithDeviceCyanMagentaYellowBlack(2, -1, 0, 0)),
+                 {{22, 0}, {20, 100}, {21, 0}}, "cmy clamped");
     expectLevels(L::levelsWithRGBColor(CTColor::colorWithCalibratedRed(1, 0, 0.5)), {{23, 100}, {24, 0}, {25, 50}},
                  "rgb");
     expectLevels(L::levelsWithHSIColor(kBlue), {{18, 100.0 * 2 / 3}, {19, 100}}, "hsi blue");
