@@ -2,8 +2,10 @@
 
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXPagesConfig.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -374,4 +376,51 @@ TEST(QZDMXEthernetInterfaceStatic, AddressTexts)
         EXPECT_EQ(artnet, QStringLiteral("2.%1.%2.%3").arg(98 + (b[3].toInt(nullptr, 16) & 15))
                               .arg(b[4].toInt(nullptr, 16)).arg(b[5].toInt(nullptr, 16)));
     }
+}
+
+TEST_F(EthernetOutput, TargetFollowsTheBroadcastAddressWhenAsked)
+{
+    Receiver rx;
+    QZDMXEthernetConfig config = artNetConfig(QStringLiteral(""));
+    config.setSetTargetToBroadcast(true);
+    auto out = loopbackOutput(config, rx.port());
+    std::shared_ptr<const QZDMXEthernetConfig> announced;
+    CTNotificationCenter::defaultCenter().addObserver(this, QLatin1String(DMXEthernetConfigChangedNotification), out.get(),
+                                                      [&](const CTNotification &n) {
+                                                          if (auto c = n.payloadAs<std::shared_ptr<const QZDMXEthernetConfig>>())
+                                                              announced = *c;
+                                                      });
+    ASSERT_TRUE(start(*out, Frame::pattern(1)));
+    EXPECT_EQ(out->defaultBroadcastAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(out->config()->targetAddress(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return announced != nullptr;
+    }));
+    EXPECT_EQ(announced->targetAddress(), QStringLiteral("127.0.0.1"));
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+    rx.drain();
+    writePass(*out, Frame::pattern(1));
+    EXPECT_EQ(rx.queued().size(), 530) << "the empty target was replaced by the broadcast address";
+}
+
+TEST_F(EthernetOutput, SharedInstances)
+{
+    // No pass runs, so no socket is made on the fixed ports.
+    EXPECT_FALSE(QZDMXEthernetInterface::ethernetEnabled());
+    QZDMXEthernetConfig config = artNetConfig();
+    const auto artnet = QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfig(config);
+    EXPECT_EQ(QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfig(sacnConfig()), artnet) << "made once";
+    EXPECT_TRUE(QZDMXEthernetInterface::ethernetEnabled());
+    EXPECT_EQ(QZDMXEthernetInterface::sharedSACNInterface(), nullptr);
+    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetConfig()->outprotocol(), 0);
+    QZDMXEthernetInterface::setSharedArtNetToDisabled();
+    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetConfig()->outprotocol(), QZDMXEthernetConfig::kProtocolOff);
+    EXPECT_FALSE(artnet->isSending());
+    QZDMXEthernetInterface::shutdownSharedArtNetInterface(); // not sending: nothing to zero
+    QZDMXEthernetInterface::closeSharedArtNetInterfaceForReset();
+    EXPECT_TRUE(artnet->isClosing());
+    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetInterface(), nullptr);
+    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetConfig(), nullptr);
+    EXPECT_FALSE(QZDMXEthernetInterface::ethernetEnabled());
 }
