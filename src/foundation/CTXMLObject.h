@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/CTError.h"
+
 #include <QHash>
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
-
-#include "platform/CTError.h"
 
 #include <memory>
 #include <variant>

@@ -431,7 +431,7 @@ void CTXMLParser::tagFinish()
 
     const bool selfClosing = m_currentTag.endsWith(u'/');
     const CTXMLObject *opened = nullptr;
-    if (m_currentTag.contains(u'=')) {
+    if (tagHasAttributes()) {
         processTagThatIncludesAttributes(m_currentTag);
         opened = m_currentObject;
     } else {
@@ -460,6 +460,20 @@ void CTXMLParser::tagFinish()
         --m_depth;
     }
     dataBegin();
+}
+
+bool CTXMLParser::tagHasAttributes() const
+{
+    // An "=" that came from an entity is text, not the start of a value.
+    auto escape = m_tagEscapes.begin();
+    for (qsizetype i = 0; i < m_currentTag.size(); ++i) {
+        const bool literal = escape != m_tagEscapes.end() && *escape == i;
+        if (literal)
+            ++escape;
+        else if (m_currentTag.at(i) == u'=')
+            return true;
+    }
+    return false;
 }
 
 void CTXMLParser::processTagThatIncludesAttributes(const QString &tag)

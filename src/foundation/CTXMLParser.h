@@ -73,6 +73,7 @@ private:
     void finishSpecial(char16_t c);
     void finishSpecialIgnoringEscape();
 
+    bool tagHasAttributes() const;
     void processTagThatIncludesAttributes(const QString &tag);
     void processAttributeTagCharacter(char16_t c, bool literal);
     void doInitialAttribTagCharacter(char16_t c, bool literal);

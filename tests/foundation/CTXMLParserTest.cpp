@@ -235,6 +235,11 @@ TEST_F(CTXMLParserTest, Attributes)
     ASSERT_TRUE(root);
     EXPECT_EQ(root->oneChildWithIdent("e")->dataOfOneChildWithIdent("a"), "\"q\" \"'");
     EXPECT_EQ(root->oneChildWithIdent("e")->dataOfOneChildWithIdent("b"), "'");
+    // An "=" from an entity opens no value.
+    root = parse("<r>\n<a&#61;b>\n<c>1</c>\n</a=b>\n</r>\n");
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(root->oneChildWithIdent("a=b"));
+    EXPECT_EQ(root->oneChildWithIdent("a=b")->dataOfOneChildWithIdent("c"), "1");
 }
 
 TEST_F(CTXMLParserTest, NumericReferencesThatNameNoCharacterStayRaw)
