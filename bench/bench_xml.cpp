@@ -83,7 +83,8 @@ CTXMLObject::Ptr readWithQt(const QByteArray &bytes)
     QXmlStreamReader reader(bytes);
     CTXMLObject::Ptr root;
     CTXMLObject *current = nullptr;
-    QString text;
+    QString text; // kept allocated between elements
+    bool sawText = false;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
@@ -98,11 +99,13 @@ CTXMLObject::Ptr readWithQt(const QByteArray &bytes)
             for (const QXmlStreamAttribute &a : attributes)
                 element->addAttributeChildWithIdentData(a.name().toString(), a.value().toString());
             current = element;
-            text.clear();
+            text.truncate(0);
+            sawText = false;
             break;
         }
         case QXmlStreamReader::Characters:
             text += reader.text();
+            sawText = true;
             break;
         case QXmlStreamReader::EndElement: {
             qsizetype start = 0;
@@ -111,9 +114,11 @@ CTXMLObject::Ptr readWithQt(const QByteArray &bytes)
             qsizetype end = text.size();
             if (end > start && text.at(end - 1) == u'\n')
                 --end;
-            current->setData(text.mid(start, end - start));
+            // No text at all is no data, as for our empty-element tags.
+            current->setData(sawText ? QString(text.constData() + start, end - start) : QString());
             current = current->parent();
-            text.clear();
+            text.truncate(0);
+            sawText = false;
             break;
         }
         default:
