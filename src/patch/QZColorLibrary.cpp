@@ -178,6 +178,8 @@ void QZColorLibrary::sortEntriesByHue()
 
 QZColorEntry::Ptr QZColorLibrary::entryForName(const QString &name) const
 {
+    if (name.isNull()) // no name is no entry's, not even the empty one's
+        return nullptr;
     for (const QZColorEntry::Ptr &entry : m_entries)
         if (entry->name() == name)
             return entry;

@@ -162,6 +162,9 @@ TEST_F(QZColorLibraryTest, ColourForCombinedNames)
     EXPECT_EQ(lib.colorForName("0.5, 0.5, 0.5"), CTColor::colorWithCalibratedRed(0.5, 0.5, 0.5));
     EXPECT_EQ(lib.colorForName("3xR02"), std::nullopt); // no separator set
     EXPECT_EQ(lib.colorForName(QString()), std::nullopt);
+    lib.addEntriesFromArray({entry("", "Nameless", kBlue)});
+    EXPECT_EQ(lib.colorForName(QString()), std::nullopt);
+    EXPECT_EQ(lib.colorForName(""), kBlue);
 
     CTUserDefaults::standardUserDefaults().setObjectForKey("x", QString::fromLatin1(MultipleColorCharacterKey));
     EXPECT_EQ(lib.colorForName("3xR02"), kPink);
