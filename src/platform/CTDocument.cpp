@@ -1,0 +1,175 @@
+#include "platform/CTDocument.h"
+
+#include "platform/CTSafeFile.h"
+#include "platform/CTUndoManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <atomic>
+
+namespace tessaline {
+
+namespace {
+
+std::atomic<int> g_untitledCount{0};
+
+void setError(CTError *error, const QString &description, const QString &reason)
+{
+    if (!error)
+        return;
+    error->domain = QString::fromLatin1(kCTDocumentErrorDomain);
+    error->code = kCTDocumentErrorParam;
+    error->localizedDescription = description;
+    error->localizedFailureReason = reason;
+}
+
+} // namespace
+
+CTDocument::CTDocument() : m_undoManager(std::make_unique<CTUndoManager>())
+{
+    m_undoManager->setChangeObserver([this](CTUndoManager::Change change) {
+        switch (change) {
+        case CTUndoManager::Change::GroupClosed:
+            updateChangeCount(ChangeKind::Done);
+            break;
+        case CTUndoManager::Change::Undone:
+            updateChangeCount(ChangeKind::Undone);
+            break;
+        case CTUndoManager::Change::Redone:
+            updateChangeCount(ChangeKind::Redone);
+            break;
+        }
+    });
+}
+
+CTDocument::~CTDocument()
+{
+    m_undoManager->setChangeObserver({});
+}
+
+QString CTDocument::displayName() const
+{
+    if (!m_fileURL.isEmpty())
+        return QFileInfo(m_fileURL).fileName();
+    if (m_untitledNumber == 0)
+        m_untitledNumber = ++g_untitledCount;
+    return m_untitledNumber == 1 ? QStringLiteral("Untitled") : QStringLiteral("Untitled %1").arg(m_untitledNumber);
+}
+
+void CTDocument::updateChangeCount(ChangeKind kind)
+{
+    switch (kind) {
+    case ChangeKind::Done:
+    case ChangeKind::Redone:
+        ++m_changeCount;
+        break;
+    case ChangeKind::Undone:
+        --m_changeCount;
+        break;
+    case ChangeKind::Cleared:
+        m_changeCount = 0;
+        break;
+    }
+}
+
+std::optional<QByteArray> CTDocument::readFileError(const QString &path, CTError *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("The file \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName()),
+                 file.errorString());
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        setError(error, QStringLiteral("The file \u201c%1\u201d could not be read.").arg(QFileInfo(path).fileName()),
+                 file.errorString());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool CTDocument::readFromURLOfTypeError(const QString &path, const QString &type, CTError *error)
+{
+    const auto bytes = readFileError(path, error);
+    if (!bytes)
+        return false;
+    // The reader may look at the file (and forget it, for imports).
+    const QString previousFile = m_fileURL;
+    const QString previousType = m_fileType;
+    m_fileURL = path;
+    m_fileType = type;
+    if (!readFromDataOfTypeError(*bytes, type, error)) {
+        m_fileURL = previousFile;
+        m_fileType = previousType;
+        return false;
+    }
+    return true;
+}
+
+bool CTDocument::saveToURLOfTypeForSaveOperationError(const QString &path, const QString &type,
+                                                      SaveOperation operation, CTError *error)
+{
+    // The writer may record the file it writes to (a save as names it).
+    const QString previousFile = m_fileURL;
+    if (operation != SaveOperation::SaveTo)
+        m_fileURL = path;
+    const auto data = dataOfTypeError(type, error);
+    if (!data) {
+        m_fileURL = previousFile;
+        return false;
+    }
+    if (!writeFileSafely(path, *data, error, [this](QSaveFile &file) { willCommitSave(file); })) {
+        m_fileURL = previousFile;
+        return false;
+    }
+    if (operation != SaveOperation::SaveTo) {
+        m_fileType = type;
+        updateChangeCount(ChangeKind::Cleared);
+    }
+    return true;
+}
+
+bool CTDocument::saveDocument(CTError *error)
+{
+    if (m_fileURL.isEmpty()) {
+        setError(error, QStringLiteral("The document \u201c%1\u201d could not be saved.").arg(displayName()),
+                 QStringLiteral("It has no file yet; save it under a name first."));
+        return false;
+    }
+    return saveToURLOfTypeForSaveOperationError(m_fileURL, m_fileType, SaveOperation::Save, error);
+}
+
+bool CTDocument::saveDocumentAs(const QString &path, CTError *error)
+{
+    return saveToURLOfTypeForSaveOperationError(path, m_fileType, SaveOperation::SaveAs, error);
+}
+
+bool CTDocument::saveDocumentTo(const QString &path, const QString &type, CTError *error)
+{
+    return saveToURLOfTypeForSaveOperationError(path, type, SaveOperation::SaveTo, error);
+}
+
+bool CTDocument::revertToContentsOfURLOfTypeError(const QString &path, const QString &type, CTError *error)
+{
+    const auto bytes = readFileError(path, error);
+    if (!bytes || !readFromDataOfTypeError(*bytes, type, error))
+        return false;
+    m_undoManager->removeAllActions();
+    updateChangeCount(ChangeKind::Cleared);
+    return true;
+}
+
+bool CTDocument::revertDocumentToSaved(CTError *error)
+{
+    if (m_fileURL.isEmpty()) {
+        setError(error, QStringLiteral("The document \u201c%1\u201d could not be reverted.").arg(displayName()),
+                 QStringLiteral("It has never been saved."));
+        return false;
+    }
+    return revertToContentsOfURLOfTypeError(m_fileURL, m_fileType, error);
+}
+
+} // namespace tessaline

@@ -1,0 +1,189 @@
+#include "platform/CTDocument.h"
+#include "platform/CTSafeFile.h"
+#include "platform/CTUndoManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessaline;
+
+namespace {
+
+// A document whose model is one text; "bad" data does not read.
+class TextDocument : public CTDocument
+{
+public:
+    QString text;
+    bool stopBeforeCommit = false;
+
+    std::optional<QByteArray> dataOfTypeError(const QString &type, CTError *error) override
+    {
+        if (type != QLatin1String("txt")) {
+            if (error)
+                error->code = kCTDocumentErrorParam;
+            return std::nullopt;
+        }
+        return text.toUtf8();
+    }
+    bool readFromDataOfTypeError(const QByteArray &data, const QString &type, CTError *error) override
+    {
+        if (type != QLatin1String("txt") || data == "bad") {
+            if (error)
+                error->code = kCTDocumentErrorParam;
+            return false;
+        }
+        text = QString::fromUtf8(data);
+        return true;
+    }
+    // An undoable edit, one group.
+    void edit(const QString &newText)
+    {
+        const QString old = text;
+        undoManager().beginUndoGrouping();
+        undoManager().registerUndoWithTarget(this, [this, old] { edit(old); });
+        undoManager().endUndoGrouping();
+        text = newText;
+    }
+
+protected:
+    void willCommitSave(QSaveFile &file) override
+    {
+        if (stopBeforeCommit)
+            file.cancelWriting();
+    }
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(CTDocument, UntitledDocumentsAreNumberedAndNamedAfterTheirFile)
+{
+    TextDocument first, second;
+    const QString a = first.displayName();
+    const QString b = second.displayName();
+    EXPECT_TRUE(a.startsWith(QLatin1String("Untitled")));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(first.displayName(), a); // asked again, the same
+    first.setFileURL(QStringLiteral("/tmp/My Show.qzcues"));
+    EXPECT_EQ(first.displayName(), QStringLiteral("My Show.qzcues"));
+}
+
+TEST(CTDocument, ChangeCountFollowsUndoGroupsUndoRedoAndSave)
+{
+    TextDocument doc;
+    doc.undoManager().setGroupsByEvent(false);
+    EXPECT_FALSE(doc.isDocumentEdited());
+    doc.edit(QStringLiteral("one"));
+    EXPECT_TRUE(doc.isDocumentEdited());
+    doc.undoManager().undo();
+    EXPECT_FALSE(doc.isDocumentEdited());
+    doc.undoManager().redo();
+    EXPECT_TRUE(doc.isDocumentEdited());
+    doc.updateChangeCount(CTDocument::ChangeKind::Cleared);
+    EXPECT_FALSE(doc.isDocumentEdited());
+    doc.undoManager().undo(); // undoing past the saved state changes the show again
+    EXPECT_TRUE(doc.isDocumentEdited());
+}
+
+TEST(CTDocument, SaveAsSaveToAndSaveAndOpen)
+{
+    QTemporaryDir dir;
+    TextDocument doc;
+    doc.setFileType(QStringLiteral("txt"));
+    doc.undoManager().setGroupsByEvent(false);
+    doc.edit(QStringLiteral("hello"));
+    CTError error;
+    EXPECT_FALSE(doc.saveDocument(&error)); // untitled: no file to save to
+    EXPECT_FALSE(error.localizedDescription.isEmpty());
+
+    const QString path = dir.filePath(QStringLiteral("show.txt"));
+    ASSERT_TRUE(doc.saveDocumentAs(path, &error));
+    EXPECT_EQ(doc.fileURL(), path);
+    EXPECT_FALSE(doc.isDocumentEdited());
+    EXPECT_EQ(fileBytes(path), QByteArray("hello"));
+
+    // A copy leaves the document's file and its changed state alone.
+    doc.edit(QStringLiteral("copy"));
+    const QString copy = dir.filePath(QStringLiteral("copy.txt"));
+    ASSERT_TRUE(doc.saveDocumentTo(copy, QStringLiteral("txt"), &error));
+    EXPECT_EQ(doc.fileURL(), path);
+    EXPECT_TRUE(doc.isDocumentEdited());
+    EXPECT_EQ(fileBytes(copy), QByteArray("copy"));
+
+    ASSERT_TRUE(doc.saveDocument(&error));
+    EXPECT_EQ(fileBytes(path), QByteArray("copy"));
+
+    TextDocument opened;
+    ASSERT_TRUE(opened.readFromURLOfTypeError(path, QStringLiteral("txt"), &error));
+    EXPECT_EQ(opened.text, QStringLiteral("copy"));
+    EXPECT_EQ(opened.fileURL(), path);
+    EXPECT_EQ(opened.fileType(), QStringLiteral("txt"));
+    EXPECT_FALSE(opened.isDocumentEdited());
+}
+
+TEST(CTDocument, FailedWritesKeepTheOldFileAndTheChangedState)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("show.txt"));
+    TextDocument doc;
+    doc.setFileType(QStringLiteral("txt"));
+    doc.undoManager().setGroupsByEvent(false);
+    doc.text = QStringLiteral("saved");
+    CTError error;
+    ASSERT_TRUE(doc.saveDocumentAs(path, &error));
+
+    doc.edit(QStringLiteral("lost?"));
+    doc.stopBeforeCommit = true;
+    error = {};
+    EXPECT_FALSE(doc.saveDocument(&error));
+    EXPECT_FALSE(error.localizedDescription.isEmpty());
+    EXPECT_EQ(fileBytes(path), QByteArray("saved"));
+    EXPECT_TRUE(doc.isDocumentEdited());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("show.txt")}); // no leftovers
+
+    // A folder that does not exist, and a type the document cannot write.
+    doc.stopBeforeCommit = false;
+    const QString nowhere = dir.filePath(QStringLiteral("missing/show.txt"));
+    EXPECT_FALSE(doc.saveDocumentAs(nowhere, &error));
+    EXPECT_EQ(doc.fileURL(), path);
+    EXPECT_TRUE(doc.isDocumentEdited());
+    EXPECT_FALSE(doc.saveDocumentTo(dir.filePath(QStringLiteral("x.asc")), QStringLiteral("asc"), &error));
+    EXPECT_EQ(error.code, kCTDocumentErrorParam);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.asc"))));
+}
+
+TEST(CTDocument, OpenAndRevertFailuresSayWhatFailed)
+{
+    QTemporaryDir dir;
+    TextDocument doc;
+    CTError error;
+    EXPECT_FALSE(doc.readFromURLOfTypeError(dir.filePath(QStringLiteral("none.txt")), QStringLiteral("txt"), &error));
+    EXPECT_TRUE(error.localizedDescription.contains(QLatin1String("none.txt")));
+    EXPECT_TRUE(doc.fileURL().isEmpty());
+
+    const QString path = dir.filePath(QStringLiteral("show.txt"));
+    ASSERT_TRUE(writeFileSafely(path, "first"));
+    ASSERT_TRUE(doc.readFromURLOfTypeError(path, QStringLiteral("txt"), &error));
+    doc.undoManager().setGroupsByEvent(false);
+    doc.edit(QStringLiteral("edited"));
+    ASSERT_TRUE(doc.revertDocumentToSaved(&error));
+    EXPECT_EQ(doc.text, QStringLiteral("first"));
+    EXPECT_FALSE(doc.isDocumentEdited());
+    EXPECT_FALSE(doc.undoManager().canUndo());
+
+    doc.edit(QStringLiteral("edited again"));
+    ASSERT_TRUE(writeFileSafely(path, "bad"));
+    EXPECT_FALSE(doc.revertDocumentToSaved(&error));
+    EXPECT_EQ(doc.text, QStringLiteral("edited again"));
+    EXPECT_TRUE(doc.isDocumentEdited());
+}
