@@ -116,4 +116,16 @@ std::optional<KeyedUnarchiver> KeyedUnarchiver::nestedArchiveForKey(const QStrin
     return KeyedUnarchiver(value.toMap());
 }
 
+std::vector<KeyedUnarchiver> KeyedUnarchiver::nestedArchivesForKey(const QString &key) const
+{
+    std::vector<KeyedUnarchiver> archives;
+    const QCborValue value = m_map.value(key);
+    if (!value.isArray())
+        return archives;
+    for (const QCborValue &entry : value.toArray())
+        if (entry.isMap())
+            archives.emplace_back(entry.toMap());
+    return archives;
+}
+
 } // namespace tessaline

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Our own keyed archive: a typed key-value map (CBOR) under the coding keys the
 // objects choose. Floats and doubles are kept apart (a float carries a tag), so
@@ -42,6 +44,19 @@ public:
         encodeArchiveForKey(nested, key);
     }
 
+    // An ordered array of objects (values offering encodeWithCoder) under one key.
+    template <typename Range>
+    void encodeArrayOfObjectsForKey(const Range &objects, const QString &key)
+    {
+        QCborArray array;
+        for (const auto &object : objects) {
+            KeyedArchiver nested;
+            object.encodeWithCoder(nested);
+            array.append(nested.m_map);
+        }
+        m_map.insert(key, array);
+    }
+
     const QCborMap &map() const { return m_map; }
     QByteArray encodedData() const;
 
@@ -74,6 +89,9 @@ public:
     QString decodeStringForKey(const QString &key) const;        // null text when missing
     QByteArray decodeDataForKey(const QString &key) const;       // null data when missing
     std::optional<KeyedUnarchiver> nestedArchiveForKey(const QString &key) const;
+    // The archives of an array of objects, in order; entries that are not
+    // archives are skipped; empty when the key is missing.
+    std::vector<KeyedUnarchiver> nestedArchivesForKey(const QString &key) const;
 
     // The object stored under the key, made by its decoding constructor; nullptr when missing.
     template <typename T>

@@ -49,4 +49,24 @@ TEST(KeyedArchive, BytesThatAreNoArchiveAreRefused)
     EXPECT_FALSE(KeyedUnarchiver::fromData(QCborValue(5).toCbor()));
 }
 
+TEST(KeyedArchive, ArraysOfObjectsKeepTheirOrder)
+{
+    struct Item
+    {
+        qint64 n;
+        void encodeWithCoder(KeyedArchiver &coder) const { coder.encodeIntegerForKey(n, "n"); }
+    };
+    KeyedArchiver archiver;
+    archiver.encodeArrayOfObjectsForKey(std::vector<Item>{{3}, {1}, {2}}, "items");
+    archiver.encodeStringForKey("text", "s");
+    const auto archive = KeyedUnarchiver::fromData(archiver.encodedData());
+    ASSERT_TRUE(archive);
+    const std::vector<KeyedUnarchiver> items = archive->nestedArchivesForKey("items");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].decodeIntegerForKey("n"), 3);
+    EXPECT_EQ(items[2].decodeIntegerForKey("n"), 2);
+    EXPECT_TRUE(archive->nestedArchivesForKey("s").empty());
+    EXPECT_TRUE(archive->nestedArchivesForKey("missing").empty());
+}
+
 } // namespace
