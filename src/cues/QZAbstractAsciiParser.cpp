@@ -1,0 +1,728 @@
+#include "cues/QZAbstractAsciiParser.h"
+
+#include "foundation/CTXMLParser.h"
+
+#include <QStringDecoder>
+
+namespace tessaline {
+
+namespace {
+
+constexpr QChar kComment = u'!';
+constexpr qsizetype kKeywordLength = 10;
+
+bool isLineEnd(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+bool isValidCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'\t' || (u >= 32 && u <= 126);
+}
+
+bool startsWithMaker(const QString &token)
+{
+    return token.startsWith(u'$');
+}
+
+bool startsWithMakerSecondary(const QString &token)
+{
+    return token.startsWith(QLatin1String("$$"));
+}
+
+bool isKeyword(const QString &cut, const char *keyword)
+{
+    return cut.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QZAbstractAsciiParser::QZAbstractAsciiParser() = default;
+QZAbstractAsciiParser::~QZAbstractAsciiParser() = default;
+
+bool QZAbstractAsciiParser::isDelimiter(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\t':
+    case u' ':
+    case u',':
+    case u'/':
+    case u';':
+    case u'<':
+    case u'=':
+    case u'>':
+    case u'@':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool QZAbstractAsciiParser::parseData(const QByteArray &data)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(data);
+    if (utf8.hasError()) {
+        // Mac OS Roman maps every byte, so no further detection is needed.
+        text = CTXMLParser::stringWithMacRomanData(data);
+        addMessage(QStringLiteral("ASCII is not UTF-8, used MacOSRomanStringEncoding"));
+    }
+    return processString(text);
+}
+
+bool QZAbstractAsciiParser::feedString(const QString &text)
+{
+    bool ok = true;
+    for (const QChar c : text) {
+        ok = processCharacter(c);
+        if (!ok || m_state == kStateEnded)
+            break;
+    }
+    // The last line without its line end is still an ordinary line: an empty
+    // or comment token is not added, and its result counts.
+    if (ok && m_state != kStateEnded && m_startedline)
+        ok = processCharacter(u'\n');
+    return ok;
+}
+
+bool QZAbstractAsciiParser::processString(const QString &text)
+{
+    const bool ok = feedString(text);
+    if (ok && m_state != kStateEnded) {
+        addMessage(QStringLiteral("ER 0100 unexpected termination: ENDDATA missing"));
+        const bool finished = finishUnfinished();
+        if (finished)
+            doFinalCleanup();
+        return finished;
+    }
+    if (!ok) {
+        // Never report a stopped parse as complete.
+        addMessage(QStringLiteral("ER 0200 processing stopped"));
+        parseStopped();
+        return false;
+    }
+    addMessage(QStringLiteral("0000 processing complete"));
+    doFinalCleanup();
+    return true;
+}
+
+bool QZAbstractAsciiParser::processCharacter(QChar c)
+{
+    if (isLineEnd(c)) {
+        if (m_cstring.isEmpty() && m_tokens.isEmpty())
+            return true;
+        if (!m_cstring.isEmpty() && m_cstring != kComment)
+            addTokenWithCurrentString();
+        if (!processLine())
+            return false;
+        endLine();
+        return true;
+    }
+    if (m_cstring == kComment)
+        return true;
+    if (!isValidCharacter(c)) {
+        addMessage(QStringLiteral("Invalid Character (ignored)"));
+        return true;
+    }
+    if (isDelimiter(c)) {
+        if (!m_cstring.isEmpty())
+            addTokenWithCurrentString();
+        return true;
+    }
+    if (c == kComment) {
+        // The comment ends the token it touches: "5@50!x" keeps its 50.
+        if (!m_cstring.isEmpty())
+            addTokenWithCurrentString();
+        m_cstring = kComment;
+    } else {
+        m_cstring.append(c);
+    }
+    if (!m_startedline)
+        beginLine();
+    return true;
+}
+
+void QZAbstractAsciiParser::beginLine()
+{
+    m_startedline = true;
+    ++m_line;
+}
+
+void QZAbstractAsciiParser::endLine()
+{
+    m_cstring.clear();
+    m_tokens.clear();
+    m_startedline = false;
+    finishProcessingLine();
+}
+
+void QZAbstractAsciiParser::addTokenWithCurrentString()
+{
+    m_tokens.append(m_cstring);
+    m_cstring.clear();
+}
+
+QString QZAbstractAsciiParser::tokenStringForText() const
+{
+    if (m_tokens.size() < 2)
+        return QString();
+    return m_tokens.mid(1).join(u' ');
+}
+
+void QZAbstractAsciiParser::addMessage(const QString &text)
+{
+    m_message += QStringLiteral("line ") + lineNumberString() + QStringLiteral(": ") + text + u'\n';
+}
+
+QString QZAbstractAsciiParser::keywordToken() const
+{
+    if (m_tokens.isEmpty())
+        return QString();
+    return m_tokens.first().left(kKeywordLength);
+}
+
+bool QZAbstractAsciiParser::processLine()
+{
+    if (m_tokens.isEmpty())
+        return true;
+    const QString &t0 = m_tokens.first();
+    if (startsWithMaker(t0) && !startsWithMakerSecondary(t0))
+        return keywordMfgPrimary();
+    if (startsWithMakerSecondary(t0) && recognizedMfgBasic())
+        return keywordMfgBasic();
+
+    const QString k = keywordToken();
+    if (isKeyword(k, "clear"))
+        return keywordClear();
+    if (isKeyword(k, "console"))
+        return keywordConsole();
+    if (isKeyword(k, "enddata")) {
+        m_state = kStateEnded;
+        return true;
+    }
+    if (isKeyword(k, "ident"))
+        return keywordIdent();
+    if (isKeyword(k, "manufactur"))
+        return keywordManufacturer();
+    if (isKeyword(k, "patch"))
+        return keywordPatch();
+    if (isKeyword(k, "set"))
+        return keywordSet();
+    if (isKeyword(k, "cue"))
+        return keywordCue();
+    if (isKeyword(k, "group"))
+        return keywordGroup();
+    if (isKeyword(k, "sub"))
+        return keywordSub();
+
+    switch (m_state) {
+    case kStateCue:
+        return keywordCueSecondary();
+    case kStateGroup:
+        return keywordGroupSecondary();
+    case kStateSub:
+        return keywordSubSecondary();
+    default:
+        return m_state >= kStateMfgPrimary ? keywordMfgSecondary() : true;
+    }
+}
+
+// ---- primary records ----
+
+bool QZAbstractAsciiParser::keywordClear()
+{
+    const auto n = m_tokens.size();
+    if (n != 2 && n != 3) {
+        addMessage(QStringLiteral("Warning:  Bad CLEAR (ignored)"));
+        return true;
+    }
+    return doClearItemPage(m_tokens[1], n == 3 ? m_tokens[2] : QStringLiteral(""));
+}
+
+bool QZAbstractAsciiParser::keywordConsole()
+{
+    if (m_tokens.size() != 2) {
+        addMessage(QStringLiteral("Warning:  Bad CONSOLE (ignored)"));
+        return true;
+    }
+    setConsole(m_tokens[1]);
+    return true;
+}
+
+bool QZAbstractAsciiParser::keywordIdent()
+{
+    if (m_tokens.size() == 2 && (m_tokens[1] == QLatin1String("3:0") || m_tokens[1] == QLatin1String("3.0")))
+        return true;
+    // Another version of the format: stop, and say why.
+    addMessage(QStringLiteral("Error:  Bad IDENT, only 3:0 is read (processing stopped)"));
+    return false;
+}
+
+bool QZAbstractAsciiParser::keywordManufacturer()
+{
+    if (m_tokens.size() != 2) {
+        addMessage(QStringLiteral("Warning:  Bad MANUFACTURER (ignored)"));
+        return true;
+    }
+    setManufacturer(m_tokens[1]);
+    return true;
+}
+
+bool QZAbstractAsciiParser::keywordPatch()
+{
+    const auto n = m_tokens.size();
+    bool ok = n >= 5;
+    for (qsizetype i = 2; ok && i + 2 < n; i += 3)
+        ok = doPatchPageChannelDimmerLevel(m_tokens[1], m_tokens[i], m_tokens[i + 1], m_tokens[i + 2]);
+    if (!ok)
+        addMessage(QStringLiteral("Warning:  Bad PATCH (ignored)"));
+    return true;
+}
+
+bool QZAbstractAsciiParser::keywordSet()
+{
+    if (m_tokens.size() != 3) {
+        addMessage(QStringLiteral("Warning:  Bad SET (ignored)"));
+        return true;
+    }
+    return doSetItemValue(m_tokens[1], m_tokens[2]);
+}
+
+bool QZAbstractAsciiParser::keywordCue()
+{
+    const auto n = m_tokens.size();
+    m_state = kStateCue;
+    m_part = QString();
+    if (n != 2 && n != 3) {
+        setCuePage(QStringLiteral(""));
+        setCue(QStringLiteral(""));
+        addMessage(QStringLiteral("Warning:  Bad CUE (ignored)"));
+        return true;
+    }
+    setCuePage(n == 3 ? m_tokens[2] : QStringLiteral(""));
+    setCue(m_tokens[1]);
+    return true;
+}
+
+// A bad GROUP or SUB still enters its context (with no record), so that the
+// lines under it never land on the record before it.
+bool QZAbstractAsciiParser::keywordGroup()
+{
+    const auto n = m_tokens.size();
+    m_state = kStateGroup;
+    m_part = QString();
+    if (n != 2 && n != 3) {
+        setGroupPage(QStringLiteral(""));
+        setGroup(QStringLiteral(""));
+        addMessage(QStringLiteral("Warning:  Bad GROUP (ignored)"));
+        return true;
+    }
+    setGroupPage(n == 3 ? m_tokens[2] : QStringLiteral(""));
+    setGroup(m_tokens[1]);
+    return true;
+}
+
+bool QZAbstractAsciiParser::keywordSub()
+{
+    const auto n = m_tokens.size();
+    m_state = kStateSub;
+    m_part = QString();
+    if (n != 2 && n != 3) {
+        setSubPage(QStringLiteral(""));
+        setSub(QStringLiteral(""));
+        addMessage(QStringLiteral("Warning:  Bad SUB (ignored)"));
+        return true;
+    }
+    setSubPage(n == 3 ? m_tokens[2] : QStringLiteral(""));
+    setSub(m_tokens[1]);
+    return true;
+}
+
+// ---- secondary records ----
+
+bool QZAbstractAsciiParser::keywordSecondaryWith(Context context)
+{
+    const QString &record = context == Context::Cue ? m_cue : context == Context::Group ? m_group : m_sub;
+    if (record.isEmpty())
+        return true;
+    if (startsWithMakerSecondary(m_tokens.first()))
+        return keywordMfgWith(context);
+
+    const QString k = keywordToken();
+    if (isKeyword(k, "chan"))
+        return keywordChanWith(context);
+    if (isKeyword(k, "text"))
+        return keywordTextWith(context);
+    if (context != Context::Group) {
+        if (isKeyword(k, "up"))
+            return keywordUpDownWith(context, true);
+        if (isKeyword(k, "down"))
+            return keywordUpDownWith(context, false);
+    }
+    if (context != Context::Sub && isKeyword(k, "part"))
+        return context == Context::Cue ? keywordPartForCue() : keywordPartForGroup();
+    if (context == Context::Cue) {
+        if (isKeyword(k, "followon"))
+            return keywordFollowonForCue();
+        if (isKeyword(k, "link"))
+            return keywordLinkForCue();
+    }
+    addMessage(QStringLiteral("Warning: (ignored) unknown or out of place ") + k);
+    return true;
+}
+
+bool QZAbstractAsciiParser::keywordCueSecondary()
+{
+    return keywordSecondaryWith(Context::Cue);
+}
+
+bool QZAbstractAsciiParser::keywordGroupSecondary()
+{
+    return keywordSecondaryWith(Context::Group);
+}
+
+bool QZAbstractAsciiParser::keywordSubSecondary()
+{
+    return keywordSecondaryWith(Context::Sub);
+}
+
+bool QZAbstractAsciiParser::keywordChanWith(Context context)
+{
+    const auto n = m_tokens.size();
+    bool ok = n >= 3;
+    for (qsizetype i = 1; ok && i + 1 < n; i += 2) {
+        const QString &channel = m_tokens[i];
+        const QString &level = m_tokens[i + 1];
+        switch (context) {
+        case Context::Cue:
+            ok = doChannelForCuePageChannelLevel(m_cue, m_cuepage, channel, level);
+            break;
+        case Context::Group:
+            ok = doChannelForGroupPageChannelLevel(m_group, m_grouppage, channel, level);
+            break;
+        case Context::Sub:
+            ok = doChannelForSubPageChannelLevel(m_sub, m_subpage, channel, level);
+            break;
+        }
+    }
+    if (!ok)
+        addMessage(QStringLiteral("Warning:  bad CHAN (ignored)"));
+    return true;
+}
+
+bool QZAbstractAsciiParser::keywordChanForCue()
+{
+    return keywordChanWith(Context::Cue);
+}
+
+bool QZAbstractAsciiParser::keywordChanForGroup()
+{
+    return keywordChanWith(Context::Group);
+}
+
+bool QZAbstractAsciiParser::keywordChanForSub()
+{
+    return keywordChanWith(Context::Sub);
+}
+
+bool QZAbstractAsciiParser::keywordUpDownWith(Context context, bool up)
+{
+    const auto n = m_tokens.size();
+    if (n != 2 && n != 3) {
+        addMessage(up ? QStringLiteral("Warning:  bad UP (ignored)") : QStringLiteral("Warning:  bad DOWN (ignored)"));
+        return true;
+    }
+    const QString delay = n == 3 ? m_tokens[2] : QStringLiteral("");
+    if (context == Context::Cue)
+        return up ? doUpForCuePageTimeDelay(m_cue, m_cuepage, m_tokens[1], delay)
+                  : doDownForCuePageTimeDelay(m_cue, m_cuepage, m_tokens[1], delay);
+    return up ? doUpForSubPageTimeDelay(m_sub, m_subpage, m_tokens[1], delay)
+              : doDownForSubPageTimeDelay(m_sub, m_subpage, m_tokens[1], delay);
+}
+
+bool QZAbstractAsciiParser::keywordDownForCue()
+{
+    return keywordUpDownWith(Context::Cue, false);
+}
+
+bool QZAbstractAsciiParser::keywordDownForSub()
+{
+    return keywordUpDownWith(Context::Sub, false);
+}
+
+bool QZAbstractAsciiParser::keywordUpForCue()
+{
+    return keywordUpDownWith(Context::Cue, true);
+}
+
+bool QZAbstractAsciiParser::keywordUpForSub()
+{
+    return keywordUpDownWith(Context::Sub, true);
+}
+
+bool QZAbstractAsciiParser::keywordFollowonForCue()
+{
+    if (m_tokens.size() != 2) {
+        addMessage(QStringLiteral("Warning:  bad FOLLOWON (ignored)"));
+        return true;
+    }
+    return doFollowonForCuePageTime(m_cue, m_cuepage, m_tokens[1]);
+}
+
+bool QZAbstractAsciiParser::keywordLinkForCue()
+{
+    if (m_tokens.size() != 2) {
+        addMessage(QStringLiteral("Warning:  bad LINK (ignored)"));
+        return true;
+    }
+    return doLinkForCuePageLink(m_cue, m_cuepage, m_tokens[1]);
+}
+
+bool QZAbstractAsciiParser::keywordPartForCue()
+{
+    if (m_tokens.size() != 2) {
+        addMessage(QStringLiteral("Warning:  bad PART (ignored)"));
+        return true;
+    }
+    return doPartForCuePagePart(m_cue, m_cuepage, m_tokens[1]);
+}
+
+bool QZAbstractAsciiParser::keywordPartForGroup()
+{
+    if (m_tokens.size() != 2) {
+        addMessage(QStringLiteral("Warning:  bad PART (ignored)"));
+        return true;
+    }
+    return doPartForGroupPagePart(m_group, m_grouppage, m_tokens[1]);
+}
+
+bool QZAbstractAsciiParser::keywordTextWith(Context context)
+{
+    if (m_tokens.size() < 2) {
+        addMessage(QStringLiteral("Warning:  bad TEXT (ignored)"));
+        return true;
+    }
+    const QString text = tokenStringForText();
+    switch (context) {
+    case Context::Cue:
+        return doTextForCuePageText(m_cue, m_cuepage, text);
+    case Context::Group:
+        return doTextForGroupPageText(m_group, m_grouppage, text);
+    case Context::Sub:
+        return doTextForSubPageText(m_sub, m_subpage, text);
+    }
+    return true;
+}
+
+bool QZAbstractAsciiParser::keywordTextForCue()
+{
+    return keywordTextWith(Context::Cue);
+}
+
+bool QZAbstractAsciiParser::keywordTextForGroup()
+{
+    return keywordTextWith(Context::Group);
+}
+
+bool QZAbstractAsciiParser::keywordTextForSub()
+{
+    return keywordTextWith(Context::Sub);
+}
+
+// ---- maker extensions ----
+
+bool QZAbstractAsciiParser::keywordMfgWith(Context context)
+{
+    if (recognizedMfgBasic())
+        return doMfgBasic();
+    if (!recognizedMfgSecondary())
+        return true;
+    switch (context) {
+    case Context::Cue:
+        return doMfgSecondaryForCuePage(m_cue, m_cuepage);
+    case Context::Group:
+        return doMfgSecondaryForGroupPage(m_group, m_grouppage);
+    case Context::Sub:
+        return doMfgSecondaryForSubPage(m_sub, m_subpage);
+    }
+    return true;
+}
+
+bool QZAbstractAsciiParser::keywordMfgForCue()
+{
+    return keywordMfgWith(Context::Cue);
+}
+
+bool QZAbstractAsciiParser::keywordMfgForGroup()
+{
+    return keywordMfgWith(Context::Group);
+}
+
+bool QZAbstractAsciiParser::keywordMfgForSub()
+{
+    return keywordMfgWith(Context::Sub);
+}
+
+bool QZAbstractAsciiParser::keywordMfgBasic()
+{
+    return doMfgBasic();
+}
+
+bool QZAbstractAsciiParser::keywordMfgPrimary()
+{
+    if (!recognizedMfgPrimary())
+        return true;
+    m_state = kStateMfgPrimary;
+    return doMfgPrimary();
+}
+
+bool QZAbstractAsciiParser::keywordMfgSecondary()
+{
+    return recognizedMfgSecondary() ? doMfgSecondary() : true;
+}
+
+// ---- hooks: the reader alone accepts everything and applies nothing ----
+
+bool QZAbstractAsciiParser::doClearItemPage(const QString &, const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doSetItemValue(const QString &, const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doPatchPageChannelDimmerLevel(const QString &, const QString &, const QString &,
+                                                          const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doChannelForCuePageChannelLevel(const QString &, const QString &, const QString &,
+                                                            const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doChannelForGroupPageChannelLevel(const QString &, const QString &, const QString &,
+                                                              const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doChannelForSubPageChannelLevel(const QString &, const QString &, const QString &,
+                                                            const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doUpForCuePageTimeDelay(const QString &, const QString &, const QString &,
+                                                    const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doDownForCuePageTimeDelay(const QString &, const QString &, const QString &,
+                                                      const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doUpForSubPageTimeDelay(const QString &, const QString &, const QString &,
+                                                    const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doDownForSubPageTimeDelay(const QString &, const QString &, const QString &,
+                                                      const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doFollowonForCuePageTime(const QString &, const QString &, const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doLinkForCuePageLink(const QString &, const QString &, const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doPartForCuePagePart(const QString &, const QString &, const QString &part)
+{
+    setPart(part);
+    return true;
+}
+
+bool QZAbstractAsciiParser::doPartForGroupPagePart(const QString &, const QString &, const QString &part)
+{
+    setPart(part);
+    return true;
+}
+
+bool QZAbstractAsciiParser::doTextForCuePageText(const QString &, const QString &, const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doTextForGroupPageText(const QString &, const QString &, const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doTextForSubPageText(const QString &, const QString &, const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::recognizedMfgBasic()
+{
+    return false;
+}
+
+bool QZAbstractAsciiParser::recognizedMfgPrimary()
+{
+    return false;
+}
+
+bool QZAbstractAsciiParser::recognizedMfgSecondary()
+{
+    return false;
+}
+
+bool QZAbstractAsciiParser::doMfgBasic()
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doMfgPrimary()
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doMfgSecondary()
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doMfgSecondaryForCuePage(const QString &, const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doMfgSecondaryForGroupPage(const QString &, const QString &)
+{
+    return true;
+}
+
+bool QZAbstractAsciiParser::doMfgSecondaryForSubPage(const QString &, const QString &)
+{
+    return true;
+}
+
+} // namespace tessaline

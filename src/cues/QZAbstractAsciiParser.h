@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tessaline {
+
+// Reader of USITT ASCII cue text: decodes the bytes, splits the text into lines
+// and tokens, follows which record (cue, group, sub or a maker's "$" record) the
+// lines belong to, checks the shape of every standard record, logs problems with
+// their line numbers into its message text and hands each well-formed record to
+// a hook. The hooks here do nothing; a subclass overrides them to apply the
+// records (the import into a show).
+//
+// Owns only its texts and token list. One parser per text (or per show-file
+// record); not shared between threads, used on the thread that made it.
+class QZAbstractAsciiParser
+{
+public:
+    // Record context.
+    static constexpr int kStateNone = 0;
+    static constexpr int kStateCue = 1;
+    static constexpr int kStateGroup = 2;
+    static constexpr int kStateSub = 3;
+    static constexpr int kStateMfgPrimary = 5;
+    static constexpr int kStateEnded = -1;
+
+    QZAbstractAsciiParser();
+    virtual ~QZAbstractAsciiParser();
+    QZAbstractAsciiParser(const QZAbstractAsciiParser &) = delete;
+    QZAbstractAsciiParser &operator=(const QZAbstractAsciiParser &) = delete;
+
+    static bool isDelimiter(QChar c);
+
+    // UTF-8, else Mac OS Roman (which decodes any bytes; noted in the log).
+    bool parseData(const QByteArray &data);
+    // A whole text; a missing ENDDATA is reported.
+    bool processString(const QString &text);
+    bool processCharacter(QChar c);
+    bool processLine();
+    void beginLine();
+    void endLine();
+    void addTokenWithCurrentString();
+    // Tokens 1 to the last joined by single blanks; null with fewer than 2 tokens.
+    QString tokenStringForText() const;
+    void addMessage(const QString &text);
+    QString lineNumberString() const { return QString::number(m_line); }
+
+    const QString &message() const { return m_message; }
+    const QStringList &tokens() const { return m_tokens; }
+    const QString &currentString() const { return m_cstring; }
+    bool startedLine() const { return m_startedline; }
+    int line() const { return m_line; }
+    int state() const { return m_state; }
+    void setState(int state) { m_state = state; }
+
+    QString console() const { return m_console; }
+    void setConsole(const QString &console) { m_console = console; }
+    QString manufacturer() const { return m_manufacturer; }
+    void setManufacturer(const QString &manufacturer) { m_manufacturer = manufacturer; }
+    QString cue() const { return m_cue; }
+    virtual void setCue(const QString &cue) { m_cue = cue; }
+    QString part() const { return m_part; }
+    void setPart(const QString &part) { m_part = part; }
+    QString group() const { return m_group; }
+    virtual void setGroup(const QString &group) { m_group = group; }
+    QString sub() const { return m_sub; }
+    virtual void setSub(const QString &sub) { m_sub = sub; }
+    QString cuePage() const { return m_cuepage; }
+    void setCuePage(const QString &page) { m_cuepage = page; }
+    QString groupPage() const { return m_grouppage; }
+    void setGroupPage(const QString &page) { m_grouppage = page; }
+    QString subPage() const { return m_subpage; }
+    void setSubPage(const QString &page) { m_subpage = page; }
+
+protected:
+    // Keyword handlers; NO stops parsing.
+    bool keywordClear();
+    bool keywordConsole();
+    bool keywordIdent();
+    bool keywordManufacturer();
+    bool keywordPatch();
+    bool keywordSet();
+    bool keywordCue();
+    bool keywordGroup();
+    bool keywordSub();
+    bool keywordCueSecondary();
+    bool keywordGroupSecondary();
+    bool keywordSubSecondary();
+    bool keywordChanForCue();
+    bool keywordChanForGroup();
+    bool keywordChanForSub();
+    bool keywordDownForCue();
+    bool keywordDownForSub();
+    bool keywordUpForCue();
+    bool keywordUpForSub();
+    bool keywordFollowonForCue();
+    bool keywordLinkForCue();
+    bool keywordPartForCue();
+    bool keywordPartForGroup();
+    bool keywordTextForCue();
+    bool keywordTextForGroup();
+    bool keywordTextForSub();
+    bool keywordMfgForCue();
+    bool keywordMfgForGroup();
+    bool keywordMfgForSub();
+    bool keywordMfgBasic();
+    bool keywordMfgPrimary();
+    bool keywordMfgSecondary();
+
+    // Hooks for the subclass; the texts are the tokens as read ("" for an
+    // absent page or delay). A do... hook answering NO stops parsing.
+    virtual bool doClearItemPage(const QString &item, const QString &page);
+    virtual bool doSetItemValue(const QString &item, const QString &value);
+    virtual bool doPatchPageChannelDimmerLevel(const QString &page, const QString &channel, const QString &dimmer,
+                                               const QString &level);
+    virtual bool doChannelForCuePageChannelLevel(const QString &cue, const QString &page, const QString &channel,
+                                                 const QString &level);
+    virtual bool doChannelForGroupPageChannelLevel(const QString &group, const QString &page,
+                                                   const QString &channel, const QString &level);
+    virtual bool doChannelForSubPageChannelLevel(const QString &sub, const QString &page, const QString &channel,
+                                                 const QString &level);
+    virtual bool doUpForCuePageTimeDelay(const QString &cue, const QString &page, const QString &time,
+                                         const QString &delay);
+    virtual bool doDownForCuePageTimeDelay(const QString &cue, const QString &page, const QString &time,
+                                           const QString &delay);
+    virtual bool doUpForSubPageTimeDelay(const QString &sub, const QString &page, const QString &time,
+                                         const QString &delay);
+    virtual bool doDownForSubPageTimeDelay(const QString &sub, const QString &page, const QString &time,
+                                           const QString &delay);
+    virtual bool doFollowonForCuePageTime(const QString &cue, const QString &page, const QString &time);
+    virtual bool doLinkForCuePageLink(const QString &cue, const QString &page, const QString &link);
+    // Both set the current part text.
+    virtual bool doPartForCuePagePart(const QString &cue, const QString &page, const QString &part);
+    virtual bool doPartForGroupPagePart(const QString &group, const QString &page, const QString &part);
+    virtual bool doTextForCuePageText(const QString &cue, const QString &page, const QString &text);
+    virtual bool doTextForGroupPageText(const QString &group, const QString &page, const QString &text);
+    virtual bool doTextForSubPageText(const QString &sub, const QString &page, const QString &text);
+    // Maker extensions: the recognised... hooks look at token 0.
+    virtual bool recognizedMfgBasic();
+    virtual bool recognizedMfgPrimary();
+    virtual bool recognizedMfgSecondary();
+    virtual bool doMfgBasic();
+    virtual bool doMfgPrimary();
+    virtual bool doMfgSecondary();
+    virtual bool doMfgSecondaryForCuePage(const QString &cue, const QString &page);
+    virtual bool doMfgSecondaryForGroupPage(const QString &group, const QString &page);
+    virtual bool doMfgSecondaryForSubPage(const QString &sub, const QString &page);
+    virtual void finishProcessingLine() {}
+    virtual bool finishUnfinished() { return true; }
+    virtual void doFinalCleanup() {}
+    // Called when a hook or handler has stopped the parse.
+    virtual void parseStopped() {}
+
+    // Feeds the text until a NO or ENDDATA; an unfinished last line ends as
+    // any other line does. Answers the parse result.
+    bool feedString(const QString &text);
+    // Token 0 cut to its first ten characters, as keywords are compared.
+    QString keywordToken() const;
+
+private:
+    enum class Context { Cue, Group, Sub };
+    bool keywordChanWith(Context context);
+    bool keywordUpDownWith(Context context, bool up);
+    bool keywordTextWith(Context context);
+    bool keywordMfgWith(Context context);
+    bool keywordSecondaryWith(Context context);
+
+    bool m_startedline = false;
+    int m_line = 0;
+    int m_state = kStateNone;
+    QStringList m_tokens;
+    QString m_cstring;
+    QString m_message;
+    QString m_console = QStringLiteral("");
+    QString m_manufacturer = QStringLiteral("");
+    QString m_cue;
+    QString m_part;
+    QString m_group;
+    QString m_sub;
+    QString m_cuepage;
+    QString m_grouppage;
+    QString m_subpage;
+};
+
+} // namespace tessaline

@@ -1,0 +1,51 @@
+// USITT ASCII cue text arrives in files from other consoles: no input may
+// crash, hang or grow memory beyond the size of the text. Every maker hook is
+// switched on so that each dispatch path is reached.
+#include "cues/QZAbstractAsciiParser.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace tessaline;
+
+namespace {
+
+class EveryPathParser : public QZAbstractAsciiParser
+{
+protected:
+    bool recognizedMfgBasic() override { return tokens().first().startsWith(QLatin1String("$$b")); }
+    bool recognizedMfgPrimary() override { return tokens().first().size() > 2; }
+    bool recognizedMfgSecondary() override { return !tokens().first().startsWith(QLatin1String("$$n")); }
+    bool doMfgPrimary() override
+    {
+        // A maker record may choose its own context.
+        setState(tokens().size() > 1 ? 5 + int(tokens().size() % 3) : 5);
+        return true;
+    }
+    bool doTextForCuePageText(const QString &, const QString &, const QString &text) override
+    {
+        return text != QLatin1String("stop");
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    setenv("XDG_CONFIG_HOME", "/nonexistent-tessaline-fuzz", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    EveryPathParser parser;
+    (void)parser.parseData(bytes);
+    // The log holds at most a few lines per input character.
+    if (parser.message().size() > 200 * (qsizetype(size) + 2))
+        abort();
+    (void)parser.tokenStringForText();
+    return 0;
+}
