@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace tessaline {
 
@@ -28,22 +29,17 @@ const QString kOlderRoot = QStringLiteral("vostragen_libraries");
 
 QZColorLibrary::QZColorLibrary(const KeyedUnarchiver &coder)
 {
-    const std::optional<KeyedUnarchiver> entries = coder.nestedArchiveForKey(QStringLiteral("entries"));
-    if (!entries)
-        return;
-    const qint64 count = entries->decodeIntegerForKey(QStringLiteral("count"));
-    for (qint64 i = 0; i < count; ++i)
-        if (QZColorEntry::Ptr entry = entries->decodeObjectOfClassForKey<QZColorEntry>(QString::number(i)))
-            m_entries.append(entry);
+    for (const KeyedUnarchiver &entry : coder.nestedArchivesForKey(QStringLiteral("entries")))
+        m_entries.append(std::make_shared<QZColorEntry>(entry));
 }
 
 void QZColorLibrary::encodeWithCoder(KeyedArchiver &coder) const
 {
-    KeyedArchiver entries;
-    entries.encodeIntegerForKey(m_entries.size(), QStringLiteral("count"));
-    for (qsizetype i = 0; i < m_entries.size(); ++i)
-        entries.encodeObjectForKey(*m_entries.at(i), QString::number(i));
-    coder.encodeArchiveForKey(entries, QStringLiteral("entries"));
+    std::vector<QZColorEntry> entries;
+    entries.reserve(static_cast<size_t>(m_entries.size()));
+    for (const QZColorEntry::Ptr &entry : m_entries)
+        entries.push_back(*entry);
+    coder.encodeArrayOfObjectsForKey(entries, QStringLiteral("entries"));
 }
 
 QZColorLibrary::Ptr QZColorLibrary::library()
