@@ -31,6 +31,7 @@
 namespace tessaline {
 
 class CTXMLObject;
+class QZAddressRowArray;
 class QZChannelPart;
 class QZChannelSummaryRow;
 class QZChannelTemplate;
@@ -38,6 +39,7 @@ class QZChannelTranslations;
 class QZSubchannel;
 class QZSubindexList;
 class QZSubindexRef;
+class QZSubindexSubchannelsRef;
 
 class QZChannelsSetup : public std::enable_shared_from_this<QZChannelsSetup>
 {
@@ -46,6 +48,8 @@ public:
     static constexpr qint64 kNumberOfAddresses = 6144;
     static constexpr qint64 kAddressesPerUniverse = 512;
     static constexpr qint64 kNotFound = std::numeric_limits<qint64>::max();
+    // The most output slots a fade buffer holds; a larger patch is warned about once per change.
+    static constexpr qint64 kMaximumOutputSlots = 2048;
     // Import-mode bits shared by the patch readers.
     static constexpr qint64 kImportKeepPatchedOnly = 1;
     static constexpr qint64 kImportGroup = 8;
@@ -63,7 +67,7 @@ public:
     QZChannelsSetup &operator=(const QZChannelsSetup &) = delete;
 
     static std::shared_ptr<QZChannelsSetup> channelsSetup();
-    static std::shared_ptr<QZChannelsSetup> channelsSetupWithXMLObject(const CTXMLObject *element, qint64 channels,
+    static std::shared_ptr<QZChannelsSetup> channelsSetupWithXMLObject(const CTXMLObject &element, qint64 channels,
                                                                        qint64 importMode);
     // A new setup holding a copy of every template; its slot total stays 0
     // until makeSubchannelRefs().
@@ -110,6 +114,7 @@ public:
     std::shared_ptr<QZChannelPart> partForRow(qint64 row) const;
     qint64 channelNumberForRow(qint64 row) const;
     qint64 rowIndexForSearchStringStartIndex(const QString &text, qint64 start) const;
+    void addToAddressRows(QZAddressRowArray &rows) const;
 
     // Patching. A false answer means the address was also patched elsewhere.
     bool patchAddressStringToSubchannel(const QString &addressText, const QZSubchannel *subchannel);
@@ -162,7 +167,7 @@ public:
     void updateSubindexListFlags(QZSubindexList &list, qint64 &flags) const;
 
     // Level collection into an address-indexed list (element address - 1).
-    void setLevelInArrayForChannelSubindex(double level, QVariantList &array, qint64 channel,
+    void setLevelInArrayForChannelSubindex(double level, QList<double> &array, qint64 channel,
                                            qint64 subindex) const;
 
     // The DMX pass: every slot level (percent) into the 6144-byte array, in slot
@@ -181,12 +186,12 @@ public:
     bool hasParkForNumberSubindex(qint64 number, qint64 subindex) const;
 
     // The show file.
-    std::unique_ptr<CTXMLObject> xmlObject() const;
-    void setupWithXMLObjectChannelsImportMode(const CTXMLObject *element, qint64 channels, qint64 importMode);
+    std::shared_ptr<CTXMLObject> xmlObject() const;
+    void setupWithXMLObjectChannelsImportMode(const CTXMLObject &element, qint64 channels, qint64 importMode);
 
-    // The older multimaster form.
-    std::unique_ptr<CTXMLObject> multimasterXMLObject() const;
-    void importMultimastersXMLFromRootImportMode(const CTXMLObject *root, qint64 importMode);
+    // The older multimaster form: every parameter a channel of its own.
+    std::shared_ptr<CTXMLObject> multimasterXMLObject() const;
+    void importMultimastersXMLFromRootImportMode(const CTXMLObject &root, qint64 importMode);
     void removeFineSubchannels();
     void findBaseAddressAndOffsets();
     void setTypeOfImportedParts();
@@ -204,6 +209,17 @@ public:
     QList<std::shared_ptr<QZChannelSummaryRow>> dataRowItemsWithOwner(void *owner) const;
 
 private:
+    struct AddressUse;
+    // The pass, one channel: its slots from start (below limit); returns where the next channel starts.
+    static qint64 setLevelsInArrayWithLevelArrayStartAtMaxIndexAddressUsePark(const QZChannelTemplate &channel,
+                                                                            std::uint8_t *dmx, const double *levels,
+                                                                            qint64 start, qint64 limit,
+                                                                            AddressUse &use, bool park);
+    // The pass, one subchannel: its byte or 16-bit pair for slot level and channel intensity (-1: none).
+    static void setLevelInArrayDmxLevelIntensityAddressUseParkEnabled(const QZSubchannel &subchannel,
+                                                                      std::uint8_t *dmx, double level,
+                                                                      double intensity, AddressUse &use,
+                                                                      bool parkEnabled);
     void adoptTemplate(const std::shared_ptr<QZChannelTemplate> &channel);
     void noteSlotTotal(qint64 total);
 
