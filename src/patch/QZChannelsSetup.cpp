@@ -473,18 +473,19 @@ qint64 QZChannelsSetup::makeSubchannelRefs()
     qint64 total = 0;
     for (const auto &channel : m_templates)
         total += channel->makeSubchannelRefs();
-    noteSlotTotal(total);
+    m_numberOfSubchannelRefs = total;
+    ++m_patchGeneration;
     return total;
 }
 
-void QZChannelsSetup::noteSlotTotal(qint64 total)
+bool QZChannelsSetup::takeSlotLimitWarning(qint64 capacity)
 {
-    // Warned here, on the editing thread, once per change of the total; the
-    // pass itself never logs.
-    if (total > kMaximumOutputSlots && total != m_numberOfSubchannelRefs)
-        CTLog::reportStatusLevel(
-            stringWithFormat("WARNING--size limit exceeded: >%lli total subchannels", kMaximumOutputSlots), 1);
-    m_numberOfSubchannelRefs = total;
+    if (capacity >= m_numberOfSubchannelRefs)
+        return false;
+    quint64 warned = m_slotLimitWarnedGeneration.load(std::memory_order_relaxed);
+    if (warned == m_patchGeneration)
+        return false;
+    return m_slotLimitWarnedGeneration.compare_exchange_strong(warned, m_patchGeneration);
 }
 
 // ---------------------------------------------------------------- selection

@@ -48,8 +48,6 @@ public:
     static constexpr qint64 kNumberOfAddresses = 6144;
     static constexpr qint64 kAddressesPerUniverse = 512;
     static constexpr qint64 kNotFound = std::numeric_limits<qint64>::max();
-    // The most output slots a fade buffer holds; a larger patch is warned about once per change.
-    static constexpr qint64 kMaximumOutputSlots = 2048;
     // Import-mode bits shared by the patch readers.
     static constexpr qint64 kImportKeepPatchedOnly = 1;
     static constexpr qint64 kImportGroup = 8;
@@ -178,6 +176,12 @@ public:
     quint64 setLevelsInArrayWithLevelArrayMaxIndex(std::uint8_t *dmx, const double *levels,
                                                    qint64 maxIndex) const;
 
+    // True once per change of the patch (makeSubchannelRefs) when a caller's
+    // level array holds fewer slots than the patch has, so that the caller
+    // reports the cut once rather than on every pass. Lock-free and
+    // allocation-free; the caller holds this setup's lock, as for the pass.
+    bool takeSlotLimitWarning(qint64 capacity);
+
     // The process-wide park switch.
     static bool parkEnabled() { return s_parkEnabled.load(std::memory_order_relaxed); }
     static void setParkEnabled(bool enabled);
@@ -221,11 +225,12 @@ private:
                                                                       double intensity, AddressUse &use,
                                                                       bool parkEnabled);
     void adoptTemplate(const std::shared_ptr<QZChannelTemplate> &channel);
-    void noteSlotTotal(qint64 total);
 
     mutable std::recursive_mutex m_lock;
     Templates m_templates;
     qint64 m_numberOfSubchannelRefs = 0;
+    quint64 m_patchGeneration = 1;                 // bumped by makeSubchannelRefs
+    std::atomic<quint64> m_slotLimitWarnedGeneration{0};
     static std::atomic<bool> s_parkEnabled;
 };
 

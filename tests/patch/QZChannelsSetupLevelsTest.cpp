@@ -227,6 +227,13 @@ TEST_F(ParkOff, slotLimitAndSharedAddresses)
     EXPECT_EQ(pass.dmx[0], 26);
     EXPECT_EQ(pass.dmx[1], 51);
 
+    // A short array is reported once per change of the patch, not on every pass.
+    EXPECT_FALSE(setup.takeSlotLimitWarning(3));
+    EXPECT_TRUE(setup.takeSlotLimitWarning(2));
+    EXPECT_FALSE(setup.takeSlotLimitWarning(2));
+    setup.makeSubchannelRefs();
+    EXPECT_TRUE(setup.takeSlotLimitWarning(1));
+
     // A level array shorter than the patch is never read past its end.
     std::vector<double> one{100.0};
     pass = run(setup, one);
