@@ -7,6 +7,7 @@
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZAddressRowArray.h"
 #include "patch/QZChannelPart.h"
+#include "patch/QZChannelSummaryRow.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZSubchannel.h"
 #include "patch/QZSubindexList.h"
@@ -833,6 +834,134 @@ void QZChannelsSetup::setupWithXMLObjectChannelsImportMode(const CTXMLObject &el
         if (channel)
             channel->setupWithXMLObjectImportMode(*chan, importMode);
     }
+}
+
+// ---------------------------------------------------------------- exports
+
+QString QZChannelsSetup::delimitedStringUsingCSVOldOrder(bool csv, bool oldOrder) const
+{
+    const QString d = csv ? QStringLiteral(",") : QStringLiteral("\t");
+    QString text;
+    if (!oldOrder) {
+        // One header column per field of the part lines, on a line of its own.
+        text += QStringLiteral("Channel") + d + QStringLiteral("Type") + d + QStringLiteral("Address") + d +
+                QStringLiteral("Group") + d + QStringLiteral("Note") + d + QStringLiteral("Use\n");
+    }
+    for (size_t i = 0; i < m_templates.size(); ++i) {
+        const QString channel = stringFromInteger(qint64(i) + 1);
+        if (oldOrder)
+            m_templates[i]->addOldColumnsToMutableStringWithChannelDelimiter(text, channel, d);
+        else
+            m_templates[i]->addToMutableStringWithChannelDelimiter(text, channel, d);
+    }
+    return text;
+}
+
+namespace {
+
+// One list entry per address: " channel<address@level".
+void appendPatchLines(QString &text, const QString &prefix, const QStringList &patch, const QStringList &levels,
+                      int perLine, bool skipUnpatched)
+{
+    int onLine = 0;
+    for (qsizetype i = 0; i < patch.size(); ++i) {
+        if (skipUnpatched && patch[i] == QLatin1String("0"))
+            continue;
+        if (onLine == 0)
+            text += prefix;
+        text += QLatin1Char(' ') + patch[i] + QLatin1Char('<') + stringFromInteger(qint64(i) + 1) + QLatin1Char('@') +
+                levels[i];
+        if (++onLine == perLine) {
+            text += QLatin1Char('\n');
+            onLine = 0;
+        }
+    }
+    if (onLine > 0)
+        text += QLatin1Char('\n');
+}
+
+QString initialLevelText(bool hexFormat, bool zero)
+{
+    if (zero)
+        return QStringLiteral("0");
+    return hexFormat ? QStringLiteral("Hff") : QStringLiteral("100");
+}
+
+} // namespace
+
+QString QZChannelsSetup::asciiStringWithPageHexFormatTranslationsZero(const QString &page, bool hexFormat,
+                                                                       const QZChannelTranslations *translations,
+                                                                       bool zero) const
+{
+    QString text = asciiStringWithPageHexFormatZero(page, hexFormat, zero);
+    appendExtendedAsciiStringToMutableStringPageHexFormatTranslationsZero(text, page, hexFormat, translations, zero);
+    return text;
+}
+
+QString QZChannelsSetup::asciiStringWithPageHexFormatZero(const QString &page, bool hexFormat, bool zero) const
+{
+    const qint64 highest = std::min(highestIntensityAddressForUniverseStartingAddressMaximumAddresses(-1, 0),
+                                    kNumberOfAddresses);
+    if (highest < 1)
+        return QStringLiteral("");
+    QStringList patch(highest, QStringLiteral("0"));
+    QStringList levels(highest, initialLevelText(hexFormat, zero));
+    for (size_t i = 0; i < m_templates.size(); ++i)
+        m_templates[i]->addPatchToArrayLevelsChannelHexFormat(patch, levels, qint64(i) + 1, hexFormat);
+    QString text;
+    appendPatchLines(text, QStringLiteral("Patch ") + page, patch, levels, 6, false);
+    return text;
+}
+
+void QZChannelsSetup::appendExtendedAsciiStringToMutableStringPageHexFormatTranslationsZero(
+    QString &text, const QString &page, bool hexFormat, const QZChannelTranslations *translations, bool zero) const
+{
+    // The fine byte of the highest parameter counts too, or it would be left out.
+    qint64 highest = highestAddressForUniverseStartingAddressMaximumAddresses(-1, 0);
+    for (const auto &channel : m_templates)
+        for (const auto &part : channel->parts())
+            for (const auto &subchannel : part->subchannels())
+                highest = std::max(highest, subchannel->fineAddress());
+    highest = std::min(highest, kNumberOfAddresses);
+    if (highest < 1)
+        return;
+    QStringList patch(highest, QStringLiteral("0"));
+    QStringList levels(highest, initialLevelText(hexFormat, zero));
+    for (size_t i = 0; i < m_templates.size(); ++i)
+        m_templates[i]->addExtendedPatchToArrayLevelsChannelTranslationsHexFormat(patch, levels, qint64(i) + 1,
+                                                                                  translations, hexFormat);
+    const QString prefix = (translations ? QStringLiteral("Patch ") : QStringLiteral("$$sPatch ")) + page;
+    appendPatchLines(text, prefix, patch, levels, 4, true);
+}
+
+QString QZChannelsSetup::tabDelimitedEOSLightwrightStringWithOptions(qint64 options) const
+{
+    QString text = (options & 2)
+        ? QStringLiteral("Channel\tAddress\tDevice Type\tInstrument Type\tLabel\tColor\tPosition\tOrientation\t"
+                         "beam_angle\r\n")
+        : QStringLiteral("Channel\tAddress\tDevice Type\tInstrument Type\tLabel\tColor\r\n");
+    for (size_t i = 0; i < m_templates.size(); ++i)
+        m_templates[i]->addEOSLightwrightToMutableStringForChannelOptions(text, stringFromInteger(qint64(i) + 1),
+                                                                          options);
+    return text;
+}
+
+QString QZChannelsSetup::csvPatchSynchStringString() const
+{
+    QString text = QStringLiteral("");
+    qint64 index = 0;
+    for (size_t i = 0; i < m_templates.size(); ++i)
+        index = m_templates[i]->addPatchSynchToMutableStringForChannelIndex(text, stringFromInteger(qint64(i) + 1),
+                                                                            index);
+    return text;
+}
+
+QList<std::shared_ptr<QZChannelSummaryRow>> QZChannelsSetup::dataRowItemsWithOwner(QZChannelSummaryOwner *owner) const
+{
+    QList<std::shared_ptr<QZChannelSummaryRow>> rows;
+    for (const auto &channel : m_templates)
+        channel->addToDataRowArrayOwner(rows, owner);
+    return rows;
 }
 
 } // namespace tessaline

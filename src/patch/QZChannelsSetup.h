@@ -33,6 +33,7 @@ namespace tessaline {
 class CTXMLObject;
 class QZAddressRowArray;
 class QZChannelPart;
+class QZChannelSummaryOwner;
 class QZChannelSummaryRow;
 class QZChannelTemplate;
 class QZChannelTranslations;
@@ -200,8 +201,11 @@ public:
     void findBaseAddressAndOffsets();
     void setTypeOfImportedParts();
 
-    // Exports.
+    // Exports. The summary table: comma- or tab-separated, a header line and a
+    // line per part, or (old order) one row per parameter without header.
     QString delimitedStringUsingCSVOldOrder(bool csv, bool oldOrder) const;
+    // USITT ASCII "Patch" lines for intensities, then "$$sPatch" extension lines
+    // (or, with translations, "Patch" lines of the translated channels).
     QString asciiStringWithPageHexFormatTranslationsZero(const QString &page, bool hexFormat,
                                                          const QZChannelTranslations *translations, bool zero) const;
     QString asciiStringWithPageHexFormatZero(const QString &page, bool hexFormat, bool zero) const;
@@ -210,7 +214,7 @@ public:
         bool zero) const;
     QString tabDelimitedEOSLightwrightStringWithOptions(qint64 options) const;
     QString csvPatchSynchStringString() const;
-    QList<std::shared_ptr<QZChannelSummaryRow>> dataRowItemsWithOwner(void *owner) const;
+    QList<std::shared_ptr<QZChannelSummaryRow>> dataRowItemsWithOwner(QZChannelSummaryOwner *owner) const;
 
 private:
     struct AddressUse;
