@@ -1,8 +1,9 @@
 #include "patch/QZDimmerProfileManager.h"
 
 #include "foundation/CTNumberText.h"
+#include "foundation/CTTextConversions.h"
+#include "foundation/QZApplicationSupport.h"
 #include "platform/CTUserDefaults.h"
-#include "platform/UserSupportFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,21 +83,6 @@ QZDimmerProfileManager::Curves computeBuiltInCurves()
     return c;
 }
 
-// Lines split at CR and LF, empty ones dropped.
-QList<QStringView> nonEmptyLineViews(QStringView text)
-{
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == u'\r' || text[i] == u'\n') {
-            if (i > start)
-                lines.append(text.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    return lines;
-}
-
 std::unique_ptr<QZDimmerProfileManager> s_sharedManager; // main thread only
 // Curve sets the shared manager published; kept to the end of the process,
 // because the output thread may still read one after the manager is released.
@@ -161,7 +147,7 @@ void QZDimmerProfileManager::releaseSharedDimmerProfileManager()
 
 QString QZDimmerProfileManager::userProfilePath()
 {
-    return userSupportFolderPath() + QLatin1Char('/') + QLatin1String(kProfileFileName);
+    return QZApplicationSupport::userSupportPath() + QLatin1Char('/') + QLatin1String(kProfileFileName);
 }
 
 void QZDimmerProfileManager::writeSharedDimmerProfilesToUserFile()
@@ -220,7 +206,7 @@ bool QZDimmerProfileManager::readFromFile(const QString &path)
 
 bool QZDimmerProfileManager::readFromString(const QString &text)
 {
-    const QList<QStringView> lines = nonEmptyLineViews(text);
+    const QStringList lines = nonEmptyLines(text);
     if (lines.isEmpty())
         return false;
     const qint64 n = intValue(lines.first());
