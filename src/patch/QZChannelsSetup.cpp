@@ -13,7 +13,6 @@
 #include "patch/QZSubindexList.h"
 #include "patch/QZSubindexRef.h"
 #include "patch/QZSubindexSubchannelsRef.h"
-#include "platform/CTUserDefaults.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +21,6 @@ namespace tessaline {
 
 namespace {
 
-constexpr const char *kParkKey = "MASTER_PARK_ENABLED";
 const QString kChannelsSetupElement = QStringLiteral("channels_setup");
 const QString kChannelsElement = QStringLiteral("channels");
 const QString kChanElement = QStringLiteral("chan");
@@ -49,7 +47,7 @@ double clampPercent(double percent)
 
 } // namespace
 
-std::atomic<bool> QZChannelsSetup::s_parkEnabled{false};
+QZStoredSwitch QZChannelsSetup::s_parkEnabled{"MASTER_PARK_ENABLED"};
 
 // The pass's running address use: the highest index written so far and the pages touched.
 struct QZChannelsSetup::AddressUse
@@ -760,26 +758,17 @@ void QZChannelsSetup::setLevelInArrayDmxLevelIntensityAddressUseParkEnabled(cons
 
 void QZChannelsSetup::setParkEnabled(bool enabled)
 {
-    s_parkEnabled.store(enabled, std::memory_order_relaxed);
+    s_parkEnabled.set(enabled);
 }
 
 void QZChannelsSetup::initParkEnabled()
 {
-    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
-    const QString key = QLatin1String(kParkKey);
-    if (!defaults.objectForKey(key).isValid()) {
-        setParkEnabled(true);
-        defaults.setBoolForKey(true, key);
-    } else {
-        setParkEnabled(defaults.boolForKey(key));
-    }
+    s_parkEnabled.initFromUserDefaults();
 }
 
 void QZChannelsSetup::toggleParkEnabled()
 {
-    const bool enabled = !parkEnabled();
-    setParkEnabled(enabled);
-    CTUserDefaults::standardUserDefaults().setBoolForKey(enabled, QLatin1String(kParkKey));
+    s_parkEnabled.toggle();
 }
 
 bool QZChannelsSetup::hasParkForNumberSubindex(qint64 number, qint64 subindex) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patch/QZStoredSwitch.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -184,7 +186,7 @@ public:
     bool takeSlotLimitWarning(qint64 capacity);
 
     // The process-wide park switch.
-    static bool parkEnabled() { return s_parkEnabled.load(std::memory_order_relaxed); }
+    static bool parkEnabled() { return s_parkEnabled.isOn(); }
     static void setParkEnabled(bool enabled);
     static void initParkEnabled();
     static void toggleParkEnabled();
@@ -235,7 +237,7 @@ private:
     qint64 m_numberOfSubchannelRefs = 0;
     quint64 m_patchGeneration = 1;                 // bumped by makeSubchannelRefs
     std::atomic<quint64> m_slotLimitWarnedGeneration{0};
-    static std::atomic<bool> s_parkEnabled;
+    static QZStoredSwitch s_parkEnabled; // "MASTER_PARK_ENABLED"
 };
 
 } // namespace tessaline

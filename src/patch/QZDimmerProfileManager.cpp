@@ -3,7 +3,6 @@
 #include "foundation/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZApplicationSupport.h"
-#include "platform/CTUserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +16,6 @@ namespace tessaline {
 
 namespace {
 
-constexpr const char *kHotpatchKey = "QZ_MASTER_HOTPATCH_ENABLED";
 constexpr const char *kProfileFileName = "profiles.txt";
 // A real file is about 12 KB; anything far larger is not a profiles file.
 constexpr qint64 kMaximumFileSize = 1024 * 1024;
@@ -92,7 +90,7 @@ std::vector<std::unique_ptr<const QZDimmerProfileManager::Curves>> s_retiredShar
 
 std::atomic<const QZDimmerProfileManager::Curves *> QZDimmerProfileManager::s_sharedCurves{
     &QZDimmerProfileManager::builtInCurves()};
-std::atomic<bool> QZDimmerProfileManager::s_hotpatchEnabled{false};
+QZStoredSwitch QZDimmerProfileManager::s_hotpatchEnabled{"QZ_MASTER_HOTPATCH_ENABLED"};
 
 const QZDimmerProfileManager::Curves &QZDimmerProfileManager::builtInCurves()
 {
@@ -249,26 +247,17 @@ bool QZDimmerProfileManager::saveToCSV() const
 
 void QZDimmerProfileManager::setHotpatchEnabled(bool enabled)
 {
-    s_hotpatchEnabled.store(enabled, std::memory_order_relaxed);
+    s_hotpatchEnabled.set(enabled);
 }
 
 void QZDimmerProfileManager::initHotpatchEnabled()
 {
-    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
-    const QString key = QLatin1String(kHotpatchKey);
-    if (!defaults.objectForKey(key).isValid()) {
-        setHotpatchEnabled(true);
-        defaults.setBoolForKey(true, key);
-    } else {
-        setHotpatchEnabled(defaults.boolForKey(key));
-    }
+    s_hotpatchEnabled.initFromUserDefaults();
 }
 
 void QZDimmerProfileManager::toggleHotpatchEnabled()
 {
-    const bool enabled = !hotpatchEnabled();
-    setHotpatchEnabled(enabled);
-    CTUserDefaults::standardUserDefaults().setBoolForKey(enabled, QLatin1String(kHotpatchKey));
+    s_hotpatchEnabled.toggle();
 }
 
 } // namespace tessaline

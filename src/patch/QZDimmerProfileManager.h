@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patch/QZStoredSwitch.h"
+
 #include <QString>
 
 #include <array>
@@ -73,7 +75,7 @@ public:
     bool saveToCSV() const;
 
     // The hot-patch switch (profile 1), kept under "QZ_MASTER_HOTPATCH_ENABLED".
-    static bool hotpatchEnabled() { return s_hotpatchEnabled.load(std::memory_order_relaxed); }
+    static bool hotpatchEnabled() { return s_hotpatchEnabled.isOn(); }
     static void setHotpatchEnabled(bool enabled);
     static void initHotpatchEnabled();
     static void toggleHotpatchEnabled();
@@ -102,7 +104,7 @@ private:
     std::vector<std::unique_ptr<const Curves>> m_generations; // every set this manager published
 
     static std::atomic<const Curves *> s_sharedCurves;
-    static std::atomic<bool> s_hotpatchEnabled;
+    static QZStoredSwitch s_hotpatchEnabled; // "QZ_MASTER_HOTPATCH_ENABLED"
 };
 
 } // namespace tessaline
