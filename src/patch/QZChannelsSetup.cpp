@@ -9,6 +9,7 @@
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelSummaryRow.h"
 #include "patch/QZChannelTemplate.h"
+#include "patch/QZDMXTable.h"
 #include "patch/QZSubchannel.h"
 #include "patch/QZSubindexList.h"
 #include "patch/QZSubindexRef.h"
@@ -951,6 +952,209 @@ QList<std::shared_ptr<QZChannelSummaryRow>> QZChannelsSetup::dataRowItemsWithOwn
     for (const auto &channel : m_templates)
         channel->addToDataRowArrayOwner(rows, owner);
     return rows;
+}
+
+// ---------------------------------------------------------------- older multimaster form
+
+namespace {
+
+const QString kMultimasterElement = QStringLiteral("ml_master_channels");
+const QString kMultimasterChannel = QStringLiteral("mlchan");
+const QString kMasterChannels = QStringLiteral("master_channels");
+const QString kSrefs = QStringLiteral("srefs");
+const QString kSref = QStringLiteral("sref");
+const QString kNumber = QStringLiteral("number");
+const QString kPatch = QStringLiteral("patch");
+const QString kAddress = QStringLiteral("a");
+
+// What one "chan" of the older form gives every part it reaches.
+struct MasterChannelFields
+{
+    QString group;
+    QString note;
+    QString use;
+    const CTXMLObject *table = nullptr;
+    QList<CTXMLObject::Ptr> addresses;
+};
+
+MasterChannelFields masterChannelFields(const CTXMLObject &chan, qint64 importMode)
+{
+    MasterChannelFields fields;
+    if (importMode & QZChannelsSetup::kImportGroup)
+        fields.group = chan.dataOfOneChildWithIdent(QStringLiteral("group"));
+    if (importMode & QZChannelsSetup::kImportNote)
+        fields.note = chan.dataOfOneChildWithIdent(QStringLiteral("color"));
+    if (importMode & QZChannelsSetup::kImportUse)
+        fields.use = chan.dataOfOneChildWithIdent(QStringLiteral("use"));
+    if (const auto table = chan.oneChildWithIdent(QString::fromLatin1(QZDMXTable::kElement)))
+        fields.table = table.get();
+    if (const auto patch = chan.oneChildWithIdent(kPatch))
+        fields.addresses = patch->allChildrenWithIdent(kAddress);
+    return fields;
+}
+
+QList<CTXMLObject::Ptr> childrenOf(const CTXMLObject &element, const QString &container, const QString &ident)
+{
+    const auto holder = element.oneChildWithIdent(container);
+    return holder ? holder->allChildrenWithIdent(ident) : QList<CTXMLObject::Ptr>();
+}
+
+} // namespace
+
+std::shared_ptr<CTXMLObject> QZChannelsSetup::multimasterXMLObject() const
+{
+    auto root = CTXMLObject::objectWithIdent(kMultimasterElement);
+    for (size_t i = 0; i < m_templates.size(); ++i)
+        root->adoptChild(multimasterXMLObjectWithChannelNumber(*m_templates[i], qint64(i) + 1));
+    return root;
+}
+
+std::shared_ptr<CTXMLObject> QZChannelsSetup::multimasterXMLObjectWithChannelNumber(const QZChannelTemplate &channel,
+                                                                                    qint64 number)
+{
+    auto mlchan = CTXMLObject::objectWithIdent(kMultimasterChannel);
+    mlchan->addChildWithIdentIntegerData(kNumber, number);
+    auto srefs = mlchan->addChildWithIdent(kSrefs);
+    auto chans = mlchan->addChildWithIdent(kMasterChannels);
+    if (channel.numberOfParts() == 0) {
+        QZChannelPart::addEmptyIntensityToXMLObjectChannelToXMLObject(*srefs, *chans);
+        return mlchan;
+    }
+    for (const auto &part : channel.parts())
+        part->addSubindexesToXMLObjectChannelToXMLObject(*srefs, *chans);
+    if (channel.hasVirtualIntensityPart())
+        mlchan->addChildWithIdentBoolData(QStringLiteral("vdim"), true);
+    return mlchan;
+}
+
+void QZChannelsSetup::importMultimastersXMLFromRootImportMode(const CTXMLObject &root, qint64 importMode)
+{
+    const auto elements = root.allChildrenWithIdent(kMultimasterChannel);
+    Lock lock(m_lock);
+    setNumberOfChannels(qint64(elements.size()));
+    for (const auto &mlchan : elements) {
+        const auto number = mlchan->oneChildWithIdent(kNumber);
+        if (!number)
+            continue;
+        if (const auto channel = channelTemplateForNumber(number->integerData()))
+            importMultimasterXMLFromRootImportMode(*channel, *mlchan, importMode);
+    }
+}
+
+void QZChannelsSetup::importMultimasterXMLFromRootImportMode(QZChannelTemplate &channel, const CTXMLObject &root,
+                                                             qint64 importMode)
+{
+    const auto srefs = childrenOf(root, kSrefs, kSref);
+    const auto chans = childrenOf(root, kMasterChannels, kChanElement);
+    if (srefs.size() == 1 && chans.size() == 1) {
+        importSingleFromMasterRootSubindexObjectImportMode(channel, *chans[0], *srefs[0], importMode);
+    } else if (srefs.size() == 2 && chans.size() == 2 &&
+               srefs[0]->oneChildWithIdent(QString::fromLatin1(QZSubindexRef::kSubindexChild)) &&
+               srefs[0]->dataOfOneChildWithIdent(QString::fromLatin1(QZSubindexRef::kSubindexChild)) ==
+                   QLatin1String("0")) {
+        // A dimmer with a separate intensity and one more parameter.
+        importSingleFromMasterRootSubindexObjectImportMode(channel, *chans[0], *srefs[0], importMode);
+        importSingleFromMasterRootSubindexObjectImportMode(channel, *chans[1], *srefs[1], importMode);
+    } else if (srefs.size() == chans.size()) {
+        importDeviceFromChannelObjectsSubindexObjectsImportMode(channel, chans, srefs, importMode);
+    }
+}
+
+void QZChannelsSetup::importSingleFromMasterRootSubindexObjectImportMode(QZChannelTemplate &channel,
+                                                                         const CTXMLObject &chan,
+                                                                         const CTXMLObject &sref, qint64 importMode)
+{
+    const qint64 subindex =
+        integerValue(sref.dataOfOneChildWithIdent(QString::fromLatin1(QZSubindexRef::kSubindexChild)));
+    const auto keyElement = sref.oneChildWithIdent(QString::fromLatin1(QZSubindexRef::kKeyChild));
+    const QString key = keyElement ? keyElement->data() : QString();
+    const MasterChannelFields fields = masterChannelFields(chan, importMode);
+    for (const auto &address : fields.addresses) {
+        const auto part = channel.partForNumberCreate(0, true);
+        if (!part)
+            return;
+        part->setTypeName(subindex != QZIntensitySubindex ? QStringLiteral("device") : QStringLiteral("dimmer"));
+        part->setGroup(fields.group);
+        part->setNote(fields.note);
+        bool created = false;
+        const auto subchannel = part->subchannelForSubindexCreateKeyCreated(subindex, true, QString(), &created);
+        if (created)
+            channel.makeSubchannelRefs();
+        if (importMode & kImportAddresses) {
+            patchAddressStringToSubchannel(address->data(), subchannel.get());
+            part->setBaseAddress(subchannel->address());
+        }
+        subchannel->setUse(fields.use);
+        subchannel->setValues(fields.table ? QZDMXTable::DMXTableWithXMLObject(*fields.table, nullptr) : nullptr);
+        if (subindex != QZIntensitySubindex)
+            subchannel->setKey(key);
+    }
+}
+
+void QZChannelsSetup::importDeviceFromChannelObjectsSubindexObjectsImportMode(
+    QZChannelTemplate &channel, const QList<CTXMLObject::Ptr> &chans, const QList<CTXMLObject::Ptr> &srefs,
+    qint64 importMode)
+{
+    qsizetype partCount = 0;
+    for (const auto &chan : chans)
+        partCount = std::max(partCount, childrenOf(*chan, kPatch, kAddress).size());
+    QList<std::shared_ptr<QZChannelPart>> parts;
+    for (qsizetype j = 0; j < partCount; ++j) {
+        const auto part = channel.partForNumberCreate(0, true);
+        if (!part)
+            break;
+        part->setTypeName(QStringLiteral("?"));
+        parts.append(part);
+    }
+    for (const auto &element : srefs) {
+        const auto ref = QZSubindexRef::subindexRefWithXMLObject(*element);
+        if (!ref || ref->index() < 0 || ref->index() >= chans.size())
+            continue;
+        const qint64 subindex = ref->subindex();
+        const MasterChannelFields fields = masterChannelFields(*chans[ref->index()], importMode);
+        for (qsizetype j = 0; j < fields.addresses.size() && j < parts.size(); ++j) {
+            const auto &part = parts[j];
+            part->setTypeName(subindex != QZIntensitySubindex ? QStringLiteral("device") : QStringLiteral("dimmer"));
+            part->setGroup(fields.group);
+            part->setNote(fields.note);
+            bool created = false;
+            const auto subchannel = part->subchannelForSubindexCreateKeyCreated(subindex, true, QString(), &created);
+            if (created)
+                channel.makeSubchannelRefs();
+            if (importMode & kImportAddresses)
+                patchAddressStringToSubchannel(fields.addresses[j]->data(), subchannel.get());
+            subchannel->setUse(fields.use);
+            subchannel->setValues(fields.table ? QZDMXTable::DMXTableWithXMLObject(*fields.table, nullptr) : nullptr);
+            if (subindex != QZIntensitySubindex)
+                subchannel->setKey(ref->key());
+        }
+    }
+    if (importMode & kImportAddresses)
+        for (const auto &part : parts)
+            part->findBaseAddressAndOffsets();
+}
+
+void QZChannelsSetup::removeFineSubchannels()
+{
+    Lock lock(m_lock);
+    for (const auto &channel : m_templates)
+        for (const auto &part : channel->parts())
+            part->removeFineSubchannels();
+}
+
+void QZChannelsSetup::findBaseAddressAndOffsets()
+{
+    Lock lock(m_lock);
+    for (const auto &channel : m_templates)
+        for (const auto &part : channel->parts())
+            part->findBaseAddressAndOffsets();
+}
+
+void QZChannelsSetup::setTypeOfImportedParts()
+{
+    for (const auto &channel : m_templates)
+        for (const auto &part : channel->parts())
+            part->setTypeBasedOnSubchannels();
 }
 
 } // namespace tessaline

@@ -232,6 +232,18 @@ private:
                                                                       bool parkEnabled);
     void adoptTemplate(const std::shared_ptr<QZChannelTemplate> &channel);
 
+    // The older multimaster form, one channel at a time ("mlchan").
+    static std::shared_ptr<CTXMLObject> multimasterXMLObjectWithChannelNumber(const QZChannelTemplate &channel,
+                                                                              qint64 number);
+    void importMultimasterXMLFromRootImportMode(QZChannelTemplate &channel, const CTXMLObject &root,
+                                                qint64 importMode);
+    void importSingleFromMasterRootSubindexObjectImportMode(QZChannelTemplate &channel, const CTXMLObject &chan,
+                                                            const CTXMLObject &sref, qint64 importMode);
+    void importDeviceFromChannelObjectsSubindexObjectsImportMode(QZChannelTemplate &channel,
+                                                                 const QList<std::shared_ptr<CTXMLObject>> &chans,
+                                                                 const QList<std::shared_ptr<CTXMLObject>> &srefs,
+                                                                 qint64 importMode);
+
     mutable std::recursive_mutex m_lock;
     Templates m_templates;
     qint64 m_numberOfSubchannelRefs = 0;

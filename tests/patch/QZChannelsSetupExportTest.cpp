@@ -1,6 +1,7 @@
 // Patch exports: summary tables, ASCII patch lines, paperwork and synchronisation lists.
 #include "patch/QZChannelsSetup.h"
 
+#include "patch/ChannelsSetupFixtures.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelSummaryRow.h"
 #include "patch/QZChannelTemplate.h"
@@ -20,33 +21,19 @@ QT_END_NAMESPACE
 
 namespace {
 
-std::shared_ptr<QZChannelsSetup> dimmers(qint64 count)
-{
-    auto setup = QZChannelsSetup::channelsSetup();
-    setup->setNumberOfChannels(count);
-    setup->patchOneToOne();
-    setup->makeSubchannelRefs();
-    return setup;
-}
+using fixtures::oneToOnePatch;
 
-// A device part with the given parameters (subindex, resolution) at consecutive offsets.
 std::shared_ptr<QZChannelPart> addDevice(QZChannelsSetup &setup, qint64 channel, qint64 base,
-                                         std::initializer_list<std::pair<qint64, qint64>> params)
+                                         const std::vector<fixtures::Param> &params)
 {
-    auto part = setup.partForChannelNumberPartCreate(channel, -1, true);
-    for (auto [subindex, resolution] : params)
-        part->addSubchannelWithSubindexKey(subindex, QString())->setResolution(resolution);
-    part->assignOffsets();
-    part->patchBaseAddressExclusively(base);
-    setup.makeSubchannelRefs();
-    return part;
+    return fixtures::addPatchedPart(setup, channel, base, params);
 }
 
 } // namespace
 
 TEST(QZChannelsSetupExport, intensityPatchLines)
 {
-    auto setup = dimmers(8);
+    auto setup = oneToOnePatch(8);
     EXPECT_EQ(setup->asciiStringWithPageHexFormatZero(QStringLiteral("1"), false, false),
               QStringLiteral("Patch 1 1<1@100 2<2@100 3<3@100 4<4@100 5<5@100 6<6@100\n"
                              "Patch 1 7<7@100 8<8@100\n"));
@@ -64,7 +51,7 @@ TEST(QZChannelsSetupExport, intensityPatchLines)
 
 TEST(QZChannelsSetupExport, extendedLinesPlaceFineBytesAtTheirOwnAddress)
 {
-    auto setup = dimmers(2);
+    auto setup = oneToOnePatch(2);
     addDevice(*setup, 3, 10, {{2, 2}});
     EXPECT_EQ(setup->asciiStringWithPageHexFormatTranslationsZero(QStringLiteral("1"), false, nullptr, false),
               QStringLiteral("Patch 1 1<1@100 2<2@100\n"
@@ -94,7 +81,7 @@ TEST(QZChannelsSetupExport, extendedLinesPlaceFineBytesAtTheirOwnAddress)
 
 TEST(QZChannelsSetupExport, summaryTables)
 {
-    auto setup = dimmers(2);
+    auto setup = oneToOnePatch(2);
     auto second = addDevice(*setup, 2, 20, {{2, 1}});
     second->setGroup(QStringLiteral("FOH, left"));
     EXPECT_EQ(setup->delimitedStringUsingCSVOldOrder(false, false),
@@ -112,7 +99,7 @@ TEST(QZChannelsSetupExport, summaryTables)
 
 TEST(QZChannelsSetupExport, paperworkSynchronisationAndRows)
 {
-    auto setup = dimmers(3);
+    auto setup = oneToOnePatch(3);
     setup->channelTemplateForNumber(2)->clearAddresses();
     setup->channelTemplateForNumber(3)->partForNumber(1)->setNote(QStringLiteral("R02"));
     EXPECT_EQ(setup->tabDelimitedEOSLightwrightStringWithOptions(0),

@@ -2,9 +2,7 @@
 // intensity, park values and the address use it reports.
 #include "patch/QZChannelsSetup.h"
 
-#include "patch/QZChannelPart.h"
-#include "patch/QZChannelTemplate.h"
-#include "patch/QZSubchannel.h"
+#include "patch/ChannelsSetupFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,36 +18,8 @@ using namespace tessaline;
 
 namespace {
 
-struct Param
-{
-    qint64 subindex;
-    qint64 resolution = 1;
-    qint64 fineOffset = 1;
-};
-
-// Adds a part to a channel with the parameters at consecutive offsets, patched at base.
-std::shared_ptr<QZChannelPart> addPart(QZChannelsSetup &setup, qint64 channel, qint64 base,
-                                       const std::vector<Param> &params, bool virtualIntensity = false)
-{
-    if (channel > setup.numberOfChannels())
-        setup.setNumberOfChannels(channel);
-    auto part = setup.channelTemplateForNumber(channel)->partForNumberCreate(-1, true);
-    part->setIntensityIsVirtual(virtualIntensity);
-    for (const Param &p : params) {
-        auto sc = part->addSubchannelWithSubindexKey(p.subindex, QString());
-        sc->setResolution(p.resolution);
-        sc->setFineOffset(p.fineOffset);
-    }
-    part->assignOffsets();
-    if (virtualIntensity)
-        part->checkVirtualIntensity();
-    for (const auto &sc : part->subchannels())
-        if (!(virtualIntensity && sc->subindex() == 0))
-            sc->setAddress(base + sc->offset());
-    part->setBaseAddress(base);
-    setup.makeSubchannelRefs();
-    return part;
-}
+using fixtures::addPatchedPart;
+using fixtures::oneToOnePatch;
 
 struct Pass
 {
@@ -101,7 +71,7 @@ TEST_F(ParkOff, universeEdgesSetTheirBits)
     struct Case { qint64 address; qint32 count; quint32 mask; };
     for (const Case c : {Case{1, 1, 1u}, Case{512, 512, 1u}, Case{513, 513, 2u}, Case{6144, 6144, 1u << 11}}) {
         QZChannelsSetup setup;
-        addPart(setup, 1, c.address, {{0}});
+        addPatchedPart(setup, 1, c.address, {{0}});
         const Pass pass = run(setup, {100.0});
         EXPECT_EQ(pass.dmx[size_t(c.address - 1)], 255) << c.address;
         EXPECT_EQ(nonZeroBytes(pass), 1) << c.address;
@@ -113,9 +83,9 @@ TEST_F(ParkOff, universeEdgesSetTheirBits)
 TEST_F(ParkOff, sixteenBitPairs)
 {
     QZChannelsSetup setup;
-    addPart(setup, 1, 10, {{2, 2}});            // pan at 10/11
-    addPart(setup, 2, 6144, {{4, 2}});          // tilt coarse on the last address: no fine byte
-    addPart(setup, 3, 100, {{5, 2, -1}});       // fine byte first: fine at 100, coarse at 101
+    addPatchedPart(setup, 1, 10, {{2, 2}});            // pan at 10/11
+    addPatchedPart(setup, 2, 6144, {{4, 2}});          // tilt coarse on the last address: no fine byte
+    addPatchedPart(setup, 3, 100, {{5, 2, -1}});       // fine byte first: fine at 100, coarse at 101
     const Pass pass = run(setup, {50.0, 100.0, 100.0 * 0x1234 / 65535.0});
     EXPECT_EQ(pass.dmx[9], 128);
     EXPECT_EQ(pass.dmx[10], 0);
@@ -130,7 +100,7 @@ TEST_F(ParkOff, aFineByteOutsideTheArrayIsNeverWritten)
 {
     {   // a reversed pair on address 1 would put its fine byte before the array
         QZChannelsSetup setup;
-        auto part = addPart(setup, 1, 1, {{2, 2, 1}});
+        auto part = addPatchedPart(setup, 1, 1, {{2, 2, 1}});
         part->subchannels().first()->setFineOffset(-1);
         const Pass pass = run(setup, {100.0});
         EXPECT_EQ(pass.dmx[0], 255);
@@ -139,7 +109,7 @@ TEST_F(ParkOff, aFineByteOutsideTheArrayIsNeverWritten)
     }
     {   // and a long fine offset near the end past it: no phantom thirteenth universe
         QZChannelsSetup setup;
-        addPart(setup, 1, 6100, {{2, 2, 100}});
+        addPatchedPart(setup, 1, 6100, {{2, 2, 100}});
         const Pass pass = run(setup, {100.0});
         EXPECT_EQ(pass.dmx[6099], 255);
         EXPECT_EQ(nonZeroBytes(pass), 1);
@@ -158,8 +128,8 @@ TEST_F(ParkOff, levelsOutsideTheRangeNeverWrap)
                           {std::numeric_limits<double>::infinity(), 255, 255}};
     for (const Case &c : cases) {
         QZChannelsSetup setup;
-        addPart(setup, 1, 1, {{0}});
-        addPart(setup, 2, 2, {{2, 2}});
+        addPatchedPart(setup, 1, 1, {{0}});
+        addPatchedPart(setup, 2, 2, {{2, 2}});
         const Pass pass = run(setup, {c.level, c.level});
         EXPECT_EQ(pass.dmx[0], c.coarse) << c.level;
         EXPECT_EQ(pass.dmx[1], c.coarse) << c.level;
@@ -170,10 +140,10 @@ TEST_F(ParkOff, levelsOutsideTheRangeNeverWrap)
 TEST_F(ParkOff, proportionalAndVirtualIntensity)
 {
     QZChannelsSetup setup;
-    auto dimmer = addPart(setup, 1, 1, {{0}});
+    auto dimmer = addPatchedPart(setup, 1, 1, {{0}});
     dimmer->subchannels().first()->setLevel(50.0);
     // A virtual-intensity LED: intensity unpatched, red and green scaled by it.
-    auto led = addPart(setup, 2, 20, {{0}, {23}, {24}}, true);
+    auto led = addPatchedPart(setup, 2, 20, {{0}, {23}, {24}}, true);
     for (const auto &sc : led->subchannels())
         sc->setLevel(50.0); // the proportional level gives way to the intensity
     setup.makeSubchannelRefs();
@@ -188,10 +158,10 @@ TEST_F(ParkOff, proportionalAndVirtualIntensity)
 TEST_F(ParkOff, parkedAddressesHoldTheirParkLevel)
 {
     QZChannelsSetup setup;
-    addPart(setup, 1, 1, {{0}});
-    auto parked = addPart(setup, 2, 700, {{2, 2}});
+    addPatchedPart(setup, 1, 1, {{0}});
+    auto parked = addPatchedPart(setup, 2, 700, {{2, 2}});
     parked->subchannels().first()->setPark(0.0);
-    auto high = addPart(setup, 3, 3, {{0}});
+    auto high = addPatchedPart(setup, 3, 3, {{0}});
     high->subchannels().first()->setPark(150.0);
 
     Pass pass = run(setup, {100.0, 100.0, 0.0});
@@ -217,9 +187,9 @@ TEST_F(ParkOff, parkedAddressesHoldTheirParkLevel)
 TEST_F(ParkOff, slotLimitAndSharedAddresses)
 {
     QZChannelsSetup setup;
-    addPart(setup, 1, 1, {{0}});
-    addPart(setup, 2, 2, {{0}});
-    addPart(setup, 3, 2, {{0}}); // shares address 2 with channel 2: the higher channel wins
+    addPatchedPart(setup, 1, 1, {{0}});
+    addPatchedPart(setup, 2, 2, {{0}});
+    addPatchedPart(setup, 3, 2, {{0}}); // shares address 2 with channel 2: the higher channel wins
     Pass pass = run(setup, {10.0, 20.0, 30.0});
     EXPECT_EQ(pass.dmx[1], 77);
 
@@ -244,10 +214,9 @@ TEST_F(ParkOff, slotLimitAndSharedAddresses)
 TEST_F(ParkOff, oneToOnePatchesAtFull)
 {
     for (qint64 channels : {100, 2048}) {
-        QZChannelsSetup setup;
-        setup.setNumberOfChannels(channels);
-        setup.patchOneToOne();
-        ASSERT_EQ(setup.makeSubchannelRefs(), channels);
+        auto patch = oneToOnePatch(channels);
+        QZChannelsSetup &setup = *patch;
+        ASSERT_EQ(setup.numberOfSubchannelRefs(), channels);
         std::vector<double> levels(size_t(channels), 100.0);
         const Pass pass = run(setup, levels);
         EXPECT_EQ(nonZeroBytes(pass), channels);

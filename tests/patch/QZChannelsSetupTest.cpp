@@ -1,6 +1,7 @@
 // The patch as a whole: size, lookups, patching, checking, selection, rows and "channels_setup".
 #include "patch/QZChannelsSetup.h"
 
+#include "patch/ChannelsSetupFixtures.h"
 #include "foundation/CTXMLObject.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelTemplate.h"
@@ -15,33 +16,19 @@ using namespace tessaline;
 
 namespace {
 
-std::shared_ptr<QZChannelsSetup> oneToOne(qint64 channels)
-{
-    auto setup = QZChannelsSetup::channelsSetup();
-    setup->setNumberOfChannels(channels);
-    setup->patchOneToOne();
-    setup->makeSubchannelRefs();
-    return setup;
-}
+using fixtures::oneToOnePatch;
 
 // A device on a channel: intensity, 16-bit pan (subindex 2) and tilt (4), patched at base.
 std::shared_ptr<QZChannelPart> addMover(QZChannelsSetup &setup, qint64 channel, qint64 base)
 {
-    auto part = setup.partForChannelNumberPartCreate(channel, -1, true);
-    part->addSubchannelWithSubindexKey(0, QString());
-    part->addSubchannelWithSubindexKey(2, QString())->setResolution(2);
-    part->addSubchannelWithSubindexKey(4, QString())->setResolution(2);
-    part->assignOffsets();
-    part->patchBaseAddressExclusively(base);
-    setup.makeSubchannelRefs();
-    return part;
+    return fixtures::addPatchedPart(setup, channel, base, {{0}, {2, 2}, {4, 2}});
 }
 
 } // namespace
 
 TEST(QZChannelsSetup, sizeAndLookupBounds)
 {
-    auto setup = oneToOne(100);
+    auto setup = oneToOnePatch(100);
     EXPECT_EQ(setup->numberOfChannels(), 100);
     EXPECT_EQ(setup->channelTemplateForNumber(0), nullptr);
     EXPECT_EQ(setup->channelTemplateForNumber(101), nullptr);
@@ -70,7 +57,7 @@ TEST(QZChannelsSetup, sizeAndLookupBounds)
 
 TEST(QZChannelsSetup, resizeKeepsCopiesOfTheChannels)
 {
-    auto setup = oneToOne(4);
+    auto setup = oneToOnePatch(4);
     const auto before = setup->channelTemplateForNumber(2);
     setup->setNumberOfChannels(6);
     const auto after = setup->channelTemplateForNumber(2);
@@ -89,7 +76,7 @@ TEST(QZChannelsSetup, resizeKeepsCopiesOfTheChannels)
 
 TEST(QZChannelsSetup, asciiPatchEntries)
 {
-    auto setup = oneToOne(10);
+    auto setup = oneToOnePatch(10);
     addMover(*setup, 5, 100);
     setup->subchannelForNumberSubindex(5, 2)->setResolution(1);
     setup->doPatchChannelDimmerLevel(QStringLiteral("5.502"), QStringLiteral("300"), QString());
@@ -109,7 +96,7 @@ TEST(QZChannelsSetup, asciiPatchEntries)
 
 TEST(QZChannelsSetup, slotsAndOutputIndices)
 {
-    auto setup = oneToOne(3);
+    auto setup = oneToOnePatch(3);
     addMover(*setup, 2, 100); // channel 2: its dimmer part's intensity, then pan and tilt
     EXPECT_EQ(setup->numberOfSubchannelRefs(), 5);
     EXPECT_EQ(setup->outputIndexForChannelSubindex(1, 0), 0);
@@ -168,7 +155,7 @@ TEST(QZChannelsSetup, checkingAndAddressQueries)
 
 TEST(QZChannelsSetup, selection)
 {
-    auto setup = oneToOne(10);
+    auto setup = oneToOnePatch(10);
     EXPECT_EQ(setup->highlightedChannelsString(), QStringLiteral(""));
     EXPECT_EQ(setup->numberOfFirstHighlightedChannel(), QZChannelsSetup::kNotFound);
     setup->setHighlightForChannelAtNumber(true, 2);
@@ -193,7 +180,7 @@ TEST(QZChannelsSetup, selection)
 
 TEST(QZChannelsSetup, homeKeysAndSubindexSummary)
 {
-    auto setup = oneToOne(2);
+    auto setup = oneToOnePatch(2);
     addMover(*setup, 2, 10);
     setup->setHomeForChannelNumberSubindex(99.6, 2, 2);
     EXPECT_DOUBLE_EQ(setup->homeForChannelNumberSubindex(2, 2), 99.6);
@@ -212,7 +199,7 @@ TEST(QZChannelsSetup, homeKeysAndSubindexSummary)
 
 TEST(QZChannelsSetup, patchTableRows)
 {
-    auto setup = oneToOne(3);
+    auto setup = oneToOnePatch(3);
     setup->channelTemplateForNumber(2)->clearPatch(); // a channel without parts takes a row of its own
     addMover(*setup, 3, 20)->setGroup(QStringLiteral("Truss A"));
     EXPECT_EQ(setup->totalNumberOfChannelsParts(), 4);
@@ -228,7 +215,7 @@ TEST(QZChannelsSetup, patchTableRows)
 
 TEST(QZChannelsSetup, channelsSetupElementRoundTrip)
 {
-    auto setup = oneToOne(4);
+    auto setup = oneToOnePatch(4);
     addMover(*setup, 3, 100)->setNote(QStringLiteral("R02"));
     setup->subchannelForNumberSubindex(3, 2)->setPark(10.0);
     const QString text = setup->xmlObject()->xmlString();
