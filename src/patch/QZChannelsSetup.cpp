@@ -967,31 +967,35 @@ const QString kNumber = QStringLiteral("number");
 const QString kPatch = QStringLiteral("patch");
 const QString kAddress = QStringLiteral("a");
 
+} // namespace
+
 // What one "chan" of the older form gives every part it reaches.
-struct MasterChannelFields
+struct QZChannelsSetup::MasterChannelFields
 {
     QString group;
     QString note;
     QString use;
     const CTXMLObject *table = nullptr;
     QList<CTXMLObject::Ptr> addresses;
+
+    static MasterChannelFields read(const CTXMLObject &chan, qint64 importMode)
+    {
+        MasterChannelFields fields;
+        if (importMode & kImportGroup)
+            fields.group = chan.dataOfOneChildWithIdent(QStringLiteral("group"));
+        if (importMode & kImportNote)
+            fields.note = chan.dataOfOneChildWithIdent(QStringLiteral("color"));
+        if (importMode & kImportUse)
+            fields.use = chan.dataOfOneChildWithIdent(QStringLiteral("use"));
+        if (const auto table = chan.oneChildWithIdent(QString::fromLatin1(QZDMXTable::kElement)))
+            fields.table = table.get();
+        if (const auto patch = chan.oneChildWithIdent(kPatch))
+            fields.addresses = patch->allChildrenWithIdent(kAddress);
+        return fields;
+    }
 };
 
-MasterChannelFields masterChannelFields(const CTXMLObject &chan, qint64 importMode)
-{
-    MasterChannelFields fields;
-    if (importMode & QZChannelsSetup::kImportGroup)
-        fields.group = chan.dataOfOneChildWithIdent(QStringLiteral("group"));
-    if (importMode & QZChannelsSetup::kImportNote)
-        fields.note = chan.dataOfOneChildWithIdent(QStringLiteral("color"));
-    if (importMode & QZChannelsSetup::kImportUse)
-        fields.use = chan.dataOfOneChildWithIdent(QStringLiteral("use"));
-    if (const auto table = chan.oneChildWithIdent(QString::fromLatin1(QZDMXTable::kElement)))
-        fields.table = table.get();
-    if (const auto patch = chan.oneChildWithIdent(kPatch))
-        fields.addresses = patch->allChildrenWithIdent(kAddress);
-    return fields;
-}
+namespace {
 
 QList<CTXMLObject::Ptr> childrenOf(const CTXMLObject &element, const QString &container, const QString &ident)
 {
@@ -1060,6 +1064,27 @@ void QZChannelsSetup::importMultimasterXMLFromRootImportMode(QZChannelTemplate &
     }
 }
 
+std::shared_ptr<QZSubchannel> QZChannelsSetup::importMasterParameter(QZChannelTemplate &channel, QZChannelPart &part,
+                                                                     qint64 subindex, const QString &key,
+                                                                     const MasterChannelFields &fields,
+                                                                     const QString &address, qint64 importMode)
+{
+    part.setTypeName(subindex != QZIntensitySubindex ? QStringLiteral("device") : QStringLiteral("dimmer"));
+    part.setGroup(fields.group);
+    part.setNote(fields.note);
+    bool created = false;
+    const auto subchannel = part.subchannelForSubindexCreateKeyCreated(subindex, true, QString(), &created);
+    if (created)
+        channel.makeSubchannelRefs();
+    if (importMode & kImportAddresses)
+        patchAddressStringToSubchannel(address, subchannel.get());
+    subchannel->setUse(fields.use);
+    subchannel->setValues(fields.table ? QZDMXTable::DMXTableWithXMLObject(*fields.table, nullptr) : nullptr);
+    if (subindex != QZIntensitySubindex)
+        subchannel->setKey(key);
+    return subchannel;
+}
+
 void QZChannelsSetup::importSingleFromMasterRootSubindexObjectImportMode(QZChannelTemplate &channel,
                                                                          const CTXMLObject &chan,
                                                                          const CTXMLObject &sref, qint64 importMode)
@@ -1068,26 +1093,15 @@ void QZChannelsSetup::importSingleFromMasterRootSubindexObjectImportMode(QZChann
         integerValue(sref.dataOfOneChildWithIdent(QString::fromLatin1(QZSubindexRef::kSubindexChild)));
     const auto keyElement = sref.oneChildWithIdent(QString::fromLatin1(QZSubindexRef::kKeyChild));
     const QString key = keyElement ? keyElement->data() : QString();
-    const MasterChannelFields fields = masterChannelFields(chan, importMode);
+    const MasterChannelFields fields = MasterChannelFields::read(chan, importMode);
     for (const auto &address : fields.addresses) {
         const auto part = channel.partForNumberCreate(0, true);
         if (!part)
             return;
-        part->setTypeName(subindex != QZIntensitySubindex ? QStringLiteral("device") : QStringLiteral("dimmer"));
-        part->setGroup(fields.group);
-        part->setNote(fields.note);
-        bool created = false;
-        const auto subchannel = part->subchannelForSubindexCreateKeyCreated(subindex, true, QString(), &created);
-        if (created)
-            channel.makeSubchannelRefs();
-        if (importMode & kImportAddresses) {
-            patchAddressStringToSubchannel(address->data(), subchannel.get());
+        const auto subchannel =
+            importMasterParameter(channel, *part, subindex, key, fields, address->data(), importMode);
+        if (importMode & kImportAddresses)
             part->setBaseAddress(subchannel->address());
-        }
-        subchannel->setUse(fields.use);
-        subchannel->setValues(fields.table ? QZDMXTable::DMXTableWithXMLObject(*fields.table, nullptr) : nullptr);
-        if (subindex != QZIntensitySubindex)
-            subchannel->setKey(key);
     }
 }
 
@@ -1111,22 +1125,10 @@ void QZChannelsSetup::importDeviceFromChannelObjectsSubindexObjectsImportMode(
         if (!ref || ref->index() < 0 || ref->index() >= chans.size())
             continue;
         const qint64 subindex = ref->subindex();
-        const MasterChannelFields fields = masterChannelFields(*chans[ref->index()], importMode);
+        const MasterChannelFields fields = MasterChannelFields::read(*chans[ref->index()], importMode);
         for (qsizetype j = 0; j < fields.addresses.size() && j < parts.size(); ++j) {
-            const auto &part = parts[j];
-            part->setTypeName(subindex != QZIntensitySubindex ? QStringLiteral("device") : QStringLiteral("dimmer"));
-            part->setGroup(fields.group);
-            part->setNote(fields.note);
-            bool created = false;
-            const auto subchannel = part->subchannelForSubindexCreateKeyCreated(subindex, true, QString(), &created);
-            if (created)
-                channel.makeSubchannelRefs();
-            if (importMode & kImportAddresses)
-                patchAddressStringToSubchannel(fields.addresses[j]->data(), subchannel.get());
-            subchannel->setUse(fields.use);
-            subchannel->setValues(fields.table ? QZDMXTable::DMXTableWithXMLObject(*fields.table, nullptr) : nullptr);
-            if (subindex != QZIntensitySubindex)
-                subchannel->setKey(ref->key());
+            importMasterParameter(channel, *parts[j], subindex, ref->key(), fields, fields.addresses[j]->data(),
+                                  importMode);
         }
     }
     if (importMode & kImportAddresses)

@@ -239,6 +239,12 @@ private:
                                                 qint64 importMode);
     void importSingleFromMasterRootSubindexObjectImportMode(QZChannelTemplate &channel, const CTXMLObject &chan,
                                                             const CTXMLObject &sref, qint64 importMode);
+    struct MasterChannelFields;
+    // One parameter of an older-form "chan" given to a part: type, group, note, use, table, key and address.
+    std::shared_ptr<QZSubchannel> importMasterParameter(QZChannelTemplate &channel, QZChannelPart &part,
+                                                        qint64 subindex, const QString &key,
+                                                        const MasterChannelFields &fields, const QString &address,
+                                                        qint64 importMode);
     void importDeviceFromChannelObjectsSubindexObjectsImportMode(QZChannelTemplate &channel,
                                                                  const QList<std::shared_ptr<CTXMLObject>> &chans,
                                                                  const QList<std::shared_ptr<CTXMLObject>> &srefs,
