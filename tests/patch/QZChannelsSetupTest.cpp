@@ -2,6 +2,7 @@
 #include "patch/QZChannelsSetup.h"
 
 #include "patch/ChannelsSetupFixtures.h"
+#include "patch/QZAddressRowArray.h"
 #include "foundation/CTXMLObject.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelTemplate.h"
@@ -274,4 +275,43 @@ TEST(QZChannelsSetup, parkSwitchIsStored)
     QZChannelsSetup::initParkEnabled();
     EXPECT_FALSE(QZChannelsSetup::parkEnabled());
     defaults.removeObjectForKey(key);
+}
+
+TEST(QZChannelsSetup, addressMapsForReceivedDMXAndThePatchTable)
+{
+    auto setup = oneToOnePatch(2);
+    addMover(*setup, 3, 513); // intensity 513, pan 514/515, tilt 516/517
+    std::vector<std::shared_ptr<QZSubindexRef>> refs(512);
+    setup->fillSubindexRefArrayInitialAddressSize(refs, 513, 512);
+    ASSERT_NE(refs[0], nullptr);
+    EXPECT_EQ(refs[0]->index(), 3);
+    EXPECT_EQ(refs[1]->subindex(), 2);
+    EXPECT_EQ(refs[1]->key(), QStringLiteral("1")); // the fine byte's offset
+    EXPECT_EQ(refs[2], nullptr);
+    EXPECT_EQ(refs[3]->subindex(), 4);
+
+    QZAddressRowArray rows(6144);
+    setup->addToAddressRows(rows);
+    EXPECT_EQ(rows.rowAtIndex(0), 0);
+    EXPECT_EQ(rows.rowAtIndex(1), 1);
+    EXPECT_EQ(rows.rowAtIndex(514), 2); // pan's fine byte
+    EXPECT_EQ(rows.rowAtIndex(2), -1);
+}
+
+TEST(QZChannelsSetup, insertAndRemoveChannels)
+{
+    auto setup = oneToOnePatch(3);
+    const auto inserted = setup->insertNewChannelAt(1);
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->channelNumber(), 2);
+    EXPECT_EQ(setup->subchannelForNumberSubindex(3, 0)->address(), 2);
+    EXPECT_EQ(setup->insertNewChannelAt(9), nullptr);
+    setup->removeChannelAt(0);
+    EXPECT_EQ(setup->numberOfChannels(), 3);
+    EXPECT_EQ(setup->numberOfChannelTemplate(inserted.get()), 1);
+    setup->removeChannelAt(7);
+    EXPECT_EQ(setup->numberOfChannels(), 3);
+    setup->setNumberOfChannels(2048);
+    EXPECT_EQ(setup->insertNewChannelAt(0), nullptr);
+    EXPECT_EQ(setup->numberOfChannels(), 2048);
 }
