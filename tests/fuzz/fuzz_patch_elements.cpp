@@ -2,6 +2,8 @@
 // XML go through every element reader, which must neither crash nor grow
 // lists beyond their limits, and must keep offsets and fine offsets in range.
 #include "foundation/CTXMLObject.h"
+#include "patch/QZAddressRowArray.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZDMXTable.h"
@@ -47,6 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto table = QZDMXTable::DMXTableWithXMLObject(*root, nullptr);
     table->indexForDefinedValueAtLevel(50);
     table->stringWithDelimiter(QStringLiteral(","));
+
+    // A channel under every import mode the readers know.
+    for (const qint64 mode : {qint64(0), QZChannelsSetup::kShowFileImportMode, qint64(0xff)}) {
+        const auto channel = QZChannelTemplate::channelTemplateWithXMLObjectImportMode(*root, mode);
+        for (const auto &part : channel->parts())
+            for (const auto &sc : part->subchannels())
+                checkSubchannel(*sc);
+        QZAddressRowArray rows(6144);
+        qint64 row = 0;
+        channel->addToAddressRowsRow(rows, row);
+        channel->checkPatch();
+        channel->colorMixType();
+        channel->xmlObjectWithChannelNumber(1)->xmlString();
+    }
 
     for (const auto &child : root->children()) {
         if (const auto sc = QZSubchannel::subchannelWithXMLObject(*child, 6144, 0xff)) {
