@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace tessaline {
+
+class QZChannelsSetup;
+class QZCue;
+class QZCueDocument;
+class QZCuePartRef;
+class QZGroupList;
+
+// The ordered cues of a show, sorted by number (matched within 0.001), with the
+// list's default times, lookup by number and by the operator's cue names,
+// next/previous for playback, and list-wide level operations. The base of the
+// group and sub lists, which override the virtual members.
+//
+// Owns its cues (shared: the live cue and table rows hold cues too). Holds its
+// document unretained. The cue last found is cached weakly and dropped when it
+// leaves the list. Main thread; the output thread reaches cues only under the
+// document's live-state lock. "Nil" answers are empty lists or nullptr.
+class QZCueList
+{
+public:
+    using Cues = std::vector<std::shared_ptr<QZCue>>;
+
+    explicit QZCueList(QZCueDocument *owner);
+    virtual ~QZCueList();
+    QZCueList(const QZCueList &) = delete;
+    QZCueList &operator=(const QZCueList &) = delete;
+
+    // A list with the same owner and defaults holding a copy of every cue.
+    virtual std::shared_ptr<QZCueList> copy() const;
+
+    QZCueDocument *document() const { return m_owner; }
+    void setOwner(QZCueDocument *owner) { m_owner = owner; }
+    const Cues &cues() const { return m_cues; }
+    qsizetype count() const { return qsizetype(m_cues.size()); }
+    void setCues(Cues cues);
+    virtual float defaultUpTime() const { return m_defaultup; }
+    virtual void setDefaultUpTime(float t) { m_defaultup = t; }
+    virtual float defaultDownTime() const { return m_defaultdown; }
+    virtual void setDefaultDownTime(float t) { m_defaultdown = t; }
+    float defaultDelayTime() const { return m_defaultDelay; }
+    void setDefaultDelayTime(float t) { m_defaultDelay = t; }
+    std::shared_ptr<QZCue> cachedCue() const { return m_cachedcue.lock(); }
+    void setCachedCue(const std::shared_ptr<QZCue> &cue) const { m_cachedcue = cue; }
+    std::shared_ptr<QZChannelsSetup> channelsSetup() const;
+    std::shared_ptr<QZChannelsSetup> altChannelsSetup() const;
+
+    // Kinds of list.
+    virtual float numberForInitialCue() const { return 1; }
+    virtual std::shared_ptr<QZCue> createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+                                                                                    QZChannelsSetup *setup,
+                                                                                    float up, float down) const;
+    virtual bool classMatchesCue(const QZCue &cue) const;
+    virtual bool classMatchesCueForMerge(const QZCue &cue) const;
+
+    // Positions.
+    const std::shared_ptr<QZCue> &cueAtIndex(qsizetype index) const { return m_cues[size_t(index)]; }
+    std::shared_ptr<QZCue> findCueAtIndex(qint64 index) const;
+    // kNotFound when the cue (by identity) is not in the list.
+    qint64 indexOfCue(const QZCue *cue) const;
+
+    // Lookup by number and text; numbers of 0 or less find nothing.
+    std::shared_ptr<QZCue> cueForCueNumberCreateChannelsSetup(float number, bool create, QZChannelsSetup *setup);
+    std::shared_ptr<QZCue> existingCueForCueNumber(float number) const;
+    std::shared_ptr<QZCue> cueForNumberStringCreateChannelsSetup(const QString &text, bool create,
+                                                                 QZChannelsSetup *setup);
+    std::shared_ptr<QZCue> existingCueForNumberString(const QString &text) const;
+    std::shared_ptr<QZCue> cueForDescriptionString(const QString &text) const;
+
+    // The operator's cue sets: "a>b" ranges and "a&b&c" names.
+    QList<std::shared_ptr<QZCue>> arrayOfCuesWithString(const QString &text) const;
+    QList<std::shared_ptr<QZCue>> arrayOfCuesFromTo(const QString &from, const QString &to) const;
+    QList<std::shared_ptr<QZCue>> arrayOfCuesFromArrayOfStrings(const QStringList &names) const;
+    QStringList arrayOfCueNamesWithStringAllowCurrent(const QString &text, const QZCue *current) const;
+    QStringList arrayOfCueNamesWithString(const QString &text) const
+    {
+        return arrayOfCueNamesWithStringAllowCurrent(text, nullptr);
+    }
+    QStringList arrayOfCueNamesFromTo(const QString &from, const QString &to) const;
+    bool atLeastOneCueExistsInNames(const QStringList &names) const;
+
+    // Navigation (wrapping at the ends).
+    std::shared_ptr<QZCue> initialCue();
+    std::shared_ptr<QZCue> nextCueLinkFx(const QZCue *cue, bool link, bool fx) const;
+    std::shared_ptr<QZCue> prevCue(const QZCue *cue) const;
+    std::shared_ptr<QZCue> cueAfterCueNamed(const QString &name) const;
+    float numberForNextCueAfter(const QZCue *cue) const;
+
+    // Editing.
+    bool addCue(const std::shared_ptr<QZCue> &cue);
+    std::shared_ptr<QZCue> addNewCueAfter(const QZCue *cue);
+    void willRemoveCue(const QZCue *cue);
+    std::shared_ptr<QZCue> deleteCue(const std::shared_ptr<QZCue> &cue);
+    void replaceCueWithCue(const std::shared_ptr<QZCue> &oldCue, const std::shared_ptr<QZCue> &newCue);
+    void sortCues();
+
+    // Patch changes, forwarded to every cue.
+    void setupWithQZChannelsSetup(QZChannelsSetup *setup);
+    void updateForChannelsSetup();
+    void insertChannelAtIndex(qint64 index);
+    void deleteChannelAtIndex(qint64 index);
+
+    // List-wide operations.
+    void clearLevels();
+    void mergeCuesHTPFromCuesTakeNonIntensity(const QZCueList &other, bool takeNonIntensity);
+    void markDifferencesWithPreviousForCue(QZCue &cue);
+    void markDifferencesInAllCues();
+    void trackLevelsAndMarkDifferencesInAllCuesWithPresets(bool track, const QZGroupList *groups);
+    QList<std::shared_ptr<QZCuePartRef>> cuePartsList() const;
+    QString csvString() const;
+    QString csvCueSheetString() const;
+    void effectNameChangedTo(const QString &oldName, const QString &newName);
+    void printQChannels() const;
+
+protected:
+    // Fills a list made by copy() of a subclass.
+    void copyCuesInto(QZCueList &list) const;
+
+    float m_defaultup = 5;
+    float m_defaultdown = 5;
+    float m_defaultDelay = 6;
+
+private:
+    Cues m_cues;
+    mutable std::weak_ptr<QZCue> m_cachedcue;
+    QZCueDocument *m_owner = nullptr;
+};
+
+} // namespace tessaline

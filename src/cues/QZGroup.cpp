@@ -1,0 +1,31 @@
+#include "cues/QZGroup.h"
+
+namespace tessaline {
+
+QZGroup::QZGroup(QZCueDocument *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup)
+{
+    setWhen(std::nullopt);
+}
+
+std::shared_ptr<QZGroup> QZGroup::groupWithDocumentChannelsSetup(QZCueDocument *document,
+                                                                 QZChannelsSetup *channelsSetup)
+{
+    auto group = std::make_shared<QZGroup>(document, channelsSetup);
+    group->setUp(-1);
+    group->setDown(-1);
+    return group;
+}
+
+std::shared_ptr<QZCue> QZGroup::copy() const
+{
+    auto group = std::make_shared<QZGroup>(ForCopy{});
+    group->setWithCue(*this);
+    return group;
+}
+
+void QZGroup::addCSVSummaryToMutableString(QString &text) const
+{
+    addNumberAndWhatCSVLine(text);
+}
+
+} // namespace tessaline

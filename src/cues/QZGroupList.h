@@ -1,0 +1,27 @@
+#pragma once
+
+#include "cues/QZCueList.h"
+
+namespace tessaline {
+
+// The show's groups: a cue list of QZGroup records numbered from 0, without
+// default times. Owned by the show document. Main thread.
+class QZGroupList : public QZCueList
+{
+public:
+    explicit QZGroupList(QZCueDocument *owner);
+
+    std::shared_ptr<QZCueList> copy() const override;
+    float numberForInitialCue() const override { return 0; }
+    float defaultUpTime() const override { return -1; }
+    void setDefaultUpTime(float) override {}
+    float defaultDownTime() const override { return -1; }
+    void setDefaultDownTime(float) override {}
+    std::shared_ptr<QZCue> createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+                                                                            QZChannelsSetup *setup, float up,
+                                                                            float down) const override;
+    bool classMatchesCue(const QZCue &cue) const override;
+    bool classMatchesCueForMerge(const QZCue &cue) const override { return classMatchesCue(cue); }
+};
+
+} // namespace tessaline

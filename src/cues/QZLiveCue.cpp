@@ -1,0 +1,183 @@
+#include "cues/QZLiveCue.h"
+
+#include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
+#include "patch/QZChannelsSetup.h"
+#include "playback/QZFadeBufferInterface.h"
+
+namespace tessaline {
+
+QZLiveCue::QZLiveCue(QZCueDocument *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup) {}
+
+std::shared_ptr<QZCue> QZLiveCue::copy() const
+{
+    auto cue = std::make_shared<QZLiveCue>(ForCopy{});
+    cue->setWithCue(*this);
+    return cue;
+}
+
+void QZLiveCue::setWithCue(const QZCue &other)
+{
+    QZCue::setWithCue(other);
+    if (const auto *live = dynamic_cast<const QZLiveCue *>(&other)) {
+        m_currentcue = live->m_currentcue;
+        m_nextcue = live->m_nextcue;
+    }
+    m_running = false;
+    m_overriding = false;
+}
+
+void QZLiveCue::setCurrentQZCue(std::shared_ptr<QZCue> cue)
+{
+    setCurrentCue(std::move(cue));
+    updateNextCueForCurrentCue();
+}
+
+void QZLiveCue::updateNextCueForCurrentCue()
+{
+    QZCueDocument *doc = document();
+    if (!doc || !doc->cues())
+        return;
+    QZCueList &list = *doc->cues();
+    auto next = list.nextCueLinkFx(m_currentcue.get(), true, false);
+    m_nextcue = next ? next : list.initialCue();
+}
+
+void QZLiveCue::updateCurrentCuePresets(const QZGroupList &groups)
+{
+    if (m_currentcue && m_currentcue->numberOfPresets() > 0)
+        m_currentcue->updatePresetsWithCue(groups, *this);
+}
+
+QString QZLiveCue::numberString() const
+{
+    return m_nextcue ? m_nextcue->numberString() : QString(QLatin1String(""));
+}
+
+double QZLiveCue::up() const
+{
+    return m_nextcue ? m_nextcue->up() : 0;
+}
+
+void QZLiveCue::setUp(double t)
+{
+    if (m_nextcue)
+        m_nextcue->setUp(t);
+}
+
+double QZLiveCue::upDelay() const
+{
+    return m_nextcue ? m_nextcue->upDelay() : 0;
+}
+
+void QZLiveCue::setUpDelay(double t)
+{
+    if (m_nextcue)
+        m_nextcue->setUpDelay(t);
+}
+
+double QZLiveCue::down() const
+{
+    return m_nextcue ? m_nextcue->down() : 0;
+}
+
+void QZLiveCue::setDown(double t)
+{
+    if (m_nextcue)
+        m_nextcue->setDown(t);
+}
+
+double QZLiveCue::downDelay() const
+{
+    return m_nextcue ? m_nextcue->downDelay() : 0;
+}
+
+void QZLiveCue::setDownDelay(double t)
+{
+    if (m_nextcue)
+        m_nextcue->setDownDelay(t);
+}
+
+double QZLiveCue::followon() const
+{
+    return m_nextcue ? m_nextcue->followon() : 0;
+}
+
+void QZLiveCue::setFollowon(double t)
+{
+    if (m_nextcue)
+        m_nextcue->setFollowon(t);
+}
+
+float QZLiveCue::link() const
+{
+    return m_nextcue ? m_nextcue->link() : 0;
+}
+
+void QZLiveCue::setLink(float link)
+{
+    if (m_nextcue)
+        m_nextcue->setLink(link);
+}
+
+std::optional<CTAttributedString> QZLiveCue::what() const
+{
+    return m_nextcue ? m_nextcue->what() : std::nullopt;
+}
+
+std::optional<CTAttributedString> QZLiveCue::when() const
+{
+    return m_nextcue ? m_nextcue->when() : std::nullopt;
+}
+
+std::shared_ptr<QZCueActions> QZLiveCue::actions() const
+{
+    return m_nextcue ? m_nextcue->actions() : nullptr;
+}
+
+QString QZLiveCue::upStringForCurrentPart() const
+{
+    return m_nextcue ? m_nextcue->upStringForCurrentPart() : QString();
+}
+
+QString QZLiveCue::downStringForCurrentPart() const
+{
+    return m_nextcue ? m_nextcue->downStringForCurrentPart() : QString();
+}
+
+QString QZLiveCue::upDelayStringForCurrentPart() const
+{
+    return m_nextcue ? m_nextcue->upDelayStringForCurrentPart() : QString();
+}
+
+QString QZLiveCue::downDelayStringForCurrentPart() const
+{
+    return m_nextcue ? m_nextcue->downDelayStringForCurrentPart() : QString();
+}
+
+QString QZLiveCue::labelStringWithLabel(const QString &label) const
+{
+    return m_currentcue ? m_currentcue->labelStringWithLabel(label) : QString(QLatin1String(""));
+}
+
+void QZLiveCue::setChannelSubindexLevel(qint64 channel, qint64 subindex, float level)
+{
+    QZCueDocument *doc = document();
+    QZFadeBufferInterface *fadeBuffer = doc ? doc->fadeBuffer() : nullptr;
+    if (!fadeBuffer || !fadeBuffer->fading() || m_overriding) {
+        QZCue::setChannelSubindexLevel(channel, subindex, level);
+        return;
+    }
+    const auto setup = channelsSetup();
+    if (!setup)
+        return;
+    // Any index outside the patch's slots, "not found" included, names no slot.
+    const qint64 slot = setup->outputIndexForChannelSubindex(channel, subindex);
+    if (slot < 0 || slot >= setup->numberOfSubchannelRefs())
+        return;
+    m_overriding = true;
+    fadeBuffer->overrideFadeForChannelIndexLevel(slot, level);
+    m_overriding = false;
+}
+
+} // namespace tessaline

@@ -1,0 +1,60 @@
+#include "cues/QZSub.h"
+
+namespace tessaline {
+
+QZSub::QZSub(QZCueDocument *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup)
+{
+    setWhen(std::nullopt);
+}
+
+QZSub::QZSub(ForCopy tag) : QZCue(tag) {}
+
+std::shared_ptr<QZSub> QZSub::subWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+                                                                        QZChannelsSetup *channelsSetup, float up,
+                                                                        float down)
+{
+    auto sub = std::make_shared<QZSub>(document, channelsSetup);
+    sub->setUp(up);
+    sub->setDown(down);
+    return sub;
+}
+
+std::shared_ptr<QZCue> QZSub::copy() const
+{
+    auto sub = std::make_shared<QZSub>(ForCopy{});
+    sub->setWithCue(*this);
+    return sub;
+}
+
+void QZSub::setWithCue(const QZCue &other)
+{
+    QZCue::setWithCue(other);
+    const auto *sub = dynamic_cast<const QZSub *>(&other);
+    if (!sub)
+        return;
+    setNonIntensityMode(sub->nonIntensityMode());
+    setInhibitive(sub->inhibitive());
+    setNonIntensitySetsLive(sub->nonIntensitySetsLive());
+    setIndependent(sub->independent());
+    setMasterLevel(sub->masterLevel());
+    setEffectString(sub->effectString());
+}
+
+void QZSub::addCSVSummaryToMutableString(QString &text) const
+{
+    addNumberAndWhatCSVLine(text);
+}
+
+QString QZSub::effectString() const
+{
+    std::lock_guard<std::mutex> guard(m_effectLock);
+    return m_effectString;
+}
+
+void QZSub::setEffectString(const QString &effect)
+{
+    std::lock_guard<std::mutex> guard(m_effectLock);
+    m_effectString = effect;
+}
+
+} // namespace tessaline

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "cues/QZCueList.h"
+
+namespace tessaline {
+
+class QZLiveCue;
+
+// The show's submasters: a cue list of QZSub records numbered from 0, which
+// mixes every sub into the show's sub and inhibit buffer cues.
+// Owned by the show document. Edited on the main thread; the mixing runs on
+// the output thread under the document's live-state lock.
+class QZSubList : public QZCueList
+{
+public:
+    explicit QZSubList(QZCueDocument *owner);
+
+    std::shared_ptr<QZCueList> copy() const override;
+    float numberForInitialCue() const override { return 0; }
+    std::shared_ptr<QZCue> createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+                                                                            QZChannelsSetup *setup, float up,
+                                                                            float down) const override;
+    bool classMatchesCue(const QZCue &cue) const override;
+    bool classMatchesCueForMerge(const QZCue &cue) const override { return classMatchesCue(cue); }
+
+    // Mixes every sub into the buffers (the caller has cleared the sub buffer
+    // to 0 and the inhibit buffer to 100); master is the subs master, 1 = full.
+    void updateSubBufferCueInhibitBufferCueLiveCueMaster(QZCue &subBuffer, QZCue &inhibitBuffer,
+                                                         QZCue *liveCue, double master) const;
+    // Records the combined look of all subs into the cue; its marked levels stay.
+    void recordToSubBufferCue(QZCue &cue) const;
+    // Inhibitive subs to 100, the others to 0.
+    void clearMasterLevels();
+    float masterLevelForSubNamed(const QString &name) const;
+    // The first line of the sub's "what" text; null when there is no such sub.
+    QString descriptionForSubNamed(const QString &name) const;
+};
+
+} // namespace tessaline

@@ -1,0 +1,113 @@
+#include "document/QZCueDocument.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
+#include "foundation/CTNumberText.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubindexList.h"
+#include "platform/CTUndoManager.h"
+#include "playback/QZFadeBufferInterface.h"
+
+namespace tessaline {
+
+QZCueDocument::QZCueDocument()
+    : m_channelsSetup(QZChannelsSetup::channelsSetup()),
+      m_undoManager(std::make_unique<CTUndoManager>()),
+      m_subindexList(QZSubindexList::subindexList()),
+      m_cues(std::make_shared<QZCueList>(this))
+{
+    m_liveCue = std::make_shared<QZLiveCue>(this, m_channelsSetup.get());
+}
+
+QZCueDocument::~QZCueDocument()
+{
+    // Undo closures hold cues; they go before the lists do.
+    m_undoManager->removeAllActions();
+}
+
+std::shared_ptr<QZChannelsSetup> QZCueDocument::channelsSetup() const
+{
+    std::lock_guard<std::mutex> guard(m_setupLock);
+    return m_channelsSetup;
+}
+
+void QZCueDocument::setChannelsSetup(std::shared_ptr<QZChannelsSetup> setup)
+{
+    std::lock_guard<std::mutex> guard(m_setupLock);
+    m_channelsSetup = std::move(setup);
+}
+
+std::shared_ptr<QZChannelsSetup> QZCueDocument::altChannelsSetup() const
+{
+    std::lock_guard<std::mutex> guard(m_setupLock);
+    return m_altChannelsSetup;
+}
+
+void QZCueDocument::setAltChannelsSetup(std::shared_ptr<QZChannelsSetup> setup)
+{
+    std::lock_guard<std::mutex> guard(m_setupLock);
+    m_altChannelsSetup = std::move(setup);
+}
+
+QString QZCueDocument::titleForSubindex(qint64 subindex) const
+{
+    const auto reference = m_subindexList ? m_subindexList->subindexRefForSubindex(subindex) : nullptr;
+    if (reference && !reference->key().isEmpty())
+        return reference->key();
+    return stringWithFormat("%lli", static_cast<long long>(subindex));
+}
+
+namespace {
+
+bool channelInPatch(const QZChannelsSetup *setup, qint64 channel)
+{
+    return setup && channel >= 1 && channel <= setup->numberOfChannels();
+}
+
+} // namespace
+
+void QZCueDocument::setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                               float level)
+{
+    if (!cue || !channelInPatch(channelsSetup().get(), channel))
+        return;
+    const float old = float(cue->levelForChannelSubindex(channel, subindex));
+    m_undoManager->registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, old] {
+        setCueChannelSubindexLevel(cue, channel, subindex, old);
+    });
+    cue->setChannelSubindexLevel(channel, subindex, level);
+}
+
+void QZCueDocument::setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                              bool mark)
+{
+    if (!cue || !channelInPatch(channelsSetup().get(), channel))
+        return;
+    const bool old = cue->markForChannelSubindex(channel, subindex);
+    m_undoManager->registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, old] {
+        setCueChannelSubindexMark(cue, channel, subindex, old);
+    });
+    cue->setChannelSubindexMark(channel, subindex, mark);
+}
+
+void QZCueDocument::sendCurrentCueToDMXInterface()
+{
+    if (!m_liveCue || (m_fadeBuffer && m_fadeBuffer->fading()))
+        return;
+    m_sendCurrentCue = true;
+}
+
+void QZCueDocument::subChangedLevel(QZSub &sub, float level)
+{
+    if (m_subChanged)
+        m_subChanged(sub, level);
+}
+
+void QZCueDocument::executeCueAction(const QZCueAction &action)
+{
+    if (m_cueActionHandler)
+        m_cueActionHandler(action);
+}
+
+} // namespace tessaline

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+namespace tessaline {
+
+class QZPart;
+
+// A target level handed to a fade buffer: percent, whether it merges
+// highest-takes-precedence, whether it is taken as it stands, and the cue's
+// timing part that fades it (nullptr for the cue itself). Made on the main
+// thread when a fade starts; read by the output thread afterwards.
+class QZChannelLevelRef
+{
+public:
+    QZChannelLevelRef(double level, bool htp, bool take, std::shared_ptr<QZPart> part)
+        : m_level(level), m_htp(htp), m_take(take), m_part(std::move(part))
+    {
+    }
+    static std::shared_ptr<QZChannelLevelRef> channelLevelRefWithLevelHtpPart(double level, bool htp,
+                                                                             std::shared_ptr<QZPart> part)
+    {
+        return std::make_shared<QZChannelLevelRef>(level, htp, false, std::move(part));
+    }
+    static std::shared_ptr<QZChannelLevelRef> channelLevelRefWithLevelHtpTakePart(double level, bool htp, bool take,
+                                                                                 std::shared_ptr<QZPart> part)
+    {
+        return std::make_shared<QZChannelLevelRef>(level, htp, take, std::move(part));
+    }
+
+    double level() const { return m_level; }
+    bool htp() const { return m_htp; }
+    bool take() const { return m_take; }
+    const std::shared_ptr<QZPart> &part() const { return m_part; }
+
+private:
+    double m_level = 0;
+    bool m_htp = false;
+    bool m_take = false;
+    std::shared_ptr<QZPart> m_part;
+};
+
+} // namespace tessaline
