@@ -1,6 +1,7 @@
 #include "cues/QZCueTime.h"
 
 #include "foundation/CTNumberText.h"
+#include "platform/KeyedArchive.h"
 
 #include <QStringList>
 
@@ -32,6 +33,24 @@ QString textOfTenths(qint64 t)
 }
 
 } // namespace
+
+QZCueTime::QZCueTime(const KeyedUnarchiver &coder)
+{
+    setUp(coder.decodeDoubleForKey(QStringLiteral("ut")));
+    setUpDelay(coder.decodeDoubleForKey(QStringLiteral("udt")));
+    setDown(coder.decodeDoubleForKey(QStringLiteral("dt")));
+    setDownDelay(coder.decodeDoubleForKey(QStringLiteral("ddt")));
+    setFollowon(coder.decodeDoubleForKey(QStringLiteral("ft")));
+}
+
+void QZCueTime::encodeWithCoder(KeyedArchiver &coder) const
+{
+    coder.encodeDoubleForKey(m_uptime, QStringLiteral("ut"));
+    coder.encodeDoubleForKey(m_updelay, QStringLiteral("udt"));
+    coder.encodeDoubleForKey(m_downtime, QStringLiteral("dt"));
+    coder.encodeDoubleForKey(m_downdelay, QStringLiteral("ddt"));
+    coder.encodeDoubleForKey(m_followon, QStringLiteral("ft"));
+}
 
 double QZCueTime::cueLength() const
 {

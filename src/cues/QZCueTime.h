@@ -3,6 +3,11 @@
 #include <QString>
 
 namespace tessaline {
+class KeyedArchiver;
+class KeyedUnarchiver;
+}
+
+namespace tessaline {
 
 // The five times of a cue or of one part of a cue, in seconds. A delay or
 // follow-on of -1 means "not set"; up and down are never negative.
@@ -13,6 +18,10 @@ class QZCueTime
 {
 public:
     QZCueTime() = default;
+    // Keyed coding ("ut", "udt", "dt", "ddt", "ft"); decoding goes through the setters.
+    explicit QZCueTime(const KeyedUnarchiver &coder);
+    void encodeWithCoder(KeyedArchiver &coder) const;
+    static bool supportsSecureCoding() { return true; }
 
     double up() const { return m_uptime; }
     void setUp(double t) { m_uptime = t < 0 ? 0 : t; }

@@ -1,8 +1,22 @@
 #include "cues/QZPart.h"
 
+#include "platform/KeyedArchive.h"
+
 #include <algorithm>
 
 namespace tessaline {
+
+QZPart::QZPart(const KeyedUnarchiver &coder) : m_name(coder.decodeIntegerForKey(QStringLiteral("name")))
+{
+    if (const auto time = coder.nestedArchiveForKey(QStringLiteral("qt")))
+        m_qtime = QZCueTime(*time);
+}
+
+void QZPart::encodeWithCoder(KeyedArchiver &coder) const
+{
+    coder.encodeObjectForKey(m_qtime, QStringLiteral("qt"));
+    coder.encodeIntegerForKey(m_name, QStringLiteral("name"));
+}
 
 std::shared_ptr<QZPart> QZPart::partWithIDName(qint64 idName)
 {

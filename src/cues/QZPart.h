@@ -17,6 +17,10 @@ class QZPart
 {
 public:
     explicit QZPart(qint64 idName = 0) : m_name(idName) {}
+    // Keyed coding: "qt" (the times) and "name"; progress is not coded.
+    explicit QZPart(const KeyedUnarchiver &coder);
+    void encodeWithCoder(KeyedArchiver &coder) const;
+    static bool supportsSecureCoding() { return true; }
     static std::shared_ptr<QZPart> partWithIDName(qint64 idName);
 
     // A new part with the same ID name and times; progress is not copied.

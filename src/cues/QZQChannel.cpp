@@ -7,6 +7,7 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZSubindexList.h"
+#include "platform/KeyedArchive.h"
 #include "playback/QZChannelLevelRef.h"
 
 #include <QtEndian>
@@ -36,6 +37,17 @@ void appendBigEndian32(QByteArray &data, quint32 value)
 QZQChannel::QZQChannel()
 {
     m_levels.emplace_back(0);
+}
+
+QZQChannel::QZQChannel(const KeyedUnarchiver &coder)
+{
+    for (const KeyedUnarchiver &level : coder.nestedArchivesForKey(QStringLiteral("lvs")))
+        m_levels.emplace_back(level);
+}
+
+void QZQChannel::encodeWithCoder(KeyedArchiver &coder) const
+{
+    coder.encodeArrayOfObjectsForKey(m_levels, QStringLiteral("lvs"));
 }
 
 qsizetype QZQChannel::pairedCount(const QZQChannel &other) const

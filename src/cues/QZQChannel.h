@@ -18,6 +18,8 @@ class QZChannelsSetup;
 class QZChannelLevelRef;
 class QZCue;
 class QZSubindexList;
+class KeyedArchiver;
+class KeyedUnarchiver;
 
 using ChannelLevelRefs = QList<std::shared_ptr<QZChannelLevelRef>>;
 
@@ -36,6 +38,10 @@ public:
     // A new channel holds one intensity level.
     QZQChannel();
     static QZQChannel channel() { return QZQChannel(); }
+    // Keyed coding: the levels under "lvs".
+    explicit QZQChannel(const KeyedUnarchiver &coder);
+    void encodeWithCoder(KeyedArchiver &coder) const;
+    static bool supportsSecureCoding() { return true; }
 
     const std::vector<QZQLevel> &levels() const { return m_levels; }
     void setLevels(std::vector<QZQLevel> levels) { m_levels = std::move(levels); }

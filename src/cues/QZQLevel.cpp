@@ -4,9 +4,30 @@
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
 
+#include "platform/KeyedArchive.h"
+
 #include <cstdio>
 
 namespace tessaline {
+
+QZQLevel::QZQLevel(const KeyedUnarchiver &coder)
+    : m_subindex(coder.decodeIntegerForKey(QStringLiteral("si"))),
+      m_part(coder.decodeIntegerForKey(QStringLiteral("pt"))),
+      m_level(coder.decodeFloatForKey(QStringLiteral("lv"))),
+      m_mark(coder.decodeBoolForKey(QStringLiteral("mk"))),
+      m_resolution(coder.containsValueForKey(QStringLiteral("r")) ? coder.decodeIntegerForKey(QStringLiteral("r")) : 1)
+{
+}
+
+void QZQLevel::encodeWithCoder(KeyedArchiver &coder) const
+{
+    coder.encodeIntegerForKey(m_subindex, QStringLiteral("si"));
+    coder.encodeFloatForKey(float(m_level), QStringLiteral("lv"));
+    coder.encodeBoolForKey(m_mark, QStringLiteral("mk"));
+    coder.encodeIntegerForKey(m_part, QStringLiteral("pt"));
+    if (m_resolution != 1)
+        coder.encodeIntegerForKey(m_resolution, QStringLiteral("r"));
+}
 
 QString QZQLevel::levelString() const
 {

@@ -5,6 +5,9 @@
 
 namespace tessaline {
 
+class KeyedArchiver;
+class KeyedUnarchiver;
+
 // One recorded level of one channel in one cue: a parameter (subindex), the
 // timing part that fades it, a percent, a mark and a resolution. A plain value
 // held by its QZQChannel. Levels are stored at single precision (the setter
@@ -15,6 +18,10 @@ class QZQLevel
 public:
     explicit QZQLevel(qint64 subindex = 0) : m_subindex(subindex) {}
     static QZQLevel qLevelWithSubindex(qint64 subindex) { return QZQLevel(subindex); }
+    // Keyed coding: "si", "lv" (float), "mk", "pt" and "r" (only when not 1).
+    explicit QZQLevel(const KeyedUnarchiver &coder);
+    void encodeWithCoder(KeyedArchiver &coder) const;
+    static bool supportsSecureCoding() { return true; }
 
     qint64 subindex() const { return m_subindex; }
     double level() const { return m_level; }

@@ -2,6 +2,7 @@
 
 #include "cues/QZQChannel.h"
 #include "patch/QZSubindexList.h"
+#include "platform/KeyedArchive.h"
 #include "playback/QZChannelLevelRef.h"
 
 #include <QtEndian>
@@ -342,4 +343,47 @@ TEST(QZQChannelExport, VirtualIntensity)
     EXPECT_FLOAT_EQ(mine.virtualIntensityLevelUsingSubBufferChannelSubOK(&sub, true), 0.7f);
     EXPECT_FLOAT_EQ(mine.virtualIntensityLevelUsingSubBufferChannelSubOK(&sub, false), 0.4f);
     EXPECT_FLOAT_EQ(mine.virtualIntensityLevelUsingSubBufferChannelSubOK(nullptr, true), 0.4f);
+}
+
+TEST(QZQChannelCoding, RoundTripAndDefaults)
+{
+    QZQChannel channel = channelWith({{0, 33.3333333f, true}, {2, 50, false}});
+    QZQLevel fine(4);
+    fine.setResolution(2);
+    fine.setPart(3);
+    std::vector<QZQLevel> levels = channel.levels();
+    levels.push_back(fine);
+    channel.setLevels(levels);
+
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(channel);
+    const auto decoded = KeyedUnarchiver::unarchivedObjectOfClassFromData<QZQChannel>(data);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, channel);
+
+    KeyedArchiver plain;
+    QZQLevel(0).encodeWithCoder(plain);
+    EXPECT_FALSE(plain.map().contains(QStringLiteral("r")));
+    EXPECT_EQ(QZQLevel(KeyedUnarchiver(plain.map())).resolution(), 1);
+}
+
+TEST(QZCueTimeCoding, DecodesThroughTheSetters)
+{
+    KeyedArchiver archiver;
+    archiver.encodeDoubleForKey(-4, "ut");
+    archiver.encodeDoubleForKey(-1, "udt");
+    archiver.encodeDoubleForKey(6, "dt");
+    archiver.encodeDoubleForKey(2, "ddt");
+    archiver.encodeDoubleForKey(-1, "ft");
+    const QZCueTime time{KeyedUnarchiver(archiver.map())};
+    EXPECT_EQ(time.up(), 0);
+    EXPECT_EQ(time.upDelay(), -1);
+    EXPECT_EQ(time.down(), 6);
+
+    QZPart part(4);
+    part.cuetime().setUp(9);
+    KeyedArchiver partArchive;
+    part.encodeWithCoder(partArchive);
+    const QZPart decoded{KeyedUnarchiver(partArchive.map())};
+    EXPECT_EQ(decoded.idname(), 4);
+    EXPECT_EQ(decoded.cuetime(), part.cuetime());
 }
