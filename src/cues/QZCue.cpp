@@ -1159,13 +1159,13 @@ QList<QByteArray> QZCue::channelLevelDataArrayWithSubBufferMasterLevel(const QZC
     return blocks;
 }
 
-QVariantList QZCue::dimmerLevelsForPart(qint64 part) const
+QList<double> QZCue::dimmerLevelsForPart(qint64 part) const
 {
     static constexpr qint64 kFewest = 25;
     static constexpr qint64 kMost = 6144;
     const auto setup = channelsSetup();
     const qint64 highest = setup ? setup->highestAddressForUniverseStartingAddressMaximumAddresses(0, kMost) : 0;
-    QVariantList array(qsizetype(std::clamp(highest, kFewest, kMost)), QVariant(0.0));
+    QList<double> array(qsizetype(std::clamp(highest, kFewest, kMost)), 0.0);
     if (!setup)
         return array;
     for (qint64 n = 1; n <= numberOfChannels(); ++n)

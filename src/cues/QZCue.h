@@ -269,7 +269,7 @@ public:
     // "mark_over_sub" preference is on.
     QStringList channelLevelsWithSubBufferMasterLevel(const QZCue *subBuffer, float masterLevel) const;
     QList<QByteArray> channelLevelDataArrayWithSubBufferMasterLevel(const QZCue *subBuffer, float masterLevel) const;
-    QVariantList dimmerLevelsForPart(qint64 part) const;
+    QList<double> dimmerLevelsForPart(qint64 part) const;
     QVariantList levelDictionaryArrayForHighlightedChannelsWithSubindexList(const QZSubindexList &list) const;
     qint64 readLevelsFromArrayInitialIndexMaxlength(std::span<const double> array, qint64 start, qint64 max);
     qint64 readLevelsFromDMXArrayInitialIndexMaxlength(std::span<const quint8> array, qint64 start, qint64 max);

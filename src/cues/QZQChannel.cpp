@@ -562,7 +562,7 @@ qint64 QZQChannel::readLevelsFromDMXArrayBeginAtMaxlength(std::span<const quint8
     return index;
 }
 
-void QZQChannel::setLevelsInArrayWithChannelNumberPartChannelsSetup(QVariantList &array, int channelNumber,
+void QZQChannel::setLevelsInArrayWithChannelNumberPartChannelsSetup(QList<double> &array, int channelNumber,
                                                                     qint64 part,
                                                                     const QZChannelsSetup &setup) const
 {

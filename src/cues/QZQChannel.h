@@ -125,7 +125,7 @@ public:
     qint64 readLevelsFromDMXArrayBeginAtMaxlength(std::span<const quint8> array, qint64 beginAt,
                                                   qint64 maxlength);
     // Levels of one part into an address-indexed array (a zero level of a named part passes as -1).
-    void setLevelsInArrayWithChannelNumberPartChannelsSetup(QVariantList &array, int channelNumber, qint64 part,
+    void setLevelsInArrayWithChannelNumberPartChannelsSetup(QList<double> &array, int channelNumber, qint64 part,
                                                             const QZChannelsSetup &setup) const;
     float virtualIntensityLevelUsingSubBufferChannelSubOK(const QZQChannel *subBufferChannel, bool subOK) const;
     void addAllLevelsToArrayChannelNameArrayChannelNumber(QList<float> &levels, QStringList &names,

@@ -3,9 +3,16 @@
 #include "cues/QZCuePartRef.h"
 #include "cues/QZGroup.h"
 #include "cues/QZGroupList.h"
+#include "platform/CTColor.h"
 #include "platform/CTUndoManager.h"
+#include "playback/QZCueAction.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZChannelLevelRef.h"
+
+#include "playback/QZCueActions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -383,4 +390,90 @@ TEST(QZCue, DocumentLevelSettersUndo)
     EXPECT_EQ(cue->levelForChannelSubindex(2, 0), 0);
     show.doc.undoManager().redo();
     EXPECT_EQ(cue->levelForChannelSubindex(2, 0), 75);
+}
+
+TEST(QZCue, DimmerLevelsForAPart)
+{
+    ShowFixture empty(0);
+    auto bare = std::make_shared<QZCue>(&empty.doc, empty.setup.get());
+    EXPECT_EQ(bare->dimmerLevelsForPart(0), QList<double>(25, 0.0));
+
+    ShowFixture show(30);
+    auto cue = show.cue(1);
+    cue->setChannelSubindexLevel(3, 0, 40);
+    cue->setChannelSubindexPartString(4, 0, "2");
+    const QList<double> main = cue->dimmerLevelsForPart(0);
+    ASSERT_EQ(main.size(), 30);
+    EXPECT_EQ(main[2], 40);
+    EXPECT_EQ(main[3], 0);
+    const QList<double> second = cue->dimmerLevelsForPart(1);
+    EXPECT_EQ(second[3], -1); // untouched level of a named part
+    EXPECT_EQ(second[2], 0);
+}
+
+TEST(QZCue, RichTextsAndCueListCell)
+{
+    ShowFixture show(2);
+    auto cue = show.cue(3);
+    const CTAttributedString cell = cue->cueListString();
+    EXPECT_EQ(cell.string(), "3\n5");
+    const CTTextAttributes *number = cell.attributesAtIndex(0);
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->underlineStyle, 2); // blackout
+    EXPECT_EQ(number->color, CTColor::colorWithCalibratedRed(0.5, 0, 0, 1));
+    cue->setChannelSubindexLevel(1, 0, 10);
+    EXPECT_EQ(cue->cueListString().attributesAtIndex(0)->foreground, CTTextAttributes::Foreground::TextColor);
+    EXPECT_EQ(cue->labelStringWithLabel("Cue "), "Cue 3");
+
+    CTTextAttributes plain;
+    plain.fontFamily = "Courier";
+    cue->setWhat(CTAttributedString("Sunset\nslow", plain));
+    cue->setWhatToTextColor();
+    EXPECT_EQ(cue->what()->string(), "Sunset\nslow");
+    EXPECT_EQ(*cue->what()->attributesAtIndex(0), CTTextAttributes::textColorOnly());
+    EXPECT_EQ(cue->whatHTMLString(), "Sunset<BR>slow");
+    EXPECT_EQ(cue->whatAsciiTextString(), "Sunset");
+    cue->setWhen(std::nullopt);
+    cue->setWhenToTextColor();
+    EXPECT_EQ(cue->when()->string(), " ");
+    const CTAttributedString kept = *cue->what();
+    cue->setWhatToTextColor();
+    EXPECT_EQ(*cue->what(), kept);
+}
+
+TEST(QZCue, ActionsRunThroughTheDocument)
+{
+    ShowFixture show(1);
+    auto cue = show.cue(1);
+    cue->setActionsWithString("first;second");
+    EXPECT_EQ(cue->actionsStringRepresentation(), "first;second");
+    QStringList ran;
+    show.doc.setCueActionHandler([&](const QZCueAction &action) { ran.append(action.stringValue()); });
+    cue->executeActions();
+    EXPECT_EQ(ran, (QStringList{"first", "second"}));
+    EXPECT_EQ(cue->copy()->actionsStringRepresentation(), "first;second");
+}
+
+TEST(QZCue, VerifyActionsFindsScriptsBesideTheShow)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile script(folder.filePath("go.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.close();
+    ShowFixture show(1);
+    show.doc.setFileURL(folder.filePath("show.qzcues"));
+    auto cue = show.cue(1);
+    auto moved = std::make_shared<QZCueAction>();
+    moved->setActionType(QZCueAction::kScriptAction);
+    moved->setParameter("/nowhere/else/go.sh");
+    auto lost = std::make_shared<QZCueAction>();
+    lost->setActionType(QZCueAction::kScriptAction);
+    lost->setParameter("/nowhere/else/gone.sh");
+    cue->actions()->addAction(moved);
+    cue->actions()->addAction(lost);
+    cue->verifyActions();
+    EXPECT_EQ(moved->parameter(), folder.filePath("go.sh"));
+    EXPECT_EQ(moved->actionType(), QZCueAction::kScriptAction);
+    EXPECT_EQ(lost->actionType(), QZCueAction::kNoAction);
 }
