@@ -6,6 +6,7 @@
 #include "cues/QZCue.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZChannelTemplate.h"
+#include "patch/QZColorSubindexArray.h"
 #include "patch/QZSubindexList.h"
 #include "platform/KeyedArchive.h"
 #include "playback/QZChannelLevelRef.h"
@@ -217,6 +218,12 @@ qsizetype QZQChannel::addMarkedChannelsToStringChannelString(QString &text, cons
                                             + QLatin1Char(',');
     }
     return unmarked;
+}
+
+void QZQChannel::addLevelsToColorSubindexArray(QZColorSubindexArray &array) const
+{
+    for (const QZQLevel &level : m_levels)
+        array.setSubindexValue(level.subindex(), float(level.level()));
 }
 
 void QZQChannel::printQChannel() const

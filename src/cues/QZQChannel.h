@@ -18,6 +18,7 @@ class QZChannelsSetup;
 class QZChannelLevelRef;
 class QZCue;
 class QZSubindexList;
+class QZColorSubindexArray;
 class KeyedArchiver;
 class KeyedUnarchiver;
 
@@ -78,6 +79,8 @@ public:
     void addChannelsToStringChannelString(QString &text, const QString &channelString) const;
     // The same for marked levels only; answers the number of unmarked levels.
     qsizetype addMarkedChannelsToStringChannelString(QString &text, const QString &channelString) const;
+    // Hands every level to the array (which keeps the colour subindices).
+    void addLevelsToColorSubindexArray(QZColorSubindexArray &array) const;
     void printQChannel() const;
 
     // Combining (matched by subindex unless stated).
