@@ -1173,26 +1173,31 @@ QList<double> QZCue::dimmerLevelsForPart(qint64 part) const
     return array;
 }
 
-qint64 QZCue::readLevelsFromArrayInitialIndexMaxlength(std::span<const double> array, qint64 start, qint64 max)
+namespace {
+
+// Each record reads on from where the one before stopped.
+template <typename T, typename Read>
+qint64 readRecords(QZCue::ChannelArray &channels, std::span<const T> array, qint64 start, qint64 max, Read read)
 {
     qint64 index = start;
-    for (QZQChannel &record : m_channels) {
+    for (QZQChannel &record : channels) {
         if (index >= max || index >= qint64(array.size()))
             break;
-        index = record.readLevelsFromArrayBeginAtMaxlength(array, index, max);
+        index = (record.*read)(array, index, max);
     }
     return index;
 }
 
+} // namespace
+
+qint64 QZCue::readLevelsFromArrayInitialIndexMaxlength(std::span<const double> array, qint64 start, qint64 max)
+{
+    return readRecords(m_channels, array, start, max, &QZQChannel::readLevelsFromArrayBeginAtMaxlength);
+}
+
 qint64 QZCue::readLevelsFromDMXArrayInitialIndexMaxlength(std::span<const quint8> array, qint64 start, qint64 max)
 {
-    qint64 index = start;
-    for (QZQChannel &record : m_channels) {
-        if (index >= max || index >= qint64(array.size()))
-            break;
-        index = record.readLevelsFromDMXArrayBeginAtMaxlength(array, index, max);
-    }
-    return index;
+    return readRecords(m_channels, array, start, max, &QZQChannel::readLevelsFromDMXArrayBeginAtMaxlength);
 }
 
 void QZCue::readLevelsFromArrayInitialIndexMaxIndexUniverse(std::span<const quint8> bytes, qint64 start,

@@ -541,32 +541,36 @@ qint64 QZQChannel::addAllLevelsToInhibitiveSubBufferAtIndexMaxUnlessMarkedInChan
     return index + n;
 }
 
-qint64 QZQChannel::readLevelsFromArrayBeginAtMaxlength(std::span<const double> array, qint64 beginAt,
-                                                       qint64 maxlength)
+namespace {
+
+// Consecutive values from beginAt on, one per level, never past the array nor maxlength.
+template <typename T, typename ToPercent>
+qint64 readLevels(std::vector<QZQLevel> &levels, std::span<const T> array, qint64 beginAt, qint64 maxlength,
+                  ToPercent toPercent)
 {
     qint64 index = beginAt;
-    for (QZQLevel &level : m_levels) {
+    for (QZQLevel &level : levels) {
         if (index < 0 || index >= qint64(array.size()))
             break;
-        level.setLevel(float(array[size_t(index)]));
+        level.setLevel(toPercent(array[size_t(index)]));
         if (++index >= maxlength)
             break;
     }
     return index;
 }
 
+} // namespace
+
+qint64 QZQChannel::readLevelsFromArrayBeginAtMaxlength(std::span<const double> array, qint64 beginAt,
+                                                       qint64 maxlength)
+{
+    return readLevels(m_levels, array, beginAt, maxlength, [](double value) { return float(value); });
+}
+
 qint64 QZQChannel::readLevelsFromDMXArrayBeginAtMaxlength(std::span<const quint8> array, qint64 beginAt,
                                                           qint64 maxlength)
 {
-    qint64 index = beginAt;
-    for (QZQLevel &level : m_levels) {
-        if (index < 0 || index >= qint64(array.size()))
-            break;
-        level.setLevel(dmxLevelToPercent(array[size_t(index)]));
-        if (++index >= maxlength)
-            break;
-    }
-    return index;
+    return readLevels(m_levels, array, beginAt, maxlength, [](quint8 value) { return dmxLevelToPercent(value); });
 }
 
 void QZQChannel::setLevelsInArrayWithChannelNumberPartChannelsSetup(QList<double> &array, int channelNumber,

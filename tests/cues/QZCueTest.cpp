@@ -477,3 +477,23 @@ TEST(QZCue, VerifyActionsFindsScriptsBesideTheShow)
     EXPECT_EQ(moved->actionType(), QZCueAction::kScriptAction);
     EXPECT_EQ(lost->actionType(), QZCueAction::kNoAction);
 }
+
+TEST(QZCue, ReadLevelsFromArrays)
+{
+    ShowFixture show(3);
+    show.addParameters(2, {2});
+    auto cue = show.cue(1);
+    const double slots[] = {10, 20, 30, 40};
+    EXPECT_EQ(cue->readLevelsFromArrayInitialIndexMaxlength(slots, 0, 4), 4);
+    EXPECT_EQ(cue->levelForChannelSubindex(2, 2), 30);
+    EXPECT_EQ(cue->levelForChannelSubindex(3, 0), 40);
+    EXPECT_EQ(cue->readLevelsFromArrayInitialIndexMaxlength(slots, 1, 2), 2); // stops at max
+    EXPECT_EQ(cue->levelForChannelSubindex(1, 0), 20);
+
+    const quint8 dmx[] = {255, 0, 51};
+    cue->readLevelsFromArrayInitialIndexMaxIndexUniverse(dmx, 0, 10, 1); // past the bytes and the patch
+    EXPECT_EQ(cue->levelForChannelSubindex(2, 0), 100);
+    EXPECT_EQ(cue->levelForChannelSubindex(3, 0), 0);
+    EXPECT_EQ(cue->readLevelsFromDMXArrayInitialIndexMaxlength(dmx, 0, 3), 3);
+    EXPECT_EQ(cue->levelForChannelSubindex(2, 2), 20);
+}
