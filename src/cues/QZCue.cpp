@@ -1320,7 +1320,7 @@ void QZCue::setMarkedChannelsWithString(const QString &text)
     }
     for (const QString &item : text.split(QLatin1Char(','))) {
         const QPointF decoded = QZStringUtilities::decodeChannelProperty(item);
-        setChannelSubindexMark(qint64(decoded.x()), qint64(decoded.y()), true);
+        setChannelSubindexMark(truncateToInt64(decoded.x()), truncateToInt64(decoded.y()), true);
     }
 }
 
@@ -1334,9 +1334,9 @@ QString QZCue::markedChannelsWithStringLowChannelHighChannel(const QString &text
     }
     for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QPointF decoded = QZStringUtilities::decodeChannelProperty(item);
-        const qint64 channel = qint64(decoded.x());
+        const qint64 channel = truncateToInt64(decoded.x());
         if (channel >= low && channel <= high)
-            result += channelItem(channel, qint64(decoded.y()));
+            result += channelItem(channel, truncateToInt64(decoded.y()));
     }
     return result;
 }

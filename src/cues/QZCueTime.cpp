@@ -141,8 +141,9 @@ QString QZCueTime::cueFormattedTime(double seconds)
 {
     if (seconds < 0 || std::isnan(seconds))
         return QString();
+    // Beyond what tenths can hold in 64 bits there is no fraction digit to show.
     if (seconds >= 9.0e17)
-        return cueFormattedFloat(float(seconds));
+        return stringWithFormat("%.0f", seconds);
     const qint64 t = tenths(seconds);
     const auto twoDigits = [](qint64 tenthsOfSeconds) {
         const QString text = textOfTenths(tenthsOfSeconds);

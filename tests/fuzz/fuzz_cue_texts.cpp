@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const double seconds = QZCueTime::secondsWithTimeString(text);
     (void)QZCueTime::cueFormattedTime(seconds);
-    (void)QZCueTime::cueFormattedFloat(float(seconds));
+    (void)QZCueTime::cueFormattedFloat(QZCue::presetGroupNumberFromString(text));
     (void)QZCueTime::requiredTimeStringValueOfField(text);
     const QZCueTime time = QZCueTime::cueTimeWithString(text);
     QString lines;
