@@ -1,0 +1,191 @@
+#include "cues/QZCueAsciiWriter.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZGroup.h"
+#include "cues/QZQChannel.h"
+#include "cues/QZSub.h"
+#include "foundation/CTNumberText.h"
+#include "foundation/QZStringUtilities.h"
+
+namespace tessaline {
+
+namespace {
+
+bool isGroup(const QZCue &cue)
+{
+    return dynamic_cast<const QZGroup *>(&cue) != nullptr;
+}
+
+bool isSub(const QZCue &cue)
+{
+    return dynamic_cast<const QZSub *>(&cue) != nullptr;
+}
+
+QString levelText(const QZQLevel &level, bool hex)
+{
+    if (level.resolution() != 1)
+        return stringWithFormat("%3.5f", level.level());
+    return level.asciiStringWithHex(hex);
+}
+
+// Shared walk of the intensity and the non-intensity entries.
+int appendEntries(const QZQChannel &channel, QString &text, const QString &channelString, qint64 part, bool hex,
+                  int column, bool intensity)
+{
+    for (const QZQLevel &level : channel.levels()) {
+        if (level.part() != part || level.isIntensity() != intensity)
+            continue;
+        // The cue's own levels at 0 are left out; a named part writes every level it holds.
+        if (part == 0 && level.level() == 0)
+            continue;
+        if (column == 0)
+            text += intensity ? QStringLiteral("Chan ") : QStringLiteral("$$sChan ");
+        text += channelString;
+        if (!intensity)
+            text += u'.' + QString::number(level.subindex());
+        text += u'@' + levelText(level, hex) + u' ';
+        if (++column >= QZCueAsciiWriter::kEntriesPerLine) {
+            text += u'\n';
+            column = 0;
+        }
+    }
+    return column;
+}
+
+} // namespace
+
+QString QZCueAsciiWriter::asciiNumberString(float number)
+{
+    QString text = stringWithFormat("%.3f", double(number));
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QString QZCueAsciiWriter::initMutableAsciiString(const QZCue &cue)
+{
+    if (isGroup(cue))
+        return QStringLiteral("\nGroup ");
+    if (isSub(cue))
+        return QStringLiteral("\nSub ");
+    return QStringLiteral("\nCue ");
+}
+
+void QZCueAsciiWriter::addUpDownToAsciiStringForPart(const QZCue &cue, QString &text, qint64 part)
+{
+    if (isGroup(cue))
+        return;
+    if (part == 0) {
+        cue.cuetime().addUpDownToAsciiString(text);
+    } else if (const auto named = cue.partForPartIndex(part)) {
+        named->cuetime().addUpDownToAsciiString(text);
+    }
+}
+
+void QZCueAsciiWriter::addLinkFollowToAsciiString(const QZCue &cue, QString &text)
+{
+    if (isGroup(cue) || isSub(cue))
+        return;
+    if (cue.followon() >= 0)
+        text += QStringLiteral("Followon ") + cue.followonString() + u'\n';
+    if (cue.link() >= 0)
+        text += QStringLiteral("Link ") + asciiNumberString(cue.link()) + u'\n';
+}
+
+int QZCueAsciiWriter::appendAsciiToMutableStringChannelStringPartHexColumn(const QZQChannel &channel,
+                                                                           QString &text,
+                                                                           const QString &channelString,
+                                                                           qint64 part, bool hex, int column)
+{
+    return appendEntries(channel, text, channelString, part, hex, column, true);
+}
+
+int QZCueAsciiWriter::appendSubchannelAsciiToMutableStringChannelStringPartHexColumn(
+    const QZQChannel &channel, QString &text, const QString &channelString, qint64 part, bool hex, int column)
+{
+    return appendEntries(channel, text, channelString, part, hex, column, false);
+}
+
+void QZCueAsciiWriter::addChannelsToAsciiStringPartOptions(const QZCue &cue, QString &text, qint64 part,
+                                                           int options)
+{
+    const bool hex = options & kHexLevels;
+    int column = 0;
+    qint64 number = 1;
+    for (const QZQChannel &channel : cue.channels())
+        column = appendAsciiToMutableStringChannelStringPartHexColumn(channel, text, QString::number(number++),
+                                                                      part, hex, column);
+    if (column != 0)
+        text += u'\n';
+    if (!(options & kSubchannelLines))
+        return;
+    column = 0;
+    number = 1;
+    for (const QZQChannel &channel : cue.channels())
+        column = appendSubchannelAsciiToMutableStringChannelStringPartHexColumn(
+            channel, text, QString::number(number++), part, hex, column);
+    if (column != 0)
+        text += u'\n';
+}
+
+void QZCueAsciiWriter::addDimmersAsChannelsToAsciiStringPartHexFormat(const QZCue &cue, QString &text,
+                                                                      qint64 part, bool hex)
+{
+    const QList<double> levels = cue.dimmerLevelsForPart(part);
+    int column = 0;
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        const double level = levels[i];
+        if (level == 0)
+            continue;
+        if (column == 0)
+            text += QStringLiteral("Chan ");
+        text += QString::number(i + 1) + u'@' + QZStringUtilities::stringWithLevelHexFormat(std::max(level, 0.0), hex)
+            + u' ';
+        if (++column >= kEntriesPerLine) {
+            text += u'\n';
+            column = 0;
+        }
+    }
+    if (column != 0)
+        text += u'\n';
+}
+
+QString QZCueAsciiWriter::asciiStringWithOptions(const QZCue &cue, int options)
+{
+    QString text = initMutableAsciiString(cue) + asciiNumberString(cue.number()) + u'\n';
+    if (options & kTextLine) {
+        const QString line = cue.whatAsciiTextString();
+        if (!line.isEmpty() && line != QLatin1String(" "))
+            text += QStringLiteral("Text ") + line + u'\n';
+    }
+    const qint64 named = cue.numberOfParts();
+    for (qint64 p = 0; p <= named; ++p) {
+        if (named > 0)
+            text += stringWithFormat("Part %lli\n", p + 1);
+        addUpDownToAsciiStringForPart(cue, text, p);
+        if (options & kDimmersAsChannels)
+            addDimmersAsChannelsToAsciiStringPartHexFormat(cue, text, p, options & kHexLevels);
+        else
+            addChannelsToAsciiStringPartOptions(cue, text, p, options);
+    }
+    addLinkFollowToAsciiString(cue, text);
+    return text;
+}
+
+QString QZCueAsciiWriter::asciiStringWithOptions(const QZCueList &list, int options)
+{
+    QString text;
+    for (const auto &cue : list.cues()) {
+        if (!cue || cue->number() == 0 || cue->actionsOnly())
+            continue;
+        text += asciiStringWithOptions(*cue, options);
+    }
+    return text;
+}
+
+} // namespace tessaline
