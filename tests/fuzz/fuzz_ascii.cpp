@@ -2,6 +2,13 @@
 // crash, hang or grow memory beyond the size of the text. Every maker hook is
 // switched on so that each dispatch path is reached.
 #include "cues/QZAbstractAsciiParser.h"
+#include "cues/QZCueList.h"
+#include "cues/QZCueListParser.h"
+#include "cues/QZGroupList.h"
+#include "cues/QZSubList.h"
+#include "document/QZCueDocument.h"
+#include "patch/QZChannelTranslations.h"
+#include "patch/QZChannelsSetup.h"
 
 #include <QByteArray>
 
@@ -47,5 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (parser.message().size() > 200 * (qsizetype(size) + 2))
         abort();
     (void)parser.tokenStringForText();
+
+    // The same text applied to a small show: every number from the text is
+    // bounded before it indexes the patch or the cues.
+    QZCueDocument doc;
+    const auto setup = doc.channelsSetup();
+    setup->setNumberOfChannels(16);
+    setup->patchOneToOne();
+    setup->makeSubchannelRefs();
+    auto groups = std::make_shared<QZGroupList>(&doc);
+    auto subs = std::make_shared<QZSubList>(&doc);
+    QZCueListParser show(doc.cues(), setup, true, QZChannelTranslations::channelTranslations());
+    show.setGroupList(groups);
+    show.setSubList(subs);
+    show.setAllowClear(true);
+    show.setShouldParseText(true);
+    (void)show.parseData(bytes);
+    if (setup->numberOfChannels() > QZCueListParser::kMaxChannel)
+        abort();
     return 0;
 }

@@ -1,0 +1,614 @@
+#include "cues/QZCueListParser.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "foundation/CTNumberText.h"
+#include "foundation/CTStringUtilities.h"
+#include "foundation/CTTextConversions.h"
+#include "foundation/QZStringUtilities.h"
+#include "patch/QZChannelTranslations.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubindexList.h"
+#include "patch/QZSubindexRef.h"
+#include "platform/CTAttributedString.h"
+#include "platform/CTUserDefaults.h"
+
+#include <cmath>
+
+namespace tessaline {
+
+namespace {
+
+constexpr char kTranslateHTPKey[] = "ascii_translate_htp";
+constexpr qint64 kFineLow = 500;
+constexpr qint64 kFineHigh = 1000;
+
+bool is(const QString &text, const char *word)
+{
+    return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+qint64 channelNumberOf(const QString &channelText)
+{
+    return qint64(QZStringUtilities::decodeChannelProperty(channelText).x());
+}
+
+} // namespace
+
+QZCueListParser::QZCueListParser(std::shared_ptr<QZCueList> cueList, std::shared_ptr<QZChannelsSetup> channelsSetup,
+                                 bool allowPatch, std::shared_ptr<QZChannelTranslations> translations)
+    : m_translations(std::move(translations))
+    , m_subindices(QZSubindexList::subindexList())
+    , m_shouldallowpatch(allowPatch)
+    , m_channelsSetup(std::move(channelsSetup))
+{
+    setCueList(std::move(cueList));
+}
+
+QZCueListParser::~QZCueListParser() = default;
+
+std::shared_ptr<QZCueListParser> QZCueListParser::parserWithCueListChannelsSetupAllowPatchTranslations(
+    std::shared_ptr<QZCueList> list, std::shared_ptr<QZChannelsSetup> setup, bool allowPatch,
+    std::shared_ptr<QZChannelTranslations> translations)
+{
+    return std::make_shared<QZCueListParser>(std::move(list), std::move(setup), allowPatch, std::move(translations));
+}
+
+std::shared_ptr<QZCueListParser> QZCueListParser::parserWithSubListChannelsSetupAllowPatchTranslations(
+    std::shared_ptr<QZCueList> list, std::shared_ptr<QZChannelsSetup> setup, bool allowPatch,
+    std::shared_ptr<QZChannelTranslations> translations)
+{
+    auto parser = std::make_shared<QZCueListParser>(nullptr, std::move(setup), allowPatch, std::move(translations));
+    parser->setSubList(std::move(list));
+    return parser;
+}
+
+std::shared_ptr<QZCueListParser> QZCueListParser::parserWithGroupListChannelsSetupAllowPatchTranslations(
+    std::shared_ptr<QZCueList> list, std::shared_ptr<QZChannelsSetup> setup, bool allowPatch,
+    std::shared_ptr<QZChannelTranslations> translations)
+{
+    auto parser = std::make_shared<QZCueListParser>(nullptr, std::move(setup), allowPatch, std::move(translations));
+    parser->setGroupList(std::move(list));
+    return parser;
+}
+
+void QZCueListParser::setCueList(std::shared_ptr<QZCueList> list)
+{
+    m_cuelist = std::move(list);
+    if (m_cuelist)
+        m_cuelist->setCachedCue(nullptr);
+}
+
+bool QZCueListParser::processPartialString(const QString &text)
+{
+    const bool ok = feedString(text);
+    if (!ok) {
+        addMessage(QStringLiteral("End-> ascii not valid"));
+        parseStopped();
+        return false;
+    }
+    addMessage(state() == kStateEnded ? QStringLiteral("End-> complete with enddata")
+                                      : QStringLiteral("End-> complete without enddata"));
+    doFinalCleanup();
+    return true;
+}
+
+bool QZCueListParser::acceptPage(const QString &page) const
+{
+    if (m_acceptedpage.isNull() || page.isNull() || m_acceptedpage == QLatin1String("*"))
+        return true;
+    return page == m_acceptedpage;
+}
+
+// ---- records ----
+
+std::shared_ptr<QZCue> QZCueListParser::setCueListCue(QZCueList &list, const QString &number)
+{
+    const auto before = list.count();
+    auto cue = list.cueForNumberStringCreateChannelsSetup(number, true, m_channelsSetup.get());
+    if (!cue)
+        return nullptr;
+    if (list.count() == before) {
+        if (m_clear_existing)
+            cue->clearLevelsForSubindex(-1);
+    } else if (m_markcuedifferences) {
+        list.sortCues();
+    }
+    return cue;
+}
+
+void QZCueListParser::setCue(const QString &cue)
+{
+    QZAbstractAsciiParser::setCue(cue);
+    if (!m_cuelist || !acceptPage(cuePage()))
+        return;
+    auto record = setCueListCue(*m_cuelist, cue);
+    if (record && m_markcuedifferences)
+        m_cuelist->markDifferencesWithPreviousForCue(*record);
+}
+
+void QZCueListParser::setGroup(const QString &group)
+{
+    QZAbstractAsciiParser::setGroup(group);
+    if (m_grouplist && acceptPage(groupPage()))
+        setCueListCue(*m_grouplist, group);
+}
+
+void QZCueListParser::setSub(const QString &sub)
+{
+    QZAbstractAsciiParser::setSub(sub);
+    if (m_sublist && acceptPage(subPage()))
+        setCueListCue(*m_sublist, sub);
+}
+
+std::shared_ptr<QZCue> QZCueListParser::recordInList(QZCueList *list, const QString &number, const QString &page)
+{
+    if (!list || !acceptPage(page))
+        return nullptr;
+    return list->cueForNumberStringCreateChannelsSetup(number, true, m_channelsSetup.get());
+}
+
+// ---- levels ----
+
+bool QZCueListParser::channelTextInRange(const QString &channelText)
+{
+    const qint64 c = channelNumberOf(channelText);
+    if (c >= 1 && c <= kMaxChannel)
+        return true;
+    addMessage(QStringLiteral("Warning:  channel outside 1-2048 (ignored) ") + channelText);
+    return false;
+}
+
+bool QZCueListParser::inLimitedRange(const QString &channelText) const
+{
+    if (!m_limit_channel_range)
+        return true;
+    const qint64 c = channelNumberOf(channelText);
+    return c >= m_lowchannel && c <= m_highchannel;
+}
+
+bool QZCueListParser::doChannelForCuePageChannelLevel(const QString &cue, const QString &page,
+                                                      const QString &channel, const QString &level)
+{
+    if (m_cuelist && inLimitedRange(channel))
+        doChannelForCueListCuePageChannelLevel(m_cuelist.get(), cue, page, channel, level);
+    return true;
+}
+
+bool QZCueListParser::doChannelForGroupPageChannelLevel(const QString &group, const QString &page,
+                                                        const QString &channel, const QString &level)
+{
+    if (m_grouplist && inLimitedRange(channel))
+        doChannelForCueListCuePageChannelLevel(m_grouplist.get(), group, page, channel, level);
+    return true;
+}
+
+bool QZCueListParser::doChannelForSubPageChannelLevel(const QString &sub, const QString &page,
+                                                      const QString &channel, const QString &level)
+{
+    if (m_sublist && inLimitedRange(channel))
+        doChannelForCueListCuePageChannelLevel(m_sublist.get(), sub, page, channel, level);
+    return true;
+}
+
+namespace {
+
+// A record laid out before the patch grew gets the new slot before its level.
+void layOutIfMissing(QZCue &record, QZChannelsSetup *setup, qint64 channel, qint64 subindex)
+{
+    if (setup && (channel > record.numberOfChannels() || !record.qLevelForChannelSubindex(channel, subindex))
+        && setup->subchannelForNumberSubindex(channel, subindex))
+        record.setupWithQZChannelsSetup(setup);
+}
+
+} // namespace
+
+bool QZCueListParser::doChannelForCueListCuePageChannelLevel(QZCueList *list, const QString &number,
+                                                             const QString &page, const QString &channel,
+                                                             const QString &level)
+{
+    auto record = recordInList(list, number, page);
+    if (!record || !channelTextInRange(channel))
+        return true;
+    const QPointF decoded = QZStringUtilities::decodeChannelProperty(channel);
+    const qint64 c = qint64(decoded.x());
+    const qint64 s = qint64(decoded.y());
+    if (s >= kFineLow && s <= kFineHigh)
+        return true;
+
+    const QStringList targets = m_translations ? m_translations->patchArrayForChannel(c) : QStringList();
+    if (!targets.isEmpty()) {
+        const bool htp = CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kTranslateHTPKey));
+        for (const QString &target : targets) {
+            const QString targetChannel = target.section(u'@', 0, 0);
+            if (!channelTextInRange(targetChannel))
+                continue;
+            const bool dotted = targetChannel.contains(u'.');
+            if (dotted && s != 0)
+                continue;
+            if (m_channelsSetup
+                && !m_channelsSetup->subchannelForStringInPartCreateKey(targetChannel, -1, false, QString()))
+                createSubchannelForChannel(targetChannel);
+            const qint64 tc = channelNumberOf(targetChannel);
+            const qint64 ts = dotted ? CTStringUtilities::subIndexForString(targetChannel) : s;
+            qint64 address = 0;
+            double proportion = 100;
+            QZStringUtilities::decodeAddressLevelStringAddressLevel(target, address, proportion);
+            QString text = level;
+            if (proportion != 100) {
+                const double percent = percentFromLevelString(level);
+                if (std::isnan(percent))
+                    continue;
+                text = stringWithFormat("%f", std::min(100.0, proportion / 100.0 * percent));
+            }
+            layOutIfMissing(*record, m_channelsSetup.get(), tc, ts);
+            if (htp) {
+                const double percent = percentFromLevelString(text);
+                if (!std::isnan(percent))
+                    record->setChannelSubindexLevel(tc, ts,
+                                                    float(std::max(percent, record->levelForChannelSubindex(tc, ts))));
+            } else {
+                record->setChannelSubindexLevelString(tc, ts, text);
+            }
+            if (!part().isNull())
+                record->setChannelSubindexPartString(tc, ts, part());
+        }
+        return true;
+    }
+
+    if (c > m_highestchan) {
+        if (m_channels_canbe_set) {
+            m_highestchan = c;
+            createSubchannelForChannel(channel);
+        }
+    } else if (m_channelsSetup
+               && !m_channelsSetup->subchannelForStringInPartCreateKey(channel, -1, false, QString())) {
+        createSubchannelForChannel(channel);
+    }
+    layOutIfMissing(*record, m_channelsSetup.get(), c, s);
+    record->setChannelSubindexLevelString(c, s, level);
+    if (!part().isNull())
+        record->setChannelSubindexPartString(c, s, part());
+    if (m_markwithlevel)
+        record->setChannelSubindexMark(c, s, true);
+    return true;
+}
+
+void QZCueListParser::createSubchannelForChannel(const QString &channelText)
+{
+    const qint64 subindex = CTStringUtilities::subIndexForString(channelText);
+    if (subindex >= kFineLow || !m_channelsSetup)
+        return;
+    const auto ref = m_subindices->subindexRefForSubindex(subindex);
+    const QString key = ref ? ref->key() : QString();
+    if (!m_channelsSetup->subchannelForStringInPartCreateKey(channelText, -1, true, key))
+        return;
+    // Records are laid out again once the text is read; the record being set
+    // is laid out before its level (layOutIfMissing), so a file whose
+    // parameters first appear late costs no re-layout of every cue per parameter.
+    m_layoutPending = true;
+}
+
+void QZCueListParser::setupListsAgain()
+{
+    QZChannelsSetup *setup = m_channelsSetup.get();
+    for (const auto &list : {m_cuelist, m_grouplist, m_sublist})
+        if (list)
+            list->setupWithQZChannelsSetup(setup);
+    m_layoutPending = false;
+}
+
+void QZCueListParser::parseStopped()
+{
+    if (m_layoutPending)
+        setupListsAgain();
+}
+
+// ---- times and texts ----
+
+bool QZCueListParser::doUpForCuePageTimeDelay(const QString &cue, const QString &page, const QString &time,
+                                              const QString &delay)
+{
+    if (auto record = recordInList(m_cuelist.get(), cue, page)) {
+        record->setUpStringPart(time, part());
+        record->setUpDelayStringPart(delay, part());
+    }
+    return true;
+}
+
+bool QZCueListParser::doDownForCuePageTimeDelay(const QString &cue, const QString &page, const QString &time,
+                                                const QString &delay)
+{
+    if (auto record = recordInList(m_cuelist.get(), cue, page)) {
+        record->setDownStringPart(time, part());
+        record->setDownDelayStringPart(delay, part());
+    }
+    return true;
+}
+
+bool QZCueListParser::doUpForSubPageTimeDelay(const QString &sub, const QString &page, const QString &time,
+                                              const QString &delay)
+{
+    if (auto record = recordInList(m_sublist.get(), sub, page)) {
+        record->setUpStringPart(time, part());
+        record->setUpDelayStringPart(delay, part());
+    }
+    return true;
+}
+
+bool QZCueListParser::doDownForSubPageTimeDelay(const QString &sub, const QString &page, const QString &time,
+                                                const QString &delay)
+{
+    if (auto record = recordInList(m_sublist.get(), sub, page)) {
+        record->setDownStringPart(time, part());
+        record->setDownDelayStringPart(delay, part());
+    }
+    return true;
+}
+
+bool QZCueListParser::doFollowonForCuePageTime(const QString &cue, const QString &page, const QString &time)
+{
+    if (auto record = recordInList(m_cuelist.get(), cue, page))
+        record->setFollowon(QZCueTime::secondsWithTimeString(time));
+    return true;
+}
+
+bool QZCueListParser::doLinkForCuePageLink(const QString &cue, const QString &page, const QString &link)
+{
+    if (auto record = recordInList(m_cuelist.get(), cue, page))
+        record->setLinkString(link);
+    return true;
+}
+
+bool QZCueListParser::doTextForCuePageText(const QString &cue, const QString &page, const QString &text)
+{
+    if (!m_shouldparsetext)
+        return true;
+    if (auto record = recordInList(m_cuelist.get(), cue, page))
+        record->setWhat(CTAttributedString(text));
+    return true;
+}
+
+bool QZCueListParser::doTextForGroupPageText(const QString &group, const QString &page, const QString &text)
+{
+    if (!m_shouldparsetext)
+        return true;
+    if (auto record = recordInList(m_grouplist.get(), group, page))
+        record->setWhat(CTAttributedString(text));
+    return true;
+}
+
+bool QZCueListParser::doTextForSubPageText(const QString &sub, const QString &page, const QString &text)
+{
+    if (!m_shouldparsetext)
+        return true;
+    if (auto record = recordInList(m_sublist.get(), sub, page))
+        record->setWhat(CTAttributedString(text));
+    return true;
+}
+
+// ---- clear, set, patch ----
+
+bool QZCueListParser::doClearItemPage(const QString &item, const QString &)
+{
+    if (is(item, "$$chanpatch")) {
+        if (m_translations)
+            m_translations->clearTranslations();
+        return true;
+    }
+    if (!m_allowclear)
+        return true;
+    const bool all = is(item, "all");
+    if ((all || is(item, "patch")) && m_channelsSetup)
+        m_channelsSetup->clearPatch();
+    if ((all || is(item, "cues")) && m_cuelist)
+        m_cuelist->setCues({});
+    if ((all || is(item, "groups")) && m_grouplist)
+        m_grouplist->setCues({});
+    if ((all || is(item, "subs")) && m_sublist)
+        m_sublist->setCues({});
+    return true;
+}
+
+bool QZCueListParser::doSetItemValue(const QString &item, const QString &value)
+{
+    if (!m_allowset || !is(item, "channels") || !m_channelsSetup)
+        return true;
+    const qint64 n = integerValue(value);
+    if (n < 1) {
+        addMessage(QStringLiteral("Warning:  Bad SET (ignored)"));
+        return true;
+    }
+    const qint64 m = std::min(n, kMaxChannel);
+    if (m_highestchan < m)
+        m_channelsSetup->subchannelForStringInPartCreateKey(QString::number(m), -1, true, QString());
+    else
+        m_channelsSetup->setNumberOfChannels(m);
+    setupListsAgain();
+    m_channels_canbe_set = false;
+    m_highestchan = m_channelsSetup->numberOfChannels();
+    return true;
+}
+
+bool QZCueListParser::doPatchPageChannelDimmerLevel(const QString &page, const QString &channel,
+                                                    const QString &dimmer, const QString &level)
+{
+    if (!m_shouldallowpatch || !m_channelsSetup)
+        return true;
+    std::shared_ptr<QZChannelsSetup> setup;
+    if (page == QLatin1String("1")) {
+        setup = m_channelsSetup;
+    } else if (page == QLatin1String("2")) {
+        if (!m_altChannelsSetup)
+            m_altChannelsSetup = m_channelsSetup->copy();
+        setup = m_altChannelsSetup;
+    } else {
+        return true;
+    }
+    if (!channelTextInRange(channel))
+        return true;
+    const qint64 address = dmxAddressFromString(dimmer);
+    if (address < 1 || address > kMaxAddress) {
+        addMessage(QStringLiteral("Warning:  address outside 1-6144 (ignored) ") + dimmer);
+        return true;
+    }
+    setup->doPatchChannelDimmerLevel(channel, dimmer, level);
+    m_layoutPending = true;
+    return true;
+}
+
+// ---- maker extensions ----
+
+bool QZCueListParser::recognizedMfgBasic()
+{
+    const QString &t0 = tokens().first();
+    if (is(t0, "$$patchchan") || is(t0, "$$patchchans"))
+        return m_translations != nullptr;
+    return is(t0, "$$subchannel") || is(t0, "$$spatch");
+}
+
+bool QZCueListParser::recognizedMfgPrimary()
+{
+    return is(tokens().first(), "$cue");
+}
+
+bool QZCueListParser::recognizedMfgSecondary()
+{
+    const QString &t0 = tokens().first();
+    return is(t0, "$$what") || is(t0, "$$when") || is(t0, "$$schan");
+}
+
+bool QZCueListParser::doMfgBasic()
+{
+    const QString &t0 = tokens().first();
+    if (is(t0, "$$patchchan"))
+        return keywordPatchChannel();
+    if (is(t0, "$$patchchans"))
+        return keywordPatchChannels();
+    if (is(t0, "$$subchannel"))
+        return keywordSubchannel();
+    if (is(t0, "$$spatch"))
+        return keywordPatch();
+    return true;
+}
+
+bool QZCueListParser::doMfgPrimary()
+{
+    return is(tokens().first(), "$cue") ? mfgKeywordCue() : true;
+}
+
+bool QZCueListParser::mfgKeywordCue()
+{
+    setState(kStateCue);
+    setPart(QString());
+    if (tokens().size() != 3) {
+        setCuePage(QStringLiteral(""));
+        setCue(QStringLiteral(""));
+        addMessage(QStringLiteral("Warning:  Bad CUE (ignored)"));
+        return true;
+    }
+    setCuePage(tokens()[1]);
+    setCue(tokens()[2]);
+    return true;
+}
+
+QString QZCueListParser::tokensAfterKeyword() const
+{
+    return tokenStringForText();
+}
+
+bool QZCueListParser::doMfgSecondaryForCuePage(const QString &cue, const QString &)
+{
+    const QString &t0 = tokens().first();
+    if (is(t0, "$$schan"))
+        return keywordChanForCue();
+    const bool what = is(t0, "$$what");
+    if (!what && !is(t0, "$$when"))
+        return true;
+    if (tokens().size() < 2)
+        return false;
+    if (!m_cuelist)
+        return true;
+    if (auto record = m_cuelist->cueForNumberStringCreateChannelsSetup(cue, true, m_channelsSetup.get())) {
+        CTAttributedString text(tokensAfterKeyword());
+        if (what)
+            record->setWhat(text);
+        else
+            record->setWhen(text);
+    }
+    return true;
+}
+
+bool QZCueListParser::doMfgSecondaryForGroupPage(const QString &, const QString &)
+{
+    return is(tokens().first(), "$$schan") ? keywordChanForGroup() : true;
+}
+
+bool QZCueListParser::doMfgSecondaryForSubPage(const QString &, const QString &)
+{
+    return is(tokens().first(), "$$schan") ? keywordChanForSub() : true;
+}
+
+bool QZCueListParser::keywordPatchChannel()
+{
+    const auto n = tokens().size();
+    if (n < 3) {
+        addMessage(QStringLiteral("Warning:  bad PATCHCHAN ignored"));
+        return true;
+    }
+    for (qsizetype i = 1; i + 1 < n; i += 2) {
+        const QString channel = tokens()[i];
+        const QString target = tokens()[i + 1];
+        if (channelTextInRange(channel) && channelTextInRange(target.section(u'@', 0, 0)))
+            m_translations->patchAddressToItemNumberAsString(target, channel);
+    }
+    return true;
+}
+
+bool QZCueListParser::keywordPatchChannels()
+{
+    const auto n = tokens().size();
+    if (n < 3) {
+        addMessage(QStringLiteral("Warning:  bad PATCHCHANS ignored"));
+        return true;
+    }
+    const QString channel = tokens()[1];
+    if (!channelTextInRange(channel))
+        return true;
+    for (qsizetype i = 2; i < n; ++i) {
+        const QString target = tokens()[i];
+        if (channelTextInRange(target.section(u'@', 0, 0)))
+            m_translations->patchAddressToItemNumberAsString(target, channel);
+    }
+    return true;
+}
+
+bool QZCueListParser::keywordSubchannel()
+{
+    if (tokens().size() != 3) {
+        addMessage(QStringLiteral("Warning:  bad SUBCHANNEL ignored"));
+        return true;
+    }
+    m_subindices->addSubindexRefWithSubindexIndexKey(integerValue(tokens()[1]), 0, tokens()[2]);
+    return true;
+}
+
+void QZCueListParser::doFinalCleanup()
+{
+    if (m_layoutPending)
+        setupListsAgain();
+    if (!m_shouldallowpatch || !m_channelsSetup)
+        return;
+    m_channelsSetup->setTypeOfImportedParts();
+    if (m_altChannelsSetup) {
+        const qint64 a = m_channelsSetup->numberOfChannels();
+        const qint64 b = m_altChannelsSetup->numberOfChannels();
+        if (a < b)
+            m_channelsSetup->setNumberOfChannels(b);
+        else if (b < a)
+            m_altChannelsSetup->setNumberOfChannels(a);
+        m_altChannelsSetup->setTypeOfImportedParts();
+    }
+}
+
+} // namespace tessaline

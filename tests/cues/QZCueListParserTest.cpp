@@ -1,0 +1,230 @@
+#include "cues/QZCueListParser.h"
+
+#include "CueFixture.h"
+#include "cues/QZCueAsciiWriter.h"
+#include "cues/QZGroupList.h"
+#include "cues/QZSubList.h"
+#include "patch/QZChannelTranslations.h"
+#include "platform/CTUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+constexpr int kAllOptions =
+    QZCueAsciiWriter::kSubchannelLines | QZCueAsciiWriter::kHexLevels | QZCueAsciiWriter::kTextLine;
+
+// A fresh show with the same patch, and a parser filling all three of its lists.
+struct Reader
+{
+    explicit Reader(ShowFixture &source, std::shared_ptr<QZChannelTranslations> translations = nullptr)
+        : groups(std::make_shared<QZGroupList>(&show.doc))
+        , subs(std::make_shared<QZSubList>(&show.doc))
+        , parser(show.doc.cues(), show.setup, true, std::move(translations))
+    {
+        show.setup->setNumberOfChannels(source.setup->numberOfChannels());
+        show.setup->patchOneToOne();
+        show.setup->makeSubchannelRefs();
+        parser.setGroupList(groups);
+        parser.setSubList(subs);
+        parser.setShouldParseText(true);
+    }
+
+    ShowFixture show{1};
+    std::shared_ptr<QZGroupList> groups;
+    std::shared_ptr<QZSubList> subs;
+    QZCueListParser parser;
+};
+
+} // namespace
+
+TEST(QZCueListParser, WriteReadWriteGivesTheSameText)
+{
+    ShowFixture show(12);
+    show.addParameters(3, {24});
+    auto a = show.cue(2.2f);
+    auto b = show.cue(2.25f);
+    auto c = show.cue(10.5f);
+    a->setChannelSubindexLevel(1, 0, 100);
+    b->setChannelSubindexLevel(1, 0, 30);
+    b->setChannelSubindexLevel(3, 24, 60);
+    b->setUpDelay(2);
+    b->setFollowon(4.5);
+    b->setLink(2.2f);
+    b->setWhat(CTAttributedString(QStringLiteral("Sunset")));
+    for (int ch = 1; ch <= 12; ++ch)
+        c->setChannelSubindexLevel(ch, 0, float(ch * 7));
+    c->setChannelSubindexPartString(4, 0, QStringLiteral("2"));
+    c->setUpStringPart(QStringLiteral("9"), QStringLiteral("2"));
+    c->setDownStringPart(QStringLiteral("1:05"), QStringLiteral("2"));
+
+    const QString written = QZCueAsciiWriter::asciiStringWithOptions(*show.doc.cues(), kAllOptions);
+    Reader reader(show);
+    ASSERT_TRUE(reader.parser.processString(written + "ENDDATA\n")) << qPrintable(reader.parser.message());
+    EXPECT_EQ(QZCueAsciiWriter::asciiStringWithOptions(*reader.show.doc.cues(), kAllOptions), written);
+    // Cue 2.25 keeps its own levels, apart from cue 2.2.
+    const auto back = reader.show.doc.cues()->existingCueForCueNumber(2.25f);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->levelForChannelSubindex(1, 0), 30, 0.25); // through "H4d"
+    EXPECT_FLOAT_EQ(float(reader.show.doc.cues()->existingCueForCueNumber(2.2f)->levelForChannelSubindex(1, 0)), 100);
+}
+
+TEST(QZCueListParser, GroupsAndSubsRoundTrip)
+{
+    ShowFixture show(6);
+    QZGroupList groups(&show.doc);
+    QZSubList subs(&show.doc);
+    auto g = groups.cueForCueNumberCreateChannelsSetup(4.125f, true, show.setup.get());
+    g->setChannelSubindexLevel(2, 0, 45);
+    auto s = subs.cueForCueNumberCreateChannelsSetup(3, true, show.setup.get());
+    s->setChannelSubindexLevel(6, 0, 100);
+    s->setUp(2);
+    const QString written = QZCueAsciiWriter::asciiStringWithOptions(groups, kAllOptions)
+        + QZCueAsciiWriter::asciiStringWithOptions(subs, kAllOptions);
+    EXPECT_EQ(written.toStdString(), "\nGroup 4.125\nChan 2@H73 \n\nSub 3\nUp 2\nDown 0\nChan 6@Hff \n");
+
+    Reader reader(show);
+    ASSERT_TRUE(reader.parser.processPartialString(written));
+    EXPECT_EQ(QZCueAsciiWriter::asciiStringWithOptions(*reader.groups, kAllOptions)
+                  + QZCueAsciiWriter::asciiStringWithOptions(*reader.subs, kAllOptions),
+              written);
+    EXPECT_TRUE(reader.parser.message().endsWith("End-> complete without enddata\n"));
+    EXPECT_EQ(reader.show.doc.cues()->count(), 0);
+}
+
+TEST(QZCueListParser, TranslationsMoveLevelsOntoTheirTargets)
+{
+    ShowFixture show(20);
+    auto translations = QZChannelTranslations::channelTranslations();
+    // "@" separates tokens in the text, so proportions come from the show's own table.
+    translations->patchAddressToItemNumberAsString(QStringLiteral("13@50"), QStringLiteral("7"));
+    Reader reader(show, translations);
+    ASSERT_TRUE(reader.parser.processPartialString("$$patchchans 7 12\nCUE 1\nCHAN 7@FL 2@40\n"))
+        << qPrintable(reader.parser.message());
+    const auto cue = reader.show.doc.cues()->existingCueForCueNumber(1);
+    ASSERT_TRUE(cue);
+    EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(12, 0)), 100);
+    EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(13, 0)), 50);
+    EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(7, 0)), 0);
+    EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(2, 0)), 40);
+
+    // Highest takes precedence: a lower translated level leaves the higher one.
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("ascii_translate_htp"));
+    translations->patchAddressToItemNumberAsString(QStringLiteral("14@10"), QStringLiteral("8"));
+    ASSERT_TRUE(reader.parser.processPartialString("CUE 1\nCHAN 14 80 8 FL\n"));
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("ascii_translate_htp"));
+    EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(14, 0)), 80);
+
+    // CLEAR $$chanpatch clears them even though CLEAR is not allowed.
+    ASSERT_TRUE(reader.parser.processPartialString("clear $$CHANPATCH\nCUE 1\nCHAN 7 20\n"));
+    EXPECT_TRUE(translations->patchArrayForChannel(7).isEmpty());
+    EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(7, 0)), 20);
+}
+
+TEST(QZCueListParser, NumbersOutsideThePatchRangeAreRefused)
+{
+    ShowFixture show(8);
+    Reader reader(show, QZChannelTranslations::channelTranslations());
+    ASSERT_TRUE(reader.parser.processString("SET CHANNELS 8\nPATCH 1 3 7000 100 99999 1 100\n"
+                                            "$$patchchan 9999 3 2 5000\nCUE 1\nCHAN 3000@50 2@60 -4@10\n"
+                                            "ENDDATA\n"));
+    const QString m = reader.parser.message();
+    EXPECT_TRUE(m.contains("line 2: Warning:  address outside 1-6144 (ignored) 7000")) << qPrintable(m);
+    EXPECT_TRUE(m.contains("line 2: Warning:  channel outside 1-2048 (ignored) 99999")) << qPrintable(m);
+    EXPECT_TRUE(m.contains("line 3: Warning:  channel outside 1-2048 (ignored) 9999")) << qPrintable(m);
+    EXPECT_TRUE(m.contains("line 3: Warning:  channel outside 1-2048 (ignored) 5000")) << qPrintable(m);
+    EXPECT_TRUE(m.contains("line 5: Warning:  channel outside 1-2048 (ignored) 3000")) << qPrintable(m);
+    EXPECT_TRUE(m.contains("line 5: Warning:  channel outside 1-2048 (ignored) -4")) << qPrintable(m);
+    EXPECT_EQ(reader.show.setup->numberOfChannels(), 8);
+    EXPECT_FLOAT_EQ(float(reader.show.doc.cues()->existingCueForCueNumber(1)->levelForChannelSubindex(2, 0)), 60);
+}
+
+TEST(QZCueListParser, SetChannelsIsBoundedAndCanBeRefused)
+{
+    ShowFixture show(4);
+    {
+        Reader reader(show);
+        ASSERT_TRUE(reader.parser.processString("SET CHANNELS 5000\nENDDATA\n"));
+        EXPECT_EQ(reader.show.setup->numberOfChannels(), 2048);
+    }
+    {
+        Reader reader(show);
+        reader.parser.setAllowSet(false);
+        ASSERT_TRUE(reader.parser.processString("SET CHANNELS 50\nENDDATA\n"));
+        EXPECT_EQ(reader.show.setup->numberOfChannels(), 4);
+    }
+}
+
+TEST(QZCueListParser, PagesFilterRecords)
+{
+    ShowFixture show(4);
+    const QString text = "CUE 5 2\nCHAN 1 50\nCUE 6\nCHAN 1 60\nUP 3\n$cue 2 7\nCHAN 2 70\n$cue 3 8\nCHAN 2 80\nENDDATA\n";
+    {
+        Reader reader(show);
+        reader.parser.setAcceptedPage(QStringLiteral("2"));
+        ASSERT_TRUE(reader.parser.processString(text));
+        const auto &cues = *reader.show.doc.cues();
+        ASSERT_EQ(cues.count(), 2);
+        EXPECT_FLOAT_EQ(float(cues.existingCueForCueNumber(5)->levelForChannelSubindex(1, 0)), 50);
+        EXPECT_FLOAT_EQ(float(cues.existingCueForCueNumber(7)->levelForChannelSubindex(2, 0)), 70);
+    }
+    {
+        Reader reader(show);
+        reader.parser.setAcceptedPage(QStringLiteral("*"));
+        ASSERT_TRUE(reader.parser.processString(text));
+        EXPECT_EQ(reader.show.doc.cues()->count(), 4);
+    }
+}
+
+TEST(QZCueListParser, ExistingCuesStartFromZeroUnlessClearingIsOff)
+{
+    ShowFixture show(4);
+    Reader reader(show);
+    ASSERT_TRUE(reader.parser.processPartialString("CUE 1\nCHAN 1 10 2 20\n"));
+    auto cue = reader.show.doc.cues()->existingCueForCueNumber(1);
+    cue->setChannelSubindexMark(2, 0, true);
+    ASSERT_TRUE(reader.parser.processPartialString("CUE 1\nCHAN 1 30\n"));
+    EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(2, 0)), 0);
+    EXPECT_TRUE(cue->markForChannelSubindex(2, 0));
+    reader.parser.setClearExisting(false);
+    ASSERT_TRUE(reader.parser.processPartialString("CUE 1\nCHAN 2 40\n"));
+    EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(1, 0)), 30);
+    EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(2, 0)), 40);
+}
+
+TEST(QZCueListParser, FineSubindicesAreDroppedAndLateParametersKeepEveryLevel)
+{
+    ShowFixture show(3);
+    Reader reader(show);
+    QString text;
+    for (int n = 1; n <= 30; ++n)
+        text += QString("CUE %1\nCHAN 1 %1\n").arg(n);
+    text += "CUE 31\n$$sChan 2.24@55 2.502@9\nCUE 2\n$$sChan 3.16@12\nCUE 32\nCHAN 6 66\nENDDATA\n";
+    ASSERT_TRUE(reader.parser.processString(text)) << qPrintable(reader.parser.message());
+    const auto &cues = *reader.show.doc.cues();
+    EXPECT_FLOAT_EQ(float(cues.existingCueForCueNumber(31)->levelForChannelSubindex(2, 24)), 55);
+    EXPECT_EQ(cues.existingCueForCueNumber(31)->qLevelForChannelSubindex(2, 502), nullptr);
+    EXPECT_FLOAT_EQ(float(cues.existingCueForCueNumber(2)->levelForChannelSubindex(3, 16)), 12);
+    // Every cue is laid out for the grown patch at the end.
+    EXPECT_NE(cues.existingCueForCueNumber(1)->qLevelForChannelSubindex(2, 24), nullptr);
+    EXPECT_FLOAT_EQ(float(cues.existingCueForCueNumber(17)->levelForChannelSubindex(1, 0)), 17);
+    // A channel beyond the patch grows it, and the level lands.
+    EXPECT_EQ(reader.show.setup->numberOfChannels(), 6);
+    EXPECT_FLOAT_EQ(float(cues.existingCueForCueNumber(32)->levelForChannelSubindex(6, 0)), 66);
+    EXPECT_EQ(cues.existingCueForCueNumber(1)->numberOfChannels(), 6);
+}
+
+TEST(QZCueListParser, WhatWithoutTextStopsTheParse)
+{
+    ShowFixture show(2);
+    Reader reader(show);
+    EXPECT_FALSE(reader.parser.processPartialString("CUE 1\n$$what Big finish\n$$what\nCHAN 1 50\n"));
+    const auto cue = reader.show.doc.cues()->existingCueForCueNumber(1);
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(cue->what()->string(), "Big finish");
+    EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(1, 0)), 0);
+    EXPECT_TRUE(reader.parser.message().endsWith("line 3: End-> ascii not valid\n"));
+}
