@@ -279,6 +279,9 @@ void QZCueListParser::createSubchannelForChannel(const QString &channelText)
     const qint64 subindex = CTStringUtilities::subIndexForString(channelText);
     if (subindex >= kFineLow || !m_channelsSetup)
         return;
+    // A parameter the patch already has changes no layout.
+    if (m_channelsSetup->subchannelForStringInPartCreateKey(channelText, -1, false, QString()))
+        return;
     const auto ref = m_subindices->subindexRefForSubindex(subindex);
     const QString key = ref ? ref->key() : QString();
     if (!m_channelsSetup->subchannelForStringInPartCreateKey(channelText, -1, true, key))
