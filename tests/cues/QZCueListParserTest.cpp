@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 using namespace tessaline;
 using namespace tessaline::test;
 
@@ -38,6 +40,11 @@ struct Reader
     std::shared_ptr<QZSubList> subs;
     QZCueListParser parser;
 };
+
+QString plainTextOf(const std::optional<CTAttributedString> &text)
+{
+    return text ? text->string() : QString();
+}
 
 } // namespace
 
@@ -227,4 +234,41 @@ TEST(QZCueListParser, WhatWithoutTextStopsTheParse)
     EXPECT_EQ(cue->what()->string(), "Big finish");
     EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(1, 0)), 0);
     EXPECT_TRUE(reader.parser.message().endsWith("line 3: End-> ascii not valid\n"));
+}
+
+TEST(QZCueListParser, ImportsAConsoleFile)
+{
+    ShowFixture show(4);
+    Reader reader(show);
+    reader.parser.setAllowClear(true);
+    QFile file(QStringLiteral(TESSALINE_TEST_DATA_DIR "/cues/usitt_1991.asc"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(reader.parser.parseData(file.readAll())) << qPrintable(reader.parser.message());
+    EXPECT_EQ(reader.show.setup->numberOfChannels(), 24);
+
+    const auto &cues = *reader.show.doc.cues();
+    ASSERT_EQ(cues.count(), 2);
+    const auto one = cues.existingCueForCueNumber(1);
+    EXPECT_FLOAT_EQ(float(one->levelForChannelSubindex(1, 0)), 100);
+    EXPECT_FLOAT_EQ(float(one->levelForChannelSubindex(2, 0)), 50);
+    EXPECT_NEAR(one->levelForChannelSubindex(3, 0), 50.2, 0.01); // H80
+    EXPECT_EQ(one->upDelayString(), "");
+    EXPECT_EQ(one->downDelayString(), "2");
+    EXPECT_EQ(plainTextOf(one->what()), "Opening look");
+
+    const auto two = cues.existingCueForCueNumber(2.5f);
+    EXPECT_EQ(two->upString(), "10");
+    ASSERT_EQ(two->numberOfParts(), 1);
+    EXPECT_EQ(two->upStringForPart(1), "3");
+    EXPECT_EQ(two->upDelayStringForPart(1), "1");
+    EXPECT_EQ(two->partForChannelSubindex(4, 0), 1);
+    EXPECT_FLOAT_EQ(float(two->levelForChannelSubindex(4, 0)), 25);
+    EXPECT_EQ(two->followon(), 90);
+    EXPECT_EQ(two->link(), 1);
+
+    ASSERT_EQ(reader.groups->count(), 1);
+    EXPECT_FLOAT_EQ(float(reader.groups->cueAtIndex(0)->levelForChannelSubindex(2, 0)), 40);
+    ASSERT_EQ(reader.subs->count(), 1);
+    EXPECT_FLOAT_EQ(float(reader.subs->cueAtIndex(0)->levelForChannelSubindex(7, 0)), 100);
+    EXPECT_EQ(reader.subs->cueAtIndex(0)->downString(), "4");
 }
