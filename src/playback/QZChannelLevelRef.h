@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <memory>
 
 namespace tessaline {
@@ -32,6 +34,18 @@ public:
     bool htp() const { return m_htp; }
     bool take() const { return m_take; }
     const std::shared_ptr<QZPart> &part() const { return m_part; }
+    void setLevel(double level) { m_level = level; }
+    void setHTP(bool htp) { m_htp = htp; }
+
+    // A non-intensity byte unchanged; an intensity byte times the master
+    // (clamped to 0-1), halves away from zero, saturating.
+    quint8 dmxLevelForInputMaster(quint8 input, float master) const
+    {
+        if (m_htp)
+            return input;
+        const float m = master > 0 ? (master > 1 ? 1.0f : master) : 0.0f;
+        return quint8(double(input) * m + 0.5);
+    }
 
 private:
     double m_level = 0;

@@ -1,0 +1,228 @@
+#pragma once
+
+#include "cues/QZCueTime.h"
+#include "dmx/QZDMXAddressUse.h"
+#include "playback/QZFadeBufferInterface.h"
+#include "playback/QZPlaybackClock.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <span>
+
+namespace tessaline {
+
+class CTXMLObject;
+class QZChannelLevelRef;
+class QZChannelsSetup;
+class QZCue;
+class QZDMXOutputInterface;
+class QZFadeBufferOwner;
+class QZPart;
+
+// One playback mix buffer of up to 2048 level slots: the faded cue level, the
+// submaster level, per-slot flags and inhibit factors; timed, manual and held
+// fades through the target cue's timing parts; the mix with the masters; and
+// the DMX written to the outputs on every pass of the Main Output Loop.
+//
+// Owns: all slot and address arrays (fixed size, so a pass never allocates),
+// the main timing part, the parts and level references of the running fade.
+// Holds its owner unretained; the owner clears it before it goes.
+// Threads: the owner's thread (main) prepares, starts, stops, holds and moves
+// fades; the output thread runs the pass operations. Every fade state and
+// array is guarded by the buffer's lock (lock order: the document's live
+// state, then this lock, then the channels setup's lock, then an output's).
+// The owner is always called without this lock held.
+class QZFadeBuffer : public QZFadeBufferInterface
+{
+public:
+    static constexpr qint64 kMaxBufferLength = 2048;
+    static constexpr qint64 kMaxDimBufferLength = DMXAddressCount;
+    using ChannelLevelRefs = QList<std::shared_ptr<QZChannelLevelRef>>;
+    using Parts = QList<std::shared_ptr<QZPart>>;
+
+    explicit QZFadeBuffer(QZFadeBufferOwner *owner,
+                          std::shared_ptr<const QZPlaybackClock> clock = QZPlaybackClock::steadyClock());
+    ~QZFadeBuffer() override;
+    QZFadeBuffer(const QZFadeBuffer &) = delete;
+    QZFadeBuffer &operator=(const QZFadeBuffer &) = delete;
+
+    QZFadeBufferOwner *owner() const { return m_owner.load(); }
+    void setOwner(QZFadeBufferOwner *owner);
+    bool belongsToEffect() const { return m_belongsToEffect.load(); }
+    void fadeBufferOwnerWillClose();
+    void fadeBufferOwnerWillRevert();
+    void fadeBufferOwnerDoneReverting() {}
+
+    // Masters, 0-1, stored as given; the mix clamps them.
+    float masterLevel() const { return m_master.load(); }
+    void setMasterLevel(float level) { m_master.store(level); }
+    float cueMasterLevel() const { return m_qmaster.load(); }
+    void setCueMasterLevel(float level) { m_qmaster.store(level); }
+    float subsMasterLevel() const { return m_smaster.load(); }
+    void setSubsMasterLevel(float level) { m_smaster.store(level); }
+
+    // Buffers. The spans are valid for the buffer's life; read or write them
+    // only while holding bufferLock().
+    std::mutex &bufferLock() const { return m_lock; }
+    std::span<double> cueBuffer() { return m_cuebuffer; }
+    std::span<const double> compositeBuffer() const { return m_compositebuffer; }
+    std::span<const bool> htpBuffer() const { return m_htpbuffer; }
+    std::span<const quint8, DMXAddressCount> dmxBuffer() const { return m_dmxdimbuffer; }
+    qint64 dmxArraySize() const;
+    // Locked single reads, for the main thread and tests.
+    double cueLevel(qint64 slot) const;
+    double compositeLevel(qint64 slot) const;
+    void clearCueBuffer();
+    // Sets one slot's sub level, take flag and inhibit factor, as a sub buffer
+    // update would; for tests and tools that have no show.
+    void setSubSlotForTesting(qint64 slot, double sub, bool take, double inhibit);
+    void copyHTPFromBuffer(const QZFadeBuffer &other);
+
+    // Fades.
+    void prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(const ChannelLevelRefs &refs,
+                                                                     const QZCueTime &cueTime, float cueNumber,
+                                                                     const Parts *parts,
+                                                                     std::shared_ptr<QZChannelsSetup> setup);
+    void startFade();
+    void startManualFade();
+    void stopFade();
+    void convertToManualFade();
+    bool fading() const override;
+    bool autoFading() const;
+    bool inManualMode() const;
+    bool holding() const;
+    void setHolding(bool holding);
+    float fadeCueNumber() const;
+    bool shouldStartFadeToCueNumber(float number) const;
+    void overrideFadeForChannelIndexLevel(qint64 index, double level) override;
+    void setManualFadePercentage(float p);
+    void setManualFadeUpPercentage(float p);
+    void setManualFadeDownPercentage(float p);
+    double upFadePercentage() const;
+    double downFadePercentage() const;
+    double compositeFadePercentage() const;
+    bool fadeIsFinished() const;
+    double startTime() const;
+    double elapsedTimeSinceStart() const;
+    QString fadeProgressString() const;
+    QString followCountdownString() const;
+    // The number of the fade that runs or ran last; every prepared fade has a new one.
+    quint64 generation() const { return m_generation.load(); }
+
+    // Output thread, once per pass.
+    bool updateOutputForFade();
+    bool updateCueBufferWithCue(const QZCue &liveCue);
+    void updateSubBufferWithCueInhibitiveUnlessMarkedInCue(const QZCue &subs, const QZCue &inhibitive,
+                                                          const QZCue *markCue);
+    void updateCompositeBufferForOutput();
+    void writeDMXToInterface(QZDMXOutputInterface &interface);
+    void addDMXToInterface(QZDMXOutputInterface &interface);
+
+    // Dimmer check: 1-based address, 0 = off.
+    qint64 dimmerToCheck() const;
+    void setDimmerToCheck(qint64 address);
+    float dimmerCheckLevel() const;
+    void setDimmerCheckLevel(float level);
+    void nextDimmer();
+    void prevDimmer();
+    void setDimmerCheckWithCommandString(const QString &command);
+
+    // Dimmer profiles per DMX address.
+    void initProfiles();
+    void initProfilesForUniverse(int universe);
+    bool profilesAreDefault() const;
+    quint8 profileForDimmer(qint64 address) const;
+    void setProfileForDimmer(quint8 profile, qint64 address);
+    QString profilesStringRepresentation() const;
+    QString profilesStringRepresentationForUniverse(int universe) const;
+    void setProfilesFromString(const QString &text);
+    void setProfilesFromStringUniverse(const QString &text, int universe);
+    std::shared_ptr<CTXMLObject> xmlobject() const;
+    // The profile table: one row per address.
+    static qint64 numberOfRowsInTableView() { return kMaxDimBufferLength; }
+    static QString addressStringForRow(qint64 row);
+
+    // The show file's "outputstate".
+    QString bufferStateString() const;
+    void setBufferStateWithString(const QString &text);
+
+    std::shared_ptr<QZChannelsSetup> channelsSetup() const;
+    void setChannelsSetup(std::shared_ptr<QZChannelsSetup> setup);
+
+private:
+    struct PassReport
+    {
+        bool progress = false;
+        bool ended = false;
+        float number = 0;
+        quint64 generation = 0;
+    };
+
+    void resetFadeProgressLocked();
+    void calculateProgressWithElapsedLocked(double elapsed);
+    bool fadeIsFinishedLocked() const;
+    void computeLevelsLocked(bool manual);
+    void beginAutoFadeLocked();
+    void markStartTimeLocked();
+    void finishFadeLocked(PassReport &report);
+    void deliver(const PassReport &report);
+    QZDMXAddressUse fillDimBufferLocked();
+    void addDimmerCheckToDimBufferLocked();
+    void setProfilesFromStringUniverseLocked(QStringView text, int universe);
+    QString profilesStringRepresentationForUniverseLocked(int universe) const;
+    static void wakeOutputLoop();
+
+    std::array<double, kMaxBufferLength> m_cuebuffer{};
+    std::array<double, kMaxBufferLength> m_compositebuffer{};
+    std::array<double, kMaxBufferLength> m_subbuffer{};
+    std::array<bool, kMaxBufferLength> m_htpbuffer{};
+    std::array<bool, kMaxBufferLength> m_takebuffer{};
+    std::array<quint8, kMaxDimBufferLength> m_profiles{};
+    std::array<double, kMaxBufferLength> m_inhibitbuffer{};
+    std::array<QZPart *, kMaxBufferLength> m_partbuffer{};
+    std::array<quint8, kMaxDimBufferLength> m_dmxdimbuffer{};
+    std::array<double, kMaxBufferLength> m_initialstate{};
+    std::array<double, kMaxBufferLength> m_deltastate{};
+    qint64 m_bufferlength = 0;
+
+    std::atomic<QZFadeBufferOwner *> m_owner{nullptr};
+    std::atomic<bool> m_belongsToEffect{false};
+    const std::shared_ptr<const QZPlaybackClock> m_clock;
+    mutable std::mutex m_lock;
+
+    // Fade state (under m_lock).
+    bool m_fading = false;
+    bool m_manual = false;
+    bool m_manualShouldUpdate = false;
+    bool m_holding = false;
+    bool m_hasFollow = false;
+    bool m_autoFadeStarted = false;
+    double m_current = 0;
+    float m_fqnumber = 0;
+    std::unique_ptr<QZPart> m_mpart;
+    Parts m_parts;
+    ChannelLevelRefs m_refs;
+    double m_fot = -1;
+    double m_start_t = 0;
+    double m_elapsed_t = 0;
+    double m_total_t = 0;
+    std::atomic<quint64> m_generation{0};
+    quint64 m_fadeGeneration = 0;
+
+    qint64 m_dimmerToCheck = 0;
+    float m_dimmerCheckLevel = 100;
+    std::atomic<float> m_master{1.0f};
+    std::atomic<float> m_qmaster{1.0f};
+    std::atomic<float> m_smaster{1.0f};
+    std::shared_ptr<QZChannelsSetup> m_channelsSetup;
+    bool m_loggedStateOverflow = false;
+    bool m_loggedProfileOverflow = false;
+};
+
+} // namespace tessaline

@@ -1,0 +1,329 @@
+#include "playback/QZFadeBufferManager.h"
+
+#include "foundation/CTLog.h"
+#include "foundation/CTNumberText.h"
+#include "platform/CTUserDefaults.h"
+#include "platform/MainThreadWake.h"
+#include "playback/QZDMXOutputInterface.h"
+#include "playback/QZFadeBuffer.h"
+#include "playback/QZFadeBufferOwner.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tessaline {
+
+namespace {
+
+std::mutex s_sharedLock;
+QZFadeBufferManager *s_shared = nullptr;
+std::unique_ptr<QZFadeBufferManager> s_owned;
+
+} // namespace
+
+QZFadeBufferManager::QZFadeBufferManager(bool startThread, std::shared_ptr<const QZPlaybackClock> clock)
+    : m_clock(clock ? std::move(clock) : QZPlaybackClock::steadyClock()),
+      m_buffers(std::make_shared<const Buffers>()),
+      m_fxbuffers(std::make_shared<const Buffers>()),
+      m_interfaces(std::make_shared<const Interfaces>()),
+      m_wake(std::make_unique<MainThreadWake>([this] { reportToMainThread(); }))
+{
+    if (startThread)
+        m_thread = std::thread([this] { outputLoop(); });
+    else
+        m_running = false;
+}
+
+QZFadeBufferManager::~QZFadeBufferManager()
+{
+    stopALL();
+}
+
+// ---- shared instance ----
+
+void QZFadeBufferManager::initSharedFadeBufferManager()
+{
+    auto manager = std::make_unique<QZFadeBufferManager>();
+    manager->setOutputSpeed(CTUserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("output_speed")));
+    std::lock_guard<std::mutex> guard(s_sharedLock);
+    s_owned = std::move(manager);
+    s_shared = s_owned.get();
+}
+
+QZFadeBufferManager *QZFadeBufferManager::sharedFadeBufferManager()
+{
+    std::lock_guard<std::mutex> guard(s_sharedLock);
+    return s_shared;
+}
+
+void QZFadeBufferManager::setSharedFadeBufferManager(QZFadeBufferManager *manager)
+{
+    std::lock_guard<std::mutex> guard(s_sharedLock);
+    s_shared = manager;
+}
+
+void QZFadeBufferManager::releaseSharedFadeBufferManager()
+{
+    std::unique_ptr<QZFadeBufferManager> owned;
+    {
+        std::lock_guard<std::mutex> guard(s_sharedLock);
+        owned = std::move(s_owned);
+        if (s_shared == owned.get())
+            s_shared = nullptr;
+    }
+    if (owned)
+        owned->stopUpdating();
+}
+
+void QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate()
+{
+    std::lock_guard<std::mutex> guard(s_sharedLock);
+    if (s_shared)
+        s_shared->outputLoopNeedsUpdate();
+}
+
+bool QZFadeBufferManager::sharedFadeBufferManagerWillUpdate()
+{
+    std::lock_guard<std::mutex> guard(s_sharedLock);
+    return s_shared && s_shared->willUpdate();
+}
+
+// ---- settings and lists ----
+
+void QZFadeBufferManager::setOutputSpeed(double seconds)
+{
+    m_dmxSpeed.store(seconds < kMinimumOutputSpeed || !(seconds == seconds) ? kMinimumOutputSpeed : seconds);
+}
+
+void QZFadeBufferManager::replaceList(std::shared_ptr<const Buffers> &list, const std::shared_ptr<QZFadeBuffer> &add,
+                                      const QZFadeBuffer *remove)
+{
+    std::shared_ptr<const Buffers> old;
+    {
+        std::lock_guard<std::mutex> guard(m_listLock);
+        auto copy = std::make_shared<Buffers>(*list);
+        if (add && std::find(copy->begin(), copy->end(), add) == copy->end())
+            copy->push_back(add);
+        if (remove)
+            std::erase_if(*copy, [remove](const auto &b) { return b.get() == remove; });
+        old = std::exchange(list, std::move(copy));
+    }
+    // A pass that took the old list ends before this returns; the old list is
+    // then released here, not on the output thread.
+    std::lock_guard<std::mutex> pass(m_passLock);
+}
+
+void QZFadeBufferManager::addFadeBuffer(const std::shared_ptr<QZFadeBuffer> &buffer)
+{
+    if (!buffer)
+        return;
+    replaceList(m_buffers, buffer, nullptr);
+    outputLoopNeedsUpdate();
+}
+
+void QZFadeBufferManager::removeFadeBuffer(QZFadeBuffer *buffer)
+{
+    if (!buffer)
+        return;
+    buffer->stopFade();
+    replaceList(m_buffers, nullptr, buffer);
+    outputLoopNeedsUpdate();
+}
+
+void QZFadeBufferManager::addFXFadeBuffer(const std::shared_ptr<QZFadeBuffer> &buffer)
+{
+    if (buffer)
+        replaceList(m_fxbuffers, buffer, nullptr);
+}
+
+void QZFadeBufferManager::removeFXFadeBuffer(QZFadeBuffer *buffer)
+{
+    if (!buffer)
+        return;
+    buffer->stopFade();
+    replaceList(m_fxbuffers, nullptr, buffer);
+}
+
+std::shared_ptr<const QZFadeBufferManager::Buffers> QZFadeBufferManager::buffers() const
+{
+    std::lock_guard<std::mutex> guard(m_listLock);
+    return m_buffers;
+}
+
+void QZFadeBufferManager::setInterfacesForDMXOutput(Interfaces interfaces)
+{
+    auto list = std::make_shared<const Interfaces>(std::move(interfaces));
+    std::shared_ptr<const Interfaces> old;
+    {
+        std::lock_guard<std::mutex> guard(m_listLock);
+        old = std::exchange(m_interfaces, std::move(list));
+    }
+    std::lock_guard<std::mutex> pass(m_passLock);
+    old.reset();
+    outputLoopNeedsUpdate();
+}
+
+std::shared_ptr<const QZFadeBufferManager::Interfaces> QZFadeBufferManager::interfacesForDMXOutput() const
+{
+    std::lock_guard<std::mutex> guard(m_listLock);
+    return m_interfaces;
+}
+
+// ---- wake and stop ----
+
+void QZFadeBufferManager::outputLoopNeedsUpdate()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_loopLock);
+        if (!m_running)
+            return;
+        m_outputloopNeedsUpdate = true;
+    }
+    m_loopCondition.notify_one();
+}
+
+bool QZFadeBufferManager::willUpdate() const
+{
+    std::lock_guard<std::mutex> guard(m_loopLock);
+    return m_outputloopNeedsUpdate;
+}
+
+bool QZFadeBufferManager::isWaiting() const
+{
+    std::lock_guard<std::mutex> guard(m_loopLock);
+    return m_waiting;
+}
+
+bool QZFadeBufferManager::isRunning() const
+{
+    std::lock_guard<std::mutex> guard(m_loopLock);
+    return m_running;
+}
+
+void QZFadeBufferManager::stopALL()
+{
+    for (const auto &buffer : *this->buffers())
+        buffer->stopFade();
+    {
+        std::lock_guard<std::mutex> guard(m_loopLock);
+        m_running = false;
+    }
+    m_loopCondition.notify_all();
+    // Joined, not slept on: no pass runs once this returns.
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+// ---- the loop ----
+
+bool QZFadeBufferManager::runPass()
+{
+    std::lock_guard<std::mutex> passGuard(m_passLock);
+    std::shared_ptr<const Buffers> buffers;
+    std::shared_ptr<const Buffers> fxbuffers;
+    std::shared_ptr<const Interfaces> interfaces;
+    {
+        std::lock_guard<std::mutex> guard(m_listLock);
+        buffers = m_buffers;
+        fxbuffers = m_fxbuffers;
+        interfaces = m_interfaces;
+    }
+    bool more = false;
+    for (const auto &buffer : *buffers)
+        more |= buffer->updateOutputForFade();
+    for (const auto &buffer : *buffers)
+        if (auto *owner = buffer->owner())
+            more |= owner->updateFadeBufferWithCurrentCueIfNeeded();
+    for (const auto &buffer : *fxbuffers)
+        more |= buffer->updateOutputForFade();
+    for (const auto &buffer : *buffers)
+        if (auto *owner = buffer->owner())
+            more |= owner->updateFadeBufferWithSubbufferCueIfNeeded();
+    for (const auto &buffer : *buffers)
+        buffer->updateCompositeBufferForOutput();
+    // Effects reach the outputs through their show's sub buffer, not directly.
+    for (const auto &interface : *interfaces) {
+        interface->prepareBufferForWrite();
+        bool first = true;
+        for (const auto &buffer : *buffers) {
+            if (first)
+                buffer->writeDMXToInterface(*interface);
+            else
+                buffer->addDMXToInterface(*interface);
+            first = false;
+        }
+        interface->finishBufferWrite();
+    }
+    for (const auto &buffer : *buffers)
+        if (auto *owner = buffer->owner())
+            more |= owner->updateDisplayOnOutputLoop();
+    m_passCount.fetch_add(1);
+    return more;
+}
+
+void QZFadeBufferManager::requestRealtime()
+{
+    sched_param param{};
+    param.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) {
+        m_realtimeRefused.store(true);
+        m_wake->signal();
+    }
+}
+
+void QZFadeBufferManager::outputLoop()
+{
+    using Clock = std::chrono::steady_clock;
+    requestRealtime();
+    std::unique_lock<std::mutex> lock(m_loopLock);
+    Clock::time_point earliest = Clock::now();
+    while (true) {
+        m_waiting = true;
+        m_loopCondition.wait(lock, [this] { return m_outputloopNeedsUpdate || !m_running; });
+        m_waiting = false;
+        if (!m_running)
+            break;
+        m_outputloopNeedsUpdate = false;
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_dmxSpeed.load()));
+        lock.unlock();
+        // Deadlines follow each other a period apart; a pass over a period late
+        // (or the first after idling) starts a new series from now.
+        const Clock::time_point t0 = Clock::now();
+        const Clock::time_point base = t0 - earliest > period ? t0 : earliest;
+        const bool more = runPass();
+        const Clock::time_point deadline = base + period;
+        const Clock::time_point end = Clock::now();
+        lock.lock();
+        // A wake during the pass is kept.
+        m_outputloopNeedsUpdate = m_outputloopNeedsUpdate || more;
+        if (end >= deadline) {
+            m_overrunCount.fetch_add(1);
+            m_lastOverrun.store(std::chrono::duration<double>(end - deadline).count());
+            m_wake->signal();
+            earliest = end;
+        } else {
+            // Sleeps the rest of the period whatever wakes arrive: packets stay
+            // at least a period apart.
+            m_loopCondition.wait_until(lock, deadline, [this] { return !m_running; });
+            earliest = deadline;
+        }
+        if (!m_running)
+            break;
+    }
+}
+
+void QZFadeBufferManager::reportToMainThread()
+{
+    if (m_realtimeRefused.load() && !m_realtimeReported) {
+        m_realtimeReported = true;
+        CTLog::log(QStringLiteral("Main Output Loop: real-time scheduling refused; running at normal priority"));
+    }
+    const quint64 overruns = m_overrunCount.load();
+    if (overruns != m_overrunsLogged.exchange(overruns))
+        CTLog::log(stringWithFormat("Output loop excessive time between updates: %f\n", -m_lastOverrun.load()));
+}
+
+} // namespace tessaline

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "playback/QZPlaybackClock.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tessaline {
+
+class MainThreadWake;
+class QZDMXOutputInterface;
+class QZFadeBuffer;
+
+// The process-wide owner of the Main Output Loop: one thread that, while
+// anything changed or runs, advances every fade buffer, lets each show refresh
+// its live and submaster levels, mixes and writes every DMX output, then lets
+// the shows schedule display refreshes. Passes start on absolute deadlines one
+// period apart; with nothing to do the thread waits on a condition variable.
+//
+// Owns: the output thread, immutable snapshots of the buffer, FX buffer and
+// output lists (replaced whole on every change), the wake of the main thread
+// for overrun reports.
+// Threads: lists, period and outputs are changed from the main thread;
+// outputLoopNeedsUpdate from any thread; passes run on the output thread (or
+// on the caller's thread through runPass, for tests). Adding or removing a
+// buffer returns only after a pass that may hold the old list has ended, so a
+// removed buffer's owner is never called afterwards.
+class QZFadeBufferManager
+{
+public:
+    using Buffers = std::vector<std::shared_ptr<QZFadeBuffer>>;
+    using Interfaces = std::vector<std::shared_ptr<QZDMXOutputInterface>>;
+    static constexpr double kMinimumOutputSpeed = 0.023;
+
+    // startThread false: no thread; passes run only through runPass().
+    explicit QZFadeBufferManager(bool startThread = true,
+                                 std::shared_ptr<const QZPlaybackClock> clock = QZPlaybackClock::steadyClock());
+    ~QZFadeBufferManager();
+    QZFadeBufferManager(const QZFadeBufferManager &) = delete;
+    QZFadeBufferManager &operator=(const QZFadeBufferManager &) = delete;
+
+    // The shared instance (main thread), made from the "output_speed" preference.
+    static void initSharedFadeBufferManager();
+    static QZFadeBufferManager *sharedFadeBufferManager();
+    static void releaseSharedFadeBufferManager();
+    // Any thread; nothing without a shared instance.
+    static void sharedFadeBufferManagerOutputNeedsUpdate();
+    static bool sharedFadeBufferManagerWillUpdate();
+    // Tests and tools install their own instance (nullptr to clear); the
+    // caller keeps it alive while installed.
+    static void setSharedFadeBufferManager(QZFadeBufferManager *manager);
+
+    // Seconds; never below 0.023.
+    void setOutputSpeed(double seconds);
+    double outputSpeed() const { return m_dmxSpeed.load(); }
+
+    void addFadeBuffer(const std::shared_ptr<QZFadeBuffer> &buffer);
+    void removeFadeBuffer(QZFadeBuffer *buffer);
+    void addFXFadeBuffer(const std::shared_ptr<QZFadeBuffer> &buffer);
+    void removeFXFadeBuffer(QZFadeBuffer *buffer);
+    std::shared_ptr<const Buffers> buffers() const;
+
+    // The outputs of every pass, a snapshot made off the output thread.
+    void setInterfacesForDMXOutput(Interfaces interfaces);
+    std::shared_ptr<const Interfaces> interfacesForDMXOutput() const;
+
+    void outputLoopNeedsUpdate();
+    bool willUpdate() const;
+    // Stops every cue fade and ends and joins the output thread.
+    void stopALL();
+    void stopUpdating() { stopALL(); }
+    bool isRunning() const;
+    // The thread waits for work (no pass due).
+    bool isWaiting() const;
+
+    // One pass now (clock time); returns whether more work is wanted.
+    bool runPass();
+    quint64 passCount() const { return m_passCount.load(); }
+    quint64 overrunCount() const { return m_overrunCount.load(); }
+
+private:
+    void outputLoop();
+    void requestRealtime();
+    void replaceList(std::shared_ptr<const Buffers> &list, const std::shared_ptr<QZFadeBuffer> &add,
+                     const QZFadeBuffer *remove);
+    void reportToMainThread();
+
+    const std::shared_ptr<const QZPlaybackClock> m_clock;
+    mutable std::mutex m_listLock;
+    std::shared_ptr<const Buffers> m_buffers;
+    std::shared_ptr<const Buffers> m_fxbuffers;
+    std::shared_ptr<const Interfaces> m_interfaces;
+    std::mutex m_passLock;
+
+    mutable std::mutex m_loopLock;
+    std::condition_variable m_loopCondition;
+    bool m_running = true;
+    bool m_outputloopNeedsUpdate = false;
+    bool m_waiting = false;
+    std::atomic<double> m_dmxSpeed{kMinimumOutputSpeed};
+    std::thread m_thread;
+
+    std::atomic<quint64> m_passCount{0};
+    std::atomic<quint64> m_overrunCount{0};
+    std::atomic<quint64> m_overrunsLogged{0};
+    std::atomic<double> m_lastOverrun{0};
+    std::atomic<bool> m_realtimeRefused{false};
+    bool m_realtimeReported = false;
+    std::unique_ptr<MainThreadWake> m_wake;
+};
+
+} // namespace tessaline

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace tessaline {
+
+// What a fade buffer and the Main Output Loop call on the buffer's owner (the
+// show document's playback side, or an effect's buffer).
+// Calls marked "output thread" must not block, allocate or wait on the main
+// thread: an owner stores a value and hands its work elsewhere. The buffer
+// calls its owner without holding its own lock.
+class QZFadeBufferOwner
+{
+public:
+    virtual ~QZFadeBufferOwner() = default;
+    virtual bool bufferBelongsToEffect() const = 0;
+    // Output thread, at the start of every updateOutputForFade: more work?
+    virtual bool updateOutputForFadeBuffer() = 0;
+    // Caller's thread (main).
+    virtual void fadeHasStarted() = 0;
+    // Output thread, after each progress step.
+    virtual void updateFadeProgress() = 0;
+    // Output thread, or the caller's thread on a manual stop. generation names
+    // the fade that ended; reports of any other fade are stale.
+    virtual void fadeHasEnded(float cueNumber, quint64 generation) = 0;
+    // Output thread, at the end of every mix.
+    virtual void setFadeBufferChannelsSetup() = 0;
+    // Output thread, from the Main Output Loop: more work?
+    virtual bool updateFadeBufferWithCurrentCueIfNeeded() = 0;
+    virtual bool updateFadeBufferWithSubbufferCueIfNeeded() = 0;
+    virtual bool updateDisplayOnOutputLoop() = 0;
+};
+
+} // namespace tessaline

@@ -1,0 +1,96 @@
+#include "PlaybackTestSupport.h"
+
+#include "playback/QZFadeBufferManager.h"
+
+#include "../common/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+std::shared_ptr<QZFadeBuffer> bufferAt(std::initializer_list<double> levels, RecordingOwner *owner = nullptr)
+{
+    auto buffer = std::make_shared<QZFadeBuffer>(owner);
+    buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs(levels), cueTime(0, 0), 1, nullptr,
+                                                                        nullptr);
+    buffer->startFade();
+    return buffer;
+}
+
+TEST(FadeBufferManager, PassWritesTheFirstShowAndAddsTheSecond)
+{
+    QZFadeBufferManager manager(false);
+    auto out = std::make_shared<CapturingOutput>();
+    manager.setInterfacesForDMXOutput({out});
+    manager.addFadeBuffer(bufferAt({100, 0}));
+    manager.addFadeBuffer(bufferAt({0, 0, 50}));
+    manager.runPass();
+    EXPECT_EQ(out->prepared, 1);
+    EXPECT_EQ(out->writes, 1);
+    EXPECT_EQ(out->adds, 1);
+    EXPECT_EQ(out->finished, 1);
+    EXPECT_EQ(out->levels[0], 255);
+    EXPECT_EQ(out->levels[2], 128);
+    EXPECT_EQ(out->use.addr_max, 3);
+}
+
+TEST(FadeBufferManager, PeriodHasAFloor)
+{
+    QZFadeBufferManager manager(false);
+    for (double given : {0.0, -1.0, 0.01, std::nan("")}) {
+        manager.setOutputSpeed(given);
+        EXPECT_DOUBLE_EQ(manager.outputSpeed(), 0.023) << given;
+    }
+    manager.setOutputSpeed(0.05);
+    EXPECT_DOUBLE_EQ(manager.outputSpeed(), 0.05);
+}
+
+TEST(FadeBufferManager, LoopIdlesRunsOnePassPerWakeAndJoinsPromptly)
+{
+    QZFadeBufferManager manager;
+    ASSERT_TRUE(waitFor([&] { return manager.isWaiting(); }));
+    const quint64 before = manager.passCount();
+    manager.outputLoopNeedsUpdate();
+    ASSERT_TRUE(waitFor([&] { return manager.passCount() > before && manager.isWaiting(); }));
+    EXPECT_EQ(manager.passCount(), before + 1);
+    manager.stopALL();
+    EXPECT_FALSE(manager.isRunning());
+    // Wakes after the stop are ignored.
+    manager.outputLoopNeedsUpdate();
+    EXPECT_FALSE(manager.willUpdate());
+}
+
+// A running fade keeps the loop passing until it ends; then it waits again.
+TEST(FadeBufferManager, LoopRunsWhileAFadeRunsAndRemovedOwnersAreNotCalled)
+{
+    QZFadeBufferManager manager;
+    QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+    RecordingOwner owner;
+    auto buffer = std::make_shared<QZFadeBuffer>(&owner);
+    manager.addFadeBuffer(buffer);
+    buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs({100}), cueTime(0.1, 0.1), 5,
+                                                                        nullptr, nullptr);
+    buffer->startFade();
+    ASSERT_TRUE(waitFor([&] { return !buffer->fading() && manager.isWaiting(); }));
+    ASSERT_EQ(owner.ends.size(), 1u);
+    EXPECT_GT(owner.progress, 1);
+    // Removal returns after any pass that still holds the buffer.
+    buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs({0}), cueTime(10, 10), 6, nullptr,
+                                                                        nullptr);
+    buffer->startFade();
+    buffer->fadeBufferOwnerWillClose();
+    const int progress = owner.progress;
+    manager.outputLoopNeedsUpdate();
+    ASSERT_TRUE(waitFor([&] { return manager.isWaiting(); }));
+    EXPECT_EQ(owner.progress, progress);
+    EXPECT_EQ(buffer->owner(), nullptr);
+    EXPECT_TRUE(manager.buffers()->empty());
+    QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+}
+
+} // namespace
