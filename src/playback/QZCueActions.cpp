@@ -12,20 +12,26 @@ std::shared_ptr<QZCueActions> QZCueActions::cueActions()
 std::shared_ptr<QZCueActions> QZCueActions::cueActionsWithString(const QString &text)
 {
     auto list = cueActions();
-    for (const QString &piece : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        list->addAction(std::make_shared<QZCueAction>(piece));
+    if (text.isEmpty())
+        return list;
+    for (const QString &piece : text.split(QLatin1Char(';')))
+        list->addAction(QZCueAction::cueActionWithString(piece));
     return list;
 }
 
 QString QZCueActions::stringValue() const
 {
+    if (m_actions.isEmpty())
+        return QString();
     QStringList texts;
-    for (const auto &action : m_actions) {
-        const QString text = action->stringValue();
-        if (!text.isNull())
-            texts.append(text);
-    }
-    return texts.isEmpty() ? QString() : texts.join(QLatin1Char(';'));
+    for (const auto &action : m_actions)
+        texts.append(action->stringValue());
+    return texts.join(QLatin1Char(';'));
+}
+
+std::shared_ptr<QZCueAction> QZCueActions::actionAtIndex(qint64 index) const
+{
+    return index >= 0 && index < m_actions.size() ? m_actions[index] : nullptr;
 }
 
 bool QZCueActions::hasLinkWhile() const

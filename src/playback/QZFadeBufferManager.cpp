@@ -257,6 +257,8 @@ bool QZFadeBufferManager::runPass()
         }
         interface->finishBufferWrite();
     }
+    if (!interfaces->empty())
+        m_lastWrite.store(std::chrono::steady_clock::now().time_since_epoch().count());
     for (const auto &buffer : *buffers)
         if (auto *owner = buffer->owner())
             more |= owner->updateDisplayOnOutputLoop();
@@ -288,6 +290,14 @@ void QZFadeBufferManager::outputLoop()
             break;
         m_outputloopNeedsUpdate = false;
         const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_dmxSpeed.load()));
+        // A pass woken late never sends sooner than a period after the last
+        // frame went out.
+        const Clock::time_point spaced = Clock::time_point(Clock::duration(m_lastWrite.load())) + period;
+        if (Clock::now() < spaced) {
+            m_loopCondition.wait_until(lock, spaced, [this] { return !m_running; });
+            if (!m_running)
+                break;
+        }
         lock.unlock();
         // Deadlines follow each other a period apart; a pass over a period late
         // (or the first after idling) starts a new series from now.

@@ -106,6 +106,7 @@ private:
     std::atomic<double> m_dmxSpeed{kMinimumOutputSpeed};
     std::thread m_thread;
 
+    std::atomic<qint64> m_lastWrite{0};
     std::atomic<quint64> m_passCount{0};
     std::atomic<quint64> m_overrunCount{0};
     std::atomic<quint64> m_overrunsLogged{0};

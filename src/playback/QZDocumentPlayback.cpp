@@ -1,0 +1,633 @@
+#include "playback/QZDocumentPlayback.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
+#include "cues/QZSub.h"
+#include "cues/QZSubList.h"
+#include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTNumberText.h"
+#include "patch/QZChannelsSetup.h"
+#include "platform/CTUserDefaults.h"
+#include "platform/MainThreadWake.h"
+#include "playback/QZCueAction.h"
+#include "playback/QZDMXOutputInterface.h"
+#include "playback/QZFadeBuffer.h"
+#include "playback/QZFadeBufferManager.h"
+#include "playback/QZLiveController.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <mutex>
+
+namespace tessaline {
+
+QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<const QZPlaybackClock> clock,
+                                       QZFadeBufferManager *manager)
+    : m_doc(document),
+      m_manager(manager),
+      m_fadeBuffer(std::make_shared<QZFadeBuffer>(this, clock)),
+      m_liveController(std::make_unique<QZLiveController>(*this, clock)),
+      m_subs(std::make_shared<QZSubList>(&document)),
+      m_wake(std::make_unique<MainThreadWake>([this] { reportsArrived(); }))
+{
+    const auto setup = document.channelsSetup();
+    m_subbuffer = std::make_shared<QZCue>(&document, setup.get());
+    m_isubbuffer = std::make_shared<QZCue>(&document, setup.get());
+    readPreferences();
+    m_doc.setFadeBuffer(m_fadeBuffer.get());
+    m_doc.setCueActionHandler([this](const QZCueAction &action) { executeCueAction(action); });
+    if (auto *m = this->manager())
+        m->addFadeBuffer(m_fadeBuffer);
+}
+
+QZDocumentPlayback::~QZDocumentPlayback()
+{
+    setClosing(true);
+    m_doc.setCueActionHandler(nullptr);
+    m_doc.setFadeBuffer(nullptr);
+}
+
+QZFadeBufferManager *QZDocumentPlayback::manager() const
+{
+    return m_manager ? m_manager : QZFadeBufferManager::sharedFadeBufferManager();
+}
+
+void QZDocumentPlayback::setClosing(bool closing)
+{
+    const bool was = m_closing.exchange(closing);
+    if (closing && !was) {
+        // The manager's removal waits for a pass that still holds this owner.
+        m_fadeBuffer->stopFade();
+        if (auto *m = manager())
+            m->removeFadeBuffer(m_fadeBuffer.get());
+        m_fadeBuffer->setOwner(nullptr);
+        m_fadeBuffer->setChannelsSetup(nullptr);
+    }
+}
+
+void QZDocumentPlayback::setSubList(std::shared_ptr<QZSubList> subs)
+{
+    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+    m_subs = subs ? std::move(subs) : std::make_shared<QZSubList>(&m_doc);
+}
+
+void QZDocumentPlayback::readPreferences()
+{
+    const CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    m_sendAsChannels.store(defaults.boolForKey(QStringLiteral("senddmx_as_channels")));
+    m_markOverSub.store(defaults.boolForKey(QStringLiteral("mark_over_sub")));
+    m_allowQuickActions = defaults.boolForKey(QStringLiteral("allow_quickmode_actions"));
+    m_diagnostics = defaults.boolForKey(QStringLiteral("osc_diagnostic_messages"));
+}
+
+void QZDocumentPlayback::wakeOutputLoop()
+{
+    if (auto *m = manager())
+        m->outputLoopNeedsUpdate();
+}
+
+void QZDocumentPlayback::outputsPrepareForFade()
+{
+    if (auto *m = manager())
+        for (const auto &out : *m->interfacesForDMXOutput())
+            out->prepareForFade();
+}
+
+void QZDocumentPlayback::outputsFadeFinished()
+{
+    if (auto *m = manager())
+        for (const auto &out : *m->interfacesForDMXOutput())
+            out->fadeFinished();
+}
+
+// ---- starting fades ----
+
+void QZDocumentPlayback::startFadeToCueNumberAllowFollowManual(float number, bool allowFollow, bool manual)
+{
+    m_followenabled = allowFollow;
+    auto cue = m_doc.cues()->existingCueForCueNumber(number);
+    if (!cue)
+        return;
+    startFadeToQZCueStopIfFadingManual(cue, true, manual);
+}
+
+void QZDocumentPlayback::startFadeToSubNumberAllowFollowManual(float number, bool allowFollow, bool manual)
+{
+    m_followenabled = allowFollow;
+    auto sub = m_subs->existingCueForCueNumber(number);
+    if (!sub)
+        return;
+    startFadeToQZCueStopIfFadingManual(sub, true, manual);
+}
+
+void QZDocumentPlayback::requestGo()
+{
+    if (m_startDepth > 0) {
+        m_goRequested = true;
+        return;
+    }
+    m_liveController->cueStartActionGo();
+}
+
+void QZDocumentPlayback::startFadeToQZCueStopIfFadingManual(const std::shared_ptr<QZCue> &cue, bool stopIfFading,
+                                                            bool manual)
+{
+    const bool outermost = m_startDepth == 0;
+    ++m_startDepth;
+    // A chain of GOs that comes back to a cue without a fade in between ends
+    // there instead of running for ever.
+    if (cue && !m_chain.insert(cue.get()).second) {
+        CTLog::reportStatusLevel(
+            QStringLiteral("Cue %1 started again by its own actions; chain stopped").arg(cue->numberString()), 1);
+        m_liveController->setLiveCueTime(std::nullopt);
+        m_liveController->setLiveCueTimeIsQuick(false);
+    } else {
+        startFadeBody(cue, stopIfFading, manual);
+    }
+    --m_startDepth;
+    if (!outermost)
+        return;
+    // GOs asked for during the start run now, one after another, without the
+    // double-GO guard (they are part of the GO that started them).
+    while (m_goRequested) {
+        m_goRequested = false;
+        ++m_startDepth;
+        m_liveController->cueStartActionGo();
+        --m_startDepth;
+    }
+    m_chain.clear();
+}
+
+void QZDocumentPlayback::startFadeBody(const std::shared_ptr<QZCue> &cue, bool stopIfFading, bool manual)
+{
+    QZLiveCue &live = *m_doc.liveCue();
+    QZLiveController &controller = *m_liveController;
+    auto finish = [&] {
+        controller.setLiveCueTime(std::nullopt);
+        controller.setLiveCueTimeIsQuick(false);
+    };
+
+    if (cue && cue->actionsOnly()) {
+        cue->executeActions();
+        const std::shared_ptr<QZCue> previous = live.currentCue();
+        setLiveCueCurrentCue(cue);
+        if (live.isRunning()) {
+            if (previous && previous->followon() != -1)
+                fadeHasEnded(cue->number(), m_fadeBuffer->generation());
+            else
+                setLiveCueCurrentCue(previous);
+        }
+        if (cue->followon() == 0) {
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+                live.setIsRunning(false);
+            }
+            requestGo();
+        }
+        updateAuxWindowsForRunningCue();
+        finish();
+        return;
+    }
+
+    if (stopIfFading && live.isRunning()) {
+        m_interruptedcue = m_fadeBuffer->fadeCueNumber();
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+            live.setIsRunning(false);
+        }
+        m_fadeBuffer->stopFade();
+        controller.terminateManualFade();
+    }
+    outputsPrepareForFade();
+    if (!cue) {
+        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+        live.setIsRunning(false);
+        finish();
+        return;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+        live.setIsRunning(true);
+    }
+    if (!std::dynamic_pointer_cast<QZSub>(cue)) {
+        setLiveCueCurrentCue(cue);
+        updateAuxWindowsForRunningCue();
+    }
+
+    QZFadeBuffer::ChannelLevelRefs refs;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+        refs = cue->allChannelLevelsUnlessMarkedInCue(&live);
+    }
+    auto setup = m_sendAsChannels.load() ? nullptr : m_doc.channelsSetup();
+    if (controller.liveCueTime()) {
+        m_fadeBuffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
+            refs, *controller.liveCueTime(), cue->number(), nullptr, std::move(setup));
+    } else {
+        const QZFadeBuffer::Parts parts = cue->parts();
+        m_fadeBuffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(refs, cue->cuetime(), cue->number(),
+                                                                                 &parts, std::move(setup));
+    }
+    if (manual) {
+        m_fadeBuffer->startManualFade();
+    } else {
+        m_fadeBuffer->startFade();
+        if (m_diagnostics)
+            CTLog::log(stringWithFormat("fade to cue %f started ", double(cue->number())) +
+                       QDateTime::currentDateTime().toString(Qt::ISODate));
+    }
+    const bool quick = controller.quickmode() || controller.liveCueTimeIsQuick();
+    if (!quick || m_allowQuickActions)
+        cue->executeActions();
+    finish();
+}
+
+void QZDocumentPlayback::convertToManualFade()
+{
+    if (!m_doc.liveCue()->isRunning())
+        return;
+    m_fadeBuffer->convertToManualFade();
+    m_liveController->convertToManualWithPercentage(m_fadeBuffer->upFadePercentage());
+}
+
+// ---- reports from the fade buffer ----
+
+void QZDocumentPlayback::fadeHasStarted()
+{
+    m_interruptedcue = 0;
+}
+
+void QZDocumentPlayback::fadeHasEnded(float cueNumber, quint64 generation)
+{
+    m_endNumber.store(cueNumber);
+    m_endGeneration.store(generation);
+    m_endPending.store(true);
+    m_wake->signal();
+}
+
+void QZDocumentPlayback::updateFadeProgress()
+{
+    if (!m_progressPending.exchange(true))
+        m_wake->signal();
+}
+
+void QZDocumentPlayback::fadeHasStopped()
+{
+    doFadeHasStopped();
+}
+
+void QZDocumentPlayback::doFadeHasStopped()
+{
+    updateAuxWindowsForRunningCue();
+    ++m_displayRefreshes;
+}
+
+void QZDocumentPlayback::reportsArrived()
+{
+    if (m_progressPending.load())
+        fadeProgress();
+    if (m_endPending.exchange(false)) {
+        m_fadeEndingNumber = m_endNumber.load();
+        doFadeHasEnded();
+    }
+    if (m_displayPending.exchange(false))
+        ++m_displayRefreshes;
+    if (m_liveChannelsPending.exchange(false))
+        liveChannelsChanged();
+}
+
+void QZDocumentPlayback::doFadeHasEnded()
+{
+    m_liveController->setFollowCountdownString(QStringLiteral(""));
+    setSubsFadeMode(0);
+    QZLiveCue &live = *m_doc.liveCue();
+    if (m_closing.load() || m_reverting.load()) {
+        outputsFadeFinished();
+        live.setIsRunning(false);
+        return;
+    }
+    const float n = m_fadeEndingNumber;
+    m_fadeEndingNumber = 0;
+    // The end of any fade but the buffer's latest is stale: a GO has started
+    // another since, and that one reports its own end.
+    if (m_endGeneration.load() != m_fadeBuffer->generation())
+        return;
+    if (!liveCueIsRunning())
+        return;
+    if (m_interruptedcue != 0 && QZCueTime::cueNumberMatchesNumber(n, m_interruptedcue)) {
+        m_interruptedcue = 0;
+        return;
+    }
+    m_followenabled = m_followenabled && !m_liveController->stopped();
+    const bool follow = m_followenabled && !m_liveController->quickmode();
+    const std::shared_ptr<QZCue> current = live.currentCue();
+    if (follow && current && current->followon() >= 0) {
+        if (!QZCueTime::cueNumberMatchesNumber(current->number(), n))
+            return;
+        startFadeToQZCueStopIfFadingManual(m_doc.cues()->nextCueLinkFx(current.get(), true, true), false, false);
+        return;
+    }
+    outputsFadeFinished();
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+        live.setIsRunning(false);
+    }
+    updateAuxWindowsForRunningCue();
+    ++m_displayRefreshes;
+    m_interruptedcue = 0;
+}
+
+void QZDocumentPlayback::fadeProgress()
+{
+    if (m_closing.load() || m_reverting.load())
+        return;
+    m_progressPending.store(false);
+    {
+        std::lock_guard<std::mutex> guard(m_fadeBuffer->bufferLock());
+        const auto levels = m_fadeBuffer->cueBuffer();
+        m_levelCopy.assign(levels.begin(), levels.end());
+    }
+    const qint64 count = m_fadeBuffer->dmxArraySize();
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+        m_doc.liveCue()->readLevelsFromArrayInitialIndexMaxlength(m_levelCopy, 0, count);
+    }
+    m_liveController->setRunningFadeString(m_fadeBuffer->fadeProgressString());
+    m_liveController->setFollowCountdownString(m_fadeBuffer->followCountdownString());
+    const float saved = m_subsFadeLevel;
+    if (m_subsFadeMode == 1)
+        setSubsMasterLevel(float(m_fadeBuffer->upFadePercentage() * (1 - saved) + saved));
+    else if (m_subsFadeMode == 2)
+        setSubsMasterLevel(float(saved - m_fadeBuffer->downFadePercentage() * saved));
+    liveChannelsChanged();
+    m_cueListFadePercentage = m_fadeBuffer->compositeFadePercentage();
+}
+
+bool QZDocumentPlayback::liveCueIsRunning() const
+{
+    return m_doc.liveCue()->isRunning() && !m_liveController->holding();
+}
+
+void QZDocumentPlayback::setCueForFade(const std::shared_ptr<QZCue> &cue)
+{
+    setLiveCueNextCue(cue);
+}
+
+void QZDocumentPlayback::setLiveCueCurrentCue(const std::shared_ptr<QZCue> &cue)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+        m_doc.liveCue()->setCurrentQZCue(cue);
+    }
+    m_liveController->updateGoCueFields();
+}
+
+bool QZDocumentPlayback::setLiveCueNextCue(const std::shared_ptr<QZCue> &cue)
+{
+    if (!cue || m_doc.cues()->indexOfCue(cue.get()) == QZCue::kNotFound)
+        return false;
+    m_doc.liveCue()->setNextCue(cue);
+    m_liveController->updateGoCueFields();
+    return true;
+}
+
+bool QZDocumentPlayback::setLiveCueNextCueWithNumberString(const QString &number)
+{
+    return setLiveCueNextCue(m_doc.cues()->existingCueForNumberString(number));
+}
+
+void QZDocumentPlayback::setLiveCueCurrentAndNextCue(const std::shared_ptr<QZCue> &cue)
+{
+    m_doc.liveCue()->setCurrentCue(cue);
+    m_doc.liveCue()->setNextCue(cue);
+    m_liveController->updateGoCueFields();
+}
+
+void QZDocumentPlayback::updateAuxWindowsForRunningCue()
+{
+    const QZLiveCue &live = *m_doc.liveCue();
+    if (live.isRunning()) {
+        m_liveController->setRunningCue(live.currentCue());
+    } else {
+        m_liveController->setRunningCue(nullptr);
+        m_cueListFadePercentage = 0;
+    }
+}
+
+void QZDocumentPlayback::stopAll()
+{
+    m_liveController->stop();
+    stopAllButCue();
+}
+
+void QZDocumentPlayback::stopAllButCue()
+{
+    // Effects and sequences stop here once they exist.
+}
+
+// ---- masters and subs ----
+
+float QZDocumentPlayback::masterLevel() const
+{
+    return m_fadeBuffer->masterLevel();
+}
+
+float QZDocumentPlayback::cueMasterLevel() const
+{
+    return m_fadeBuffer->cueMasterLevel();
+}
+
+float QZDocumentPlayback::subsMasterLevel() const
+{
+    return m_fadeBuffer->subsMasterLevel();
+}
+
+void QZDocumentPlayback::setMasterLevel(float level)
+{
+    m_fadeBuffer->setMasterLevel(level);
+    updateSubBuffer();
+    m_liveController->setMasterLevel(level);
+}
+
+void QZDocumentPlayback::setCueMasterLevel(float level)
+{
+    m_fadeBuffer->setCueMasterLevel(level);
+    m_liveController->updateCueMasterFaderWith(level);
+    updateSubBuffer();
+}
+
+void QZDocumentPlayback::setSubsMasterLevel(float level)
+{
+    m_fadeBuffer->setSubsMasterLevel(level);
+    m_liveController->updateSubsMasterFaderWith(level);
+    updateSubBuffer();
+}
+
+void QZDocumentPlayback::setSubMasterLevel(QZSub &sub, float level)
+{
+    sub.setMasterLevel(level);
+    m_doc.subChangedLevel(sub, level);
+    updateSubBuffer();
+}
+
+void QZDocumentPlayback::setSubForStringMasterLevel(const QString &name, float level)
+{
+    if (auto sub = std::dynamic_pointer_cast<QZSub>(m_subs->existingCueForNumberString(name))) {
+        if (sub->masterLevel() != level)
+            setSubMasterLevel(*sub, level);
+    } else if (name == QLatin1String("sm")) {
+        setSubsMasterLevel(level / 100);
+    } else if (name == QLatin1String("qm")) {
+        setCueMasterLevel(level / 100);
+    } else if (name == QLatin1String("m")) {
+        m_fadeBuffer->setMasterLevel(level / 100);
+        updateSubBuffer();
+        m_liveController->updateMasterFaderIfNeeded();
+    }
+}
+
+void QZDocumentPlayback::manualFaderChanged(float)
+{
+    // OSC and MIDI echoes of the manual fader go here once remote control exists.
+}
+
+double QZDocumentPlayback::combinedLiveLevelForChannelSubindex(qint64 channel, qint64 subindex) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+    const QZLiveCue &live = *m_doc.liveCue();
+    const double l = live.levelForChannelSubindex(channel, subindex);
+    const double g = std::clamp(double(masterLevel()), 0.0, 1.0);
+    if (m_markOverSub.load() && live.markForChannelSubindex(channel, subindex))
+        return g * l;
+    return g * std::max(m_subbuffer->levelForChannelSubindex(channel, subindex), l);
+}
+
+void QZDocumentPlayback::setSubsFadeMode(int mode)
+{
+    m_subsFadeMode = mode;
+    if (mode != 0)
+        m_subsFadeLevel = subsMasterLevel();
+}
+
+void QZDocumentPlayback::clearAllSubmasters()
+{
+    m_subs->clearMasterLevels();
+    updateSubBuffer();
+    setSubsMasterLevel(1.0f);
+}
+
+void QZDocumentPlayback::sendCurrentCueToDMXInterface()
+{
+    if (m_fadeBuffer->autoFading())
+        return;
+    m_currentCueWantsSent.store(true);
+    wakeOutputLoop();
+}
+
+void QZDocumentPlayback::updateSubBuffer()
+{
+    if (m_closing.load() || m_reverting.load())
+        return;
+    m_subbufferNeedsUpdate.store(true);
+    wakeOutputLoop();
+}
+
+void QZDocumentPlayback::liveChannelsChanged()
+{
+    // OSC and MIDI channel feedback goes here once remote control exists.
+    ++m_liveChannelReports;
+}
+
+// ---- output thread ----
+
+void QZDocumentPlayback::setFadeBufferChannelsSetup()
+{
+    m_fadeBuffer->setChannelsSetup(m_sendAsChannels.load() ? nullptr : m_doc.channelsSetup());
+}
+
+bool QZDocumentPlayback::updateFadeBufferWithCurrentCueIfNeeded()
+{
+    if (!m_currentCueWantsSent.load() || m_closing.load() || m_reverting.load())
+        return false;
+    std::unique_lock<std::recursive_mutex> live(m_doc.liveStateLock(), std::try_to_lock);
+    if (!live.owns_lock())
+        return true;
+    m_currentCueWantsSent.store(false);
+    const std::shared_ptr<QZLiveCue> &liveCue = m_doc.liveCue();
+    bool r = false;
+    if (liveCue && !m_fadeBuffer->fading())
+        r = m_fadeBuffer->updateCueBufferWithCue(*liveCue);
+    if (liveCue && !liveCue->isRunning())
+        m_displayPending.store(true);
+    m_liveChannelsPending.store(true);
+    m_wake->signal();
+    return r;
+}
+
+bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
+{
+    if (!m_subbufferNeedsUpdate.load() || m_closing.load() || m_reverting.load())
+        return false;
+    std::unique_lock<std::recursive_mutex> live(m_doc.liveStateLock(), std::try_to_lock);
+    if (!live.owns_lock())
+        return true;
+    m_subbufferNeedsUpdate.store(false);
+    m_subbuffer->clearLevelsForSubindex(-2);
+    m_isubbuffer->clearLevelsForSubindex(-3);
+    QZLiveCue *liveCue = m_doc.liveCue().get();
+    m_subs->updateSubBufferCueInhibitBufferCueLiveCueMaster(*m_subbuffer, *m_isubbuffer, liveCue,
+                                                            m_fadeBuffer->subsMasterLevel());
+    m_fadeBuffer->updateSubBufferWithCueInhibitiveUnlessMarkedInCue(*m_subbuffer, *m_isubbuffer,
+                                                                    m_markOverSub.load() ? liveCue : nullptr);
+    if (liveCue && !liveCue->isRunning()) {
+        m_displayPending.store(true);
+        m_wake->signal();
+    }
+    return true;
+}
+
+bool QZDocumentPlayback::updateDisplayOnOutputLoop()
+{
+    return false;
+}
+
+// ---- cue actions ----
+
+void QZDocumentPlayback::setEffectCounter(int count)
+{
+    m_effectCounter = count;
+    // A cue's link-while action reads the counter through its document.
+    m_doc.setRunningEffects(count);
+}
+
+void QZDocumentPlayback::executeCueAction(const QZCueAction &action)
+{
+    const QString &parameter = action.parameter();
+    switch (action.actionType()) {
+    case QZCueAction::kCueStartAction:
+        if (setLiveCueNextCueWithNumberString(parameter))
+            requestGo();
+        return;
+    case QZCueAction::kSubsFadeUpAction: setSubsFadeMode(1); return;
+    case QZCueAction::kSubsFadeDownAction: setSubsFadeMode(2); return;
+    case QZCueAction::kClearSubsAction: clearAllSubmasters(); return;
+    case QZCueAction::kStopAllAction: stopAllButCue(); return;
+    case QZCueAction::kCounterSetAction: setEffectCounter(intValue(parameter)); return;
+    case QZCueAction::kCounterIfSetAction:
+        if (m_effectCounter < 1)
+            setEffectCounter(intValue(parameter));
+        return;
+    case QZCueAction::kLinkWhileAction: setEffectCounter(m_effectCounter - 1); return;
+    case QZCueAction::kCounterNextAction: m_liveController->setStagedCueForGo(floatValue(parameter)); return;
+    case QZCueAction::kGoFieldAction: setLiveCueNextCueWithNumberString(parameter); return;
+    default:
+        if (m_externalActions)
+            m_externalActions(action);
+        return;
+    }
+}
+
+} // namespace tessaline

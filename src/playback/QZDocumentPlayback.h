@@ -1,0 +1,180 @@
+#pragma once
+
+#include "playback/QZFadeBufferOwner.h"
+#include "playback/QZPlaybackClock.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace tessaline {
+
+class MainThreadWake;
+class QZCue;
+class QZCueAction;
+class QZCueDocument;
+class QZFadeBuffer;
+class QZFadeBufferManager;
+class QZLiveController;
+class QZSub;
+class QZSubList;
+
+// The show document's playback side: its cue fade buffer, sub buffers and live
+// controller; starting fades to cues and subs, the follow-on chain, the fade
+// progress in the live controls, the masters and submasters, and the cue
+// action executor.
+//
+// Owns: the fade buffer (registered with the manager while this lives), the
+// sub and inhibitive sub buffer cues, the live controller, the wake of the
+// main thread. Holds the document unretained; the document outlives it.
+// Threads: main thread, except the fade-buffer owner calls marked "output
+// thread", which take the document's live-state lock by try-lock (busy: the
+// next pass retries), store flags and numbers in atomics and signal one
+// collapsed wake; the main thread then does the work.
+class QZDocumentPlayback : public QZFadeBufferOwner
+{
+public:
+    // manager nullptr: the shared one (if any).
+    explicit QZDocumentPlayback(QZCueDocument &document,
+                                std::shared_ptr<const QZPlaybackClock> clock = QZPlaybackClock::steadyClock(),
+                                QZFadeBufferManager *manager = nullptr);
+    ~QZDocumentPlayback() override;
+    QZDocumentPlayback(const QZDocumentPlayback &) = delete;
+    QZDocumentPlayback &operator=(const QZDocumentPlayback &) = delete;
+
+    QZCueDocument &document() const { return m_doc; }
+    const std::shared_ptr<QZFadeBuffer> &fadeBuffer() const { return m_fadeBuffer; }
+    QZLiveController &liveController() const { return *m_liveController; }
+    const std::shared_ptr<QZSubList> &subList() const { return m_subs; }
+    void setSubList(std::shared_ptr<QZSubList> subs);
+    // Preferences the output thread needs, read here into snapshots.
+    void readPreferences();
+    void setClosing(bool closing);
+    void setReverting(bool reverting) { m_reverting.store(reverting); }
+
+    // Fades.
+    void startFadeToCueNumberAllowFollowManual(float number, bool allowFollow, bool manual);
+    void startFadeToSubNumberAllowFollowManual(float number, bool allowFollow, bool manual);
+    void startFadeToQZCueStopIfFadingManual(const std::shared_ptr<QZCue> &cue, bool stopIfFading, bool manual);
+    void convertToManualFade();
+    void fadeHasStopped();
+    void doFadeHasEnded();
+    void doFadeHasStopped();
+    void fadeProgress();
+    bool liveCueIsRunning() const;
+    float fadeEndingNumber() const { return m_fadeEndingNumber; }
+    void setFadeEndingNumber(float number) { m_fadeEndingNumber = number; }
+    void setCueForFade(const std::shared_ptr<QZCue> &cue);
+    void setLiveCueCurrentCue(const std::shared_ptr<QZCue> &cue);
+    bool setLiveCueNextCue(const std::shared_ptr<QZCue> &cue);
+    bool setLiveCueNextCueWithNumberString(const QString &number);
+    void setLiveCueCurrentAndNextCue(const std::shared_ptr<QZCue> &cue);
+    void updateAuxWindowsForRunningCue();
+    void stopAll();
+    void stopAllButCue();
+    // A GO asked for while a fade is being started (a cue-start action, an
+    // action-only cue with follow-on 0) runs once that start is done.
+    void requestGo();
+
+    // Masters (0-1) and submasters (percent).
+    float masterLevel() const;
+    float cueMasterLevel() const;
+    float subsMasterLevel() const;
+    void setMasterLevel(float level);
+    void setCueMasterLevel(float level);
+    void setSubsMasterLevel(float level);
+    void setSubMasterLevel(QZSub &sub, float level);
+    void setSubForStringMasterLevel(const QString &name, float level);
+    void manualFaderChanged(float level);
+    double combinedLiveLevelForChannelSubindex(qint64 channel, qint64 subindex) const;
+    const std::shared_ptr<QZCue> &subBuffer() const { return m_subbuffer; }
+    const std::shared_ptr<QZCue> &inhibitiveSubBuffer() const { return m_isubbuffer; }
+    int subsFadeMode() const { return m_subsFadeMode; }
+    void setSubsFadeMode(int mode);
+    void clearAllSubmasters();
+    void sendCurrentCueToDMXInterface();
+    void updateSubBuffer();
+    void liveChannelsChanged();
+
+    // Cue actions: codes 2, 5-8 and 11-15 here; the others go to the handler
+    // later subsystems install (commands, park, OSC, MIDI, MSC, scripts,
+    // effects, sequences).
+    void executeCueAction(const QZCueAction &action);
+    // The show's effect counter (set, decremented and tested by cue actions).
+    int effectCounter() const { return m_effectCounter; }
+    void setEffectCounter(int count);
+    void setExternalCueActionHandler(std::function<void(const QZCueAction &)> handler)
+    {
+        m_externalActions = std::move(handler);
+    }
+
+    // What the windows would show, for headless callers and tests.
+    double cueListFadePercentage() const { return m_cueListFadePercentage; }
+    int displayRefreshes() const { return m_displayRefreshes; }
+    int liveChannelReports() const { return m_liveChannelReports; }
+
+    // QZFadeBufferOwner.
+    bool bufferBelongsToEffect() const override { return false; }
+    bool updateOutputForFadeBuffer() override { return false; }
+    void fadeHasStarted() override;
+    void updateFadeProgress() override;
+    void fadeHasEnded(float cueNumber, quint64 generation) override;
+    void setFadeBufferChannelsSetup() override;
+    bool updateFadeBufferWithCurrentCueIfNeeded() override;
+    bool updateFadeBufferWithSubbufferCueIfNeeded() override;
+    bool updateDisplayOnOutputLoop() override;
+
+private:
+    void startFadeBody(const std::shared_ptr<QZCue> &cue, bool stopIfFading, bool manual);
+    void reportsArrived();
+    void outputsPrepareForFade();
+    void outputsFadeFinished();
+    void wakeOutputLoop();
+    QZFadeBufferManager *manager() const;
+
+    QZCueDocument &m_doc;
+    QZFadeBufferManager *m_manager;
+    std::shared_ptr<QZFadeBuffer> m_fadeBuffer;
+    std::unique_ptr<QZLiveController> m_liveController;
+    std::shared_ptr<QZSubList> m_subs;
+    std::shared_ptr<QZCue> m_subbuffer;
+    std::shared_ptr<QZCue> m_isubbuffer;
+    std::function<void(const QZCueAction &)> m_externalActions;
+
+    float m_fadeEndingNumber = 0;
+    float m_interruptedcue = 0;
+    bool m_followenabled = false;
+    int m_subsFadeMode = 0;
+    float m_subsFadeLevel = 1;
+    int m_effectCounter = 0;
+    int m_startDepth = 0;
+    bool m_goRequested = false;
+    std::set<const QZCue *> m_chain;
+    std::vector<double> m_levelCopy;
+    double m_cueListFadePercentage = 0;
+    int m_displayRefreshes = 0;
+    int m_liveChannelReports = 0;
+
+    // Shared with the output thread.
+    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_reverting{false};
+    std::atomic<bool> m_currentCueWantsSent{false};
+    std::atomic<bool> m_subbufferNeedsUpdate{false};
+    std::atomic<bool> m_sendAsChannels{false};
+    std::atomic<bool> m_markOverSub{false};
+    std::atomic<bool> m_endPending{false};
+    std::atomic<float> m_endNumber{0};
+    std::atomic<quint64> m_endGeneration{0};
+    std::atomic<bool> m_progressPending{false};
+    std::atomic<bool> m_displayPending{false};
+    std::atomic<bool> m_liveChannelsPending{false};
+    bool m_allowQuickActions = false;
+    bool m_diagnostics = false;
+    std::unique_ptr<MainThreadWake> m_wake;
+};
+
+} // namespace tessaline

@@ -1,0 +1,488 @@
+#include "playback/QZLiveController.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZLiveCue.h"
+#include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTNumberText.h"
+#include "platform/CTUserDefaults.h"
+#include "platform/MainThreadWake.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBuffer.h"
+
+namespace tessaline {
+
+QZLiveController::QZLiveController(QZDocumentPlayback &playback, std::shared_ptr<const QZPlaybackClock> clock)
+    : m_playback(playback),
+      m_clock(clock ? std::move(clock) : QZPlaybackClock::steadyClock()),
+      m_wake(std::make_unique<MainThreadWake>([this] { refreshFaders(); }))
+{
+    m_secondFaderMode = int(CTUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("live_second_fader_mode")));
+}
+
+QZLiveController::~QZLiveController() = default;
+
+void QZLiveController::windowDidBecomeKey()
+{
+    const CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
+    m_goKey = int(d.integerForKey(QStringLiteral("live_go_key_code")));
+    m_stopKey = int(d.integerForKey(QStringLiteral("live_stop_key_code")));
+    m_backKey = int(d.integerForKey(QStringLiteral("live_back_key_code")));
+    m_holdKey = int(d.integerForKey(QStringLiteral("live_hold_key_code")));
+    m_scriptKey = int(d.integerForKey(QStringLiteral("live_script_key_code")));
+    m_noBounce = d.boolForKey(QStringLiteral("key_no_bounce")) ? d.doubleForKey(QStringLiteral("key_no_bounce_time")) : 0;
+    m_noDoubleGo = d.boolForKey(QStringLiteral("no_double_go")) ? d.doubleForKey(QStringLiteral("no_double_go_time")) : 0;
+}
+
+void QZLiveController::changed()
+{
+    if (m_window)
+        m_window->liveDisplayChanged();
+}
+
+void QZLiveController::focus()
+{
+    if (m_window)
+        m_window->makeKeyControlFirstResponder();
+}
+
+float QZLiveController::goFieldNumber() const
+{
+    return floatValue(m_goCueField);
+}
+
+// ---- guards ----
+
+bool QZLiveController::checkDoubleGo()
+{
+    const double now = m_clock->now();
+    // The first GO is always taken: there is no last GO yet.
+    if (m_lastGoTime) {
+        const double elapsed = now - *m_lastGoTime;
+        if (m_noDoubleGo >= elapsed) {
+            const QString text = stringWithFormat("double-go prevented (%1.3f)", elapsed);
+            CTLog::log(text);
+            if (m_window)
+                m_window->addMessage(text, QZLiveWindow::Colour::Yellow);
+            return true;
+        }
+    }
+    m_lastGoTime = now;
+    return false;
+}
+
+bool QZLiveController::checkBounce()
+{
+    const double now = m_clock->now();
+    if (m_lastKeyTime && m_noBounce >= now - *m_lastKeyTime)
+        return true;
+    m_lastKeyTime = now;
+    return false;
+}
+
+bool QZLiveController::shouldDoQuickMode()
+{
+    if (m_disableQuick)
+        return false;
+    if (m_tempDisableQuick) {
+        m_tempDisableQuick = false;
+        return false;
+    }
+    const bool option = m_window && m_window->optionKeyHeld();
+    return m_quickmode != option;
+}
+
+void QZLiveController::unmarkOnGo()
+{
+    if (CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("unmark_on_go"))) {
+        QZLiveCue &live = *m_playback.document().liveCue();
+        live.markAll(false);
+        focus();
+    }
+}
+
+// ---- GO ----
+
+void QZLiveController::go(Source source)
+{
+    if (checkDoubleGo())
+        return;
+    // Only a GO from the window needs its key view focused; remote, key and
+    // action GOs must never die on a field being edited.
+    if (source == Source::Window && m_window && !m_window->makeKeyControlFirstResponder())
+        return;
+    doGo();
+}
+
+void QZLiveController::cueStartActionGo()
+{
+    doGo();
+}
+
+void QZLiveController::nonQuickGo(Source source)
+{
+    m_disableQuick = true;
+    go(source);
+    m_disableQuick = false;
+}
+
+void QZLiveController::doGo()
+{
+    m_stopped = false;
+    if (m_holding) {
+        stopHolding();
+        return;
+    }
+    float number;
+    if (m_stagedCue > 0) {
+        number = m_stagedCue;
+        m_stagedCue = kNoStagedCue;
+    } else {
+        number = goFieldNumber();
+    }
+    const bool manual = m_manualFaderLevel.load() == 0;
+    if (manual)
+        m_faderLabelColour = QZLiveWindow::Colour::Red;
+    unmarkOnGo();
+    bool allowFollow = true;
+    if (shouldDoQuickMode() && !m_liveCueTime) {
+        m_liveCueTime = QZCueTime::zeroCueTime();
+        m_liveCueTimeIsQuick = true;
+        allowFollow = false;
+    }
+    m_playback.startFadeToCueNumberAllowFollowManual(number, allowFollow, manual);
+    m_liveCueTime.reset();
+    m_liveCueTimeIsQuick = false;
+    m_disableQuick = false;
+    changed();
+}
+
+void QZLiveController::directgo(Source source)
+{
+    if (checkDoubleGo())
+        return;
+    if (source == Source::Window && m_window && !m_window->makeKeyControlFirstResponder())
+        return;
+    const float staged = m_stagedCue;
+    m_stopped = false;
+    float number;
+    if (m_holding) {
+        stopHolding();
+        if (staged <= 0)
+            return;
+        m_stagedCue = kNoStagedCue;
+        number = staged;
+    } else if (staged > 0) {
+        m_stagedCue = kNoStagedCue;
+        number = staged;
+    } else {
+        number = goFieldNumber();
+    }
+    const bool manual = m_manualFaderLevel.load() == 0;
+    if (manual)
+        m_faderLabelColour = QZLiveWindow::Colour::Red;
+    unmarkOnGo();
+    m_playback.startFadeToCueNumberAllowFollowManual(number, true, manual);
+    changed();
+}
+
+void QZLiveController::goToCueNamed(const QString &number)
+{
+    m_goCueField = number;
+    go();
+}
+
+void QZLiveController::goToSubNamed(const QString &number)
+{
+    unmarkOnGo();
+    m_playback.startFadeToSubNumberAllowFollowManual(floatValue(number), false, false);
+}
+
+// ---- Back, Stop, Hold ----
+
+void QZLiveController::back()
+{
+    if (m_backStack.size() >= 2) {
+        m_backStack.removeLast();
+        m_lastCueField = QZCueTime::cueFormattedFloat(m_backStack.last());
+    }
+    if (!m_backStack.isEmpty()) {
+        const float target = m_backStack.takeLast();
+        stopHolding();
+        unmarkOnGo();
+        if (shouldDoQuickMode() && !m_liveCueTime) {
+            m_liveCueTime = QZCueTime::zeroCueTime();
+            m_liveCueTimeIsQuick = true;
+            m_playback.startFadeToCueNumberAllowFollowManual(target, false, false);
+            m_liveCueTime.reset();
+            m_liveCueTimeIsQuick = false;
+        } else {
+            m_playback.startFadeToCueNumberAllowFollowManual(target, false, false);
+        }
+        m_disableQuick = false;
+    }
+    clearStagedCue();
+    focus();
+    changed();
+}
+
+void QZLiveController::nonQuickBack()
+{
+    m_disableQuick = true;
+    back();
+    m_disableQuick = false;
+}
+
+void QZLiveController::stop()
+{
+    m_stopped = true;
+    m_playback.fadeBuffer()->stopFade();
+    if (m_holding) {
+        m_runningCueColour = QZLiveWindow::Colour::Live;
+        m_runningCueField.clear();
+        m_runningFadeLabel.clear();
+        m_playback.fadeHasStopped();
+    }
+    m_holding = false;
+    clearStagedCue();
+    focus();
+    changed();
+}
+
+void QZLiveController::hold(bool fromButton)
+{
+    QZFadeBuffer &buffer = *m_playback.fadeBuffer();
+    if (buffer.inManualMode()) {
+        // A manual fade cannot be held.
+    } else if (m_playback.liveCueIsRunning()) {
+        buffer.setHolding(true);
+        m_holding = true;
+        m_runningCueColour = QZLiveWindow::Colour::Red;
+    } else if (fromButton && m_holding) {
+        stopHolding();
+    }
+    focus();
+    changed();
+}
+
+void QZLiveController::toggleHold()
+{
+    if (m_holding)
+        stopHolding();
+    else
+        hold(false);
+}
+
+void QZLiveController::stopHolding()
+{
+    if (m_holding)
+        m_runningCueColour = QZLiveWindow::Colour::LightGreen;
+    m_holding = false;
+    m_playback.fadeBuffer()->setHolding(false);
+    changed();
+}
+
+void QZLiveController::setQuickmodeUpdateUI(bool on)
+{
+    m_quickmode = on;
+    updateGoCueFields();
+}
+
+// ---- fields ----
+
+void QZLiveController::goCueFieldChanged(const QString &text)
+{
+    const QString number = QZCueTime::cueFormattedFloat(floatValue(text));
+    if (!m_playback.setLiveCueNextCueWithNumberString(number))
+        m_goTimeLabel = QStringLiteral("?");
+    else
+        clearStagedCue();
+    focus();
+    changed();
+}
+
+void QZLiveController::setRunningCue(const std::shared_ptr<QZCue> &cue)
+{
+    if (cue) {
+        m_runningCue = cue;
+        m_runningCueLabel = QStringLiteral("Running:");
+        m_runningCueField = cue->numberString();
+        if (!m_backStack.isEmpty())
+            m_lastCueField = QZCueTime::cueFormattedFloat(m_backStack.last());
+        m_backStack.append(cue->number());
+        m_runningCueColour = QZLiveWindow::Colour::LightGreen;
+    } else {
+        m_runningCueLabel = QStringLiteral("Finished:");
+        m_runningFadeLabel.clear();
+        const auto &current = m_playback.document().liveCue()->currentCue();
+        if (current && !current->numberString().isEmpty())
+            m_runningCueField = current->numberString();
+        m_holding = false;
+        m_runningCueColour = QZLiveWindow::Colour::Live;
+        terminateManualFade();
+    }
+    changed();
+}
+
+void QZLiveController::updateGoCueFields()
+{
+    const auto &next = m_playback.document().liveCue()->nextCue();
+    if (!next)
+        return;
+    m_goCueField = next->numberString();
+    m_goTimeLabel = shouldDoQuickMode() ? QStringLiteral("Quick") : next->timeDescriptionString();
+    changed();
+}
+
+void QZLiveController::updateDisplay()
+{
+    if (m_runningCue && !m_playback.document().liveCue()->isRunning())
+        m_runningFadeLabel.clear();
+    changed();
+}
+
+bool QZLiveController::keyControlReceived(const QString &characters, bool commandHeld)
+{
+    if (commandHeld)
+        return false;
+    if (checkBounce())
+        return true;
+    if (characters.isEmpty())
+        return false;
+    const int key = characters.at(0).unicode();
+    if (key == m_goKey)
+        go();
+    else if (key == m_stopKey)
+        stop();
+    else if (key == m_holdKey)
+        hold(false);
+    else if (key == m_backKey)
+        back();
+    else if (key != m_scriptKey)
+        return false;
+    return true;
+}
+
+// ---- masters and the second fader ----
+
+void QZLiveController::masterFaderChanged(float value)
+{
+    m_playback.setMasterLevel(value);
+}
+
+void QZLiveController::setMasterLevel(float level)
+{
+    m_masterNeedsUpdate.store(false);
+    m_masterSlider = level;
+    changed();
+}
+
+void QZLiveController::updateMasterFaderIfNeeded()
+{
+    if (!m_masterNeedsUpdate.exchange(true))
+        m_wake->signal();
+}
+
+void QZLiveController::manualFaderChanged(float value)
+{
+    switch (m_secondFaderMode) {
+    case 0:
+        m_manualFaderLevel.store(value);
+        m_playback.fadeBuffer()->setManualFadePercentage(value);
+        m_goButtonHidden = value == 0;
+        m_playback.manualFaderChanged(value);
+        break;
+    case 1: m_playback.setSubsMasterLevel(value); break;
+    case 2: m_playback.setCueMasterLevel(value); break;
+    default: break;
+    }
+}
+
+void QZLiveController::setManualFadeLevel(float level)
+{
+    m_manualNeedsUpdate.store(false);
+    m_manualFaderLevel.store(level);
+    if (m_secondFaderMode == 0)
+        m_secondSlider = level;
+    m_goButtonHidden = level == 0;
+    changed();
+}
+
+void QZLiveController::updateManualFaderWith(float level)
+{
+    m_manualFaderLevel.store(level);
+    if (!m_manualNeedsUpdate.exchange(true))
+        m_wake->signal();
+}
+
+void QZLiveController::updateSubsMasterFaderWith(float level)
+{
+    m_subsMasterFaderLevel.store(level);
+    if (!m_subsMasterNeedsUpdate.exchange(true))
+        m_wake->signal();
+}
+
+void QZLiveController::updateCueMasterFaderWith(float level)
+{
+    m_cueMasterFaderLevel.store(level);
+    if (!m_cueMasterNeedsUpdate.exchange(true))
+        m_wake->signal();
+}
+
+void QZLiveController::refreshFaders()
+{
+    ++m_refreshes;
+    if (m_masterNeedsUpdate.exchange(false))
+        m_masterSlider = m_playback.masterLevel();
+    if (m_manualNeedsUpdate.load()) {
+        const float level = m_manualFaderLevel.load();
+        setManualFadeLevel(level);
+        m_playback.manualFaderChanged(level);
+    }
+    if (m_subsMasterNeedsUpdate.exchange(false) && m_secondFaderMode == 1)
+        m_secondSlider = m_subsMasterFaderLevel.load();
+    if (m_cueMasterNeedsUpdate.exchange(false) && m_secondFaderMode == 2)
+        m_secondSlider = m_cueMasterFaderLevel.load();
+    changed();
+}
+
+void QZLiveController::changeSecondFaderMode(int mode)
+{
+    m_secondFaderMode = mode;
+    if (mode == 2) {
+        m_secondSlider = m_playback.cueMasterLevel();
+        m_faderLabel = QStringLiteral("Cue");
+    } else if (mode == 1) {
+        m_secondSlider = m_playback.subsMasterLevel();
+        m_faderLabel = QStringLiteral("Subs");
+    } else if (mode == 0) {
+        m_secondSlider = m_manualFaderLevel.load();
+        m_faderLabel = QStringLiteral("Manual");
+    }
+    CTUserDefaults::standardUserDefaults().setIntegerForKey(mode, QStringLiteral("live_second_fader_mode"));
+    changed();
+}
+
+void QZLiveController::manualSliderDoubleClick()
+{
+    m_playback.convertToManualFade();
+}
+
+void QZLiveController::convertToManualWithPercentage(double percentage)
+{
+    updateManualFaderWith(float(percentage));
+    m_faderLabelColour = QZLiveWindow::Colour::Red;
+}
+
+void QZLiveController::terminateManualFade()
+{
+    m_faderLabelColour = QZLiveWindow::Colour::Black;
+}
+
+void QZLiveController::setRunningFadeString(const QString &text)
+{
+    m_runningFadeLabel = text;
+    changed();
+}
+
+} // namespace tessaline

@@ -1,0 +1,138 @@
+#include "ShowFixture.h"
+
+#include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDMXPagesConfig.h"
+#include "platform/UdpSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+using namespace tessaline;
+using namespace tessaline::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Notes when each pass finished writing (allocation-free, output thread).
+class TimedOutput : public QZDMXOutputInterface
+{
+public:
+    explicit TimedOutput(std::shared_ptr<QZDMXOutputInterface> inner) : m_inner(std::move(inner)) {}
+    void prepareBufferForWrite() override { m_inner->prepareBufferForWrite(); }
+    void writeToBufferAddressUseProfiles(Levels l, QZDMXAddressUse u, Levels p) override
+    {
+        m_inner->writeToBufferAddressUseProfiles(l, u, p);
+    }
+    void addToBufferAddressUseProfiles(Levels l, QZDMXAddressUse u, Levels p) override
+    {
+        m_inner->addToBufferAddressUseProfiles(l, u, p);
+    }
+    void finishBufferWrite() override
+    {
+        m_inner->finishBufferWrite();
+        const int n = m_count.load();
+        if (n < int(m_times.size())) {
+            m_times[size_t(n)] = Clock::now();
+            m_count.store(n + 1);
+        }
+    }
+    int count() const { return m_count.load(); }
+    Clock::time_point at(int i) const { return m_times[size_t(i)]; }
+
+private:
+    std::shared_ptr<QZDMXOutputInterface> m_inner;
+    std::array<Clock::time_point, 4096> m_times{};
+    std::atomic<int> m_count{0};
+};
+
+// A new show of 100 channels: cue 1 brings channels 1-10 to full in 4 s. After
+// GO, the real Main Output Loop sends ArtDmx to a receiver on 127.0.0.1.
+TEST(EndToEnd, GoFadesArtDmxOnLoopback)
+{
+    QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+    UdpSocket receiver;
+    ASSERT_EQ(receiver.open(), 0);
+    ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+
+    QZDMXEthernetConfig config;
+    config.setOutprotocol(QZDMXEthernetConfig::kProtocolArtNet2);
+    config.setSendToTarget(true);
+    config.setTargetAddress(QStringLiteral("127.0.0.1"));
+    QZDMXEthernetInterface::Options options;
+    options.bindPort = 0;
+    options.destinationPort = receiver.localPort();
+    options.bindAddress = QStringLiteral("127.0.0.1");
+    options.keepAliveInterval = 1h;
+    auto artnet = std::make_shared<QZDMXEthernetInterface>(
+        config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
+    auto timed = std::make_shared<TimedOutput>(std::make_shared<QZDMXEthernetOutput>(artnet));
+
+    {
+        QZFadeBufferManager manager;
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        manager.setInterfacesForDMXOutput({timed});
+        Show show(QZPlaybackClock::steadyClock(), &manager);
+        show.cue(1, 1, 10, 100, 4, 4);
+        show.live().setGoCueFieldText(QStringLiteral("1"));
+        // Packets before the GO (the patched, dark show) are not part of the fade.
+        ASSERT_TRUE(waitFor([&] { return manager.isWaiting(); }));
+        const int before = timed->count();
+        while (true) {
+            std::array<char, 1024> skip{};
+            if (receiver.receive(skip.data(), skip.size(), 0ms, nullptr) < 0)
+                break;
+        }
+
+        const Clock::time_point go = Clock::now();
+        show.live().go();
+        struct Sample { double t; int level; };
+        std::vector<Sample> samples;
+        const Clock::time_point deadline = go + 15s;
+        while (Clock::now() < deadline) {
+            std::array<char, 1024> packet{};
+            const qint64 n = receiver.receive(packet.data(), packet.size(), 200ms, nullptr);
+            if (n < 18 + 10 || std::memcmp(packet.data(), "Art-Net", 8) != 0 || quint8(packet[9]) != 0x50)
+                continue;
+            const double t = std::chrono::duration<double>(Clock::now() - go).count();
+            samples.push_back({t, quint8(packet[18])});
+            EXPECT_EQ(quint8(packet[18 + 9]), quint8(packet[18])) << "channels 1-10 fade together";
+            EXPECT_EQ(quint8(packet[18 + 10]), 0);
+            if (samples.back().level == 255)
+                break;
+        }
+        ASSERT_FALSE(samples.empty());
+        ASSERT_EQ(samples.back().level, 255);
+        const double period = manager.outputSpeed();
+        // A level is never ahead of the clock (it was sent before it arrived),
+        // the fade never goes back, and full comes no earlier than 4 s.
+        int previous = 0;
+        bool near64 = false, near128 = false;
+        for (const Sample &s : samples) {
+            EXPECT_LE(s.level, std::lround(255 * s.t / 4) + 1) << s.t;
+            EXPECT_GE(s.level, previous);
+            previous = s.level;
+            near64 |= std::abs(s.level - 64) <= 8;
+            near128 |= std::abs(s.level - 128) <= 8;
+        }
+        EXPECT_TRUE(near64);
+        EXPECT_TRUE(near128);
+        EXPECT_GE(samples.back().t, 4.0 - period);
+        // Passes, and so packets, are at least a period apart.
+        const int after = timed->count();
+        for (int i = before + 1; i < after; ++i)
+            EXPECT_GE(std::chrono::duration<double>(timed->at(i) - timed->at(i - 1)).count(), period - 1e-6) << i;
+        show.playback.reset();
+        manager.stopALL();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    }
+    artnet->close();
+    QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+}
+
+} // namespace

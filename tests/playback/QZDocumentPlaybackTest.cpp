@@ -1,0 +1,284 @@
+#include "ShowFixture.h"
+
+#include "cues/QZSub.h"
+#include "cues/QZSubList.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZCueAction.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+class Playback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        manager.setInterfacesForDMXOutput({out});
+        show.live().windowDidBecomeKey();
+    }
+    void TearDown() override { QZFadeBufferManager::setSharedFadeBufferManager(nullptr); }
+
+    // A pass at t seconds after the start, then the main thread's share of it.
+    void passAt(double t)
+    {
+        clock->set(1000 + t);
+        manager.runPass();
+        drainEvents();
+    }
+    bool running() const { return show.doc.liveCue()->isRunning(); }
+    float currentNumber() const
+    {
+        const auto &c = show.doc.liveCue()->currentCue();
+        return c ? c->number() : -1;
+    }
+
+    std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
+    QZFadeBufferManager manager{false, clock};
+    std::shared_ptr<CapturingOutput> out = std::make_shared<CapturingOutput>();
+    Show show{clock, &manager};
+};
+
+TEST_F(Playback, GoFadesTheCueOutAndEndsIt)
+{
+    show.cue(1);
+    show.cue(2, 1, 10, 50, 2, 2);
+    show.playback->setLiveCueNextCue(show.doc.cues()->existingCueForCueNumber(1));
+    EXPECT_EQ(show.live().goCueField(), QStringLiteral("1"));
+    show.live().go();
+    EXPECT_TRUE(running());
+    EXPECT_EQ(show.live().runningCueLabel(), QStringLiteral("Running:"));
+    passAt(2);
+    EXPECT_EQ(out->levels[0], 128);
+    EXPECT_EQ(out->levels[10], 0);
+    EXPECT_EQ(show.live().runningFadeLabel(), QStringLiteral("50%"));
+    EXPECT_NEAR(show.doc.liveCue()->levelForChannelSubindex(1, 0), 50, 1e-4);
+    passAt(4);
+    EXPECT_EQ(out->levels[9], 255);
+    EXPECT_FALSE(running());
+    EXPECT_EQ(show.live().runningCueLabel(), QStringLiteral("Finished:"));
+    EXPECT_EQ(show.live().goCueField(), QStringLiteral("2"));
+}
+
+// Cue 2 follows on after 1 s into cue 3; a GO to 4 cuts it off. The end of the
+// cut-off fade, reported late, neither ends cue 4 nor starts a follow-on.
+TEST_F(Playback, GoDuringAFadeDropsTheLateEndOfTheCutOffFade)
+{
+    show.cue(2, 1, 10, 100, 4, 4, 1);
+    show.cue(3);
+    show.cue(4, 1, 10, 20);
+    show.live().goToCueNamed(QStringLiteral("2"));
+    passAt(0.5);
+    const quint64 old = show.buffer().generation();
+    clock->set(1000.6);
+    show.live().goToCueNamed(QStringLiteral("4"));
+    show.playback->fadeHasEnded(2, old);
+    drainEvents();
+    EXPECT_TRUE(running());
+    EXPECT_FLOAT_EQ(currentNumber(), 4);
+    passAt(2);
+    EXPECT_FLOAT_EQ(currentNumber(), 4) << "no follow-on from the cut-off cue";
+    EXPECT_TRUE(show.buffer().fading());
+}
+
+TEST_F(Playback, FollowOnStartsTheNextCueAndStopHaltsTheChain)
+{
+    show.cue(1, 1, 10, 100, 1, 1, 0.5);
+    show.cue(2, 1, 10, 50, 1, 1, 0.5);
+    show.cue(3);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    passAt(0.5);
+    EXPECT_FLOAT_EQ(currentNumber(), 2);
+    EXPECT_TRUE(running());
+    show.live().stop();
+    passAt(1.2);
+    EXPECT_FLOAT_EQ(currentNumber(), 2);
+    EXPECT_FALSE(running());
+}
+
+TEST_F(Playback, ActionOnlyCueWithFollowOnZeroRunsItsActionsAndGoesOn)
+{
+    auto actions = show.cue(1);
+    actions->setActionsOnly(true);
+    actions->setFollowon(0);
+    actions->setActionsWithString(QStringLiteral("fx:set 3"));
+    show.cue(2);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    EXPECT_EQ(show.playback->effectCounter(), 3);
+    EXPECT_FLOAT_EQ(currentNumber(), 2);
+    EXPECT_TRUE(show.buffer().fading());
+}
+
+// A cue whose action starts itself, and two that start each other, end the
+// chain once a cue comes round again without a fade in between.
+TEST_F(Playback, CueStartCyclesEndInsteadOfRecursing)
+{
+    show.cue(5)->setActionsWithString(QStringLiteral("cuestart:5"));
+    show.live().goToCueNamed(QStringLiteral("5"));
+    EXPECT_FLOAT_EQ(currentNumber(), 5);
+    auto a = show.cue(6);
+    a->setActionsOnly(true);
+    a->setActionsWithString(QStringLiteral("cuestart:7"));
+    auto b = show.cue(7);
+    b->setActionsOnly(true);
+    b->setActionsWithString(QStringLiteral("cuestart:6"));
+    clock->advance(1);
+    show.live().goToCueNamed(QStringLiteral("6"));
+    EXPECT_TRUE(show.doc.liveCue()->currentCue() != nullptr);
+}
+
+TEST_F(Playback, BackRunsThePreviousCueWithoutFollowOn)
+{
+    for (float n : {1.f, 2.f, 3.f})
+        show.cue(n, 1, 10, 10 * n, 0, 0);
+    for (const char *n : {"1", "2", "3"}) {
+        show.live().goToCueNamed(QString::fromLatin1(n));
+        passAt(clock->now() - 1000 + 1);
+    }
+    EXPECT_EQ(show.live().backStack(), (QList<float>{1, 2, 3}));
+    show.doc.cues()->existingCueForCueNumber(2)->setFollowon(0);
+    show.live().back();
+    EXPECT_FLOAT_EQ(currentNumber(), 2);
+    EXPECT_EQ(show.live().backStack(), (QList<float>{1, 2}));
+    EXPECT_EQ(show.live().lastCueField(), QStringLiteral("1"));
+    passAt(clock->now() - 1000 + 1);
+    EXPECT_FLOAT_EQ(currentNumber(), 2) << "Back never follows on";
+}
+
+TEST_F(Playback, HoldPausesAndGoResumesWithoutAdvancing)
+{
+    show.cue(1, 1, 10, 100, 10, 10);
+    show.cue(2);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    passAt(2);
+    show.live().hold();
+    EXPECT_TRUE(show.live().holding());
+    passAt(5);
+    EXPECT_EQ(out->levels[0], 51);
+    clock->set(1010);
+    show.live().go();
+    EXPECT_FALSE(show.live().holding());
+    EXPECT_FLOAT_EQ(currentNumber(), 1);
+    passAt(11);
+    EXPECT_EQ(out->levels[0], 77);
+}
+
+TEST_F(Playback, ManualFaderAtZeroStartsAManualFade)
+{
+    show.cue(1, 1, 10, 100, 10, 5);
+    show.live().manualFaderChanged(0.1f);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    EXPECT_TRUE(show.buffer().autoFading());
+    clock->advance(1);
+    show.live().manualFaderChanged(0);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    EXPECT_TRUE(show.buffer().inManualMode());
+    show.live().manualFaderChanged(0.25f);
+    passAt(3);
+    EXPECT_EQ(out->levels[0], 64);
+}
+
+struct OptionWindow : QZLiveWindow
+{
+    bool option = false;
+    bool focus = true;
+    QStringList messages;
+    bool makeKeyControlFirstResponder() override { return focus; }
+    bool optionKeyHeld() const override { return option; }
+    void addMessage(const QString &text, Colour) override { messages.append(text); }
+};
+
+TEST_F(Playback, QuickModeIsQuickXorOptionAndQuickGoesDoNotFollow)
+{
+    OptionWindow window;
+    show.live().setWindow(&window);
+    struct Case { bool quick, option, zeroTime; };
+    for (const Case c : {Case{false, false, false}, Case{true, false, true}, Case{true, true, false},
+                         Case{false, true, true}}) {
+        show.live().setQuickmode(c.quick);
+        window.option = c.option;
+        EXPECT_EQ(show.live().shouldDoQuickMode(), c.zeroTime);
+    }
+    show.live().setQuickmode(true);
+    window.option = false;
+    show.cue(1, 1, 10, 100, 10, 10, 0);
+    show.cue(2);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    passAt(0);
+    EXPECT_EQ(out->levels[0], 255);
+    passAt(1);
+    EXPECT_FLOAT_EQ(currentNumber(), 1);
+    show.live().setWindow(nullptr);
+}
+
+TEST_F(Playback, DoubleGoGuardCountsFromTheLastAcceptedGo)
+{
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("no_double_go"));
+    CTUserDefaults::standardUserDefaults().setDoubleForKey(0.5, QStringLiteral("no_double_go_time"));
+    show.live().windowDidBecomeKey();
+    OptionWindow window;
+    show.live().setWindow(&window);
+    for (float n : {1.f, 2.f, 3.f})
+        show.cue(n);
+    show.live().setGoCueFieldText(QStringLiteral("1"));
+    clock->set(0);
+    show.live().go();
+    EXPECT_FLOAT_EQ(currentNumber(), 1) << "a GO at clock 0 is taken";
+    clock->set(0.3);
+    show.live().go();
+    EXPECT_FLOAT_EQ(currentNumber(), 1);
+    EXPECT_EQ(window.messages, QStringList{QStringLiteral("double-go prevented (0.300)")});
+    clock->set(0.6);
+    show.live().go();
+    EXPECT_FLOAT_EQ(currentNumber(), 2);
+    // Only a window GO needs the focus.
+    window.focus = false;
+    clock->set(2);
+    show.live().go(QZLiveController::Source::Window);
+    EXPECT_FLOAT_EQ(currentNumber(), 2);
+    clock->set(3);
+    show.live().go(QZLiveController::Source::Other);
+    EXPECT_FLOAT_EQ(currentNumber(), 3);
+    show.live().setWindow(nullptr);
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("no_double_go"));
+}
+
+TEST_F(Playback, GrandMasterScalesIntensityAndMasterReportsCollapse)
+{
+    show.cue(1, 1, 10, 100, 0, 0);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    show.playback->setSubForStringMasterLevel(QStringLiteral("m"), 50);
+    passAt(0);
+    EXPECT_EQ(out->levels[0], 128);
+    show.live().changeSecondFaderMode(1);
+    const int before = show.live().mainThreadRefreshes();
+    for (int i = 1; i <= 10; ++i)
+        show.live().updateSubsMasterFaderWith(i / 10.0f);
+    drainEvents();
+    EXPECT_EQ(show.live().mainThreadRefreshes(), before + 1);
+    EXPECT_FLOAT_EQ(show.live().secondSlider(), 1.0f);
+    show.live().changeSecondFaderMode(0);
+}
+
+TEST_F(Playback, SubsFadeWithTheCueAndCounterActions)
+{
+    show.cue(1, 1, 10, 100, 4, 4)->setActionsWithString(QStringLiteral("subsfadedown:;fx:ifset 2;fx:next 3"));
+    show.cue(3);
+    show.playback->setSubsMasterLevel(0.8f);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    EXPECT_EQ(show.playback->subsFadeMode(), 2);
+    EXPECT_EQ(show.playback->effectCounter(), 2);
+    EXPECT_FLOAT_EQ(show.live().stagedCueForGo(), 3);
+    passAt(2);
+    EXPECT_NEAR(show.playback->subsMasterLevel(), 0.4, 1e-6);
+    passAt(4);
+    EXPECT_EQ(show.playback->subsFadeMode(), 0);
+    show.live().go();
+    EXPECT_FLOAT_EQ(currentNumber(), 3);
+}
+
+} // namespace

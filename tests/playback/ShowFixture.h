@@ -1,0 +1,52 @@
+#pragma once
+
+// A new show of 100 channels patched one-to-one, with its playback side on a
+// manager without a thread (tests run passes themselves) and a test clock.
+#include "PlaybackTestSupport.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
+#include "document/QZCueDocument.h"
+#include "patch/QZChannelsSetup.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBufferManager.h"
+#include "playback/QZLiveController.h"
+
+#include "../common/WaitFor.h"
+
+#include <QCoreApplication>
+
+namespace tessaline::test {
+
+struct Show
+{
+    explicit Show(std::shared_ptr<const QZPlaybackClock> clock, QZFadeBufferManager *manager)
+    {
+        const auto setup = doc.channelsSetup();
+        setup->initializeNumberOfChannels(100);
+        setup->patchOneToOne();
+        setup->makeSubchannelRefs();
+        doc.liveCue()->setupWithQZChannelsSetup(setup.get());
+        playback = std::make_unique<QZDocumentPlayback>(doc, std::move(clock), manager);
+    }
+    // Cue n: channels first..last at level, up and down times, follow-on.
+    std::shared_ptr<QZCue> cue(float number, int first = 1, int last = 10, float level = 100, double up = 4,
+                               double down = 4, double follow = -1)
+    {
+        auto c = doc.cues()->cueForCueNumberCreateChannelsSetup(number, true, doc.channelsSetup().get());
+        for (int ch = first; ch <= last; ++ch)
+            doc.setCueChannelSubindexLevel(c, ch, 0, level);
+        c->setUp(up);
+        c->setDown(down);
+        c->setFollowon(follow);
+        return c;
+    }
+    QZLiveController &live() { return playback->liveController(); }
+    QZFadeBuffer &buffer() { return *playback->fadeBuffer(); }
+
+    QZCueDocument doc;
+    std::unique_ptr<QZDocumentPlayback> playback;
+};
+
+} // namespace tessaline::test
