@@ -445,13 +445,13 @@ TEST(QZCue, ActionsRunThroughTheDocument)
 {
     ShowFixture show(1);
     auto cue = show.cue(1);
-    cue->setActionsWithString("first;second");
-    EXPECT_EQ(cue->actionsStringRepresentation(), "first;second");
+    cue->setActionsWithString("cuestart:2;osc:/go");
+    EXPECT_EQ(cue->actionsStringRepresentation(), "cuestart:2;osc:/go");
     QStringList ran;
     show.doc.setCueActionHandler([&](const QZCueAction &action) { ran.append(action.stringValue()); });
     cue->executeActions();
-    EXPECT_EQ(ran, (QStringList{"first", "second"}));
-    EXPECT_EQ(cue->copy()->actionsStringRepresentation(), "first;second");
+    EXPECT_EQ(ran, (QStringList{"cuestart:2", "osc:/go"}));
+    EXPECT_EQ(cue->copy()->actionsStringRepresentation(), "cuestart:2;osc:/go");
 }
 
 TEST(QZCue, VerifyActionsFindsScriptsBesideTheShow)
