@@ -103,15 +103,28 @@ void QZLiveController::unmarkOnGo()
 
 // ---- GO ----
 
-void QZLiveController::go(Source source)
+bool QZLiveController::goIsRefused(Source source)
 {
     if (checkDoubleGo())
-        return;
+        return true;
     // Only a GO from the window needs its key view focused; remote, key and
     // action GOs must never die on a field being edited.
-    if (source == Source::Window && m_window && !m_window->makeKeyControlFirstResponder())
-        return;
-    doGo();
+    return source == Source::Window && m_window && !m_window->makeKeyControlFirstResponder();
+}
+
+bool QZLiveController::manualFromFader()
+{
+    const bool manual = m_manualFaderLevel.load() == 0;
+    if (manual)
+        m_faderLabelColour = QZLiveWindow::Colour::Red;
+    unmarkOnGo();
+    return manual;
+}
+
+void QZLiveController::go(Source source)
+{
+    if (!goIsRefused(source))
+        doGo();
 }
 
 void QZLiveController::cueStartActionGo()
@@ -140,10 +153,7 @@ void QZLiveController::doGo()
     } else {
         number = goFieldNumber();
     }
-    const bool manual = m_manualFaderLevel.load() == 0;
-    if (manual)
-        m_faderLabelColour = QZLiveWindow::Colour::Red;
-    unmarkOnGo();
+    const bool manual = manualFromFader();
     bool allowFollow = true;
     if (shouldDoQuickMode() && !m_liveCueTime) {
         m_liveCueTime = QZCueTime::zeroCueTime();
@@ -159,9 +169,7 @@ void QZLiveController::doGo()
 
 void QZLiveController::directgo(Source source)
 {
-    if (checkDoubleGo())
-        return;
-    if (source == Source::Window && m_window && !m_window->makeKeyControlFirstResponder())
+    if (goIsRefused(source))
         return;
     const float staged = m_stagedCue;
     m_stopped = false;
@@ -178,10 +186,7 @@ void QZLiveController::directgo(Source source)
     } else {
         number = goFieldNumber();
     }
-    const bool manual = m_manualFaderLevel.load() == 0;
-    if (manual)
-        m_faderLabelColour = QZLiveWindow::Colour::Red;
-    unmarkOnGo();
+    const bool manual = manualFromFader();
     m_playback.startFadeToCueNumberAllowFollowManual(number, true, manual);
     changed();
 }

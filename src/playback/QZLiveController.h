@@ -136,6 +136,8 @@ public:
 
 private:
     bool checkDoubleGo();
+    bool goIsRefused(Source source);
+    bool manualFromFader();
     bool checkBounce();
     void doGo();
     void unmarkOnGo();
