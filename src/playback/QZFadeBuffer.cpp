@@ -827,6 +827,11 @@ QString QZFadeBuffer::addressStringForRow(qint64 row)
                             int(address));
 }
 
+void QZFadeBuffer::setProfileStringForRow(const QString &text, qint64 row)
+{
+    setProfileForDimmer(quint8(std::clamp(intValue(text), 0, 255)), row + 1);
+}
+
 // ---- state text ----
 
 QString QZFadeBuffer::bufferStateString() const

@@ -147,6 +147,9 @@ public:
     // The profile table: one row per address.
     static qint64 numberOfRowsInTableView() { return kMaxDimBufferLength; }
     static QString addressStringForRow(qint64 row);
+    QString profileStringForRow(qint64 row) const { return QString::number(profileForDimmer(row + 1)); }
+    // An edit of the profile column: the text's integer value, 0-255.
+    void setProfileStringForRow(const QString &text, qint64 row);
 
     // The show file's "outputstate".
     QString bufferStateString() const;

@@ -274,6 +274,8 @@ TEST_F(FadeBuffer, ProfilesTextKeepsEveryUniverseWithProfiles)
     EXPECT_EQ(reread.xmlobject()->ident(), QStringLiteral("profiles"));
     EXPECT_EQ(QZFadeBuffer::addressStringForRow(0), QStringLiteral("1"));
     EXPECT_EQ(QZFadeBuffer::addressStringForRow(513), QStringLiteral("2.2 (514)"));
+    reread.setProfileStringForRow(QStringLiteral("300"), 513);
+    EXPECT_EQ(reread.profileStringForRow(513), QStringLiteral("255"));
 }
 
 TEST_F(FadeBuffer, OutputStateTextRoundTripsAndIgnoresValuesBeyondTheSlots)
