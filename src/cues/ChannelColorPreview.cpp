@@ -39,8 +39,7 @@ std::optional<CTColor> scrollerColor(const QZQChannel &channel, const QZChannelT
 std::optional<CTColor> colorWithChannelTemplate(const QZQChannel &channel, const QZChannelTemplate &channelTemplate)
 {
     QZColorSubindexArray values;
-    for (const QZQLevel &level : channel.levels())
-        values.setSubindexValue(level.subindex(), static_cast<float>(level.level()));
+    channel.addLevelsToColorSubindexArray(values);
     const qint64 type = colorMixTypeOfCollection(values);
     const auto v = [&values](qint64 s) { return values.valueForSubindex(s) / 100.0; };
     using L = QZColorLibrary;

@@ -38,7 +38,7 @@ void QZCueAnalyzer::addLevelUse(const QString &level, const QString &use)
     if (level.isNull())
         return;
     m_levels.append(level);
-    m_uses.append({use.isNull() ? QLatin1String("") : use});
+    m_uses.append(QStringList{use.isNull() ? QLatin1String("") : use});
 }
 
 void QZCueAnalyzer::addUseForIndex(const QString &use, qsizetype index)

@@ -20,7 +20,7 @@ void QZGroupExtractor::addGroupChannel(const QString &name, qint64 channel)
     if (!isGroupName(name))
         return;
     m_grouplist.append(name);
-    m_chanlist.append({channel});
+    m_chanlist.append(QList<qint64>{channel});
 }
 
 void QZGroupExtractor::extractGroupsFromChannelsSetup()
