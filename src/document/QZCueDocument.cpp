@@ -3,6 +3,10 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
+#include "document/CTNotes.h"
+#include "document/QZCueDocWindowAttributes.h"
+#include "document/QZShowSettings.h"
+#include "patch/QZChannelTranslations.h"
 #include "foundation/CTNumberText.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
@@ -12,18 +16,14 @@
 namespace tessaline {
 
 QZCueDocument::QZCueDocument()
-    : m_channelsSetup(QZChannelsSetup::channelsSetup()),
-      m_undoManager(std::make_unique<CTUndoManager>()),
-      m_subindexList(QZSubindexList::subindexList()),
-      m_cues(std::make_shared<QZCueList>(this))
 {
-    m_liveCue = std::make_shared<QZLiveCue>(this, m_channelsSetup.get());
+    initShowModel();
 }
 
 QZCueDocument::~QZCueDocument()
 {
     // Undo closures hold cues; they go before the lists do.
-    m_undoManager->removeAllActions();
+    undoManager().removeAllActions();
 }
 
 std::shared_ptr<QZChannelsSetup> QZCueDocument::channelsSetup() const
@@ -73,7 +73,7 @@ void QZCueDocument::setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
     const float old = float(cue->levelForChannelSubindex(channel, subindex));
-    m_undoManager->registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, old] {
+    undoManager().registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, old] {
         setCueChannelSubindexLevel(cue, channel, subindex, old);
     });
     cue->setChannelSubindexLevel(channel, subindex, level);
@@ -85,7 +85,7 @@ void QZCueDocument::setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue,
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
     const bool old = cue->markForChannelSubindex(channel, subindex);
-    m_undoManager->registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, old] {
+    undoManager().registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, old] {
         setCueChannelSubindexMark(cue, channel, subindex, old);
     });
     cue->setChannelSubindexMark(channel, subindex, mark);

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "document/QZCueDocWindowAttributesOwner.h"
+#include "document/QZShowFileElements.h"
+#include "foundation/CTXMLObject.h"
+#include "platform/CTDocument.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tessaline {
 
@@ -18,6 +24,10 @@ class QZFadeBufferInterface;
 class QZLiveCue;
 class QZSub;
 class QZSubindexList;
+class CTNotes;
+class QZChannelTranslations;
+class QZCueDocWindowAttributes;
+class QZShowSettings;
 
 // The show document: the hub that owns one show's model and that editing,
 // playback, remote control and the windows call.
@@ -26,9 +36,13 @@ class QZSubindexList;
 // use, the live cue and the undo manager. Cues and lists hold it unretained.
 // Threads: the main thread edits; channelsSetup() may be read from any thread;
 // the output thread reads what the live-state lock guards.
-class QZCueDocument
+class QZCueDocument : public CTDocument, public QZCueDocWindowAttributesOwner
 {
 public:
+    // The document types: the show file and USITT ASCII text.
+    static constexpr const char *kShowFileType = "tessaline.qzcues";
+    static constexpr const char *kAsciiType = "tessaline.asc";
+
     QZCueDocument();
     ~QZCueDocument();
     QZCueDocument(const QZCueDocument &) = delete;
@@ -50,11 +64,7 @@ public:
     qint64 currentSubindex() const { return m_currentSubindex; }
     void setCurrentSubindex(qint64 subindex) { m_currentSubindex = subindex; }
 
-    // The show file's location; a cue looks for a missing script beside it.
-    const QString &fileURL() const { return m_fileURL; }
-    void setFileURL(const QString &path) { m_fileURL = path; }
-
-    CTUndoManager &undoManager() const { return *m_undoManager; }
+    CTUndoManager &undoManager() const override { return CTDocument::undoManager(); }
 
     // Undoable level and mark edits of a cue; nothing happens for a missing
     // cue or a channel outside the patch.
@@ -90,16 +100,166 @@ public:
     // edits it (live cue, sub buffers, the lists a pass walks, patch swaps).
     std::recursive_mutex &liveStateLock() const { return m_liveStateLock; }
 
+    // The show model (what a new show holds, display modes, current entries,
+    // list replacement with undo, lookup, the patch and its alternate).
+    const std::shared_ptr<QZCueList> &groups() const { return m_groups; }
+    const std::shared_ptr<QZCueList> &subs() const { return m_subs; }
+    QZShowSettings &settings() const { return *m_settings; }
+    QZCueDocWindowAttributes &windowAttributes() const { return *m_windowAttributes; }
+    const std::shared_ptr<CTNotes> &notes() const { return m_notes; }
+    void setNotes(std::shared_ptr<CTNotes> notes) { m_notes = std::move(notes); }
+    // Creates the notes (one empty page) when the show has none.
+    void createNotes();
+    const std::shared_ptr<QZSubindexList> &userDefinedSubchannels() const { return m_userDefinedSubchannels; }
+    const std::shared_ptr<QZChannelTranslations> &channelTranslations() const { return m_translations; }
+    void setChannelTranslationsWithUndo(std::shared_ptr<QZChannelTranslations> translations);
+    // Show file elements whose readers live elsewhere, kept as read.
+    QZShowFileElements &fileElements() { return m_fileElements; }
+
+    int displayMode() const { return m_display_mode; }
+    void setDisplayMode(int mode);
+    bool liveMode() const { return m_live_mode; }
+    void setModeToLive(bool on) { m_live_mode = on; }
+    // 4 in live mode, else the display mode.
+    int masterDisplayMode() const;
+    // -1 and 4 live mode; 0, 1, 2 cue, group, sub display; others ignored.
+    void setMasterDisplayMode(int mode);
+    bool trackingMode() const;
+    void setTrackingMode(bool on);
+
+    std::shared_ptr<QZCueList> currentCueList() const;
+    qsizetype numberOfCues() const;
+    std::shared_ptr<QZCue> currentQZCue() const;
+    std::shared_ptr<QZCue> currentQZCueForCuesheet() const { return m_currentcue.lock(); }
+    std::shared_ptr<QZCue> currentQZGroup() const { return m_currentgroup.lock(); }
+    std::shared_ptr<QZCue> currentQZSub() const { return m_currentsub.lock(); }
+    std::shared_ptr<QZCue> currentCueForMode(int mode) const;
+    std::shared_ptr<QZCue> lastCueForMode(int mode) const;
+    // nullptr makes the list's initial entry current.
+    void setCurrentQZCue(std::shared_ptr<QZCue> cue);
+    void setCurrentQZGroup(std::shared_ptr<QZCue> group);
+    void setCurrentQZSub(std::shared_ptr<QZCue> sub);
+    void setCurrentCueForMode(std::shared_ptr<QZCue> cue, int mode);
+    void setCurrentCueAndMode(std::shared_ptr<QZCue> cue);
+    void updateTrackingForCue(const std::shared_ptr<QZCue> &cue);
+    void updateTrackingForAllCues();
+
+    void setCuesKeepingCurrent(std::shared_ptr<QZCueList> cues);
+    void setGroupsKeepingCurrent(std::shared_ptr<QZCueList> groups);
+    void setSubsKeepingCurrent(std::shared_ptr<QZCueList> subs);
+    void setCuesWithUndo(std::shared_ptr<QZCueList> cues);
+    void setGroupsWithUndo(std::shared_ptr<QZCueList> groups);
+    void setSubsWithUndo(std::shared_ptr<QZCueList> subs);
+    void setCopyOfCurrentCueListForUndo();
+    void setCurrentCueListWithUndo(std::shared_ptr<QZCueList> list);
+
+    std::shared_ptr<QZCue> cueForNumberString(const QString &text) const;
+    std::shared_ptr<QZCue> cueForString(const QString &text) const;
+    std::shared_ptr<QZCue> subForString(const QString &text) const;
+    std::shared_ptr<QZCue> cueForCueNumber(float number) const;
+    std::shared_ptr<QZCue> subForSubNumber(float number) const;
+    std::shared_ptr<QZCue> subForSubName(const QString &name) const;
+    std::shared_ptr<QZCue> previousCue() const;
+    std::shared_ptr<QZCue> nextCue() const;
+    // The number text of the group after (or before) the named one, wrapping.
+    QString adjacentGroupForGroupNext(const QString &name, bool next) const;
+
+    qint64 numberOfChannels() const;
+    void updateAllForChannelsSetup();
+    void setChannelsSetupWithUndo(std::shared_ptr<QZChannelsSetup> setup);
+    void setAlternateChannelsSetupWithUndo(std::shared_ptr<QZChannelsSetup> setup);
+    // Channel count 1-2048; insert at 1 to count + 1 while below 2048; delete
+    // 1 to count. A refusal answers false and registers no undo.
+    bool setUndoableNumberOfChannels(qint64 count);
+    bool undoableInsertChannel(qint64 number);
+    bool undoableDeleteChannel(qint64 number);
+    void patchOneToOne();
+    void clearPatch();
+    void resetPatch();
+    void toggleAlternateChannelsSetup();
+    bool usingAlternateChannelsSetup() const { return m_altpatch; }
+    const QString &alternateProfilesString() const { return m_altProfilesString; }
+    void setAlternateProfilesString(const QString &text) { m_altProfilesString = text; }
+    void copyMainPatch();
+    void copyAltPatch();
+    void removeMainPatch();
+    void removeAltPatch();
+    bool patchIsLocked() const;
+    void setPatchIsLocked(bool locked);
+    // True while the patch is unlocked; else says "Patch Locked!" and answers false.
+    bool patchOperationOK();
+    void postPatchLockedAlert();
+    // Rebuilds the subindex list from the user's subindices and the patch;
+    // answers the patch's flags (1 colour, 2 pan, 4 tilt, 8 iris, 16 beam).
+    qint64 updateSubindexList();
+    QString defaultFadeTimeString() const;
+    QString defaultDownFadeTimeString() const;
+    QString defaultDelayTimeString() const;
+    void setUndoableDefaultFadeTimeString(const QString &text);
+    void setUndoableDefaultDownFadeTimeString(const QString &text);
+    void setUndoableDefaultDelayTimeString(const QString &text);
+    qint64 subindexForSubindexString(const QString &text) const;
+    qint64 subindexFromChannelDotString(const QString &text) const;
+
+    // The show file and the document's life cycle.
+    CTXMLObject::Ptr xmlObject();
+    // Refuses (false, with the error) a root that is not "qzcues" or a channel
+    // count outside 0-2048, before changing anything.
+    bool setupDocumentWithXMLObject(const CTXMLObject &root, CTError *error = nullptr);
+    static std::optional<CTError> checkShowFileRoot(const CTXMLObject &root);
+    // Warns about a newer version; true for a current (not old) version.
+    static bool testVersion(double version);
+    std::optional<QByteArray> dataOfTypeError(const QString &type, CTError *error) override;
+    bool readFromDataOfTypeError(const QByteArray &data, const QString &type, CTError *error) override;
+    bool revertToContentsOfURLOfTypeError(const QString &path, const QString &type, CTError *error) override;
+    bool isReverting() const { return m_reverting; }
+    // The model steps once the main window has loaded (a new show gets its 100 channels).
+    void windowControllerDidLoadNib();
+    bool hasSnapshotsDirectory() const;
+    bool saveSnapshotData(const QByteArray &data);
+    bool saveTemporaryFile();
+    QString nameForAuxWindowTitle() const;
+
+    // What the window attributes and live scenes need.
+    const QZDocumentWindowState *windowState() const override { return m_windowState; }
+    void setWindowState(const QZDocumentWindowState *state) { m_windowState = state; }
+    std::optional<QString> whatTextForCueString(const QString &numberText) const override;
+    std::optional<QString> whatTextForSubString(const QString &numberText) const override;
+
 private:
+    void initShowModel();
+    // Back to a new show's model (revert reads into it).
+    void resetShowModel();
+    std::shared_ptr<QZCueList> listForMode(int mode) const;
+    bool changeChannel(qint64 number, bool insert);
+
+    std::shared_ptr<QZCueList> m_groups;
+    std::shared_ptr<QZCueList> m_subs;
+    std::unique_ptr<QZShowSettings> m_settings;
+    std::unique_ptr<QZCueDocWindowAttributes> m_windowAttributes;
+    std::shared_ptr<CTNotes> m_notes;
+    std::shared_ptr<QZSubindexList> m_userDefinedSubchannels;
+    std::shared_ptr<QZChannelTranslations> m_translations;
+    QZShowFileElements m_fileElements;
+    bool m_altpatch = false;
+    QString m_altProfilesString;
+    const QZDocumentWindowState *m_windowState = nullptr;
+    int m_display_mode = 0;
+    bool m_live_mode = false;
+    bool m_reverting = false;
+    bool m_windowLoaded = false;
+    // Current entries: references into the lists, not owned.
+    std::weak_ptr<QZCue> m_currentcue;
+    std::weak_ptr<QZCue> m_currentgroup;
+    std::weak_ptr<QZCue> m_currentsub;
+
     mutable std::mutex m_setupLock;
     std::shared_ptr<QZChannelsSetup> m_channelsSetup;
     std::shared_ptr<QZChannelsSetup> m_altChannelsSetup;
-    std::unique_ptr<CTUndoManager> m_undoManager;
     std::shared_ptr<QZSubindexList> m_subindexList;
     std::shared_ptr<QZCueList> m_cues;
     std::shared_ptr<QZLiveCue> m_liveCue;
     qint64 m_currentSubindex = 0;
-    QString m_fileURL;
     QString m_lastCommand;
     QZFadeBufferInterface *m_fadeBuffer = nullptr;
     bool m_sendCurrentCue = false;

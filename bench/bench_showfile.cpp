@@ -1,0 +1,95 @@
+// Opening and saving a show of 1,000 cues on a 2,048-channel patch: the show
+// file's bytes read into a show document, and the show written back to bytes.
+// The cue elements stand in for what the cue list writes (a level block of
+// 2,048 channels per cue). Peak memory (maximum resident set) prints at the end.
+#include "document/QZCueDocument.h"
+#include "patch/QZChannelsSetup.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace tessaline;
+
+namespace {
+
+const QString kType = QString::fromLatin1(QZCueDocument::kShowFileType);
+
+QByteArray makeShowBytes()
+{
+    QZCueDocument document;
+    document.setUndoableNumberOfChannels(2048);
+    document.patchOneToOne();
+    auto cues = CTXMLObject::objectWithIdent(QStringLiteral("cues"));
+    QString levels;
+    levels.reserve(2048 * 4);
+    for (int channel = 0; channel < 2048; ++channel)
+        levels += QStringLiteral("%1,").arg(channel % 101);
+    for (int c = 1; c <= 1000; ++c) {
+        auto cue = cues->addChildWithIdent(QStringLiteral("cue"));
+        cue->addAttributeChildWithIdentFloatData(QStringLiteral("n"), float(c));
+        cue->addChildWithIdentData(QStringLiteral("what"), QStringLiteral("Scene %1").arg(c));
+        cue->addChildWithIdentFloatData(QStringLiteral("up"), 3.0f);
+        cue->addChildWithIdentData(QStringLiteral("levels"), levels);
+    }
+    document.fileElements().setElement(QStringLiteral("cues"), cues);
+    return document.xmlObject()->nsdataWithDocType(QString());
+}
+
+const QByteArray &showBytes()
+{
+    static const QByteArray bytes = makeShowBytes();
+    return bytes;
+}
+
+void BM_OpenShow(benchmark::State &state)
+{
+    const QByteArray &bytes = showBytes();
+    for (auto _ : state) {
+        QZCueDocument document;
+        CTError error;
+        if (!document.readFromDataOfTypeError(bytes, kType, &error))
+            state.SkipWithError("the show did not open");
+        benchmark::DoNotOptimize(document.numberOfChannels());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_OpenShow)->Unit(benchmark::kMillisecond);
+
+void BM_SaveShow(benchmark::State &state)
+{
+    const QByteArray &bytes = showBytes();
+    QZCueDocument document;
+    CTError error;
+    if (!document.readFromDataOfTypeError(bytes, kType, &error))
+        state.SkipWithError("the show did not open");
+    for (auto _ : state) {
+        const auto data = document.dataOfTypeError(kType, &error);
+        benchmark::DoNotOptimize(data);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_SaveShow)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Preferences the save writes go to a private folder.
+    QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    benchmark::Initialize(&argc, argv);
+    std::printf("show file: %.1f MB\n", double(showBytes().size()) / 1e6);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+    return 0;
+}

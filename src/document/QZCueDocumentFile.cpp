@@ -1,0 +1,470 @@
+// The show file of QZCueDocument: writing the "qzcues" tree, reading it back,
+// the document's data and reads for saving and opening, revert, snapshots and
+// the temporary save.
+
+#include "document/QZCueDocument.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZGroupList.h"
+#include "cues/QZLiveCue.h"
+#include "cues/QZSubList.h"
+#include "document/CTNotes.h"
+#include "document/QZCueDocWindowAttributes.h"
+#include "document/QZShowFileElements.h"
+#include "document/QZShowSettings.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTNumberText.h"
+#include "foundation/CTStringUtilities.h"
+#include "foundation/CTXMLObject.h"
+#include "foundation/TildePath.h"
+#include "patch/QZChannelTranslations.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubindexList.h"
+#include "platform/AlertPresenter.h"
+#include "platform/CTSafeFile.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tessaline {
+
+namespace {
+
+// Elements whose readers live elsewhere: kept as read, written back in their slot.
+const QString kChannelsSetup = QStringLiteral("channels_setup");
+const QString kCues = QStringLiteral("cues");
+const QString kGroups = QStringLiteral("groups");
+const QString kSubs = QStringLiteral("subs");
+const QString kOSCDestinations = QStringLiteral("osc_destinations");
+const QString kProfiles = QStringLiteral("profiles");
+const QString kEffects = QStringLiteral("effects");
+const QString kSequences = QStringLiteral("sequences");
+const QString kFaders = QStringLiteral("qzfaders");
+const QString kMIDIActions = QStringLiteral("midi_actions");
+const QString kOSCActions = QStringLiteral("osc_actions");
+const QString kPatchColumns = QStringLiteral("chan_table_columns");
+const QString kCueListColumns = QStringLiteral("cue_list_columns");
+const QString kOutputState = QStringLiteral("outputstate");
+const QString kDisplayConfigs = QStringLiteral("display_configs");
+
+const QString kMultimasterPatch = QStringLiteral("ml_master_channels");
+const QString kAltMultimasterPatch = QStringLiteral("alt_master_channels");
+const QString kRoot = QStringLiteral("qzcues");
+const QString kBackwardCompatiblePatchKey = QStringLiteral("backward_compatible_patch");
+const QString kTrackingModeKey = QStringLiteral("tracking_mode");
+const QString kLastFileKey = QStringLiteral("last_file");
+const QString kSnapshotDirectoryKey = QStringLiteral("snapshot_directory");
+const QString kSaveTemporaryKey = QStringLiteral("save_tmp_on_record");
+
+constexpr qint64 kSavedLevelsOfUndo = 10;
+
+CTXMLObject::Ptr child(const CTXMLObject &element, const QString &name)
+{
+    return element.oneChildWithIdent(name);
+}
+
+CTError readError(const QString &reason)
+{
+    CTError error;
+    error.domain = QString::fromLatin1(kCTDocumentErrorDomain);
+    error.code = kCTDocumentErrorParam;
+    error.localizedDescription = QStringLiteral("The show could not be read.");
+    error.localizedFailureReason = reason;
+    return error;
+}
+
+// A show file ends with the closing tag of its root: a file cut short is
+// refused instead of opening without its later lists.
+bool endsWithClosedRoot(const QByteArray &data)
+{
+    QByteArray tail = data.right(64).trimmed();
+    while (tail.endsWith('\0'))
+        tail.chop(1);
+    if (tail.endsWith("</qzcues>"))
+        return true;
+    // An empty root closes itself.
+    if (!tail.endsWith("/>"))
+        return false;
+    tail.chop(2);
+    return tail.trimmed().endsWith("<qzcues");
+}
+
+void addKept(CTXMLObject &root, const QZShowFileElements &kept, const QString &name, bool always)
+{
+    if (auto element = kept.copyOfElement(name))
+        root.adoptChild(element);
+    else if (always)
+        root.addChildWithIdent(name);
+}
+
+} // namespace
+
+CTXMLObject::Ptr QZCueDocument::xmlObject()
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    auto root = CTXMLObject::objectWithIdent(kRoot);
+    QZShowSettings &s = *m_settings;
+    s.setFileVersion(QZShowSettings::kFileVersion);
+    root->addChildWithIdentFloatData(QStringLiteral("filevers"), float(QZShowSettings::kFileVersion));
+    root->addChildWithIdentBoolData(QStringLiteral("tracking_mode"), s.trackingMode());
+    defaults.setBoolForKey(s.trackingMode(), kTrackingModeKey);
+    root->addChildWithIdentBoolData(QStringLiteral("live_q_preview"), s.liveModePreview());
+    root->addChildWithIdentIntData(QStringLiteral("channel_display_mode"), s.channelDisplayMode());
+    root->addChildWithIdentIntData(QStringLiteral("level_display_mode"), s.levelDisplayMode());
+    root->addChildWithIdentFloatData(QStringLiteral("sub4dmx_import"), s.subForDMXImport());
+    root->addChildWithIdentBoolData(QStringLiteral("hide_unpatched"), s.hideUnpatchedChannels());
+    root->addChildWithIdentData(QStringLiteral("show"), s.show());
+    root->addChildWithIdentData(QStringLiteral("venue"), s.venue());
+    root->addChildWithIdentData(QStringLiteral("ld"), s.designer());
+    root->addChildWithIdentFloatData(QStringLiteral("level_bump"), s.levelBump());
+    root->addChildWithIdentFloatData(QStringLiteral("qlist_rowht"), s.cueListRowHeight());
+    root->addChildWithIdentFloatData(QStringLiteral("qlist_lmargin"), s.cueListLeftMargin());
+    root->addChildWithIdentFloatData(QStringLiteral("tsheet_qcolevery"), s.trackSheetCueColumnAfterColumns());
+
+    const auto setup = channelsSetup();
+    const auto alternate = altChannelsSetup();
+    root->addChildWithIdentIntegerData(QStringLiteral("number_of_channels"), setup->numberOfChannels());
+    root->adoptChild(setup->xmlObject());
+    const bool backward = defaults.boolForKey(kBackwardCompatiblePatchKey);
+    if (backward)
+        root->adoptChild(setup->multimasterXMLObject());
+    if (alternate) {
+        auto element = root->addChildWithIdent(QStringLiteral("alt_channels_setup"));
+        element->addChildWithIdentBoolData(QStringLiteral("use_alt_patch"), m_altpatch);
+        element->adoptChild(alternate->xmlObject());
+        element->addChildWithIdentIfNonNullData(QStringLiteral("alt_profiles"), m_altProfilesString);
+        if (backward) {
+            auto older = root->addChildWithIdent(kAltMultimasterPatch);
+            older->addChildWithIdentBoolData(QStringLiteral("use_alt_patch"), m_altpatch);
+            older->adoptChild(alternate->multimasterXMLObject());
+            older->addChildWithIdentIfNonNullData(QStringLiteral("alt_profiles"), m_altProfilesString);
+        }
+    }
+    if (s.patchIsLocked())
+        root->addChildWithIdentBoolData(QStringLiteral("patch_locked"), true);
+    root->adoptChild(m_windowAttributes->xmlobjectWithCueDocument());
+    root->addChildWithIdent(QStringLiteral("user_subchannels"))->adoptChild(m_userDefinedSubchannels->xmlobject());
+    root->adoptChild(m_translations->xmlObject());
+    addKept(*root, m_fileElements, kOSCDestinations, true);
+    addKept(*root, m_fileElements, kProfiles, false);
+    addKept(*root, m_fileElements, kCues, true);
+    addKept(*root, m_fileElements, kEffects, false);
+    addKept(*root, m_fileElements, kSequences, false);
+    addKept(*root, m_fileElements, kFaders, true);
+    addKept(*root, m_fileElements, kMIDIActions, false);
+    addKept(*root, m_fileElements, kOSCActions, false);
+    addKept(*root, m_fileElements, kGroups, false);
+    addKept(*root, m_fileElements, kSubs, false);
+    if (m_notes)
+        root->adoptChild(m_notes->xmlobject());
+    addKept(*root, m_fileElements, kPatchColumns, false);
+    addKept(*root, m_fileElements, kCueListColumns, false);
+    // A show whose window never loaded keeps the mode it was read with.
+    const int mode = s.displayModeOnLoad() != QZShowSettings::kNoDisplayMode && !m_windowLoaded
+                         ? s.displayModeOnLoad()
+                         : masterDisplayMode();
+    root->addChildWithIdentIntData(QStringLiteral("mdmode"), mode);
+    root->addChildWithIdentIntegerData(QStringLiteral("inspector-tab"), s.selectedTab());
+    addKept(*root, m_fileElements, kOutputState, true);
+    addKept(*root, m_fileElements, kDisplayConfigs, true);
+    return root;
+}
+
+bool QZCueDocument::testVersion(double version)
+{
+    if (version > QZShowSettings::kFileVersion) {
+        AlertRequest alert;
+        alert.messageText = QStringLiteral("Warning:  Newer File Version");
+        alert.informativeText =
+            QStringLiteral("File was created with a newer application.  Some data may be lost when used with this version.");
+        alert.buttonTitles = {QStringLiteral("OK")};
+        AlertPresenter::current()->runModal(alert);
+    }
+    return version >= QZShowSettings::kFirstCurrentFileVersion;
+}
+
+std::optional<CTError> QZCueDocument::checkShowFileRoot(const CTXMLObject &root)
+{
+    if (root.ident() != kRoot)
+        return readError(QStringLiteral("The file is not a show: its root element is \u201c%1\u201d.").arg(root.ident()));
+    if (const auto count = child(root, QStringLiteral("number_of_channels"))) {
+        const qint64 channels = integerValue(count->data());
+        if (channels < 0 || channels > QZChannelsSetup::kMaximumChannels)
+            return readError(QStringLiteral("The show has %1 channels; a show has 0 to %2.")
+                                 .arg(channels)
+                                 .arg(QZChannelsSetup::kMaximumChannels));
+    }
+    return std::nullopt;
+}
+
+bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError *error)
+{
+    if (const auto refused = checkShowFileRoot(root)) {
+        CTLog::reportStatusLevel(refused->localizedFailureReason, 1);
+        if (error)
+            *error = *refused;
+        return false;
+    }
+    QZShowSettings &s = *m_settings;
+
+    // 1. Version.
+    bool oldVersion = true;
+    if (const auto version = child(root, QStringLiteral("filevers"))) {
+        s.setFileVersion(version->cgfloatData());
+        oldVersion = !testVersion(s.fileVersion());
+    }
+    // 2-4. Modes and display values.
+    s.setTrackingMode(child(root, QStringLiteral("tracking_mode")) &&
+                      child(root, QStringLiteral("tracking_mode"))->boolData());
+    s.setLiveModePreview(child(root, QStringLiteral("live_q_preview")) &&
+                         child(root, QStringLiteral("live_q_preview"))->boolData());
+    s.setHideUnpatchedChannels(child(root, QStringLiteral("hide_unpatched")) &&
+                               child(root, QStringLiteral("hide_unpatched"))->boolData());
+    if (const auto mode = child(root, QStringLiteral("channel_display_mode")))
+        s.setChannelDisplayMode(mode->intData());
+    if (const auto mode = child(root, QStringLiteral("level_display_mode")))
+        s.setLevelDisplayMode(mode->intData());
+    else if (const auto hex = child(root, QStringLiteral("show_hex")))
+        s.setLevelDisplayMode(hex->boolData() ? 1 : 0);
+    else
+        s.setLevelDisplayMode(0);
+    if (const auto sub = child(root, QStringLiteral("sub4dmx_import")))
+        s.setSubForDMXImport(sub->floatData());
+
+    // 5. Subindex lists.
+    if (const auto srefs = child(root, QStringLiteral("srefs")))
+        m_subindexList->setupWithXMLObject(*srefs);
+    if (const auto user = child(root, QStringLiteral("user_subchannels")))
+        if (const auto srefs = child(*user, QStringLiteral("srefs")))
+            m_userDefinedSubchannels->setupWithXMLObject(*srefs);
+
+    // 6. The patch, only with a channel count (checked above).
+    const auto countElement = child(root, QStringLiteral("number_of_channels"));
+    const auto setup = channelsSetup();
+    const qint64 channels = countElement ? countElement->integerData() : setup->numberOfChannels();
+    if (countElement) {
+        auto readAlternate = [&](const CTXMLObject &element, bool multimaster) {
+            auto alternate = QZChannelsSetup::channelsSetup();
+            if (multimaster) {
+                alternate->importMultimastersXMLFromRootImportMode(element, QZChannelsSetup::kShowFileImportMode);
+                alternate->removeFineSubchannels();
+            } else {
+                alternate->setupWithXMLObjectChannelsImportMode(*child(element, kChannelsSetup), channels,
+                                                                QZChannelsSetup::kShowFileImportMode);
+            }
+            setAltChannelsSetup(alternate);
+            if (const auto use = child(element, QStringLiteral("use_alt_patch")))
+                m_altpatch = use->boolData();
+            if (const auto profiles = child(element, QStringLiteral("alt_profiles")))
+                m_altProfilesString = profiles->data().isNull() ? QStringLiteral("") : profiles->data();
+        };
+        if (const auto patch = child(root, kChannelsSetup)) {
+            setup->setupWithXMLObjectChannelsImportMode(*patch, channels, QZChannelsSetup::kShowFileImportMode);
+            const QString problem = setup->checkPatch();
+            if (!problem.isNull())
+                CTLog::reportStatusLevel(problem, 1);
+            if (const auto alt = child(root, QStringLiteral("alt_channels_setup")); alt && child(*alt, kChannelsSetup))
+                readAlternate(*alt, false);
+        } else {
+            if (child(root, QStringLiteral("master_channels"))) {
+                CTLog::reportStatusLevel(
+                    QStringLiteral("Could not read patch from old file version.  Open with Tessaline v5.x or older."), 1);
+            } else if (child(root, kMultimasterPatch)) {
+                setup->importMultimastersXMLFromRootImportMode(root, QZChannelsSetup::kShowFileImportMode);
+                setup->removeFineSubchannels();
+            }
+            if (const auto alt = child(root, kAltMultimasterPatch); alt && child(*alt, kMultimasterPatch))
+                readAlternate(*alt, true);
+        }
+    }
+    // 7, 8.
+    if (const auto locked = child(root, QStringLiteral("patch_locked")))
+        s.setPatchIsLocked(locked->boolData());
+    if (const auto translations = child(root, QStringLiteral("channel_translations")))
+        if (auto read = QZChannelTranslations::channelTranslationsWithXMLObject(*translations))
+            m_translations = read;
+    for (const QString &name : {kOSCDestinations, kProfiles})
+        if (const auto element = child(root, name))
+            m_fileElements.setElement(name, element);
+    // 9. Cue lists, only with a channel count.
+    if (countElement)
+        for (const QString &name : {kCues, kGroups, kSubs})
+            if (const auto element = child(root, name))
+                m_fileElements.setElement(name, element);
+    // 10-12.
+    for (const QString &name : {kEffects, kSequences, kFaders, kMIDIActions, kOSCActions})
+        if (const auto element = child(root, name))
+            m_fileElements.setElement(name, element);
+    updateAllForChannelsSetup();
+    if (const auto notes = child(root, QString::fromLatin1(CTNotes::kElement)))
+        m_notes = CTNotes::notesWithXMLObject(*notes);
+    // 13.
+    if (const auto text = child(root, QStringLiteral("show")))
+        s.setShow(text->data());
+    if (const auto text = child(root, QStringLiteral("venue")))
+        s.setVenue(text->data());
+    if (const auto text = child(root, QStringLiteral("ld")))
+        s.setDesigner(text->data());
+    if (const auto value = child(root, QStringLiteral("level_bump")))
+        s.setLevelBump(value->floatData());
+    if (const auto value = child(root, QStringLiteral("qlist_rowht")))
+        s.setCueListRowHeight(floatValue(value->data()));
+    if (const auto value = child(root, QStringLiteral("qlist_lmargin")))
+        s.setCueListLeftMargin(floatValue(value->data()));
+    if (const auto value = child(root, QStringLiteral("tsheet_qcolevery")))
+        s.setTrackSheetCueColumnAfterColumns(intValue(value->data()));
+    // 14-16.
+    m_windowAttributes->setupWithXMLObject(root);
+    for (const QString &name : {kPatchColumns, kCueListColumns})
+        if (const auto element = child(root, name))
+            m_fileElements.setElement(name, element);
+    if (const auto mode = child(root, QStringLiteral("mdmode")))
+        s.setDisplayModeOnLoad(mode->intData());
+    if (const auto tab = child(root, QStringLiteral("inspector-tab")))
+        s.setSelectedTab(tab->integerData());
+    // 17.
+    if (oldVersion)
+        m_cues->markDifferencesInAllCues();
+    // 18-20.
+    if (const auto state = child(root, kOutputState))
+        m_fileElements.setElement(kOutputState, state);
+    m_liveCue->setupWithQZChannelsSetup(channelsSetup().get());
+    if (const auto configs = child(root, kDisplayConfigs))
+        m_fileElements.setElement(kDisplayConfigs, configs);
+    return true;
+}
+
+std::optional<QByteArray> QZCueDocument::dataOfTypeError(const QString &type, CTError *error)
+{
+    CTUndoManager &undo = undoManager();
+    undo.disableUndoRegistration();
+    std::optional<QByteArray> data;
+    if (type == QLatin1String(kShowFileType)) {
+        const auto root = xmlObject();
+        data = root->nsdataWithDocType(QString());
+        undo.setLevelsOfUndo(int(kSavedLevelsOfUndo));
+        undo.setLevelsOfUndo(0);
+        if (!fileURL().isEmpty())
+            CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
+        saveSnapshotData(*data);
+    } else if (error) {
+        *error = readError(type == QLatin1String(kAsciiType)
+                               ? QStringLiteral("Saving as USITT ASCII is not available in this version.")
+                               : QStringLiteral("Shows cannot be saved as \u201c%1\u201d.").arg(type));
+        error->localizedDescription = QStringLiteral("The show could not be saved.");
+    }
+    undo.enableUndoRegistration();
+    return data;
+}
+
+bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QString &type, CTError *error)
+{
+    if (type != QLatin1String(kShowFileType)) {
+        if (error)
+            *error = readError(type == QLatin1String(kAsciiType)
+                                   ? QStringLiteral("Opening USITT ASCII files is not available in this version.")
+                                   : QStringLiteral("Shows cannot be read from \u201c%1\u201d files.").arg(type));
+        return false;
+    }
+    CTLog::reportStatusLevel(QStringLiteral("Begin read data,"), 20);
+    const auto root = endsWithClosedRoot(data) ? CTXMLObject::rootWithData(data) : nullptr;
+    if (!root) {
+        if (error)
+            *error = readError(data.trimmed().isEmpty() ? QStringLiteral("The file is empty.")
+                                                         : QStringLiteral("The file is not a complete show file."));
+        return false;
+    }
+    if (const auto refused = checkShowFileRoot(*root)) {
+        if (error)
+            *error = *refused;
+        return false;
+    }
+    CTLog::reportStatusLevel(QStringLiteral("Complete: OK"), 19);
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    if (!setupDocumentWithXMLObject(*root, error))
+        return false;
+    if (!fileURL().isEmpty())
+        CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
+    return true;
+}
+
+bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const QString &type, CTError *error)
+{
+    // Everything that can fail is checked before the show is touched: the show
+    // is replaced whole or not at all.
+    const auto bytes = readFileError(path, error);
+    if (!bytes)
+        return false;
+    if (type != QLatin1String(kShowFileType))
+        return readFromDataOfTypeError(*bytes, type, error);
+    const auto root = endsWithClosedRoot(*bytes) ? CTXMLObject::rootWithData(*bytes) : nullptr;
+    if (!root) {
+        if (error)
+            *error = readError(QStringLiteral("The file is not a complete show file."));
+        return false;
+    }
+    if (const auto refused = checkShowFileRoot(*root)) {
+        if (error)
+            *error = *refused;
+        return false;
+    }
+    m_reverting = true;
+    {
+        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+        resetShowModel();
+        setupDocumentWithXMLObject(*root, error);
+    }
+    m_reverting = false;
+    setCurrentQZCue(nullptr);
+    undoManager().removeAllActions();
+    updateChangeCount(ChangeKind::Cleared);
+    return true;
+}
+
+bool QZCueDocument::hasSnapshotsDirectory() const
+{
+    const QString folder = CTUserDefaults::standardUserDefaults().stringForKey(kSnapshotDirectoryKey);
+    return !folder.isEmpty() && QFileInfo(stringByExpandingTildeInPath(folder)).isDir();
+}
+
+QString QZCueDocument::nameForAuxWindowTitle() const
+{
+    return QFileInfo(displayName()).completeBaseName();
+}
+
+namespace {
+
+bool writeSnapshotFile(const QString &fileName, const QByteArray &data)
+{
+    const QString folder =
+        stringByExpandingTildeInPath(CTUserDefaults::standardUserDefaults().stringForKey(kSnapshotDirectoryKey));
+    CTError error;
+    if (writeFileSafely(QDir(folder).filePath(fileName), data, &error))
+        return true;
+    CTLog::reportStatusLevel(error.description(), 1);
+    return false;
+}
+
+} // namespace
+
+bool QZCueDocument::saveSnapshotData(const QByteArray &data)
+{
+    if (data.isEmpty() || !hasSnapshotsDirectory())
+        return false;
+    QString stamp = CTStringUtilities::timestamp();
+    stamp.replace(u':', u'_');
+    return writeSnapshotFile(QStringLiteral("%1_%2.qzcues").arg(nameForAuxWindowTitle(), stamp), data);
+}
+
+bool QZCueDocument::saveTemporaryFile()
+{
+    if (!CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey) || !hasSnapshotsDirectory())
+        return false;
+    return writeSnapshotFile(QStringLiteral("%1~tmp.qzcues").arg(nameForAuxWindowTitle()),
+                             xmlObject()->nsdataWithDocType(QString()));
+}
+
+} // namespace tessaline

@@ -1,0 +1,678 @@
+// The show model of QZCueDocument: what a new show holds, display modes and
+// current entries, whole-list replacement with undo, lookup and navigation,
+// the patch and its alternate, channel count and insertion, subindices, and
+// the model steps once the main window has loaded.
+
+#include "document/QZCueDocument.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZGroup.h"
+#include "cues/QZGroupList.h"
+#include "cues/QZLiveCue.h"
+#include "cues/QZSub.h"
+#include "cues/QZSubList.h"
+#include "document/CTNotes.h"
+#include "document/QZCueDocWindowAttributes.h"
+#include "document/QZShowSettings.h"
+#include "foundation/CTNumberText.h"
+#include "patch/QZChannelTranslations.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubindexList.h"
+#include "platform/AlertPresenter.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+
+namespace tessaline {
+
+namespace {
+constexpr qint64 kNewShowChannels = 100;
+constexpr int kLiveDisplayMode = 4;
+} // namespace
+
+void QZCueDocument::initShowModel()
+{
+    setFileType(QString::fromLatin1(kShowFileType));
+    resetShowModel();
+}
+
+void QZCueDocument::resetShowModel()
+{
+    m_cues = std::make_shared<QZCueList>(this);
+    m_groups = std::make_shared<QZGroupList>(this);
+    m_subs = std::make_shared<QZSubList>(this);
+    setChannelsSetup(QZChannelsSetup::channelsSetup());
+    setAltChannelsSetup(nullptr);
+    m_altpatch = false;
+    m_altProfilesString = QString();
+    m_subindexList = QZSubindexList::subindexList();
+    m_userDefinedSubchannels = QZSubindexList::emptySubindexList();
+    m_translations = QZChannelTranslations::channelTranslations();
+    m_notes.reset();
+    m_fileElements.clear();
+    if (m_settings)
+        undoManager().removeAllActionsWithTarget(m_settings.get());
+    m_settings = std::make_unique<QZShowSettings>(&undoManager());
+    m_windowAttributes = std::make_unique<QZCueDocWindowAttributes>(this);
+    m_currentcue.reset();
+    m_currentgroup.reset();
+    m_currentsub.reset();
+    m_liveCue = std::make_shared<QZLiveCue>(this, channelsSetup().get());
+    m_liveCue->markAll(true);
+    m_liveCue->setNumber(-1);
+    m_display_mode = 0;
+    m_live_mode = false;
+    m_currentSubindex = 0;
+}
+
+// Display modes.
+
+void QZCueDocument::setDisplayMode(int mode)
+{
+    m_display_mode = mode;
+}
+
+int QZCueDocument::masterDisplayMode() const
+{
+    return m_live_mode ? kLiveDisplayMode : m_display_mode;
+}
+
+void QZCueDocument::setMasterDisplayMode(int mode)
+{
+    if (mode == -1 || mode == kLiveDisplayMode) {
+        setModeToLive(true);
+    } else if (mode >= 0 && mode <= 2) {
+        setModeToLive(false);
+        m_display_mode = mode;
+    }
+}
+
+bool QZCueDocument::trackingMode() const
+{
+    return m_settings->trackingMode();
+}
+
+void QZCueDocument::setTrackingMode(bool on)
+{
+    m_settings->setTrackingMode(on);
+}
+
+// Current entries.
+
+std::shared_ptr<QZCueList> QZCueDocument::listForMode(int mode) const
+{
+    if (mode == 1)
+        return m_groups;
+    if (mode == 2)
+        return m_subs;
+    return m_cues;
+}
+
+std::shared_ptr<QZCueList> QZCueDocument::currentCueList() const
+{
+    return listForMode(m_display_mode);
+}
+
+qsizetype QZCueDocument::numberOfCues() const
+{
+    return currentCueList()->count();
+}
+
+std::shared_ptr<QZCue> QZCueDocument::currentQZCue() const
+{
+    return m_live_mode ? std::static_pointer_cast<QZCue>(m_liveCue) : m_currentcue.lock();
+}
+
+std::shared_ptr<QZCue> QZCueDocument::currentCueForMode(int mode) const
+{
+    if (mode == 1)
+        return currentQZGroup();
+    if (mode == 2)
+        return currentQZSub();
+    return currentQZCue();
+}
+
+std::shared_ptr<QZCue> QZCueDocument::lastCueForMode(int mode) const
+{
+    const auto list = listForMode(mode);
+    return list->count() > 0 ? list->cueAtIndex(list->count() - 1) : nullptr;
+}
+
+void QZCueDocument::setCurrentQZCue(std::shared_ptr<QZCue> cue)
+{
+    m_currentcue = cue ? cue : m_cues->initialCue();
+}
+
+void QZCueDocument::setCurrentQZGroup(std::shared_ptr<QZCue> group)
+{
+    m_currentgroup = group ? group : m_groups->initialCue();
+}
+
+void QZCueDocument::setCurrentQZSub(std::shared_ptr<QZCue> sub)
+{
+    m_currentsub = sub ? sub : m_subs->initialCue();
+}
+
+void QZCueDocument::setCurrentCueForMode(std::shared_ptr<QZCue> cue, int mode)
+{
+    if (mode == 0)
+        setCurrentQZCue(std::move(cue));
+    else if (mode == 1)
+        setCurrentQZGroup(std::move(cue));
+    else if (mode == 2)
+        setCurrentQZSub(std::move(cue));
+}
+
+void QZCueDocument::setCurrentCueAndMode(std::shared_ptr<QZCue> cue)
+{
+    // Groups and subs are kinds of cue: the group test comes first.
+    if (dynamic_cast<QZGroup *>(cue.get()))
+        m_display_mode = 1;
+    else if (dynamic_cast<QZSub *>(cue.get()))
+        m_display_mode = 2;
+    else
+        m_display_mode = 0;
+    setCurrentCueForMode(std::move(cue), m_display_mode);
+}
+
+void QZCueDocument::updateTrackingForCue(const std::shared_ptr<QZCue> &cue)
+{
+    if (!cue)
+        return;
+    const auto list = currentCueList();
+    if (trackingMode() && list->count() > 0 && list->cueAtIndex(0) != cue)
+        if (const auto previous = list->prevCue(cue.get()); previous && previous != cue)
+            cue->trackLevelsFromCue(*previous);
+    cue->updateWithPresets(static_cast<const QZGroupList &>(*m_groups));
+}
+
+void QZCueDocument::updateTrackingForAllCues()
+{
+    if (!trackingMode())
+        return;
+    for (const auto &cue : m_cues->cues())
+        updateTrackingForCue(cue);
+}
+
+// Whole-list replacement.
+
+namespace {
+
+std::shared_ptr<QZCue> sameNumberOrFirst(const QZCueList &list, const std::shared_ptr<QZCue> &old)
+{
+    if (old)
+        if (auto same = list.existingCueForCueNumber(old->number()))
+            return same;
+    return list.count() > 0 ? list.cueAtIndex(0) : nullptr;
+}
+
+} // namespace
+
+void QZCueDocument::setCuesKeepingCurrent(std::shared_ptr<QZCueList> cues)
+{
+    if (!cues)
+        return;
+    const auto current = m_currentcue.lock();
+    const auto live = m_liveCue->currentCue();
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    m_cues = std::move(cues);
+    m_currentcue = sameNumberOrFirst(*m_cues, current);
+    m_liveCue->setCurrentCue(sameNumberOrFirst(*m_cues, live));
+    m_liveCue->updateNextCueForCurrentCue();
+}
+
+void QZCueDocument::setGroupsKeepingCurrent(std::shared_ptr<QZCueList> groups)
+{
+    if (!groups)
+        return;
+    const auto current = m_currentgroup.lock();
+    m_groups = std::move(groups);
+    m_currentgroup = sameNumberOrFirst(*m_groups, current);
+}
+
+void QZCueDocument::setSubsKeepingCurrent(std::shared_ptr<QZCueList> subs)
+{
+    if (!subs)
+        return;
+    const auto current = m_currentsub.lock();
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    m_subs = std::move(subs);
+    m_currentsub = sameNumberOrFirst(*m_subs, current);
+}
+
+void QZCueDocument::setCuesWithUndo(std::shared_ptr<QZCueList> cues)
+{
+    undoManager().registerUndoWithTarget(this, [this, old = m_cues] { setCuesWithUndo(old); });
+    setCuesKeepingCurrent(std::move(cues));
+}
+
+void QZCueDocument::setGroupsWithUndo(std::shared_ptr<QZCueList> groups)
+{
+    undoManager().registerUndoWithTarget(this, [this, old = m_groups] { setGroupsWithUndo(old); });
+    setGroupsKeepingCurrent(std::move(groups));
+}
+
+void QZCueDocument::setSubsWithUndo(std::shared_ptr<QZCueList> subs)
+{
+    undoManager().registerUndoWithTarget(this, [this, old = m_subs] { setSubsWithUndo(old); });
+    setSubsKeepingCurrent(std::move(subs));
+}
+
+void QZCueDocument::setCopyOfCurrentCueListForUndo()
+{
+    if (m_display_mode == 1)
+        setGroupsWithUndo(m_groups->copy());
+    else if (m_display_mode == 2)
+        setSubsWithUndo(m_subs->copy());
+    else
+        setCuesWithUndo(m_cues->copy());
+}
+
+void QZCueDocument::setCurrentCueListWithUndo(std::shared_ptr<QZCueList> list)
+{
+    if (m_display_mode == 0)
+        setCuesWithUndo(std::move(list));
+    else if (m_display_mode == 1)
+        setGroupsWithUndo(std::move(list));
+    else if (m_display_mode == 2)
+        setSubsWithUndo(std::move(list));
+}
+
+// Lookup and navigation.
+
+std::shared_ptr<QZCue> QZCueDocument::cueForNumberString(const QString &text) const
+{
+    return currentCueList()->existingCueForNumberString(text);
+}
+
+std::shared_ptr<QZCue> QZCueDocument::cueForString(const QString &text) const
+{
+    return m_cues->existingCueForNumberString(text);
+}
+
+std::shared_ptr<QZCue> QZCueDocument::subForString(const QString &text) const
+{
+    return m_subs->existingCueForNumberString(text);
+}
+
+std::shared_ptr<QZCue> QZCueDocument::cueForCueNumber(float number) const
+{
+    return m_cues->existingCueForCueNumber(number);
+}
+
+std::shared_ptr<QZCue> QZCueDocument::subForSubNumber(float number) const
+{
+    return m_subs->existingCueForCueNumber(number);
+}
+
+std::shared_ptr<QZCue> QZCueDocument::subForSubName(const QString &name) const
+{
+    return m_subs->cueForDescriptionString(name);
+}
+
+std::shared_ptr<QZCue> QZCueDocument::previousCue() const
+{
+    if (m_display_mode != 0)
+        return nullptr;
+    if (m_live_mode) {
+        const auto current = m_liveCue->currentCue();
+        if (!current || m_liveCue->isRunning())
+            return current;
+        if (m_cues->count() > 0 && m_cues->cueAtIndex(0) == current)
+            return nullptr;
+        return m_cues->prevCue(current.get());
+    }
+    const auto current = m_currentcue.lock();
+    const auto list = currentCueList();
+    if (!current || (list->count() > 0 && list->cueAtIndex(0) == current))
+        return nullptr;
+    return list->prevCue(current.get());
+}
+
+std::shared_ptr<QZCue> QZCueDocument::nextCue() const
+{
+    const auto next = m_liveCue->nextCue();
+    return next && m_cues->indexOfCue(next.get()) != QZCue::kNotFound ? next : nullptr;
+}
+
+QString QZCueDocument::adjacentGroupForGroupNext(const QString &name, bool next) const
+{
+    const auto group = m_groups->cueForDescriptionString(name);
+    if (!group)
+        return QString();
+    const qint64 count = m_groups->count();
+    const qint64 index = m_groups->indexOfCue(group.get());
+    if (index == QZCue::kNotFound || count == 0)
+        return QString();
+    const qint64 other = next ? (index + 1 >= count ? 0 : index + 1) : (index == 0 ? count - 1 : index - 1);
+    return m_groups->cueAtIndex(other)->numberString();
+}
+
+// The patch.
+
+qint64 QZCueDocument::numberOfChannels() const
+{
+    return channelsSetup()->numberOfChannels();
+}
+
+void QZCueDocument::updateAllForChannelsSetup()
+{
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    const auto setup = channelsSetup();
+    for (const auto &list : {m_cues, m_groups, m_subs})
+        list->setupWithQZChannelsSetup(setup.get());
+    m_liveCue->setupWithQZChannelsSetup(setup.get());
+}
+
+void QZCueDocument::setChannelsSetupWithUndo(std::shared_ptr<QZChannelsSetup> setup)
+{
+    if (!setup)
+        return;
+    undoManager().registerUndoWithTarget(this, [this, old = channelsSetup()] { setChannelsSetupWithUndo(old); });
+    setChannelsSetup(std::move(setup));
+    updateAllForChannelsSetup();
+}
+
+void QZCueDocument::setAlternateChannelsSetupWithUndo(std::shared_ptr<QZChannelsSetup> setup)
+{
+    undoManager().registerUndoWithTarget(this,
+                                         [this, old = altChannelsSetup()] { setAlternateChannelsSetupWithUndo(old); });
+    setAltChannelsSetup(std::move(setup));
+}
+
+bool QZCueDocument::setUndoableNumberOfChannels(qint64 count)
+{
+    // Refused without a trace in the undo history.
+    if (count < 1 || count > QZChannelsSetup::kMaximumChannels)
+        return false;
+    undoManager().beginUndoGrouping();
+    setCuesWithUndo(m_cues->copy());
+    setGroupsWithUndo(m_groups->copy());
+    setSubsWithUndo(m_subs->copy());
+    auto setup = channelsSetup()->copy();
+    setup->setNumberOfChannels(count);
+    setChannelsSetupWithUndo(setup);
+    if (const auto alternate = altChannelsSetup()) {
+        auto copy = alternate->copy();
+        copy->setNumberOfChannels(count);
+        setAlternateChannelsSetupWithUndo(copy);
+    }
+    undoManager().endUndoGrouping();
+    return true;
+}
+
+bool QZCueDocument::changeChannel(qint64 number, bool insert)
+{
+    const qint64 count = numberOfChannels();
+    const bool valid = insert ? number >= 1 && number <= count + 1 && count < QZChannelsSetup::kMaximumChannels
+                              : number >= 1 && number <= count;
+    if (!valid)
+        return false;
+    const qint64 index = number - 1;
+    auto change = [&](QZChannelsSetup &setup) {
+        if (insert)
+            setup.insertNewChannelAt(index);
+        else
+            setup.removeChannelAt(index);
+    };
+    undoManager().beginUndoGrouping();
+    auto setup = channelsSetup()->copy();
+    change(*setup);
+    for (auto [list, install] : {std::pair{m_cues, &QZCueDocument::setCuesWithUndo},
+                                 std::pair{m_groups, &QZCueDocument::setGroupsWithUndo},
+                                 std::pair{m_subs, &QZCueDocument::setSubsWithUndo}}) {
+        auto copy = list->copy();
+        if (insert)
+            copy->insertChannelAtIndex(index);
+        else
+            copy->deleteChannelAtIndex(index);
+        (this->*install)(copy);
+    }
+    setChannelsSetupWithUndo(setup);
+    if (const auto alternate = altChannelsSetup()) {
+        auto copy = alternate->copy();
+        if (index <= copy->numberOfChannels() - (insert ? 0 : 1))
+            change(*copy);
+        setAlternateChannelsSetupWithUndo(copy);
+    }
+    undoManager().endUndoGrouping();
+    return true;
+}
+
+bool QZCueDocument::undoableInsertChannel(qint64 number)
+{
+    return changeChannel(number, true);
+}
+
+bool QZCueDocument::undoableDeleteChannel(qint64 number)
+{
+    return changeChannel(number, false);
+}
+
+void QZCueDocument::patchOneToOne()
+{
+    undoManager().registerUndoWithTarget(this, [this, old = channelsSetup()->copy()] { setChannelsSetupWithUndo(old); });
+    channelsSetup()->patchOneToOne();
+}
+
+void QZCueDocument::clearPatch()
+{
+    undoManager().registerUndoWithTarget(this, [this, old = channelsSetup()->copy()] { setChannelsSetupWithUndo(old); });
+    channelsSetup()->clearPatch();
+    updateAllForChannelsSetup();
+}
+
+void QZCueDocument::resetPatch()
+{
+    undoManager().registerUndoWithTarget(this, [this, old = channelsSetup()->copy()] { setChannelsSetupWithUndo(old); });
+    channelsSetup()->unpatchAll();
+    channelsSetup()->patchOneToOne();
+    updateAllForChannelsSetup();
+}
+
+void QZCueDocument::toggleAlternateChannelsSetup()
+{
+    auto taken = altChannelsSetup();
+    if (!taken)
+        taken = channelsSetup()->copy();
+    {
+        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+        setAltChannelsSetup(channelsSetup());
+        setChannelsSetup(taken);
+    }
+    updateAllForChannelsSetup();
+    m_altpatch = !m_altpatch;
+}
+
+void QZCueDocument::copyMainPatch()
+{
+    if (!m_altpatch) {
+        setAltChannelsSetup(channelsSetup()->copy());
+    } else if (const auto main = altChannelsSetup()) {
+        setChannelsSetup(main->copy());
+        updateAllForChannelsSetup();
+    }
+}
+
+void QZCueDocument::copyAltPatch()
+{
+    const auto alternate = altChannelsSetup();
+    if (!alternate)
+        return;
+    if (m_altpatch) {
+        setAltChannelsSetup(channelsSetup()->copy());
+    } else {
+        setChannelsSetup(alternate->copy());
+        updateAllForChannelsSetup();
+    }
+}
+
+void QZCueDocument::removeMainPatch()
+{
+    if (!m_altpatch) {
+        if (!altChannelsSetup()) {
+            clearPatch();
+            return;
+        }
+        toggleAlternateChannelsSetup();
+    }
+    setAltChannelsSetup(nullptr);
+    m_altProfilesString = QString();
+    m_altpatch = false;
+}
+
+void QZCueDocument::removeAltPatch()
+{
+    if (m_altpatch)
+        toggleAlternateChannelsSetup();
+    setAltChannelsSetup(nullptr);
+    m_altProfilesString = QString();
+}
+
+bool QZCueDocument::patchIsLocked() const
+{
+    return m_settings->patchIsLocked();
+}
+
+void QZCueDocument::setPatchIsLocked(bool locked)
+{
+    m_settings->setPatchIsLocked(locked);
+}
+
+bool QZCueDocument::patchOperationOK()
+{
+    if (!patchIsLocked())
+        return true;
+    postPatchLockedAlert();
+    return false;
+}
+
+void QZCueDocument::postPatchLockedAlert()
+{
+    AlertRequest alert;
+    alert.messageText = QStringLiteral("Patch Locked!");
+    alert.informativeText = QStringLiteral("The operation could not be completed because the patch is locked.");
+    alert.buttonTitles = {QStringLiteral("OK")};
+    AlertPresenter::current()->runModal(alert);
+}
+
+// Subindices.
+
+qint64 QZCueDocument::updateSubindexList()
+{
+    m_subindexList->resetList();
+    m_subindexList->addSubindicesFromSubindexList(*m_userDefinedSubchannels);
+    qint64 flags = 0;
+    channelsSetup()->updateSubindexListFlags(*m_subindexList, flags);
+    m_subindexList->sort();
+    return flags;
+}
+
+qint64 QZCueDocument::subindexForSubindexString(const QString &text) const
+{
+    bool numeric = !text.isEmpty();
+    for (const QChar c : text)
+        numeric = numeric && (c.isDigit() || c == u'-' || c == u'.');
+    if (numeric)
+        return integerValue(text);
+    return m_subindexList->subindexForTitle(text);
+}
+
+qint64 QZCueDocument::subindexFromChannelDotString(const QString &text) const
+{
+    const qsizetype dot = text.indexOf(u'.');
+    return dot < 0 ? 0 : subindexForSubindexString(text.mid(dot + 1));
+}
+
+void QZCueDocument::setChannelTranslationsWithUndo(std::shared_ptr<QZChannelTranslations> translations)
+{
+    undoManager().registerUndoWithTarget(this,
+                                         [this, old = m_translations] { setChannelTranslationsWithUndo(old); });
+    m_translations = std::move(translations);
+}
+
+// Default times of the cue list, as texts.
+
+QString QZCueDocument::defaultFadeTimeString() const
+{
+    return stringWithFormat("%f", double(m_cues->defaultUpTime()));
+}
+
+QString QZCueDocument::defaultDownFadeTimeString() const
+{
+    return stringWithFormat("%f", double(m_cues->defaultDownTime()));
+}
+
+QString QZCueDocument::defaultDelayTimeString() const
+{
+    return stringWithFormat("%f", double(m_cues->defaultDelayTime()));
+}
+
+void QZCueDocument::setUndoableDefaultFadeTimeString(const QString &text)
+{
+    undoManager().registerUndoWithTarget(this, [this, old = defaultFadeTimeString()] {
+        setUndoableDefaultFadeTimeString(old);
+    });
+    m_cues->setDefaultUpTime(floatValue(text));
+}
+
+void QZCueDocument::setUndoableDefaultDownFadeTimeString(const QString &text)
+{
+    undoManager().registerUndoWithTarget(this, [this, old = defaultDownFadeTimeString()] {
+        setUndoableDefaultDownFadeTimeString(old);
+    });
+    m_cues->setDefaultDownTime(floatValue(text));
+}
+
+void QZCueDocument::setUndoableDefaultDelayTimeString(const QString &text)
+{
+    undoManager().registerUndoWithTarget(this, [this, old = defaultDelayTimeString()] {
+        setUndoableDefaultDelayTimeString(old);
+    });
+    m_cues->setDefaultDelayTime(floatValue(text));
+}
+
+// Notes.
+
+void QZCueDocument::createNotes()
+{
+    if (!m_notes)
+        m_notes = CTNotes::ctnotes();
+}
+
+// The window attributes' owner.
+
+std::optional<QString> QZCueDocument::whatTextForCueString(const QString &numberText) const
+{
+    const auto cue = cueForString(numberText);
+    return cue ? std::optional<QString>(cue->whatAsciiTextString()) : std::nullopt;
+}
+
+std::optional<QString> QZCueDocument::whatTextForSubString(const QString &numberText) const
+{
+    const auto sub = subForString(numberText);
+    return sub ? std::optional<QString>(sub->whatAsciiTextString()) : std::nullopt;
+}
+
+// Once the main window has loaded: what the model does then.
+
+void QZCueDocument::windowControllerDidLoadNib()
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    if (m_windowAttributes->mainWindowFrame().isNull() && defaults.floatForKey(QStringLiteral("wframe_w")) > 0)
+        setTrackingMode(defaults.boolForKey(QStringLiteral("tracking_mode")));
+    if (channelsSetup()->initializeNumberOfChannels(kNewShowChannels)) {
+        channelsSetup()->patchOneToOne();
+        updateAllForChannelsSetup();
+    }
+    updateSubindexList();
+    setCurrentQZCue(nullptr);
+    m_liveCue->setCurrentCue(m_currentcue.lock());
+    m_liveCue->updateNextCueForCurrentCue();
+    setMasterDisplayMode(m_settings->displayModeOnLoad());
+    m_windowLoaded = true;
+    undoManager().removeAllActions();
+    updateChangeCount(ChangeKind::Cleared);
+}
+
+} // namespace tessaline

@@ -1,0 +1,135 @@
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
+#include "document/QZCueDocument.h"
+#include "patch/QZChannelsSetup.h"
+#include "platform/AlertPresenter.h"
+#include "platform/CTUndoManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaline;
+
+namespace {
+
+class DocumentModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        doc.windowControllerDidLoadNib();
+        doc.undoManager().setGroupsByEvent(false);
+    }
+    std::shared_ptr<QZCue> add(const std::shared_ptr<QZCueList> &list, float number)
+    {
+        return list->cueForCueNumberCreateChannelsSetup(number, true, doc.channelsSetup().get());
+    }
+    QZCueDocument doc;
+};
+
+} // namespace
+
+TEST_F(DocumentModelTest, CurrentEntriesFollowModesAndListReplacement)
+{
+    auto one = add(doc.cues(), 1);
+    auto two = add(doc.cues(), 2);
+    auto group = add(doc.groups(), 5);
+    doc.setCurrentQZCue(two);
+    doc.setMasterDisplayMode(0);
+    EXPECT_EQ(doc.currentQZCue(), two);
+    doc.setCurrentCueAndMode(group);
+    EXPECT_EQ(doc.displayMode(), 1);
+    EXPECT_EQ(doc.currentCueForMode(1), group);
+    EXPECT_EQ(doc.currentCueList(), doc.groups());
+    doc.setDisplayMode(0);
+
+    // A list without the current number makes its first cue current; an empty one none.
+    const auto old = doc.cues();
+    auto other = old->copy();
+    other->deleteCue(other->existingCueForCueNumber(2));
+    doc.undoManager().beginUndoGrouping();
+    doc.setCuesWithUndo(other);
+    doc.undoManager().endUndoGrouping();
+    EXPECT_EQ(doc.currentQZCue()->number(), 1.0f);
+    doc.undoManager().undo();
+    EXPECT_EQ(doc.cues(), old);
+    EXPECT_EQ(doc.currentQZCue(), one); // by the number current at the undo
+    doc.setCuesKeepingCurrent(std::make_shared<QZCueList>(&doc));
+    EXPECT_EQ(doc.currentQZCue(), nullptr);
+    // setCurrentCueForMode with none selects the initial entry.
+    doc.setCurrentCueForMode(nullptr, 1);
+    EXPECT_EQ(doc.currentQZGroup(), doc.groups()->initialCue());
+}
+
+TEST_F(DocumentModelTest, PreviousCueAndAdjacentGroups)
+{
+    auto one = add(doc.cues(), 1);
+    auto two = add(doc.cues(), 2);
+    doc.setMasterDisplayMode(0);
+    doc.setCurrentQZCue(two);
+    EXPECT_EQ(doc.previousCue(), one);
+    doc.setCurrentQZCue(one);
+    EXPECT_EQ(doc.previousCue(), nullptr);
+    doc.setDisplayMode(1);
+    EXPECT_EQ(doc.previousCue(), nullptr);
+    doc.setMasterDisplayMode(4);
+    doc.setDisplayMode(0);
+    doc.liveCue()->setCurrentCue(two);
+    doc.liveCue()->setIsRunning(true);
+    EXPECT_EQ(doc.previousCue(), two); // the running cue itself
+    doc.liveCue()->setIsRunning(false);
+
+    add(doc.groups(), 1);
+    add(doc.groups(), 2);
+    add(doc.groups(), 3);
+    EXPECT_EQ(doc.adjacentGroupForGroupNext(QStringLiteral("3"), true), doc.groups()->cueAtIndex(0)->numberString());
+    EXPECT_EQ(doc.adjacentGroupForGroupNext(QStringLiteral("1"), false), doc.groups()->cueAtIndex(2)->numberString());
+    EXPECT_TRUE(doc.adjacentGroupForGroupNext(QStringLiteral("9"), true).isNull());
+}
+
+TEST_F(DocumentModelTest, AlternatePatchToggleAndRemoval)
+{
+    const auto main = doc.channelsSetup();
+    doc.toggleAlternateChannelsSetup();
+    EXPECT_TRUE(doc.usingAlternateChannelsSetup());
+    EXPECT_EQ(doc.altChannelsSetup(), main);
+    EXPECT_NE(doc.channelsSetup(), main);
+    EXPECT_EQ(doc.channelsSetup()->numberOfChannels(), 100);
+    doc.toggleAlternateChannelsSetup();
+    EXPECT_EQ(doc.channelsSetup(), main);
+    EXPECT_FALSE(doc.usingAlternateChannelsSetup());
+    doc.removeAltPatch();
+    EXPECT_FALSE(doc.altChannelsSetup());
+    EXPECT_EQ(doc.channelsSetup(), main);
+
+    EXPECT_EQ(doc.subindexForSubindexString(QStringLiteral("12")), 12);
+    EXPECT_EQ(doc.subindexFromChannelDotString(QStringLiteral("5.3")), 3);
+}
+
+TEST_F(DocumentModelTest, PatchLockAndUndoableDefaultTimes)
+{
+    struct Recorder : AlertPresenter
+    {
+        int runModal(const AlertRequest &request) override
+        {
+            messages << request.messageText;
+            return 0;
+        }
+        QStringList messages;
+    };
+    auto recorder = std::make_shared<Recorder>();
+    AlertPresenter::setCurrent(recorder);
+    EXPECT_TRUE(doc.patchOperationOK());
+    doc.setPatchIsLocked(true);
+    EXPECT_FALSE(doc.patchOperationOK());
+    EXPECT_EQ(recorder->messages, QStringList{QStringLiteral("Patch Locked!")});
+    AlertPresenter::setCurrent(nullptr);
+
+    const QString before = doc.defaultFadeTimeString();
+    doc.undoManager().beginUndoGrouping();
+    doc.setUndoableDefaultFadeTimeString(QStringLiteral("2.5"));
+    doc.undoManager().endUndoGrouping();
+    EXPECT_EQ(doc.defaultFadeTimeString(), QStringLiteral("2.500000"));
+    doc.undoManager().undo();
+    EXPECT_EQ(doc.defaultFadeTimeString(), before);
+}

@@ -1,0 +1,359 @@
+#include "cues/QZCueList.h"
+#include "document/CTNote.h"
+#include "document/CTNotes.h"
+#include "document/QZCueDocWindowAttributes.h"
+#include "document/QZCueDocument.h"
+#include "document/QZLiveScene.h"
+#include "document/QZLiveScenes.h"
+#include "document/QZShowSettings.h"
+#include "patch/QZChannelsSetup.h"
+#include "platform/AlertPresenter.h"
+#include "platform/CTAttributedString.h"
+#include "platform/CTSafeFile.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessaline;
+
+namespace {
+
+const QString kType = QString::fromLatin1(QZCueDocument::kShowFileType);
+
+class CountingPresenter : public AlertPresenter
+{
+public:
+    int runModal(const AlertRequest &request) override
+    {
+        messages << request.messageText;
+        return 0;
+    }
+    QStringList messages;
+};
+
+class ShowFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        presenter = std::make_shared<CountingPresenter>();
+        AlertPresenter::setCurrent(presenter);
+        CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("snapshot_directory"));
+    }
+    void TearDown() override { AlertPresenter::setCurrent(nullptr); }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    static QByteArray bytesOf(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QByteArray dataOf(QZCueDocument &doc)
+    {
+        CTError error;
+        return doc.dataOfTypeError(kType, &error).value_or(QByteArray());
+    }
+    static QByteArray replaced(QByteArray data, const char *from, const char *to)
+    {
+        return data.replace(from, to);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<CountingPresenter> presenter;
+};
+
+QStringList childNames(const CTXMLObject &element)
+{
+    QStringList names;
+    for (const auto &child : element.children())
+        names << child->ident();
+    return names;
+}
+
+} // namespace
+
+TEST_F(ShowFileTest, NewShowBeforeAndAfterItsWindowLoads)
+{
+    QZCueDocument doc;
+    EXPECT_EQ(doc.numberOfChannels(), 0);
+    EXPECT_EQ(doc.cues()->count(), 0);
+    EXPECT_EQ(doc.groups()->count(), 0);
+    EXPECT_TRUE(doc.trackingMode());
+    doc.windowControllerDidLoadNib();
+    EXPECT_EQ(doc.numberOfChannels(), 100);
+    EXPECT_EQ(doc.masterDisplayMode(), 4);
+    EXPECT_FALSE(doc.isDocumentEdited());
+    EXPECT_FALSE(doc.undoManager().canUndo());
+
+    const auto root = doc.xmlObject();
+    const QStringList names = childNames(*root);
+    ASSERT_GE(names.size(), 2);
+    EXPECT_EQ(names.at(0), QStringLiteral("filevers"));
+    EXPECT_EQ(root->childAtIndex(0)->data(), QStringLiteral("3.200000"));
+    EXPECT_EQ(names.at(1), QStringLiteral("tracking_mode"));
+    for (const char *absent : {"alt_channels_setup", "patch_locked", "effects", "sequences", "midi_actions",
+                               "osc_actions", "CTNotes", "groups", "subs", "profiles"})
+        EXPECT_FALSE(names.contains(QString::fromLatin1(absent))) << absent;
+    for (const char *present : {"channels_setup", "window_attributes", "user_subchannels", "channel_translations",
+                                "osc_destinations", "cues", "qzfaders", "mdmode", "inspector-tab", "outputstate",
+                                "display_configs"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(present))) << present;
+    EXPECT_EQ(root->dataOfOneChildWithIdent(QStringLiteral("mdmode")), QStringLiteral("4"));
+}
+
+TEST_F(ShowFileTest, SaveOpenSaveIsIdenticalAndKeepsLaterElements)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    CTError error;
+    ASSERT_TRUE(doc.saveDocumentAs(path(QStringLiteral("a.qzcues")), &error)) << error.description().toStdString();
+    EXPECT_EQ(doc.fileType(), kType);
+    const QByteArray first = bytesOf(path(QStringLiteral("a.qzcues")));
+
+    // Elements of later parts of the program survive a round trip in their slot.
+    QByteArray rich = replaced(first, "<qzfaders />", "<effects>\n<effect>\n<name>Chase</name>\n</effect>\n</effects>\n<qzfaders />");
+    rich = replaced(rich, "<display_configs />", "<display_configs>\n<config>1</config>\n</display_configs>");
+    rich = replaced(rich, "<cues />", "<cues>\n<cue n=\"1\">\n<number>1.000000</number>\n</cue>\n</cues>");
+    rich = replaced(rich, "<mdmode>", "<groups>\n<group />\n</groups>\n<mdmode>");
+    ASSERT_NE(rich.indexOf("<effects>"), -1);
+    ASSERT_NE(rich.indexOf("<config>"), -1);
+    ASSERT_NE(rich.indexOf("<groups>"), -1);
+    ASSERT_TRUE(writeFileSafely(path(QStringLiteral("rich.qzcues")), rich));
+
+    QZCueDocument opened;
+    ASSERT_TRUE(opened.readFromURLOfTypeError(path(QStringLiteral("rich.qzcues")), kType, &error))
+        << error.description().toStdString();
+    opened.windowControllerDidLoadNib();
+    EXPECT_EQ(opened.numberOfChannels(), 100);
+    ASSERT_TRUE(opened.saveDocumentAs(path(QStringLiteral("b.qzcues")), &error));
+    EXPECT_EQ(bytesOf(path(QStringLiteral("b.qzcues"))), rich);
+    EXPECT_EQ(CTUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("last_file")),
+              path(QStringLiteral("b.qzcues")));
+}
+
+TEST_F(ShowFileTest, RichShowRoundTrip)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    doc.undoManager().setGroupsByEvent(false);
+    doc.toggleAlternateChannelsSetup();
+    doc.setAlternateProfilesString(QStringLiteral("1:2"));
+    doc.setPatchIsLocked(true);
+    doc.settings().setShow(QStringLiteral("Hamlet <Act 1> & \u00e9t\u00e9"));
+    doc.settings().setLevelBump(5);
+    doc.createNotes();
+    doc.notes()->currentNote()->setText(CTAttributedString(QStringLiteral("Cue 5: {fog}\\ \u2014 slow"),
+                                                           CTTextAttributes::fontWithTextColor("Helvetica", 14, true)));
+    doc.notes()->addNote(CTNote::ctNoteWithImageData(QByteArray("%PDF-1.4 fake")));
+    doc.notes()->setWindowShowing(true);
+    auto scene = QZLiveScene::liveScene();
+    scene->setLabel(QStringLiteral("Top"));
+    doc.windowAttributes().scenes().setScenes({scene});
+    doc.windowAttributes().setLiveWindowSceneMode(true);
+    const QByteArray first = dataOf(doc);
+
+    QZCueDocument opened;
+    CTError error;
+    ASSERT_TRUE(opened.readFromDataOfTypeError(first, kType, &error)) << error.description().toStdString();
+    EXPECT_TRUE(opened.usingAlternateChannelsSetup());
+    EXPECT_TRUE(opened.altChannelsSetup());
+    EXPECT_EQ(opened.alternateProfilesString(), QStringLiteral("1:2"));
+    EXPECT_TRUE(opened.patchIsLocked());
+    EXPECT_EQ(opened.settings().show(), doc.settings().show());
+    ASSERT_TRUE(opened.notes());
+    EXPECT_EQ(opened.notes()->notes().size(), 2);
+    EXPECT_EQ(opened.notes()->notes().at(0)->text()->string(), QStringLiteral("Cue 5: {fog}\\ \u2014 slow"));
+    EXPECT_EQ(opened.notes()->notes().at(1)->imageDataType(), CTNote::ImageKind::PDF);
+    EXPECT_EQ(opened.windowAttributes().scenes().count(), 1);
+    EXPECT_EQ(dataOf(opened), first);
+}
+
+TEST_F(ShowFileTest, OlderAndNewerVersions)
+{
+    EXPECT_TRUE(QZCueDocument::testVersion(3.2));
+    EXPECT_TRUE(presenter->messages.isEmpty());
+    EXPECT_TRUE(QZCueDocument::testVersion(1.35));
+    EXPECT_FALSE(QZCueDocument::testVersion(1.2));
+
+    const char *newer = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qzcues>\n<filevers>3.300000</filevers>\n"
+                        "<show_hex>y</show_hex>\n<number_of_channels>24</number_of_channels>\n"
+                        "<master_channels>\n</master_channels>\n<show>Old</show>\n</qzcues>\n";
+    QZCueDocument doc;
+    CTError error;
+    ASSERT_TRUE(doc.readFromDataOfTypeError(QByteArray(newer), kType, &error));
+    EXPECT_EQ(presenter->messages, QStringList{QStringLiteral("Warning:  Newer File Version")});
+    EXPECT_EQ(doc.settings().levelDisplayMode(), 1);
+    EXPECT_FALSE(doc.trackingMode()); // missing: off
+    EXPECT_EQ(doc.settings().show(), QStringLiteral("Old"));
+    EXPECT_EQ(doc.settings().fileVersion(), 3.3);
+}
+
+TEST_F(ShowFileTest, MalformedFilesAreRefusedWithoutTouchingTheShow)
+{
+    QZCueDocument reference;
+    reference.windowControllerDidLoadNib();
+    const QByteArray good = dataOf(reference);
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+    };
+    const QList<Case> cases{
+        {"empty", QByteArray()},
+        {"not xml", QByteArray("hello, world")},
+        {"other root", QByteArray("<?xml version=\"1.0\"?>\n<effects>\n</effects>\n")},
+        {"truncated early", good.left(good.size() / 4)},
+        {"truncated late", good.left(good.size() - 20)},
+        {"truncated in the close", good.left(good.lastIndexOf("</qzcues>") + 4)},
+        {"too many channels", replaced(good, "<number_of_channels>100<", "<number_of_channels>2049<")},
+        {"negative channels", replaced(good, "<number_of_channels>100<", "<number_of_channels>-1<")},
+    };
+    for (const Case &c : cases) {
+        QZCueDocument doc;
+        doc.settings().setShow(QStringLiteral("kept"));
+        CTError error;
+        EXPECT_FALSE(doc.readFromDataOfTypeError(c.data, kType, &error)) << c.name;
+        EXPECT_FALSE(error.localizedFailureReason.isEmpty()) << c.name;
+        EXPECT_EQ(doc.settings().show(), QStringLiteral("kept")) << c.name;
+    }
+    // Notes whose image does not decode lose that page only.
+    QByteArray badImage = replaced(good, "<display_configs />",
+                                   "<CTNotes>\n<note>\n<png>@@@@</png>\n</note>\n<current>5</current>\n</CTNotes>\n"
+                                   "<display_configs />");
+    QZCueDocument doc;
+    CTError error;
+    ASSERT_TRUE(doc.readFromDataOfTypeError(badImage, kType, &error));
+    ASSERT_TRUE(doc.notes());
+    EXPECT_EQ(doc.notes()->notes().size(), 1);
+    EXPECT_TRUE(doc.notes()->notes().at(0)->canBeUpdated());
+    EXPECT_EQ(doc.notes()->indexOfCurrentNote(), 0);
+    // ASCII waits for its importer: a clear error.
+    EXPECT_FALSE(doc.readFromDataOfTypeError("1 2 3", QString::fromLatin1(QZCueDocument::kAsciiType), &error));
+    EXPECT_TRUE(error.localizedFailureReason.contains(QLatin1String("ASCII")));
+}
+
+TEST_F(ShowFileTest, LifecycleChannelsChangedStateSnapshotsAndTemporaryFile)
+{
+    QZCueDocument small;
+    small.windowControllerDidLoadNib();
+    ASSERT_TRUE(small.setUndoableNumberOfChannels(24));
+    CTError error;
+    ASSERT_TRUE(small.saveDocumentAs(path(QStringLiteral("Small Show.qzcues")), &error));
+
+    QZCueDocument doc;
+    ASSERT_TRUE(doc.readFromURLOfTypeError(path(QStringLiteral("Small Show.qzcues")), kType, &error));
+    doc.windowControllerDidLoadNib();
+    EXPECT_EQ(doc.numberOfChannels(), 24);
+    EXPECT_FALSE(doc.isDocumentEdited());
+
+    doc.undoManager().setGroupsByEvent(false);
+    doc.undoManager().beginUndoGrouping();
+    doc.settings().setUndoableShow(QStringLiteral("Edited"));
+    doc.undoManager().endUndoGrouping();
+    EXPECT_TRUE(doc.isDocumentEdited());
+    doc.undoManager().undo();
+    EXPECT_FALSE(doc.isDocumentEdited());
+    doc.undoManager().redo();
+
+    // No snapshot folder: none written. With one: the saved bytes under the show's name.
+    const QString snapshots = path(QStringLiteral("snapshots"));
+    EXPECT_FALSE(doc.saveSnapshotData("x"));
+    ASSERT_TRUE(QDir().mkpath(snapshots));
+    CTUserDefaults::standardUserDefaults().setObjectForKey(snapshots, QStringLiteral("snapshot_directory"));
+    ASSERT_TRUE(doc.saveDocument(&error));
+    EXPECT_FALSE(doc.isDocumentEdited());
+    const QStringList files = QDir(snapshots).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.at(0).startsWith(QLatin1String("Small Show_")));
+    EXPECT_TRUE(files.at(0).endsWith(QLatin1String(".qzcues")));
+    EXPECT_FALSE(files.at(0).contains(u':'));
+    EXPECT_EQ(bytesOf(QDir(snapshots).filePath(files.at(0))), bytesOf(path(QStringLiteral("Small Show.qzcues"))));
+
+    EXPECT_FALSE(doc.saveTemporaryFile()); // preference off
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    EXPECT_TRUE(doc.saveTemporaryFile());
+    EXPECT_TRUE(QFile::exists(QDir(snapshots).filePath(QStringLiteral("Small Show~tmp.qzcues"))));
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
+TEST_F(ShowFileTest, RevertReplacesTheWholeShowOrNothing)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    auto scene = QZLiveScene::liveScene();
+    doc.windowAttributes().scenes().setScenes({scene});
+    CTError error;
+    const QString file = path(QStringLiteral("show.qzcues"));
+    ASSERT_TRUE(doc.saveDocumentAs(file, &error));
+
+    doc.createNotes();
+    doc.settings().setShow(QStringLiteral("edited"));
+    doc.updateChangeCount(CTDocument::ChangeKind::Done);
+    ASSERT_TRUE(doc.revertDocumentToSaved(&error)) << error.description().toStdString();
+    EXPECT_FALSE(doc.notes()); // the file has none
+    EXPECT_NE(doc.settings().show(), QStringLiteral("edited"));
+    EXPECT_EQ(doc.windowAttributes().scenes().count(), 1); // not doubled
+    EXPECT_EQ(doc.numberOfChannels(), 100);
+    EXPECT_FALSE(doc.isDocumentEdited());
+
+    doc.settings().setShow(QStringLiteral("edited again"));
+    ASSERT_TRUE(writeFileSafely(file, "<?xml version=\"1.0\"?>\n<qzcues>\n<number_of_channels>5000"));
+    EXPECT_FALSE(doc.revertDocumentToSaved(&error));
+    EXPECT_EQ(doc.settings().show(), QStringLiteral("edited again"));
+    EXPECT_EQ(doc.numberOfChannels(), 100);
+}
+
+TEST_F(ShowFileTest, ChannelCountInsertAndDeleteWithUndo)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    doc.toggleAlternateChannelsSetup();
+    doc.toggleAlternateChannelsSetup(); // back to the main patch; the alternate stays
+    ASSERT_TRUE(doc.altChannelsSetup());
+    CTUndoManager &undo = doc.undoManager();
+    undo.setGroupsByEvent(false);
+    undo.removeAllActions();
+
+    struct Refusal
+    {
+        const char *what;
+        std::function<bool()> call;
+    };
+    const QList<Refusal> refusals{
+        {"count 0", [&] { return doc.setUndoableNumberOfChannels(0); }},
+        {"count 2049", [&] { return doc.setUndoableNumberOfChannels(2049); }},
+        {"insert 0", [&] { return doc.undoableInsertChannel(0); }},
+        {"insert past the end", [&] { return doc.undoableInsertChannel(102); }},
+        {"delete 0", [&] { return doc.undoableDeleteChannel(0); }},
+        {"delete past the end", [&] { return doc.undoableDeleteChannel(101); }},
+    };
+    for (const auto &refusal : refusals) {
+        EXPECT_FALSE(refusal.call()) << refusal.what;
+        EXPECT_FALSE(undo.canUndo()) << refusal.what;
+    }
+    const auto setup = doc.channelsSetup();
+    const auto alternate = doc.altChannelsSetup();
+    const auto cues = doc.cues();
+    ASSERT_TRUE(doc.undoableInsertChannel(101));
+    EXPECT_EQ(doc.numberOfChannels(), 101);
+    EXPECT_EQ(doc.altChannelsSetup()->numberOfChannels(), 101);
+    undo.undo();
+    EXPECT_EQ(doc.channelsSetup(), setup);
+    EXPECT_EQ(doc.altChannelsSetup(), alternate);
+    EXPECT_EQ(doc.cues(), cues);
+    EXPECT_EQ(doc.numberOfChannels(), 100);
+    ASSERT_TRUE(doc.undoableDeleteChannel(100));
+    EXPECT_EQ(doc.numberOfChannels(), 99);
+    ASSERT_TRUE(doc.setUndoableNumberOfChannels(2048));
+    EXPECT_FALSE(doc.undoableInsertChannel(1)); // full
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(doc.numberOfChannels(), 100);
+}
