@@ -30,7 +30,7 @@ bool is(const QString &text, const char *word)
 
 qint64 channelNumberOf(const QString &channelText)
 {
-    return qint64(QZStringUtilities::decodeChannelProperty(channelText).x());
+    return truncateToInt64(QZStringUtilities::decodeChannelProperty(channelText).x());
 }
 
 } // namespace
@@ -211,8 +211,8 @@ bool QZCueListParser::doChannelForCueListCuePageChannelLevel(QZCueList *list, co
     if (!record || !channelTextInRange(channel))
         return true;
     const QPointF decoded = QZStringUtilities::decodeChannelProperty(channel);
-    const qint64 c = qint64(decoded.x());
-    const qint64 s = qint64(decoded.y());
+    const qint64 c = truncateToInt64(decoded.x());
+    const qint64 s = truncateToInt64(decoded.y());
     if (s >= kFineLow && s <= kFineHigh)
         return true;
 
