@@ -7,7 +7,7 @@ namespace tessaline {
 QString userSupportFolderPath()
 {
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    // The base directory specification ignores relative paths.
+    // XDG folders must be absolute: a relative one is ignored.
     if (data.isEmpty() || !QDir::isAbsolutePath(data))
         data = QDir::homePath() + QStringLiteral("/.local/share");
     return data + QStringLiteral("/tessaline");
