@@ -18,6 +18,9 @@
 
 namespace tessaline {
 
+class CTXMLObject;
+class KeyedArchiver;
+class KeyedUnarchiver;
 class QZChannelsSetup;
 class QZCueActions;
 class QZCueDocument;
@@ -293,6 +296,20 @@ public:
 
     // A bare cue for copying: own times, part 0, no parts, empty actions.
     explicit QZCue(ForCopy);
+
+    // ---- persistence ----
+    // The show file's element: "number", "ascii" (the levels as cue text) and
+    // "what", then addDataToXMLRoot's children. Groups and subs keep the first
+    // three and write their own rest.
+    virtual QString xmlIdentString() const { return QStringLiteral("cue"); }
+    std::shared_ptr<CTXMLObject> xmlObject() const;
+    virtual void addDataToXMLRoot(CTXMLObject &root) const;
+    // The number as the show file writes it ("5", "5.5").
+    static QString numberElementText(float number);
+    // The keyed archive for copies that leave the process. A decoded cue has
+    // no document: whoever decodes it gives it one.
+    void encodeWithCoder(KeyedArchiver &coder) const;
+    explicit QZCue(const KeyedUnarchiver &coder);
 
 protected:
     // "number,what" (the CSV line of groups and subs).

@@ -338,10 +338,12 @@ void QZCueList::replaceCueWithCue(const std::shared_ptr<QZCue> &oldCue, const st
 
 void QZCueList::sortCues()
 {
-    std::stable_sort(m_cues.begin(), m_cues.end(),
-                     [](const std::shared_ptr<QZCue> &a, const std::shared_ptr<QZCue> &b) {
-                         return a->compareNumber(*b) < 0;
-                     });
+    const auto lower = [](const std::shared_ptr<QZCue> &a, const std::shared_ptr<QZCue> &b) {
+        return a->compareNumber(*b) < 0;
+    };
+    // Readers sort after every entry; a list already in order costs one pass.
+    if (!std::is_sorted(m_cues.begin(), m_cues.end(), lower))
+        std::stable_sort(m_cues.begin(), m_cues.end(), lower);
 }
 
 // ---- patch changes ----

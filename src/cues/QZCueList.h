@@ -9,8 +9,10 @@
 
 namespace tessaline {
 
+class CTXMLObject;
 class QZChannelsSetup;
 class QZCue;
+class QZCueListParser;
 class QZCueDocument;
 class QZCuePartRef;
 class QZGroupList;
@@ -120,7 +122,36 @@ public:
     void effectNameChangedTo(const QString &oldName, const QString &newName);
     void printQChannels() const;
 
+    // ---- persistence ----
+    // The show file's list element: the default times (lists that have them),
+    // then every entry but the placeholder numbered 0.
+    virtual QString xmlIdentString() const { return QStringLiteral("cues"); }
+    std::shared_ptr<CTXMLObject> xmlObject() const;
+    // A new list read from its element; the patch comes through the owner.
+    static std::shared_ptr<QZCueList> cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
+                                                                        QZChannelsSetup *setup, QZCueDocument *owner);
+    // Reads every entry element into the list; merging when the entries come
+    // from another show, which brings in the import preferences.
+    virtual void addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging);
+    // A cue-text parser bound to this list (and the owner's patch), patching
+    // not allowed. It refers to the list without owning it: use it while the
+    // list lives.
+    virtual std::shared_ptr<QZCueListParser> parserForClass();
+    virtual bool shouldSaveXML() const { return true; }
+    virtual bool shouldSaveAscii() const;
+
 protected:
+    // parserForClass configured for an entry's "ascii" text.
+    std::shared_ptr<QZCueListParser> configuredParser(bool merging);
+    // The entry named by the element's "number"; nullptr for none or 0 or less.
+    std::shared_ptr<QZCue> entryForElement(const CTXMLObject &element);
+    void readMarkedFromElement(QZCue &entry, const CTXMLObject &element, bool merging) const;
+    void readWhatFromElement(QZCue &entry, const CTXMLObject &element) const;
+    // Any entry besides the placeholder numbered 0.
+    bool hasEntriesToSave() const;
+    // The list's own default times, when the element has them.
+    void readDefaultTimes(const CTXMLObject &element, bool withDelay);
+
     // Fills a list made by copy() of a subclass.
     void copyCuesInto(QZCueList &list) const;
 

@@ -1,5 +1,7 @@
 #include "cues/QZGroup.h"
 
+#include "foundation/CTXMLObject.h"
+
 namespace tessaline {
 
 QZGroup::QZGroup(QZCueDocument *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup)
@@ -26,6 +28,13 @@ std::shared_ptr<QZCue> QZGroup::copy() const
 void QZGroup::addCSVSummaryToMutableString(QString &text) const
 {
     addNumberAndWhatCSVLine(text);
+}
+
+void QZGroup::addDataToXMLRoot(CTXMLObject &root) const
+{
+    const QString marked = markedChannelString();
+    if (!marked.isEmpty())
+        root.addChildWithIdentData(QStringLiteral("marked"), marked);
 }
 
 } // namespace tessaline

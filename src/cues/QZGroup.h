@@ -19,6 +19,9 @@ public:
     bool hasPresets() const override { return false; }
     // "number,what".
     void addCSVSummaryToMutableString(QString &text) const override;
+    QString xmlIdentString() const override { return QStringLiteral("group"); }
+    // "marked" only.
+    void addDataToXMLRoot(CTXMLObject &root) const override;
 };
 
 } // namespace tessaline

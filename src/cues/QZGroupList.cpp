@@ -1,6 +1,9 @@
 #include "cues/QZGroupList.h"
 
 #include "cues/QZGroup.h"
+#include "cues/QZCueListParser.h"
+#include "foundation/CTXMLObject.h"
+#include "platform/CTUserDefaults.h"
 
 namespace tessaline {
 
@@ -26,6 +29,45 @@ std::shared_ptr<QZCue> QZGroupList::createCueWithDocumentChannelsSetupUptimeDown
 bool QZGroupList::classMatchesCue(const QZCue &cue) const
 {
     return dynamic_cast<const QZGroup *>(&cue) != nullptr;
+}
+
+// ---- persistence ----
+
+std::shared_ptr<QZCueList> QZGroupList::cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
+                                                                          QZChannelsSetup *, QZCueDocument *owner)
+{
+    auto list = std::make_shared<QZGroupList>(owner);
+    list->addCuesFromXMLObjectMerging(element, false);
+    return list;
+}
+
+std::shared_ptr<QZCueListParser> QZGroupList::parserForClass()
+{
+    return QZCueListParser::parserWithGroupListChannelsSetupAllowPatchTranslations(
+        std::shared_ptr<QZCueList>(std::shared_ptr<QZCueList>(), this), channelsSetup(), false, nullptr);
+}
+
+bool QZGroupList::shouldSaveAscii() const
+{
+    return CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("ascii_groups_enabled")) &&
+           shouldSaveXML();
+}
+
+void QZGroupList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging)
+{
+    for (const auto &item : element.allChildrenWithIdent(QStringLiteral("group"))) {
+        const auto group = entryForElement(*item);
+        if (group)
+            readWhatFromElement(*group, *item);
+        if (const auto ascii = item->oneChildWithIdent(QStringLiteral("ascii"))) {
+            auto parser = configuredParser(merging);
+            parser->setMarkChannelsWithLevels(merging);
+            parser->processPartialString(ascii->data());
+        }
+        if (group)
+            readMarkedFromElement(*group, *item, merging);
+    }
+    sortCues();
 }
 
 } // namespace tessaline

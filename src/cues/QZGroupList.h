@@ -22,6 +22,15 @@ public:
                                                                             float down) const override;
     bool classMatchesCue(const QZCue &cue) const override;
     bool classMatchesCueForMerge(const QZCue &cue) const override { return classMatchesCue(cue); }
+
+    QString xmlIdentString() const override { return QStringLiteral("groups"); }
+    static std::shared_ptr<QZCueList> cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
+                                                                        QZChannelsSetup *setup, QZCueDocument *owner);
+    void addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging) override;
+    std::shared_ptr<QZCueListParser> parserForClass() override;
+    // Only when it holds more than its placeholder.
+    bool shouldSaveXML() const override { return hasEntriesToSave(); }
+    bool shouldSaveAscii() const override;
 };
 
 } // namespace tessaline

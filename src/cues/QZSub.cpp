@@ -1,5 +1,7 @@
 #include "cues/QZSub.h"
 
+#include "foundation/CTXMLObject.h"
+
 namespace tessaline {
 
 QZSub::QZSub(QZCueDocument *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup)
@@ -55,6 +57,21 @@ void QZSub::setEffectString(const QString &effect)
 {
     std::lock_guard<std::mutex> guard(m_effectLock);
     m_effectString = effect;
+}
+
+void QZSub::addDataToXMLRoot(CTXMLObject &root) const
+{
+    root.addChildWithIdentBoolData(QStringLiteral("nimode"), nonIntensityMode());
+    root.addChildWithIdentIfTrueBOOLData(QStringLiteral("inhibitive"), inhibitive());
+    root.addChildWithIdentIfTrueBOOLData(QStringLiteral("independent"), independent());
+    root.addChildWithIdentIfTrueBOOLData(QStringLiteral("ni_live"), nonIntensitySetsLive());
+    root.addChildWithIdentFloatData(QStringLiteral("level"), float(masterLevel()));
+    const QString marked = markedChannelString();
+    if (!marked.isEmpty())
+        root.addChildWithIdentData(QStringLiteral("marked"), marked);
+    const QString effect = effectString();
+    if (!effect.isEmpty())
+        root.addChildWithIdentData(QStringLiteral("effect"), effect);
 }
 
 } // namespace tessaline

@@ -27,6 +27,9 @@ public:
     bool hasPresets() const override { return false; }
     // "number,what".
     void addCSVSummaryToMutableString(QString &text) const override;
+    QString xmlIdentString() const override { return QStringLiteral("sub"); }
+    // The modes, the master level, "marked" and "effect".
+    void addDataToXMLRoot(CTXMLObject &root) const override;
 
     bool independent() const { return m_independent; }
     void setIndependent(bool on) { m_independent = on; }

@@ -1,8 +1,12 @@
 #include "cues/QZSubList.h"
 
+#include "app/TessalineAppDelegate.h"
+#include "cues/QZCueListParser.h"
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTNumberText.h"
+#include "foundation/CTXMLObject.h"
+#include "platform/CTUserDefaults.h"
 
 namespace tessaline {
 
@@ -107,6 +111,60 @@ QString QZSubList::descriptionForSubNamed(const QString &name) const
 {
     const auto cue = existingCueForCueNumber(floatValue(name));
     return cue ? cue->whatAsciiTextString() : QString();
+}
+
+// ---- persistence ----
+
+std::shared_ptr<QZCueList> QZSubList::cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
+                                                                        QZChannelsSetup *, QZCueDocument *owner)
+{
+    auto list = std::make_shared<QZSubList>(owner);
+    list->readDefaultTimes(element, false);
+    list->addCuesFromXMLObjectMerging(element, false);
+    return list;
+}
+
+std::shared_ptr<QZCueListParser> QZSubList::parserForClass()
+{
+    return QZCueListParser::parserWithSubListChannelsSetupAllowPatchTranslations(
+        std::shared_ptr<QZCueList>(std::shared_ptr<QZCueList>(), this), channelsSetup(), false, nullptr);
+}
+
+bool QZSubList::shouldSaveAscii() const
+{
+    return CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("ascii_subs_enabled")) && shouldSaveXML();
+}
+
+void QZSubList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging)
+{
+    const bool restoreLevels = TessalineAppDelegate::shouldRestoreLiveLevelsFromXML();
+    for (const auto &item : element.allChildrenWithIdent(QStringLiteral("sub"))) {
+        if (const auto sub = std::dynamic_pointer_cast<QZSub>(entryForElement(*item))) {
+            readWhatFromElement(*sub, *item);
+            auto flag = [&](const char *name, void (QZSub::*set)(bool)) {
+                if (const auto value = item->oneChildWithIdent(QLatin1String(name)))
+                    (sub.get()->*set)(value->boolData());
+            };
+            flag("nimode", &QZSub::setNonIntensityMode);
+            flag("inhibitive", &QZSub::setInhibitive);
+            flag("independent", &QZSub::setIndependent);
+            flag("ni_live", &QZSub::setNonIntensitySetsLive);
+            readMarkedFromElement(*sub, *item, merging);
+            if (const auto effect = item->oneChildWithIdent(QStringLiteral("effect")))
+                sub->setEffectString(effect->data());
+            if (restoreLevels) {
+                if (const auto level = item->oneChildWithIdent(QStringLiteral("level")))
+                    sub->setMasterLevel(level->floatData());
+            } else if (sub->inhibitive()) {
+                sub->setMasterLevel(100);
+            }
+        }
+        if (const auto ascii = item->oneChildWithIdent(QStringLiteral("ascii"))) {
+            configuredParser(merging)->processPartialString(ascii->data());
+            sortCues();
+        }
+    }
+    sortCues();
 }
 
 } // namespace tessaline

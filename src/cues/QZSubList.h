@@ -23,6 +23,16 @@ public:
     bool classMatchesCue(const QZCue &cue) const override;
     bool classMatchesCueForMerge(const QZCue &cue) const override { return classMatchesCue(cue); }
 
+    QString xmlIdentString() const override { return QStringLiteral("subs"); }
+    static std::shared_ptr<QZCueList> cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
+                                                                        QZChannelsSetup *setup, QZCueDocument *owner);
+    // Master levels come from the file only for the first show opened (see
+    // TessalineAppDelegate); otherwise inhibitive subs stand at 100.
+    void addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging) override;
+    std::shared_ptr<QZCueListParser> parserForClass() override;
+    bool shouldSaveXML() const override { return hasEntriesToSave(); }
+    bool shouldSaveAscii() const override;
+
     // Mixes every sub into the buffers (the caller has cleared the sub buffer
     // to 0 and the inhibit buffer to 100); master is the subs master, 1 = full.
     void updateSubBufferCueInhibitBufferCueLiveCueMaster(QZCue &subBuffer, QZCue &inhibitBuffer,

@@ -1,5 +1,6 @@
 #include "document/QZCueDocument.h"
 
+#include "app/TessalineAppDelegate.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
@@ -24,6 +25,8 @@ QZCueDocument::~QZCueDocument()
 {
     // Undo closures hold cues; they go before the lists do.
     undoManager().removeAllActions();
+    if (m_countedOpen)
+        TessalineAppDelegate::documentDidClose();
 }
 
 std::shared_ptr<QZChannelsSetup> QZCueDocument::channelsSetup() const

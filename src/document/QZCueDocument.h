@@ -247,6 +247,8 @@ private:
     int m_display_mode = 0;
     bool m_live_mode = false;
     bool m_reverting = false;
+    // Counted among the open shows once a read has succeeded.
+    bool m_countedOpen = false;
     bool m_windowLoaded = false;
     // Current entries: references into the lists, not owned.
     std::weak_ptr<QZCue> m_currentcue;

@@ -4,6 +4,7 @@
 
 #include "document/QZCueDocument.h"
 
+#include "app/TessalineAppDelegate.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZGroupList.h"
@@ -35,9 +36,6 @@ namespace {
 
 // Elements whose readers live elsewhere: kept as read, written back in their slot.
 const QString kChannelsSetup = QStringLiteral("channels_setup");
-const QString kCues = QStringLiteral("cues");
-const QString kGroups = QStringLiteral("groups");
-const QString kSubs = QStringLiteral("subs");
 const QString kOSCDestinations = QStringLiteral("osc_destinations");
 const QString kProfiles = QStringLiteral("profiles");
 const QString kEffects = QStringLiteral("effects");
@@ -150,14 +148,16 @@ CTXMLObject::Ptr QZCueDocument::xmlObject()
     root->adoptChild(m_translations->xmlObject());
     addKept(*root, m_fileElements, kOSCDestinations, true);
     addKept(*root, m_fileElements, kProfiles, false);
-    addKept(*root, m_fileElements, kCues, true);
+    root->adoptChild(m_cues->xmlObject());
     addKept(*root, m_fileElements, kEffects, false);
     addKept(*root, m_fileElements, kSequences, false);
     addKept(*root, m_fileElements, kFaders, true);
     addKept(*root, m_fileElements, kMIDIActions, false);
     addKept(*root, m_fileElements, kOSCActions, false);
-    addKept(*root, m_fileElements, kGroups, false);
-    addKept(*root, m_fileElements, kSubs, false);
+    if (m_groups->shouldSaveXML())
+        root->adoptChild(m_groups->xmlObject());
+    if (m_subs->shouldSaveXML())
+        root->adoptChild(m_subs->xmlObject());
     if (m_notes)
         root->adoptChild(m_notes->xmlobject());
     addKept(*root, m_fileElements, kPatchColumns, false);
@@ -290,10 +290,14 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
         if (const auto element = child(root, name))
             m_fileElements.setElement(name, element);
     // 9. Cue lists, only with a channel count.
-    if (countElement)
-        for (const QString &name : {kCues, kGroups, kSubs})
-            if (const auto element = child(root, name))
-                m_fileElements.setElement(name, element);
+    if (countElement) {
+        if (const auto element = child(root, QStringLiteral("cues")))
+            setCuesKeepingCurrent(QZCueList::cueListWithXMLObjectChannelsOwner(*element, setup.get(), this));
+        if (const auto element = child(root, QStringLiteral("groups")))
+            setGroupsKeepingCurrent(QZGroupList::cueListWithXMLObjectChannelsOwner(*element, setup.get(), this));
+        if (const auto element = child(root, QStringLiteral("subs")))
+            setSubsKeepingCurrent(QZSubList::cueListWithXMLObjectChannelsOwner(*element, setup.get(), this));
+    }
     // 10-12.
     for (const QString &name : {kEffects, kSequences, kFaders, kMIDIActions, kOSCActions})
         if (const auto element = child(root, name))
@@ -388,6 +392,10 @@ bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QStrin
         return false;
     if (!fileURL().isEmpty())
         CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
+    if (!m_countedOpen) {
+        m_countedOpen = true;
+        TessalineAppDelegate::documentDidOpen();
+    }
     return true;
 }
 

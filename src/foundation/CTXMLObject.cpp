@@ -5,6 +5,7 @@
 #include "foundation/CTXMLTextWriter.h"
 #include "foundation/CTXMLTreeIterator.h"
 #include "platform/BasicErrorAlert.h"
+#include "platform/CTRTFCodec.h"
 #include "platform/MainThread.h"
 
 #include <QClipboard>
@@ -264,6 +265,18 @@ float CTXMLObject::floatData() const
 double CTXMLObject::cgfloatData() const
 {
     return doubleValue(m_data);
+}
+
+CTAttributedString CTXMLObject::attributedData() const
+{
+    if (auto rich = CTRTFCodec::attributedStringFromRTF(m_data))
+        return *rich;
+    return CTAttributedString(m_data.isNull() ? QString() : m_data);
+}
+
+void CTXMLObject::setAttributedData(const CTAttributedString &text)
+{
+    m_data = CTRTFCodec::rtfFromAttributedString(text);
 }
 
 // Tree edits.

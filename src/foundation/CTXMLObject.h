@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CTAttributedString.h"
 #include "platform/CTError.h"
 
 #include <QHash>
@@ -92,6 +93,10 @@ public:
     qint64 integerData() const;
     float floatData() const;
     double cgfloatData() const;
+    // The text read as RTF; text that is not RTF comes back as plain rich text.
+    CTAttributedString attributedData() const;
+    // Stores the RTF of the whole rich text as the element's text.
+    void setAttributedData(const CTAttributedString &text);
 
     // Tree edits.
     void adoptChild(const Ptr &child);

@@ -51,6 +51,11 @@ void KeyedArchiver::encodeDataForKey(const QByteArray &value, const QString &key
     m_map.insert(key, value);
 }
 
+void KeyedArchiver::encodeStringArrayForKey(const QStringList &values, const QString &key)
+{
+    m_map.insert(key, QCborArray::fromStringList(values));
+}
+
 QByteArray KeyedArchiver::encodedData() const
 {
     return m_map.toCborValue().toCbor();
@@ -106,6 +111,18 @@ QByteArray KeyedUnarchiver::decodeDataForKey(const QString &key) const
 {
     const QCborValue value = m_map.value(key);
     return value.isByteArray() ? value.toByteArray() : QByteArray();
+}
+
+QStringList KeyedUnarchiver::decodeStringArrayForKey(const QString &key) const
+{
+    QStringList texts;
+    const QCborValue value = m_map.value(key);
+    if (!value.isArray())
+        return texts;
+    for (const QCborValue &entry : value.toArray())
+        if (entry.isString())
+            texts.append(entry.toString());
+    return texts;
 }
 
 std::optional<KeyedUnarchiver> KeyedUnarchiver::nestedArchiveForKey(const QString &key) const

@@ -5,6 +5,7 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ public:
     void encodeDoubleForKey(double value, const QString &key);
     void encodeStringForKey(const QString &value, const QString &key);
     void encodeDataForKey(const QByteArray &value, const QString &key);
+    void encodeStringArrayForKey(const QStringList &values, const QString &key);
 
     void encodeArchiveForKey(const KeyedArchiver &nested, const QString &key) { m_map.insert(key, nested.m_map); }
 
@@ -88,6 +90,8 @@ public:
     double decodeDoubleForKey(const QString &key) const;
     QString decodeStringForKey(const QString &key) const;        // null text when missing
     QByteArray decodeDataForKey(const QString &key) const;       // null data when missing
+    // The texts of an array; entries that are not texts are skipped.
+    QStringList decodeStringArrayForKey(const QString &key) const;
     std::optional<KeyedUnarchiver> nestedArchiveForKey(const QString &key) const;
     // The archives of an array of objects, in order; entries that are not
     // archives are skipped; empty when the key is missing.

@@ -1,3 +1,5 @@
+#include "common/XMLChildNames.h"
+#include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/CTNote.h"
 #include "document/CTNotes.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessaline;
+using tessaline::test::childNames;
 
 namespace {
 
@@ -68,14 +71,6 @@ protected:
     std::shared_ptr<CountingPresenter> presenter;
 };
 
-QStringList childNames(const CTXMLObject &element)
-{
-    QStringList names;
-    for (const auto &child : element.children())
-        names << child->ident();
-    return names;
-}
-
 } // namespace
 
 TEST_F(ShowFileTest, NewShowBeforeAndAfterItsWindowLoads)
@@ -111,19 +106,22 @@ TEST_F(ShowFileTest, SaveOpenSaveIsIdenticalAndKeepsLaterElements)
 {
     QZCueDocument doc;
     doc.windowControllerDidLoadNib();
+    const auto setup = doc.channelsSetup();
+    doc.cues()->cueForCueNumberCreateChannelsSetup(2.5f, true, setup.get())->setChannelSubindexLevel(3, 0, 100);
+    doc.groups()->cueForCueNumberCreateChannelsSetup(4, true, setup.get())->setChannelSubindexLevel(7, 0, 40);
+    doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, setup.get())->setChannelSubindexLevel(9, 0, 60);
     CTError error;
     ASSERT_TRUE(doc.saveDocumentAs(path(QStringLiteral("a.qzcues")), &error)) << error.description().toStdString();
     EXPECT_EQ(doc.fileType(), kType);
     const QByteArray first = bytesOf(path(QStringLiteral("a.qzcues")));
+    for (const char *saved : {"<number>2.5</number>", "Chan 3@Hff", "<groups>", "Group 4", "<subs>", "Sub 1"})
+        EXPECT_NE(first.indexOf(saved), -1) << saved;
 
     // Elements of later parts of the program survive a round trip in their slot.
     QByteArray rich = replaced(first, "<qzfaders />", "<effects>\n<effect>\n<name>Chase</name>\n</effect>\n</effects>\n<qzfaders />");
     rich = replaced(rich, "<display_configs />", "<display_configs>\n<config>1</config>\n</display_configs>");
-    rich = replaced(rich, "<cues />", "<cues>\n<cue n=\"1\">\n<number>1.000000</number>\n</cue>\n</cues>");
-    rich = replaced(rich, "<mdmode>", "<groups>\n<group />\n</groups>\n<mdmode>");
     ASSERT_NE(rich.indexOf("<effects>"), -1);
     ASSERT_NE(rich.indexOf("<config>"), -1);
-    ASSERT_NE(rich.indexOf("<groups>"), -1);
     ASSERT_TRUE(writeFileSafely(path(QStringLiteral("rich.qzcues")), rich));
 
     QZCueDocument opened;

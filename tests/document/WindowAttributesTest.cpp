@@ -1,3 +1,4 @@
+#include "common/XMLChildNames.h"
 #include "FakeWindowAttributesOwner.h"
 
 #include "document/MainScreenFrames.h"
@@ -9,16 +10,9 @@
 #include <gtest/gtest.h>
 
 using namespace tessaline;
+using tessaline::test::childNames;
 
 namespace {
-
-QStringList childNames(const CTXMLObject &element)
-{
-    QStringList names;
-    for (const auto &child : element.children())
-        names << child->ident();
-    return names;
-}
 
 CTXMLObject::Ptr parse(const char *text)
 {

@@ -1,0 +1,198 @@
+// The cue list in the show file: its "cues" element, reading it back (also
+// when another show's cues are merged into this one), and the cue-text parser
+// that each entry's "ascii" levels go through. The group and sub lists
+// override the parts that differ.
+
+#include "cues/QZCueList.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZCueListParser.h"
+#include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTNumberText.h"
+#include "foundation/CTXMLObject.h"
+#include "patch/QZChannelTranslations.h"
+#include "patch/QZChannelsSetup.h"
+#include "platform/CTUserDefaults.h"
+
+#include <functional>
+
+namespace tessaline {
+
+namespace {
+
+const QString kTranslateOnImport = QStringLiteral("translate_on_import");
+const QString kLimitRange = QStringLiteral("merge_limit_channel_range");
+const QString kLimitLow = QStringLiteral("merge_limit_channel_low");
+const QString kLimitHigh = QStringLiteral("merge_limit_channel_high");
+
+CTUserDefaults &defaults()
+{
+    return CTUserDefaults::standardUserDefaults();
+}
+
+void readPresets(QZCue &cue, const CTXMLObject &presets)
+{
+    for (const auto &g : presets.allChildrenWithIdent(QStringLiteral("g"))) {
+        const QString text = g->data();
+        const float group = QZCue::presetGroupNumberFromString(text);
+        if (!(group > 0)) {
+            CTLog::log(stringWithFormat("Warning: invalid group %4.2f in cue %s ignored.", double(group),
+                                        qUtf8Printable(cue.numberString())));
+            continue;
+        }
+        const qint64 index = cue.indexOfPresetWithGroupNumber(group);
+        if (index != QZCue::kNotFound) {
+            CTLog::log(QStringLiteral("Warning: duplicate preset group in cue %1.").arg(cue.numberString()));
+            cue.setPresetAtIndex(text, index);
+        } else {
+            cue.addPreset(QZCue::standarizePresetString(text));
+        }
+    }
+}
+
+void readFlag(const CTXMLObject &element, const char *name, const std::function<void(bool)> &set)
+{
+    if (const auto flag = element.oneChildWithIdent(QLatin1String(name)))
+        set(flag->boolData());
+}
+
+} // namespace
+
+CTXMLObject::Ptr QZCueList::xmlObject() const
+{
+    auto root = CTXMLObject::objectWithIdent(xmlIdentString());
+    if (defaultUpTime() >= 0) {
+        root->addChildWithIdentData(QStringLiteral("default_up"), QZCue::numberElementText(defaultUpTime()));
+        root->addChildWithIdentData(QStringLiteral("default_down"), QZCue::numberElementText(defaultDownTime()));
+        root->addChildWithIdentData(QStringLiteral("default_delay"), QZCue::numberElementText(defaultDelayTime()));
+    }
+    for (const auto &cue : m_cues)
+        if (cue->number() != 0)
+            root->adoptChild(cue->xmlObject());
+    return root;
+}
+
+bool QZCueList::hasEntriesToSave() const
+{
+    return m_cues.size() > 1 || (m_cues.size() == 1 && m_cues.front()->number() > 0);
+}
+
+bool QZCueList::shouldSaveAscii() const
+{
+    return defaults().boolForKey(QStringLiteral("ascii_cues_enabled"));
+}
+
+void QZCueList::readDefaultTimes(const CTXMLObject &element, bool withDelay)
+{
+    if (const auto up = element.oneChildWithIdent(QStringLiteral("default_up")))
+        setDefaultUpTime(up->floatData());
+    if (const auto down = element.oneChildWithIdent(QStringLiteral("default_down")))
+        setDefaultDownTime(down->floatData());
+    if (!withDelay)
+        return;
+    if (const auto delay = element.oneChildWithIdent(QStringLiteral("default_delay")))
+        setDefaultDelayTime(delay->floatData());
+}
+
+std::shared_ptr<QZCueList> QZCueList::cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
+                                                                        QZChannelsSetup *, QZCueDocument *owner)
+{
+    auto list = std::make_shared<QZCueList>(owner);
+    list->readDefaultTimes(element, true);
+    list->addCuesFromXMLObjectMerging(element, false);
+    return list;
+}
+
+std::shared_ptr<QZCueListParser> QZCueList::parserForClass()
+{
+    // The parser is used while this list is being read, so it refers to the
+    // list without taking a share of it.
+    return QZCueListParser::parserWithCueListChannelsSetupAllowPatchTranslations(
+        std::shared_ptr<QZCueList>(std::shared_ptr<QZCueList>(), this), channelsSetup(), false, nullptr);
+}
+
+std::shared_ptr<QZCueListParser> QZCueList::configuredParser(bool merging)
+{
+    auto parser = parserForClass();
+    if (merging) {
+        if (defaults().boolForKey(kTranslateOnImport) && document())
+            parser->setChannelTranslations(document()->channelTranslations());
+        const bool limit = defaults().boolForKey(kLimitRange);
+        parser->setLimitChannelRange(limit);
+        parser->setLowChannel(defaults().integerForKey(kLimitLow));
+        parser->setHighChannel(defaults().integerForKey(kLimitHigh));
+        // A limited merge keeps the levels outside the range.
+        parser->setClearExisting(!limit);
+    }
+    const auto setup = channelsSetup();
+    parser->setHighestChannel(setup ? setup->numberOfChannels() : 0);
+    return parser;
+}
+
+std::shared_ptr<QZCue> QZCueList::entryForElement(const CTXMLObject &element)
+{
+    const auto number = element.oneChildWithIdent(QStringLiteral("number"));
+    if (!number)
+        return nullptr;
+    return cueForNumberStringCreateChannelsSetup(number->data(), true, channelsSetup().get());
+}
+
+void QZCueList::readWhatFromElement(QZCue &entry, const CTXMLObject &element) const
+{
+    if (const auto what = element.oneChildWithIdent(QStringLiteral("what"))) {
+        entry.setWhat(what->attributedData());
+        entry.setWhatToTextColor();
+    }
+}
+
+void QZCueList::readMarkedFromElement(QZCue &entry, const CTXMLObject &element, bool merging) const
+{
+    const auto marked = element.oneChildWithIdent(QStringLiteral("marked"));
+    if (!marked)
+        return;
+    entry.markAll(false);
+    QString text = marked->data();
+    if (merging && defaults().boolForKey(kLimitRange))
+        text = entry.markedChannelsWithStringLowChannelHighChannel(text, defaults().integerForKey(kLimitLow),
+                                                                   defaults().integerForKey(kLimitHigh));
+    if (merging && defaults().boolForKey(kTranslateOnImport) && document())
+        if (const auto translations = document()->channelTranslations())
+            text = translations->translateMarkedChannelsString(text);
+    entry.setMarkedChannelsWithString(text);
+}
+
+void QZCueList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging)
+{
+    for (const auto &item : element.allChildrenWithIdent(QStringLiteral("cue"))) {
+        const auto cue = entryForElement(*item);
+        if (const auto ascii = item->oneChildWithIdent(QStringLiteral("ascii"))) {
+            auto parser = configuredParser(merging);
+            parser->setMarkChannelsWithLevels(merging);
+            parser->setMarkCueDifferences(merging);
+            sortCues();
+            parser->processPartialString(ascii->data());
+        }
+        if (!cue)
+            continue;
+        readWhatFromElement(*cue, *item);
+        if (const auto when = item->oneChildWithIdent(QStringLiteral("when"))) {
+            cue->setWhen(when->attributedData());
+            cue->setWhenToTextColor();
+        }
+        if (const auto script = item->oneChildWithIdent(QStringLiteral("scriptpath"))) {
+            cue->setActionsWithString(script->data());
+            cue->verifyActions();
+        }
+        readFlag(*item, "pagebreak", [&](bool on) { cue->setHasPageBreak(on); });
+        readFlag(*item, "block", [&](bool on) { cue->setBlock(on); });
+        readFlag(*item, "only", [&](bool on) { cue->setOnly(on); });
+        readFlag(*item, "actions_only", [&](bool on) { cue->setActionsOnly(on); });
+        readMarkedFromElement(*cue, *item, merging);
+        if (const auto presets = item->oneChildWithIdent(QStringLiteral("presets")))
+            readPresets(*cue, *presets);
+    }
+    sortCues();
+}
+
+} // namespace tessaline
