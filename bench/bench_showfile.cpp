@@ -1,7 +1,9 @@
 // Opening and saving a show of 1,000 cues on a 2,048-channel patch: the show
 // file's bytes read into a show document, and the show written back to bytes.
-// The cue elements stand in for what the cue list writes (a level block of
-// 2,048 channels per cue). Peak memory (maximum resident set) prints at the end.
+// Every cue sets all 2,048 channels. Peak memory (maximum resident set) prints
+// at the end.
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelsSetup.h"
 
@@ -26,19 +28,13 @@ QByteArray makeShowBytes()
     QZCueDocument document;
     document.setUndoableNumberOfChannels(2048);
     document.patchOneToOne();
-    auto cues = CTXMLObject::objectWithIdent(QStringLiteral("cues"));
-    QString levels;
-    levels.reserve(2048 * 4);
-    for (int channel = 0; channel < 2048; ++channel)
-        levels += QStringLiteral("%1,").arg(channel % 101);
+    const auto setup = document.channelsSetup();
     for (int c = 1; c <= 1000; ++c) {
-        auto cue = cues->addChildWithIdent(QStringLiteral("cue"));
-        cue->addAttributeChildWithIdentFloatData(QStringLiteral("n"), float(c));
-        cue->addChildWithIdentData(QStringLiteral("what"), QStringLiteral("Scene %1").arg(c));
-        cue->addChildWithIdentFloatData(QStringLiteral("up"), 3.0f);
-        cue->addChildWithIdentData(QStringLiteral("levels"), levels);
+        auto cue = document.cues()->cueForCueNumberCreateChannelsSetup(float(c), true, setup.get());
+        for (qint64 channel = 1; channel <= 2048; ++channel)
+            cue->setChannelSubindexLevel(channel, 0, float((channel + c) % 101));
+        cue->setWhat(CTAttributedString(QStringLiteral("Scene %1").arg(c)));
     }
-    document.fileElements().setElement(QStringLiteral("cues"), cues);
     return document.xmlObject()->nsdataWithDocType(QString());
 }
 
@@ -60,7 +56,7 @@ void BM_OpenShow(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
-BENCHMARK(BM_OpenShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveShow(benchmark::State &state)
 {
@@ -75,7 +71,7 @@ void BM_SaveShow(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
-BENCHMARK(BM_SaveShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
