@@ -235,6 +235,19 @@ TEST(CTXMLObjectReads, TypedReads)
     }
 }
 
+TEST(CTXMLObjectReads, RichText)
+{
+    CTXMLObject e("what");
+    CTAttributedString text(QStringLiteral("Lights <up> & \u20ac"),
+                            CTTextAttributes::fontWithTextColor(QStringLiteral("Helvetica"), 10, true));
+    e.setAttributedData(text);
+    EXPECT_TRUE(e.data().startsWith(QStringLiteral("{\\rtf")));
+    EXPECT_EQ(e.attributedData(), text);
+    // Text that is not RTF (older files, hand edits) comes back as it stands.
+    e.setData(QStringLiteral("plain words"));
+    EXPECT_EQ(e.attributedData().string(), QStringLiteral("plain words"));
+}
+
 TEST(CTXMLObjectTree, EditsKeepParentLinks)
 {
     auto root = CTXMLObject::objectWithIdent("r");
