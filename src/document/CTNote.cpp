@@ -3,6 +3,7 @@
 #include "foundation/CTBase64Codec.h"
 #include "platform/CTRTFCodec.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/KeyedArchive.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -13,12 +14,15 @@ namespace {
 // The text an image page carries for readers that cannot show images.
 const QString kImageNoteWarning = QStringLiteral("This note is an image; it shows in the notes window.");
 
-CTAttributedString textFromElement(const CTXMLObject &element)
+const QString kTextKey = QStringLiteral("text");
+const QString kImageKey = QStringLiteral("img");
+
+// Rich text from RTF; a text that is not RTF is taken as plain text.
+CTAttributedString textFromRTF(const QString &rtf)
 {
-    const QString data = element.data();
-    if (auto rich = CTRTFCodec::attributedStringFromRTF(data))
+    if (auto rich = CTRTFCodec::attributedStringFromRTF(rtf))
         return *rich;
-    return CTAttributedString(data.isNull() ? QString() : data);
+    return CTAttributedString(rtf.isNull() ? QString() : rtf);
 }
 } // namespace
 
@@ -54,12 +58,41 @@ std::shared_ptr<CTNote> CTNote::ctNoteWithXMLObject(const CTXMLObject &element)
             return bytes && !bytes->isEmpty() ? ctNoteWithImageData(*bytes) : nullptr;
         }
     }
-    if (const auto text = element.oneChildWithIdent(QStringLiteral("text"))) {
-        auto note = ctNoteWithAttributedString(textFromElement(*text));
-        note->m_rtfAsRead = text->data().isNull() ? QStringLiteral("") : text->data();
+    if (const auto text = element.oneChildWithIdent(kTextKey)) {
+        auto note = std::make_shared<CTNote>();
+        note->setTextFromRTF(text->data());
         return note;
     }
     return nullptr;
+}
+
+CTNote::CTNote(const KeyedUnarchiver &coder) : m_text(emptyText())
+{
+    if (coder.containsValueForKey(kImageKey))
+        setImageWithData(coder.decodeDataForKey(kImageKey));
+    else if (coder.containsValueForKey(kTextKey))
+        setTextFromRTF(coder.decodeStringForKey(kTextKey));
+}
+
+void CTNote::encodeWithCoder(KeyedArchiver &coder) const
+{
+    if (m_isImage)
+        coder.encodeDataForKey(m_imageData, kImageKey);
+    else if (m_text)
+        coder.encodeStringForKey(rtfText(), kTextKey);
+}
+
+void CTNote::setTextFromRTF(const QString &rtf)
+{
+    setText(textFromRTF(rtf));
+    checkTextColor();
+    m_rtfAsRead = rtf.isNull() ? QStringLiteral("") : rtf;
+}
+
+QString CTNote::rtfText() const
+{
+    return m_rtfAsRead.isNull() ? CTRTFCodec::rtfFromAttributedString(m_text.value_or(CTAttributedString()))
+                                : m_rtfAsRead;
 }
 
 CTAttributedString CTNote::emptyText()
@@ -156,9 +189,7 @@ CTXMLObject::Ptr CTNote::xmlobject() const
         return element;
     }
     const CTAttributedString text = m_text.value_or(CTAttributedString());
-    element->addChildWithIdentData(QStringLiteral("text"), m_rtfAsRead.isNull()
-                                                               ? CTRTFCodec::rtfFromAttributedString(text)
-                                                               : m_rtfAsRead);
+    element->addChildWithIdentData(kTextKey, rtfText());
     if (CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("qzx_include_plain_text")) &&
         !text.isEmpty()) {
         element->addChildWithIdentData(QStringLiteral("ptext"), text.string());

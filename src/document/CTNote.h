@@ -11,6 +11,9 @@
 
 namespace tessaline {
 
+class KeyedArchiver;
+class KeyedUnarchiver;
+
 // One page of a show's notes: rich text, or an image kept as the PDF or PNG
 // bytes it came with. A text page read from a show file keeps its RTF as read
 // until it is edited, so that it is written back unchanged.
@@ -32,6 +35,12 @@ public:
     // A page from a "note" element; nullptr when it holds no usable page.
     static std::shared_ptr<CTNote> ctNoteWithXMLObject(const CTXMLObject &element);
 
+    // Keyed coding: "img" (the image bytes) for an image page, else "text"
+    // (the text as RTF). Decoding takes "img" first, then "text" (its colour
+    // checked), else gives an empty text page.
+    explicit CTNote(const KeyedUnarchiver &coder);
+    void encodeWithCoder(KeyedArchiver &coder) const;
+
     // The empty text of a new page: "Helvetica" 12 points, the system text colour.
     static CTAttributedString emptyText();
 
@@ -52,6 +61,11 @@ public:
     void addPDFDataToXMLRoot(CTXMLObject &element) const;
 
 private:
+    // A text page from its RTF, kept as read so that it is written back unchanged.
+    void setTextFromRTF(const QString &rtf);
+    // The RTF the page is written with.
+    QString rtfText() const;
+
     std::optional<CTAttributedString> m_text;
     QString m_rtfAsRead; // null once edited
     bool m_isImage = false;

@@ -2,8 +2,10 @@
 
 #include "document/CTNote.h"
 #include "document/MainScreenFrames.h"
+#include "platform/KeyedArchive.h"
 
 #include <algorithm>
+#include <ranges>
 
 namespace tessaline {
 
@@ -36,15 +38,43 @@ std::shared_ptr<CTNotes> CTNotes::notesWithXMLObject(const CTXMLObject &element)
             if (auto note = CTNote::ctNoteWithXMLObject(*page))
                 notes->addNote(note);
     }
-    if (notes->m_notes.isEmpty()) {
-        notes->m_notes.append(CTNote::ctNote());
-        notes->m_currentindex = 0;
-    }
-    if (const auto current = element.oneChildWithIdent(QStringLiteral("current"))) {
-        const qint64 index = current->integerData();
-        notes->m_currentindex = index >= 0 && index < notes->m_notes.size() ? index : 0;
-    }
+    if (const auto current = element.oneChildWithIdent(QStringLiteral("current")))
+        notes->m_currentindex = current->integerData();
+    notes->ensureValidPages();
     return notes;
+}
+
+void CTNotes::ensureValidPages()
+{
+    if (m_notes.isEmpty())
+        m_notes.append(CTNote::ctNote());
+    if (m_currentindex < 0 || m_currentindex >= m_notes.size())
+        m_currentindex = 0;
+}
+
+CTNotes::CTNotes(const KeyedUnarchiver &coder)
+    : m_currentindex(qint32(coder.decodeIntegerForKey(QStringLiteral("current")))),
+      m_wframe(coder.decodeDoubleForKey(QStringLiteral("frame_x")), coder.decodeDoubleForKey(QStringLiteral("frame_y")),
+               coder.decodeDoubleForKey(QStringLiteral("frame_w")), coder.decodeDoubleForKey(QStringLiteral("frame_h"))),
+      m_wshowing(coder.decodeBoolForKey(QStringLiteral("show_window")))
+{
+    for (const KeyedUnarchiver &page : coder.nestedArchivesForKey(QStringLiteral("notes")))
+        m_notes.append(std::make_shared<CTNote>(page));
+    ensureValidPages();
+}
+
+void CTNotes::encodeWithCoder(KeyedArchiver &coder) const
+{
+    coder.encodeArrayOfObjectsForKey(m_notes | std::views::transform([](const auto &note) -> const CTNote & {
+                                          return *note;
+                                      }),
+                                      QStringLiteral("notes"));
+    coder.encodeDoubleForKey(m_wframe.x(), QStringLiteral("frame_x"));
+    coder.encodeDoubleForKey(m_wframe.y(), QStringLiteral("frame_y"));
+    coder.encodeDoubleForKey(m_wframe.width(), QStringLiteral("frame_w"));
+    coder.encodeDoubleForKey(m_wframe.height(), QStringLiteral("frame_h"));
+    coder.encodeBoolForKey(m_wshowing, QStringLiteral("show_window"));
+    coder.encodeIntegerForKey(qint32(m_currentindex), QStringLiteral("current"));
 }
 
 CTXMLObject::Ptr CTNotes::xmlobject() const

@@ -10,6 +10,8 @@
 namespace tessaline {
 
 class CTNote;
+class KeyedArchiver;
+class KeyedUnarchiver;
 
 // A show's notes: ordered pages (text or image), the page shown, and the notes
 // window's frame and whether it was open. Read from a file or after a deletion
@@ -27,6 +29,13 @@ public:
     static std::shared_ptr<CTNotes> notesWithXMLObject(const CTXMLObject &element);
 
     CTXMLObject::Ptr xmlobject() const;
+
+    // Keyed coding: "notes" (the pages), "frame_x", "frame_y", "frame_w",
+    // "frame_h" (doubles), "show_window" and "current" (32-bit). Decoding
+    // keeps the reading rules of a file: at least one page, and a current
+    // index outside the pages becomes 0.
+    explicit CTNotes(const KeyedUnarchiver &coder);
+    void encodeWithCoder(KeyedArchiver &coder) const;
 
     QRectF windowFrame() const { return m_wframe; }
     void setWindowFrame(const QRectF &frame) { m_wframe = frame; }
@@ -46,6 +55,9 @@ public:
     void prevNote();
 
 private:
+    // One empty text page when there is none; a current index outside the pages becomes 0.
+    void ensureValidPages();
+
     QList<std::shared_ptr<CTNote>> m_notes;
     qint64 m_currentindex = 0;
     QRectF m_wframe;

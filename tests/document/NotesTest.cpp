@@ -2,6 +2,7 @@
 #include "document/CTNotes.h"
 #include "platform/CTRTFCodec.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/KeyedArchive.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -171,4 +172,79 @@ TEST(CTNotes, PlainTextCopiesWhenAsked)
     EXPECT_EQ(element->dataOfOneChildWithIdent(QStringLiteral("pfont_size")), QStringLiteral("13.000000"));
     defaults.removeObjectForKey(QStringLiteral("qzx_include_plain_text"));
     EXPECT_EQ(note->xmlobject()->numberOfChildren(), 1);
+}
+
+TEST(CTNotes, KeyedArchiveKeepsPagesFrameAndState)
+{
+    CTAttributedString rich;
+    rich.append(QStringLiteral("Cue 5: "), CTTextAttributes::fontWithTextColor(QStringLiteral("Helvetica"), 14, true));
+    CTTextAttributes red = CTTextAttributes::fontWithTextColor(QStringLiteral("Courier"), 10);
+    red.foreground = CTTextAttributes::Foreground::Color;
+    red.color = CTColor::colorWithCalibratedRed(1, 0, 0);
+    rich.append(QStringLiteral("{fog} \u2014 slow"), red);
+    QImage image(5, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    auto notes = CTNotes::ctnotes();
+    notes->currentNote()->setText(rich);
+    notes->addNote(CTNote::ctNoteWithImageData(QByteArray("%PDF-1.4 fake")));
+    notes->addNote(CTNote::ctNoteWithImageData(png));
+    notes->setCurrentIndex(1);
+    notes->setWindowFrame(QRectF(10.25, 20.5, 300, 400));
+    notes->setWindowShowing(true);
+
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(*notes);
+    const auto back = KeyedUnarchiver::unarchivedObjectOfClassFromData<CTNotes>(data);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->notes().size(), 3);
+    EXPECT_EQ(back->indexOfCurrentNote(), 1);
+    EXPECT_EQ(back->windowFrame(), QRectF(10.25, 20.5, 300, 400));
+    EXPECT_TRUE(back->windowShowing());
+    ASSERT_TRUE(back->notes().at(0)->text());
+    EXPECT_EQ(*back->notes().at(0)->text(), rich);
+    CTNote::ImageKind kind;
+    EXPECT_EQ(back->notes().at(1)->imgData(&kind), QByteArray("%PDF-1.4 fake"));
+    EXPECT_EQ(kind, CTNote::ImageKind::PDF);
+    EXPECT_FALSE(back->notes().at(1)->canBeUpdated());
+    EXPECT_EQ(back->notes().at(2)->imgData(&kind), png);
+    EXPECT_EQ(kind, CTNote::ImageKind::Bitmap);
+    // Archived again, the same bytes.
+    EXPECT_EQ(KeyedArchiver::archivedDataWithRootObject(*back), data);
+    // A text page read from a show file keeps its RTF as read through an archive.
+    const auto read = CTNote::ctNoteWithXMLObject(*parse(QStringLiteral("<note>\n<text>{\\rtf1 as read }</text>\n</note>\n")));
+    KeyedArchiver archiver;
+    read->encodeWithCoder(archiver);
+    EXPECT_EQ(CTNote(KeyedUnarchiver(archiver.map())).xmlobject()->dataOfOneChildWithIdent(QStringLiteral("text")),
+              QStringLiteral("{\\rtf1 as read }"));
+}
+
+TEST(CTNotes, KeyedDecodingOfSparseArchives)
+{
+    // A page with neither key is an empty text page; "img" wins over "text".
+    KeyedArchiver neither;
+    const CTNote empty{KeyedUnarchiver(neither.map())};
+    ASSERT_TRUE(empty.text());
+    EXPECT_TRUE(empty.text()->isEmpty());
+    KeyedArchiver both;
+    both.encodeStringForKey(QStringLiteral("{\\rtf1 text}"), QStringLiteral("text"));
+    both.encodeDataForKey(QByteArray("%PDF-1.3 x"), QStringLiteral("img"));
+    EXPECT_EQ(CTNote(KeyedUnarchiver(both.map())).imageDataType(), CTNote::ImageKind::PDF);
+    // A text without colour gets the system text colour.
+    KeyedArchiver plain;
+    plain.encodeStringForKey(QStringLiteral("{\\rtf1 dark}"), QStringLiteral("text"));
+    const CTNote checked{KeyedUnarchiver(plain.map())};
+    EXPECT_EQ(checked.text()->attributesAtIndex(0)->foreground, CTTextAttributes::Foreground::TextColor);
+
+    // Notes without pages get one empty page; a current index outside them becomes 0.
+    KeyedArchiver sparse;
+    sparse.encodeIntegerForKey(7, QStringLiteral("current"));
+    const CTNotes notes{KeyedUnarchiver(sparse.map())};
+    ASSERT_EQ(notes.notes().size(), 1);
+    EXPECT_EQ(notes.indexOfCurrentNote(), 0);
+    EXPECT_TRUE(notes.currentNote()->canBeUpdated());
+    EXPECT_FALSE(KeyedUnarchiver::unarchivedObjectOfClassFromData<CTNotes>(QByteArray("not an archive")));
 }
