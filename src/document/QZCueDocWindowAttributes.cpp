@@ -73,6 +73,19 @@ void QZCueDocWindowAttributes::setToolbarConfigurationDictionary(std::optional<Q
     m_toolbarDictText = QString();
 }
 
+void QZCueDocWindowAttributes::takeValuesFrom(QZCueDocWindowAttributes &other)
+{
+    if (&other == this)
+        return;
+    QZCueDocWindowAttributesOwner *owner = m_owner;
+    auto scenes = std::move(m_scenes);
+    *this = std::move(other);
+    scenes->setScenes(m_scenes->scenes());
+    other.m_scenes = std::move(m_scenes);
+    m_scenes = std::move(scenes);
+    m_owner = owner;
+}
+
 void QZCueDocWindowAttributes::setLiveScenes(std::unique_ptr<QZLiveScenes> scenes)
 {
     if (scenes)

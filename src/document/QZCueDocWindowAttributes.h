@@ -86,10 +86,16 @@ public:
     bool liveControlsHidden() const { return m_liveControlsHidden; }
     void setLiveControlsHidden(bool hidden) { m_liveControlsHidden = hidden; }
 
+    // Takes every value and the live scenes of another show's attributes (a
+    // revert), keeping this object's owner and its live scenes list.
+    void takeValuesFrom(QZCueDocWindowAttributes &other);
+
     QZLiveScenes &scenes() const { return *m_scenes; }
     void setLiveScenes(std::unique_ptr<QZLiveScenes> scenes);
 
 private:
+    QZCueDocWindowAttributes &operator=(QZCueDocWindowAttributes &&) = default;
+
     QRectF m_wframe;
     double m_splitpos = -1.0;
     double m_dzoom = 1.0;

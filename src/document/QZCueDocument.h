@@ -92,6 +92,9 @@ public:
     {
         m_cueActionHandler = std::move(handler);
     }
+    // Stops all playback (a revert runs it first; playback installs it).
+    void setStopAllHandler(std::function<void()> handler) { m_stopAll = std::move(handler); }
+
     // YES while effects run (a link-while action then keeps its link).
     bool shouldFollowLink() const { return m_runningEffects > 0; }
     void setRunningEffects(int count) { m_runningEffects = count; }
@@ -211,6 +214,9 @@ public:
     static bool testVersion(double version);
     std::optional<QByteArray> dataOfTypeError(const QString &type, CTError *error) override;
     bool readFromDataOfTypeError(const QByteArray &data, const QString &type, CTError *error) override;
+    // Reads the file into a fresh show, off the live-state lock; only when that
+    // succeeds is the fresh model swapped in, under the lock, in one short step.
+    // A failed revert leaves the show as it was.
     bool revertToContentsOfURLOfTypeError(const QString &path, const QString &type, CTError *error) override;
     bool isReverting() const { return m_reverting; }
     // The model steps once the main window has loaded (a new show gets its 100 channels).
@@ -228,8 +234,13 @@ public:
 
 private:
     void initShowModel();
-    // Back to a new show's model (revert reads into it).
+    // Back to a new show's model.
     void resetShowModel();
+    // Swaps in the model another document has read (a revert): lists, patches,
+    // settings, notes, subindices, translations, kept elements and window
+    // attributes; re-points their owners to this document and sets the live
+    // cue up on the new patch. The caller holds the live-state lock.
+    void takeShowModelFrom(QZCueDocument &fresh);
     std::shared_ptr<QZCueList> listForMode(int mode) const;
     bool changeChannel(qint64 number, bool insert);
 
@@ -268,6 +279,7 @@ private:
     int m_runningEffects = 0;
     std::function<void(QZSub &, float)> m_subChanged;
     std::function<void(const QZCueAction &)> m_cueActionHandler;
+    std::function<void()> m_stopAll;
     mutable std::recursive_mutex m_liveStateLock;
 };
 

@@ -90,6 +90,24 @@ bool endsWithClosedRoot(const QByteArray &data)
     return tail.trimmed().endsWith("<qzcues");
 }
 
+// The root of a complete show file; nullptr (with the error) otherwise.
+CTXMLObject::Ptr showFileRootWithData(const QByteArray &data, CTError *error)
+{
+    const auto root = endsWithClosedRoot(data) ? CTXMLObject::rootWithData(data) : nullptr;
+    if (!root) {
+        if (error)
+            *error = readError(data.trimmed().isEmpty() ? QStringLiteral("The file is empty.")
+                                                         : QStringLiteral("The file is not a complete show file."));
+        return nullptr;
+    }
+    if (const auto refused = QZCueDocument::checkShowFileRoot(*root)) {
+        if (error)
+            *error = *refused;
+        return nullptr;
+    }
+    return root;
+}
+
 void addKept(CTXMLObject &root, const QZShowFileElements &kept, const QString &name, bool always)
 {
     if (auto element = kept.copyOfElement(name))
@@ -374,18 +392,9 @@ bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QStrin
         return false;
     }
     CTLog::reportStatusLevel(QStringLiteral("Begin read data,"), 20);
-    const auto root = endsWithClosedRoot(data) ? CTXMLObject::rootWithData(data) : nullptr;
-    if (!root) {
-        if (error)
-            *error = readError(data.trimmed().isEmpty() ? QStringLiteral("The file is empty.")
-                                                         : QStringLiteral("The file is not a complete show file."));
+    const auto root = showFileRootWithData(data, error);
+    if (!root)
         return false;
-    }
-    if (const auto refused = checkShowFileRoot(*root)) {
-        if (error)
-            *error = *refused;
-        return false;
-    }
     CTLog::reportStatusLevel(QStringLiteral("Complete: OK"), 19);
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     if (!setupDocumentWithXMLObject(*root, error))
@@ -401,33 +410,36 @@ bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QStrin
 
 bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const QString &type, CTError *error)
 {
-    // Everything that can fail is checked before the show is touched: the show
-    // is replaced whole or not at all.
     const auto bytes = readFileError(path, error);
     if (!bytes)
         return false;
     if (type != QLatin1String(kShowFileType))
         return readFromDataOfTypeError(*bytes, type, error);
-    const auto root = endsWithClosedRoot(*bytes) ? CTXMLObject::rootWithData(*bytes) : nullptr;
-    if (!root) {
-        if (error)
-            *error = readError(QStringLiteral("The file is not a complete show file."));
+    const auto root = showFileRootWithData(*bytes, error);
+    if (!root)
         return false;
-    }
-    if (const auto refused = checkShowFileRoot(*root)) {
-        if (error)
-            *error = *refused;
-        return false;
-    }
+    if (m_stopAll)
+        m_stopAll();
     m_reverting = true;
-    {
+    // The file goes into a fresh show while the output thread plays on; lists
+    // the file lacks then come back empty instead of keeping their edits.
+    auto fresh = std::make_unique<QZCueDocument>();
+    const bool read = fresh->setupDocumentWithXMLObject(*root, error);
+    if (read) {
         std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-        resetShowModel();
-        setupDocumentWithXMLObject(*root, error);
+        takeShowModelFrom(*fresh);
     }
     m_reverting = false;
-    setCurrentQZCue(nullptr);
+    if (!read)
+        return false;
+    // The old model leaves with the fresh document and the undo history.
     undoManager().removeAllActions();
+    fresh.reset();
+    setCurrentQZCue(nullptr);
+    setCurrentQZGroup(nullptr);
+    setCurrentQZSub(nullptr);
+    if (!fileURL().isEmpty())
+        CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
     updateChangeCount(ChangeKind::Cleared);
     return true;
 }

@@ -65,6 +65,38 @@ void QZCueDocument::resetShowModel()
     m_currentSubindex = 0;
 }
 
+void QZCueDocument::takeShowModelFrom(QZCueDocument &fresh)
+{
+    std::swap(m_cues, fresh.m_cues);
+    std::swap(m_groups, fresh.m_groups);
+    std::swap(m_subs, fresh.m_subs);
+    for (const auto &list : {m_cues, m_groups, m_subs}) {
+        list->setOwner(this);
+        for (const auto &cue : list->cues())
+            cue->setDocument(this);
+    }
+    const auto setup = fresh.channelsSetup();
+    const auto alternate = fresh.altChannelsSetup();
+    fresh.setChannelsSetup(channelsSetup());
+    fresh.setAltChannelsSetup(altChannelsSetup());
+    setChannelsSetup(setup);
+    setAltChannelsSetup(alternate);
+    std::swap(m_altpatch, fresh.m_altpatch);
+    std::swap(m_altProfilesString, fresh.m_altProfilesString);
+    std::swap(m_subindexList, fresh.m_subindexList);
+    std::swap(m_userDefinedSubchannels, fresh.m_userDefinedSubchannels);
+    std::swap(m_translations, fresh.m_translations);
+    std::swap(m_notes, fresh.m_notes);
+    std::swap(m_fileElements, fresh.m_fileElements);
+    m_settings->takeValuesFrom(*fresh.m_settings);
+    m_windowAttributes->takeValuesFrom(*fresh.m_windowAttributes);
+    m_currentcue.reset();
+    m_currentgroup.reset();
+    m_currentsub.reset();
+    m_liveCue->setupWithQZChannelsSetup(setup.get());
+    m_liveCue->setCurrentQZCue(m_cues->initialCue());
+}
+
 // Display modes.
 
 void QZCueDocument::setDisplayMode(int mode)

@@ -25,6 +25,17 @@ QZShowSettings::~QZShowSettings()
         m_undoManager->removeAllActionsWithTarget(this);
 }
 
+void QZShowSettings::takeValuesFrom(QZShowSettings &other)
+{
+    if (&other == this)
+        return;
+    CTUndoManager *undoManager = m_undoManager;
+    auto handler = std::move(m_changed);
+    *this = std::move(other);
+    m_undoManager = undoManager;
+    m_changed = std::move(handler);
+}
+
 void QZShowSettings::changed()
 {
     if (m_changed)

@@ -29,6 +29,10 @@ public:
     QZShowSettings(const QZShowSettings &) = delete;
     QZShowSettings &operator=(const QZShowSettings &) = delete;
 
+    // Takes every value of another show's settings (a revert), keeping this
+    // object's undo manager and change handler.
+    void takeValuesFrom(QZShowSettings &other);
+
     // Told after an undoable setter changed a value (the console setup window refreshes).
     void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
 
@@ -84,6 +88,7 @@ public:
     void setSelectedTab(qint64 tab) { m_selectedTab = tab; }
 
 private:
+    QZShowSettings &operator=(QZShowSettings &&) = default;
     void changed();
 
     CTUndoManager *m_undoManager;

@@ -1,6 +1,7 @@
 #include "common/XMLChildNames.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
 #include "document/CTNote.h"
 #include "document/CTNotes.h"
 #include "document/QZCueDocWindowAttributes.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 using namespace tessaline;
@@ -34,9 +37,12 @@ public:
     int runModal(const AlertRequest &request) override
     {
         messages << request.messageText;
+        if (onAlert)
+            onAlert();
         return 0;
     }
     QStringList messages;
+    std::function<void()> onAlert;
 };
 
 class ShowFileTest : public ::testing::Test
@@ -354,4 +360,89 @@ TEST_F(ShowFileTest, ChannelCountInsertAndDeleteWithUndo)
     undo.undo();
     undo.undo();
     EXPECT_EQ(doc.numberOfChannels(), 100);
+}
+
+TEST_F(ShowFileTest, RevertReadsOffTheLiveStateLockAndDropsEditsTheFileLacks)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    doc.windowAttributes().scenes().setScenes({QZLiveScene::liveScene()});
+    doc.settings().setShow(QStringLiteral("saved"));
+    CTError error;
+    const QString file = path(QStringLiteral("show.qzcues"));
+    ASSERT_TRUE(doc.saveDocumentAs(file, &error));
+    // A newer file warns while it is read: the moment to look at the lock.
+    ASSERT_TRUE(writeFileSafely(file, replaced(bytesOf(file), "<filevers>3.200000<", "<filevers>3.300000<")));
+
+    QZShowSettings *settings = &doc.settings();
+    QZCueDocWindowAttributes *attributes = &doc.windowAttributes();
+    QZLiveScenes *scenes = &attributes->scenes();
+    const auto liveCue = doc.liveCue();
+    auto edits = [&] {
+        doc.groups()->cueForNumberStringCreateChannelsSetup(QStringLiteral("5"), true, doc.channelsSetup().get());
+        doc.createNotes();
+        doc.windowAttributes().scenes().addNewScene();
+        doc.toggleAlternateChannelsSetup();
+        doc.settings().setShow(QStringLiteral("edited"));
+        doc.updateChangeCount(CTDocument::ChangeKind::Done);
+    };
+    edits();
+    ASSERT_EQ(doc.groups()->count(), 1);
+    const auto editedCues = doc.cues();
+
+    bool lockFreeWhileReading = false;
+    presenter->onAlert = [&] {
+        lockFreeWhileReading = std::async(std::launch::async, [&] {
+                                   const bool free = doc.liveStateLock().try_lock();
+                                   if (free)
+                                       doc.liveStateLock().unlock();
+                                   return free;
+                               }).get();
+    };
+    ASSERT_TRUE(doc.revertDocumentToSaved(&error)) << error.description().toStdString();
+    presenter->onAlert = nullptr;
+    EXPECT_EQ(presenter->messages, QStringList{QStringLiteral("Warning:  Newer File Version")});
+    EXPECT_TRUE(lockFreeWhileReading);
+
+    EXPECT_FALSE(doc.groups()->existingCueForNumberString(QStringLiteral("5")));
+    EXPECT_FALSE(doc.notes());
+    EXPECT_EQ(doc.windowAttributes().scenes().count(), 1);
+    EXPECT_FALSE(doc.altChannelsSetup());
+    EXPECT_FALSE(doc.usingAlternateChannelsSetup());
+    EXPECT_EQ(doc.settings().show(), QStringLiteral("saved"));
+    EXPECT_EQ(doc.numberOfChannels(), 100);
+    EXPECT_FALSE(doc.isDocumentEdited());
+    EXPECT_FALSE(doc.undoManager().canUndo());
+    // What the windows hold stays the same object; the lists are new and belong to this show.
+    EXPECT_EQ(&doc.settings(), settings);
+    EXPECT_EQ(&doc.windowAttributes(), attributes);
+    EXPECT_EQ(&doc.windowAttributes().scenes(), scenes);
+    EXPECT_EQ(doc.liveCue(), liveCue);
+    EXPECT_NE(doc.cues(), editedCues);
+    for (const auto &list : {doc.cues(), doc.groups(), doc.subs()})
+        EXPECT_EQ(list->document(), &doc);
+    ASSERT_TRUE(doc.liveCue()->currentCue());
+    EXPECT_EQ(doc.liveCue()->currentCue()->document(), &doc);
+    EXPECT_EQ(doc.cues()->indexOfCue(doc.liveCue()->currentCue().get()), 0);
+    EXPECT_EQ(doc.currentQZCueForCuesheet(), doc.liveCue()->currentCue());
+
+    // A file that cannot be read changes nothing.
+    edits();
+    const auto cues = doc.cues();
+    const auto groups = doc.groups();
+    const auto notes = doc.notes();
+    const auto setup = doc.channelsSetup();
+    ASSERT_TRUE(writeFileSafely(file, bytesOf(file).left(200)));
+    EXPECT_FALSE(doc.revertDocumentToSaved(&error));
+    EXPECT_FALSE(error.localizedFailureReason.isEmpty());
+    EXPECT_EQ(doc.cues(), cues);
+    EXPECT_EQ(doc.groups(), groups);
+    EXPECT_TRUE(doc.groups()->existingCueForNumberString(QStringLiteral("5")));
+    EXPECT_EQ(doc.notes(), notes);
+    EXPECT_EQ(doc.channelsSetup(), setup);
+    EXPECT_TRUE(doc.altChannelsSetup());
+    EXPECT_EQ(doc.windowAttributes().scenes().count(), 2);
+    EXPECT_EQ(doc.settings().show(), QStringLiteral("edited"));
+    EXPECT_TRUE(doc.isDocumentEdited());
+    EXPECT_FALSE(doc.isReverting());
 }
