@@ -391,9 +391,13 @@ void QZCueDocument::updateAllForChannelsSetup()
 {
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     const auto setup = channelsSetup();
-    for (const auto &list : {m_cues, m_groups, m_subs})
-        list->setupWithQZChannelsSetup(setup.get());
+    // A copied or resized patch has no output slots until they are rebuilt.
+    setup->makeSubchannelRefs();
+    m_cues->updateForChannelsSetup();
     m_liveCue->setupWithQZChannelsSetup(setup.get());
+    m_groups->updateForChannelsSetup();
+    m_subs->updateForChannelsSetup();
+    updateSubindexList();
 }
 
 void QZCueDocument::setChannelsSetupWithUndo(std::shared_ptr<QZChannelsSetup> setup)

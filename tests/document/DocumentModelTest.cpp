@@ -133,3 +133,31 @@ TEST_F(DocumentModelTest, PatchLockAndUndoableDefaultTimes)
     doc.undoManager().undo();
     EXPECT_EQ(doc.defaultFadeTimeString(), before);
 }
+
+TEST_F(DocumentModelTest, PatchChangesRebuildTheOutputSlots)
+{
+    ASSERT_EQ(doc.channelsSetup()->numberOfSubchannelRefs(), 100);
+    struct Change
+    {
+        const char *what;
+        std::function<void()> apply;
+        qint64 channels;
+    };
+    const QList<Change> changes{
+        {"count", [&] { doc.setUndoableNumberOfChannels(24); }, 24},
+        {"insert", [&] { doc.undoableInsertChannel(1); }, 25},
+        {"delete", [&] { doc.undoableDeleteChannel(25); }, 24},
+        {"toggle to a copy", [&] { doc.toggleAlternateChannelsSetup(); }, 24},
+        {"copy of the main patch", [&] { doc.copyMainPatch(); }, 24},
+        {"toggle back", [&] { doc.toggleAlternateChannelsSetup(); }, 24},
+        {"copy of the alternate", [&] { doc.copyAltPatch(); }, 24},
+    };
+    for (const auto &change : changes) {
+        change.apply();
+        EXPECT_EQ(doc.numberOfChannels(), change.channels) << change.what;
+        // The patch in use has the slots its channels make (a copy starts with none).
+        const qint64 slots = doc.channelsSetup()->copy()->makeSubchannelRefs();
+        EXPECT_GT(slots, 20) << change.what;
+        EXPECT_EQ(doc.channelsSetup()->numberOfSubchannelRefs(), slots) << change.what;
+    }
+}
