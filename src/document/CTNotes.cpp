@@ -5,7 +5,7 @@
 #include "platform/KeyedArchive.h"
 
 #include <algorithm>
-#include <ranges>
+#include <vector>
 
 namespace tessaline {
 
@@ -65,10 +65,15 @@ CTNotes::CTNotes(const KeyedUnarchiver &coder)
 
 void CTNotes::encodeWithCoder(KeyedArchiver &coder) const
 {
-    coder.encodeArrayOfObjectsForKey(m_notes | std::views::transform([](const auto &note) -> const CTNote & {
-                                          return *note;
-                                      }),
-                                      QStringLiteral("notes"));
+    struct Page
+    {
+        const CTNote *note;
+        void encodeWithCoder(KeyedArchiver &nested) const { note->encodeWithCoder(nested); }
+    };
+    std::vector<Page> pages;
+    for (const auto &note : m_notes)
+        pages.push_back({note.get()});
+    coder.encodeArrayOfObjectsForKey(pages, QStringLiteral("notes"));
     coder.encodeDoubleForKey(m_wframe.x(), QStringLiteral("frame_x"));
     coder.encodeDoubleForKey(m_wframe.y(), QStringLiteral("frame_y"));
     coder.encodeDoubleForKey(m_wframe.width(), QStringLiteral("frame_w"));

@@ -24,6 +24,7 @@ class QZFadeBufferInterface;
 class QZLiveCue;
 class QZSub;
 class QZSubindexList;
+class QZSubindexRef;
 class CTNotes;
 class QZChannelTranslations;
 class QZCueDocWindowAttributes;
@@ -154,6 +155,9 @@ public:
     void setGroupsWithUndo(std::shared_ptr<QZCueList> groups);
     void setSubsWithUndo(std::shared_ptr<QZCueList> subs);
     void setCopyOfCurrentCueListForUndo();
+    // Installs the list of the display mode (0 to 2; others nothing) and keeps
+    // the current entry by number, else the list's initial entry. No undo.
+    void setCurrentCueList(std::shared_ptr<QZCueList> list);
     void setCurrentCueListWithUndo(std::shared_ptr<QZCueList> list);
 
     std::shared_ptr<QZCue> cueForNumberString(const QString &text) const;
@@ -179,6 +183,8 @@ public:
     void patchOneToOne();
     void clearPatch();
     void resetPatch();
+    // Swaps the patches and their output profiles (the first toggle of a
+    // show with one patch makes the alternate a copy of the patch in use).
     void toggleAlternateChannelsSetup();
     bool usingAlternateChannelsSetup() const { return m_altpatch; }
     const QString &alternateProfilesString() const { return m_altProfilesString; }
@@ -202,6 +208,23 @@ public:
     void setUndoableDefaultDownFadeTimeString(const QString &text);
     void setUndoableDefaultDelayTimeString(const QString &text);
     qint64 subindexForSubindexString(const QString &text) const;
+    qint64 subindexForTitle(const QString &title) const;
+    void setKeyForSubindex(const QString &key, qint64 subindex);
+    // The output profiles as text; null while they are the defaults. Kept
+    // with the show file's elements until the fade buffer holds them.
+    QString profilesString() const;
+    void setProfilesString(const QString &text);
+
+    // What the patch table shows and edits: levels of the entry being edited
+    // (currentCueForMode of the display mode); the reference names the channel
+    // number in its index.
+    QString levelStringForPatchTableSubindexRef(const QZSubindexRef &reference) const;
+    // "" for a channel below 1.
+    QString levelStringForCurrentSubindexOfChannel(qint64 channel) const;
+    // Undoable: sets the level (the text's float value) and marks it.
+    void levelChangedInPatchTableFor(const QString &level, const QZSubindexRef &reference);
+    // After an edit in the patch table.
+    void updateForChangeToPatchTable();
     qint64 subindexFromChannelDotString(const QString &text) const;
 
     // The show file and the document's life cycle.
@@ -242,6 +265,8 @@ private:
     // cue up on the new patch. The caller holds the live-state lock.
     void takeShowModelFrom(QZCueDocument &fresh);
     std::shared_ptr<QZCueList> listForMode(int mode) const;
+    // Makes the stored patch's profile text (none: the defaults) the profiles in use.
+    void loadAlternateProfilesString();
     bool changeChannel(qint64 number, bool insert);
 
     std::shared_ptr<QZCueList> m_groups;

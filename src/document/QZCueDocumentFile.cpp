@@ -444,6 +444,24 @@ bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const 
     return true;
 }
 
+QString QZCueDocument::profilesString() const
+{
+    const QString text = m_fileElements.dataOfElement(kProfiles);
+    return text.isEmpty() ? QString() : text;
+}
+
+void QZCueDocument::setProfilesString(const QString &text)
+{
+    // An empty text is the default profiles, which the show file leaves out.
+    if (text.isEmpty()) {
+        m_fileElements.removeElement(kProfiles);
+        return;
+    }
+    auto element = CTXMLObject::objectWithIdent(kProfiles);
+    element->setData(text);
+    m_fileElements.setElement(kProfiles, element);
+}
+
 bool QZCueDocument::hasSnapshotsDirectory() const
 {
     const QString folder = CTUserDefaults::standardUserDefaults().stringForKey(kSnapshotDirectoryKey);

@@ -19,6 +19,7 @@
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
+#include "patch/QZSubindexRef.h"
 #include "platform/AlertPresenter.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
@@ -300,6 +301,19 @@ void QZCueDocument::setCopyOfCurrentCueListForUndo()
         setCuesWithUndo(m_cues->copy());
 }
 
+void QZCueDocument::setCurrentCueList(std::shared_ptr<QZCueList> list)
+{
+    if (!list || m_display_mode < 0 || m_display_mode > 2)
+        return;
+    const auto current = currentCueForMode(m_display_mode);
+    {
+        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+        (m_display_mode == 1 ? m_groups : m_display_mode == 2 ? m_subs : m_cues) = std::move(list);
+    }
+    setCurrentCueForMode(current ? currentCueList()->existingCueForCueNumber(current->number()) : nullptr,
+                         m_display_mode);
+}
+
 void QZCueDocument::setCurrentCueListWithUndo(std::shared_ptr<QZCueList> list)
 {
     if (m_display_mode == 0)
@@ -509,7 +523,9 @@ void QZCueDocument::resetPatch()
 void QZCueDocument::toggleAlternateChannelsSetup()
 {
     auto taken = altChannelsSetup();
-    if (!taken)
+    // The first toggle makes the alternate a copy: it keeps the profiles in use.
+    const bool copied = !taken;
+    if (copied)
         taken = channelsSetup()->copy();
     {
         std::lock_guard<std::recursive_mutex> guard(liveStateLock());
@@ -517,16 +533,28 @@ void QZCueDocument::toggleAlternateChannelsSetup()
         setChannelsSetup(taken);
     }
     updateAllForChannelsSetup();
+    const QString kept = profilesString();
+    if (!copied)
+        loadAlternateProfilesString();
+    m_altProfilesString = kept;
     m_altpatch = !m_altpatch;
+}
+
+void QZCueDocument::loadAlternateProfilesString()
+{
+    // Beside a stored patch, no text means that patch has the default profiles.
+    setProfilesString(m_altProfilesString);
 }
 
 void QZCueDocument::copyMainPatch()
 {
     if (!m_altpatch) {
         setAltChannelsSetup(channelsSetup()->copy());
+        m_altProfilesString = profilesString();
     } else if (const auto main = altChannelsSetup()) {
         setChannelsSetup(main->copy());
         updateAllForChannelsSetup();
+        loadAlternateProfilesString();
     }
 }
 
@@ -537,9 +565,11 @@ void QZCueDocument::copyAltPatch()
         return;
     if (m_altpatch) {
         setAltChannelsSetup(channelsSetup()->copy());
+        m_altProfilesString = profilesString();
     } else {
         setChannelsSetup(alternate->copy());
         updateAllForChannelsSetup();
+        loadAlternateProfilesString();
     }
 }
 
@@ -611,7 +641,17 @@ qint64 QZCueDocument::subindexForSubindexString(const QString &text) const
         numeric = numeric && (c.isDigit() || c == u'-' || c == u'.');
     if (numeric)
         return integerValue(text);
-    return m_subindexList->subindexForTitle(text);
+    return subindexForTitle(text);
+}
+
+qint64 QZCueDocument::subindexForTitle(const QString &title) const
+{
+    return m_subindexList->subindexForTitle(title);
+}
+
+void QZCueDocument::setKeyForSubindex(const QString &key, qint64 subindex)
+{
+    channelsSetup()->setKeyForSubindex(key, subindex);
 }
 
 qint64 QZCueDocument::subindexFromChannelDotString(const QString &text) const
@@ -666,6 +706,34 @@ void QZCueDocument::setUndoableDefaultDelayTimeString(const QString &text)
         setUndoableDefaultDelayTimeString(old);
     });
     m_cues->setDefaultDelayTime(floatValue(text));
+}
+
+// The patch table's levels.
+
+QString QZCueDocument::levelStringForPatchTableSubindexRef(const QZSubindexRef &reference) const
+{
+    const auto cue = currentCueForMode(m_display_mode);
+    return cue ? cue->levelStringForChannelSubindex(reference.index(), reference.subindex()) : QString();
+}
+
+QString QZCueDocument::levelStringForCurrentSubindexOfChannel(qint64 channel) const
+{
+    if (channel < 1)
+        return QStringLiteral("");
+    return levelStringForPatchTableSubindexRef(QZSubindexRef(m_currentSubindex, channel));
+}
+
+void QZCueDocument::levelChangedInPatchTableFor(const QString &level, const QZSubindexRef &reference)
+{
+    const auto cue = currentCueForMode(m_display_mode);
+    setCueChannelSubindexLevel(cue, reference.index(), reference.subindex(), floatValue(level));
+    setCueChannelSubindexMark(cue, reference.index(), reference.subindex(), true);
+}
+
+void QZCueDocument::updateForChangeToPatchTable()
+{
+    updateAllForChannelsSetup();
+    sendCurrentCueToDMXInterface();
 }
 
 // Notes.

@@ -10,6 +10,12 @@ CTXMLObject::Ptr QZShowFileElements::copyOfElement(const QString &name) const
     return found == m_elements.constEnd() || !*found ? nullptr : deepCopy(**found);
 }
 
+QString QZShowFileElements::dataOfElement(const QString &name) const
+{
+    const auto found = m_elements.constFind(name);
+    return found == m_elements.constEnd() || !*found ? QString() : (*found)->data();
+}
+
 void QZShowFileElements::setElement(const QString &name, const CTXMLObject::Ptr &element)
 {
     if (element)

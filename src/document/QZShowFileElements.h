@@ -19,6 +19,8 @@ public:
     // A copy of the element as read; nullptr when the file had none.
     CTXMLObject::Ptr copyOfElement(const QString &name) const;
     bool hasElement(const QString &name) const { return m_elements.contains(name); }
+    // The element's text; null when the file had none.
+    QString dataOfElement(const QString &name) const;
     void setElement(const QString &name, const CTXMLObject::Ptr &element);
     void removeElement(const QString &name) { m_elements.remove(name); }
     void clear() { m_elements.clear(); }

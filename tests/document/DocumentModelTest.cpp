@@ -3,6 +3,7 @@
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZSubindexRef.h"
 #include "platform/AlertPresenter.h"
 #include "platform/CTUndoManager.h"
 
@@ -160,4 +161,30 @@ TEST_F(DocumentModelTest, PatchChangesRebuildTheOutputSlots)
         EXPECT_GT(slots, 20) << change.what;
         EXPECT_EQ(doc.channelsSetup()->numberOfSubchannelRefs(), slots) << change.what;
     }
+}
+
+TEST_F(DocumentModelTest, PatchTableLevelsAndListInstallWithoutUndo)
+{
+    auto one = add(doc.cues(), 1);
+    doc.setMasterDisplayMode(0);
+    doc.setCurrentQZCue(one);
+    doc.setCurrentSubindex(0);
+    doc.undoManager().beginUndoGrouping();
+    doc.levelChangedInPatchTableFor(QStringLiteral("55.5"), QZSubindexRef(0, 7));
+    doc.undoManager().endUndoGrouping();
+    EXPECT_EQ(one->levelForChannelSubindex(7, 0), 55.5);
+    EXPECT_TRUE(one->markForChannelSubindex(7, 0));
+    EXPECT_EQ(doc.levelStringForCurrentSubindexOfChannel(7), doc.levelStringForPatchTableSubindexRef(QZSubindexRef(0, 7)));
+    EXPECT_EQ(doc.levelStringForCurrentSubindexOfChannel(7), one->levelStringForChannelSubindex(7, 0));
+    EXPECT_EQ(doc.levelStringForCurrentSubindexOfChannel(0), QStringLiteral(""));
+    doc.undoManager().undo();
+    EXPECT_EQ(one->levelForChannelSubindex(7, 0), 0.0);
+    EXPECT_FALSE(one->markForChannelSubindex(7, 0));
+
+    // A list installed for the mode keeps the current entry by number.
+    auto copy = doc.cues()->copy();
+    doc.setCurrentCueList(copy);
+    EXPECT_EQ(doc.cues(), copy);
+    EXPECT_EQ(doc.currentQZCue(), copy->existingCueForCueNumber(1));
+    EXPECT_FALSE(doc.undoManager().canUndo());
 }

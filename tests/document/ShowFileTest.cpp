@@ -446,3 +446,46 @@ TEST_F(ShowFileTest, RevertReadsOffTheLiveStateLockAndDropsEditsTheFileLacks)
     EXPECT_TRUE(doc.isDocumentEdited());
     EXPECT_FALSE(doc.isReverting());
 }
+
+TEST_F(ShowFileTest, EachPatchKeepsItsOwnOutputProfiles)
+{
+    QZCueDocument blank;
+    blank.windowControllerDidLoadNib();
+    QZCueDocument doc;
+    CTError error;
+    ASSERT_TRUE(doc.readFromDataOfTypeError(replaced(dataOf(blank), "<cues />", "<profiles>1=2,5=3</profiles>\n<cues />"),
+                                            kType, &error));
+    EXPECT_EQ(doc.profilesString(), QStringLiteral("1=2,5=3"));
+    // The first toggle makes a copy of the patch, with the same profiles.
+    doc.toggleAlternateChannelsSetup();
+    EXPECT_EQ(doc.profilesString(), QStringLiteral("1=2,5=3"));
+    doc.setProfilesString(QStringLiteral("7=1"));
+    doc.toggleAlternateChannelsSetup();
+    EXPECT_EQ(doc.profilesString(), QStringLiteral("1=2,5=3"));
+    EXPECT_EQ(doc.alternateProfilesString(), QStringLiteral("7=1"));
+
+    // Saved and opened again, each patch comes back with its own profiles.
+    QZCueDocument reopened;
+    ASSERT_TRUE(reopened.readFromDataOfTypeError(dataOf(doc), kType, &error));
+    EXPECT_EQ(reopened.profilesString(), QStringLiteral("1=2,5=3"));
+    EXPECT_EQ(reopened.alternateProfilesString(), QStringLiteral("7=1"));
+    reopened.toggleAlternateChannelsSetup();
+    EXPECT_EQ(reopened.profilesString(), QStringLiteral("7=1"));
+    const QByteArray saved = dataOf(reopened);
+    EXPECT_NE(saved.indexOf("<profiles>7=1</profiles>"), -1);
+    EXPECT_NE(saved.indexOf("<alt_profiles>1=2,5=3</alt_profiles>"), -1);
+
+    // A patch with the default profiles gets them back, not the other patch's.
+    reopened.setProfilesString(QString());
+    reopened.toggleAlternateChannelsSetup();
+    EXPECT_EQ(reopened.profilesString(), QStringLiteral("1=2,5=3"));
+    reopened.toggleAlternateChannelsSetup();
+    EXPECT_TRUE(reopened.profilesString().isNull());
+    EXPECT_EQ(dataOf(reopened).indexOf("<profiles>"), -1);
+    // Copies carry the profiles along with the patch.
+    reopened.copyAltPatch(); // the alternate is in use: the stored main becomes its copy
+    EXPECT_TRUE(reopened.alternateProfilesString().isNull());
+    reopened.setProfilesString(QStringLiteral("9=9"));
+    reopened.copyMainPatch(); // back to the stored main's (default) profiles
+    EXPECT_TRUE(reopened.profilesString().isNull());
+}
