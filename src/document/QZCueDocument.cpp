@@ -2,6 +2,7 @@
 
 #include "app/TessalineAppDelegate.h"
 #include "cues/QZCue.h"
+#include "cues/QZCueAnalyzer.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
 #include "document/CTNotes.h"
@@ -92,6 +93,41 @@ void QZCueDocument::setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue,
         setCueChannelSubindexMark(cue, channel, subindex, old);
     });
     cue->setChannelSubindexMark(channel, subindex, mark);
+}
+
+void QZCueDocument::setCueWhat(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &what)
+{
+    if (!cue)
+        return;
+    undoManager().registerUndoWithTarget(cue.get(), [this, cue, old = cue->what()] { setCueWhat(cue, old); });
+    cue->setWhat(what);
+}
+
+void QZCueDocument::appendCueWhat(const std::shared_ptr<QZCue> &cue, const CTAttributedString &what)
+{
+    if (!cue)
+        return;
+    const auto old = cue->what();
+    if (!old || old->isEmpty() || old->string() == QLatin1String(" ")) {
+        setCueWhat(cue, what);
+        return;
+    }
+    CTAttributedString joined = *old;
+    joined.append(QStringLiteral("\n"), *joined.attributesAtIndex(joined.length() - 1));
+    joined.append(what);
+    setCueWhat(cue, joined);
+}
+
+void QZCueDocument::analyzeCues(const std::shared_ptr<QZCueList> &list)
+{
+    const auto cues = list ? list : currentCueList();
+    const auto setup = channelsSetup();
+    const auto attributes = CTTextAttributes::fontWithTextColor(QStringLiteral("Helvetica"), 9);
+    for (const auto &cue : QZCueList::Cues(cues->cues())) {
+        const QString analysis = QZCueAnalyzer(setup.get(), 0).analyzeCue(*cue);
+        if (!analysis.isEmpty())
+            appendCueWhat(cue, CTAttributedString(analysis, attributes));
+    }
 }
 
 void QZCueDocument::sendCurrentCueToDMXInterface()

@@ -3,6 +3,7 @@
 #include "document/QZCueDocWindowAttributesOwner.h"
 #include "document/QZShowFileElements.h"
 #include "foundation/CTXMLObject.h"
+#include "platform/CTAttributedString.h"
 #include "platform/CTDocument.h"
 
 #include <QString>
@@ -71,6 +72,15 @@ public:
     // cue or a channel outside the patch.
     void setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, float level);
     void setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, bool mark);
+
+    // Undoable "what" text of a cue (undo puts the old text back).
+    void setCueWhat(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &what);
+    // Appends a text to a cue's "what" on a new line; an empty "what" or the
+    // new-cue placeholder " " is replaced instead. Undoable.
+    void appendCueWhat(const std::shared_ptr<QZCue> &cue, const CTAttributedString &what);
+    // Appends each entry's analysis (intensity, group by group) to its "what"
+    // text, undoably, in list order; the current list when none is given.
+    void analyzeCues(const std::shared_ptr<QZCueList> &list = nullptr);
 
     // The command line's last command (shown by the command-line controller).
     void setLastCommand(const QString &command) { m_lastCommand = command; }

@@ -2,6 +2,7 @@
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
+#include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexRef.h"
 #include "platform/AlertPresenter.h"
@@ -187,4 +188,35 @@ TEST_F(DocumentModelTest, PatchTableLevelsAndListInstallWithoutUndo)
     EXPECT_EQ(doc.cues(), copy);
     EXPECT_EQ(doc.currentQZCue(), copy->existingCueForCueNumber(1));
     EXPECT_FALSE(doc.undoManager().canUndo());
+}
+
+TEST_F(DocumentModelTest, AnalyzeCuesAppendsToWhatUndoably)
+{
+    for (qint64 c : {1, 2})
+        doc.channelsSetup()->partForChannelNumberSubindex(c, 0)->setGroup(QStringLiteral("Front"));
+    doc.channelsSetup()->partForChannelNumberSubindex(5, 0)->setGroup(QStringLiteral("Side"));
+    auto titled = add(doc.cues(), 1);
+    auto placeholder = add(doc.cues(), 2);
+    auto dark = add(doc.cues(), 3);
+    const CTAttributedString title(QStringLiteral("Opening"), CTTextAttributes::fontWithTextColor("Helvetica", 12, true));
+    titled->setWhat(title);
+    placeholder->setWhat(CTAttributedString(QStringLiteral(" ")));
+    dark->setWhat(CTAttributedString(QStringLiteral("Blackout")));
+    for (const auto &cue : {titled, placeholder}) {
+        cue->setChannelSubindexLevel(1, 0, 80);
+        cue->setChannelSubindexLevel(2, 0, 80);
+    }
+    titled->setChannelSubindexLevel(5, 0, 100);
+
+    doc.undoManager().beginUndoGrouping();
+    doc.analyzeCues(doc.cues());
+    doc.undoManager().endUndoGrouping();
+    EXPECT_EQ(titled->what()->string(), QStringLiteral("Opening\nFront@80\nSide@100\n"));
+    EXPECT_EQ(*titled->what()->attributesAtIndex(0), title.runs().at(0).attributes); // kept
+    EXPECT_EQ(titled->what()->attributesAtIndex(8)->fontSize, 9.0);
+    EXPECT_EQ(placeholder->what()->string(), QStringLiteral("Front@80\n")); // the placeholder is replaced
+    EXPECT_EQ(dark->what()->string(), QStringLiteral("Blackout"));        // nothing to say, nothing added
+    doc.undoManager().undo();
+    EXPECT_EQ(*titled->what(), title);
+    EXPECT_EQ(placeholder->what()->string(), QStringLiteral(" "));
 }
