@@ -18,6 +18,17 @@ CTXMLObject::Ptr parse(const QString &text)
     return CTXMLObject::rootWithString(text);
 }
 
+// A small one-colour image in a file format.
+QByteArray encodedImage(QSize size, Qt::GlobalColor color, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, format) ? bytes : QByteArray();
+}
+
 std::shared_ptr<CTNote> textNote(const QString &text)
 {
     return CTNote::ctNoteWithAttributedString(CTAttributedString(text, CTTextAttributes::textColorOnly()));
@@ -123,12 +134,8 @@ TEST(CTNotes, XMLReadingRules)
 
 TEST(CTNotes, ImagePagesKeepTheirBytesAndWarningText)
 {
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    const QByteArray jpeg = encodedImage(QSize(4, 3), Qt::red, "JPEG");
+    ASSERT_FALSE(jpeg.isEmpty());
 
     auto notes = std::make_shared<CTNotes>();
     notes->addNote(CTNote::ctNoteWithImageData(QByteArray("%PDF-1.3\nfake pdf")));
@@ -182,12 +189,8 @@ TEST(CTNotes, KeyedArchiveKeepsPagesFrameAndState)
     red.foreground = CTTextAttributes::Foreground::Color;
     red.color = CTColor::colorWithCalibratedRed(1, 0, 0);
     rich.append(QStringLiteral("{fog} \u2014 slow"), red);
-    QImage image(5, 2, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QByteArray png = encodedImage(QSize(5, 2), Qt::blue, "PNG");
+    ASSERT_FALSE(png.isEmpty());
 
     auto notes = CTNotes::ctnotes();
     notes->currentNote()->setText(rich);
