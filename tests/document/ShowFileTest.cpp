@@ -368,6 +368,7 @@ TEST_F(ShowFileTest, RevertReadsOffTheLiveStateLockAndDropsEditsTheFileLacks)
     doc.windowControllerDidLoadNib();
     doc.windowAttributes().scenes().setScenes({QZLiveScene::liveScene()});
     doc.settings().setShow(QStringLiteral("saved"));
+    doc.cues()->cueForNumberStringCreateChannelsSetup(QStringLiteral("3"), true, doc.channelsSetup().get());
     CTError error;
     const QString file = path(QStringLiteral("show.qzcues"));
     ASSERT_TRUE(doc.saveDocumentAs(file, &error));
@@ -380,6 +381,7 @@ TEST_F(ShowFileTest, RevertReadsOffTheLiveStateLockAndDropsEditsTheFileLacks)
     const auto liveCue = doc.liveCue();
     auto edits = [&] {
         doc.groups()->cueForNumberStringCreateChannelsSetup(QStringLiteral("5"), true, doc.channelsSetup().get());
+        doc.cues()->cueForNumberStringCreateChannelsSetup(QStringLiteral("7"), true, doc.channelsSetup().get());
         doc.createNotes();
         doc.windowAttributes().scenes().addNewScene();
         doc.toggleAlternateChannelsSetup();
@@ -419,8 +421,13 @@ TEST_F(ShowFileTest, RevertReadsOffTheLiveStateLockAndDropsEditsTheFileLacks)
     EXPECT_EQ(&doc.windowAttributes().scenes(), scenes);
     EXPECT_EQ(doc.liveCue(), liveCue);
     EXPECT_NE(doc.cues(), editedCues);
-    for (const auto &list : {doc.cues(), doc.groups(), doc.subs()})
+    for (const auto &list : {doc.cues(), doc.groups(), doc.subs()}) {
         EXPECT_EQ(list->document(), &doc);
+        for (const auto &entry : list->cues())
+            EXPECT_EQ(entry->document(), &doc);
+    }
+    ASSERT_TRUE(doc.cueForString(QStringLiteral("3")));
+    EXPECT_FALSE(doc.cueForString(QStringLiteral("7")));
     ASSERT_TRUE(doc.liveCue()->currentCue());
     EXPECT_EQ(doc.liveCue()->currentCue()->document(), &doc);
     EXPECT_EQ(doc.cues()->indexOfCue(doc.liveCue()->currentCue().get()), 0);
@@ -453,7 +460,7 @@ TEST_F(ShowFileTest, EachPatchKeepsItsOwnOutputProfiles)
     blank.windowControllerDidLoadNib();
     QZCueDocument doc;
     CTError error;
-    ASSERT_TRUE(doc.readFromDataOfTypeError(replaced(dataOf(blank), "<cues />", "<profiles>1=2,5=3</profiles>\n<cues />"),
+    ASSERT_TRUE(doc.readFromDataOfTypeError(replaced(dataOf(blank), "<cues", "<profiles>1=2,5=3</profiles>\n<cues"),
                                             kType, &error));
     EXPECT_EQ(doc.profilesString(), QStringLiteral("1=2,5=3"));
     // The first toggle makes a copy of the patch, with the same profiles.
