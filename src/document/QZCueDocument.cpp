@@ -12,18 +12,26 @@
 #include "foundation/CTNumberText.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZFadeBufferInterface.h"
+#include "playback/QZFadeBufferManager.h"
 
 namespace tessaline {
 
 QZCueDocument::QZCueDocument()
 {
     initShowModel();
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(kPatchHilitedToNotification), nullptr, [this](const CTNotification &notification) {
+            if (const auto *text = notification.payloadAs<QString>())
+                patchHilitedTo(*text);
+        });
 }
 
 QZCueDocument::~QZCueDocument()
 {
+    CTNotificationCenter::defaultCenter().removeObserver(this);
     // Undo closures hold cues; they go before the lists do.
     undoManager().removeAllActions();
     if (m_countedOpen)
@@ -128,6 +136,14 @@ void QZCueDocument::analyzeCues(const std::shared_ptr<QZCueList> &list)
         if (!analysis.isEmpty())
             appendCueWhat(cue, CTAttributedString(analysis, attributes));
     }
+}
+
+bool QZCueDocument::patchHilitedTo(const QString &addressText)
+{
+    if (!channelsSetup()->patchHighlightedChannelToString(addressText))
+        return false;
+    QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
+    return true;
 }
 
 void QZCueDocument::sendCurrentCueToDMXInterface()

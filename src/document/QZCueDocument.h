@@ -155,6 +155,9 @@ public:
     void setCurrentQZSub(std::shared_ptr<QZCue> sub);
     void setCurrentCueForMode(std::shared_ptr<QZCue> cue, int mode);
     void setCurrentCueAndMode(std::shared_ptr<QZCue> cue);
+    // Makes the entry current in the display mode; in cue display mode the
+    // cue then tracks its levels from the cue before it.
+    void setCurrentCueAndUpdate(std::shared_ptr<QZCue> cue);
     void updateTrackingForCue(const std::shared_ptr<QZCue> &cue);
     void updateTrackingForAllCues();
 
@@ -180,6 +183,12 @@ public:
     std::shared_ptr<QZCue> nextCue() const;
     // The number text of the group after (or before) the named one, wrapping.
     QString adjacentGroupForGroupNext(const QString &name, bool next) const;
+
+    // "patch_hilited_to" (posted on the main thread, the address text as its
+    // QString payload): patches the highlighted channel to that address and,
+    // when that succeeds, wakes the output loop. Answers whether it patched.
+    static constexpr const char *kPatchHilitedToNotification = "patch_hilited_to";
+    bool patchHilitedTo(const QString &addressText);
 
     qint64 numberOfChannels() const;
     void updateAllForChannelsSetup();

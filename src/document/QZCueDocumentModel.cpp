@@ -208,6 +208,13 @@ void QZCueDocument::setCurrentCueAndMode(std::shared_ptr<QZCue> cue)
     setCurrentCueForMode(std::move(cue), m_display_mode);
 }
 
+void QZCueDocument::setCurrentCueAndUpdate(std::shared_ptr<QZCue> cue)
+{
+    setCurrentCueForMode(std::move(cue), m_display_mode);
+    if (m_display_mode == 0)
+        updateTrackingForCue(m_currentcue.lock());
+}
+
 void QZCueDocument::updateTrackingForCue(const std::shared_ptr<QZCue> &cue)
 {
     if (!cue)

@@ -6,6 +6,7 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexRef.h"
 #include "platform/AlertPresenter.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
 
 #include <gtest/gtest.h>
@@ -219,4 +220,30 @@ TEST_F(DocumentModelTest, AnalyzeCuesAppendsToWhatUndoably)
     doc.undoManager().undo();
     EXPECT_EQ(*titled->what(), title);
     EXPECT_EQ(placeholder->what()->string(), QStringLiteral(" "));
+}
+
+TEST_F(DocumentModelTest, SelectingACueTracksItAndPatchHilitedToPatches)
+{
+    auto one = add(doc.cues(), 1);
+    auto two = add(doc.cues(), 2);
+    one->setChannelSubindexLevel(3, 0, 40);
+    doc.setMasterDisplayMode(0);
+    doc.setCurrentCueAndUpdate(two);
+    EXPECT_EQ(doc.currentQZCueForCuesheet(), two);
+    EXPECT_EQ(two->levelForChannelSubindex(3, 0), 40.0); // tracked from cue 1
+    doc.setDisplayMode(1);
+    doc.setCurrentCueAndUpdate(nullptr);
+    EXPECT_EQ(doc.currentQZGroup(), doc.groups()->initialCue());
+
+    // The highlighted channel goes to the address the notification carries.
+    const auto setup = doc.channelsSetup();
+    setup->setHighlightForChannelAtNumber(true, 5);
+    CTNotification notification;
+    notification.name = QString::fromLatin1(QZCueDocument::kPatchHilitedToNotification);
+    notification.payload = QStringLiteral("300");
+    CTNotificationCenter::defaultCenter().postNotification(notification);
+    EXPECT_EQ(setup->partForChannelNumberSubindex(5, 0)->baseAddress(), 300);
+    setup->unhilightAllChannelTemplates();
+    EXPECT_FALSE(doc.patchHilitedTo(QStringLiteral("310"))); // nothing highlighted
+    EXPECT_EQ(setup->partForChannelNumberSubindex(5, 0)->baseAddress(), 300);
 }
