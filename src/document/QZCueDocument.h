@@ -202,6 +202,10 @@ public:
     void patchOneToOne();
     void clearPatch();
     void resetPatch();
+    // Asks whether to clear the patch (channel parts and all) or only unpatch
+    // its addresses; either is undoable. Answers the button: 0 cancel, 1
+    // clear, 2 unpatch.
+    int clearOrUnpatch();
     // Swaps the patches and their output profiles (the first toggle of a
     // show with one patch makes the alternate a copy of the patch in use).
     void toggleAlternateChannelsSetup();
@@ -287,6 +291,8 @@ private:
     // Makes the stored patch's profile text (none: the defaults) the profiles in use.
     void loadAlternateProfilesString();
     bool changeChannel(qint64 number, bool insert);
+    // Undo of an in-place patch edit: the patch as it is now comes back.
+    void registerPatchUndo();
 
     std::shared_ptr<QZCueList> m_groups;
     std::shared_ptr<QZCueList> m_subs;

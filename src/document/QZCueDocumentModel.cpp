@@ -506,25 +506,47 @@ bool QZCueDocument::undoableDeleteChannel(qint64 number)
     return changeChannel(number, false);
 }
 
-void QZCueDocument::patchOneToOne()
+void QZCueDocument::registerPatchUndo()
 {
     undoManager().registerUndoWithTarget(this, [this, old = channelsSetup()->copy()] { setChannelsSetupWithUndo(old); });
+}
+
+void QZCueDocument::patchOneToOne()
+{
+    registerPatchUndo();
     channelsSetup()->patchOneToOne();
 }
 
 void QZCueDocument::clearPatch()
 {
-    undoManager().registerUndoWithTarget(this, [this, old = channelsSetup()->copy()] { setChannelsSetupWithUndo(old); });
+    registerPatchUndo();
     channelsSetup()->clearPatch();
     updateAllForChannelsSetup();
 }
 
 void QZCueDocument::resetPatch()
 {
-    undoManager().registerUndoWithTarget(this, [this, old = channelsSetup()->copy()] { setChannelsSetupWithUndo(old); });
+    registerPatchUndo();
     channelsSetup()->unpatchAll();
     channelsSetup()->patchOneToOne();
     updateAllForChannelsSetup();
+}
+
+int QZCueDocument::clearOrUnpatch()
+{
+    AlertRequest alert;
+    alert.messageText = QStringLiteral("Clear the patch, or unpatch every channel?");
+    alert.informativeText = QStringLiteral("Clear removes the channels' parts and their settings. Unpatch keeps them "
+                                           "and removes only their DMX addresses.");
+    alert.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("Clear"), QStringLiteral("Unpatch")};
+    const int button = AlertPresenter::current()->runModal(alert);
+    if (button == 1) {
+        clearPatch();
+    } else if (button == 2) {
+        registerPatchUndo();
+        channelsSetup()->unpatchAll();
+    }
+    return button;
 }
 
 void QZCueDocument::toggleAlternateChannelsSetup()

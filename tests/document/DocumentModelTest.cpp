@@ -247,3 +247,40 @@ TEST_F(DocumentModelTest, SelectingACueTracksItAndPatchHilitedToPatches)
     EXPECT_FALSE(doc.patchHilitedTo(QStringLiteral("310"))); // nothing highlighted
     EXPECT_EQ(setup->partForChannelNumberSubindex(5, 0)->baseAddress(), 300);
 }
+
+TEST_F(DocumentModelTest, ClearOrUnpatchAsksAndUndoes)
+{
+    struct Answer : AlertPresenter
+    {
+        int runModal(const AlertRequest &request) override
+        {
+            buttons = request.buttonTitles;
+            return button;
+        }
+        int button = 0;
+        QStringList buttons;
+    };
+    auto answer = std::make_shared<Answer>();
+    AlertPresenter::setCurrent(answer);
+    const auto address = [&] { return doc.channelsSetup()->partForChannelNumberSubindex(7, 0); };
+    const qint64 before = address()->baseAddress();
+    ASSERT_GT(before, 0);
+    for (int button : {0, 1, 2}) {
+        answer->button = button;
+        doc.undoManager().beginUndoGrouping();
+        EXPECT_EQ(doc.clearOrUnpatch(), button);
+        doc.undoManager().endUndoGrouping();
+        EXPECT_EQ(answer->buttons.size(), 3);
+        if (button == 0) {
+            EXPECT_FALSE(doc.undoManager().canUndo());
+            continue;
+        }
+        const auto part = address();
+        EXPECT_TRUE(!part || part->baseAddress() != before) << button;
+        doc.undoManager().undo();
+        ASSERT_TRUE(address()) << button;
+        EXPECT_EQ(address()->baseAddress(), before) << button;
+        EXPECT_EQ(doc.numberOfChannels(), 100) << button;
+    }
+    AlertPresenter::setCurrent(nullptr);
+}
