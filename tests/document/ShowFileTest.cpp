@@ -496,3 +496,33 @@ TEST_F(ShowFileTest, EachPatchKeepsItsOwnOutputProfiles)
     reopened.copyMainPatch(); // back to the stored main's (default) profiles
     EXPECT_TRUE(reopened.profilesString().isNull());
 }
+
+TEST_F(ShowFileTest, HandWrittenRichShowOpensAndSavesBackIdentical)
+{
+    const QString fixture = QStringLiteral(TESSALINE_TEST_DATA_DIR "/document/rich_show.qzcues");
+    const QByteArray original = bytesOf(fixture);
+    ASSERT_FALSE(original.isEmpty());
+    QZCueDocument doc;
+    CTError error;
+    ASSERT_TRUE(doc.readFromURLOfTypeError(fixture, kType, &error)) << error.description().toStdString();
+    doc.windowControllerDidLoadNib();
+    EXPECT_EQ(doc.numberOfChannels(), 4);
+    EXPECT_FALSE(doc.trackingMode());
+    EXPECT_EQ(doc.settings().venue(), QStringLiteral("Th\u00e9\u00e2tre du Globe"));
+    EXPECT_TRUE(doc.patchIsLocked());
+    ASSERT_TRUE(doc.altChannelsSetup());
+    EXPECT_FALSE(doc.usingAlternateChannelsSetup());
+    EXPECT_EQ(doc.profilesString(), QStringLiteral("1=2,3=1"));
+    EXPECT_EQ(doc.alternateProfilesString(), QStringLiteral("5=3"));
+    EXPECT_EQ(doc.cues()->count(), 2);
+    ASSERT_TRUE(doc.cueForString(QStringLiteral("2.5")));
+    EXPECT_NEAR(doc.cueForString(QStringLiteral("2.5"))->levelForChannelSubindex(3, 0), 75.0, 0.2); // "Hbf"
+    EXPECT_TRUE(doc.subForString(QStringLiteral("1")));
+    ASSERT_TRUE(doc.notes());
+    EXPECT_EQ(doc.notes()->notes().size(), 2);
+    EXPECT_EQ(doc.notes()->notes().at(1)->imageDataType(), CTNote::ImageKind::PDF);
+    EXPECT_EQ(doc.windowAttributes().scenes().count(), 2);
+    EXPECT_TRUE(doc.windowAttributes().liveWindowSceneMode());
+    EXPECT_EQ(doc.masterDisplayMode(), 4);
+    EXPECT_EQ(dataOf(doc), original);
+}
