@@ -526,3 +526,37 @@ TEST_F(ShowFileTest, HandWrittenRichShowOpensAndSavesBackIdentical)
     EXPECT_EQ(doc.masterDisplayMode(), 4);
     EXPECT_EQ(dataOf(doc), original);
 }
+
+TEST_F(ShowFileTest, OlderFilesMarkTheirCueDifferences)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    const auto setup = doc.channelsSetup().get();
+    doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, setup)->setChannelSubindexLevel(1, 0, 100);
+    const auto second = doc.cues()->cueForCueNumberCreateChannelsSetup(2, true, setup);
+    second->setChannelSubindexLevel(1, 0, 100);
+    second->setChannelSubindexLevel(2, 0, 50);
+    const QByteArray current = dataOf(doc);
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        bool marked;
+    };
+    const QList<Case> cases{
+        {"1.2", replaced(current, "<filevers>3.200000<", "<filevers>1.200000<"), true},
+        {"no version", replaced(current, "<filevers>3.200000</filevers>\n", ""), true},
+        {"1.35", replaced(current, "<filevers>3.200000<", "<filevers>1.350000<"), false},
+        {"3.2", current, false},
+    };
+    for (const Case &c : cases) {
+        QZCueDocument opened;
+        CTError error;
+        ASSERT_TRUE(opened.readFromDataOfTypeError(c.data, kType, &error)) << c.name;
+        const auto cue = opened.cueForString(QStringLiteral("2"));
+        ASSERT_TRUE(cue) << c.name;
+        EXPECT_EQ(cue->markForChannelSubindex(2, 0), c.marked) << c.name; // differs from cue 1
+        EXPECT_FALSE(cue->markForChannelSubindex(1, 0)) << c.name;        // the same as in cue 1
+    }
+    EXPECT_TRUE(presenter->messages.isEmpty());
+}
