@@ -158,6 +158,11 @@ public:
     // Makes the entry current in the display mode; in cue display mode the
     // cue then tracks its levels from the cue before it.
     void setCurrentCueAndUpdate(std::shared_ptr<QZCue> cue);
+    // A sub chosen in the sub list: selected and tracked in sub display mode,
+    // else only made the current sub.
+    void setSubListSelectedCue(std::shared_ptr<QZCue> sub);
+    // An effect was renamed: every cue's actions follow.
+    void effectNameChangedTo(const QString &oldName, const QString &newName);
     void updateTrackingForCue(const std::shared_ptr<QZCue> &cue);
     void updateTrackingForAllCues();
 

@@ -215,6 +215,19 @@ void QZCueDocument::setCurrentCueAndUpdate(std::shared_ptr<QZCue> cue)
         updateTrackingForCue(m_currentcue.lock());
 }
 
+void QZCueDocument::setSubListSelectedCue(std::shared_ptr<QZCue> sub)
+{
+    if (m_display_mode == 2)
+        setCurrentCueAndUpdate(std::move(sub));
+    else
+        setCurrentQZSub(std::move(sub));
+}
+
+void QZCueDocument::effectNameChangedTo(const QString &oldName, const QString &newName)
+{
+    m_cues->effectNameChangedTo(oldName, newName);
+}
+
 void QZCueDocument::updateTrackingForCue(const std::shared_ptr<QZCue> &cue)
 {
     if (!cue)

@@ -234,6 +234,10 @@ TEST_F(DocumentModelTest, SelectingACueTracksItAndPatchHilitedToPatches)
     doc.setDisplayMode(1);
     doc.setCurrentCueAndUpdate(nullptr);
     EXPECT_EQ(doc.currentQZGroup(), doc.groups()->initialCue());
+    auto sub = add(doc.subs(), 3);
+    doc.setSubListSelectedCue(sub); // outside sub display: only the current sub
+    EXPECT_EQ(doc.currentQZSub(), sub);
+    EXPECT_EQ(doc.displayMode(), 1);
 
     // The highlighted channel goes to the address the notification carries.
     const auto setup = doc.channelsSetup();
