@@ -4,12 +4,35 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace tessaline {
 
 namespace {
 
 constexpr QChar kComment = u'!';
 constexpr qsizetype kKeywordLength = 10;
+constexpr qsizetype kTokenCapacity = 8;
+
+constexpr bool isDelimiterCode(char16_t c)
+{
+    switch (c) {
+    case u'\t':
+    case u' ':
+    case u',':
+    case u'/':
+    case u';':
+    case u'<':
+    case u'=':
+    case u'>':
+    case u'@':
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool isLineEnd(QChar c)
 {
@@ -32,10 +55,56 @@ bool startsWithMakerSecondary(const QString &token)
     return token.startsWith(QLatin1String("$$"));
 }
 
-bool isKeyword(const QString &cut, const char *keyword)
+// Characters that only ever extend the current token: valid, and neither a
+// delimiter, a comment mark nor a line end.
+constexpr std::array<bool, 128> kTokenCharacters = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = 33; c <= 126; ++c)
+        table[c] = !isDelimiterCode(c) && c != kComment.unicode();
+    return table;
+}();
+
+bool isTokenCharacter(QChar c)
 {
-    return cut.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+    return c.unicode() < 128 && kTokenCharacters[c.unicode()];
 }
+
+// Both keyword tables are matched on the cut token, case-insensitively; the
+// length and first letter are checked before the full comparison.
+enum class Keyword { None, Clear, Console, Enddata, Ident, Manufacturer, Patch, Set, Cue, Group, Sub,
+                     Chan, Text, Up, Down, Part, Followon, Link };
+
+struct KeywordName
+{
+    QLatin1StringView name;
+    Keyword keyword;
+};
+
+constexpr KeywordName kKeywords[] = {
+    {QLatin1StringView("clear"), Keyword::Clear},       {QLatin1StringView("console"), Keyword::Console},
+    {QLatin1StringView("enddata"), Keyword::Enddata},   {QLatin1StringView("ident"), Keyword::Ident},
+    {QLatin1StringView("manufactur"), Keyword::Manufacturer}, {QLatin1StringView("patch"), Keyword::Patch},
+    {QLatin1StringView("set"), Keyword::Set},           {QLatin1StringView("cue"), Keyword::Cue},
+    {QLatin1StringView("group"), Keyword::Group},       {QLatin1StringView("sub"), Keyword::Sub},
+    {QLatin1StringView("chan"), Keyword::Chan},         {QLatin1StringView("text"), Keyword::Text},
+    {QLatin1StringView("up"), Keyword::Up},             {QLatin1StringView("down"), Keyword::Down},
+    {QLatin1StringView("part"), Keyword::Part},         {QLatin1StringView("followon"), Keyword::Followon},
+    {QLatin1StringView("link"), Keyword::Link},
+};
+
+Keyword keywordOf(QStringView cut)
+{
+    if (cut.isEmpty())
+        return Keyword::None;
+    const char16_t first = cut.front().toLower().unicode();
+    for (const KeywordName &k : kKeywords) {
+        if (k.name.size() == cut.size() && char16_t(k.name.front().unicode()) == first
+            && cut.compare(k.name, Qt::CaseInsensitive) == 0)
+            return k.keyword;
+    }
+    return Keyword::None;
+}
+
 
 } // namespace
 
@@ -44,20 +113,7 @@ QZAbstractAsciiParser::~QZAbstractAsciiParser() = default;
 
 bool QZAbstractAsciiParser::isDelimiter(QChar c)
 {
-    switch (c.unicode()) {
-    case u'\t':
-    case u' ':
-    case u',':
-    case u'/':
-    case u';':
-    case u'<':
-    case u'=':
-    case u'>':
-    case u'@':
-        return true;
-    default:
-        return false;
-    }
+    return isDelimiterCode(c.unicode());
 }
 
 bool QZAbstractAsciiParser::parseData(const QByteArray &data)
@@ -75,8 +131,26 @@ bool QZAbstractAsciiParser::parseData(const QByteArray &data)
 bool QZAbstractAsciiParser::feedString(const QString &text)
 {
     bool ok = true;
-    for (const QChar c : text) {
-        ok = processCharacter(c);
+    const QChar *p = text.constData();
+    const QChar *const end = p + text.size();
+    while (p < end) {
+        // A run of token characters is taken whole; everything else goes
+        // through processCharacter one by one.
+        if (isTokenCharacter(*p) && m_cstring != kComment) {
+            const QChar *run = p + 1;
+            while (run < end && isTokenCharacter(*run))
+                ++run;
+            // A run that the next character ends is a whole token.
+            if (m_cstring.isEmpty() && run < end && (isDelimiter(*run) || isLineEnd(*run) || *run == kComment))
+                m_tokens.append(tokenWithText(p, run - p));
+            else
+                m_cstring.append(p, run - p);
+            if (!m_startedline)
+                beginLine();
+            p = run;
+            continue;
+        }
+        ok = processCharacter(*p++);
         if (!ok || m_state == kStateEnded)
             break;
     }
@@ -150,9 +224,33 @@ void QZAbstractAsciiParser::beginLine()
     ++m_line;
 }
 
+QString QZAbstractAsciiParser::tokenWithText(const QChar *text, qsizetype size)
+{
+    QString token;
+    if (!m_spareTokens.empty()) {
+        token = std::move(m_spareTokens.back());
+        m_spareTokens.pop_back();
+    }
+    // A string a hook kept a copy of, or too short, is not written into.
+    if (!token.isDetached() || token.capacity() < size) {
+        // Room for any channel number or level, so the string serves again.
+        token = QString();
+        token.reserve(std::max(size, kTokenCapacity));
+    }
+    token.resize(size);
+    std::copy_n(text, size, token.data());
+    return token;
+}
+
 void QZAbstractAsciiParser::endLine()
 {
     m_cstring.clear();
+    // The token strings serve the next lines, which saves an allocation per token.
+    for (QString &token : m_tokens) {
+        if (m_spareTokens.size() >= kSpareTokens)
+            break;
+        m_spareTokens.push_back(std::move(token));
+    }
     m_tokens.clear();
     m_startedline = false;
     finishProcessingLine();
@@ -160,8 +258,7 @@ void QZAbstractAsciiParser::endLine()
 
 void QZAbstractAsciiParser::addTokenWithCurrentString()
 {
-    m_tokens.append(m_cstring);
-    m_cstring.clear();
+    m_tokens.append(std::exchange(m_cstring, QString()));
 }
 
 QString QZAbstractAsciiParser::tokenStringForText() const
@@ -176,11 +273,11 @@ void QZAbstractAsciiParser::addMessage(const QString &text)
     m_message += QStringLiteral("line ") + lineNumberString() + QStringLiteral(": ") + text + u'\n';
 }
 
-QString QZAbstractAsciiParser::keywordToken() const
+QStringView QZAbstractAsciiParser::keywordToken() const
 {
     if (m_tokens.isEmpty())
-        return QString();
-    return m_tokens.first().left(kKeywordLength);
+        return QStringView();
+    return QStringView(m_tokens.first()).left(kKeywordLength);
 }
 
 bool QZAbstractAsciiParser::processLine()
@@ -193,29 +290,31 @@ bool QZAbstractAsciiParser::processLine()
     if (startsWithMakerSecondary(t0) && recognizedMfgBasic())
         return keywordMfgBasic();
 
-    const QString k = keywordToken();
-    if (isKeyword(k, "clear"))
+    switch (keywordOf(keywordToken())) {
+    case Keyword::Clear:
         return keywordClear();
-    if (isKeyword(k, "console"))
+    case Keyword::Console:
         return keywordConsole();
-    if (isKeyword(k, "enddata")) {
+    case Keyword::Enddata:
         m_state = kStateEnded;
         return true;
-    }
-    if (isKeyword(k, "ident"))
+    case Keyword::Ident:
         return keywordIdent();
-    if (isKeyword(k, "manufactur"))
+    case Keyword::Manufacturer:
         return keywordManufacturer();
-    if (isKeyword(k, "patch"))
+    case Keyword::Patch:
         return keywordPatch();
-    if (isKeyword(k, "set"))
+    case Keyword::Set:
         return keywordSet();
-    if (isKeyword(k, "cue"))
+    case Keyword::Cue:
         return keywordCue();
-    if (isKeyword(k, "group"))
+    case Keyword::Group:
         return keywordGroup();
-    if (isKeyword(k, "sub"))
+    case Keyword::Sub:
         return keywordSub();
+    default:
+        break;
+    }
 
     switch (m_state) {
     case kStateCue:
@@ -350,26 +449,27 @@ bool QZAbstractAsciiParser::keywordSecondaryWith(Context context)
     if (startsWithMakerSecondary(m_tokens.first()))
         return keywordMfgWith(context);
 
-    const QString k = keywordToken();
-    if (isKeyword(k, "chan"))
+    const QStringView k = keywordToken();
+    const Keyword keyword = keywordOf(k);
+    if (keyword == Keyword::Chan)
         return keywordChanWith(context);
-    if (isKeyword(k, "text"))
+    if (keyword == Keyword::Text)
         return keywordTextWith(context);
     if (context != Context::Group) {
-        if (isKeyword(k, "up"))
+        if (keyword == Keyword::Up)
             return keywordUpDownWith(context, true);
-        if (isKeyword(k, "down"))
+        if (keyword == Keyword::Down)
             return keywordUpDownWith(context, false);
     }
-    if (context != Context::Sub && isKeyword(k, "part"))
+    if (context != Context::Sub && keyword == Keyword::Part)
         return context == Context::Cue ? keywordPartForCue() : keywordPartForGroup();
     if (context == Context::Cue) {
-        if (isKeyword(k, "followon"))
+        if (keyword == Keyword::Followon)
             return keywordFollowonForCue();
-        if (isKeyword(k, "link"))
+        if (keyword == Keyword::Link)
             return keywordLinkForCue();
     }
-    addMessage(QStringLiteral("Warning: (ignored) unknown or out of place ") + k);
+    addMessage(QStringLiteral("Warning: (ignored) unknown or out of place ") + k.toString());
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace tessaline {
 
 // Reader of USITT ASCII cue text: decodes the bytes, splits the text into lines
@@ -13,7 +15,7 @@ namespace tessaline {
 // a hook. The hooks here do nothing; a subclass overrides them to apply the
 // records (the import into a show).
 //
-// Owns only its texts and token list. One parser per text (or per show-file
+// Owns only its texts and token strings. One parser per text (or per show-file
 // record); not shared between threads, used on the thread that made it.
 class QZAbstractAsciiParser
 {
@@ -157,7 +159,7 @@ protected:
     // any other line does. Answers the parse result.
     bool feedString(const QString &text);
     // Token 0 cut to its first ten characters, as keywords are compared.
-    QString keywordToken() const;
+    QStringView keywordToken() const;
 
 private:
     enum class Context { Cue, Group, Sub };
@@ -166,11 +168,15 @@ private:
     bool keywordTextWith(Context context);
     bool keywordMfgWith(Context context);
     bool keywordSecondaryWith(Context context);
+    QString tokenWithText(const QChar *text, qsizetype size);
 
     bool m_startedline = false;
     int m_line = 0;
     int m_state = kStateNone;
     QStringList m_tokens;
+    // Strings of the last lines' tokens, reused for the next ones.
+    static constexpr size_t kSpareTokens = 64;
+    std::vector<QString> m_spareTokens;
     QString m_cstring;
     QString m_message;
     QString m_console = QStringLiteral("");

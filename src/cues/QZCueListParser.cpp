@@ -28,9 +28,38 @@ bool is(const QString &text, const char *word)
     return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
+// Channel number and subindex of a channel text ("12", "12.3", "12a").
+// Plain numbers of up to four digits, nearly every entry of a file, are read
+// directly; they decode to the same values.
+void decodeChannel(const QString &channelText, qint64 &channel, qint64 &subindex)
+{
+    const qsizetype n = channelText.size();
+    if (n >= 1 && n <= 4) {
+        qint64 value = 0;
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t c = channelText[i].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            value = value * 10 + (c - u'0');
+        }
+        if (i == n) {
+            channel = value;
+            subindex = 0;
+            return;
+        }
+    }
+    const QPointF decoded = QZStringUtilities::decodeChannelProperty(channelText);
+    channel = truncateToInt64(decoded.x());
+    subindex = truncateToInt64(decoded.y());
+}
+
 qint64 channelNumberOf(const QString &channelText)
 {
-    return truncateToInt64(QZStringUtilities::decodeChannelProperty(channelText).x());
+    qint64 channel = 0;
+    qint64 subindex = 0;
+    decodeChannel(channelText, channel, subindex);
+    return channel;
 }
 
 } // namespace
@@ -148,12 +177,37 @@ std::shared_ptr<QZCue> QZCueListParser::recordInList(QZCueList *list, const QStr
     return list->cueForNumberStringCreateChannelsSetup(number, true, m_channelsSetup.get());
 }
 
+QZCue *QZCueListParser::lineRecordInList(QZCueList *list, const QString &number, const QString &page)
+{
+    // A level line names one record for all its entries, and nothing on it
+    // changes the lists: look the record up once per line.
+    LineRecord &cached = m_lineRecord;
+    if (!cached.valid || cached.list != list || cached.number != number || cached.page != page) {
+        cached.record = recordInList(list, number, page);
+        cached.list = list;
+        cached.number = number;
+        cached.page = page;
+        cached.valid = true;
+    }
+    return cached.record.get();
+}
+
+void QZCueListParser::finishProcessingLine()
+{
+    if (m_lineRecord.valid)
+        m_lineRecord = LineRecord();
+}
+
 // ---- levels ----
 
 bool QZCueListParser::channelTextInRange(const QString &channelText)
 {
-    const qint64 c = channelNumberOf(channelText);
-    if (c >= 1 && c <= kMaxChannel)
+    return channelInRange(channelNumberOf(channelText), channelText);
+}
+
+bool QZCueListParser::channelInRange(qint64 channel, const QString &channelText)
+{
+    if (channel >= 1 && channel <= kMaxChannel)
         return true;
     addMessage(QStringLiteral("Warning:  channel outside 1-2048 (ignored) ") + channelText);
     return false;
@@ -207,12 +261,14 @@ bool QZCueListParser::doChannelForCueListCuePageChannelLevel(QZCueList *list, co
                                                              const QString &page, const QString &channel,
                                                              const QString &level)
 {
-    auto record = recordInList(list, number, page);
-    if (!record || !channelTextInRange(channel))
+    QZCue *record = lineRecordInList(list, number, page);
+    if (!record)
         return true;
-    const QPointF decoded = QZStringUtilities::decodeChannelProperty(channel);
-    const qint64 c = truncateToInt64(decoded.x());
-    const qint64 s = truncateToInt64(decoded.y());
+    qint64 c = 0;
+    qint64 s = 0;
+    decodeChannel(channel, c, s);
+    if (!channelInRange(c, channel))
+        return true;
     if (s >= kFineLow && s <= kFineHigh)
         return true;
 
@@ -261,8 +317,8 @@ bool QZCueListParser::doChannelForCueListCuePageChannelLevel(QZCueList *list, co
             m_highestchan = c;
             createSubchannelForChannel(channel);
         }
-    } else if (m_channelsSetup
-               && !m_channelsSetup->subchannelForStringInPartCreateKey(channel, -1, false, QString())) {
+    } else if (m_channelsSetup && !m_channelsSetup->subchannelForNumberSubindex(c, s)) {
+        // c is 1-2048 here: the same lookup as by the channel text.
         createSubchannelForChannel(channel);
     }
     layOutIfMissing(*record, m_channelsSetup.get(), c, s);
@@ -303,6 +359,7 @@ void QZCueListParser::setupListsAgain()
 
 void QZCueListParser::parseStopped()
 {
+    m_lineRecord = LineRecord();
     if (m_layoutPending)
         setupListsAgain();
 }

@@ -126,6 +126,7 @@ protected:
     bool doMfgSecondaryForCuePage(const QString &cue, const QString &page) override;
     bool doMfgSecondaryForGroupPage(const QString &group, const QString &page) override;
     bool doMfgSecondaryForSubPage(const QString &sub, const QString &page) override;
+    void finishProcessingLine() override;
     void doFinalCleanup() override;
     void parseStopped() override;
 
@@ -141,8 +142,10 @@ protected:
 
 private:
     bool channelTextInRange(const QString &channelText);
+    bool channelInRange(qint64 channel, const QString &channelText);
     bool inLimitedRange(const QString &channelText) const;
     std::shared_ptr<QZCue> recordInList(QZCueList *list, const QString &number, const QString &page);
+    QZCue *lineRecordInList(QZCueList *list, const QString &number, const QString &page);
     void setupListsAgain();
 
     std::shared_ptr<QZCueList> m_cuelist;
@@ -167,6 +170,16 @@ private:
     std::shared_ptr<QZChannelsSetup> m_altChannelsSetup;
     // The patch grew: every record is laid out again once the text is read.
     bool m_layoutPending = false;
+    // The record of the level line being read; dropped at its line end.
+    struct LineRecord
+    {
+        bool valid = false;
+        QZCueList *list = nullptr;
+        QString number;
+        QString page;
+        std::shared_ptr<QZCue> record;
+    };
+    LineRecord m_lineRecord;
 };
 
 } // namespace tessaline

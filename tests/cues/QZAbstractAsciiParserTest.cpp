@@ -282,6 +282,19 @@ TEST(QZAbstractAsciiParser, SecondaryLinesNeedARecord)
     EXPECT_EQ(p.group(), "");
 }
 
+TEST(QZAbstractAsciiParser, TokensKeptFromALineSurviveTheLinesAfterIt)
+{
+    // The record, page and part texts are kept while later lines are read.
+    RecordingParser p;
+    EXPECT_TRUE(p.processString("CUE 1234 77\nPART 9876\nCHAN 5 50 6 60\nTEXT abcd efgh\nENDDATA\n"));
+    const QStringList expected = {"cuepart 1234|77|9876", "cuechan 1234|77|5|50", "cuechan 1234|77|6|60",
+                                  "cuetext 1234|77|abcd efgh"};
+    EXPECT_EQ(p.calls, expected);
+    EXPECT_EQ(p.cue(), "1234");
+    EXPECT_EQ(p.cuePage(), "77");
+    EXPECT_EQ(p.part(), "9876");
+}
+
 TEST(QZAbstractAsciiParser, EnddataEndsReading)
 {
     RecordingParser p;
