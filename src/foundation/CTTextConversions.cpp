@@ -312,7 +312,7 @@ double percentFromLevelString(const QString &text)
             double value = 0.0;
             for (QChar c : digits)
                 value = value * 16.0 + hexDigitValue(c);
-            result = value * 100.0 / (std::pow(16.0, double(k)) - 1.0);
+            result = value * 100.0 / (std::ldexp(1.0, int(4 * k)) - 1.0);
         } else {
             // Many digits: the same ratio as a fraction, free of overflow.
             double fraction = 0.0;
@@ -404,7 +404,9 @@ QString hexStringFromUInt32(quint32 value)
 QString hexLevelStringFromPercent(float percent)
 {
     const qint64 v = std::clamp<qint64>(roundHalfAway(double(percent) / 100.0 * 255.0), 0, 255);
-    return QString::asprintf("H%c%c", hexDigitCharacter(int(v / 16)), hexDigitCharacter(int(v % 16)));
+    const QChar text[3] = {QLatin1Char('H'), QLatin1Char(hexDigitCharacter(int(v / 16))),
+                           QLatin1Char(hexDigitCharacter(int(v % 16)))};
+    return QString(text, 3);
 }
 
 qint64 percentToDmxValue(float percent)
