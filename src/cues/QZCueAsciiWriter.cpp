@@ -8,6 +8,8 @@
 #include "foundation/CTNumberText.h"
 #include "foundation/QZStringUtilities.h"
 
+#include <QStringList>
+
 namespace tessaline {
 
 namespace {
@@ -29,6 +31,21 @@ QString levelText(const QZQLevel &level, bool hex)
     return level.asciiStringWithHex(hex);
 }
 
+// Channel numbers as texts, made once for every record a call writes.
+class ChannelNumberTexts
+{
+public:
+    const QString &text(qint64 number)
+    {
+        while (m_texts.size() < number)
+            m_texts.append(QString::number(m_texts.size() + 1));
+        return m_texts[number - 1];
+    }
+
+private:
+    QStringList m_texts;
+};
+
 // Shared walk of the intensity and the non-intensity entries.
 int appendEntries(const QZQChannel &channel, QString &text, const QString &channelString, qint64 part, bool hex,
                   int column, bool intensity)
@@ -40,17 +57,63 @@ int appendEntries(const QZQChannel &channel, QString &text, const QString &chann
         if (part == 0 && level.level() == 0)
             continue;
         if (column == 0)
-            text += intensity ? QStringLiteral("Chan ") : QStringLiteral("$$sChan ");
+            text += intensity ? QLatin1StringView("Chan ") : QLatin1StringView("$$sChan ");
         text += channelString;
-        if (!intensity)
-            text += u'.' + QString::number(level.subindex());
-        text += u'@' + levelText(level, hex) + u' ';
+        if (!intensity) {
+            text += u'.';
+            text += QString::number(level.subindex());
+        }
+        text += u'@';
+        text += levelText(level, hex);
+        text += u' ';
         if (++column >= QZCueAsciiWriter::kEntriesPerLine) {
             text += u'\n';
             column = 0;
         }
     }
     return column;
+}
+
+void appendChannels(const QZCue &cue, QString &text, qint64 part, int options, ChannelNumberTexts &numbers)
+{
+    const bool hex = options & QZCueAsciiWriter::kHexLevels;
+    for (const bool intensity : {true, false}) {
+        if (!intensity && !(options & QZCueAsciiWriter::kSubchannelLines))
+            return;
+        int column = 0;
+        qint64 number = 1;
+        for (const QZQChannel &channel : cue.channels())
+            column = appendEntries(channel, text, numbers.text(number++), part, hex, column, intensity);
+        if (column != 0)
+            text += u'\n';
+    }
+}
+
+void appendCue(const QZCue &cue, QString &text, int options, ChannelNumberTexts &numbers)
+{
+    text += QZCueAsciiWriter::initMutableAsciiString(cue);
+    text += QZCueAsciiWriter::asciiNumberString(cue.number());
+    text += u'\n';
+    if (options & QZCueAsciiWriter::kTextLine) {
+        const QString line = cue.whatAsciiTextString();
+        if (!line.isEmpty() && line != QLatin1String(" ")) {
+            text += QLatin1StringView("Text ");
+            text += line;
+            text += u'\n';
+        }
+    }
+    const qint64 named = cue.numberOfParts();
+    for (qint64 p = 0; p <= named; ++p) {
+        if (named > 0)
+            text += stringWithFormat("Part %lli\n", p + 1);
+        QZCueAsciiWriter::addUpDownToAsciiStringForPart(cue, text, p);
+        if (options & QZCueAsciiWriter::kDimmersAsChannels)
+            QZCueAsciiWriter::addDimmersAsChannelsToAsciiStringPartHexFormat(cue, text, p,
+                                                                             options & QZCueAsciiWriter::kHexLevels);
+        else
+            appendChannels(cue, text, p, options, numbers);
+    }
+    QZCueAsciiWriter::addLinkFollowToAsciiString(cue, text);
 }
 
 } // namespace
@@ -114,23 +177,8 @@ int QZCueAsciiWriter::appendSubchannelAsciiToMutableStringChannelStringPartHexCo
 void QZCueAsciiWriter::addChannelsToAsciiStringPartOptions(const QZCue &cue, QString &text, qint64 part,
                                                            int options)
 {
-    const bool hex = options & kHexLevels;
-    int column = 0;
-    qint64 number = 1;
-    for (const QZQChannel &channel : cue.channels())
-        column = appendAsciiToMutableStringChannelStringPartHexColumn(channel, text, QString::number(number++),
-                                                                      part, hex, column);
-    if (column != 0)
-        text += u'\n';
-    if (!(options & kSubchannelLines))
-        return;
-    column = 0;
-    number = 1;
-    for (const QZQChannel &channel : cue.channels())
-        column = appendSubchannelAsciiToMutableStringChannelStringPartHexColumn(
-            channel, text, QString::number(number++), part, hex, column);
-    if (column != 0)
-        text += u'\n';
+    ChannelNumberTexts numbers;
+    appendChannels(cue, text, part, options, numbers);
 }
 
 void QZCueAsciiWriter::addDimmersAsChannelsToAsciiStringPartHexFormat(const QZCue &cue, QString &text,
@@ -157,33 +205,21 @@ void QZCueAsciiWriter::addDimmersAsChannelsToAsciiStringPartHexFormat(const QZCu
 
 QString QZCueAsciiWriter::asciiStringWithOptions(const QZCue &cue, int options)
 {
-    QString text = initMutableAsciiString(cue) + asciiNumberString(cue.number()) + u'\n';
-    if (options & kTextLine) {
-        const QString line = cue.whatAsciiTextString();
-        if (!line.isEmpty() && line != QLatin1String(" "))
-            text += QStringLiteral("Text ") + line + u'\n';
-    }
-    const qint64 named = cue.numberOfParts();
-    for (qint64 p = 0; p <= named; ++p) {
-        if (named > 0)
-            text += stringWithFormat("Part %lli\n", p + 1);
-        addUpDownToAsciiStringForPart(cue, text, p);
-        if (options & kDimmersAsChannels)
-            addDimmersAsChannelsToAsciiStringPartHexFormat(cue, text, p, options & kHexLevels);
-        else
-            addChannelsToAsciiStringPartOptions(cue, text, p, options);
-    }
-    addLinkFollowToAsciiString(cue, text);
+    QString text;
+    ChannelNumberTexts numbers;
+    appendCue(cue, text, options, numbers);
     return text;
 }
 
 QString QZCueAsciiWriter::asciiStringWithOptions(const QZCueList &list, int options)
 {
+    // One text for the whole list: no record's block is copied again.
     QString text;
+    ChannelNumberTexts numbers;
     for (const auto &cue : list.cues()) {
         if (!cue || cue->number() == 0 || cue->actionsOnly())
             continue;
-        text += asciiStringWithOptions(*cue, options);
+        appendCue(*cue, text, options, numbers);
     }
     return text;
 }
