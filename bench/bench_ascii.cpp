@@ -1,6 +1,7 @@
 // USITT ASCII cue text of a large show: 1,000 cues over a full 2,048-channel
 // patch, written as text and read back into a fresh show. Prints wall time
-// per direction and the process's peak resident memory.
+// per direction and, as counters, each direction's peak resident memory
+// (peak_MB) and the memory one run leaves in use (held_MB).
 #include "cues/QZCue.h"
 #include "cues/QZCueAsciiWriter.h"
 #include "cues/QZCueList.h"
@@ -8,8 +9,11 @@
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelsSetup.h"
 
+#include <QFile>
+
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 using namespace tessaline;
@@ -52,43 +56,106 @@ const QString &showText()
     return text;
 }
 
-void reportPeak(benchmark::State &state)
+// Resident memory of the process from /proc/self/status ("VmHWM" is the peak).
+double statusMegabytes(const char *field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
 }
+
+// Heap in use, small blocks and mapped ones.
+double heapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Memory of one direction. The process's peak resident memory is reset when
+// the direction starts, so each direction reports its own peak (which counts
+// what the process holds, and may hold freed, from before); held_MB is what
+// one run leaves in use: the text written, or the show read.
+class MemoryFigures
+{
+public:
+    // giveBack: memory freed before goes back to the system first.
+    explicit MemoryFigures(bool giveBack)
+    {
+        if (giveBack)
+            malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        m_reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    }
+    void report(benchmark::State &state, double held) const
+    {
+        double peak = statusMegabytes("VmHWM");
+        if (!m_reset) {
+            // No peak reset here: the process's peak so far.
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            peak = double(usage.ru_maxrss) / 1024.0;
+        }
+        state.counters["peak_MB"] = peak;
+        state.counters["held_MB"] = held;
+    }
+
+private:
+    bool m_reset = false;
+};
 
 void BM_AsciiWriteThousandCues(benchmark::State &state)
 {
     Show show;
     show.fill();
+    const MemoryFigures memory(true);
+    qsizetype size = 0;
+    double held = 0;
     for (auto _ : state) {
+        const double before = heapMegabytes();
         const QString text =
             QZCueAsciiWriter::asciiStringWithOptions(*show.doc.cues(), QZCueAsciiWriter::kShowFileOptions);
-        benchmark::DoNotOptimize(text.size());
+        state.PauseTiming();
+        held = heapMegabytes() - before;
+        size = text.size();
+        state.ResumeTiming();
     }
-    reportPeak(state);
+    state.counters["bytes"] = double(size);
+    memory.report(state, held);
 }
 BENCHMARK(BM_AsciiWriteThousandCues)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// cold:0 reads where the show before was freed, so the allocator hands its
+// memory out again (an import in a running console); cold:1 first gives that
+// memory back to the system, so every level's storage is new memory again.
 void BM_AsciiReadThousandCues(benchmark::State &state)
 {
+    const bool cold = state.range(0) != 0;
     const QString &text = showText();
+    const MemoryFigures memory(cold);
+    double held = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto show = std::make_unique<Show>();
         QZCueListParser parser(show->doc.cues(), show->setup, false, nullptr);
+        if (cold)
+            malloc_trim(0);
+        const double before = heapMegabytes();
         state.ResumeTiming();
         benchmark::DoNotOptimize(parser.processString(text));
         state.PauseTiming();
+        held = heapMegabytes() - before;
         show.reset();
         state.ResumeTiming();
     }
     state.counters["bytes"] = double(text.size());
-    reportPeak(state);
+    memory.report(state, held);
 }
-BENCHMARK(BM_AsciiReadThousandCues)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AsciiReadThousandCues)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
