@@ -69,8 +69,8 @@ bool isTokenCharacter(QChar c)
     return c.unicode() < 128 && kTokenCharacters[c.unicode()];
 }
 
-// Both keyword tables are matched on the cut token, case-insensitively; the
-// length and first letter are checked before the full comparison.
+// Keywords are matched on the cut token, case-insensitively; the length and
+// first letter are checked before the full comparison.
 enum class Keyword { None, Clear, Console, Enddata, Ident, Manufacturer, Patch, Set, Cue, Group, Sub,
                      Chan, Text, Up, Down, Part, Followon, Link };
 
@@ -104,7 +104,6 @@ Keyword keywordOf(QStringView cut)
     }
     return Keyword::None;
 }
-
 
 } // namespace
 
