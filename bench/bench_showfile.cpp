@@ -8,6 +8,7 @@
 #include "patch/QZChannelsSetup.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -72,6 +73,30 @@ void BM_SaveShow(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 BENCHMARK(BM_SaveShow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Revert reads the file into a fresh show and swaps it in; the playing show
+// is locked only for the swap.
+void BM_RevertShow(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("show.qzcues"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(showBytes()) != showBytes().size()) {
+        state.SkipWithError("the show could not be written");
+        return;
+    }
+    file.close();
+    QZCueDocument document;
+    CTError error;
+    if (!document.readFromURLOfTypeError(path, kType, &error))
+        state.SkipWithError("the show did not open");
+    for (auto _ : state) {
+        if (!document.revertDocumentToSaved(&error))
+            state.SkipWithError("the show did not revert");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * showBytes().size());
+}
+BENCHMARK(BM_RevertShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
