@@ -7,6 +7,7 @@
 #include "platform/CTDocument.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -270,6 +271,9 @@ public:
     // A failed revert leaves the show as it was.
     bool revertToContentsOfURLOfTypeError(const QString &path, const QString &type, CTError *error) override;
     bool isReverting() const { return m_reverting; }
+    // The types a save offers: save as only the show file; the other saves
+    // the show file and USITT ASCII.
+    static QStringList writableTypesForSaveOperation(SaveOperation operation);
     // The model steps once the main window has loaded (a new show gets its 100 channels).
     void windowControllerDidLoadNib();
     bool hasSnapshotsDirectory() const;

@@ -462,6 +462,13 @@ void QZCueDocument::setProfilesString(const QString &text)
     m_fileElements.setElement(kProfiles, element);
 }
 
+QStringList QZCueDocument::writableTypesForSaveOperation(SaveOperation operation)
+{
+    if (operation == SaveOperation::SaveAs)
+        return {QString::fromLatin1(kShowFileType)};
+    return {QString::fromLatin1(kShowFileType), QString::fromLatin1(kAsciiType)};
+}
+
 bool QZCueDocument::hasSnapshotsDirectory() const
 {
     const QString folder = CTUserDefaults::standardUserDefaults().stringForKey(kSnapshotDirectoryKey);
