@@ -1,10 +1,13 @@
 // Opening and saving a show of 1,000 cues on a 2,048-channel patch: the show
 // file's bytes read into a show document, and the show written back to bytes.
-// Every cue sets all 2,048 channels. Peak memory (maximum resident set) prints
-// at the end.
+// Every cue sets all 2,048 channels. Each benchmark reports its own peak
+// resident memory (peak_MB, the process's high-water mark reset when it
+// starts, so it counts what the process already holds); the process's overall
+// peak prints at the end.
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
 #include "patch/QZChannelsSetup.h"
 
 #include <QByteArray>
@@ -13,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -45,9 +49,42 @@ const QByteArray &showBytes()
     return bytes;
 }
 
+// The peak resident memory of one benchmark: freed memory goes back to the
+// system and the kernel's high-water mark restarts from what is resident now.
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        m_reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    }
+    // Without a reset, the process's peak so far.
+    void report(benchmark::State &state) const
+    {
+        double megabytes = 0;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (m_reset && status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    megabytes = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        } else {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            megabytes = double(usage.ru_maxrss) / 1024.0;
+        }
+        state.counters["peak_MB"] = megabytes;
+    }
+
+private:
+    bool m_reset = false;
+};
+
 void BM_OpenShow(benchmark::State &state)
 {
     const QByteArray &bytes = showBytes();
+    const PeakMemory memory;
     for (auto _ : state) {
         QZCueDocument document;
         CTError error;
@@ -56,6 +93,7 @@ void BM_OpenShow(benchmark::State &state)
         benchmark::DoNotOptimize(document.numberOfChannels());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    memory.report(state);
 }
 BENCHMARK(BM_OpenShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -66,11 +104,13 @@ void BM_SaveShow(benchmark::State &state)
     CTError error;
     if (!document.readFromDataOfTypeError(bytes, kType, &error))
         state.SkipWithError("the show did not open");
+    const PeakMemory memory;
     for (auto _ : state) {
         const auto data = document.dataOfTypeError(kType, &error);
         benchmark::DoNotOptimize(data);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    memory.report(state);
 }
 BENCHMARK(BM_SaveShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -90,11 +130,13 @@ void BM_RevertShow(benchmark::State &state)
     CTError error;
     if (!document.readFromURLOfTypeError(path, kType, &error))
         state.SkipWithError("the show did not open");
+    const PeakMemory memory;
     for (auto _ : state) {
         if (!document.revertDocumentToSaved(&error))
             state.SkipWithError("the show did not revert");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * showBytes().size());
+    memory.report(state);
 }
 BENCHMARK(BM_RevertShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -102,9 +144,11 @@ BENCHMARK(BM_RevertShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    // Preferences the save writes go to a private folder.
+    // Preferences the save writes, and the log lines of each read, go to a
+    // private folder.
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    CTLog::beginSharedCTLogWithPathStartMessage(config.filePath(QStringLiteral("tessaline.log")), QString());
     benchmark::Initialize(&argc, argv);
     std::printf("show file: %.1f MB\n", double(showBytes().size()) / 1e6);
     benchmark::RunSpecifiedBenchmarks();
@@ -112,5 +156,6 @@ int main(int argc, char **argv)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+    CTLog::endSharedCTLog();
     return 0;
 }

@@ -67,6 +67,9 @@ QString QZCueDocument::titleForSubindex(qint64 subindex) const
     const auto reference = m_subindexList ? m_subindexList->subindexRefForSubindex(subindex) : nullptr;
     if (reference && !reference->key().isEmpty())
         return reference->key();
+    // Only parameters (1 and up) are named by their number; no title otherwise.
+    if (subindex < 1)
+        return QString();
     return stringWithFormat("%lli", static_cast<long long>(subindex));
 }
 

@@ -59,7 +59,8 @@ public:
 
     const std::shared_ptr<QZCueList> &cues() const { return m_cues; }
     const std::shared_ptr<QZSubindexList> &subindexList() const { return m_subindexList; }
-    // The key of the subindex in the show's list, else "%li" of it.
+    // The key of the subindex in the show's list, else its number as text for
+    // a subindex of 1 or more, else a null text.
     QString titleForSubindex(qint64 subindex) const;
     const std::shared_ptr<QZLiveCue> &liveCue() const { return m_liveCue; }
 

@@ -107,6 +107,10 @@ TEST_F(DocumentModelTest, AlternatePatchToggleAndRemoval)
 
     EXPECT_EQ(doc.subindexForSubindexString(QStringLiteral("12")), 12);
     EXPECT_EQ(doc.subindexFromChannelDotString(QStringLiteral("5.3")), 3);
+    // Without a title a parameter is named by its number; below 1 it has no name.
+    EXPECT_FALSE(doc.titleForSubindex(0).isEmpty());
+    EXPECT_EQ(doc.titleForSubindex(77), QStringLiteral("77"));
+    EXPECT_TRUE(doc.titleForSubindex(-1).isNull());
 }
 
 TEST_F(DocumentModelTest, PatchLockAndUndoableDefaultTimes)

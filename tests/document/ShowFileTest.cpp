@@ -9,6 +9,7 @@
 #include "document/QZLiveScene.h"
 #include "document/QZLiveScenes.h"
 #include "document/QZShowSettings.h"
+#include "foundation/CTLog.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/AlertPresenter.h"
 #include "platform/CTAttributedString.h"
@@ -43,6 +44,25 @@ public:
     }
     QStringList messages;
     std::function<void()> onAlert;
+};
+
+// The shared log, written to a file while this lives.
+class LogCapture
+{
+public:
+    explicit LogCapture(const QString &path) : m_path(path)
+    {
+        CTLog::beginSharedCTLogWithPathStartMessage(path, QString());
+    }
+    ~LogCapture() { CTLog::endSharedCTLog(); }
+    QString text() const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QString m_path;
 };
 
 class ShowFileTest : public ::testing::Test
@@ -187,11 +207,18 @@ TEST_F(ShowFileTest, OlderAndNewerVersions)
 
     const char *newer = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qzcues>\n<filevers>3.300000</filevers>\n"
                         "<show_hex>y</show_hex>\n<number_of_channels>24</number_of_channels>\n"
-                        "<master_channels>\n</master_channels>\n<show>Old</show>\n</qzcues>\n";
+                        "<master_channels>\n</master_channels>\n<show>Old</show>\n"
+                        "<cues>\n<cue>\n<number>4</number>\n</cue>\n</cues>\n</qzcues>\n";
     QZCueDocument doc;
     CTError error;
+    LogCapture log(path(QStringLiteral("tessaline.log")));
     ASSERT_TRUE(doc.readFromDataOfTypeError(QByteArray(newer), kType, &error));
     EXPECT_EQ(presenter->messages, QStringList{QStringLiteral("Warning:  Newer File Version")});
+    // A patch kept only in the oldest form is not read; the cues still are.
+    EXPECT_TRUE(log.text().contains(
+        QLatin1String("Could not read patch from old file version.  Open with Tessaline v5.x or older.")));
+    EXPECT_EQ(doc.numberOfChannels(), 0);
+    EXPECT_TRUE(doc.cueForString(QStringLiteral("4")));
     EXPECT_EQ(doc.settings().levelDisplayMode(), 1);
     EXPECT_FALSE(doc.trackingMode()); // missing: off
     EXPECT_EQ(doc.settings().show(), QStringLiteral("Old"));
@@ -287,6 +314,27 @@ TEST_F(ShowFileTest, LifecycleChannelsChangedStateSnapshotsAndTemporaryFile)
     EXPECT_TRUE(QFile::exists(QDir(snapshots).filePath(QStringLiteral("Small Show~tmp.qzcues"))));
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("save_tmp_on_record"));
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
+TEST_F(ShowFileTest, AFailedTemporaryWriteIsLoggedAndLeavesNoFile)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    const QString snapshots = path(QStringLiteral("snapshots"));
+    // A folder in the place of the temporary file: the write cannot replace it.
+    ASSERT_TRUE(QDir().mkpath(QDir(snapshots).filePath(QStringLiteral("Show~tmp.qzcues"))));
+    defaults.setObjectForKey(snapshots, QStringLiteral("snapshot_directory"));
+    defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    doc.setFileURL(path(QStringLiteral("Show.qzcues")));
+    {
+        LogCapture log(path(QStringLiteral("tessaline.log")));
+        EXPECT_FALSE(doc.saveTemporaryFile());
+        EXPECT_TRUE(log.text().contains(QLatin1String("Show~tmp.qzcues"))) << log.text().toStdString();
+    }
+    EXPECT_TRUE(QDir(snapshots).entryList(QDir::Files).isEmpty());
+    defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
 }
 
 TEST_F(ShowFileTest, RevertReplacesTheWholeShowOrNothing)
