@@ -272,6 +272,9 @@ public:
     // A failed revert leaves the show as it was.
     bool revertToContentsOfURLOfTypeError(const QString &path, const QString &type, CTError *error) override;
     bool isReverting() const { return m_reverting; }
+    // A saved show's file becomes "last_file" only once it is written, so a
+    // failed save never names a file that does not hold the show.
+    void didSave(const QString &type, SaveOperation operation) override;
     // The types a save offers: save as only the show file; the other saves
     // the show file and USITT ASCII.
     static QStringList writableTypesForSaveOperation(SaveOperation operation);

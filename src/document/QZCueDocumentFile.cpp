@@ -369,8 +369,6 @@ std::optional<QByteArray> QZCueDocument::dataOfTypeError(const QString &type, CT
         data = root->nsdataWithDocType(QString());
         undo.setLevelsOfUndo(int(kSavedLevelsOfUndo));
         undo.setLevelsOfUndo(0);
-        if (!fileURL().isEmpty())
-            CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
         saveSnapshotData(*data);
     } else if (error) {
         *error = readError(type == QLatin1String(kAsciiType)
@@ -442,6 +440,12 @@ bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const 
         CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
     updateChangeCount(ChangeKind::Cleared);
     return true;
+}
+
+void QZCueDocument::didSave(const QString &type, SaveOperation)
+{
+    if (type == QLatin1String(kShowFileType) && !fileURL().isEmpty())
+        CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
 }
 
 QString QZCueDocument::profilesString() const

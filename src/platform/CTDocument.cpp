@@ -129,6 +129,7 @@ bool CTDocument::saveToURLOfTypeForSaveOperationError(const QString &path, const
         m_fileType = type;
         updateChangeCount(ChangeKind::Cleared);
     }
+    didSave(type, operation);
     return true;
 }
 

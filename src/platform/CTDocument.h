@@ -77,6 +77,9 @@ public:
 protected:
     // Runs after the bytes of a save are written and before they replace the file.
     virtual void willCommitSave(QSaveFile &) {}
+    // Runs once a save of a type has replaced the file (and, for save and
+    // save as, the document has taken it); never after a failed write.
+    virtual void didSave(const QString & /*type*/, SaveOperation) {}
     // The file's bytes; nullopt (with the error) when it cannot be read.
     static std::optional<QByteArray> readFileError(const QString &path, CTError *error);
 

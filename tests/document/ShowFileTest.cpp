@@ -159,6 +159,11 @@ TEST_F(ShowFileTest, SaveOpenSaveIsIdenticalAndKeepsLaterElements)
     EXPECT_EQ(bytesOf(path(QStringLiteral("b.qzcues"))), rich);
     EXPECT_EQ(CTUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("last_file")),
               path(QStringLiteral("b.qzcues")));
+    // A save that fails names no file that does not hold the show.
+    EXPECT_FALSE(opened.saveDocumentAs(path(QStringLiteral("missing/c.qzcues")), &error));
+    EXPECT_EQ(opened.fileURL(), path(QStringLiteral("b.qzcues")));
+    EXPECT_EQ(CTUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("last_file")),
+              path(QStringLiteral("b.qzcues")));
 }
 
 TEST_F(ShowFileTest, RichShowRoundTrip)
