@@ -3,6 +3,7 @@
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelPart.h"
+#include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexRef.h"
 #include "platform/AlertPresenter.h"
@@ -291,4 +292,38 @@ TEST_F(DocumentModelTest, ClearOrUnpatchAsksAndUndoes)
         EXPECT_EQ(doc.numberOfChannels(), 100) << button;
     }
     AlertPresenter::setCurrent(nullptr);
+}
+
+TEST_F(DocumentModelTest, ReplacementsOfAPatchOrTranslationsUndoToTheObjectBefore)
+{
+    CTUndoManager &undo = doc.undoManager();
+    const auto inUse = doc.channelsSetup();
+    const auto translations = doc.channelTranslations();
+    // The alternate alone: the patch in use stays as it is through undo and redo.
+    const auto alternate = inUse->copy();
+    undo.beginUndoGrouping();
+    doc.setAlternateChannelsSetupWithUndo(alternate);
+    doc.setChannelTranslationsWithUndo(QZChannelTranslations::channelTranslations());
+    undo.endUndoGrouping();
+    EXPECT_EQ(doc.altChannelsSetup(), alternate);
+    EXPECT_NE(doc.channelTranslations(), translations);
+    undo.undo();
+    EXPECT_FALSE(doc.altChannelsSetup());
+    EXPECT_EQ(doc.channelTranslations(), translations);
+    EXPECT_EQ(doc.channelsSetup(), inUse);
+    undo.redo();
+    EXPECT_EQ(doc.altChannelsSetup(), alternate);
+    EXPECT_EQ(doc.channelsSetup(), inUse);
+
+    // Patching in place comes back as the patch it was.
+    doc.channelsSetup()->unpatchAll();
+    undo.removeAllActions();
+    undo.beginUndoGrouping();
+    doc.patchOneToOne();
+    undo.endUndoGrouping();
+    EXPECT_EQ(doc.channelsSetup()->partForChannelNumberSubindex(9, 0)->baseAddress(), 9);
+    undo.undo();
+    const auto part = doc.channelsSetup()->partForChannelNumberSubindex(9, 0);
+    EXPECT_TRUE(!part || part->baseAddress() != 9);
+    EXPECT_EQ(doc.numberOfChannels(), 100);
 }
