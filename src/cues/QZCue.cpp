@@ -492,15 +492,37 @@ void QZCue::setupWithQZChannelsSetup(QZChannelsSetup *setup)
     ChannelArray channels;
     const qint64 count = setup->numberOfChannels();
     channels.reserve(size_t(count));
-    for (qint64 n = 1; n <= count; ++n) {
-        QZQChannel record;
-        if (const auto channelTemplate = setup->channelTemplateForNumber(n))
-            record.setupWithChannelTemplate(*channelTemplate);
-        if (size_t(n - 1) < m_channels.size())
-            record.setLevelsAndMarksFromQChannel(m_channels[size_t(n - 1)]);
-        channels.push_back(std::move(record));
-    }
+    for (qint64 n = 1; n <= count; ++n)
+        channels.push_back(laidOutChannel(*setup, n, channelRecord(n)));
     m_channels.swap(channels);
+}
+
+void QZCue::setupChannelWithQZChannelsSetup(qint64 channel, QZChannelsSetup *setup)
+{
+    if (!setup || channel < 1)
+        return;
+    std::lock_guard<QZChannelsSetup> guard(*setup);
+    if (channel > setup->numberOfChannels())
+        return;
+    if (channel <= numberOfChannels()) {
+        QZQChannel &record = m_channels[size_t(channel - 1)];
+        record = laidOutChannel(*setup, channel, &record);
+        return;
+    }
+    const qint64 count = setup->numberOfChannels();
+    m_channels.reserve(size_t(count));
+    for (qint64 n = numberOfChannels() + 1; n <= count; ++n)
+        m_channels.push_back(laidOutChannel(*setup, n, nullptr));
+}
+
+QZQChannel QZCue::laidOutChannel(const QZChannelsSetup &setup, qint64 channel, const QZQChannel *previous)
+{
+    QZQChannel record;
+    if (const auto channelTemplate = setup.channelTemplateForNumber(channel))
+        record.setupWithChannelTemplate(*channelTemplate);
+    if (previous)
+        record.setLevelsAndMarksFromQChannel(*previous);
+    return record;
 }
 
 void QZCue::updateForChannelsSetup()

@@ -172,6 +172,10 @@ public:
     void deleteChannelAtIndex(qint64 index);
     std::shared_ptr<QZChannelsSetup> channelsSetup() const;
     void setupWithQZChannelsSetup(QZChannelsSetup *setup);
+    // Lays out channel n alone from the patch, keeping its levels; a channel
+    // beyond the record first adds the patch's channels up to the patch's
+    // count. Costs one channel, not the whole record, when a parameter is new.
+    void setupChannelWithQZChannelsSetup(qint64 channel, QZChannelsSetup *setup);
     void updateForChannelsSetup();
 
     // Preset-group references: a group number, optionally "@" and a level.
@@ -316,6 +320,8 @@ protected:
     void addNumberAndWhatCSVLine(QString &text) const;
     QZQChannel *channelRecord(qint64 channel);
     const QZQChannel *channelRecord(qint64 channel) const;
+    // Channel n laid out from its patch template, with the levels and marks of previous.
+    static QZQChannel laidOutChannel(const QZChannelsSetup &setup, qint64 channel, const QZQChannel *previous);
     qint64 pairedCount(const QZCue &other) const;
     template <typename Fn> void forEachHighlighted(Fn fn) const;
 

@@ -91,7 +91,9 @@ qint64 QZCueList::indexOfCue(const QZCue *cue) const
 std::shared_ptr<QZCue> QZCueList::cueForCueNumberCreateChannelsSetup(float number, bool create,
                                                                      QZChannelsSetup *setup)
 {
-    if (auto found = existingCueForCueNumber(number); found || !create || number <= 0)
+    // An infinite or undefined number (a text such as "1e39") would be written
+    // as "inf" or "nan", which never reads back: no such cue is made.
+    if (auto found = existingCueForCueNumber(number); found || !create || !(number > 0) || !std::isfinite(number))
         return found;
     auto cue = createCueWithDocumentChannelsSetupUptimeDowntime(document(), setup, defaultUpTime(),
                                                                 defaultDownTime());

@@ -213,6 +213,15 @@ bool QZCueListParser::channelInRange(qint64 channel, const QString &channelText)
     return false;
 }
 
+bool QZCueListParser::subindexInRange(qint64 subindex, const QString &channelText)
+{
+    // No parameter has such a number; the patch would otherwise be given one.
+    if (subindex >= 0 && subindex <= QZLastCustomSubindex)
+        return true;
+    addMessage(QStringLiteral("Warning:  subindex outside 0-1499 (ignored) ") + channelText);
+    return false;
+}
+
 bool QZCueListParser::inLimitedRange(const QString &channelText) const
 {
     if (!m_limit_channel_range)
@@ -247,12 +256,14 @@ bool QZCueListParser::doChannelForSubPageChannelLevel(const QString &sub, const 
 
 namespace {
 
-// A record laid out before the patch grew gets the new slot before its level.
+// A record laid out before the patch grew gets the new slot before its level:
+// that one channel is laid out again, so a parameter new to the patch costs
+// one channel of one record, whatever the size of the show.
 void layOutIfMissing(QZCue &record, QZChannelsSetup *setup, qint64 channel, qint64 subindex)
 {
     if (setup && (channel > record.numberOfChannels() || !record.qLevelForChannelSubindex(channel, subindex))
         && setup->subchannelForNumberSubindex(channel, subindex))
-        record.setupWithQZChannelsSetup(setup);
+        record.setupChannelWithQZChannelsSetup(channel, setup);
 }
 
 } // namespace
@@ -269,6 +280,8 @@ bool QZCueListParser::doChannelForCueListCuePageChannelLevel(QZCueList *list, co
     decodeChannel(channel, c, s);
     if (!channelInRange(c, channel))
         return true;
+    if (!subindexInRange(s, channel))
+        return true;
     if (s >= kFineLow && s <= kFineHigh)
         return true;
 
@@ -282,11 +295,13 @@ bool QZCueListParser::doChannelForCueListCuePageChannelLevel(QZCueList *list, co
             const bool dotted = targetChannel.contains(u'.');
             if (dotted && s != 0)
                 continue;
+            const qint64 tc = channelNumberOf(targetChannel);
+            const qint64 ts = dotted ? CTStringUtilities::subIndexForString(targetChannel) : s;
+            if (!subindexInRange(ts, targetChannel))
+                continue;
             if (m_channelsSetup
                 && !m_channelsSetup->subchannelForStringInPartCreateKey(targetChannel, -1, false, QString()))
                 createSubchannelForChannel(targetChannel);
-            const qint64 tc = channelNumberOf(targetChannel);
-            const qint64 ts = dotted ? CTStringUtilities::subIndexForString(targetChannel) : s;
             qint64 address = 0;
             double proportion = 100;
             QZStringUtilities::decodeAddressLevelStringAddressLevel(target, address, proportion);

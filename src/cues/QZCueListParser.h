@@ -17,8 +17,8 @@ class QZSubindexList;
 // LINK, PART and TEXT set levels, times and texts; PATCH and the maker's patch
 // lines patch channels; CLEAR empties lists or the patch; SET CHANNELS sizes
 // the patch; channel translations move the file's channels onto the show's.
-// Channel numbers outside 1-2048 and addresses outside 1-6144 are refused with
-// a message.
+// Channel numbers outside 1-2048, addresses outside 1-6144 and subindices
+// outside 0-1499 are refused with a message.
 //
 // Changes the lists, patch and translations it is given (owned by the caller)
 // in place; owns its subindex list and the alternate patch it may make. One
@@ -143,6 +143,7 @@ protected:
 private:
     bool channelTextInRange(const QString &channelText);
     bool channelInRange(qint64 channel, const QString &channelText);
+    bool subindexInRange(qint64 subindex, const QString &channelText);
     bool inLimitedRange(const QString &channelText) const;
     std::shared_ptr<QZCue> recordInList(QZCueList *list, const QString &number, const QString &page);
     QZCue *lineRecordInList(QZCueList *list, const QString &number, const QString &page);

@@ -8,6 +8,7 @@
 #include "cues/QZSubList.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTXMLObject.h"
+#include "patch/QZChannelTranslations.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/KeyedArchive.h"
 #include "playback/QZCueActions.h"
@@ -238,6 +239,39 @@ TEST(CuePersistence, MarksAllAndMergingLimits)
     show.doc.cues()->addCuesFromXMLObjectMerging(*list, false);
     EXPECT_FLOAT_EQ(target->levelForChannelSubindex(1, 0), 80);
     EXPECT_TRUE(target->markForChannelSubindex(9, 0));
+}
+
+TEST(CuePersistence, MergingTranslatesLevelsAndMarks)
+{
+    // Another show's cue 4 with channel 7 at 60 (marked) and channel 2 at 20 (levels that are whole DMX values).
+    ShowFixture other;
+    auto source = other.cue(4);
+    source->setChannelSubindexLevel(7, 0, 60);
+    source->setChannelSubindexLevel(2, 0, 20);
+    source->setMarkedChannelsWithString(QStringLiteral("7"));
+    const auto list = other.doc.cues()->xmlObject();
+
+    // This show moves channel 7 onto 9.
+    ShowFixture show;
+    show.doc.channelTranslations()->patchAddressToItemNumberAsString(QStringLiteral("9"), QStringLiteral("7"));
+    {
+        ScopedPreference translate(QStringLiteral("translate_on_import"), true);
+        show.doc.cues()->addCuesFromXMLObjectMerging(*list, true);
+    }
+    const auto merged = show.doc.cues()->existingCueForCueNumber(4);
+    ASSERT_TRUE(merged);
+    EXPECT_FLOAT_EQ(merged->levelForChannelSubindex(9, 0), 60);
+    EXPECT_FLOAT_EQ(merged->levelForChannelSubindex(7, 0), 0);
+    EXPECT_FLOAT_EQ(merged->levelForChannelSubindex(2, 0), 20);
+    EXPECT_EQ(merged->markedChannelString(), QStringLiteral("9"));
+
+    // Without the preference the channels stay as they were.
+    ShowFixture plain;
+    plain.doc.channelTranslations()->patchAddressToItemNumberAsString(QStringLiteral("9"), QStringLiteral("7"));
+    plain.doc.cues()->addCuesFromXMLObjectMerging(*list, true);
+    const auto kept = plain.doc.cues()->existingCueForCueNumber(4);
+    EXPECT_FLOAT_EQ(kept->levelForChannelSubindex(7, 0), 60);
+    EXPECT_FLOAT_EQ(kept->levelForChannelSubindex(9, 0), 0);
 }
 
 TEST(CuePersistence, KeyedArchiveRoundTrip)

@@ -77,10 +77,8 @@ TEST(QZCueAsciiWriter, HexAndSixteenBitLevels)
     const QString expected = "\nCue 1\nUp 5\nDown 5\n"
                              "Chan 1@Hff 2@H80 \n"
                              "$$sChan 4.24@12.50000 4.2@Hff \n";
-    const QString text = QZCueAsciiWriter::asciiStringWithOptions(*cue, kHex | kSChan);
-    // The order of a channel's entries is the order of its levels.
-    EXPECT_TRUE(text == expected || text == QString(expected).replace("4.24@12.50000 4.2@Hff", "4.2@Hff 4.24@12.50000"))
-        << qPrintable(text);
+    // A channel's entries stand in the order of its parameters in the patch (24 was added first).
+    EXPECT_EQ(QZCueAsciiWriter::asciiStringWithOptions(*cue, kHex | kSChan), expected);
     EXPECT_EQ(QZCueAsciiWriter::asciiStringWithOptions(*cue, 0), "\nCue 1\nUp 5\nDown 5\nChan 1@100 2@50 \n");
 }
 

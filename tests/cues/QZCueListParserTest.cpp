@@ -125,6 +125,12 @@ TEST(QZCueListParser, TranslationsMoveLevelsOntoTheirTargets)
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("ascii_translate_htp"));
     EXPECT_FLOAT_EQ(float(cue->levelForChannelSubindex(14, 0)), 80);
 
+    // A target whose parameter no patch can have is skipped, and nothing is made for it.
+    translations->patchAddressToItemNumberAsString(QStringLiteral("15.-2"), QStringLiteral("9"));
+    ASSERT_TRUE(reader.parser.processPartialString("CUE 1\nCHAN 9 70\n"));
+    EXPECT_TRUE(reader.parser.message().contains("Warning:  subindex outside 0-1499 (ignored) 15.-2"));
+    EXPECT_EQ(reader.show.setup->subchannelForNumberSubindex(15, -2), nullptr);
+
     // CLEAR $$chanpatch clears them even though CLEAR is not allowed.
     ASSERT_TRUE(reader.parser.processPartialString("clear $$CHANPATCH\nCUE 1\nCHAN 7 20\n"));
     EXPECT_TRUE(translations->patchArrayForChannel(7).isEmpty());
@@ -137,7 +143,7 @@ TEST(QZCueListParser, NumbersOutsideThePatchRangeAreRefused)
     Reader reader(show, QZChannelTranslations::channelTranslations());
     ASSERT_TRUE(reader.parser.processString("SET CHANNELS 8\nPATCH 1 3 7000 100 99999 1 100\n"
                                             "$$patchchan 9999 3 2 5000\nCUE 1\nCHAN 3000@50 2@60 -4@10\n"
-                                            "ENDDATA\n"));
+                                            "$$sChan 5.-3@10 5.1500@20\nCUE 1e39\nCHAN 1 50\nENDDATA\n"));
     const QString m = reader.parser.message();
     EXPECT_TRUE(m.contains("line 2: Warning:  address outside 1-6144 (ignored) 7000")) << qPrintable(m);
     EXPECT_TRUE(m.contains("line 2: Warning:  channel outside 1-2048 (ignored) 99999")) << qPrintable(m);
@@ -145,8 +151,45 @@ TEST(QZCueListParser, NumbersOutsideThePatchRangeAreRefused)
     EXPECT_TRUE(m.contains("line 3: Warning:  channel outside 1-2048 (ignored) 5000")) << qPrintable(m);
     EXPECT_TRUE(m.contains("line 5: Warning:  channel outside 1-2048 (ignored) 3000")) << qPrintable(m);
     EXPECT_TRUE(m.contains("line 5: Warning:  channel outside 1-2048 (ignored) -4")) << qPrintable(m);
+    // No parameter numbered outside 0-1499 is made in the patch.
+    EXPECT_TRUE(m.contains("line 6: Warning:  subindex outside 0-1499 (ignored) 5.-3")) << qPrintable(m);
+    EXPECT_TRUE(m.contains("line 6: Warning:  subindex outside 0-1499 (ignored) 5.1500")) << qPrintable(m);
+    EXPECT_EQ(reader.show.setup->subchannelForNumberSubindex(5, -3), nullptr);
     EXPECT_EQ(reader.show.setup->numberOfChannels(), 8);
+    // A number too large for a cue ("inf" once written) makes no cue.
+    ASSERT_EQ(reader.show.doc.cues()->count(), 1);
     EXPECT_FLOAT_EQ(float(reader.show.doc.cues()->existingCueForCueNumber(1)->levelForChannelSubindex(2, 0)), 60);
+    EXPECT_FLOAT_EQ(float(reader.show.doc.cues()->existingCueForCueNumber(1)->levelForChannelSubindex(1, 0)), 0);
+}
+
+TEST(QZCueListParser, PatchPagesAndClearFollowTheirSwitches)
+{
+    ShowFixture show(4);
+    const QString text = "PATCH 1 3 12 80\nPATCH 2 4 2.1 100\nCUE 1\nCHAN 1 50\nCLEAR cues\nENDDATA\n";
+    {
+        Reader reader(show);
+        ASSERT_TRUE(reader.parser.processString(text)) << qPrintable(reader.parser.message());
+        const auto three = reader.show.setup->subchannelForNumberSubindex(3, 0);
+        ASSERT_TRUE(three);
+        EXPECT_EQ(three->address(), 12);
+        EXPECT_DOUBLE_EQ(three->level(), 80);
+        // Page 2 goes to the alternate patch, made from the show's own.
+        const auto alt = reader.parser.altChannelsSetup();
+        ASSERT_TRUE(alt);
+        EXPECT_EQ(alt->subchannelForNumberSubindex(4, 0)->address(), 513);
+        EXPECT_EQ(reader.show.setup->subchannelForNumberSubindex(4, 0)->address(), 4);
+        // CLEAR is not allowed by default.
+        EXPECT_EQ(reader.show.doc.cues()->count(), 1);
+    }
+    {
+        Reader reader(show);
+        reader.parser.setShouldAllowPatch(false);
+        reader.parser.setAllowClear(true);
+        ASSERT_TRUE(reader.parser.processString(text));
+        EXPECT_EQ(reader.show.setup->subchannelForNumberSubindex(3, 0)->address(), 3);
+        EXPECT_FALSE(reader.parser.altChannelsSetup());
+        EXPECT_EQ(reader.show.doc.cues()->count(), 0);
+    }
 }
 
 TEST(QZCueListParser, SetChannelsIsBoundedAndCanBeRefused)
@@ -209,10 +252,11 @@ TEST(QZCueListParser, FineSubindicesAreDroppedAndLateParametersKeepEveryLevel)
     QString text;
     for (int n = 1; n <= 30; ++n)
         text += QString("CUE %1\nCHAN 1 %1\n").arg(n);
-    text += "CUE 31\n$$sChan 2.24@55 2.502@9\nCUE 2\n$$sChan 3.16@12\nCUE 32\nCHAN 6 66\nENDDATA\n";
+    text += "CUE 31\nCHAN 3 77\n$$sChan 2.24@55 2.502@9\nCUE 2\n$$sChan 3.16@12\nCUE 32\nCHAN 6 66\nENDDATA\n";
     ASSERT_TRUE(reader.parser.processString(text)) << qPrintable(reader.parser.message());
     const auto &cues = *reader.show.doc.cues();
     EXPECT_FLOAT_EQ(float(cues.existingCueForCueNumber(31)->levelForChannelSubindex(2, 24)), 55);
+    EXPECT_FLOAT_EQ(float(cues.existingCueForCueNumber(31)->levelForChannelSubindex(3, 0)), 77);
     EXPECT_EQ(cues.existingCueForCueNumber(31)->qLevelForChannelSubindex(2, 502), nullptr);
     EXPECT_FLOAT_EQ(float(cues.existingCueForCueNumber(2)->levelForChannelSubindex(3, 16)), 12);
     // Every cue is laid out for the grown patch at the end.
