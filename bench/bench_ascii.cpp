@@ -1,7 +1,8 @@
 // USITT ASCII cue text of a large show: 1,000 cues over a full 2,048-channel
 // patch, written as text and read back into a fresh show. Prints wall time
 // per direction and, as counters, each direction's peak resident memory
-// (peak_MB) and the memory one run leaves in use (held_MB).
+// (peak_MB) and the memory one run leaves in use (held_MB). Also an import
+// into a new show whose patch grows and whose parameters first appear late.
 #include "cues/QZCue.h"
 #include "cues/QZCueAsciiWriter.h"
 #include "cues/QZCueList.h"
@@ -25,10 +26,10 @@ constexpr int kCues = 1000;
 
 struct Show
 {
-    Show()
+    explicit Show(qint64 channels = kChannels)
     {
         setup = doc.channelsSetup();
-        setup->setNumberOfChannels(kChannels);
+        setup->setNumberOfChannels(channels);
         setup->patchOneToOne();
         setup->makeSubchannelRefs();
     }
@@ -129,19 +130,17 @@ void BM_AsciiWriteThousandCues(benchmark::State &state)
 }
 BENCHMARK(BM_AsciiWriteThousandCues)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// cold:0 reads where the show before was freed, so the allocator hands its
-// memory out again (an import in a running console); cold:1 first gives that
-// memory back to the system, so every level's storage is new memory again.
-void BM_AsciiReadThousandCues(benchmark::State &state)
+// Reads the text into a fresh show whose patch has the given channels, as an
+// import does (the parser's highest channel is the patch size).
+void readIntoNewShows(benchmark::State &state, const QString &text, qint64 channels, bool cold)
 {
-    const bool cold = state.range(0) != 0;
-    const QString &text = showText();
     const MemoryFigures memory(cold);
     double held = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto show = std::make_unique<Show>();
+        auto show = std::make_unique<Show>(channels);
         QZCueListParser parser(show->doc.cues(), show->setup, false, nullptr);
+        parser.setHighestChannel(channels);
         if (cold)
             malloc_trim(0);
         const double before = heapMegabytes();
@@ -155,7 +154,49 @@ void BM_AsciiReadThousandCues(benchmark::State &state)
     state.counters["bytes"] = double(text.size());
     memory.report(state, held);
 }
+
+// cold:0 reads where the show before was freed, so the allocator hands its
+// memory out again (an import in a running console); cold:1 first gives that
+// memory back to the system, so every level's storage is new memory again.
+void BM_AsciiReadThousandCues(benchmark::State &state)
+{
+    readIntoNewShows(state, showText(), kChannels, state.range(0) != 0);
+}
 BENCHMARK(BM_AsciiReadThousandCues)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An import into a new show: the patch starts with one channel and grows to
+// the file's 2,048 while the first cue is read; from the second cue on each
+// cue brings a colour parameter that no cue had before (on the channel of its
+// own number), and the last cue one more on every channel, so records are
+// laid out for parameters that first appear late. The cue count is the
+// argument: the time grows with the size of the file, not with the cues or
+// channels times the new parameters.
+QString lateParameterText(int cues)
+{
+    QString text;
+    for (int i = 1; i <= cues; ++i) {
+        text += QStringLiteral("\nCue %1\n").arg(i);
+        for (qint64 n = 1; n <= kChannels; n += 9) {
+            text += QStringLiteral("Chan ");
+            for (qint64 m = n; m < n + 9 && m <= kChannels; ++m)
+                text += QStringLiteral("%1@%2 ").arg(m).arg((m + i) % 101);
+            text += u'\n';
+        }
+        if (i > 1)
+            text += QStringLiteral("$$sChan %1.24@50\n").arg(i);
+    }
+    // The last cue brings another parameter on every channel at once.
+    for (qint64 n = 1; n <= kChannels; ++n)
+        text += QStringLiteral("$$sChan %1.16@25\n").arg(n);
+    return text + QStringLiteral("ENDDATA\n");
+}
+
+void BM_AsciiImportLateParameters(benchmark::State &state)
+{
+    readIntoNewShows(state, lateParameterText(int(state.range(0))), 1, false);
+}
+BENCHMARK(BM_AsciiImportLateParameters)->ArgName("cues")->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
