@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -107,6 +108,12 @@ public:
     }
     // Stops all playback (a revert runs it first; playback installs it).
     void setStopAllHandler(std::function<void()> handler) { m_stopAll = std::move(handler); }
+    // Lays out what playback keeps per channel on a new patch; called with the
+    // live-state lock held (playback installs it).
+    void setChannelsSetupChangedHandler(std::function<void(QZChannelsSetup *)> handler)
+    {
+        m_channelsSetupChanged = std::move(handler);
+    }
 
     // YES while effects run (a link-while action then keeps its link).
     bool shouldFollowLink() const { return m_runningEffects > 0; }
@@ -271,7 +278,8 @@ public:
     // succeeds is the fresh model swapped in, under the lock, in one short step.
     // A failed revert leaves the show as it was.
     bool revertToContentsOfURLOfTypeError(const QString &path, const QString &type, CTError *error) override;
-    bool isReverting() const { return m_reverting; }
+    // Read by the output thread as well.
+    bool isReverting() const { return m_reverting.load(); }
     // A saved show's file becomes "last_file" only once it is written, so a
     // failed save never names a file that does not hold the show.
     void didSave(const QString &type, SaveOperation operation) override;
@@ -320,7 +328,7 @@ private:
     const QZDocumentWindowState *m_windowState = nullptr;
     int m_display_mode = 0;
     bool m_live_mode = false;
-    bool m_reverting = false;
+    std::atomic<bool> m_reverting{false};
     // Counted among the open shows once a read has succeeded.
     bool m_countedOpen = false;
     bool m_windowLoaded = false;
@@ -343,6 +351,7 @@ private:
     std::function<void(QZSub &, float)> m_subChanged;
     std::function<void(const QZCueAction &)> m_cueActionHandler;
     std::function<void()> m_stopAll;
+    std::function<void(QZChannelsSetup *)> m_channelsSetupChanged;
     mutable std::recursive_mutex m_liveStateLock;
 };
 

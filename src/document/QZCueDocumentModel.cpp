@@ -95,6 +95,8 @@ void QZCueDocument::takeShowModelFrom(QZCueDocument &fresh)
     m_currentgroup.reset();
     m_currentsub.reset();
     m_liveCue->setupWithQZChannelsSetup(setup.get());
+    if (m_channelsSetupChanged)
+        m_channelsSetupChanged(setup.get());
     m_liveCue->setCurrentQZCue(m_cues->initialCue());
 }
 
@@ -429,6 +431,8 @@ void QZCueDocument::updateAllForChannelsSetup()
     setup->makeSubchannelRefs();
     m_cues->updateForChannelsSetup();
     m_liveCue->setupWithQZChannelsSetup(setup.get());
+    if (m_channelsSetupChanged)
+        m_channelsSetupChanged(setup.get());
     m_groups->updateForChannelsSetup();
     m_subs->updateForChannelsSetup();
     updateSubindexList();

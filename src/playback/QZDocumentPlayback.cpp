@@ -30,7 +30,6 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
       m_manager(manager),
       m_fadeBuffer(std::make_shared<QZFadeBuffer>(this, clock)),
       m_liveController(std::make_unique<QZLiveController>(*this, clock)),
-      m_subs(std::make_shared<QZSubList>(&document)),
       m_wake(std::make_unique<MainThreadWake>([this] { reportsArrived(); }))
 {
     const auto setup = document.channelsSetup();
@@ -39,6 +38,8 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     readPreferences();
     m_doc.setFadeBuffer(m_fadeBuffer.get());
     m_doc.setCueActionHandler([this](const QZCueAction &action) { executeCueAction(action); });
+    m_doc.setStopAllHandler([this] { stopAll(); });
+    m_doc.setChannelsSetupChangedHandler([this](QZChannelsSetup *s) { setupSubBuffersWithChannelsSetup(s); });
     if (auto *m = this->manager())
         m->addFadeBuffer(m_fadeBuffer);
 }
@@ -47,6 +48,8 @@ QZDocumentPlayback::~QZDocumentPlayback()
 {
     setClosing(true);
     m_doc.setCueActionHandler(nullptr);
+    m_doc.setStopAllHandler(nullptr);
+    m_doc.setChannelsSetupChangedHandler(nullptr);
     m_doc.setFadeBuffer(nullptr);
 }
 
@@ -68,10 +71,20 @@ void QZDocumentPlayback::setClosing(bool closing)
     }
 }
 
-void QZDocumentPlayback::setSubList(std::shared_ptr<QZSubList> subs)
+QZSubList *QZDocumentPlayback::subList() const
 {
-    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-    m_subs = subs ? std::move(subs) : std::make_shared<QZSubList>(&m_doc);
+    return dynamic_cast<QZSubList *>(m_doc.subs().get());
+}
+
+bool QZDocumentPlayback::isReverting() const
+{
+    return m_doc.isReverting();
+}
+
+void QZDocumentPlayback::setupSubBuffersWithChannelsSetup(QZChannelsSetup *setup)
+{
+    m_subbuffer->setupWithQZChannelsSetup(setup);
+    m_isubbuffer->setupWithQZChannelsSetup(setup);
 }
 
 void QZDocumentPlayback::readPreferences()
@@ -117,7 +130,8 @@ void QZDocumentPlayback::startFadeToCueNumberAllowFollowManual(float number, boo
 void QZDocumentPlayback::startFadeToSubNumberAllowFollowManual(float number, bool allowFollow, bool manual)
 {
     m_followenabled = allowFollow;
-    auto sub = m_subs->existingCueForCueNumber(number);
+    QZSubList *subs = subList();
+    auto sub = subs ? subs->existingCueForCueNumber(number) : nullptr;
     if (!sub)
         return;
     startFadeToQZCueStopIfFadingManual(sub, true, manual);
@@ -304,7 +318,7 @@ void QZDocumentPlayback::doFadeHasEnded()
     m_liveController->setFollowCountdownString(QStringLiteral(""));
     setSubsFadeMode(0);
     QZLiveCue &live = *m_doc.liveCue();
-    if (m_closing.load() || m_reverting.load()) {
+    if (m_closing.load() || isReverting()) {
         outputsFadeFinished();
         live.setIsRunning(false);
         return;
@@ -342,7 +356,7 @@ void QZDocumentPlayback::doFadeHasEnded()
 
 void QZDocumentPlayback::fadeProgress()
 {
-    if (m_closing.load() || m_reverting.load())
+    if (m_closing.load() || isReverting())
         return;
     m_progressPending.store(false);
     {
@@ -475,7 +489,8 @@ void QZDocumentPlayback::setSubMasterLevel(QZSub &sub, float level)
 
 void QZDocumentPlayback::setSubForStringMasterLevel(const QString &name, float level)
 {
-    if (auto sub = std::dynamic_pointer_cast<QZSub>(m_subs->existingCueForNumberString(name))) {
+    QZSubList *subs = subList();
+    if (auto sub = subs ? std::dynamic_pointer_cast<QZSub>(subs->existingCueForNumberString(name)) : nullptr) {
         if (sub->masterLevel() != level)
             setSubMasterLevel(*sub, level);
     } else if (name == QLatin1String("sm")) {
@@ -514,7 +529,8 @@ void QZDocumentPlayback::setSubsFadeMode(int mode)
 
 void QZDocumentPlayback::clearAllSubmasters()
 {
-    m_subs->clearMasterLevels();
+    if (QZSubList *subs = subList())
+        subs->clearMasterLevels();
     updateSubBuffer();
     setSubsMasterLevel(1.0f);
 }
@@ -529,7 +545,7 @@ void QZDocumentPlayback::sendCurrentCueToDMXInterface()
 
 void QZDocumentPlayback::updateSubBuffer()
 {
-    if (m_closing.load() || m_reverting.load())
+    if (m_closing.load() || isReverting())
         return;
     m_subbufferNeedsUpdate.store(true);
     wakeOutputLoop();
@@ -550,7 +566,7 @@ void QZDocumentPlayback::setFadeBufferChannelsSetup()
 
 bool QZDocumentPlayback::updateFadeBufferWithCurrentCueIfNeeded()
 {
-    if (!m_currentCueWantsSent.load() || m_closing.load() || m_reverting.load())
+    if (!m_currentCueWantsSent.load() || m_closing.load() || isReverting())
         return false;
     std::unique_lock<std::recursive_mutex> live(m_doc.liveStateLock(), std::try_to_lock);
     if (!live.owns_lock())
@@ -569,7 +585,7 @@ bool QZDocumentPlayback::updateFadeBufferWithCurrentCueIfNeeded()
 
 bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
 {
-    if (!m_subbufferNeedsUpdate.load() || m_closing.load() || m_reverting.load())
+    if (!m_subbufferNeedsUpdate.load() || m_closing.load() || isReverting())
         return false;
     std::unique_lock<std::recursive_mutex> live(m_doc.liveStateLock(), std::try_to_lock);
     if (!live.owns_lock())
@@ -578,8 +594,9 @@ bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
     m_subbuffer->clearLevelsForSubindex(-2);
     m_isubbuffer->clearLevelsForSubindex(-3);
     QZLiveCue *liveCue = m_doc.liveCue().get();
-    m_subs->updateSubBufferCueInhibitBufferCueLiveCueMaster(*m_subbuffer, *m_isubbuffer, liveCue,
-                                                            m_fadeBuffer->subsMasterLevel());
+    if (QZSubList *subs = subList())
+        subs->updateSubBufferCueInhibitBufferCueLiveCueMaster(*m_subbuffer, *m_isubbuffer, liveCue,
+                                                              m_fadeBuffer->subsMasterLevel());
     m_fadeBuffer->updateSubBufferWithCueInhibitiveUnlessMarkedInCue(*m_subbuffer, *m_isubbuffer,
                                                                     m_markOverSub.load() ? liveCue : nullptr);
     if (liveCue && !liveCue->isRunning()) {

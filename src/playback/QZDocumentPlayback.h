@@ -16,6 +16,7 @@ namespace tessaline {
 class MainThreadWake;
 class QZCue;
 class QZCueAction;
+class QZChannelsSetup;
 class QZCueDocument;
 class QZFadeBuffer;
 class QZFadeBufferManager;
@@ -49,12 +50,11 @@ public:
     QZCueDocument &document() const { return m_doc; }
     const std::shared_ptr<QZFadeBuffer> &fadeBuffer() const { return m_fadeBuffer; }
     QZLiveController &liveController() const { return *m_liveController; }
-    const std::shared_ptr<QZSubList> &subList() const { return m_subs; }
-    void setSubList(std::shared_ptr<QZSubList> subs);
+    // The show's sub list (none when the show holds another kind of list).
+    QZSubList *subList() const;
     // Preferences the output thread needs, read here into snapshots.
     void readPreferences();
     void setClosing(bool closing);
-    void setReverting(bool reverting) { m_reverting.store(reverting); }
 
     // Fades.
     void startFadeToCueNumberAllowFollowManual(float number, bool allowFollow, bool manual);
@@ -135,12 +135,14 @@ private:
     void outputsFadeFinished();
     void wakeOutputLoop();
     QZFadeBufferManager *manager() const;
+    bool isReverting() const;
+    // The patch changed: the sub buffers are laid out on it (live-state lock held).
+    void setupSubBuffersWithChannelsSetup(QZChannelsSetup *setup);
 
     QZCueDocument &m_doc;
     QZFadeBufferManager *m_manager;
     std::shared_ptr<QZFadeBuffer> m_fadeBuffer;
     std::unique_ptr<QZLiveController> m_liveController;
-    std::shared_ptr<QZSubList> m_subs;
     std::shared_ptr<QZCue> m_subbuffer;
     std::shared_ptr<QZCue> m_isubbuffer;
     std::function<void(const QZCueAction &)> m_externalActions;
@@ -161,7 +163,6 @@ private:
 
     // Shared with the output thread.
     std::atomic<bool> m_closing{false};
-    std::atomic<bool> m_reverting{false};
     std::atomic<bool> m_currentCueWantsSent{false};
     std::atomic<bool> m_subbufferNeedsUpdate{false};
     std::atomic<bool> m_sendAsChannels{false};

@@ -2,8 +2,11 @@
 
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
+#include "platform/CTError.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZCueAction.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +282,40 @@ TEST_F(Playback, SubsFadeWithTheCueAndCounterActions)
     EXPECT_EQ(show.playback->subsFadeMode(), 0);
     show.live().go();
     EXPECT_FLOAT_EQ(currentNumber(), 3);
+}
+
+TEST_F(Playback, TheShowsOwnSubsPlayAndARevertStopsPlaybackOnTheFilesPatch)
+{
+    show.cue(1, 1, 10, 100, 0, 0);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    const auto sub = show.doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, show.doc.channelsSetup().get());
+    show.doc.setCueChannelSubindexLevel(sub, 20, 0, 100);
+    show.playback->setSubForStringMasterLevel(QStringLiteral("1"), 50);
+    passAt(0);
+    EXPECT_EQ(out->levels[19], 128);
+
+    QTemporaryDir dir;
+    CTError error;
+    ASSERT_TRUE(show.doc.saveDocumentAs(dir.filePath(QStringLiteral("show.qzcues")), &error));
+    // The show grows past the file's patch and a fade runs when it reverts.
+    ASSERT_TRUE(show.doc.setUndoableNumberOfChannels(300));
+    EXPECT_EQ(show.playback->subBuffer()->numberOfChannels(), 300);
+    show.cue(2, 1, 10, 50, 4, 4);
+    clock->set(1005);
+    show.live().goToCueNamed(QStringLiteral("2"));
+    passAt(6);
+    ASSERT_TRUE(running());
+
+    ASSERT_TRUE(show.doc.revertDocumentToSaved(&error)) << error.description().toStdString();
+    passAt(6.5);
+    EXPECT_FALSE(running());
+    EXPECT_FALSE(show.doc.isReverting());
+    EXPECT_EQ(show.playback->subBuffer()->numberOfChannels(), 100);
+    EXPECT_EQ(show.playback->inhibitiveSubBuffer()->numberOfChannels(), 100);
+    // The file's sub, not the one before the revert, answers its fader.
+    show.playback->setSubForStringMasterLevel(QStringLiteral("1"), 100);
+    passAt(7);
+    EXPECT_EQ(out->levels[19], 255);
 }
 
 } // namespace
