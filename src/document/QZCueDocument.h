@@ -91,7 +91,9 @@ public:
 
     // Playback: the show's fade buffer (none until playback gives one).
     QZFadeBufferInterface *fadeBuffer() const { return m_fadeBuffer; }
-    void setFadeBuffer(QZFadeBufferInterface *fadeBuffer) { m_fadeBuffer = fadeBuffer; }
+    // The buffer takes over the show's output profiles; a buffer leaving hands
+    // its profiles and output state back to the show file's elements.
+    void setFadeBuffer(QZFadeBufferInterface *fadeBuffer);
     // Raises the flag that the current cue must be sent to the outputs.
     void sendCurrentCueToDMXInterface();
     bool needsToSendCurrentCue() const { return m_sendCurrentCue; }
@@ -247,8 +249,8 @@ public:
     qint64 subindexForSubindexString(const QString &text) const;
     qint64 subindexForTitle(const QString &title) const;
     void setKeyForSubindex(const QString &key, qint64 subindex);
-    // The output profiles as text; null while they are the defaults. Kept
-    // with the show file's elements until the fade buffer holds them.
+    // The output profiles as text; null while they are the defaults. Held by
+    // the fade buffer when there is one, else kept with the file's elements.
     QString profilesString() const;
     void setProfilesString(const QString &text);
 
@@ -308,6 +310,10 @@ private:
     // attributes; re-points their owners to this document and sets the live
     // cue up on the new patch. The caller holds the live-state lock.
     void takeShowModelFrom(QZCueDocument &fresh);
+    // The profiles just read from a file go into the fade buffer, if any.
+    void fadeBufferTakesKeptProfiles();
+    // Writes "profiles" or "outputstate" from the fade buffer, or as kept.
+    void addFadeBufferElements(CTXMLObject &root, const QString &name) const;
     std::shared_ptr<QZCueList> listForMode(int mode) const;
     // Makes the stored patch's profile text (none: the defaults) the profiles in use.
     void loadAlternateProfilesString();

@@ -22,6 +22,7 @@
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
+#include "playback/QZFadeBufferInterface.h"
 #include "platform/AlertPresenter.h"
 #include "platform/CTSafeFile.h"
 #include "platform/CTUndoManager.h"
@@ -165,7 +166,7 @@ CTXMLObject::Ptr QZCueDocument::xmlObject()
     root->addChildWithIdent(QStringLiteral("user_subchannels"))->adoptChild(m_userDefinedSubchannels->xmlobject());
     root->adoptChild(m_translations->xmlObject());
     addKept(*root, m_fileElements, kOSCDestinations, true);
-    addKept(*root, m_fileElements, kProfiles, false);
+    addFadeBufferElements(*root, kProfiles);
     root->adoptChild(m_cues->xmlObject());
     addKept(*root, m_fileElements, kEffects, false);
     addKept(*root, m_fileElements, kSequences, false);
@@ -186,7 +187,7 @@ CTXMLObject::Ptr QZCueDocument::xmlObject()
                          : masterDisplayMode();
     root->addChildWithIdentIntData(QStringLiteral("mdmode"), mode);
     root->addChildWithIdentIntegerData(QStringLiteral("inspector-tab"), s.selectedTab());
-    addKept(*root, m_fileElements, kOutputState, true);
+    addFadeBufferElements(*root, kOutputState);
     addKept(*root, m_fileElements, kDisplayConfigs, true);
     return root;
 }
@@ -307,6 +308,7 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
     for (const QString &name : {kOSCDestinations, kProfiles})
         if (const auto element = child(root, name))
             m_fileElements.setElement(name, element);
+    fadeBufferTakesKeptProfiles();
     // 9. Cue lists, only with a channel count.
     if (countElement) {
         if (const auto element = child(root, QStringLiteral("cues")))
@@ -450,12 +452,20 @@ void QZCueDocument::didSave(const QString &type, SaveOperation)
 
 QString QZCueDocument::profilesString() const
 {
+    if (m_fadeBuffer)
+        return m_fadeBuffer->profilesAreDefault() ? QString() : m_fadeBuffer->profilesStringRepresentation();
     const QString text = m_fileElements.dataOfElement(kProfiles);
     return text.isEmpty() ? QString() : text;
 }
 
 void QZCueDocument::setProfilesString(const QString &text)
 {
+    if (m_fadeBuffer) {
+        m_fadeBuffer->initProfiles();
+        if (!text.isEmpty())
+            m_fadeBuffer->setProfilesFromString(text);
+        return;
+    }
     // An empty text is the default profiles, which the show file leaves out.
     if (text.isEmpty()) {
         m_fileElements.removeElement(kProfiles);
@@ -464,6 +474,43 @@ void QZCueDocument::setProfilesString(const QString &text)
     auto element = CTXMLObject::objectWithIdent(kProfiles);
     element->setData(text);
     m_fileElements.setElement(kProfiles, element);
+}
+
+void QZCueDocument::setFadeBuffer(QZFadeBufferInterface *fadeBuffer)
+{
+    if (fadeBuffer == m_fadeBuffer)
+        return;
+    // The profiles and output state move with the buffer that holds them, so
+    // a show saved after its playback has gone still has them.
+    if (m_fadeBuffer) {
+        const QString profiles = profilesString();
+        auto state = CTXMLObject::objectWithIdent(kOutputState);
+        state->setData(m_fadeBuffer->bufferStateString());
+        m_fileElements.setElement(kOutputState, state);
+        m_fadeBuffer = nullptr;
+        setProfilesString(profiles);
+    }
+    const QString kept = profilesString();
+    m_fadeBuffer = fadeBuffer;
+    if (m_fadeBuffer)
+        setProfilesString(kept);
+}
+
+void QZCueDocument::fadeBufferTakesKeptProfiles()
+{
+    if (m_fadeBuffer)
+        setProfilesString(m_fileElements.dataOfElement(kProfiles));
+}
+
+void QZCueDocument::addFadeBufferElements(CTXMLObject &root, const QString &name) const
+{
+    if (!m_fadeBuffer) {
+        addKept(root, m_fileElements, name, name == kOutputState);
+        return;
+    }
+    const QString text = name == kOutputState ? m_fadeBuffer->bufferStateString() : profilesString();
+    if (name == kOutputState || !text.isEmpty())
+        root.addChildWithIdent(name)->setData(text);
 }
 
 QStringList QZCueDocument::writableTypesForSaveOperation(SaveOperation operation)

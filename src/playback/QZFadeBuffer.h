@@ -134,14 +134,14 @@ public:
     void setDimmerCheckWithCommandString(const QString &command);
 
     // Dimmer profiles per DMX address.
-    void initProfiles();
+    void initProfiles() override;
     void initProfilesForUniverse(int universe);
-    bool profilesAreDefault() const;
+    bool profilesAreDefault() const override;
     quint8 profileForDimmer(qint64 address) const;
     void setProfileForDimmer(quint8 profile, qint64 address);
-    QString profilesStringRepresentation() const;
+    QString profilesStringRepresentation() const override;
     QString profilesStringRepresentationForUniverse(int universe) const;
-    void setProfilesFromString(const QString &text);
+    void setProfilesFromString(const QString &text) override;
     void setProfilesFromStringUniverse(const QString &text, int universe);
     std::shared_ptr<CTXMLObject> xmlobject() const;
     // The profile table: one row per address.
@@ -152,7 +152,7 @@ public:
     void setProfileStringForRow(const QString &text, qint64 row);
 
     // The show file's "outputstate".
-    QString bufferStateString() const;
+    QString bufferStateString() const override;
     void setBufferStateWithString(const QString &text);
 
     std::shared_ptr<QZChannelsSetup> channelsSetup() const;

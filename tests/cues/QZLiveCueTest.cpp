@@ -21,6 +21,11 @@ public:
     {
         overrides.emplace_back(index, level);
     }
+    void initProfiles() override {}
+    bool profilesAreDefault() const override { return true; }
+    QString profilesStringRepresentation() const override { return QString(); }
+    void setProfilesFromString(const QString &) override {}
+    QString bufferStateString() const override { return QString(); }
     bool m_fading = false;
     std::vector<std::pair<qint64, double>> overrides;
 };

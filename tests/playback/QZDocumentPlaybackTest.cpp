@@ -6,6 +6,7 @@
 #include "platform/CTUserDefaults.h"
 #include "playback/QZCueAction.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -316,6 +317,37 @@ TEST_F(Playback, TheShowsOwnSubsPlayAndARevertStopsPlaybackOnTheFilesPatch)
     show.playback->setSubForStringMasterLevel(QStringLiteral("1"), 100);
     passAt(7);
     EXPECT_EQ(out->levels[19], 255);
+}
+
+TEST_F(Playback, TheFadeBufferHoldsTheShowsProfilesThroughSaveRevertAndItsOwnEnd)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("show.qzcues"));
+    const auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QZFadeBuffer &buffer = show.buffer();
+    buffer.setProfileForDimmer(4, 3);
+    CTError error;
+    ASSERT_TRUE(show.doc.saveDocumentAs(file, &error));
+    EXPECT_TRUE(bytes(file).contains("<profiles>3=4,U,,U,,U,</profiles>"));
+
+    buffer.setProfileForDimmer(0, 3);
+    buffer.setProfileForDimmer(1, 9);
+    ASSERT_TRUE(show.doc.revertDocumentToSaved(&error));
+    EXPECT_EQ(buffer.profileForDimmer(3), 4);
+    EXPECT_EQ(buffer.profileForDimmer(9), 0);
+
+    // Without playback the show keeps what its buffer held; a new buffer takes it up.
+    buffer.setProfileForDimmer(2, 5);
+    show.playback.reset();
+    const QString copy = dir.filePath(QStringLiteral("copy.qzcues"));
+    ASSERT_TRUE(show.doc.saveDocumentTo(copy, QStringLiteral("tessaline.qzcues"), &error));
+    EXPECT_TRUE(bytes(copy).contains("<profiles>3=4,5=2,U,,U,,U,</profiles>"));
+    QZDocumentPlayback again(show.doc, clock, &manager);
+    EXPECT_EQ(again.fadeBuffer()->profileForDimmer(5), 2);
+    EXPECT_EQ(again.fadeBuffer()->profileForDimmer(3), 4);
 }
 
 } // namespace
