@@ -199,6 +199,10 @@ public:
     std::shared_ptr<QZCue> nextCue() const;
     // The number text of the group after (or before) the named one, wrapping.
     QString adjacentGroupForGroupNext(const QString &name, bool next) const;
+    // Whether the channel display scrolls on a wheel event rather than
+    // changing levels: not while a sub or group command is typed
+    // (command: the command line's current text), nor with a channel highlighted.
+    bool shouldScrollNormally(const QString &command) const;
 
     // "patch_hilited_to" (posted on the main thread, the address text as its
     // QString payload): patches the highlighted channel to that address and,

@@ -404,6 +404,13 @@ std::shared_ptr<QZCue> QZCueDocument::nextCue() const
     return next && m_cues->indexOfCue(next.get()) != QZCue::kNotFound ? next : nullptr;
 }
 
+bool QZCueDocument::shouldScrollNormally(const QString &command) const
+{
+    if (command.startsWith(QLatin1String("sub")) || command.startsWith(QLatin1String("group")))
+        return false;
+    return channelsSetup()->numberOfFirstHighlightedChannel() == QZChannelsSetup::kNotFound;
+}
+
 QString QZCueDocument::adjacentGroupForGroupNext(const QString &name, bool next) const
 {
     const auto group = m_groups->cueForDescriptionString(name);

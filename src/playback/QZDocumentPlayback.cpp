@@ -390,6 +390,38 @@ void QZDocumentPlayback::setCueForFade(const std::shared_ptr<QZCue> &cue)
     setLiveCueNextCue(cue);
 }
 
+bool QZDocumentPlayback::goToCue(const QString &description)
+{
+    const auto list = m_doc.currentCueList();
+    const auto cue = list ? list->cueForDescriptionString(description) : nullptr;
+    if (!cue)
+        return false;
+    if (m_doc.liveMode())
+        setCueForFade(cue);
+    m_doc.setCurrentCueAndUpdate(cue);
+    return true;
+}
+
+void QZDocumentPlayback::setCueSheetSelectedCueAndGo(const std::shared_ptr<QZCue> &cue, bool go, bool cueSheetIsMain)
+{
+    setCueForFade(cue);
+    if (m_doc.displayMode() == 0 && !m_doc.liveMode()) {
+        m_doc.setCurrentCueAndUpdate(cue);
+        return;
+    }
+    m_doc.setCurrentQZCue(cue);
+    // In quick mode a pick in the cue sheet is itself the GO, when the sheet
+    // is where the operator works.
+    const bool fire = m_doc.liveMode() && m_liveController->quickmode() ? cueSheetIsMain : go;
+    if (fire)
+        m_liveController->go();
+}
+
+void QZDocumentPlayback::cueSheetSettingSelectedCueByOption()
+{
+    m_liveController->setTempDisableQuickFlag();
+}
+
 void QZDocumentPlayback::setLiveCueCurrentCue(const std::shared_ptr<QZCue> &cue)
 {
     {

@@ -74,6 +74,16 @@ public:
     bool setLiveCueNextCueWithNumberString(const QString &number);
     void setLiveCueCurrentAndNextCue(const std::shared_ptr<QZCue> &cue);
     void updateAuxWindowsForRunningCue();
+
+    // Selections from the list windows and the command line.
+    // goToCue: the entry of the current list with that description becomes
+    // current (staged for the next fade in live mode); NO when there is none.
+    bool goToCue(const QString &description);
+    // A cue picked in the cue sheet; go: the sheet asks for a GO with it.
+    // cueSheetIsMain: the cue sheet is the main window (quick mode fires then).
+    void setCueSheetSelectedCueAndGo(const std::shared_ptr<QZCue> &cue, bool go, bool cueSheetIsMain);
+    // The next cue-sheet selection ignores quick mode once.
+    void cueSheetSettingSelectedCueByOption();
     void stopAll();
     void stopAllButCue();
     // A GO asked for while a fade is being started (a cue-start action, an

@@ -3,6 +3,7 @@
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexRef.h"
@@ -89,6 +90,17 @@ TEST_F(DocumentModelTest, PreviousCueAndAdjacentGroups)
     EXPECT_EQ(doc.adjacentGroupForGroupNext(QStringLiteral("3"), true), doc.groups()->cueAtIndex(0)->numberString());
     EXPECT_EQ(doc.adjacentGroupForGroupNext(QStringLiteral("1"), false), doc.groups()->cueAtIndex(2)->numberString());
     EXPECT_TRUE(doc.adjacentGroupForGroupNext(QStringLiteral("9"), true).isNull());
+}
+
+TEST_F(DocumentModelTest, WheelScrollsUnlessASubOrGroupIsTypedOrAChannelHighlighted)
+{
+    doc.windowControllerDidLoadNib();
+    EXPECT_TRUE(doc.shouldScrollNormally(QString()));
+    EXPECT_TRUE(doc.shouldScrollNormally(QStringLiteral("cue 5")));
+    EXPECT_FALSE(doc.shouldScrollNormally(QStringLiteral("sub 2")));
+    EXPECT_FALSE(doc.shouldScrollNormally(QStringLiteral("group")));
+    doc.channelsSetup()->channelTemplateForNumber(40)->setHighlight(true);
+    EXPECT_FALSE(doc.shouldScrollNormally(QString()));
 }
 
 TEST_F(DocumentModelTest, AlternatePatchToggleAndRemoval)

@@ -350,4 +350,46 @@ TEST_F(Playback, TheFadeBufferHoldsTheShowsProfilesThroughSaveRevertAndItsOwnEnd
     EXPECT_EQ(again.fadeBuffer()->profileForDimmer(3), 4);
 }
 
+TEST_F(Playback, ListSelectionsStageMakeCurrentAndGoByModeAndQuickMode)
+{
+    for (float n : {1.0f, 2.0f, 3.0f})
+        show.cue(n, 1, 10, 10 * n, 0, 0);
+    EXPECT_TRUE(show.playback->goToCue(QStringLiteral("2")));
+    EXPECT_FLOAT_EQ(show.doc.currentQZCue()->number(), 2);
+    EXPECT_FALSE(show.playback->goToCue(QStringLiteral("9")));
+    EXPECT_FLOAT_EQ(show.doc.currentQZCue()->number(), 2);
+
+    struct Case
+    {
+        bool live;
+        bool quick;
+        bool go;
+        bool sheetIsMain;
+        bool fires;
+    };
+    const Case cases[] = {
+        {false, false, true, true, false}, // cue display, blind: only made current
+        {true, false, true, false, true},  {true, false, false, true, false},
+        {true, true, false, true, true},   {true, true, true, false, false},
+    };
+    double t = 10;
+    for (const Case &c : cases) {
+        show.doc.setModeToLive(c.live);
+        show.live().setQuickmode(c.quick);
+        clock->set(t += 10);
+        const float before = currentNumber();
+        const float pick = before == 3 ? 1 : 3;
+        show.playback->setCueSheetSelectedCueAndGo(show.doc.cues()->existingCueForCueNumber(pick), c.go,
+                                                   c.sheetIsMain);
+        // Live mode shows the live cue as current; the pick is staged for GO.
+        if (!c.live)
+            EXPECT_FLOAT_EQ(show.doc.currentQZCue()->number(), pick);
+        EXPECT_FLOAT_EQ(currentNumber(), c.fires ? pick : before)
+            << c.live << c.quick << c.go << c.sheetIsMain;
+        if (!c.fires)
+            EXPECT_EQ(show.live().goCueField(), QString::number(pick));
+    }
+    show.live().setQuickmode(false);
+}
+
 } // namespace
