@@ -94,6 +94,10 @@ public:
     // The buffer takes over the show's output profiles; a buffer leaving hands
     // its profiles and output state back to the show file's elements.
     void setFadeBuffer(QZFadeBufferInterface *fadeBuffer);
+    // The "outputstate" read from the file when live levels are restored from
+    // files (the first show opened, with the preference on); given once, then
+    // null.
+    QString takeOutputStateToRestore();
     // Raises the flag that the current cue must be sent to the outputs.
     void sendCurrentCueToDMXInterface();
     bool needsToSendCurrentCue() const { return m_sendCurrentCue; }
@@ -341,6 +345,7 @@ private:
     std::atomic<bool> m_reverting{false};
     // Counted among the open shows once a read has succeeded.
     bool m_countedOpen = false;
+    bool m_restoreOutputState = false;
     bool m_windowLoaded = false;
     // Current entries: references into the lists, not owned.
     std::weak_ptr<QZCue> m_currentcue;

@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace tessaline {
 
 namespace {
@@ -353,8 +355,11 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
     if (oldVersion)
         m_cues->markDifferencesInAllCues();
     // 18-20.
-    if (const auto state = child(root, kOutputState))
+    if (const auto state = child(root, kOutputState)) {
         m_fileElements.setElement(kOutputState, state);
+        // Asked now: once this show counts as open it is no longer the first.
+        m_restoreOutputState = TessalineAppDelegate::shouldRestoreLiveLevelsFromXML();
+    }
     m_liveCue->setupWithQZChannelsSetup(channelsSetup().get());
     if (const auto configs = child(root, kDisplayConfigs))
         m_fileElements.setElement(kDisplayConfigs, configs);
@@ -494,6 +499,13 @@ void QZCueDocument::setFadeBuffer(QZFadeBufferInterface *fadeBuffer)
     m_fadeBuffer = fadeBuffer;
     if (m_fadeBuffer)
         setProfilesString(kept);
+}
+
+QString QZCueDocument::takeOutputStateToRestore()
+{
+    if (!std::exchange(m_restoreOutputState, false))
+        return QString();
+    return m_fileElements.dataOfElement(kOutputState);
 }
 
 void QZCueDocument::fadeBufferTakesKeptProfiles()

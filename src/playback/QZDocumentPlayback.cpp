@@ -37,6 +37,7 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     m_isubbuffer = std::make_shared<QZCue>(&document, setup.get());
     readPreferences();
     m_doc.setFadeBuffer(m_fadeBuffer.get());
+    restoreOutputState();
     m_doc.setCueActionHandler([this](const QZCueAction &action) { executeCueAction(action); });
     m_doc.setStopAllHandler([this] { stopAll(); });
     m_doc.setChannelsSetupChangedHandler([this](QZChannelsSetup *s) { setupSubBuffersWithChannelsSetup(s); });
@@ -74,6 +75,18 @@ void QZDocumentPlayback::setClosing(bool closing)
 QZSubList *QZDocumentPlayback::subList() const
 {
     return dynamic_cast<QZSubList *>(m_doc.subs().get());
+}
+
+void QZDocumentPlayback::restoreOutputState()
+{
+    const QString state = m_doc.takeOutputStateToRestore();
+    if (state.isNull())
+        return;
+    m_fadeBuffer->setBufferStateWithString(state);
+    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+    if (const auto &liveCue = m_doc.liveCue())
+        liveCue->readLevelsFromArrayInitialIndexMaxlength(m_fadeBuffer->cueBuffer(), 0,
+                                                          m_fadeBuffer->dmxArraySize());
 }
 
 bool QZDocumentPlayback::isReverting() const

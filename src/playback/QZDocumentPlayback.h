@@ -146,6 +146,9 @@ private:
     void wakeOutputLoop();
     QZFadeBufferManager *manager() const;
     bool isReverting() const;
+    // The first show opened with "restore_live_output" on comes back with
+    // the output levels it was saved with.
+    void restoreOutputState();
     // The patch changed: the sub buffers are laid out on it (live-state lock held).
     void setupSubBuffersWithChannelsSetup(QZChannelsSetup *setup);
 

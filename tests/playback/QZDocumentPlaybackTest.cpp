@@ -392,4 +392,27 @@ TEST_F(Playback, ListSelectionsStageMakeCurrentAndGoByModeAndQuickMode)
     show.live().setQuickmode(false);
 }
 
+TEST_F(Playback, TheFirstShowOpenedRestoresItsOutputLevelsWhenAsked)
+{
+    show.cue(1, 1, 10, 50, 0, 0);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    passAt(0);
+    ASSERT_EQ(out->levels[0], 128);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("show.qzcues"));
+    CTError error;
+    ASSERT_TRUE(show.doc.saveDocumentAs(file, &error));
+
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    for (const bool restore : {false, true}) {
+        defaults.setBoolForKey(restore, QStringLiteral("restore_live_output"));
+        QZCueDocument opened;
+        ASSERT_TRUE(opened.readFromURLOfTypeError(file, QStringLiteral("tessaline.qzcues"), &error));
+        QZDocumentPlayback playback(opened, clock, &manager);
+        EXPECT_NEAR(opened.liveCue()->levelForChannelSubindex(5, 0), restore ? 50 : 0, 0.5) << restore;
+        EXPECT_NEAR(playback.fadeBuffer()->cueBuffer()[4], restore ? 50 : 0, 0.5) << restore;
+    }
+    defaults.removeObjectForKey(QStringLiteral("restore_live_output"));
+}
+
 } // namespace
