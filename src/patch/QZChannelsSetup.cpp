@@ -156,6 +156,13 @@ void QZChannelsSetup::setNumberOfChannels(qint64 count)
     }
 }
 
+void QZChannelsSetup::growToNumberOfChannels(qint64 count)
+{
+    count = clampChannelCount(count);
+    while (numberOfChannels() < count)
+        m_templates.push_back(newChannel());
+}
+
 bool QZChannelsSetup::initializeNumberOfChannels(qint64 count)
 {
     Lock lock(m_lock);
@@ -214,7 +221,7 @@ std::shared_ptr<QZSubchannel> QZChannelsSetup::subchannelForStringInPartCreateKe
     const qint64 number = qint64(decoded.x());
     Lock lock(m_lock);
     if (number > numberOfChannels() && create)
-        setNumberOfChannels(number);
+        growToNumberOfChannels(number);
     const auto channel = channelTemplateForNumber(number);
     if (!channel)
         return nullptr;
@@ -228,7 +235,7 @@ std::shared_ptr<QZChannelPart> QZChannelsSetup::partForChannelNumberPartCreate(q
         return nullptr;
     Lock lock(m_lock);
     if (number > numberOfChannels() && create)
-        setNumberOfChannels(number);
+        growToNumberOfChannels(number);
     const auto channel = channelTemplateForNumber(number);
     return channel ? channel->partForNumberCreate(part, create) : nullptr;
 }

@@ -231,6 +231,9 @@ private:
                                                                       double intensity, AddressUse &use,
                                                                       bool parkEnabled);
     void adoptTemplate(const std::shared_ptr<QZChannelTemplate> &channel);
+    // Appends new templates up to count, keeping the existing ones: a patch
+    // grown one channel at a time (an import) stays linear. Lock held.
+    void growToNumberOfChannels(qint64 count);
 
     // The older multimaster form, one channel at a time ("mlchan").
     static std::shared_ptr<CTXMLObject> multimasterXMLObjectWithChannelNumber(const QZChannelTemplate &channel,
