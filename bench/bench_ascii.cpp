@@ -3,48 +3,22 @@
 // per direction and, as counters, each direction's peak resident memory
 // (peak_MB) and the memory one run leaves in use (held_MB). Also an import
 // into a new show whose patch grows and whose parameters first appear late.
-#include "cues/QZCue.h"
-#include "cues/QZCueAsciiWriter.h"
-#include "cues/QZCueList.h"
-#include "cues/QZCueListParser.h"
-#include "document/QZCueDocument.h"
-#include "patch/QZChannelsSetup.h"
+#include "PeakMemory.h"
+#include "ThousandCueShow.h"
 
-#include <QFile>
+#include "cues/QZCueAsciiWriter.h"
+#include "cues/QZCueListParser.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 using namespace tessaline;
 
 namespace {
 
-constexpr qint64 kChannels = 2048;
-constexpr int kCues = 1000;
-
-struct Show
-{
-    explicit Show(qint64 channels = kChannels)
-    {
-        setup = doc.channelsSetup();
-        setup->setNumberOfChannels(channels);
-        setup->patchOneToOne();
-        setup->makeSubchannelRefs();
-    }
-    // Every channel of every cue at a level.
-    void fill()
-    {
-        for (int i = 1; i <= kCues; ++i) {
-            auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(i), true, setup.get());
-            for (qint64 n = 1; n <= kChannels; ++n)
-                cue->setChannelSubindexLevel(n, 0, float((n + i) % 101));
-        }
-    }
-    QZCueDocument doc;
-    std::shared_ptr<QZChannelsSetup> setup;
-};
+using Show = ThousandCueShow;
+constexpr qint64 kChannels = ThousandCueShow::kChannels;
 
 const QString &showText()
 {
@@ -57,19 +31,6 @@ const QString &showText()
     return text;
 }
 
-// Resident memory of the process from /proc/self/status ("VmHWM" is the peak).
-double statusMegabytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 // Heap in use, small blocks and mapped ones.
 double heapMegabytes()
 {
@@ -77,43 +38,19 @@ double heapMegabytes()
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
-// Memory of one direction. The process's peak resident memory is reset when
-// the direction starts, so each direction reports its own peak (which counts
-// what the process holds, and may hold freed, from before); held_MB is what
-// one run leaves in use: the text written, or the show read.
-class MemoryFigures
+// Memory of one direction: its peak (PeakMemory) and held_MB, what one run
+// leaves in use: the text written, or the show read.
+void reportMemory(benchmark::State &state, const PeakMemory &peak, double held)
 {
-public:
-    // giveBack: memory freed before goes back to the system first.
-    explicit MemoryFigures(bool giveBack)
-    {
-        if (giveBack)
-            malloc_trim(0);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        m_reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-    }
-    void report(benchmark::State &state, double held) const
-    {
-        double peak = statusMegabytes("VmHWM");
-        if (!m_reset) {
-            // No peak reset here: the process's peak so far.
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            peak = double(usage.ru_maxrss) / 1024.0;
-        }
-        state.counters["peak_MB"] = peak;
-        state.counters["held_MB"] = held;
-    }
-
-private:
-    bool m_reset = false;
-};
+    peak.report(state);
+    state.counters["held_MB"] = held;
+}
 
 void BM_AsciiWriteThousandCues(benchmark::State &state)
 {
     Show show;
     show.fill();
-    const MemoryFigures memory(true);
+    const PeakMemory memory(true);
     qsizetype size = 0;
     double held = 0;
     for (auto _ : state) {
@@ -126,7 +63,7 @@ void BM_AsciiWriteThousandCues(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["bytes"] = double(size);
-    memory.report(state, held);
+    reportMemory(state, memory, held);
 }
 BENCHMARK(BM_AsciiWriteThousandCues)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -134,7 +71,7 @@ BENCHMARK(BM_AsciiWriteThousandCues)->Unit(benchmark::kMillisecond)->UseRealTime
 // import does (the parser's highest channel is the patch size).
 void readIntoNewShows(benchmark::State &state, const QString &text, qint64 channels, bool cold)
 {
-    const MemoryFigures memory(cold);
+    const PeakMemory memory(cold);
     double held = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -152,7 +89,7 @@ void readIntoNewShows(benchmark::State &state, const QString &text, qint64 chann
         state.ResumeTiming();
     }
     state.counters["bytes"] = double(text.size());
-    memory.report(state, held);
+    reportMemory(state, memory, held);
 }
 
 // cold:0 reads where the show before was freed, so the allocator hands its

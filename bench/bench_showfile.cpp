@@ -4,6 +4,8 @@
 // resident memory (peak_MB, the process's high-water mark reset when it
 // starts, so it counts what the process already holds); the process's overall
 // peak prints at the end.
+#include "PeakMemory.h"
+
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
@@ -15,9 +17,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,38 +47,6 @@ const QByteArray &showBytes()
     static const QByteArray bytes = makeShowBytes();
     return bytes;
 }
-
-// The peak resident memory of one benchmark: freed memory goes back to the
-// system and the kernel's high-water mark restarts from what is resident now.
-class PeakMemory
-{
-public:
-    PeakMemory()
-    {
-        malloc_trim(0);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        m_reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-    }
-    // Without a reset, the process's peak so far.
-    void report(benchmark::State &state) const
-    {
-        double megabytes = 0;
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (m_reset && status.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : status.readAll().split('\n'))
-                if (line.startsWith("VmHWM:"))
-                    megabytes = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        } else {
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            megabytes = double(usage.ru_maxrss) / 1024.0;
-        }
-        state.counters["peak_MB"] = megabytes;
-    }
-
-private:
-    bool m_reset = false;
-};
 
 void BM_OpenShow(benchmark::State &state)
 {
@@ -153,9 +120,7 @@ int main(int argc, char **argv)
     std::printf("show file: %.1f MB\n", double(showBytes().size()) / 1e6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("peak memory: %.1f MB\n", PeakMemory::processPeakMegabytes());
     CTLog::endSharedCTLog();
     return 0;
 }

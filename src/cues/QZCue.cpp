@@ -709,9 +709,12 @@ const QZQChannel *QZCue::channelRecord(qint64 channel) const
     return channel >= 1 && channel <= numberOfChannels() ? &m_channels[size_t(channel - 1)] : nullptr;
 }
 
-qint64 QZCue::pairedCount(const QZCue &other) const
+template <typename Fn>
+void QZCue::forEachPairedRecord(const QZCue &other, Fn fn)
 {
-    return std::min(numberOfChannels(), other.numberOfChannels());
+    const size_t n = std::min(m_channels.size(), other.m_channels.size());
+    for (size_t i = 0; i < n; ++i)
+        fn(m_channels[i], other.m_channels[i], qint64(i) + 1);
 }
 
 double QZCue::levelForChannelSubindex(qint64 channel, qint64 subindex) const
@@ -810,122 +813,133 @@ void QZCue::markAll(bool mark)
 
 void QZCue::copyLevelsFromCue(const QZCue &other)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        m_channels[size_t(i)].copyLevelsFromQChannel(other.m_channels[size_t(i)]);
+    forEachPairedRecord(other, [](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.copyLevelsFromQChannel(theirs);
+    });
 }
 
 void QZCue::mergeLevelsHTPFromCueTakeNonIntensity(const QZCue &other, bool takeNonIntensity)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        m_channels[size_t(i)].mergeLevelsHTPFromQChannelTakeNonIntensity(other.m_channels[size_t(i)],
-                                                                          takeNonIntensity);
+    forEachPairedRecord(other, [&](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.mergeLevelsHTPFromQChannelTakeNonIntensity(theirs, takeNonIntensity);
+    });
 }
 
 void QZCue::copyLevelsFromCueIfHighlightedIn(const QZCue &other, const QZChannelsSetup &setup)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        if (setup.highlightForChannelAtNumber(i + 1))
-            m_channels[size_t(i)].copyLevelsFromQChannel(other.m_channels[size_t(i)]);
+    forEachPairedRecord(other, [&](QZQChannel &mine, const QZQChannel &theirs, qint64 channel) {
+        if (setup.highlightForChannelAtNumber(channel))
+            mine.copyLevelsFromQChannel(theirs);
+    });
 }
 
 void QZCue::copyLevelsFromCueIfHighlightedInSubindicesMark(const QZCue &other, const QZChannelsSetup &setup,
                                                           const QZSubindexList &subindices, bool mark)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        if (setup.highlightForChannelAtNumber(i + 1))
-            m_channels[size_t(i)].copyLevelsFromQChannelSubindicesMark(other.m_channels[size_t(i)], subindices,
-                                                                       mark);
+    forEachPairedRecord(other, [&](QZQChannel &mine, const QZQChannel &theirs, qint64 channel) {
+        if (setup.highlightForChannelAtNumber(channel))
+            mine.copyLevelsFromQChannelSubindicesMark(theirs, subindices, mark);
+    });
 }
 
 void QZCue::copyLevelsFromCueAtPercentNimodeSkipMyMarkedSetMarks(const QZCue &other, float p, bool nimode,
                                                                 bool skipMyMarked, bool setMarks)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        m_channels[size_t(i)].copyLevelsFromQChannelAtPercentNimodeSkipMyMarkedSetMarks(
-            other.m_channels[size_t(i)], p, nimode, skipMyMarked, setMarks);
+    forEachPairedRecord(other, [&](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.copyLevelsFromQChannelAtPercentNimodeSkipMyMarkedSetMarks(theirs, p, nimode, skipMyMarked, setMarks);
+    });
 }
 
 void QZCue::copyLevelsFromCueAtPercentNimodeSkipMyMarkedMarks(const QZCue &other, float p, bool nimode,
                                                              bool skipMyMarked, int marks)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        m_channels[size_t(i)].copyLevelsFromQChannelAtPercentNimodeSkipMyMarkedMarks(other.m_channels[size_t(i)],
-                                                                                     p, nimode, skipMyMarked, marks);
+    forEachPairedRecord(other, [&](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.copyLevelsFromQChannelAtPercentNimodeSkipMyMarkedMarks(theirs, p, nimode, skipMyMarked, marks);
+    });
 }
 
 void QZCue::copyIntensityLevelsFromCueAtPercent(const QZCue &other, float p)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        m_channels[size_t(i)].copyIntensityLevelFromQChannelAtPercent(other.m_channels[size_t(i)], p);
+    forEachPairedRecord(other, [&](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.copyIntensityLevelFromQChannelAtPercent(theirs, p);
+    });
 }
 
 void QZCue::copyNonIntensityLevelsFromCue(const QZCue &other)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        m_channels[size_t(i)].copyNonIntensityLevelsFromQChannel(other.m_channels[size_t(i)]);
+    forEachPairedRecord(other, [](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.copyNonIntensityLevelsFromQChannel(theirs);
+    });
 }
 
 void QZCue::copyLevelsFromCueAtPercentNiProportionalTo(const QZCue &other, float p, const QZCue &reference)
 {
-    const qint64 n = std::min(pairedCount(other), reference.numberOfChannels());
-    for (qint64 i = 0; i < n; ++i)
-        m_channels[size_t(i)].copyLevelsFromQChannelAtPercentNiProportionalTo(other.m_channels[size_t(i)], p,
-                                                                              reference.m_channels[size_t(i)]);
+    forEachPairedRecord(other, [&](QZQChannel &mine, const QZQChannel &theirs, qint64 channel) {
+        if (const QZQChannel *base = reference.channelRecord(channel))
+            mine.copyLevelsFromQChannelAtPercentNiProportionalTo(theirs, p, *base);
+    });
 }
 
 void QZCue::copyInhibitiveLevelsFromCueAtPercentNimode(const QZCue &other, float p, bool nimode)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        m_channels[size_t(i)].copyInhibitiveLevelsFromQChannelAtPercentNimode(other.m_channels[size_t(i)], p,
-                                                                              nimode);
+    forEachPairedRecord(other, [&](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.copyInhibitiveLevelsFromQChannelAtPercentNimode(theirs, p, nimode);
+    });
 }
 
 void QZCue::applyInhibitiveLevelsFrom(const QZCue &other)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        m_channels[size_t(i)].applyInhibitiveLevelsFrom(other.m_channels[size_t(i)]);
+    forEachPairedRecord(other, [](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.applyInhibitiveLevelsFrom(theirs);
+    });
 }
 
 void QZCue::copyMarksFromCue(const QZCue &other)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        m_channels[size_t(i)].copyMarksFromQChannel(other.m_channels[size_t(i)]);
+    forEachPairedRecord(other, [](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.copyMarksFromQChannel(theirs);
+    });
 }
 
 void QZCue::copyLevelsFromGroupUsingLevel(const QZCue &group, float level)
 {
-    for (qint64 i = 0; i < pairedCount(group); ++i)
-        m_channels[size_t(i)].copyLevelsFromPresetQChannelUsingLevel(group.m_channels[size_t(i)], level);
+    forEachPairedRecord(group, [&](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.copyLevelsFromPresetQChannelUsingLevel(theirs, level);
+    });
 }
 
 void QZCue::updateLevelsFromCue(const QZCue &other)
 {
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        m_channels[size_t(i)].copyLevelsFromUpdateQChannel(other.m_channels[size_t(i)]);
+    forEachPairedRecord(other, [](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.copyLevelsFromUpdateQChannel(theirs);
+    });
 }
 
 void QZCue::trackLevelsFromCue(const QZCue &previous)
 {
     if (m_block || previous.m_only)
         return;
-    for (qint64 i = 0; i < pairedCount(previous); ++i)
-        m_channels[size_t(i)].trackLevelsFromQChannel(previous.m_channels[size_t(i)]);
+    forEachPairedRecord(previous, [](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.trackLevelsFromQChannel(theirs);
+    });
 }
 
 void QZCue::markDifferencesWithCue(const QZCue *other)
 {
     if (!other)
         return;
-    for (qint64 i = 0; i < pairedCount(*other); ++i)
-        m_channels[size_t(i)].markDifferencesWithChannel(other->m_channels[size_t(i)]);
+    forEachPairedRecord(*other, [](QZQChannel &mine, const QZQChannel &theirs, qint64) {
+        mine.markDifferencesWithChannel(theirs);
+    });
 }
 
 void QZCue::highlightAndCopyLevelsFromCueAtPercentHtp(const QZCue &other, float p, bool htp)
 {
     const auto setup = channelsSetup();
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        if (m_channels[size_t(i)].copyLevelsFromQChannelAtPercentHtp(other.m_channels[size_t(i)], p, htp) && setup)
-            setup->setHighlightForChannelAtNumber(true, i + 1);
+    forEachPairedRecord(other, [&](QZQChannel &mine, const QZQChannel &theirs, qint64 channel) {
+        if (mine.copyLevelsFromQChannelAtPercentHtp(theirs, p, htp) && setup)
+            setup->setHighlightForChannelAtNumber(true, channel);
+    });
 }
 
 void QZCue::setLevelsFromCueSubindexLevelHtp(const QZCue &other, qint64, float level, bool htp)
@@ -940,9 +954,10 @@ void QZCue::setHighlightsForCueSubindexHtp(const QZCue &other, qint64 subindex, 
     const auto setup = channelsSetup();
     if (!setup)
         return;
-    for (qint64 i = 0; i < pairedCount(other); ++i)
-        if (other.m_channels[size_t(i)].shouldSetHiliteForSubindexHtp(subindex, htp))
-            setup->setHighlightForChannelAtNumber(true, i + 1);
+    forEachPairedRecord(other, [&](QZQChannel &, const QZQChannel &theirs, qint64 channel) {
+        if (theirs.shouldSetHiliteForSubindexHtp(subindex, htp))
+            setup->setHighlightForChannelAtNumber(true, channel);
+    });
 }
 
 // ---- selection ----

@@ -322,7 +322,8 @@ protected:
     const QZQChannel *channelRecord(qint64 channel) const;
     // Channel n laid out from its patch template, with the levels and marks of previous.
     static QZQChannel laidOutChannel(const QZChannelsSetup &setup, qint64 channel, const QZQChannel *previous);
-    qint64 pairedCount(const QZCue &other) const;
+    // fn(mine, theirs, channel) for the records of both cues, paired by position.
+    template <typename Fn> void forEachPairedRecord(const QZCue &other, Fn fn);
     template <typename Fn> void forEachHighlighted(Fn fn) const;
 
 private:

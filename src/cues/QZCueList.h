@@ -141,6 +141,9 @@ public:
     virtual bool shouldSaveAscii() const;
 
 protected:
+    // This list behind a pointer that owns nothing: parsers made while the
+    // list reads itself refer to it without taking a share of it.
+    std::shared_ptr<QZCueList> unownedSelf() { return std::shared_ptr<QZCueList>(std::shared_ptr<QZCueList>(), this); }
     // parserForClass configured for an entry's "ascii" text.
     std::shared_ptr<QZCueListParser> configuredParser(bool merging);
     // The entry named by the element's "number"; nullptr for none or 0 or less.

@@ -106,10 +106,8 @@ std::shared_ptr<QZCueList> QZCueList::cueListWithXMLObjectChannelsOwner(const CT
 
 std::shared_ptr<QZCueListParser> QZCueList::parserForClass()
 {
-    // The parser is used while this list is being read, so it refers to the
-    // list without taking a share of it.
     return QZCueListParser::parserWithCueListChannelsSetupAllowPatchTranslations(
-        std::shared_ptr<QZCueList>(std::shared_ptr<QZCueList>(), this), channelsSetup(), false, nullptr);
+        unownedSelf(), channelsSetup(), false, nullptr);
 }
 
 std::shared_ptr<QZCueListParser> QZCueList::configuredParser(bool merging)

@@ -44,7 +44,7 @@ std::shared_ptr<QZCueList> QZGroupList::cueListWithXMLObjectChannelsOwner(const 
 std::shared_ptr<QZCueListParser> QZGroupList::parserForClass()
 {
     return QZCueListParser::parserWithGroupListChannelsSetupAllowPatchTranslations(
-        std::shared_ptr<QZCueList>(std::shared_ptr<QZCueList>(), this), channelsSetup(), false, nullptr);
+        unownedSelf(), channelsSetup(), false, nullptr);
 }
 
 bool QZGroupList::shouldSaveAscii() const

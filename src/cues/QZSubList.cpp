@@ -127,7 +127,7 @@ std::shared_ptr<QZCueList> QZSubList::cueListWithXMLObjectChannelsOwner(const CT
 std::shared_ptr<QZCueListParser> QZSubList::parserForClass()
 {
     return QZCueListParser::parserWithSubListChannelsSetupAllowPatchTranslations(
-        std::shared_ptr<QZCueList>(std::shared_ptr<QZCueList>(), this), channelsSetup(), false, nullptr);
+        unownedSelf(), channelsSetup(), false, nullptr);
 }
 
 bool QZSubList::shouldSaveAscii() const

@@ -318,10 +318,13 @@ private:
     // attributes; re-points their owners to this document and sets the live
     // cue up on the new patch. The caller holds the live-state lock.
     void takeShowModelFrom(QZCueDocument &fresh);
+    // The live cue and playback's sub buffers laid out on the patch (live-state lock held).
+    void setupLiveCueAndSubBuffers(QZChannelsSetup *setup);
     // The profiles just read from a file go into the fade buffer, if any.
     void fadeBufferTakesKeptProfiles();
-    // Writes "profiles" or "outputstate" from the fade buffer, or as kept.
-    void addFadeBufferElements(CTXMLObject &root, const QString &name) const;
+    // The fade buffer's profiles and output state become the kept elements
+    // the show file writes.
+    void keepFadeBufferElements();
     std::shared_ptr<QZCueList> listForMode(int mode) const;
     // Makes the stored patch's profile text (none: the defaults) the profiles in use.
     void loadAlternateProfilesString();

@@ -119,11 +119,24 @@ void addKept(CTXMLObject &root, const QZShowFileElements &kept, const QString &n
         root.addChildWithIdent(name);
 }
 
+// A text element kept for the file; an empty text keeps none.
+void keepText(QZShowFileElements &kept, const QString &name, const QString &text)
+{
+    if (text.isEmpty()) {
+        kept.removeElement(name);
+        return;
+    }
+    auto element = CTXMLObject::objectWithIdent(name);
+    element->setData(text);
+    kept.setElement(name, element);
+}
+
 } // namespace
 
 CTXMLObject::Ptr QZCueDocument::xmlObject()
 {
     auto &defaults = CTUserDefaults::standardUserDefaults();
+    keepFadeBufferElements();
     auto root = CTXMLObject::objectWithIdent(kRoot);
     QZShowSettings &s = *m_settings;
     s.setFileVersion(QZShowSettings::kFileVersion);
@@ -168,7 +181,7 @@ CTXMLObject::Ptr QZCueDocument::xmlObject()
     root->addChildWithIdent(QStringLiteral("user_subchannels"))->adoptChild(m_userDefinedSubchannels->xmlobject());
     root->adoptChild(m_translations->xmlObject());
     addKept(*root, m_fileElements, kOSCDestinations, true);
-    addFadeBufferElements(*root, kProfiles);
+    addKept(*root, m_fileElements, kProfiles, false);
     root->adoptChild(m_cues->xmlObject());
     addKept(*root, m_fileElements, kEffects, false);
     addKept(*root, m_fileElements, kSequences, false);
@@ -189,7 +202,7 @@ CTXMLObject::Ptr QZCueDocument::xmlObject()
                          : masterDisplayMode();
     root->addChildWithIdentIntData(QStringLiteral("mdmode"), mode);
     root->addChildWithIdentIntegerData(QStringLiteral("inspector-tab"), s.selectedTab());
-    addFadeBufferElements(*root, kOutputState);
+    addKept(*root, m_fileElements, kOutputState, true);
     addKept(*root, m_fileElements, kDisplayConfigs, true);
     return root;
 }
@@ -465,20 +478,14 @@ QString QZCueDocument::profilesString() const
 
 void QZCueDocument::setProfilesString(const QString &text)
 {
-    if (m_fadeBuffer) {
-        m_fadeBuffer->initProfiles();
-        if (!text.isEmpty())
-            m_fadeBuffer->setProfilesFromString(text);
+    if (!m_fadeBuffer) {
+        // An empty text is the default profiles, which the show file leaves out.
+        keepText(m_fileElements, kProfiles, text);
         return;
     }
-    // An empty text is the default profiles, which the show file leaves out.
-    if (text.isEmpty()) {
-        m_fileElements.removeElement(kProfiles);
-        return;
-    }
-    auto element = CTXMLObject::objectWithIdent(kProfiles);
-    element->setData(text);
-    m_fileElements.setElement(kProfiles, element);
+    m_fadeBuffer->initProfiles();
+    if (!text.isEmpty())
+        m_fadeBuffer->setProfilesFromString(text);
 }
 
 void QZCueDocument::setFadeBuffer(QZFadeBufferInterface *fadeBuffer)
@@ -487,18 +494,9 @@ void QZCueDocument::setFadeBuffer(QZFadeBufferInterface *fadeBuffer)
         return;
     // The profiles and output state move with the buffer that holds them, so
     // a show saved after its playback has gone still has them.
-    if (m_fadeBuffer) {
-        const QString profiles = profilesString();
-        auto state = CTXMLObject::objectWithIdent(kOutputState);
-        state->setData(m_fadeBuffer->bufferStateString());
-        m_fileElements.setElement(kOutputState, state);
-        m_fadeBuffer = nullptr;
-        setProfilesString(profiles);
-    }
-    const QString kept = profilesString();
+    keepFadeBufferElements();
     m_fadeBuffer = fadeBuffer;
-    if (m_fadeBuffer)
-        setProfilesString(kept);
+    fadeBufferTakesKeptProfiles();
 }
 
 QString QZCueDocument::takeOutputStateToRestore()
@@ -514,15 +512,12 @@ void QZCueDocument::fadeBufferTakesKeptProfiles()
         setProfilesString(m_fileElements.dataOfElement(kProfiles));
 }
 
-void QZCueDocument::addFadeBufferElements(CTXMLObject &root, const QString &name) const
+void QZCueDocument::keepFadeBufferElements()
 {
-    if (!m_fadeBuffer) {
-        addKept(root, m_fileElements, name, name == kOutputState);
+    if (!m_fadeBuffer)
         return;
-    }
-    const QString text = name == kOutputState ? m_fadeBuffer->bufferStateString() : profilesString();
-    if (name == kOutputState || !text.isEmpty())
-        root.addChildWithIdent(name)->setData(text);
+    keepText(m_fileElements, kProfiles, profilesString());
+    keepText(m_fileElements, kOutputState, m_fadeBuffer->bufferStateString());
 }
 
 QStringList QZCueDocument::writableTypesForSaveOperation(SaveOperation operation)

@@ -95,9 +95,7 @@ void QZCueDocument::takeShowModelFrom(QZCueDocument &fresh)
     m_currentcue.reset();
     m_currentgroup.reset();
     m_currentsub.reset();
-    m_liveCue->setupWithQZChannelsSetup(setup.get());
-    if (m_channelsSetupChanged)
-        m_channelsSetupChanged(setup.get());
+    setupLiveCueAndSubBuffers(setup.get());
     m_liveCue->setCurrentQZCue(m_cues->initialCue());
 }
 
@@ -404,6 +402,13 @@ std::shared_ptr<QZCue> QZCueDocument::nextCue() const
     return next && m_cues->indexOfCue(next.get()) != QZCue::kNotFound ? next : nullptr;
 }
 
+void QZCueDocument::setupLiveCueAndSubBuffers(QZChannelsSetup *setup)
+{
+    m_liveCue->setupWithQZChannelsSetup(setup);
+    if (m_channelsSetupChanged)
+        m_channelsSetupChanged(setup);
+}
+
 bool QZCueDocument::shouldScrollNormally(const QString &command) const
 {
     if (command.startsWith(QLatin1String("sub")) || command.startsWith(QLatin1String("group")))
@@ -438,9 +443,7 @@ void QZCueDocument::updateAllForChannelsSetup()
     // A copied or resized patch has no output slots until they are rebuilt.
     setup->makeSubchannelRefs();
     m_cues->updateForChannelsSetup();
-    m_liveCue->setupWithQZChannelsSetup(setup.get());
-    if (m_channelsSetupChanged)
-        m_channelsSetupChanged(setup.get());
+    setupLiveCueAndSubBuffers(setup.get());
     m_groups->updateForChannelsSetup();
     m_subs->updateForChannelsSetup();
     updateSubindexList();

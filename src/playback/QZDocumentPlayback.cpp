@@ -89,11 +89,6 @@ void QZDocumentPlayback::restoreOutputState()
                                                           m_fadeBuffer->dmxArraySize());
 }
 
-bool QZDocumentPlayback::isReverting() const
-{
-    return m_doc.isReverting();
-}
-
 void QZDocumentPlayback::setupSubBuffersWithChannelsSetup(QZChannelsSetup *setup)
 {
     m_subbuffer->setupWithQZChannelsSetup(setup);
@@ -331,7 +326,7 @@ void QZDocumentPlayback::doFadeHasEnded()
     m_liveController->setFollowCountdownString(QStringLiteral(""));
     setSubsFadeMode(0);
     QZLiveCue &live = *m_doc.liveCue();
-    if (m_closing.load() || isReverting()) {
+    if (m_closing.load() || m_doc.isReverting()) {
         outputsFadeFinished();
         live.setIsRunning(false);
         return;
@@ -369,7 +364,7 @@ void QZDocumentPlayback::doFadeHasEnded()
 
 void QZDocumentPlayback::fadeProgress()
 {
-    if (m_closing.load() || isReverting())
+    if (m_closing.load() || m_doc.isReverting())
         return;
     m_progressPending.store(false);
     {
@@ -590,7 +585,7 @@ void QZDocumentPlayback::sendCurrentCueToDMXInterface()
 
 void QZDocumentPlayback::updateSubBuffer()
 {
-    if (m_closing.load() || isReverting())
+    if (m_closing.load() || m_doc.isReverting())
         return;
     m_subbufferNeedsUpdate.store(true);
     wakeOutputLoop();
@@ -611,7 +606,7 @@ void QZDocumentPlayback::setFadeBufferChannelsSetup()
 
 bool QZDocumentPlayback::updateFadeBufferWithCurrentCueIfNeeded()
 {
-    if (!m_currentCueWantsSent.load() || m_closing.load() || isReverting())
+    if (!m_currentCueWantsSent.load() || m_closing.load() || m_doc.isReverting())
         return false;
     std::unique_lock<std::recursive_mutex> live(m_doc.liveStateLock(), std::try_to_lock);
     if (!live.owns_lock())
@@ -630,7 +625,7 @@ bool QZDocumentPlayback::updateFadeBufferWithCurrentCueIfNeeded()
 
 bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
 {
-    if (!m_subbufferNeedsUpdate.load() || m_closing.load() || isReverting())
+    if (!m_subbufferNeedsUpdate.load() || m_closing.load() || m_doc.isReverting())
         return false;
     std::unique_lock<std::recursive_mutex> live(m_doc.liveStateLock(), std::try_to_lock);
     if (!live.owns_lock())

@@ -145,7 +145,6 @@ private:
     void outputsFadeFinished();
     void wakeOutputLoop();
     QZFadeBufferManager *manager() const;
-    bool isReverting() const;
     // The first show opened with "restore_live_output" on comes back with
     // the output levels it was saved with.
     void restoreOutputState();

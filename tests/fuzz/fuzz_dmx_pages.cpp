@@ -6,16 +6,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    // Rejected pages are logged; keep the fuzzer's output readable.
-    if (!std::freopen("/dev/null", "w", stdout))
-        return 0;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 {

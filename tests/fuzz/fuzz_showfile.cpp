@@ -6,21 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using tessaline::QZCueDocument;
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    // Parse reports go to standard output; preferences to a private folder.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        return 0;
-    char folder[] = "/tmp/fuzz_showfile_XXXXXX";
-    if (mkdtemp(folder) != nullptr)
-        setenv("XDG_CONFIG_HOME", folder, 1);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

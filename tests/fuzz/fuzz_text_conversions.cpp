@@ -8,16 +8,8 @@
 #include <QString>
 
 #include <cstdint>
-#include <cstdlib>
 
 using namespace tessaline;
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    // Never read the real user's preferences.
-    setenv("XDG_CONFIG_HOME", "/nonexistent-tessaline-fuzz", 1);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -4,17 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 using tessaline::CTXMLObject;
-
-// Parse reports go to standard output while no log is open; keep the run quiet.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        return 0;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

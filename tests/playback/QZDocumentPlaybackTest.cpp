@@ -382,12 +382,14 @@ TEST_F(Playback, ListSelectionsStageMakeCurrentAndGoByModeAndQuickMode)
         show.playback->setCueSheetSelectedCueAndGo(show.doc.cues()->existingCueForCueNumber(pick), c.go,
                                                    c.sheetIsMain);
         // Live mode shows the live cue as current; the pick is staged for GO.
-        if (!c.live)
+        if (!c.live) {
             EXPECT_FLOAT_EQ(show.doc.currentQZCue()->number(), pick);
+        }
         EXPECT_FLOAT_EQ(currentNumber(), c.fires ? pick : before)
             << c.live << c.quick << c.go << c.sheetIsMain;
-        if (!c.fires)
+        if (!c.fires) {
             EXPECT_EQ(show.live().goCueField(), QString::number(pick));
+        }
     }
     show.live().setQuickmode(false);
 }
