@@ -1,5 +1,7 @@
 #include "platform/UdpSocket.h"
 
+#include "platform/SocketWait.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -7,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 namespace tessaline {
@@ -134,11 +137,7 @@ void UdpSocket::close()
 
 quint16 UdpSocket::localPort() const
 {
-    sockaddr_in sa{};
-    socklen_t len = sizeof sa;
-    if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&sa), &len) < 0)
-        return 0;
-    return ntohs(sa.sin_port);
+    return descriptorLocalPort(m_fd);
 }
 
 bool UdpSocket::parseIPv4(const QString &text, quint32 *address)
@@ -162,6 +161,11 @@ QString UdpSocket::ipv4String(quint32 address)
 quint32 UdpSocket::ipv4(quint8 a, quint8 b, quint8 c, quint8 d)
 {
     return htonl((quint32(a) << 24) | (quint32(b) << 16) | (quint32(c) << 8) | d);
+}
+
+DatagramSocketFactory realDatagramSocketFactory()
+{
+    return [] { return std::unique_ptr<DatagramSocket>(std::make_unique<UdpSocket>()); };
 }
 
 } // namespace tessaline

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
+#include "platform/DatagramSocket.h"
 
-#include <chrono>
-#include <cstddef>
+#include <QString>
 
 // An IPv4 UDP socket owned by one object: closed when it goes out of scope.
 // Addresses are in network byte order, ports in host order. Not shared between
@@ -12,34 +10,31 @@
 // under the owner's lock are fine, the kernel keeps datagrams whole).
 namespace tessaline {
 
-class UdpSocket
+class UdpSocket final : public DatagramSocket
 {
 public:
     UdpSocket() = default;
-    ~UdpSocket();
+    ~UdpSocket() override;
     UdpSocket(UdpSocket &&other) noexcept;
     UdpSocket &operator=(UdpSocket &&other) noexcept;
     UdpSocket(const UdpSocket &) = delete;
     UdpSocket &operator=(const UdpSocket &) = delete;
 
-    // Each returns 0 or the errno of the failure.
-    int open();
-    int setBroadcast(bool on);
-    int setReuseAddressAndPort();
-    int bind(quint32 address, quint16 port);
-    int setMulticastInterface(quint32 address);
-    int joinMulticastGroup(quint32 group, quint32 interfaceAddress);
-    // Never blocks: a full send buffer is reported as EAGAIN.
-    int sendTo(const void *data, std::size_t size, quint32 address, quint16 port);
+    int open() override;
+    int setBroadcast(bool on) override;
+    int setReuseAddressAndPort() override;
+    int bind(quint32 address, quint16 port) override;
+    int setMulticastInterface(quint32 address) override;
+    int joinMulticastGroup(quint32 group, quint32 interfaceAddress) override;
+    int sendTo(const void *data, std::size_t size, quint32 address, quint16 port) override;
 
-    // The datagram's size, or -1 when none came within the timeout (or on error).
     qint64 receive(void *buffer, std::size_t capacity, std::chrono::milliseconds timeout,
-                   quint32 *fromAddress = nullptr, quint16 *fromPort = nullptr);
+                   quint32 *fromAddress = nullptr, quint16 *fromPort = nullptr) override;
 
-    void close();
-    bool isOpen() const { return m_fd >= 0; }
+    void close() override;
+    bool isOpen() const override { return m_fd >= 0; }
     int descriptor() const { return m_fd; }
-    quint16 localPort() const;
+    quint16 localPort() const override;
 
     // "a.b.c.d" to network order; false for anything else.
     static bool parseIPv4(const QString &text, quint32 *address);
