@@ -181,7 +181,7 @@ void CTLog::reportStatusLevel(const QString &text, quint64 level)
     std::shared_ptr<CTLog> shared = sharedCTLog();
     if (!shared) {
         const QByteArray bytes = text.toUtf8();
-        std::fprintf(stdout, "CTLog: %s", bytes.constData());
+        std::fprintf(stdout, "CTLog: %s\n", bytes.constData());
         std::fflush(stdout);
         return;
     }

@@ -178,8 +178,10 @@ TEST_F(LogTest, ReportsBeforeTheLogExistGoToStandardOutput)
     {
         RedirectedStream out(STDOUT_FILENO, outPath);
         CTLog::reportStatusLevel(QStringLiteral("early"), 1);
+        CTLog::reportStatusLevel(QStringLiteral("second"), 20);
     }
-    EXPECT_EQ(readFile(outPath), QStringLiteral("CTLog: early"));
+    // One line each: messages never run together.
+    EXPECT_EQ(readFile(outPath), QStringLiteral("CTLog: early\nCTLog: second\n"));
     drainEvents();
     EXPECT_TRUE(statuses.empty());
 }
