@@ -27,13 +27,6 @@ std::mutex g_sharedLock;
 std::shared_ptr<QZDMXEthernetInterface> g_sharedArtNet;
 std::shared_ptr<QZDMXEthernetInterface> g_sharedSACN;
 
-qint64 steadyNow()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 constexpr char kSourceName[] = "Tessaline";
 constexpr int kSACNRootLength = 622;    // packet length less the 16 bytes before the root flags
 constexpr int kSACNFramingLength = 600; // packet length less the 38 bytes before the framing flags
@@ -81,12 +74,14 @@ QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config
                                               const QString address = QZNetworkIPv4Notifier::findNonLocalIPv4InterfaceAddressAlternatePrefix(preferred, prefix);
                                               return address.isNull() ? QString() : QZNetworkIPv4Notifier::findBroadcastAddressBestMatching(address);
                                           }))
+    , m_clock(m_options.clock ? m_options.clock : QZPlaybackClock::steadyClock())
 {
     m_cid = UUIDArray();
     QZDMXEthernetConfig checked = config;
     verifyConfig(checked);
     publishConfig(checked);
-    m_sendthread = std::thread([this] { send(); });
+    if (m_options.sendThread)
+        m_sendthread = std::thread([this] { send(); });
 }
 
 QZDMXEthernetInterface::~QZDMXEthernetInterface()
@@ -331,6 +326,7 @@ void QZDMXEthernetInterface::finishBufferWrite()
         std::lock_guard lock(m_sthreadLock);
         if (m_sending) {
             sendDMXLocked();
+            m_repeatsDue = kSACNRepeats;
             m_writing_to_buffer = false;
             return;
         }
@@ -355,6 +351,7 @@ void QZDMXEthernetInterface::zeroBuffer()
     std::lock_guard lock(m_sthreadLock);
     m_zero = true;
     sendDMXLocked();
+    m_repeatsDue = kSACNRepeats;
 }
 
 void QZDMXEthernetInterface::setZeroMode()
@@ -363,6 +360,7 @@ void QZDMXEthernetInterface::setZeroMode()
     m_zero = true;
     writeZeroOutput();
     sendDMXLocked();
+    m_repeatsDue = kSACNRepeats;
 }
 
 void QZDMXEthernetInterface::cancelZero()
@@ -515,7 +513,7 @@ void QZDMXEthernetInterface::sendDMXLocked()
                 sendingSuccessForPage(page);
         }
     }
-    m_last_send_time = steadyNow();
+    m_last_send_time = m_clock->now();
     ++m_sendCount;
 }
 
@@ -619,58 +617,80 @@ void QZDMXEthernetInterface::stopSending()
     m_threadCv.notify_one();
 }
 
+std::chrono::duration<double> QZDMXEthernetInterface::keepAliveInterval(int protocol) const
+{
+    if (m_options.keepAliveInterval)
+        return *m_options.keepAliveInterval;
+    return protocol == QZDMXEthernetConfig::kProtocolSACN ? kSACNKeepAliveInterval : kKeepAliveInterval;
+}
+
+double QZDMXEthernetInterface::nextSendTimeLocked(int protocol) const
+{
+    if (m_last_send_time == kNever)
+        return kNever;
+    const bool repeat = protocol == QZDMXEthernetConfig::kProtocolSACN && m_repeatsDue > 0;
+    const std::chrono::duration<double> wait = repeat ? std::chrono::duration<double>(kSACNRepeatInterval)
+                                                      : keepAliveInterval(protocol);
+    return m_last_send_time + wait.count();
+}
+
+double QZDMXEthernetInterface::sendIfDue()
+{
+    constexpr double kNotSending = std::numeric_limits<double>::infinity();
+    const int protocol = config()->outprotocol();
+    if (!m_sending) {
+        closeSendSocket();
+        return kNotSending;
+    }
+    if (!hasSendSocket() && !createSendSocket()) {
+        // Tried again a keep-alive interval later; the failure is reported once.
+        reportPendingFailures();
+        return m_clock->now() + keepAliveInterval(protocol).count();
+    }
+    double next;
+    bool sent = false;
+    {
+        std::lock_guard lock(m_sthreadLock);
+        const double now = m_clock->now();
+        next = nextSendTimeLocked(protocol);
+        if (now >= next) {
+            if (m_writing_to_buffer) {
+                // A pass is writing and sends when it ends: look again soon.
+                next = now + 0.01;
+            } else {
+                sendDMXLocked();
+                m_repeatsDue = std::max(0, m_repeatsDue - 1);
+                next = nextSendTimeLocked(protocol);
+                sent = true;
+            }
+        }
+    }
+    reportPendingFailures();
+    if (sent)
+        m_suspend_send_error = false;
+    return next;
+}
+
 void QZDMXEthernetInterface::send()
 {
     using namespace std::chrono;
+    // Waits are capped so a clock that jumps cannot park the thread for long.
+    constexpr double kLongestWait = 3600;
     std::unique_lock lock(m_threadMutex);
     while (!m_closing) {
-        if (!m_sending) {
-            if (hasSendSocket()) {
-                lock.unlock();
-                closeSendSocket();
-                lock.lock();
-                continue;
-            }
+        if (!m_sending && !hasSendSocket()) {
             m_threadCv.wait(lock, [&] { return m_closing || m_sending; });
             continue;
         }
-        if (!hasSendSocket()) {
-            lock.unlock();
-            const bool made = createSendSocket();
-            lock.lock();
-            if (!made) {
-                lock.unlock();
-                reportPendingFailures();
-                lock.lock();
-                // Try again in a second (the failure is reported once).
-                m_threadCv.wait_for(lock, m_options.keepAliveInterval, [&] { return m_closing || !m_sending; });
-                continue;
-            }
-        }
-        const qint64 last = m_last_send_time.load();
-        const auto due = steady_clock::time_point(nanoseconds(last == kNever ? 0 : last)) + m_options.keepAliveInterval;
-        if (last == kNever || steady_clock::now() >= due) {
-            lock.unlock();
-            {
-                // Skip when a pass is writing, or has sent since we looked.
-                std::lock_guard bufferLock(m_sthreadLock);
-                if (!m_writing_to_buffer && m_last_send_time.load() == last)
-                    sendDMXLocked();
-            }
-            reportPendingFailures();
-            m_suspend_send_error = false;
-            lock.lock();
-            if (m_last_send_time.load() == last) {
-                // A pass was writing: look again soon rather than a second later.
-                m_threadCv.wait_for(lock, milliseconds(10), [&] { return m_closing || !m_sending; });
-            }
+        lock.unlock();
+        const double next = sendIfDue();
+        lock.lock();
+        if (!m_sending)
             continue;
-        }
-        m_threadCv.wait_until(lock, due, [&] { return m_closing || !m_sending || m_pendingFailures.load() != 0; });
-        if (m_pendingFailures.load() != 0) {
-            lock.unlock();
-            reportPendingFailures();
-            lock.lock();
+        const double wait = std::min(next - m_clock->now(), kLongestWait);
+        if (wait > 0) {
+            m_threadCv.wait_for(lock, duration<double>(wait),
+                                [&] { return m_closing || !m_sending || m_pendingFailures.load() != 0; });
         }
     }
     lock.unlock();

@@ -3,6 +3,7 @@
 #include "dmx/QZDMXAddressUse.h"
 #include "dmx/QZDMXEthernetConfig.h"
 #include "platform/UdpSocket.h"
+#include "playback/QZPlaybackClock.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -25,8 +27,9 @@
 //
 // Owns: the packet buffer, per-page sequence counters, the output socket and
 // the send thread. The send thread makes the socket, resends the last frame
-// after 1.0 s without output (keep-alive) and reports send failures; it starts
-// with the interface and sleeps until startSending().
+// when the output has been quiet (keep-alive: Art-Net after 1.0 s; sACN three
+// repeats of the final data 0.1 s apart, then every 0.8 s) and reports send
+// failures; it starts with the interface and sleeps until startSending().
 //
 // Threads:
 // - Main Output Loop: prepareBufferForWrite, writeToBuffer..., addToBuffer...,
@@ -54,6 +57,11 @@ public:
     static constexpr quint16 kArtNetPort = 6454;
     static constexpr quint16 kSACNPort = 5568;
     static constexpr std::chrono::milliseconds kKeepAliveInterval{1000};
+    // sACN receivers drop a source after 2.5 s of silence and expect three
+    // repeats of the final data, then packets less than a second apart.
+    static constexpr std::chrono::milliseconds kSACNKeepAliveInterval{800};
+    static constexpr std::chrono::milliseconds kSACNRepeatInterval{100};
+    static constexpr int kSACNRepeats = 3;
     // Failure bits: 1 << page for a page; failures that concern no page have their own.
     static constexpr int kNoPageFailureBit = 16;
 
@@ -65,14 +73,17 @@ public:
 
     // Where the output socket binds and sends: the protocol's port when -1,
     // a port the OS chooses when bindPort is 0. A non-null bindAddress replaces
-    // the configuration's bind address. Tests lengthen the keep-alive interval
-    // to count packets without resends in between.
+    // the configuration's bind address. keepAliveInterval replaces the
+    // protocol's interval. The clock times keep-alive resends (the steady
+    // clock when null). Without the send thread, the owner calls sendIfDue.
     struct Options
     {
         int bindPort = -1;
         int destinationPort = -1;
         QString bindAddress;
-        std::chrono::milliseconds keepAliveInterval = kKeepAliveInterval;
+        std::optional<std::chrono::milliseconds> keepAliveInterval;
+        std::shared_ptr<const QZPlaybackClock> clock;
+        bool sendThread = true;
     };
 
     // The protocol's ports, the configuration's bind address, the host's own broadcast address.
@@ -123,6 +134,10 @@ public:
     // Stops and joins the send thread, then closes the socket (main thread).
     void close();
     void setSuspendSendingErrorReporting(bool on) { m_suspend_send_error.store(on); }
+    // One round of the send thread: makes the socket while sending, resends
+    // the frame when a repeat or keep-alive is due, reports failures. Returns
+    // the clock time of the next round (infinity while not sending).
+    double sendIfDue();
 
     // Configuration (main thread): checked by verifyConfig before it is used.
     std::shared_ptr<const QZDMXEthernetConfig> config() const;
@@ -187,6 +202,8 @@ private:
 
     // Send thread.
     void send();
+    double nextSendTimeLocked(int protocol) const;
+    std::chrono::duration<double> keepAliveInterval(int protocol) const;
     bool createSendSocket();
     void closeSendSocket();
     void findDefaultBroadcastAddress(const QZDMXEthernetConfig &config);
@@ -195,6 +212,7 @@ private:
 
     const Options m_options;
     const BroadcastLookup m_broadcastLookup;
+    const std::shared_ptr<const QZPlaybackClock> m_clock;
 
     // Guarded by m_sthreadLock.
     mutable std::mutex m_sthreadLock;
@@ -207,6 +225,9 @@ private:
     UdpSocket m_socket;
     quint16 m_destinationPort = 0;
     CID m_cid{};
+    static constexpr double kNever = -std::numeric_limits<double>::infinity();
+    double m_last_send_time = kNever; // clock seconds
+    int m_repeatsDue = 0;             // sACN repeats of the final data still to send
 
     // Replaced whole; written under m_configLock.
     std::atomic<std::shared_ptr<const Settings>> m_settings;
@@ -223,8 +244,6 @@ private:
     std::atomic<bool> m_suspend_send_error{false};
     std::thread m_sendthread;
 
-    static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
-    std::atomic<qint64> m_last_send_time{kNever}; // steady clock, ns
     std::atomic<quint64> m_sendCount{0};
 
     // Failures seen on the output thread, reported by the send thread.

@@ -4,6 +4,7 @@
 #include "dmx/QZDMXPagesConfig.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
+#include "playback/QZPlaybackClock.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -423,4 +424,55 @@ TEST_F(EthernetOutput, SharedInstances)
     EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetInterface(), nullptr);
     EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetConfig(), nullptr);
     EXPECT_FALSE(QZDMXEthernetInterface::ethernetEnabled());
+}
+
+TEST_F(EthernetOutput, QuietOutputIsRepeatedThenKeptAlive)
+{
+    struct Case
+    {
+        const char *name;
+        QZDMXEthernetConfig config;
+        std::vector<double> sendTimes; // seconds after the last change
+    };
+    const Case cases[] = {
+        {"sACN: three repeats, then under a second apart", sacnConfig(), {0.1, 0.2, 0.3, 1.1, 1.9, 2.7}},
+        {"Art-Net: once a second", artNetConfig(), {1.0, 2.0, 3.0}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool sacn = k.config.outprotocol() == QZDMXEthernetConfig::kProtocolSACN;
+        Receiver rx = sacn ? Receiver(1, 1) : Receiver();
+        auto clock = std::make_shared<QZTestClock>();
+        QZDMXEthernetInterface::Options options;
+        options.bindPort = 0;
+        options.destinationPort = rx.port();
+        options.bindAddress = QStringLiteral("127.0.0.1");
+        options.clock = clock;
+        options.sendThread = false;
+        QZDMXEthernetInterface out(k.config, options, {});
+        const Frame frame = Frame::pattern(1, 9);
+        writePass(out, frame); // starts sending; the first round sends the frame
+        out.sendIfDue();
+        ASSERT_EQ(out.sendCount(), 1u);
+        clock->advance(0.05);
+        writePass(out, frame); // the last change
+        ASSERT_EQ(out.sendCount(), 2u);
+        ASSERT_EQ(rx.drain(), 2);
+
+        const double changed = clock->now();
+        for (const double at : k.sendTimes) {
+            const double next = out.sendIfDue();
+            EXPECT_NEAR(next - changed, at, 1e-9);
+            clock->set(next - 0.001);
+            out.sendIfDue();
+            EXPECT_TRUE(rx.queued().isEmpty()) << "early at " << at;
+            clock->set(next);
+            out.sendIfDue();
+            const QByteArray packet = rx.queued();
+            ASSERT_EQ(packet.size(), sacn ? 638 : 530) << "at " << at;
+            const int start = QZDMXEthernetInterface::dmxStartIndexForProtocol(k.config.outprotocol());
+            EXPECT_EQ(std::memcmp(packet.constData() + start, frame.levels.data(), 512), 0);
+        }
+        out.close();
+    }
 }
