@@ -9,6 +9,7 @@
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThread.h"
+#include "platform/UdpSocket.h"
 
 #include <QVariantList>
 
@@ -75,6 +76,7 @@ QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config
                                               return address.isNull() ? QString() : QZNetworkIPv4Notifier::findBroadcastAddressBestMatching(address);
                                           }))
     , m_clock(m_options.clock ? m_options.clock : QZPlaybackClock::steadyClock())
+    , m_socketFactory(m_options.socketFactory ? m_options.socketFactory : realDatagramSocketFactory())
 {
     m_cid = UUIDArray();
     QZDMXEthernetConfig checked = config;
@@ -477,7 +479,7 @@ void QZDMXEthernetInterface::sendDMX()
 
 void QZDMXEthernetInterface::sendDMXLocked()
 {
-    if (!m_socket.isOpen())
+    if (!m_socket || !m_socket->isOpen())
         return;
     if (m_zero)
         writeZeroOutput();
@@ -513,8 +515,20 @@ void QZDMXEthernetInterface::sendDMXLocked()
                 sendingSuccessForPage(page);
         }
     }
+    drainReceived();
     m_last_send_time = m_clock->now();
     ++m_sendCount;
+}
+
+// Nothing reads network DMX input yet: what reaches the output socket (our
+// own broadcasts, nodes answering the source port) is dropped so its queue
+// never fills. Bounded, so a flood cannot hold up a pass.
+void QZDMXEthernetInterface::drainReceived()
+{
+    constexpr int kMostPerSend = 64;
+    for (int n = 0; n < kMostPerSend; ++n)
+        if (m_socket->receive(m_drainBuffer.data(), m_drainBuffer.size(), std::chrono::milliseconds(0)) < 0)
+            return;
 }
 
 bool QZDMXEthernetInterface::forceTargetAddressForPage(int page, const Settings &settings,
@@ -545,7 +559,7 @@ bool QZDMXEthernetInterface::forceTargetAddressForPage(int page, const Settings 
 
 bool QZDMXEthernetInterface::sendDMXPageSizeAddress(int page, int size, quint32 address)
 {
-    const int error = m_socket.sendTo(m_messageout.data() + page * kSlotSize, size_t(size), address, m_destinationPort);
+    const int error = m_socket->sendTo(m_messageout.data() + page * kSlotSize, size_t(size), address, m_destinationPort);
     if (error == 0)
         return true;
     sendingFailure(page, error, address);
@@ -710,7 +724,8 @@ bool QZDMXEthernetInterface::createSendSocket()
     const std::shared_ptr<const QZDMXEthernetConfig> config = this->config();
     const bool sacn = config->outprotocol() == QZDMXEthernetConfig::kProtocolSACN;
     CTLog::reportStatusLevel(QStringLiteral("Creating output socket."), 20);
-    UdpSocket socket;
+    std::unique_ptr<DatagramSocket> made = m_socketFactory();
+    DatagramSocket &socket = *made;
     auto fail = [&](const char *what, int error) {
         CTLog::reportStatusLevel(QString::fromLatin1(what), 33);
         CTLog::reportStatusLevel(QString::fromLocal8Bit(std::strerror(error)), 1);
@@ -723,13 +738,18 @@ bool QZDMXEthernetInterface::createSendSocket()
         if (int error = socket.setBroadcast(true))
             return fail("DMX socket settings error.", error);
     }
-    if (int error = socket.setReuseAddressAndPort())
-        return fail("DMX socket settings error.", error);
+    // Sent from a port the OS chooses: a socket bound to the protocol's port
+    // would take the datagrams meant for a receiver on this computer that
+    // bound it first (the last socket bound gets unicast on Linux).
+    const quint16 port = m_options.bindPort >= 0 ? quint16(m_options.bindPort) : 0;
+    if (port != 0) {
+        if (int error = socket.setReuseAddressAndPort())
+            return fail("DMX socket settings error.", error);
+    }
 
     quint32 bindAddress = sacn ? config->bindAddressForSACN() : config->bindAddressForArtNet();
     if (!m_options.bindAddress.isNull() && !UdpSocket::parseIPv4(m_options.bindAddress, &bindAddress))
         bindAddress = 0;
-    const quint16 port = m_options.bindPort >= 0 ? quint16(m_options.bindPort) : (sacn ? kSACNPort : kArtNetPort);
     int error = socket.bind(bindAddress, port);
     if (error && bindAddress != 0) {
         CTLog::reportStatusLevel(stringWithFormat("Could not to bind output socket to %s.",
@@ -752,7 +772,7 @@ bool QZDMXEthernetInterface::createSendSocket()
     }
     {
         std::lock_guard lock(m_sthreadLock);
-        m_socket = std::move(socket);
+        m_socket = std::move(made);
         m_destinationPort = destinationPort(*config);
     }
     CTLog::reportStatusLevel(QStringLiteral("DMX ethernet out OK"), 19);
@@ -761,7 +781,8 @@ bool QZDMXEthernetInterface::createSendSocket()
 
 void QZDMXEthernetInterface::closeSendSocket()
 {
-    UdpSocket closing;
+    // Closed outside the lock.
+    std::unique_ptr<DatagramSocket> closing;
     {
         std::lock_guard lock(m_sthreadLock);
         closing = std::move(m_socket);
@@ -771,13 +792,13 @@ void QZDMXEthernetInterface::closeSendSocket()
 bool QZDMXEthernetInterface::hasSendSocket() const
 {
     std::lock_guard lock(m_sthreadLock);
-    return m_socket.isOpen();
+    return m_socket && m_socket->isOpen();
 }
 
 quint16 QZDMXEthernetInterface::sendSocketPort() const
 {
     std::lock_guard lock(m_sthreadLock);
-    return m_socket.localPort();
+    return m_socket ? m_socket->localPort() : 0;
 }
 
 void QZDMXEthernetInterface::findDefaultBroadcastAddress(const QZDMXEthernetConfig &config)

@@ -2,7 +2,7 @@
 
 #include "dmx/QZDMXAddressUse.h"
 #include "dmx/QZDMXEthernetConfig.h"
-#include "platform/UdpSocket.h"
+#include "platform/DatagramSocket.h"
 #include "playback/QZPlaybackClock.h"
 
 #include <QString>
@@ -25,8 +25,10 @@
 // buffer, so a pass writes levels straight into the packets and sends them
 // without copying.
 //
-// Owns: the packet buffer, per-page sequence counters, the output socket and
-// the send thread. The send thread makes the socket, resends the last frame
+// Owns: the packet buffer, per-page sequence counters, the output sockets and
+// the send thread. The socket sends from a port the OS chooses, so that a
+// receiver on this computer holding the protocol's port gets every packet
+// whatever the start order; what it receives is drained after each send. The send thread makes the socket, resends the last frame
 // when the output has been quiet (keep-alive: Art-Net after 1.0 s; sACN three
 // repeats of the final data 0.1 s apart, then every 0.8 s) and reports send
 // failures; it starts with the interface and sleeps until startSending().
@@ -71,17 +73,19 @@ public:
     // fallback prefix; a null text when there is none.
     using BroadcastLookup = std::function<QString(const QString &preferred, const QString &prefix)>;
 
-    // Where the output socket binds and sends: the protocol's port when -1,
-    // a port the OS chooses when bindPort is 0. A non-null bindAddress replaces
-    // the configuration's bind address. keepAliveInterval replaces the
-    // protocol's interval. The clock times keep-alive resends (the steady
-    // clock when null). Without the send thread, the owner calls sendIfDue.
+    // Where the output socket binds and sends: a port the OS chooses unless
+    // bindPort is 0 or more. A non-null bindAddress
+    // replaces the configuration's bind address. keepAliveInterval replaces
+    // the protocol's interval. The factory makes the sockets (real UDP when
+    // null); the clock times keep-alive resends (the steady clock when null).
+    // Without the send thread, the owner calls sendIfDue.
     struct Options
     {
         int bindPort = -1;
         int destinationPort = -1;
         QString bindAddress;
         std::optional<std::chrono::milliseconds> keepAliveInterval;
+        DatagramSocketFactory socketFactory;
         std::shared_ptr<const QZPlaybackClock> clock;
         bool sendThread = true;
     };
@@ -195,6 +199,7 @@ private:
     bool forceTargetAddressForPage(int page, const Settings &settings, const QZDMXPagesConfig &pages,
                                    quint32 *address) const;
     bool sendDMXPageSizeAddress(int page, int size, quint32 address);
+    void drainReceived();
     void setPageCountFromAddrMax();
 
     void sendingFailure(int bit, int error, quint32 address);
@@ -213,6 +218,7 @@ private:
     const Options m_options;
     const BroadcastLookup m_broadcastLookup;
     const std::shared_ptr<const QZPlaybackClock> m_clock;
+    const DatagramSocketFactory m_socketFactory;
 
     // Guarded by m_sthreadLock.
     mutable std::mutex m_sthreadLock;
@@ -222,7 +228,8 @@ private:
     QZDMXAddressUse m_addr_use;
     bool m_zero = false;
     bool m_writing_to_buffer = false;
-    UdpSocket m_socket;
+    std::unique_ptr<DatagramSocket> m_socket;
+    std::array<quint8, 2048> m_drainBuffer{};
     quint16 m_destinationPort = 0;
     CID m_cid{};
     static constexpr double kNever = -std::numeric_limits<double>::infinity();

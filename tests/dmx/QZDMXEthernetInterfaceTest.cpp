@@ -4,6 +4,8 @@
 #include "dmx/QZDMXPagesConfig.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/MemoryDatagramSocket.h"
+#include "platform/UdpSocket.h"
 #include "playback/QZPlaybackClock.h"
 
 #include <QCoreApplication>
@@ -426,6 +428,68 @@ TEST_F(EthernetOutput, SharedInstances)
     EXPECT_FALSE(QZDMXEthernetInterface::ethernetEnabled());
 }
 
+namespace {
+
+// Hands out a new in-memory socket per call and keeps each one's wire, in order.
+struct Wires
+{
+    std::vector<std::shared_ptr<MemoryDatagramSocket::Wire>> made;
+    DatagramSocketFactory factory()
+    {
+        return [this] {
+            made.push_back(std::make_shared<MemoryDatagramSocket::Wire>());
+            return std::unique_ptr<DatagramSocket>(std::make_unique<MemoryDatagramSocket>(made.back()));
+        };
+    }
+};
+
+QZDMXEthernetInterface::Options memoryOptions(Wires &wires, std::shared_ptr<QZTestClock> clock)
+{
+    QZDMXEthernetInterface::Options options;
+    options.socketFactory = wires.factory();
+    options.clock = std::move(clock);
+    options.sendThread = false;
+    return options;
+}
+
+} // namespace
+
+// A receiver on this computer that holds the protocol's port must get what we
+// send it: the output socket never binds that port, and never keeps what it
+// receives.
+TEST_F(EthernetOutput, OutputSocketLeavesTheProtocolPortToReceivers)
+{
+    QZDMXEthernetConfig sacnUnicast = sacnConfig();
+    sacnUnicast.setSendToTarget(true);
+    sacnUnicast.setTargetAddress(QStringLiteral("127.0.0.1"));
+    for (const QZDMXEthernetConfig &config : {artNetConfig(), artNetConfig(QStringLiteral("*")), sacnUnicast, sacnConfig()}) {
+        SCOPED_TRACE(config.outprotocol());
+        Wires wires;
+        QZDMXEthernetInterface out(config, memoryOptions(wires, std::make_shared<QZTestClock>()),
+                                   [](const QString &, const QString &) { return QStringLiteral("192.0.2.255"); });
+        writePass(out, Frame::pattern(1));
+        out.sendIfDue();
+        ASSERT_EQ(wires.made.size(), 1u);
+        const auto &wire = wires.made[0];
+        ASSERT_TRUE(wire->isBound());
+        EXPECT_NE(wire->boundPort(), QZDMXEthernetInterface::kArtNetPort);
+        EXPECT_NE(wire->boundPort(), QZDMXEthernetInterface::kSACNPort);
+        const auto sent = wire->sent();
+        ASSERT_EQ(sent.size(), 1u);
+        const bool sacn = config.outprotocol() == QZDMXEthernetConfig::kProtocolSACN;
+        EXPECT_EQ(sent[0].port, sacn ? QZDMXEthernetInterface::kSACNPort : QZDMXEthernetInterface::kArtNetPort);
+
+        // What reaches the socket is read and dropped after each send.
+        for (int i = 0; i < 3; ++i)
+            wire->inject("Art-Net", UdpSocket::ipv4(192, 0, 2, 9), 6454);
+        writePass(out, Frame::pattern(1));
+        MemoryDatagramSocket reader(wire);
+        char byte;
+        EXPECT_LT(reader.receive(&byte, 1, 0ms), 0) << "left in the queue";
+        out.close();
+    }
+}
+
 TEST_F(EthernetOutput, QuietOutputIsRepeatedThenKeptAlive)
 {
     struct Case
@@ -441,15 +505,9 @@ TEST_F(EthernetOutput, QuietOutputIsRepeatedThenKeptAlive)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         const bool sacn = k.config.outprotocol() == QZDMXEthernetConfig::kProtocolSACN;
-        Receiver rx = sacn ? Receiver(1, 1) : Receiver();
+        Wires wires;
         auto clock = std::make_shared<QZTestClock>();
-        QZDMXEthernetInterface::Options options;
-        options.bindPort = 0;
-        options.destinationPort = rx.port();
-        options.bindAddress = QStringLiteral("127.0.0.1");
-        options.clock = clock;
-        options.sendThread = false;
-        QZDMXEthernetInterface out(k.config, options, {});
+        QZDMXEthernetInterface out(k.config, memoryOptions(wires, clock), {});
         const Frame frame = Frame::pattern(1, 9);
         writePass(out, frame); // starts sending; the first round sends the frame
         out.sendIfDue();
@@ -457,7 +515,9 @@ TEST_F(EthernetOutput, QuietOutputIsRepeatedThenKeptAlive)
         clock->advance(0.05);
         writePass(out, frame); // the last change
         ASSERT_EQ(out.sendCount(), 2u);
-        ASSERT_EQ(rx.drain(), 2);
+        ASSERT_EQ(wires.made.size(), 1u);
+        const auto &wire = wires.made[0];
+        ASSERT_EQ(wire->takeSent().size(), 2u);
 
         const double changed = clock->now();
         for (const double at : k.sendTimes) {
@@ -465,11 +525,13 @@ TEST_F(EthernetOutput, QuietOutputIsRepeatedThenKeptAlive)
             EXPECT_NEAR(next - changed, at, 1e-9);
             clock->set(next - 0.001);
             out.sendIfDue();
-            EXPECT_TRUE(rx.queued().isEmpty()) << "early at " << at;
+            EXPECT_TRUE(wire->sent().empty()) << "early at " << at;
             clock->set(next);
             out.sendIfDue();
-            const QByteArray packet = rx.queued();
-            ASSERT_EQ(packet.size(), sacn ? 638 : 530) << "at " << at;
+            const auto sent = wire->takeSent();
+            ASSERT_EQ(sent.size(), 1u) << "at " << at;
+            const QByteArray &packet = sent[0].data;
+            ASSERT_EQ(packet.size(), sacn ? 638 : 530);
             const int start = QZDMXEthernetInterface::dmxStartIndexForProtocol(k.config.outprotocol());
             EXPECT_EQ(std::memcmp(packet.constData() + start, frame.levels.data(), 512), 0);
         }

@@ -1,7 +1,8 @@
-// A real Art-Net and sACN receiver, the Open Lighting Architecture daemon,
-// reads the 12 universes of each protocol. Everything runs inside a network
+// A real Art-Net and sACN receiver on the same computer, the Open Lighting
+// Architecture daemon started before the output, reads the 12 universes of
+// each protocol sent to it. Everything runs inside a network
 // namespace this test makes (a veth pair 10.250.0.1 / 10.250.0.2 that exists
-// only there), so the fixed ports and multicast never touch the machine's
+// only there), so the fixed ports never touch the machine's
 // real interfaces. Skipped with its reason when namespaces are not permitted
 // or OLA is not installed.
 #include "DMXTestSupport.h"
@@ -142,17 +143,16 @@ bool writeOlaConfigs(const QString &dir)
                        "ignore_preview = true\nprepend_hostname = false\n");
 }
 
+// Both protocols send to olad on their fixed ports from sockets bound to any
+// address, as a console beside a visualiser would.
 QZDMXEthernetConfig namespaceConfig(int protocol)
 {
     QZDMXEthernetConfig config;
     config.setOutprotocol(protocol);
     config.setInprotocol(protocol);
-    config.setUseAnyInADDR(false);
-    config.setSacnBindAddress(QStringLiteral("10.250.0.2"));
-    if (protocol != QZDMXEthernetConfig::kProtocolSACN) {
-        config.setSendToTarget(true);
-        config.setTargetAddress(QStringLiteral("10.250.0.1"));
-    }
+    config.setUseAnyInADDR(true);
+    config.setSendToTarget(true);
+    config.setTargetAddress(QStringLiteral("10.250.0.1"));
     return config;
 }
 
@@ -179,12 +179,8 @@ TEST(RealReceivers, TwelveUniversesOfBothProtocolsReachOlad)
             skipReason = std::string("no network namespace here: ") + std::strerror(errno);
             return;
         }
-        // Multicast from vb reaches olad on va with a source address of this
-        // namespace: accept_local keeps it from being dropped as martian.
         if (!shell(QStringLiteral("ip link set lo up && ip link add va type veth peer name vb"
                                   " && ip addr add 10.250.0.1/24 dev va && ip addr add 10.250.0.2/24 dev vb"
-                                  " && sysctl -qw net.ipv4.conf.all.accept_local=1 net.ipv4.conf.va.accept_local=1"
-                                  " net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.va.rp_filter=0"
                                   " && ip link set va up && ip link set vb up"))) {
             skipReason = "cannot make a veth pair in the namespace";
             return;
@@ -207,12 +203,16 @@ TEST(RealReceivers, TwelveUniversesOfBothProtocolsReachOlad)
         for (int k = 0; k < 12; ++k)
             ASSERT_TRUE(shell(QStringLiteral("ola_patch -d %1 -p %2 -i -u %3").arg(e131Device).arg(k).arg(k + 1)));
 
+        // olad started first and holds both ports: a socket of ours bound to
+        // them would take the unicast datagrams meant for it.
         QZDMXEthernetInterface::Options options;
-        options.bindPort = 0;
-        options.bindAddress = QStringLiteral("10.250.0.2");
         options.keepAliveInterval = 200ms; // resends reach ports patched later
         auto lookup = [](const QString &, const QString &) { return QStringLiteral("10.250.0.255"); };
-        QZDMXEthernetInterface artnet(namespaceConfig(QZDMXEthernetConfig::kProtocolArtNet2), options, lookup);
+        // olad ignores Art-Net from its own address, which a socket bound to
+        // any address sends from when it sends there: Art-Net goes to 127.0.0.1.
+        QZDMXEthernetConfig artnetConfig = namespaceConfig(QZDMXEthernetConfig::kProtocolArtNet2);
+        artnetConfig.setTargetAddress(QStringLiteral("127.0.0.1"));
+        QZDMXEthernetInterface artnet(artnetConfig, options, lookup);
         QZDMXEthernetInterface sacn(namespaceConfig(QZDMXEthernetConfig::kProtocolSACN), options, lookup);
         const Frame frame = Frame::pattern(12, 3);
         writePass(artnet, frame);
