@@ -25,11 +25,12 @@
 // buffer, so a pass writes levels straight into the packets and sends them
 // without copying.
 //
-// Owns: the packet buffer, per-page sequence counters, the output sockets and
+// Owns: the packet buffer, per-page sequence counters, the output socket and
 // the send thread. The socket sends from a port the OS chooses, so that a
 // receiver on this computer holding the protocol's port gets every packet
-// whatever the start order; what it receives is drained after each send. The send thread makes the socket, resends the last frame
-// when the output has been quiet (keep-alive: Art-Net after 1.0 s; sACN three
+// whatever the start order; what it receives is drained after each send.
+// The send thread makes the socket, resends the last frame when the output
+// has been quiet (keep-alive: Art-Net after 1.0 s; sACN three
 // repeats of the final data 0.1 s apart, then every 0.8 s) and reports send
 // failures; it starts with the interface and sleeps until startSending().
 //
@@ -39,9 +40,11 @@
 //   format or log: sends are non-blocking and failures only set bits.
 // - Main thread: construction, setConfig, zero operations, close, the shared
 //   instance operations.
-// - Send thread: socket creation, keep-alive resends, failure reports.
-// m_sthreadLock guards the buffer, counters and socket; it is held only for
-// non-blocking work, so a pass and a resend never interleave within a frame.
+// - Send thread (sendIfDue; the owner calls it when there is no thread):
+//   socket creation, repeats and keep-alive resends, failure reports.
+// m_sthreadLock guards the buffer, counters, socket, the drain buffer, the
+// last send time and the repeats due; it is held only for non-blocking work,
+// so a pass and a resend never interleave within a frame.
 // The configuration and CID are immutable snapshots replaced atomically.
 namespace tessaline {
 

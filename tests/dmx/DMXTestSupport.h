@@ -1,9 +1,12 @@
 #pragma once
 
-// Test helpers: a UDP receiver on 127.0.0.1 (optionally joined to sACN groups
-// on the loopback interface), waiting on conditions, and an output pass.
+// Test helpers: an output on in-memory sockets and a test clock, a UDP
+// receiver on 127.0.0.1 (optionally joined to sACN groups on the loopback
+// interface), waiting on conditions, and an output pass.
 #include "dmx/QZDMXEthernetInterface.h"
+#include "platform/MemoryDatagramSocket.h"
 #include "platform/UdpSocket.h"
+#include "playback/QZPlaybackClock.h"
 
 #include <QByteArray>
 
@@ -12,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace tessaline::test {
 
@@ -112,5 +116,42 @@ inline quint8 byteAt(const QByteArray &packet, int i)
 {
     return quint8(packet.at(i));
 }
+
+// An output without network or send thread: its sockets are in memory (each
+// one's wire kept in order of making), its time is a test clock, and the test
+// runs the send thread's rounds itself. The default broadcast address is
+// 192.0.2.255, a documentation network nothing answers.
+class MemoryOutput
+{
+public:
+    explicit MemoryOutput(const QZDMXEthernetConfig &config)
+    {
+        QZDMXEthernetInterface::Options options;
+        options.socketFactory = [this] {
+            wires.push_back(std::make_shared<MemoryDatagramSocket::Wire>());
+            return std::unique_ptr<DatagramSocket>(std::make_unique<MemoryDatagramSocket>(wires.back()));
+        };
+        options.clock = clock;
+        options.sendThread = false;
+        out = std::make_unique<QZDMXEthernetInterface>(
+            config, options, [](const QString &, const QString &) { return QStringLiteral("192.0.2.255"); });
+    }
+    ~MemoryOutput() { out->close(); }
+    MemoryOutput(const MemoryOutput &) = delete;
+    MemoryOutput &operator=(const MemoryOutput &) = delete;
+
+    // The first pass starts sending; the first round makes the socket and sends the frame.
+    void start(const Frame &frame)
+    {
+        writePass(*out, frame);
+        out->sendIfDue();
+    }
+    const std::shared_ptr<MemoryDatagramSocket::Wire> &wire() const { return wires.front(); }
+    std::vector<MemoryDatagramSocket::Datagram> take() { return wires.empty() ? decltype(take())() : wire()->takeSent(); }
+
+    std::vector<std::shared_ptr<MemoryDatagramSocket::Wire>> wires;
+    std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
+    std::unique_ptr<QZDMXEthernetInterface> out;
+};
 
 } // namespace tessaline::test

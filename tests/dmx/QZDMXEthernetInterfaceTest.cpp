@@ -1,18 +1,18 @@
+// Network DMX output, byte by byte, on in-memory sockets and a test clock;
+// a thin layer at the end checks the same with real sockets on 127.0.0.1.
 #include "DMXTestSupport.h"
 
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
-#include "platform/MemoryDatagramSocket.h"
-#include "platform/UdpSocket.h"
-#include "playback/QZPlaybackClock.h"
 
 #include <QCoreApplication>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 using namespace tessaline;
@@ -40,16 +40,17 @@ QZDMXEthernetConfig sacnConfig()
     return c;
 }
 
-// The first pass wakes the send thread, which makes the socket and sends the frame.
-bool start(QZDMXEthernetInterface &out, const Frame &frame)
-{
-    writePass(out, frame);
-    return waitUntil([&] { return out.sendCount() >= 1; });
-}
-
 int sacnUniverse(const QByteArray &packet)
 {
     return (byteAt(packet, 113) << 8) | byteAt(packet, 114);
+}
+
+std::vector<int> sequenceNumbers(const std::vector<MemoryDatagramSocket::Datagram> &sent)
+{
+    std::vector<int> numbers;
+    for (const auto &d : sent)
+        numbers.push_back(byteAt(d.data, 12));
+    return numbers;
 }
 
 class EthernetOutput : public ::testing::Test
@@ -66,36 +67,43 @@ TEST_F(EthernetOutput, ArtDmxPacketsOfTwelveUniverses)
     QZDMXPagesConfig::setSharedArtNetNetworkForPage(1, 3);
     QZDMXPagesConfig::setSharedArtNetSubnetForPage(2, 3);
     QZDMXPagesConfig::setSharedArtNetUniverseForPage(5, 3);
-    Receiver rx;
-    auto out = loopbackOutput(artNetConfig(), rx.port());
+    MemoryOutput m(artNetConfig(QStringLiteral("10.1.2.3")));
     const Frame frame = Frame::pattern(12);
-    ASSERT_TRUE(start(*out, frame));
+    m.start(frame);
+    EXPECT_TRUE(m.wire()->broadcast());
 
+    const auto sent = m.take();
+    ASSERT_EQ(sent.size(), 12u);
     for (int page = 0; page < 12; ++page) {
-        const QByteArray packet = rx.next();
+        const QByteArray &packet = sent[size_t(page)].data;
         ASSERT_EQ(packet.size(), 530) << page;
+        EXPECT_EQ(sent[size_t(page)].address, UdpSocket::ipv4(10, 1, 2, 3));
+        EXPECT_EQ(sent[size_t(page)].port, QZDMXEthernetInterface::kArtNetPort);
         const quint8 subUni = page == 3 ? 0x25 : quint8(page);
         const quint8 net = page == 3 ? 1 : 0;
         const quint8 header[18] = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x50, 0, 14, 1, 0, subUni, net, 0x02, 0x00};
         EXPECT_EQ(std::memcmp(packet.constData(), header, 18), 0) << "page " << page;
         EXPECT_EQ(std::memcmp(packet.constData() + 18, frame.levels.data() + page * 512, 512), 0) << "page " << page;
     }
-    EXPECT_TRUE(rx.queued().isEmpty());
 }
 
 TEST_F(EthernetOutput, E131PacketsOfTwelveUniverses)
 {
-    Receiver rx(1, 12);
-    auto out = loopbackOutput(sacnConfig(), rx.port());
+    MemoryOutput m(sacnConfig());
     const Frame frame = Frame::pattern(12, 5);
-    ASSERT_TRUE(start(*out, frame));
+    m.start(frame);
     const QZDMXEthernetInterface::CID cid = QZDMXEthernetInterface::UUIDArray();
+    EXPECT_FALSE(m.wire()->broadcast());
+    EXPECT_EQ(m.wire()->boundAddress(), UdpSocket::ipv4(127, 0, 0, 1));
+    EXPECT_EQ(m.wire()->multicastInterface(), UdpSocket::ipv4(127, 0, 0, 1));
 
+    const auto sent = m.take();
+    ASSERT_EQ(sent.size(), 12u);
     for (int page = 0; page < 12; ++page) {
-        quint32 from = 0;
-        const QByteArray packet = rx.next(3s, &from);
+        const QByteArray &packet = sent[size_t(page)].data;
         ASSERT_EQ(packet.size(), 638) << page;
-        EXPECT_EQ(from, UdpSocket::ipv4(127, 0, 0, 1));
+        EXPECT_EQ(sent[size_t(page)].address, UdpSocket::ipv4(239, 255, 0, quint8(page + 1)));
+        EXPECT_EQ(sent[size_t(page)].port, QZDMXEthernetInterface::kSACNPort);
         const quint8 root[22] = {0x00, 0x10, 0x00, 0x00, 'A', 'S', 'C', '-', 'E', '1', '.', '1', '7', 0, 0, 0,
                                  0x72, 0x6E, 0, 0, 0, 4};
         EXPECT_EQ(std::memcmp(packet.constData(), root, 22), 0);
@@ -118,93 +126,83 @@ TEST_F(EthernetOutput, E131PacketsOfTwelveUniverses)
 
 TEST_F(EthernetOutput, SequenceNumbersRunOnThroughPageCountChangesAndMerges)
 {
-    Receiver rx;
-    auto out = loopbackOutput(artNetConfig(), rx.port());
-    ASSERT_TRUE(start(*out, Frame::pattern(1)));
-    EXPECT_EQ(byteAt(rx.next(), 12), 1);
+    MemoryOutput m(artNetConfig());
+    m.start(Frame::pattern(1));
+    EXPECT_EQ(sequenceNumbers(m.take()), std::vector<int>({1}));
 
     // A later pass with more universes must not send page 0 back to 1:
     // receivers drop packets whose sequence goes back.
-    writePass(*out, Frame::pattern(3));
-    const QByteArray p0 = rx.queued(), p1 = rx.queued(), p2 = rx.queued();
-    EXPECT_EQ(byteAt(p0, 12), 2);
-    EXPECT_EQ(byteAt(p1, 12), 1);
-    EXPECT_EQ(byteAt(p2, 12), 1);
-    writePass(*out, Frame::pattern(1));
-    EXPECT_EQ(byteAt(rx.queued(), 12), 3);
+    writePass(*m.out, Frame::pattern(3));
+    EXPECT_EQ(sequenceNumbers(m.take()), std::vector<int>({2, 1, 1}));
+    writePass(*m.out, Frame::pattern(1));
+    EXPECT_EQ(sequenceNumbers(m.take()), std::vector<int>({3}));
 
     // A merge that raises the page count keeps the counters too.
-    Frame more = Frame::pattern(2);
-    out->prepareBufferForWrite();
     const Frame one = Frame::pattern(1);
-    out->writeToBufferAddressUseProfiles(one.levels, one.use, one.profiles);
-    out->addToBufferAddressUseProfiles(more.levels, more.use, more.profiles);
-    out->finishBufferWrite();
-    EXPECT_EQ(byteAt(rx.queued(), 12), 4);
-    EXPECT_EQ(byteAt(rx.queued(), 12), 2);
+    const Frame more = Frame::pattern(2);
+    m.out->prepareBufferForWrite();
+    m.out->writeToBufferAddressUseProfiles(one.levels, one.use, one.profiles);
+    m.out->addToBufferAddressUseProfiles(more.levels, more.use, more.profiles);
+    m.out->finishBufferWrite();
+    EXPECT_EQ(sequenceNumbers(m.take()), std::vector<int>({4, 2}));
 
     // 255 wraps to 0.
-    QByteArray last;
-    for (int n = 5; n <= 256; ++n) {
-        writePass(*out, Frame::pattern(1));
-        last = rx.queued();
-        ASSERT_EQ(last.size(), 530);
-        if (n == 255) {
-            EXPECT_EQ(byteAt(last, 12), 255);
-        }
-    }
-    EXPECT_EQ(byteAt(last, 12), 0);
-    EXPECT_TRUE(rx.queued().isEmpty());
+    for (int n = 5; n <= 256; ++n)
+        writePass(*m.out, Frame::pattern(1));
+    const auto sent = m.take();
+    ASSERT_EQ(sent.size(), 252u);
+    EXPECT_EQ(byteAt(sent[250].data, 12), 255);
+    EXPECT_EQ(byteAt(sent[251].data, 12), 0);
 }
 
 TEST_F(EthernetOutput, PageCountFollowsTheAddressesInUse)
 {
-    auto out = loopbackOutput(artNetConfig(), 9);
+    MemoryOutput m(artNetConfig());
     struct Case { int writeMax, mergeMax, pages, addrMax; };
     for (const Case k : {Case{0, -1, 1, 512}, Case{513, -1, 2, 1024}, Case{6144, -1, 12, 6144}, Case{9000, -1, 12, 6144},
                          Case{-4, -1, 1, 512}, Case{512, 1537, 4, 2048}, Case{2048, 10, 4, 2048}, Case{100, 0, 1, 512}}) {
         Frame f;
         f.use.addr_max = k.writeMax;
-        out->prepareBufferForWrite();
-        out->writeToBufferAddressUseProfiles(f.levels, f.use, f.profiles);
+        m.out->prepareBufferForWrite();
+        m.out->writeToBufferAddressUseProfiles(f.levels, f.use, f.profiles);
         if (k.mergeMax >= 0) {
             f.use.addr_max = k.mergeMax;
-            out->addToBufferAddressUseProfiles(f.levels, f.use, f.profiles);
+            m.out->addToBufferAddressUseProfiles(f.levels, f.use, f.profiles);
         }
-        out->finishBufferWrite();
-        EXPECT_EQ(out->outpages(), k.pages) << k.writeMax << " " << k.mergeMax;
-        EXPECT_EQ(out->addressUse().addr_max, k.addrMax) << k.writeMax << " " << k.mergeMax;
+        m.out->finishBufferWrite();
+        EXPECT_EQ(m.out->outpages(), k.pages) << k.writeMax << " " << k.mergeMax;
+        EXPECT_EQ(m.out->addressUse().addr_max, k.addrMax) << k.writeMax << " " << k.mergeMax;
     }
 }
 
 TEST_F(EthernetOutput, MergeKeepsTheHigherLevelAndJoinsTheUniverseFlags)
 {
-    Receiver rx;
-    auto out = loopbackOutput(artNetConfig(), rx.port());
-    ASSERT_TRUE(start(*out, Frame::pattern(1)));
-    rx.drain();
+    MemoryOutput m(artNetConfig());
+    m.start(Frame::pattern(1));
+    m.take();
 
     Frame a = Frame::pattern(1, 0);
     Frame b = Frame::pattern(2, 100);
     b.use.univ_flags = 2;
-    out->prepareBufferForWrite();
-    out->writeToBufferAddressUseProfiles(a.levels, a.use, a.profiles);
-    out->addToBufferAddressUseProfiles(b.levels, b.use, b.profiles);
-    out->finishBufferWrite();
-    EXPECT_EQ(out->addressUse().univ_flags, 3);
-    const QByteArray page0 = rx.queued();
-    const QByteArray page1 = rx.queued();
-    ASSERT_EQ(page0.size(), 530);
-    ASSERT_EQ(page1.size(), 530);
+    m.out->prepareBufferForWrite();
+    m.out->writeToBufferAddressUseProfiles(a.levels, a.use, a.profiles);
+    m.out->addToBufferAddressUseProfiles(b.levels, b.use, b.profiles);
+    m.out->finishBufferWrite();
+    EXPECT_EQ(m.out->addressUse().univ_flags, 3);
+    const auto sent = m.take();
+    ASSERT_EQ(sent.size(), 2u);
     for (int i = 0; i < 512; ++i) {
-        ASSERT_EQ(byteAt(page0, 18 + i), std::max(a.levels[size_t(i)], b.levels[size_t(i)])) << i;
-        ASSERT_EQ(byteAt(page1, 18 + i), b.levels[size_t(512 + i)]) << i;
+        ASSERT_EQ(byteAt(sent[0].data, 18 + i), std::max(a.levels[size_t(i)], b.levels[size_t(i)])) << i;
+        ASSERT_EQ(byteAt(sent[1].data, 18 + i), b.levels[size_t(512 + i)]) << i;
     }
 }
 
-TEST_F(EthernetOutput, PagesSentBySingleUniverseTargetAndProtocol)
+TEST_F(EthernetOutput, PagesAndDestinationsBySingleUniverseTargetAndProtocol)
 {
     const QString none; // no unicast target
+    const quint32 local = UdpSocket::ipv4(127, 0, 0, 1);
+    const quint32 broadcast = UdpSocket::ipv4(192, 0, 2, 255);
+    auto group = [](int universe) { return QZDMXEthernetInterface::sacnMulticastAddress(universe); };
     struct Case
     {
         const char *name;
@@ -212,18 +210,19 @@ TEST_F(EthernetOutput, PagesSentBySingleUniverseTargetAndProtocol)
         int single;
         int universes;
         QString target;
-        QSet<int> pages;
+        std::vector<std::pair<int, quint32>> pages; // page and destination
     };
     const Case cases[] = {
         {"single beyond the pages in use", 0, 3, 2, QStringLiteral("127.0.0.1"), {}},
-        {"single within", 0, 3, 4, QStringLiteral("127.0.0.1"), {2}},
+        {"single within", 0, 3, 4, QStringLiteral("127.0.0.1"), {{2, local}}},
         {"empty target", 0, 0, 2, QStringLiteral(""), {}},
         {"unreadable target", 0, 0, 2, QStringLiteral("300.1.2.3"), {}},
-        {"art-net * takes the broadcast address", 0, 0, 2, QStringLiteral("*"), {0, 1}},
+        {"art-net * takes the broadcast address", 0, 0, 2, QStringLiteral("*"), {{0, broadcast}, {1, broadcast}}},
         {"art-net without target: polled nodes only", 1, 0, 2, none, {}},
         {"output off", QZDMXEthernetConfig::kProtocolOff, 0, 2, QStringLiteral("127.0.0.1"), {}},
-        {"sacn * takes the multicast groups", 2, 0, 3, QStringLiteral("*"), {0, 1, 2}},
-        {"sacn single universe", 2, 3, 4, none, {2}},
+        {"sacn * takes the multicast groups", 2, 0, 3, QStringLiteral("*"), {{0, group(1)}, {1, group(2)}, {2, group(3)}}},
+        {"sacn unicast", 2, 0, 2, QStringLiteral("10.0.0.7"), {{0, UdpSocket::ipv4(10, 0, 0, 7)}, {1, UdpSocket::ipv4(10, 0, 0, 7)}}},
+        {"sacn single universe", 2, 3, 4, none, {{2, group(3)}}},
         {"sacn single beyond", 2, 5, 4, none, {}},
     };
     for (const Case &k : cases) {
@@ -235,93 +234,191 @@ TEST_F(EthernetOutput, PagesSentBySingleUniverseTargetAndProtocol)
             config.setSendToTarget(!k.target.isNull());
             config.setTargetAddress(k.target);
         }
-        Receiver rx = k.protocol == 2 ? Receiver(1, 12) : Receiver();
-        auto out = loopbackOutput(config, rx.port());
-        ASSERT_TRUE(start(*out, Frame::pattern(k.universes)));
-        QSet<int> sent;
-        for (QByteArray p = rx.queued(); !p.isEmpty(); p = rx.queued())
-            sent << (k.protocol == 2 ? sacnUniverse(p) - 1 : byteAt(p, 14));
+        MemoryOutput m(config);
+        m.start(Frame::pattern(k.universes));
+        EXPECT_EQ(m.out->sendCount(), 1u);
+        std::vector<std::pair<int, quint32>> sent;
+        for (const auto &d : m.take())
+            sent.emplace_back(k.protocol == 2 ? sacnUniverse(d.data) - 1 : byteAt(d.data, 14), d.address);
         EXPECT_EQ(sent, k.pages);
     }
 }
 
 TEST_F(EthernetOutput, ZeroModeSendsZerosAndIgnoresWrites)
 {
-    Receiver rx;
-    auto out = loopbackOutput(artNetConfig(), rx.port());
+    MemoryOutput m(artNetConfig());
     Frame f = Frame::pattern(2, 1);
-    ASSERT_TRUE(start(*out, f));
-    ASSERT_EQ(rx.drain(), 2);
+    m.start(f);
+    ASSERT_EQ(m.take().size(), 2u);
 
     auto expectPages = [&](bool zero) {
+        const auto sent = m.take();
+        ASSERT_EQ(sent.size(), 2u);
         for (int page = 0; page < 2; ++page) {
-            const QByteArray p = rx.queued();
-            ASSERT_EQ(p.size(), 530);
+            ASSERT_EQ(sent[size_t(page)].data.size(), 530);
             for (int i = 0; i < 512; ++i)
-                ASSERT_EQ(byteAt(p, 18 + i), zero ? 0 : f.levels[size_t(page * 512 + i)]) << page << ":" << i;
+                ASSERT_EQ(byteAt(sent[size_t(page)].data, 18 + i), zero ? 0 : f.levels[size_t(page * 512 + i)])
+                    << page << ":" << i;
         }
-        EXPECT_TRUE(rx.queued().isEmpty());
     };
-    out->setZeroMode();
+    m.out->setZeroMode();
     expectPages(true);
-    writePass(*out, f);
+    writePass(*m.out, f);
     expectPages(true);
-    out->zeroBuffer();
+    m.out->zeroBuffer();
     expectPages(true);
-    out->cancelZero();
-    writePass(*out, f);
+    m.out->cancelZero();
+    writePass(*m.out, f);
     expectPages(false);
 }
 
-TEST_F(EthernetOutput, IdleOutputIsResentEverySecond)
+TEST_F(EthernetOutput, QuietOutputIsRepeatedThenKeptAlive)
 {
-    Receiver rx;
-    auto out = loopbackOutput(artNetConfig(), rx.port(), QZDMXEthernetInterface::kKeepAliveInterval);
-    ASSERT_TRUE(start(*out, Frame::pattern(1)));
-    ASSERT_EQ(byteAt(rx.next(), 12), 1);
-    auto previous = std::chrono::steady_clock::now();
-    for (int expected = 2; expected <= 3; ++expected) {
-        const QByteArray p = rx.next(5s);
-        const auto now = std::chrono::steady_clock::now();
-        ASSERT_EQ(p.size(), 530);
-        EXPECT_EQ(byteAt(p, 12), expected);
-        const auto gap = now - previous;
-        EXPECT_GE(gap, 900ms);
-        EXPECT_LE(gap, 2s);
-        previous = now;
+    struct Case
+    {
+        const char *name;
+        QZDMXEthernetConfig config;
+        std::vector<double> sendTimes; // seconds after the last change
+    };
+    const Case cases[] = {
+        {"sACN: three repeats, then under a second apart", sacnConfig(), {0.1, 0.2, 0.3, 1.1, 1.9, 2.7}},
+        {"Art-Net: once a second", artNetConfig(), {1.0, 2.0, 3.0}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool sacn = k.config.outprotocol() == QZDMXEthernetConfig::kProtocolSACN;
+        MemoryOutput m(k.config);
+        const Frame frame = Frame::pattern(1, 9);
+        m.start(frame);
+        m.clock->advance(0.05);
+        writePass(*m.out, frame); // the last change
+        ASSERT_EQ(m.take().size(), 2u);
+
+        const double changed = m.clock->now();
+        for (const double at : k.sendTimes) {
+            const double next = m.out->sendIfDue();
+            EXPECT_NEAR(next - changed, at, 1e-9);
+            m.clock->set(next - 0.001);
+            m.out->sendIfDue();
+            EXPECT_TRUE(m.take().empty()) << "early at " << at;
+            m.clock->set(next);
+            m.out->sendIfDue();
+            const auto sent = m.take();
+            ASSERT_EQ(sent.size(), 1u) << "at " << at;
+            const QByteArray &packet = sent[0].data;
+            ASSERT_EQ(packet.size(), sacn ? 638 : 530);
+            const int start = QZDMXEthernetInterface::dmxStartIndexForProtocol(k.config.outprotocol());
+            EXPECT_EQ(std::memcmp(packet.constData() + start, frame.levels.data(), 512), 0);
+        }
+    }
+}
+
+TEST_F(EthernetOutput, PassWritingHoldsOffTheKeepAlive)
+{
+    MemoryOutput m(artNetConfig());
+    m.start(Frame::pattern(1));
+    m.take();
+    m.clock->advance(5);
+    m.out->prepareBufferForWrite();
+    const double retry = m.out->sendIfDue();
+    EXPECT_TRUE(m.take().empty()) << "a resend inside a pass";
+    EXPECT_LT(retry - m.clock->now(), 0.1) << "looks again soon, not a second later";
+    m.out->finishBufferWrite();
+    EXPECT_EQ(m.take().size(), 1u);
+}
+
+// A receiver on this computer that holds the protocol's port must get what we
+// send it: the output socket never binds that port, and never keeps what it
+// receives.
+TEST_F(EthernetOutput, OutputSocketLeavesTheProtocolPortToReceivers)
+{
+    QZDMXEthernetConfig sacnUnicast = sacnConfig();
+    sacnUnicast.setSendToTarget(true);
+    sacnUnicast.setTargetAddress(QStringLiteral("127.0.0.1"));
+    for (const QZDMXEthernetConfig &config : {artNetConfig(), artNetConfig(QStringLiteral("*")), sacnUnicast, sacnConfig()}) {
+        SCOPED_TRACE(config.outprotocol());
+        MemoryOutput m(config);
+        m.start(Frame::pattern(1));
+        ASSERT_EQ(m.wires.size(), 1u);
+        const auto &wire = m.wire();
+        ASSERT_TRUE(wire->isBound());
+        EXPECT_EQ(wire->boundPort(), m.out->sendSocketPort());
+        EXPECT_NE(wire->boundPort(), QZDMXEthernetInterface::kArtNetPort);
+        EXPECT_NE(wire->boundPort(), QZDMXEthernetInterface::kSACNPort);
+        const auto sent = m.take();
+        ASSERT_EQ(sent.size(), 1u);
+        const bool sacn = config.outprotocol() == QZDMXEthernetConfig::kProtocolSACN;
+        EXPECT_EQ(sent[0].port, sacn ? QZDMXEthernetInterface::kSACNPort : QZDMXEthernetInterface::kArtNetPort);
+
+        // What reaches the socket is read and dropped after each send.
+        for (int i = 0; i < 3; ++i)
+            wire->inject("Art-Net", UdpSocket::ipv4(192, 0, 2, 9), 6454);
+        writePass(*m.out, Frame::pattern(1));
+        MemoryDatagramSocket reader(wire);
+        char byte;
+        EXPECT_LT(reader.receive(&byte, 1, 0ms), 0) << "left in the queue";
     }
 }
 
 TEST_F(EthernetOutput, EachFailingPageHasItsOwnBit)
 {
-    // Port 0 is refused by the kernel, so every page fails.
-    auto out = loopbackOutput(artNetConfig(), 0);
-    ASSERT_TRUE(start(*out, Frame::pattern(12)));
-    ASSERT_TRUE(waitUntil([&] { return out->sendingErrorFlags() == 0xFFF; })) << out->sendingErrorFlags();
-    EXPECT_FALSE(out->sendingErrorFlags() & (quint64(1) << QZDMXEthernetInterface::kNoPageFailureBit));
-    writePass(*out, Frame::pattern(12)); // already reported: nothing new
-    EXPECT_EQ(out->sendingErrorFlags(), 0xFFFu);
+    MemoryOutput m(artNetConfig());
+    writePass(*m.out, Frame::pattern(12));
+    m.out->sendIfDue(); // makes the socket
+    m.wire()->setSendError(ENETUNREACH);
+    writePass(*m.out, Frame::pattern(12));
+    m.out->sendIfDue(); // reports
+    EXPECT_EQ(m.out->sendingErrorFlags(), 0xFFFu);
+    writePass(*m.out, Frame::pattern(12)); // already reported: nothing new
+    EXPECT_EQ(m.out->sendingErrorFlags(), 0xFFFu);
+
+    // A page that goes out again clears its bit.
+    m.wire()->setSendError(0);
+    writePass(*m.out, Frame::pattern(2));
+    EXPECT_EQ(m.out->sendingErrorFlags(), 0xFFCu);
 }
 
-TEST_F(EthernetOutput, CloseStopsTheSendThreadAndSocket)
+TEST_F(EthernetOutput, SocketFailuresAreReportedOnceAndRetried)
 {
-    Receiver rx;
-    auto out = loopbackOutput(artNetConfig(), rx.port());
-    ASSERT_TRUE(start(*out, Frame::pattern(1)));
-    EXPECT_TRUE(out->hasSendSocket());
-    EXPECT_NE(out->sendSocketPort(), 0);
-    out->close();
-    EXPECT_FALSE(out->hasSendSocket());
-    EXPECT_TRUE(out->isClosing());
-    rx.drain();
-    writePass(*out, Frame::pattern(1)); // a pass after closing sends nothing and starts nothing
-    EXPECT_FALSE(out->isSending());
-    EXPECT_TRUE(rx.queued().isEmpty());
+    // Opens, but every address it is asked to bind is refused.
+    struct RefusingSocket final : DatagramSocket
+    {
+        int open() override { return 0; }
+        int setBroadcast(bool) override { return 0; }
+        int setReuseAddressAndPort() override { return 0; }
+        int bind(quint32, quint16) override { return EADDRNOTAVAIL; }
+        int setMulticastInterface(quint32) override { return 0; }
+        int joinMulticastGroup(quint32, quint32) override { return 0; }
+        int sendTo(const void *, std::size_t, quint32, quint16) override { return EBADF; }
+        qint64 receive(void *, std::size_t, std::chrono::milliseconds, quint32 *, quint16 *) override { return -1; }
+        void close() override {}
+        bool isOpen() const override { return false; }
+        quint16 localPort() const override { return 0; }
+    };
+    int made = 0;
+    QZDMXEthernetInterface::Options options;
+    options.socketFactory = [&made] {
+        ++made;
+        return std::unique_ptr<DatagramSocket>(std::make_unique<RefusingSocket>());
+    };
+    auto clock = std::make_shared<QZTestClock>();
+    options.clock = clock;
+    options.sendThread = false;
+    QZDMXEthernetInterface out(artNetConfig(), options, {});
+    writePass(out, Frame::pattern(1));
+    const double retry = out.sendIfDue();
+    EXPECT_FALSE(out.hasSendSocket());
+    EXPECT_EQ(out.sendingErrorFlags(), quint64(1) << QZDMXEthernetInterface::kNoPageFailureBit);
+    EXPECT_NEAR(retry - clock->now(), 1.0, 1e-9);
+    clock->set(retry);
+    out.sendIfDue();
+    EXPECT_EQ(made, 2);
+    out.close();
 }
 
 TEST_F(EthernetOutput, VerifyConfigForSACN)
 {
-    auto out = loopbackOutput(sacnConfig(), 9);
+    MemoryOutput m(sacnConfig());
     struct Case { qint64 priority, expected; const char *target; bool sendToTarget; };
     for (const Case k : {Case{0, 100, "10.0.0.255", false}, Case{201, 200, "10.0.0.4", true}, Case{1, 1, "*", true},
                          Case{200, 200, "", true}}) {
@@ -329,15 +426,63 @@ TEST_F(EthernetOutput, VerifyConfigForSACN)
         c.setAcnPriority(k.priority);
         c.setSendToTarget(true);
         c.setTargetAddress(QString::fromLatin1(k.target));
-        out->setConfig(c);
-        EXPECT_EQ(out->config()->acnPriority(), k.expected);
-        EXPECT_EQ(out->config()->sendToTarget(), k.sendToTarget) << k.target;
+        m.out->setConfig(c);
+        EXPECT_EQ(m.out->config()->acnPriority(), k.expected);
+        EXPECT_EQ(m.out->config()->sendToTarget(), k.sendToTarget) << k.target;
     }
-    EXPECT_FALSE(out->localListen());
+    EXPECT_FALSE(m.out->localListen());
     QZDMXEthernetConfig c = sacnConfig();
     c.setInprotocol(0);
-    out->setConfig(c);
-    EXPECT_TRUE(out->localListen());
+    m.out->setConfig(c);
+    EXPECT_TRUE(m.out->localListen());
+}
+
+TEST_F(EthernetOutput, TargetFollowsTheBroadcastAddressWhenAsked)
+{
+    QZDMXEthernetConfig config = artNetConfig(QStringLiteral(""));
+    config.setSetTargetToBroadcast(true);
+    MemoryOutput m(config);
+    std::shared_ptr<const QZDMXEthernetConfig> announced;
+    CTNotificationCenter::defaultCenter().addObserver(this, QLatin1String(DMXEthernetConfigChangedNotification), m.out.get(),
+                                                      [&](const CTNotification &n) {
+                                                          if (auto c = n.payloadAs<std::shared_ptr<const QZDMXEthernetConfig>>())
+                                                              announced = *c;
+                                                      });
+    m.start(Frame::pattern(1));
+    EXPECT_EQ(m.out->defaultBroadcastAddress(), QStringLiteral("192.0.2.255"));
+    EXPECT_EQ(m.out->config()->targetAddress(), QStringLiteral("192.0.2.255"));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return announced != nullptr;
+    }));
+    EXPECT_EQ(announced->targetAddress(), QStringLiteral("192.0.2.255"));
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+    m.take();
+    writePass(*m.out, Frame::pattern(1));
+    const auto sent = m.take();
+    ASSERT_EQ(sent.size(), 1u) << "the empty target was replaced by the broadcast address";
+    EXPECT_EQ(sent[0].address, UdpSocket::ipv4(192, 0, 2, 255));
+}
+
+TEST_F(EthernetOutput, SharedInstances)
+{
+    // No pass runs, so no socket is made on the fixed ports.
+    EXPECT_FALSE(QZDMXEthernetInterface::ethernetEnabled());
+    QZDMXEthernetConfig config = artNetConfig();
+    const auto artnet = QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfig(config);
+    EXPECT_EQ(QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfig(sacnConfig()), artnet) << "made once";
+    EXPECT_TRUE(QZDMXEthernetInterface::ethernetEnabled());
+    EXPECT_EQ(QZDMXEthernetInterface::sharedSACNInterface(), nullptr);
+    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetConfig()->outprotocol(), 0);
+    QZDMXEthernetInterface::setSharedArtNetToDisabled();
+    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetConfig()->outprotocol(), QZDMXEthernetConfig::kProtocolOff);
+    EXPECT_FALSE(artnet->isSending());
+    QZDMXEthernetInterface::shutdownSharedArtNetInterface(); // not sending: nothing to zero
+    QZDMXEthernetInterface::closeSharedArtNetInterfaceForReset();
+    EXPECT_TRUE(artnet->isClosing());
+    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetInterface(), nullptr);
+    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetConfig(), nullptr);
+    EXPECT_FALSE(QZDMXEthernetInterface::ethernetEnabled());
 }
 
 TEST(QZDMXEthernetInterfaceStatic, ComponentIdentifierIsStableAndRepairedWhenBroken)
@@ -381,160 +526,56 @@ TEST(QZDMXEthernetInterfaceStatic, AddressTexts)
     }
 }
 
-TEST_F(EthernetOutput, TargetFollowsTheBroadcastAddressWhenAsked)
-{
-    Receiver rx;
-    QZDMXEthernetConfig config = artNetConfig(QStringLiteral(""));
-    config.setSetTargetToBroadcast(true);
-    auto out = loopbackOutput(config, rx.port());
-    std::shared_ptr<const QZDMXEthernetConfig> announced;
-    CTNotificationCenter::defaultCenter().addObserver(this, QLatin1String(DMXEthernetConfigChangedNotification), out.get(),
-                                                      [&](const CTNotification &n) {
-                                                          if (auto c = n.payloadAs<std::shared_ptr<const QZDMXEthernetConfig>>())
-                                                              announced = *c;
-                                                      });
-    ASSERT_TRUE(start(*out, Frame::pattern(1)));
-    EXPECT_EQ(out->defaultBroadcastAddress(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(out->config()->targetAddress(), QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(waitUntil([&] {
-        QCoreApplication::processEvents();
-        return announced != nullptr;
-    }));
-    EXPECT_EQ(announced->targetAddress(), QStringLiteral("127.0.0.1"));
-    CTNotificationCenter::defaultCenter().removeObserver(this);
-    rx.drain();
-    writePass(*out, Frame::pattern(1));
-    EXPECT_EQ(rx.queued().size(), 530) << "the empty target was replaced by the broadcast address";
-}
-
-TEST_F(EthernetOutput, SharedInstances)
-{
-    // No pass runs, so no socket is made on the fixed ports.
-    EXPECT_FALSE(QZDMXEthernetInterface::ethernetEnabled());
-    QZDMXEthernetConfig config = artNetConfig();
-    const auto artnet = QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfig(config);
-    EXPECT_EQ(QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfig(sacnConfig()), artnet) << "made once";
-    EXPECT_TRUE(QZDMXEthernetInterface::ethernetEnabled());
-    EXPECT_EQ(QZDMXEthernetInterface::sharedSACNInterface(), nullptr);
-    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetConfig()->outprotocol(), 0);
-    QZDMXEthernetInterface::setSharedArtNetToDisabled();
-    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetConfig()->outprotocol(), QZDMXEthernetConfig::kProtocolOff);
-    EXPECT_FALSE(artnet->isSending());
-    QZDMXEthernetInterface::shutdownSharedArtNetInterface(); // not sending: nothing to zero
-    QZDMXEthernetInterface::closeSharedArtNetInterfaceForReset();
-    EXPECT_TRUE(artnet->isClosing());
-    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetInterface(), nullptr);
-    EXPECT_EQ(QZDMXEthernetInterface::sharedArtNetConfig(), nullptr);
-    EXPECT_FALSE(QZDMXEthernetInterface::ethernetEnabled());
-}
+// ---- the same on real sockets and the real send thread, on 127.0.0.1
 
 namespace {
 
-// Hands out a new in-memory socket per call and keeps each one's wire, in order.
-struct Wires
+// The first pass wakes the send thread, which makes the socket and sends the frame.
+bool start(QZDMXEthernetInterface &out, const Frame &frame)
 {
-    std::vector<std::shared_ptr<MemoryDatagramSocket::Wire>> made;
-    DatagramSocketFactory factory()
-    {
-        return [this] {
-            made.push_back(std::make_shared<MemoryDatagramSocket::Wire>());
-            return std::unique_ptr<DatagramSocket>(std::make_unique<MemoryDatagramSocket>(made.back()));
-        };
-    }
-};
-
-QZDMXEthernetInterface::Options memoryOptions(Wires &wires, std::shared_ptr<QZTestClock> clock)
-{
-    QZDMXEthernetInterface::Options options;
-    options.socketFactory = wires.factory();
-    options.clock = std::move(clock);
-    options.sendThread = false;
-    return options;
+    writePass(out, frame);
+    return waitUntil([&] { return out.sendCount() >= 1; });
 }
 
 } // namespace
 
-// A receiver on this computer that holds the protocol's port must get what we
-// send it: the output socket never binds that port, and never keeps what it
-// receives.
-TEST_F(EthernetOutput, OutputSocketLeavesTheProtocolPortToReceivers)
+TEST_F(EthernetOutput, RealSocketsCarryBothProtocolsAndKeepThemAlive)
 {
-    QZDMXEthernetConfig sacnUnicast = sacnConfig();
-    sacnUnicast.setSendToTarget(true);
-    sacnUnicast.setTargetAddress(QStringLiteral("127.0.0.1"));
-    for (const QZDMXEthernetConfig &config : {artNetConfig(), artNetConfig(QStringLiteral("*")), sacnUnicast, sacnConfig()}) {
-        SCOPED_TRACE(config.outprotocol());
-        Wires wires;
-        QZDMXEthernetInterface out(config, memoryOptions(wires, std::make_shared<QZTestClock>()),
-                                   [](const QString &, const QString &) { return QStringLiteral("192.0.2.255"); });
-        writePass(out, Frame::pattern(1));
-        out.sendIfDue();
-        ASSERT_EQ(wires.made.size(), 1u);
-        const auto &wire = wires.made[0];
-        ASSERT_TRUE(wire->isBound());
-        EXPECT_NE(wire->boundPort(), QZDMXEthernetInterface::kArtNetPort);
-        EXPECT_NE(wire->boundPort(), QZDMXEthernetInterface::kSACNPort);
-        const auto sent = wire->sent();
-        ASSERT_EQ(sent.size(), 1u);
-        const bool sacn = config.outprotocol() == QZDMXEthernetConfig::kProtocolSACN;
-        EXPECT_EQ(sent[0].port, sacn ? QZDMXEthernetInterface::kSACNPort : QZDMXEthernetInterface::kArtNetPort);
-
-        // What reaches the socket is read and dropped after each send.
-        for (int i = 0; i < 3; ++i)
-            wire->inject("Art-Net", UdpSocket::ipv4(192, 0, 2, 9), 6454);
-        writePass(out, Frame::pattern(1));
-        MemoryDatagramSocket reader(wire);
-        char byte;
-        EXPECT_LT(reader.receive(&byte, 1, 0ms), 0) << "left in the queue";
-        out.close();
+    Receiver artnetSink;
+    Receiver sacnSink(1, 2);
+    // A short keep-alive so the send thread's resends show within the wait.
+    auto artnet = loopbackOutput(artNetConfig(), artnetSink.port(), 50ms);
+    auto sacn = loopbackOutput(sacnConfig(), sacnSink.port(), 50ms);
+    const Frame frame = Frame::pattern(2, 4);
+    ASSERT_TRUE(start(*artnet, frame));
+    ASSERT_TRUE(start(*sacn, frame));
+    for (Receiver *sink : {&artnetSink, &sacnSink}) {
+        const bool isSACN = sink == &sacnSink;
+        const int start = QZDMXEthernetInterface::dmxStartIndexForProtocol(isSACN ? 2 : 0);
+        for (int n = 0; n < 6; ++n) { // the first frame, then resends
+            quint32 from = 0;
+            const QByteArray packet = sink->next(3s, &from);
+            ASSERT_EQ(packet.size(), start + 512) << n;
+            EXPECT_EQ(from, UdpSocket::ipv4(127, 0, 0, 1));
+            const int page = isSACN ? sacnUniverse(packet) - 1 : byteAt(packet, 14);
+            ASSERT_TRUE(page == 0 || page == 1);
+            EXPECT_EQ(std::memcmp(packet.constData() + start, frame.levels.data() + page * 512, 512), 0);
+        }
     }
 }
 
-TEST_F(EthernetOutput, QuietOutputIsRepeatedThenKeptAlive)
+TEST_F(EthernetOutput, CloseStopsTheSendThreadAndSocket)
 {
-    struct Case
-    {
-        const char *name;
-        QZDMXEthernetConfig config;
-        std::vector<double> sendTimes; // seconds after the last change
-    };
-    const Case cases[] = {
-        {"sACN: three repeats, then under a second apart", sacnConfig(), {0.1, 0.2, 0.3, 1.1, 1.9, 2.7}},
-        {"Art-Net: once a second", artNetConfig(), {1.0, 2.0, 3.0}},
-    };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.name);
-        const bool sacn = k.config.outprotocol() == QZDMXEthernetConfig::kProtocolSACN;
-        Wires wires;
-        auto clock = std::make_shared<QZTestClock>();
-        QZDMXEthernetInterface out(k.config, memoryOptions(wires, clock), {});
-        const Frame frame = Frame::pattern(1, 9);
-        writePass(out, frame); // starts sending; the first round sends the frame
-        out.sendIfDue();
-        ASSERT_EQ(out.sendCount(), 1u);
-        clock->advance(0.05);
-        writePass(out, frame); // the last change
-        ASSERT_EQ(out.sendCount(), 2u);
-        ASSERT_EQ(wires.made.size(), 1u);
-        const auto &wire = wires.made[0];
-        ASSERT_EQ(wire->takeSent().size(), 2u);
-
-        const double changed = clock->now();
-        for (const double at : k.sendTimes) {
-            const double next = out.sendIfDue();
-            EXPECT_NEAR(next - changed, at, 1e-9);
-            clock->set(next - 0.001);
-            out.sendIfDue();
-            EXPECT_TRUE(wire->sent().empty()) << "early at " << at;
-            clock->set(next);
-            out.sendIfDue();
-            const auto sent = wire->takeSent();
-            ASSERT_EQ(sent.size(), 1u) << "at " << at;
-            const QByteArray &packet = sent[0].data;
-            ASSERT_EQ(packet.size(), sacn ? 638 : 530);
-            const int start = QZDMXEthernetInterface::dmxStartIndexForProtocol(k.config.outprotocol());
-            EXPECT_EQ(std::memcmp(packet.constData() + start, frame.levels.data(), 512), 0);
-        }
-        out.close();
-    }
+    Receiver rx;
+    auto out = loopbackOutput(artNetConfig(), rx.port());
+    ASSERT_TRUE(start(*out, Frame::pattern(1)));
+    EXPECT_TRUE(out->hasSendSocket());
+    EXPECT_NE(out->sendSocketPort(), 0);
+    out->close();
+    EXPECT_FALSE(out->hasSendSocket());
+    EXPECT_TRUE(out->isClosing());
+    rx.drain();
+    writePass(*out, Frame::pattern(1)); // a pass after closing sends nothing and starts nothing
+    EXPECT_FALSE(out->isSending());
+    EXPECT_TRUE(rx.queued().isEmpty());
 }
