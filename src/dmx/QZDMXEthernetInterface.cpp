@@ -672,8 +672,10 @@ double QZDMXEthernetInterface::sendIfDue()
                 // A pass is writing and sends when it ends: look again soon.
                 next = now + 0.01;
             } else {
+                // The first frame is a change too: the repeats follow it.
+                const bool first = m_last_send_time == kNever;
                 sendDMXLocked();
-                m_repeatsDue = std::max(0, m_repeatsDue - 1);
+                m_repeatsDue = first ? kSACNRepeats : std::max(0, m_repeatsDue - 1);
                 next = nextSendTimeLocked(protocol);
                 sent = true;
             }

@@ -30,9 +30,9 @@
 // receiver on this computer holding the protocol's port gets every packet
 // whatever the start order; what it receives is drained after each send.
 // The send thread makes the socket, resends the last frame when the output
-// has been quiet (keep-alive: Art-Net after 1.0 s; sACN three
-// repeats of the final data 0.1 s apart, then every 0.8 s) and reports send
-// failures; it starts with the interface and sleeps until startSending().
+// has been quiet (keep-alive: Art-Net after 1.0 s; sACN three repeats of
+// the final data 0.1 s apart, then every 0.8 s) and reports send failures;
+// it starts with the interface and sleeps until startSending().
 //
 // Threads:
 // - Main Output Loop: prepareBufferForWrite, writeToBuffer..., addToBuffer...,
@@ -76,9 +76,9 @@ public:
     // fallback prefix; a null text when there is none.
     using BroadcastLookup = std::function<QString(const QString &preferred, const QString &prefix)>;
 
-    // Where the output socket binds and sends: a port the OS chooses unless
-    // bindPort is 0 or more. A non-null bindAddress
-    // replaces the configuration's bind address. keepAliveInterval replaces
+    // Where the output socket binds and sends: bindPort -1 (or 0) lets the OS
+    // choose; destinationPort -1 is the protocol's port. A non-null
+    // bindAddress replaces the configuration's bind address. keepAliveInterval replaces
     // the protocol's interval. The factory makes the sockets (real UDP when
     // null); the clock times keep-alive resends (the steady clock when null).
     // Without the send thread, the owner calls sendIfDue.

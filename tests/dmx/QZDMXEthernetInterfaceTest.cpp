@@ -278,11 +278,13 @@ TEST_F(EthernetOutput, QuietOutputIsRepeatedThenKeptAlive)
     {
         const char *name;
         QZDMXEthernetConfig config;
+        bool passAfterStart;           // else the first frame is the last change
         std::vector<double> sendTimes; // seconds after the last change
     };
     const Case cases[] = {
-        {"sACN: three repeats, then under a second apart", sacnConfig(), {0.1, 0.2, 0.3, 1.1, 1.9, 2.7}},
-        {"Art-Net: once a second", artNetConfig(), {1.0, 2.0, 3.0}},
+        {"sACN: three repeats, then under a second apart", sacnConfig(), true, {0.1, 0.2, 0.3, 1.1, 1.9, 2.7}},
+        {"sACN: the first frame is repeated too", sacnConfig(), false, {0.1, 0.2, 0.3, 1.1}},
+        {"Art-Net: once a second", artNetConfig(), true, {1.0, 2.0, 3.0}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -290,9 +292,11 @@ TEST_F(EthernetOutput, QuietOutputIsRepeatedThenKeptAlive)
         MemoryOutput m(k.config);
         const Frame frame = Frame::pattern(1, 9);
         m.start(frame);
-        m.clock->advance(0.05);
-        writePass(*m.out, frame); // the last change
-        ASSERT_EQ(m.take().size(), 2u);
+        if (k.passAfterStart) {
+            m.clock->advance(0.05);
+            writePass(*m.out, frame); // the last change
+        }
+        ASSERT_EQ(m.take().size(), k.passAfterStart ? 2u : 1u);
 
         const double changed = m.clock->now();
         for (const double at : k.sendTimes) {
