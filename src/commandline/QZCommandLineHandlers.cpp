@@ -89,6 +89,52 @@ std::shared_ptr<QZCueList> listWithUndo(QZCueDocument &doc, const std::shared_pt
     return fresh;
 }
 
+// The cue numbered n, cue 0 included (the list's lookup skips numbers of 0
+// and below).
+std::shared_ptr<QZCue> cueNumbered(const QZCueList &list, float n)
+{
+    for (qint64 i = 0; i < list.count(); ++i)
+        if (QZCue::cueMatchesNumber(*list.cueAtIndex(i), n))
+            return list.cueAtIndex(i);
+    return nullptr;
+}
+
+// The most cues one record command makes.
+constexpr qint64 kMaxRecordNames = 1000;
+
+// The cue names a record command records into. A range names every whole
+// number between its ends and every cue already there, so that new cues can
+// be recorded over a range (the list's own range form names existing cues
+// only); a range of more than kMaxRecordNames numbers is refused.
+QStringList recordNamesWithString(const QZCueList &list, const QString &text)
+{
+    const qsizetype thru = text.indexOf(u'>');
+    if (thru < 0 || text.contains(u'&'))
+        return list.arrayOfCueNamesWithString(text);
+    const double a = doubleValue(QStringView(text).left(thru));
+    const double b = doubleValue(QStringView(text).mid(thru + 1));
+    const double low = std::min(a, b);
+    const double high = std::max(a, b);
+    if (low < 0 || high - low > double(kMaxRecordNames)) {
+        CTLog::reportStatusLevel(QStringLiteral("Record range %1 is refused.").arg(text), 2);
+        return {};
+    }
+    QList<float> numbers;
+    for (double n = std::ceil(low); n <= high; n += 1)
+        numbers.append(float(n));
+    for (qint64 i = 0; i < list.count(); ++i) {
+        const float n = list.cueAtIndex(i)->number();
+        if (n >= low && n <= high
+            && std::none_of(numbers.begin(), numbers.end(), [n](float m) { return std::fabs(m - n) < 0.001f; }))
+            numbers.append(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    QStringList names;
+    for (float n : numbers)
+        names.append(QString::asprintf("%f", double(n)));
+    return names;
+}
+
 } // namespace
 
 bool QZCommandLineController::askToReplace(const QString &message)
@@ -167,7 +213,7 @@ void QZCommandLineController::doRecordCommandStringModeHiliteOnlyOverwriteSkipSu
                                                         : m_doc.currentCueList();
     int options = (mode + 1) + (hilite ? kOptionHilite : 0) + (overwrite ? kOptionOverwrite : 0)
                   + (skipSubs ? kOptionSkipSubs : 0);
-    QStringList namesList = names.isEmpty() ? QStringList{QString()} : list->arrayOfCueNamesWithString(names);
+    const QStringList namesList = names.isEmpty() ? QStringList{QString()} : recordNamesWithString(*list, names);
     if (!overwrite && namesList.size() >= 2 && list->atLeastOneCueExistsInNames(namesList)) {
         if (!askToReplace(QStringLiteral("Cue exists. Replace? %1").arg(names)))
             return;
@@ -266,7 +312,7 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
             if (sameMode && !live && source->number() == 0 && list->indexOfCue(source.get()) != QZCue::kNotFound) {
                 // A new show's only cue 0 takes the number instead.
                 list = listWithUndo(m_doc, list);
-                if (auto renumbered = list->existingCueForCueNumber(0)) {
+                            if (auto renumbered = cueNumbered(*list, 0)) {
                     renumbered->setNumber(number);
                     list->sortCues();
                 }
@@ -391,7 +437,7 @@ void QZCommandLineController::doCopyCueTo(const QString &source, const QString &
 bool QZCommandLineController::doCopyCueNumberTo(float src, float dst)
 {
     const auto list = m_doc.currentCueList();
-    const auto source = list->existingCueForCueNumber(src);
+    const auto source = cueNumbered(*list, src);
     if (!source)
         return false;
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
@@ -447,7 +493,7 @@ void QZCommandLineController::doMoveCueTo(const QString &source, const QString &
 int QZCommandLineController::doMoveCueNumberTo(float src, float dst)
 {
     const auto list = m_doc.currentCueList();
-    const auto source = list->existingCueForCueNumber(src);
+    const auto source = cueNumbered(*list, src);
     if (!source)
         return -1;
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());

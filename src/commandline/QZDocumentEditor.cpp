@@ -211,8 +211,9 @@ void QZDocumentEditor::setCueAddressLevel(const std::shared_ptr<QZCue> &cue, qin
     if (!setup)
         return;
     const auto ref = setup->channelAndSubindexForAddress(address);
+    // The reference holds the channel's position in the patch, from 0.
     if (ref && ref->index() != QZCue::kNotFound)
-        setCueChannelSubindexLevel(cue, ref->index(), ref->subindex(), level);
+        setCueChannelSubindexLevel(cue, ref->index() + 1, ref->subindex(), level);
 }
 
 // ---- cue fields ----
