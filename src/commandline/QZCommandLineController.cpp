@@ -48,9 +48,17 @@ QZCommandLineController::QZCommandLineController(QZCueDocument &document, QZDocu
     m_editor.setPlayback(playback);
     m_editor.setLastLevelHandler([this](float level) { setLastLevel(level); });
     setupDefaultShortcuts();
+    CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kShortcutsChangedNotification),
+                                                      nullptr, [this](const CTNotification &) {
+                                                          if (m_view)
+                                                              m_view->buttonTitlesChanged();
+                                                      });
 }
 
-QZCommandLineController::~QZCommandLineController() = default;
+QZCommandLineController::~QZCommandLineController()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+}
 
 // ---- the shortcut table ----
 

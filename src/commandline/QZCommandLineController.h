@@ -200,6 +200,14 @@ public:
     void handlePatchCommand(const QString &text);
     void handleFindCommand(const QString &text);
     void handleGoToCueCommand(const QString &text);
+    void doGroupFrameCommandString(const QString &text);
+    void doUpdateGroupCommandString(const QString &number);
+    void doSetChannelsInSubWithCommandLine(const QString &text);
+
+    // ---- wheels, faders and OSC on the selection ----
+    // A group or sub typed on the line moves that level (and shows it in
+    // the field); otherwise the highlighted channels move by delta.
+    void deltaLevelsSwapPanTiltUndoable(double delta, bool swap, bool undoable);
 
 private:
     static bool isSlot(QChar c, int slot);

@@ -9,6 +9,7 @@
 #include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
+#include "cues/QZSubList.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTNumberText.h"
@@ -20,6 +21,7 @@
 #include "patch/QZSubindexList.h"
 #include "platform/AlertPresenter.h"
 #include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferManager.h"
@@ -271,6 +273,13 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
     const bool live = m_doc.liveMode();
     const auto source = m_doc.currentCueForMode(m_doc.displayMode());
     const auto subindices = subindicesForRecordMode(smode);
+    const bool skipSubs = options & kOptionSkipSubs;
+    QZSubList *subs = m_playback ? m_playback->subList() : nullptr;
+    // In live mode a whole-cue record takes the running sub levels too.
+    auto recordSubs = [&](QZCue &cue) {
+        if (live && !hilite && !skipSubs && subs)
+            subs->recordToSubBufferCue(cue);
+    };
     std::shared_ptr<QZCueList> list = inList;
     for (QString name : names) {
         std::shared_ptr<QZCue> target;
@@ -304,6 +313,7 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
                     if (live)
                         cue.copyMarksFromCue(*source);
                 }
+                recordSubs(cue);
             });
             if (!liveRecord)
                 m_editor.markDifferencesWithPreviousForCue(target);
@@ -330,12 +340,20 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
                 if (live)
                     target->copyMarksFromCue(*source);
             }
+            recordSubs(*target);
             list->sortCues();
             if (list == m_doc.cues())
                 m_doc.cues()->markDifferencesWithPreviousForCue(*target);
         }
-        if (live && m < 2 && !liveRecord)
+        if (live && m < 2 && !liveRecord) {
+            auto &defaults = CTUserDefaults::standardUserDefaults();
+            std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
             m_doc.liveCue()->setCurrentCue(target);
+            if (defaults.boolForKey(QStringLiteral("record_sets_go")) && m_playback)
+                m_playback->setLiveCueNextCue(target);
+            if (defaults.boolForKey(QStringLiteral("record_updates_live")))
+                m_doc.liveCue()->copyLevelsFromCue(*target);
+        }
         m_editor.cueWasRecorded();
         if (!time.isEmpty())
             doTimeCommandStringForCue(time, target);
@@ -519,9 +537,22 @@ void QZCommandLineController::handleGroupSubCommandCommandLine(const QString &s,
         return;
     }
     const auto setup = m_doc.channelsSetup();
+    if (s.startsWith(QLatin1String("Updategroup:"))) {
+        if (s.size() <= 12) {
+            if (auto *groups = dynamic_cast<QZGroupList *>(m_doc.groups().get())) {
+                std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+                m_doc.liveCue()->updateCurrentCuePresets(*groups);
+            }
+        } else {
+            doUpdateGroupCommandString(s.mid(12));
+        }
+        return;
+    }
     if (s.startsWith(QLatin1String("group:"))) {
         const QString r = s.mid(6);
-        if (cl.contains(QLatin1String("@select")) || cl.endsWith(u'@')) {
+        if (cl.contains(QLatin1String("@Frame"))) {
+            doGroupFrameCommandString(r);
+        } else if (cl.contains(QLatin1String("@select")) || cl.endsWith(u'@')) {
             selectGroupFromCommandString(r);
             setLastCommand(setup->highlightedChannelsString());
         } else if (cl.contains(u'@')) {
@@ -534,7 +565,12 @@ void QZCommandLineController::handleGroupSubCommandCommandLine(const QString &s,
         }
     } else if (s.startsWith(QLatin1String("sub:"))) {
         const QString r = s.mid(4);
-        if (cl.contains(QLatin1String("@select"))) {
+        if (cl.contains(QLatin1String("set"))) {
+            doSetChannelsInSubWithCommandLine(cl);
+        } else if (cl.contains(QLatin1String("@Frame"))) {
+            setHilitesForGroupSubCommandStringHiliteSub(cl, true);
+            doFrameCommandString(after(cl, "Frame"));
+        } else if (cl.contains(QLatin1String("@select"))) {
             setHilitesForGroupSubCommandStringHiliteSub(cl, true);
             setLastCommand(setup->highlightedChannelsString());
         } else if (cl.contains(u'@')) {
@@ -546,7 +582,9 @@ void QZCommandLineController::handleGroupSubCommandCommandLine(const QString &s,
     } else if (s.startsWith(QLatin1String("Group:")) || s.startsWith(QLatin1String("Group!:"))) {
         const bool direct = s.startsWith(QLatin1String("Group!:"));
         const QString r = s.mid(direct ? 7 : 6);
-        if (cl.contains(QLatin1String("@select")))
+        if (cl.contains(QLatin1String("@Frame")))
+            doGroupFrameCommandString(r);
+        else if (cl.contains(QLatin1String("@select")))
             selectGroupFromCommandString(r);
         else
             doGroupSubAtCommandStringOptions(cl.contains(u'@') ? r : r + QStringLiteral("@100"), direct ? 12 : 4);
@@ -594,7 +632,7 @@ void QZCommandLineController::doGroupSubAtCommandStringOptions(const QString &in
         m_doc.subChangedLevel(*s, level);
         return;
     }
-    const bool includeInCue = include && m_doc.displayMode() == 0 && !m_doc.liveMode();
+    const bool includeInCue = include && m_doc.displayMode() == 0;
     if (!includeInCue) {
         const auto cue = currentCueForCommand();
         if (!cue)
@@ -610,10 +648,17 @@ void QZCommandLineController::doGroupSubAtCommandStringOptions(const QString &in
     }
     if (name.isEmpty())
         return;
-    const auto cue = m_doc.currentQZCueForCuesheet();
+    const auto cue = m_doc.liveMode() ? m_doc.liveCue()->currentCue() : m_doc.currentQZCueForCuesheet();
     auto *groups = dynamic_cast<QZGroupList *>(m_doc.groups().get());
     if (!cue || !groups)
         return;
+    if (m_doc.liveMode() && !(options & 8)) {
+        AlertRequest request;
+        request.messageText = QStringLiteral("Include group %1 in cue %2?").arg(name, cue->numberString());
+        request.buttonTitles = {QStringLiteral("Yes"), QStringLiteral("No")};
+        if (AlertPresenter::current()->runModal(request) != 0)
+            return;
+    }
     const QStringList oldPresets = cue->presets();
     editCueChannelsUndoably(m_doc, cue, [&](QZCue &c) {
         c.includePresetString(levelText.isEmpty() || level == 100 ? name : text);
@@ -638,6 +683,73 @@ std::shared_ptr<QZCue> QZCommandLineController::selectGroupFromCommandString(con
     setLastCommand(QStringLiteral("group: %1").arg(name));
     channelsChanged();
     return group;
+}
+
+void QZCommandLineController::doGroupFrameCommandString(const QString &text)
+{
+    if (selectGroupFromCommandString(text))
+        doFrameCommandString(after(text, "@Frame"));
+}
+
+void QZCommandLineController::doUpdateGroupCommandString(const QString &number)
+{
+    const auto group = m_doc.groups()->existingCueForNumberString(number);
+    if (!group) {
+        AlertRequest request;
+        request.messageText = QStringLiteral("Cannot Update:");
+        request.informativeText = QStringLiteral("Group does not exist.");
+        request.buttonTitles = {QStringLiteral("OK")};
+        AlertPresenter::current()->runModal(request);
+        return;
+    }
+    const auto source = m_doc.currentCueForMode(m_doc.displayMode());
+    if (source && source != group)
+        editCueChannelsUndoably(m_doc, group, [&](QZCue &g) { g.updateLevelsFromCue(*source); });
+}
+
+void QZCommandLineController::doSetChannelsInSubWithCommandLine(const QString &text)
+{
+    // "sub:", a sub number, "set", a channel, "@" and a level.
+    const QString t = removeTabsAndSpaces(text);
+    const qsizetype set = t.indexOf(QLatin1String("set"));
+    const qsizetype at = t.indexOf(u'@', set);
+    if (!t.startsWith(QLatin1String("sub:")) || set < 0 || at < 0)
+        return;
+    const auto sub = m_doc.subs()->existingCueForNumberString(t.mid(4, set - 4));
+    const qint64 channel = integerValue(QStringView(t).mid(set + 3, at - set - 3));
+    const double level = percentFromLevelString(t.mid(at + 1));
+    if (!sub || std::isnan(level) || !m_editor.acceptsCueChannelSubindex(sub, channel, m_doc.currentSubindex()))
+        return;
+    m_editor.setCueChannelSubindexLevel(sub, channel, m_doc.currentSubindex(), float(level));
+    if (m_playback)
+        m_playback->updateSubBuffer();
+}
+
+void QZCommandLineController::deltaLevelsSwapPanTiltUndoable(double delta, bool swap, bool undoable)
+{
+    QString text = m_text;
+    const bool group = text.startsWith(QLatin1String("group:")) || text.startsWith(QLatin1String("Group:"));
+    const bool sub = text.startsWith(QLatin1String("sub:"));
+    if (!group && !sub) {
+        m_editor.deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(delta, swap, undoable);
+        return;
+    }
+    const qsizetype at = text.indexOf(u'@');
+    if (at < 0) {
+        QString level = QStringLiteral("00");
+        if (sub)
+            if (const auto entry = m_doc.subs()->cueForDescriptionString(text.mid(5).trimmed()))
+                if (auto *s = dynamic_cast<QZSub *>(entry.get()))
+                    level = QString::number(qRound(s->masterLevel()));
+        text += u'@' + level;
+    } else if (text.mid(at + 1).isEmpty()) {
+        text += QStringLiteral("00");
+    } else {
+        const double value = std::clamp(std::trunc(double(intValue(text.mid(at + 1))) + delta), 0.0, 100.0);
+        text = text.left(at + 1) + QString::number(qint64(value));
+    }
+    setCommandFieldString(text);
+    doGroupSubAtCommandStringOptions(text.mid(sub ? 5 : 7).trimmed(), (undoable ? 1 : 0) + (sub ? 2 : 0));
 }
 
 QString QZCommandLineController::switchGroupCommandString(bool next)

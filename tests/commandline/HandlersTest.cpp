@@ -212,3 +212,73 @@ TEST_F(Handlers, FindListsUnusedAddresses)
 }
 
 } // namespace
+
+namespace {
+
+class GroupsAndSubs : public Handlers
+{
+protected:
+    GroupsAndSubs()
+    {
+        const auto setup = doc.channelsSetup();
+        group = doc.groups()->cueForNumberStringCreateChannelsSetup(QStringLiteral("4"), true, setup.get());
+        for (int ch = 1; ch <= 2; ++ch) {
+            group->setChannelSubindexLevel(ch, 0, 100);
+            group->setChannelSubindexMark(ch, 0, true);
+        }
+        sub = std::dynamic_pointer_cast<QZSub>(
+            doc.subs()->cueForNumberStringCreateChannelsSetup(QStringLiteral("2"), true, setup.get()));
+    }
+    std::shared_ptr<QZCue> group;
+    std::shared_ptr<QZSub> sub;
+};
+
+// A wheel on a group or sub typed on the line moves that level and shows it.
+TEST_F(GroupsAndSubs, WheelMovesTheTypedGroupOrSub)
+{
+    cl->setCommandFieldString(QStringLiteral("group: 4@50"));
+    cl->deltaLevelsSwapPanTiltUndoable(12.6, false, true);
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("group: 4@62"));
+    EXPECT_FLOAT_EQ(level(1), 62);
+    cl->setCommandFieldString(QStringLiteral("group: 4"));
+    cl->deltaLevelsSwapPanTiltUndoable(5, false, true);
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("group: 4@00"));
+    EXPECT_FLOAT_EQ(level(1), 0);
+
+    playback->setSubMasterLevel(*sub, 40);
+    cl->setCommandFieldString(QStringLiteral("sub: 2"));
+    cl->deltaLevelsSwapPanTiltUndoable(5, false, true);
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("sub: 2@40"));
+    EXPECT_DOUBLE_EQ(sub->masterLevel(), 40);
+    cl->setCommandFieldString(QStringLiteral("sub: 2@40"));
+    cl->deltaLevelsSwapPanTiltUndoable(-45, false, true);
+    EXPECT_DOUBLE_EQ(sub->masterLevel(), 0);
+}
+
+TEST_F(GroupsAndSubs, UpdateGroupAndSubChannels)
+{
+    run("Update group: 9");
+    ASSERT_EQ(alerts->asked.size(), 1u);
+    EXPECT_TRUE(alerts->asked.front().startsWith(QStringLiteral("Cannot Update:")));
+    run("1@30");
+    run("Update group: 4");
+    EXPECT_FLOAT_EQ(group->levelForChannelSubindex(1, 0), 30);
+    doc.undoManager().undo();
+    EXPECT_FLOAT_EQ(group->levelForChannelSubindex(1, 0), 100);
+
+    cl->setCommandStateWithString(QStringLiteral("sub: 2set5@60"));
+    cl->parseCommandLine(QStringLiteral("sub: 2set5@60"));
+    EXPECT_FLOAT_EQ(sub->levelForChannelSubindex(5, 0), 60);
+}
+
+TEST_F(GroupsAndSubs, IncludeGroupInTheCue)
+{
+    doc.setModeToLive(false);
+    run("Group:4");
+    EXPECT_TRUE(alerts->asked.empty()) << "outside live mode nothing is asked";
+    EXPECT_TRUE(cue()->presets().contains(QStringLiteral("4")));
+    EXPECT_FLOAT_EQ(level(2), 100);
+    EXPECT_EQ(cl->lastCommand(), QStringLiteral("Group: 4"));
+}
+
+} // namespace

@@ -149,3 +149,20 @@ TEST_F(CommandLineTest, HomeAndSelect)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommandLineTest, FullPatchRange)
+{
+    ASSERT_TRUE(doc.setUndoableNumberOfChannels(2048));
+    doc.patchOneToOne();
+    doc.updateAllForChannelsSetup();
+    cl->interpretExternalCommandString(QStringLiteral("1>2048@50"));
+    qint64 firstDark = 0;
+    for (qint64 ch = 2048; ch >= 1; --ch)
+        if (level(ch) != 50)
+            firstDark = ch;
+    EXPECT_EQ(firstDark, 0) << doc.numberOfChannels() << " " << cue()->numberOfChannels() << " " << cl->lastCommand().toStdString();
+}
+
+} // namespace
