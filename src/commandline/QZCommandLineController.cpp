@@ -7,6 +7,8 @@
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
@@ -348,6 +350,31 @@ void QZCommandLineController::addChannelToCommandLineToggle(qint64 channel, bool
     setText(parts.join(u'&'));
     m_commandState = parts.isEmpty() ? kEmpty : kChannels;
     channelsChanged();
+}
+
+QString QZCommandLineController::groupLabelForChannel(qint64 channel) const
+{
+    const auto tmpl = m_doc.channelsSetup()->channelTemplateForNumber(channel);
+    return tmpl && !tmpl->parts().isEmpty() ? tmpl->parts().front()->group() : QString();
+}
+
+void QZCommandLineController::addChannelGroupToCommandLine(qint64 channel)
+{
+    const QString label = groupLabelForChannel(channel);
+    const qint64 count = m_doc.numberOfChannels();
+    for (qint64 ch = 1; ch <= count; ++ch)
+        if (groupLabelForChannel(ch) == label)
+            addChannelToCommandLineToggle(ch, false);
+}
+
+void QZCommandLineController::addChannelsContainingGroupStringToCommandLine(const QString &text)
+{
+    const qint64 count = m_doc.numberOfChannels();
+    for (qint64 ch = 1; ch <= count; ++ch) {
+        const QString label = groupLabelForChannel(ch);
+        if (!label.isEmpty() && label.contains(text, Qt::CaseInsensitive))
+            addChannelToCommandLineToggle(ch, false);
+    }
 }
 
 void QZCommandLineController::addForwardtrackToCue(const QZCue &cue)

@@ -102,6 +102,10 @@ public:
     void deleteLastCommandCharacter();
     void replaceNumberAtEndOfCommandLine(qint64 number);
     void addChannelToCommandLineToggle(qint64 channel, bool toggle);
+    // Every channel whose group label is channel n's; every channel whose
+    // label contains the text (any case).
+    void addChannelGroupToCommandLine(qint64 channel);
+    void addChannelsContainingGroupStringToCommandLine(const QString &text);
     void addForwardtrackToCue(const QZCue &cue);
     void addBacktrackToCue(const QZCue &cue);
     void clearCommandLine();
@@ -229,6 +233,8 @@ private:
     void copyHighlightedLevels(const QZCue &from, QZCue &to, const std::optional<QList<qint64>> &subindices,
                                bool undoable);
     bool askToReplace(const QString &message);
+    QString groupLabelForChannel(qint64 channel) const;
+    void setCueBlockWithUndo(const std::shared_ptr<QZCue> &cue, bool block);
 
     QZCueDocument &m_doc;
     QZDocumentEditor m_editor;

@@ -797,11 +797,31 @@ void QZCommandLineController::handleCommandCollectCommand(const QString &s)
             m_playback->clearAllSubmasters();
         return;
     }
+    // Block tracking ("do track" and "don't track" have no flag in the cue model).
+    // (The apostrophe of "don't" kept the blanks after it: remove them all.)
+    const QString keyword = removeTabsAndSpaces(s);
+    if (m_doc.displayMode() == 0 && keyword.contains(QLatin1String("blocktracking:"))) {
+        const bool block = keyword.startsWith(QLatin1String("blocktracking:"));
+        const QString number = after(keyword, "tracking:");
+        const auto cue = !number.isEmpty() ? m_doc.cues()->existingCueForNumberString(number)
+                         : m_doc.liveMode() ? m_doc.liveCue()->currentCue()
+                                            : m_doc.currentCueForMode(0);
+        if (cue && cue->block() != block)
+            setCueBlockWithUndo(cue, block);
+        return;
+    }
     if (s.startsWith(QLatin1String("Display:"))) {
         const qint64 subindex = m_doc.subindexForSubindexString(s.mid(8));
         if (subindex >= 0 && subindex != QZCue::kNotFound)
             m_doc.setCurrentSubindex(subindex);
     }
+}
+
+void QZCommandLineController::setCueBlockWithUndo(const std::shared_ptr<QZCue> &cue, bool block)
+{
+    m_doc.undoManager().registerUndoWithTarget(cue.get(), [this, cue, old = cue->block()] { setCueBlockWithUndo(cue, old); });
+    cue->setBlock(block);
+    m_doc.updateTrackingForAllCues();
 }
 
 void QZCommandLineController::handleDimmerCheckCommand(const QString &s)

@@ -411,7 +411,8 @@ void QZDocumentEditor::deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(doubl
     }
 }
 
-void QZDocumentEditor::setDefinedValueOfHighlightedChannelsSubindex(const QString &name, qint64 subindex)
+template <typename LevelFn>
+void QZDocumentEditor::setHighlightedChannelsDefinedLevel(qint64 subindex, LevelFn levelOf)
 {
     const auto cue = currentCueForMode();
     const auto setup = m_doc.channelsSetup();
@@ -419,12 +420,24 @@ void QZDocumentEditor::setDefinedValueOfHighlightedChannelsSubindex(const QStrin
         const auto sc = setup->subchannelForNumberSubindex(ch, subindex);
         if (!sc)
             return;
-        const float level = sc->levelForDefinedValue(name);
+        // A channel that does not define the value is left as it is.
+        const float level = levelOf(*sc);
         if (level < 0)
             return;
         setCueChannelSubindexLevel(cue, ch, subindex, level);
         setCueChannelSubindexMark(cue, ch, subindex, true);
     });
+}
+
+void QZDocumentEditor::setDefinedValueOfHighlightedChannelsSubindex(const QString &name, qint64 subindex)
+{
+    setHighlightedChannelsDefinedLevel(subindex, [&](const QZSubchannel &sc) { return sc.levelForDefinedValue(name); });
+}
+
+void QZDocumentEditor::setDefinedValueAtIndexOfHighlightedChannelsWithSubindex(qint64 index, qint64 subindex)
+{
+    setHighlightedChannelsDefinedLevel(subindex,
+                                       [&](const QZSubchannel &sc) { return sc.levelForDefinedValueAtIndex(index); });
 }
 
 void QZDocumentEditor::setDefinedValueOfHighlightedChannels(const QString &name)

@@ -79,6 +79,7 @@ public:
     void setLevelOfHighlightedChannels(double level);
     void deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(double delta, bool swap, bool undoable);
     void setDefinedValueOfHighlightedChannelsSubindex(const QString &name, qint64 subindex);
+    void setDefinedValueAtIndexOfHighlightedChannelsWithSubindex(qint64 index, qint64 subindex);
     // The first subindex of a highlighted channel that defines the name.
     void setDefinedValueOfHighlightedChannels(const QString &name);
     void setMarkOfHighlightedChannels(bool mark, bool highlightedOnly);
@@ -91,6 +92,7 @@ public:
 
 private:
     template <typename Fn> void forEachHighlightedChannel(Fn fn) const;
+    template <typename LevelFn> void setHighlightedChannelsDefinedLevel(qint64 subindex, LevelFn levelOf);
     void setTimeField(const std::shared_ptr<QZCue> &cue, qint64 part, const QString &time, int field);
     float levelBump() const;
 

@@ -282,3 +282,19 @@ TEST_F(GroupsAndSubs, IncludeGroupInTheCue)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Handlers, BlockTrackingKeywords)
+{
+    doc.setModeToLive(false);
+    makeCue(3, 30);
+    type(QStringLiteral("b3\r"));
+    EXPECT_TRUE(cueNumber(3)->block());
+    type(QStringLiteral("B3\r"));
+    EXPECT_FALSE(cueNumber(3)->block());
+    doc.undoManager().undo();
+    EXPECT_TRUE(cueNumber(3)->block());
+}
+
+} // namespace
