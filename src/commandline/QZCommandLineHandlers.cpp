@@ -101,6 +101,15 @@ std::shared_ptr<QZCue> cueNumbered(const QZCueList &list, float n)
     return nullptr;
 }
 
+// Cue numbers a command may make: finite and not negative.
+bool acceptsCueNumber(double number)
+{
+    if (std::isfinite(number) && number >= 0)
+        return true;
+    CTLog::reportStatusLevel(QStringLiteral("Cue number %1 refused.").arg(number), 2);
+    return false;
+}
+
 // The most cues one record command makes.
 constexpr qint64 kMaxRecordNames = 1000;
 
@@ -281,6 +290,15 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
             subs->recordToSubBufferCue(cue);
     };
     std::shared_ptr<QZCueList> list = inList;
+    // The list is copied for undo once per command, however many cues it makes.
+    bool listCopied = false;
+    auto editableList = [&] {
+        if (!listCopied) {
+            list = listWithUndo(m_doc, list);
+            listCopied = true;
+        }
+        return list;
+    };
     for (QString name : names) {
         std::shared_ptr<QZCue> target;
         bool liveRecord = false;
@@ -319,16 +337,18 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
                 m_editor.markDifferencesWithPreviousForCue(target);
         } else {
             const float number = floatValue(name);
+            if (!acceptsCueNumber(number))
+                return;
             if (sameMode && !live && source->number() == 0 && list->indexOfCue(source.get()) != QZCue::kNotFound) {
                 // A new show's only cue 0 takes the number instead.
-                list = listWithUndo(m_doc, list);
-                            if (auto renumbered = cueNumbered(*list, 0)) {
+                editableList();
+                if (auto renumbered = cueNumbered(*list, 0)) {
                     renumbered->setNumber(number);
                     list->sortCues();
                 }
                 continue;
             }
-            list = listWithUndo(m_doc, list);
+            editableList();
             target = list->cueForNumberStringCreateChannelsSetup(name, true, m_doc.channelsSetup().get());
             if (!target)
                 return;
@@ -456,7 +476,7 @@ bool QZCommandLineController::doCopyCueNumberTo(float src, float dst)
 {
     const auto list = m_doc.currentCueList();
     const auto source = cueNumbered(*list, src);
-    if (!source)
+    if (!source || !acceptsCueNumber(dst))
         return false;
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
     if (const auto existing = list->existingCueForCueNumber(dst)) {
@@ -512,7 +532,7 @@ int QZCommandLineController::doMoveCueNumberTo(float src, float dst)
 {
     const auto list = m_doc.currentCueList();
     const auto source = cueNumbered(*list, src);
-    if (!source)
+    if (!source || !acceptsCueNumber(dst))
         return -1;
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
     if (const auto existing = list->existingCueForCueNumber(dst); existing && existing != source) {

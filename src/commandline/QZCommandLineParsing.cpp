@@ -120,7 +120,9 @@ void QZCommandLineController::parseCommandForChannels(const QString &text)
 
 std::optional<QZCommandLineController::ChannelRef> QZCommandLineController::decodeChannel(const QString &text) const
 {
-    const qint64 channel = qint64(QZStringUtilities::decodeChannelProperty(QVariant(text)).x());
+    const double decoded = QZStringUtilities::decodeChannelProperty(QVariant(text)).x();
+    // Beyond any patch (or not a number): -1, which every use refuses.
+    const qint64 channel = decoded >= 0 && decoded <= double(kMaxChannels) ? qint64(decoded) : -1;
     const qint64 subindex = text.contains(u'.') ? m_doc.subindexFromChannelDotString(text) : m_doc.currentSubindex();
     return ChannelRef{channel, subindex};
 }

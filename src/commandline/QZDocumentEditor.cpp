@@ -155,7 +155,8 @@ void QZDocumentEditor::setCueChannelSubindexFullResLevel(const std::shared_ptr<Q
         setCueChannelSubindexLevel(cue, channel, subindex, oldCoarse);
         setCueChannelSubindexLevel(cue, channel, fine, oldFine);
     });
-    const auto v = qint64(float(std::clamp(level, 0.0f, 100.0f) / 100.0f * 65535.0f));
+    const float clamped = level >= 0.0f ? std::min(level, 100.0f) : 0.0f; // NaN is 0
+    const auto v = qint64(clamped / 100.0f * 65535.0f);
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
     cue->setChannelSubindexLevel(channel, subindex, float(v >> 8) / 255.0f * 100.0f);
     cue->setChannelSubindexLevel(channel, fine, float(v & 255) / 255.0f * 100.0f);

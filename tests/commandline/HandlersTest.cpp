@@ -298,3 +298,18 @@ TEST_F(Handlers, BlockTrackingKeywords)
 }
 
 } // namespace
+
+namespace {
+
+// Numbers no cue can take, and ranges too long to record, make nothing.
+TEST_F(Handlers, RefusedCueNumbersAndRanges)
+{
+    makeCue(5, 50);
+    const QList<float> before = numbers();
+    for (const char *command : {"record:1e39", "record:1>5000", "cue:5copyTo:1e39", "cue:5moveTo:-3"})
+        run(command);
+    EXPECT_EQ(numbers(), before);
+    EXPECT_TRUE(alerts->asked.empty());
+}
+
+} // namespace
