@@ -1,0 +1,254 @@
+#pragma once
+
+#include "commandline/QZDocumentEditor.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tessaline {
+
+class QZCommandLineFeedback;
+class QZCommandLineView;
+class QZCue;
+class QZCueDocument;
+class QZCueList;
+class QZDocumentPlayback;
+
+// The console's typed command language for one show: the key path, the
+// shortcut table, the command states with their per-state editors, the
+// parser of channel lists, levels and times, external command strings, and
+// the handlers that record, copy, move, time and choose cues, set groups and
+// subs, check dimmers, patch and find. Every executed command is one undo
+// group; its levels reach the output through the document editor's refresh.
+//
+// Holds the document and playback unretained (both outlive it); the view and
+// feedback are optional and not owned.
+// Threads: main thread only. The shortcut table is process-wide and also
+// main-thread only.
+class QZCommandLineController
+{
+public:
+    enum CommandState {
+        kEmpty = 0,
+        kChannels = 1,
+        kLevel = 2,
+        kCue = 3,
+        kGroupSub = 4,
+        kOtherCommand = 5,
+        kRecordChannels = 6,
+        kDimmerCheck = 7,
+        kPatch = 8,
+        kFind = 9
+    };
+    // One channel and subindex named by a channel list.
+    struct ChannelRef
+    {
+        qint64 channel;
+        qint64 subindex;
+        bool operator==(const ChannelRef &) const = default;
+    };
+    using ChannelRefs = std::vector<ChannelRef>;
+
+    static constexpr int kShortcutCount = 51;
+    static constexpr char kDefaultShortcuts[] = "rRcMtiq*gGsmik#pPTIZ`!a=f/hsxzd-u+Ft/,+nvVBbCpuU?^E";
+    static constexpr const char *kShortcutsChangedNotification = "CommandLineShortcutsChanged";
+    // The most channels a patch holds; channel ranges beyond it are refused.
+    static constexpr qint64 kMaxChannels = 2048;
+    static constexpr qint64 kMaxAddress = 6144;
+
+    explicit QZCommandLineController(QZCueDocument &document, QZDocumentPlayback *playback = nullptr);
+    ~QZCommandLineController();
+    QZCommandLineController(const QZCommandLineController &) = delete;
+    QZCommandLineController &operator=(const QZCommandLineController &) = delete;
+
+    QZCueDocument &document() const { return m_doc; }
+    QZDocumentEditor &editor() { return m_editor; }
+    void setView(QZCommandLineView *view) { m_view = view; }
+    void setFeedback(QZCommandLineFeedback *feedback) { m_feedback = feedback; }
+
+    // ---- the shortcut table (process-wide) ----
+    static void setupDefaultShortcuts();
+    static void resetDefaultShortcuts();
+    static void setupShortcutsWithString(const QString &text);
+    static void setupShortcutsFromDefaults();
+    static void writeShortcutsToDefaults();
+    static QString shortcutStringAtindex(int index);
+    static void setShortcutAtIndex(const QString &text, int index);
+    static QString stringForSubindexAbbreviation(QChar c);
+    // The command buttons' titles from the table ("Record-r", ...), by button name.
+    static QMap<QString, QString> commandButtonTitles();
+
+    // ---- keys and text ----
+    // A key from the channel display or window; an empty field offers it to
+    // the live controller first. Answers whether a live key took it.
+    bool keyDown(const QString &characters, bool commandHeld = false);
+    void addCharacterFromStringToCommandLineSetSelection(const QString &character, bool setSelection);
+    void addCharacterFromOSCStringToCommandLine(const QString &text);
+    void addStringToCommandLine(const QString &text);
+    void appendStringToCommandLine(const QString &text);
+    void addNoCommandStringToCommandLine(const QString &text);
+    void addRecordCommandStringToCommandLine(const QString &text);
+    void addTimeCommandStringToCommandLine();
+    void addLevelStringToCommandLine(const QString &text);
+    void addAmpersandToCommandLineAndSelect(bool select);
+    void deleteLastCommandCharacter();
+    void replaceNumberAtEndOfCommandLine(qint64 number);
+    void addChannelToCommandLineToggle(qint64 channel, bool toggle);
+    // Every channel whose group label is channel n's; every channel whose
+    // label contains the text (any case).
+    void addChannelGroupToCommandLine(qint64 channel);
+    void addChannelsContainingGroupStringToCommandLine(const QString &text);
+    void addForwardtrackToCue(const QZCue &cue);
+    void addBacktrackToCue(const QZCue &cue);
+    void clearCommandLine();
+    void clearTheCommandLine();
+    const QString &currentCommand() const { return m_text; }
+    void setCommandFieldString(const QString &text);
+    void setCueCommandString(const QString &number);
+    void handleControlTextDidChange();
+
+    // The command buttons: each types its fixed character.
+    void addCueToCmdLine() { button('q'); }
+    void addSubToCmdLine() { button('s'); }
+    void addGroupToCmdLine() { button('g'); }
+    void addRecordToCmdLine() { button('r'); }
+    void addTimeToCmdLine() { button('t'); }
+    void addAtToCmdLine() { button('@'); }
+    void addThruToCmdLine() { button('>'); }
+    void addAndToCmdLine() { button('+'); }
+    void addExceptToCmdLine() { button('-'); }
+    void addExclusiveToCmdLine() { button('!'); }
+    void addDMXToCmdLine() { button('m'); }
+    void addPatchToCmdLine() { button('#'); }
+    void addFullToCmdLine() { button('f'); }
+    void addOutToCmdLine() { button('z'); }
+    void addFrameToCmdLine() { button('F'); }
+    void addUpToCmdLine() { button('u'); }
+    void addDownToCmdLine() { button('d'); }
+
+    // ---- states and editors ----
+    QString cleanCommandString(const QString &text);
+    QString cleanCommandOneChar(QChar c);
+    QString cleanChannelCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanLevelCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanCueNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanGroupSubNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanCommandCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanDimmerCheckCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanPatchCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanRecordNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    void setCommandStateWithString(const QString &text);
+    int commandState() const { return m_commandState; }
+    void setCommandState(int state) { m_commandState = state; }
+    bool nextCueCommandMode() const { return m_nextCueCommandMode; }
+    void setNextCueCommandMode(bool on);
+    std::shared_ptr<QZCue> currentCueForCommand() const;
+    const QString &lastCommand() const { return m_lastCommand; }
+    void setLastCommand(const QString &text);
+    float last_level() const { return m_last_level; }
+    void setLast_level(float level) { m_last_level = level; }
+    // Kept only for 0 < level <= 100.
+    void setLastLevel(float level);
+
+    // ---- execution and parsing ----
+    // Executes the field's text as one undo group.
+    void commandFieldChanged();
+    void parseCommandLine(const QString &text);
+    void parseCommandForChannels(const QString &text);
+    // Nothing (invalid list) or the references in the order written.
+    std::optional<ChannelRefs> channelArrayFromCommandString(const QString &text);
+    // "a&b" parts, or every integer of "a>b" as text; nothing for a range
+    // with an end outside 0 to the limit.
+    static std::optional<QStringList> arrayElementsUsingAndOrThru(const QString &text, qint64 limit = kMaxAddress);
+    void setHilitesForGroupSubCommandStringHiliteSub(const QString &text, bool hiliteSub);
+    void handleLevelCommandCommandLine(const QString &normalised, const QString &typed);
+    void doAtCommandStringLevel(const ChannelRefs &refs, const QString &level);
+    void doHomeCommandString(const ChannelRefs &refs);
+    void doFrameCommandString(const QString &frame);
+    void doParkCommandForChannelsLevelString(const ChannelRefs &refs, const QString &park);
+    void doDefinedValueCommandString(const QString &text);
+    void doTimeCommandString(const QString &text);
+    void doTimeCommandStringForCue(const QString &text, const std::shared_ptr<QZCue> &cue);
+    static QStringList parseTimeString(const QString &text);
+    void doSetTimesForCue(const QStringList &times, const std::shared_ptr<QZCue> &cue);
+    void interpretExternalCommandString(const QString &text);
+    QString standardizeExternalCommandString(const QString &text) const;
+    static QString standardizeCommandString(const QString &text);
+    void doExternalCommandString(const QString &text);
+
+    // ---- handlers ----
+    void handleRecordCommandCommandLine(const QString &normalised, const QString &typed);
+    void handleCueNumberCommand(const QString &text);
+    void doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(const QString &text, int mode, bool hilite,
+                                                              bool overwrite, bool skipSubs);
+    void recordCuesToCueListTimeSmodeOptions(const QStringList &names, const std::shared_ptr<QZCueList> &list,
+                                             QString time, const QString &smode, int options);
+    void doHighlightedChannelsCopyToCommand(const QString &names);
+    void doCopyCueTo(const QString &source, const QString &destination);
+    bool doCopyCueNumberTo(float source, float destination);
+    void doMoveCueTo(const QString &source, const QString &destination);
+    int doMoveCueNumberTo(float source, float destination);
+    void handleGroupSubCommandCommandLine(const QString &normalised, const QString &typed);
+    void doGroupSubAtCommandStringOptions(const QString &text, int options);
+    std::shared_ptr<QZCue> selectGroupFromCommandString(const QString &text);
+    void handleCommandCollectCommand(const QString &text);
+    void handleDimmerCheckCommand(const QString &text);
+    void handlePatchCommand(const QString &text);
+    void handleFindCommand(const QString &text);
+    void handleGoToCueCommand(const QString &text);
+    void doGroupFrameCommandString(const QString &text);
+    void doUpdateGroupCommandString(const QString &number);
+    void doSetChannelsInSubWithCommandLine(const QString &text);
+
+    // ---- wheels, faders and OSC on the selection ----
+    // A group or sub typed on the line moves that level (and shows it in
+    // the field); otherwise the highlighted channels move by delta.
+    void deltaLevelsSwapPanTiltUndoable(double delta, bool swap, bool undoable);
+
+private:
+    static bool isSlot(QChar c, int slot);
+    static bool isSlot(QChar c, std::initializer_list<int> slots);
+    void button(char c) { addCharacterFromStringToCommandLineSetSelection(QString(QLatin1Char(c)), false); }
+    void echo(const std::optional<QString> &text);
+    void setText(const QString &text);
+    void channelsChanged();
+    void setClickClearsCommand(bool on);
+    // The repeat keys: lastCommand followed by the level text.
+    QString repeatWith(const QString &level, bool stateFromWhole);
+    QString switchGroupCommandString(bool next);
+    // The cue edited by a time command.
+    std::shared_ptr<QZCue> cueForTime() const;
+    // The parts of a channel list element, decoded; nothing for channel 0.
+    std::optional<ChannelRef> decodeChannel(const QString &text) const;
+    // The subindices named by a record mode text ("all", "color"...); none for all.
+    std::optional<QList<qint64>> subindicesForRecordMode(const QString &mode) const;
+    void copyHighlightedLevels(const QZCue &from, QZCue &to, const std::optional<QList<qint64>> &subindices,
+                               bool undoable);
+    bool askToReplace(const QString &message);
+    QString groupLabelForChannel(qint64 channel) const;
+    void setCueBlockWithUndo(const std::shared_ptr<QZCue> &cue, bool block);
+
+    QZCueDocument &m_doc;
+    QZDocumentEditor m_editor;
+    QZDocumentPlayback *m_playback;
+    QZCommandLineView *m_view = nullptr;
+    QZCommandLineFeedback *m_feedback = nullptr;
+    QString m_text;
+    QString m_lastCommand;
+    int m_commandState = kEmpty;
+    bool m_nextCueCommandMode = false;
+    float m_last_level = 100;
+
+    static std::array<char, kShortcutCount + 1> s_shortcuts;
+    static bool s_shortcutsSetup;
+};
+
+} // namespace tessaline

@@ -1,0 +1,1028 @@
+// The handlers that execute parsed commands: record, copy, move, cue and
+// time commands, groups and subs, dimmer check, patch, find and go-to-cue.
+#include "commandline/QZCommandLineController.h"
+
+#include "commandline/QZCommandLineFeedback.h"
+#include "commandline/QZCommandLineView.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZGroupList.h"
+#include "cues/QZLiveCue.h"
+#include "cues/QZSub.h"
+#include "cues/QZSubList.h"
+#include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTNumberText.h"
+#include "foundation/CTTextConversions.h"
+#include "foundation/QZStringUtilities.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZDimmerProfileManager.h"
+#include "patch/QZSubchannel.h"
+#include "patch/QZSubindexList.h"
+#include "platform/AlertPresenter.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBuffer.h"
+#include "playback/QZFadeBufferManager.h"
+#include "playback/QZLiveController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace tessaline {
+
+namespace {
+
+constexpr int kOptionHilite = 16;
+constexpr int kOptionOverwrite = 32;
+constexpr int kOptionSkipSubs = 64;
+constexpr float kBumpUpMarker = -200;
+constexpr float kBumpDownMarker = -300;
+// Dimmer profiles: 0 to 2 are the fixed ones, then the curves.
+constexpr int kProfileCount = QZDimmerProfileManager::kFirstCurveProfile + QZDimmerProfileManager::kNumberOfCurves;
+
+QString after(const QString &text, const char *keyword)
+{
+    const qsizetype at = text.indexOf(QLatin1String(keyword));
+    return at < 0 ? QString() : text.mid(at + qsizetype(strlen(keyword)));
+}
+
+// Undoably replaces a cue's channel records (levels, marks, parts) with
+// channels; redo puts back what undo replaced.
+void setCueChannelsWithUndo(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, QZCue::ChannelArray channels)
+{
+    doc.undoManager().registerUndoWithTarget(cue.get(), [&doc, cue, old = cue->channels()] {
+        setCueChannelsWithUndo(doc, cue, old);
+    });
+    std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
+    cue->setChannels(std::move(channels));
+}
+
+// Runs an in-place edit of a cue's channels so that undo restores them whole.
+template <typename Fn> void editCueChannelsUndoably(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, Fn edit)
+{
+    QZCue::ChannelArray before = cue->channels();
+    {
+        std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
+        edit(*cue);
+    }
+    QZCue::ChannelArray after = cue->channels();
+    {
+        std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
+        cue->setChannels(std::move(before));
+    }
+    setCueChannelsWithUndo(doc, cue, std::move(after));
+}
+
+// Installs a copy of the list with undo and answers the copy, which the
+// caller then edits; undo puts the untouched old list back.
+std::shared_ptr<QZCueList> listWithUndo(QZCueDocument &doc, const std::shared_ptr<QZCueList> &list)
+{
+    auto fresh = list->copy();
+    if (list == doc.groups())
+        doc.setGroupsWithUndo(fresh);
+    else if (list == doc.subs())
+        doc.setSubsWithUndo(fresh);
+    else
+        doc.setCuesWithUndo(fresh);
+    return fresh;
+}
+
+// The cue numbered n, cue 0 included (the list's lookup skips numbers of 0
+// and below).
+std::shared_ptr<QZCue> cueNumbered(const QZCueList &list, float n)
+{
+    for (qint64 i = 0; i < list.count(); ++i)
+        if (QZCue::cueMatchesNumber(*list.cueAtIndex(i), n))
+            return list.cueAtIndex(i);
+    return nullptr;
+}
+
+// Cue numbers a command may make: finite and not negative.
+bool acceptsCueNumber(double number)
+{
+    if (std::isfinite(number) && number >= 0)
+        return true;
+    CTLog::reportStatusLevel(QStringLiteral("Cue number %1 refused.").arg(number), 2);
+    return false;
+}
+
+// The most cues one record command makes.
+constexpr qint64 kMaxRecordNames = 1000;
+
+// The cue names a record command records into. A range names every whole
+// number between its ends and every cue already there, so that new cues can
+// be recorded over a range (the list's own range form names existing cues
+// only); a range of more than kMaxRecordNames numbers is refused.
+QStringList recordNamesWithString(const QZCueList &list, const QString &text)
+{
+    const qsizetype thru = text.indexOf(u'>');
+    if (thru < 0 || text.contains(u'&'))
+        return list.arrayOfCueNamesWithString(text);
+    const double a = doubleValue(QStringView(text).left(thru));
+    const double b = doubleValue(QStringView(text).mid(thru + 1));
+    const double low = std::min(a, b);
+    const double high = std::max(a, b);
+    if (low < 0 || high - low > double(kMaxRecordNames)) {
+        CTLog::reportStatusLevel(QStringLiteral("Record range %1 is refused.").arg(text), 2);
+        return {};
+    }
+    QList<float> numbers;
+    for (double n = std::ceil(low); n <= high; n += 1)
+        numbers.append(float(n));
+    for (qint64 i = 0; i < list.count(); ++i) {
+        const float n = list.cueAtIndex(i)->number();
+        if (n >= low && n <= high
+            && std::none_of(numbers.begin(), numbers.end(), [n](float m) { return std::fabs(m - n) < 0.001f; }))
+            numbers.append(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    QStringList names;
+    for (float n : numbers)
+        names.append(QString::asprintf("%f", double(n)));
+    return names;
+}
+
+} // namespace
+
+bool QZCommandLineController::askToReplace(const QString &message)
+{
+    AlertRequest request;
+    request.style = AlertRequest::Style::Informational;
+    request.messageText = message;
+    request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+    return AlertPresenter::current()->runModal(request) == 0;
+}
+
+// ---- channel records and copies ----
+
+void QZCommandLineController::handleRecordCommandCommandLine(const QString &s, const QString &cl)
+{
+    if (s.contains(u'@')) {
+        if (channelArrayFromCommandString(cl)) {
+            if (cl.contains(QLatin1String("record:")))
+                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(after(s, "record:"), -1, true, false, false);
+            else if (s.contains(QLatin1String("recordcue:")))
+                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(after(s, "cue:"), 0, true, false, false);
+            else if (s.contains(QLatin1String("recordgroup:")))
+                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(after(s, "group:"), 1, true, false, false);
+            else if (s.contains(QLatin1String("recordsub:")))
+                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(after(s, "sub:"), 2, true, false, false);
+            else
+                clearTheCommandLine();
+        }
+    } else if (cl.contains(QLatin1String("copyTo:"))) {
+        doHighlightedChannelsCopyToCommand(after(cl, "copyTo:").remove(u' '));
+    } else {
+        clearTheCommandLine();
+    }
+    setNextCueCommandMode(false);
+}
+
+void QZCommandLineController::doHighlightedChannelsCopyToCommand(const QString &names)
+{
+    const auto &live = m_doc.liveCue();
+    const auto reference = m_doc.liveMode() ? (m_nextCueCommandMode ? live->nextCue() : live->currentCue())
+                                            : m_doc.currentCueForMode(m_doc.displayMode());
+    const auto list = m_doc.currentCueList();
+    const auto setup = m_doc.channelsSetup();
+    if (!list || !setup)
+        return;
+    const QStringList targets = list->arrayOfCueNamesWithStringAllowCurrent(names, reference.get());
+    const std::shared_ptr<QZCue> source =
+        m_doc.liveMode() && !m_nextCueCommandMode ? std::static_pointer_cast<QZCue>(live) : reference;
+    if (!source)
+        return;
+    for (const QString &name : targets)
+        if (const auto target = list->existingCueForNumberString(name); target && target != source)
+            editCueChannelsUndoably(m_doc, target, [&](QZCue &cue) { cue.copyLevelsFromCueIfHighlightedIn(*source, *setup); });
+    m_editor.sendToOutput();
+}
+
+// ---- record ----
+
+void QZCommandLineController::doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(const QString &text, int mode,
+                                                                                   bool hilite, bool overwrite,
+                                                                                   bool skipSubs)
+{
+    QString names = text;
+    QString time;
+    QString smode;
+    if (const qsizetype t = text.indexOf(QLatin1String("time:")); t >= 0) {
+        names = text.left(t);
+        time = QStringLiteral("time:") + text.mid(t + 5);
+    } else if (const qsizetype minus = text.indexOf(u'-'); minus >= 0) {
+        names = text.left(minus);
+        smode = text.mid(minus + 1);
+    }
+    const std::shared_ptr<QZCueList> list = mode == 0   ? m_doc.cues()
+                                            : mode == 1 ? m_doc.groups()
+                                            : mode == 2 ? m_doc.subs()
+                                                        : m_doc.currentCueList();
+    int options = (mode + 1) + (hilite ? kOptionHilite : 0) + (overwrite ? kOptionOverwrite : 0)
+                  + (skipSubs ? kOptionSkipSubs : 0);
+    const QStringList namesList = names.isEmpty() ? QStringList{QString()} : recordNamesWithString(*list, names);
+    if (!overwrite && namesList.size() >= 2 && list->atLeastOneCueExistsInNames(namesList)) {
+        if (!askToReplace(QStringLiteral("Cue exists. Replace? %1").arg(names)))
+            return;
+        options |= kOptionOverwrite;
+    }
+    recordCuesToCueListTimeSmodeOptions(namesList, list, time, smode, options);
+}
+
+std::optional<QList<qint64>> QZCommandLineController::subindicesForRecordMode(const QString &mode) const
+{
+    if (mode.isEmpty())
+        return std::nullopt;
+    const auto setup = m_doc.channelsSetup();
+    QList<qint64> result;
+    if (mode == QLatin1String("all")) {
+        if (const auto list = setup->subindexListForHighlightedChannels(true))
+            for (qint64 i = 0; i < list->count(); ++i)
+                result.append(list->subindexAtIndex(i));
+        return result;
+    }
+    for (const QString &part : mode.split(u'-')) {
+        if (part == QLatin1String("intensity"))
+            result.append(0);
+        else if (part == QLatin1String("position"))
+            result.append({2, 4});
+        else if (!part.isEmpty())
+            CTLog::reportStatusLevel(QStringLiteral("Record mode %1 is not known.").arg(part), 2);
+    }
+    return result;
+}
+
+void QZCommandLineController::copyHighlightedLevels(const QZCue &from, QZCue &to,
+                                                    const std::optional<QList<qint64>> &subindices, bool)
+{
+    const auto setup = m_doc.channelsSetup();
+    if (!subindices) {
+        to.copyLevelsFromCueIfHighlightedIn(from, *setup);
+        return;
+    }
+    for (qint64 ch = 1; ch <= setup->numberOfChannels(); ++ch)
+        if (setup->highlightForChannelAtNumber(ch))
+            for (qint64 subindex : *subindices)
+                if (from.qLevelForChannelSubindex(ch, subindex) || to.qLevelForChannelSubindex(ch, subindex))
+                    to.setChannelSubindexLevel(ch, subindex, float(from.levelForChannelSubindex(ch, subindex)));
+}
+
+void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringList &names,
+                                                                  const std::shared_ptr<QZCueList> &inList,
+                                                                  QString time, const QString &smode, int options)
+{
+    const int m = options & 15;
+    const bool sameMode = m == 0 || m - 1 == m_doc.displayMode();
+    const bool hilite = options & kOptionHilite;
+    const bool overwrite = options & kOptionOverwrite;
+    const bool live = m_doc.liveMode();
+    const auto source = m_doc.currentCueForMode(m_doc.displayMode());
+    const auto subindices = subindicesForRecordMode(smode);
+    const bool skipSubs = options & kOptionSkipSubs;
+    QZSubList *subs = m_playback ? m_playback->subList() : nullptr;
+    // In live mode a whole-cue record takes the running sub levels too.
+    auto recordSubs = [&](QZCue &cue) {
+        if (live && !hilite && !skipSubs && subs)
+            subs->recordToSubBufferCue(cue);
+    };
+    std::shared_ptr<QZCueList> list = inList;
+    // The list is copied for undo once per command, however many cues it makes.
+    bool listCopied = false;
+    auto editableList = [&] {
+        if (!listCopied) {
+            list = listWithUndo(m_doc, list);
+            listCopied = true;
+        }
+        return list;
+    };
+    for (QString name : names) {
+        std::shared_ptr<QZCue> target;
+        bool liveRecord = false;
+        if (!name.isEmpty()) {
+            if (name == QLatin1String("0"))
+                name = QString::asprintf("%f", double(list->numberForNextCueAfter(
+                                                   live ? m_doc.liveCue()->currentCue().get() : source.get())));
+            target = list->existingCueForNumberString(name);
+        } else if (live) {
+            target = m_doc.liveCue()->currentCue();
+        } else if (!hilite) {
+            return;
+        } else {
+            target = m_doc.liveCue();
+            liveRecord = true;
+        }
+        if (!source)
+            return;
+        if (target) {
+            if (!overwrite && !liveRecord
+                && !askToReplace(QStringLiteral("Cue %1 exists. Replace?").arg(target->numberString()))) {
+                time.clear();
+                continue;
+            }
+            editCueChannelsUndoably(m_doc, target, [&](QZCue &cue) {
+                if (hilite) {
+                    copyHighlightedLevels(*source, cue, subindices, true);
+                } else {
+                    cue.copyLevelsFromCue(*source);
+                    if (live)
+                        cue.copyMarksFromCue(*source);
+                }
+                recordSubs(cue);
+            });
+            if (!liveRecord)
+                m_editor.markDifferencesWithPreviousForCue(target);
+        } else {
+            const float number = floatValue(name);
+            if (!acceptsCueNumber(number))
+                return;
+            if (sameMode && !live && source->number() == 0 && list->indexOfCue(source.get()) != QZCue::kNotFound) {
+                // A new show's only cue 0 takes the number instead.
+                editableList();
+                if (auto renumbered = cueNumbered(*list, 0)) {
+                    renumbered->setNumber(number);
+                    list->sortCues();
+                }
+                continue;
+            }
+            editableList();
+            target = list->cueForNumberStringCreateChannelsSetup(name, true, m_doc.channelsSetup().get());
+            if (!target)
+                return;
+            std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+            if (hilite) {
+                copyHighlightedLevels(*source, *target, subindices, false);
+            } else {
+                target->copyLevelsFromCue(*source);
+                if (live)
+                    target->copyMarksFromCue(*source);
+            }
+            recordSubs(*target);
+            list->sortCues();
+            if (list == m_doc.cues())
+                m_doc.cues()->markDifferencesWithPreviousForCue(*target);
+        }
+        if (live && m < 2 && !liveRecord) {
+            auto &defaults = CTUserDefaults::standardUserDefaults();
+            std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+            m_doc.liveCue()->setCurrentCue(target);
+            if (defaults.boolForKey(QStringLiteral("record_sets_go")) && m_playback)
+                m_playback->setLiveCueNextCue(target);
+            if (defaults.boolForKey(QStringLiteral("record_updates_live")))
+                m_doc.liveCue()->copyLevelsFromCue(*target);
+        }
+        m_editor.cueWasRecorded();
+        if (!time.isEmpty())
+            doTimeCommandStringForCue(time, target);
+    }
+    m_editor.sendToOutput();
+}
+
+// ---- cue commands ----
+
+void QZCommandLineController::handleCueNumberCommand(const QString &s)
+{
+    static const std::pair<const char *, std::tuple<int, bool, bool>> forms[] = {
+        {"record:", {-1, false, false}},    {"recordcue:", {0, false, false}}, {"recordgroup:", {1, false, false}},
+        {"recordsub:", {2, false, false}},  {"record!:", {-1, true, false}},   {"recordcue!:", {0, true, false}},
+        {"recordgroup!:", {1, true, false}}, {"recordsub!:", {2, true, false}}, {"Record:", {-1, false, true}},
+    };
+    for (const auto &[keyword, form] : forms)
+        if (s.startsWith(QLatin1String(keyword))) {
+            const auto [mode, overwrite, skip] = form;
+            doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(s.mid(qsizetype(strlen(keyword))), mode, false,
+                                                                 overwrite, skip);
+            return;
+        }
+    const auto current = m_doc.liveMode() ? m_doc.liveCue()->currentCue() : m_doc.currentCueForMode(m_doc.displayMode());
+    if (s.startsWith(QLatin1String("copyTo:"))) {
+        if (current)
+            doCopyCueTo(current->numberString(), s.mid(7));
+        return;
+    }
+    if (s.startsWith(QLatin1String("cue:")) && s.contains(QLatin1String("copyTo:"))) {
+        const QString rest = s.mid(4);
+        doCopyCueTo(rest.left(rest.indexOf(QLatin1String("copyTo:"))), after(rest, "copyTo:"));
+        return;
+    }
+    if (s.startsWith(QLatin1String("moveTo:"))) {
+        if (current)
+            doMoveCueTo(current->numberString(), s.mid(7));
+        return;
+    }
+    if (s.startsWith(QLatin1String("cue:")) && s.contains(QLatin1String("moveTo:"))) {
+        const QString rest = s.mid(4);
+        doMoveCueTo(rest.left(rest.indexOf(QLatin1String("moveTo:"))), after(rest, "moveTo:"));
+        return;
+    }
+    if (s.startsWith(QLatin1String("GoToCue:"))) {
+        handleGoToCueCommand(s.mid(8));
+        return;
+    }
+    if (!s.startsWith(QLatin1String("cue:")))
+        return;
+    const QString rest = s.mid(4);
+    if (const qsizetype t = rest.indexOf(QLatin1String("time:")); t >= 0) {
+        const QStringList times = parseTimeString(rest.mid(t));
+        for (const auto &cue : m_doc.currentCueList()->arrayOfCuesWithString(rest.left(t)))
+            doSetTimesForCue(times, cue);
+        return;
+    }
+    if (!m_playback)
+        return;
+    if (!m_doc.liveMode()) {
+        m_doc.setDisplayMode(0);
+        m_playback->goToCue(rest);
+    } else if (const auto cue = m_doc.currentCueList()->existingCueForNumberString(rest)) {
+        m_playback->setLiveCueCurrentAndNextCue(cue);
+        if (m_playback->liveController().quickmode())
+            m_playback->liveController().go();
+    }
+}
+
+void QZCommandLineController::doCopyCueTo(const QString &source, const QString &destination)
+{
+    const auto list = m_doc.currentCueList();
+    const auto cues = list->arrayOfCuesWithString(source);
+    if (cues.isEmpty()) {
+        CTLog::alertUserToStatusLevel(QStringLiteral("Copy did not complete"), 1);
+        return;
+    }
+    if (cues.size() == 1 && (destination.contains(u'&') || destination.contains(u'>'))) {
+        m_doc.setCopyOfCurrentCueListForUndo();
+        const float from = cues.front()->number();
+        const QStringList targets = destination.contains(u'&') ? destination.split(u'&')
+                                                               : list->arrayOfCueNamesWithString(destination);
+        for (const QString &target : targets)
+            doCopyCueNumberTo(from, floatValue(target));
+        return;
+    }
+    const float offset = floatValue(destination) - std::min(cues.front()->number(), cues.back()->number());
+    QList<float> numbers;
+    for (const auto &cue : cues)
+        numbers.append(cue->number());
+    m_doc.setCopyOfCurrentCueListForUndo();
+    for (float n : numbers)
+        if (!doCopyCueNumberTo(n, n + offset)) {
+            CTLog::reportStatusLevel(QStringLiteral("Copy cancelled"), 2);
+            return;
+        }
+}
+
+bool QZCommandLineController::doCopyCueNumberTo(float src, float dst)
+{
+    const auto list = m_doc.currentCueList();
+    const auto source = cueNumbered(*list, src);
+    if (!source || !acceptsCueNumber(dst))
+        return false;
+    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+    if (const auto existing = list->existingCueForCueNumber(dst)) {
+        if (!askToReplace(QStringLiteral("Cue %1 exists. Replace?").arg(existing->numberString()))) {
+            CTLog::reportStatusLevel(QStringLiteral("Copy cancelled"), 2);
+            return true;
+        }
+        existing->setWithCue(*source);
+        existing->setNumber(dst);
+    } else if (source->number() != 0) {
+        const auto target = list->cueForCueNumberCreateChannelsSetup(dst, true, m_doc.channelsSetup().get());
+        if (!target)
+            return false;
+        target->setWithCue(*source);
+        target->setNumber(dst);
+    } else {
+        source->setNumber(dst);
+    }
+    list->sortCues();
+    if (m_doc.displayMode() == 0)
+        if (const auto target = list->existingCueForCueNumber(dst))
+            list->markDifferencesWithPreviousForCue(*target);
+    return true;
+}
+
+void QZCommandLineController::doMoveCueTo(const QString &source, const QString &destination)
+{
+    auto cues = m_doc.currentCueList()->arrayOfCuesWithString(source);
+    if (cues.isEmpty()) {
+        CTLog::alertUserToStatusLevel(QStringLiteral("Move did not complete"), 1);
+        return;
+    }
+    const float offset = floatValue(destination) - std::min(cues.front()->number(), cues.back()->number());
+    QList<float> numbers;
+    for (const auto &cue : cues)
+        numbers.append(cue->number());
+    // Upward moves go highest first, so no cue lands on one still to move.
+    if (offset > 0)
+        std::reverse(numbers.begin(), numbers.end());
+    m_doc.setCopyOfCurrentCueListForUndo();
+    int result = 1;
+    for (float n : numbers) {
+        result = doMoveCueNumberTo(n, n + offset);
+        if (result < 0)
+            break;
+    }
+    m_doc.currentCueList()->sortCues();
+    if (result == -1)
+        CTLog::alertUserToStatusLevel(QStringLiteral("Move did not complete"), 1);
+}
+
+int QZCommandLineController::doMoveCueNumberTo(float src, float dst)
+{
+    const auto list = m_doc.currentCueList();
+    const auto source = cueNumbered(*list, src);
+    if (!source || !acceptsCueNumber(dst))
+        return -1;
+    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+    if (const auto existing = list->existingCueForCueNumber(dst); existing && existing != source) {
+        if (!askToReplace(QStringLiteral("Cue %1 exists. Replace?").arg(existing->numberString()))) {
+            CTLog::reportStatusLevel(QStringLiteral("Move cancelled"), 2);
+            return -2;
+        }
+        list->replaceCueWithCue(existing, source);
+        source->setNumber(dst);
+        return 2;
+    }
+    source->setNumber(dst);
+    return 1;
+}
+
+// ---- groups and subs ----
+
+void QZCommandLineController::handleGroupSubCommandCommandLine(const QString &s, const QString &cl)
+{
+    if (s.startsWith(QLatin1String("record:"))) {
+        doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(s.mid(7), -1, false, false, false);
+        return;
+    }
+    const auto setup = m_doc.channelsSetup();
+    if (s.startsWith(QLatin1String("Updategroup:"))) {
+        if (s.size() <= 12) {
+            if (auto *groups = dynamic_cast<QZGroupList *>(m_doc.groups().get())) {
+                std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+                m_doc.liveCue()->updateCurrentCuePresets(*groups);
+            }
+        } else {
+            doUpdateGroupCommandString(s.mid(12));
+        }
+        return;
+    }
+    if (s.startsWith(QLatin1String("group:"))) {
+        const QString r = s.mid(6);
+        if (cl.contains(QLatin1String("@Frame"))) {
+            doGroupFrameCommandString(r);
+        } else if (cl.contains(QLatin1String("@select")) || cl.endsWith(u'@')) {
+            selectGroupFromCommandString(r);
+            setLastCommand(setup->highlightedChannelsString());
+        } else if (cl.contains(u'@')) {
+            doGroupSubAtCommandStringOptions(r, 1);
+        } else if (m_doc.liveMode()) {
+            selectGroupFromCommandString(r + QStringLiteral("@select"));
+        } else if (m_playback) {
+            m_doc.setDisplayMode(1);
+            m_playback->goToCue(r);
+        }
+    } else if (s.startsWith(QLatin1String("sub:"))) {
+        const QString r = s.mid(4);
+        if (cl.contains(QLatin1String("set"))) {
+            doSetChannelsInSubWithCommandLine(cl);
+        } else if (cl.contains(QLatin1String("@Frame"))) {
+            setHilitesForGroupSubCommandStringHiliteSub(cl, true);
+            doFrameCommandString(after(cl, "Frame"));
+        } else if (cl.contains(QLatin1String("@select"))) {
+            setHilitesForGroupSubCommandStringHiliteSub(cl, true);
+            setLastCommand(setup->highlightedChannelsString());
+        } else if (cl.contains(u'@')) {
+            doGroupSubAtCommandStringOptions(r, 3);
+        } else if (m_playback) {
+            m_doc.setDisplayMode(2);
+            m_playback->goToCue(r);
+        }
+    } else if (s.startsWith(QLatin1String("Group:")) || s.startsWith(QLatin1String("Group!:"))) {
+        const bool direct = s.startsWith(QLatin1String("Group!:"));
+        const QString r = s.mid(direct ? 7 : 6);
+        if (cl.contains(QLatin1String("@Frame")))
+            doGroupFrameCommandString(r);
+        else if (cl.contains(QLatin1String("@select")))
+            selectGroupFromCommandString(r);
+        else
+            doGroupSubAtCommandStringOptions(cl.contains(u'@') ? r : r + QStringLiteral("@100"), direct ? 12 : 4);
+    } else {
+        return;
+    }
+    setNextCueCommandMode(false);
+}
+
+void QZCommandLineController::doGroupSubAtCommandStringOptions(const QString &input, int options)
+{
+    QString text = input;
+    bool include = options & 4;
+    if (text.endsWith(u'^')) {
+        text.chop(1);
+        include = true;
+    }
+    const bool sub = options & 2;
+    const qsizetype at = text.indexOf(u'@');
+    const QString name = at < 0 ? text : text.left(at);
+    const QString levelText = at < 0 ? QString() : text.mid(at + 1);
+    const auto list = sub ? m_doc.subs() : m_doc.groups();
+    const auto entry = name.isEmpty() ? (sub ? m_doc.currentQZSub() : m_doc.currentQZGroup())
+                                      : list->cueForDescriptionString(name);
+    if (!entry)
+        return;
+    if (levelText.startsWith(u'\'')) {
+        if (levelText.endsWith(u'\'') && levelText.size() > 1)
+            doDefinedValueCommandString(levelText);
+        return;
+    }
+    const float level = levelText == QLatin1String("++")   ? kBumpUpMarker
+                        : levelText == QLatin1String("--") ? kBumpDownMarker
+                                                           : float(percentFromLevelString(levelText));
+    if (std::isnan(level))
+        return;
+    if (sub) {
+        auto *s = dynamic_cast<QZSub *>(entry.get());
+        if (!s || level < 0 || s->masterLevel() == double(level))
+            return;
+        if (m_playback)
+            m_playback->setSubMasterLevel(*s, level);
+        else
+            s->setMasterLevel(level);
+        m_doc.subChangedLevel(*s, level);
+        return;
+    }
+    const bool includeInCue = include && m_doc.displayMode() == 0;
+    if (!includeInCue) {
+        const auto cue = currentCueForCommand();
+        if (!cue)
+            return;
+        m_editor.updateDisplayForUndo();
+        editCueChannelsUndoably(m_doc, cue, [&](QZCue &c) {
+            c.setLevelsFromCueSubindexLevelHtp(*entry, m_doc.currentSubindex(), level, false);
+        });
+        m_editor.updateDisplayNowForRedo();
+        setLastLevel(level);
+        setLastCommand(QStringLiteral("group: %1").arg(name));
+        return;
+    }
+    if (name.isEmpty())
+        return;
+    const auto cue = m_doc.liveMode() ? m_doc.liveCue()->currentCue() : m_doc.currentQZCueForCuesheet();
+    auto *groups = dynamic_cast<QZGroupList *>(m_doc.groups().get());
+    if (!cue || !groups)
+        return;
+    if (m_doc.liveMode() && !(options & 8)) {
+        AlertRequest request;
+        request.messageText = QStringLiteral("Include group %1 in cue %2?").arg(name, cue->numberString());
+        request.buttonTitles = {QStringLiteral("Yes"), QStringLiteral("No")};
+        if (AlertPresenter::current()->runModal(request) != 0)
+            return;
+    }
+    const QStringList oldPresets = cue->presets();
+    editCueChannelsUndoably(m_doc, cue, [&](QZCue &c) {
+        c.includePresetString(levelText.isEmpty() || level == 100 ? name : text);
+        c.updateWithPresets(*groups);
+    });
+    m_doc.undoManager().registerUndoWithTarget(cue.get(), [cue, oldPresets] { cue->setPresets(oldPresets); });
+    setLastCommand(QStringLiteral("Group: %1").arg(name));
+    m_editor.sendToOutput();
+}
+
+std::shared_ptr<QZCue> QZCommandLineController::selectGroupFromCommandString(const QString &text)
+{
+    const QString name = text.contains(u'@') ? text.left(text.indexOf(u'@')) : text;
+    if (name.isEmpty())
+        return nullptr;
+    const auto group = m_doc.groups()->cueForDescriptionString(name);
+    const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+    if (!group || !cue)
+        return group;
+    m_doc.channelsSetup()->unhilightAllChannelTemplates();
+    cue->setHighlightsForCueSubindexHtp(*group, 0, false);
+    setLastCommand(QStringLiteral("group: %1").arg(name));
+    channelsChanged();
+    return group;
+}
+
+void QZCommandLineController::doGroupFrameCommandString(const QString &text)
+{
+    if (selectGroupFromCommandString(text))
+        doFrameCommandString(after(text, "@Frame"));
+}
+
+void QZCommandLineController::doUpdateGroupCommandString(const QString &number)
+{
+    const auto group = m_doc.groups()->existingCueForNumberString(number);
+    if (!group) {
+        AlertRequest request;
+        request.messageText = QStringLiteral("Cannot Update:");
+        request.informativeText = QStringLiteral("Group does not exist.");
+        request.buttonTitles = {QStringLiteral("OK")};
+        AlertPresenter::current()->runModal(request);
+        return;
+    }
+    const auto source = m_doc.currentCueForMode(m_doc.displayMode());
+    if (source && source != group)
+        editCueChannelsUndoably(m_doc, group, [&](QZCue &g) { g.updateLevelsFromCue(*source); });
+}
+
+void QZCommandLineController::doSetChannelsInSubWithCommandLine(const QString &text)
+{
+    // "sub:", a sub number, "set", a channel, "@" and a level.
+    const QString t = removeTabsAndSpaces(text);
+    const qsizetype set = t.indexOf(QLatin1String("set"));
+    const qsizetype at = t.indexOf(u'@', set);
+    if (!t.startsWith(QLatin1String("sub:")) || set < 0 || at < 0)
+        return;
+    const auto sub = m_doc.subs()->existingCueForNumberString(t.mid(4, set - 4));
+    const qint64 channel = integerValue(QStringView(t).mid(set + 3, at - set - 3));
+    const double level = percentFromLevelString(t.mid(at + 1));
+    if (!sub || std::isnan(level) || !m_editor.acceptsCueChannelSubindex(sub, channel, m_doc.currentSubindex()))
+        return;
+    m_editor.setCueChannelSubindexLevel(sub, channel, m_doc.currentSubindex(), float(level));
+    if (m_playback)
+        m_playback->updateSubBuffer();
+}
+
+void QZCommandLineController::deltaLevelsSwapPanTiltUndoable(double delta, bool swap, bool undoable)
+{
+    QString text = m_text;
+    const bool group = text.startsWith(QLatin1String("group:")) || text.startsWith(QLatin1String("Group:"));
+    const bool sub = text.startsWith(QLatin1String("sub:"));
+    if (!group && !sub) {
+        m_editor.deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(delta, swap, undoable);
+        return;
+    }
+    const qsizetype at = text.indexOf(u'@');
+    if (at < 0) {
+        QString level = QStringLiteral("00");
+        if (sub)
+            if (const auto entry = m_doc.subs()->cueForDescriptionString(text.mid(5).trimmed()))
+                if (auto *s = dynamic_cast<QZSub *>(entry.get()))
+                    level = QString::number(qRound(s->masterLevel()));
+        text += u'@' + level;
+    } else if (text.mid(at + 1).isEmpty()) {
+        text += QStringLiteral("00");
+    } else {
+        const double value = std::clamp(std::trunc(double(intValue(text.mid(at + 1))) + delta), 0.0, 100.0);
+        text = text.left(at + 1) + QString::number(qint64(value));
+    }
+    setCommandFieldString(text);
+    doGroupSubAtCommandStringOptions(text.mid(sub ? 5 : 7).trimmed(), (undoable ? 1 : 0) + (sub ? 2 : 0));
+}
+
+QString QZCommandLineController::switchGroupCommandString(bool next)
+{
+    const QString current = m_lastCommand.mid(6).trimmed();
+    const QString adjacent = m_doc.adjacentGroupForGroupNext(current, next);
+    if (adjacent.isEmpty())
+        return QString();
+    doGroupSubAtCommandStringOptions(current + QStringLiteral("@0"), 0);
+    return QStringLiteral("group: %1@%2").arg(adjacent, QString::asprintf("%f", double(m_last_level)));
+}
+
+// ---- other commands ----
+
+void QZCommandLineController::handleCommandCollectCommand(const QString &s)
+{
+    if (s.startsWith(QLatin1String("time:"))) {
+        if (m_doc.displayMode() != 1)
+            doTimeCommandString(s);
+        return;
+    }
+    if (s.startsWith(QLatin1String("part:"))) {
+        const qint64 n = integerValue(QStringView(s).mid(5));
+        const auto cue = m_doc.liveMode() ? m_doc.liveCue()->currentCue() : m_doc.currentCueForMode(m_doc.displayMode());
+        if (n < 1 || !cue)
+            return;
+        if (!cue->setCurrentPart(n - 1)) {
+            AlertRequest request;
+            request.messageText = QStringLiteral("Part does not exist.");
+            request.informativeText = QStringLiteral("Add part %1?").arg(cue->numberOfParts() + 2);
+            request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+            if (AlertPresenter::current()->runModal(request) == 0) {
+                const auto part = cue->addNewPartWithIDName(0);
+                cue->setCurrentPart(cue->numberOfParts() - 1);
+            }
+        }
+        return;
+    }
+    if (s.compare(QLatin1String("UNMARK"), Qt::CaseInsensitive) == 0) {
+        m_editor.unmarkLiveCue();
+        return;
+    }
+    if (s.compare(QLatin1String("CLEARSUBS"), Qt::CaseInsensitive) == 0) {
+        if (m_playback)
+            m_playback->clearAllSubmasters();
+        return;
+    }
+    // Block tracking ("do track" and "don't track" have no flag in the cue model).
+    // (The apostrophe of "don't" kept the blanks after it: remove them all.)
+    const QString keyword = removeTabsAndSpaces(s);
+    if (m_doc.displayMode() == 0 && keyword.contains(QLatin1String("blocktracking:"))) {
+        const bool block = keyword.startsWith(QLatin1String("blocktracking:"));
+        const QString number = after(keyword, "tracking:");
+        const auto cue = !number.isEmpty() ? m_doc.cues()->existingCueForNumberString(number)
+                         : m_doc.liveMode() ? m_doc.liveCue()->currentCue()
+                                            : m_doc.currentCueForMode(0);
+        if (cue && cue->block() != block)
+            setCueBlockWithUndo(cue, block);
+        return;
+    }
+    if (s.startsWith(QLatin1String("Display:"))) {
+        const qint64 subindex = m_doc.subindexForSubindexString(s.mid(8));
+        if (subindex >= 0 && subindex != QZCue::kNotFound)
+            m_doc.setCurrentSubindex(subindex);
+    }
+}
+
+void QZCommandLineController::setCueBlockWithUndo(const std::shared_ptr<QZCue> &cue, bool block)
+{
+    m_doc.undoManager().registerUndoWithTarget(cue.get(), [this, cue, old = cue->block()] { setCueBlockWithUndo(cue, old); });
+    cue->setBlock(block);
+    m_doc.updateTrackingForAllCues();
+}
+
+void QZCommandLineController::handleDimmerCheckCommand(const QString &s)
+{
+    QZFadeBuffer *buffer = m_playback ? m_playback->fadeBuffer().get() : nullptr;
+    if (s.startsWith(QLatin1String("dimmer:")) && s.contains(QLatin1String("profile"))) {
+        setLastCommand(QString());
+        const qint64 dimmer = integerValue(QStringView(s).mid(7));
+        const qint64 profile = integerValue(after(s, "profile"));
+        if (dimmer < 1 || dimmer > kMaxAddress || profile < 0 || profile >= kProfileCount) {
+            CTLog::reportStatusLevel(QStringLiteral("Dimmer profile refused: %1").arg(s), 2);
+            return;
+        }
+        if (buffer)
+            buffer->setProfileForDimmer(quint8(profile), dimmer);
+        return;
+    }
+    if (s.startsWith(QLatin1String("dimmer:-hotpatch"))) {
+        QZDimmerProfileManager::setHotpatchEnabled(intValue(after(s, "-hotpatch")) != 0);
+        setLastCommand(QString());
+        return;
+    }
+    if (s.startsWith(QLatin1String("dimmer:-park"))) {
+        QZChannelsSetup::setParkEnabled(intValue(after(s, "-park")) != 0);
+        setLastCommand(QString());
+        return;
+    }
+    if (s.startsWith(QLatin1String("dimmer:"))) {
+        const QString rest = s.mid(7);
+        const qsizetype at = rest.indexOf(u'@');
+        const qint64 dimmer = integerValue(at < 0 ? QStringView(rest) : QStringView(rest).left(at));
+        if ((at != 0 && !rest.isEmpty() && (dimmer < 0 || dimmer > kMaxAddress))) {
+            CTLog::reportStatusLevel(QStringLiteral("Dimmer %1 is outside 1-%2.").arg(dimmer).arg(kMaxAddress), 2);
+        } else if (buffer) {
+            buffer->setDimmerCheckWithCommandString(rest);
+            setLastCommand(QStringLiteral("dimmer:"));
+        }
+    } else {
+        const qsizetype d = s.indexOf(QLatin1String("dimmer:"));
+        const qint64 channel = integerValue(QStringView(s).left(std::max<qsizetype>(d, 0)));
+        const qint64 k = integerValue(QStringView(s).mid(d + 7));
+        const auto subchannels = m_doc.channelsSetup()->allSubchannelsForNumberSubindex(channel, 0);
+        if (d > 0 && channel >= 1 && k >= 1 && k <= subchannels.size() && buffer) {
+            buffer->setDimmerToCheck(subchannels[k - 1]->address());
+            setLastCommand(QStringLiteral("dimmer:"));
+        }
+    }
+    if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager())
+        manager->outputLoopNeedsUpdate();
+    if (m_feedback) {
+        const qint64 dimmer = buffer ? buffer->dimmerToCheck() : 0;
+        m_feedback->dimmerCheckChanged(dimmer > 0 ? QString::number(dimmer) : QString());
+    }
+}
+
+void QZCommandLineController::handlePatchCommand(const QString &s)
+{
+    if (!s.startsWith(QLatin1String("patch:")) || m_doc.patchIsLocked())
+        return;
+    const auto setup = m_doc.channelsSetup();
+    const QString body = s.mid(6);
+    const qsizetype at = body.indexOf(u'@');
+    if (at < 0)
+        return;
+    QString addressText = body.left(at);
+    if (addressText.isEmpty() && m_playback && m_playback->fadeBuffer()->dimmerToCheck() > 0)
+        addressText = QString::number(m_playback->fadeBuffer()->dimmerToCheck());
+    const QString rest = body.mid(at + 1);
+    if (addressText.isEmpty() || rest.isEmpty())
+        return;
+    const qsizetype at2 = rest.indexOf(u'@');
+    const QString channelText = at2 < 0 ? rest : rest.left(at2);
+    const QString level = at2 < 0 ? QString() : rest.mid(at2 + 1);
+    if (channelText.contains(u'.')) {
+        CTLog::reportStatusLevel(QStringLiteral("Patch Command Error: Cannot directly patch subchannels."), 2);
+        return;
+    }
+    const auto channels = arrayElementsUsingAndOrThru(channelText, kMaxChannels);
+    const auto addresses = arrayElementsUsingAndOrThru(addressText, kMaxAddress);
+    if (!channels || !addresses)
+        return;
+    auto channelOf = [](const QString &e) { return integerValue(e.left(e.indexOf(u'p'))); };
+    auto partOf = [](const QString &e) { return e.contains(u'p') ? e.mid(e.indexOf(u'p') + 1) : QString(); };
+    auto inRange = [](qint64 v, qint64 high) { return v >= 1 && v <= high; };
+    // The patch is swapped whole for undo; the pass reads it under its lock.
+    auto patch = setup->copy();
+    patch->makeSubchannelRefs();
+    bool changed = false;
+    {
+        if (addresses->size() == 1 && addresses->front() == QLatin1String("0")) {
+            for (const QString &e : *channels)
+                if (inRange(channelOf(e), patch->numberOfChannels())) {
+                    patch->clearAddressesForPart(channelOf(e), partOf(e));
+                    changed = true;
+                }
+        } else if (channels->size() == 1 && channels->front() == QLatin1String("0")) {
+            for (const QString &a : *addresses)
+                if (const qint64 address = dmxAddressFromString(a); inRange(address, kMaxAddress)) {
+                    patch->unpatchAddress(address);
+                    changed = true;
+                }
+        } else if (channels->size() > 1 && addresses->size() == 1) {
+            qint64 address = dmxAddressFromString(addresses->front());
+            for (const QString &e : *channels) {
+                if (!inRange(address, kMaxAddress) || !inRange(channelOf(e), patch->numberOfChannels()))
+                    break;
+                const QString part = partOf(e).isEmpty() ? QStringLiteral("1") : partOf(e);
+                address += std::max<qint64>(1, patch->patchChannelPartToAddressLevel(channelOf(e), part, address, level));
+                changed = true;
+            }
+        } else if (channels->size() == 1) {
+            const qint64 channel = channelOf(channels->front());
+            qint64 part = std::max<qint64>(1, integerValue(partOf(channels->front())));
+            if (inRange(channel, patch->numberOfChannels()))
+                for (const QString &a : *addresses) {
+                    const qint64 address = dmxAddressFromString(a);
+                    if (!inRange(address, kMaxAddress))
+                        continue;
+                    const QString partText =
+                        addresses->size() == 1 ? partOf(channels->front()) : QString::number(part++);
+                    patch->patchChannelPartToAddressLevel(channel, partText, address, level);
+                    changed = true;
+                }
+        }
+    }
+    if (!changed)
+        return;
+    patch->makeSubchannelRefs();
+    m_doc.setChannelsSetupWithUndo(patch);
+    if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager())
+        manager->outputLoopNeedsUpdate();
+    m_editor.sendToOutput();
+}
+
+void QZCommandLineController::handleFindCommand(const QString &s)
+{
+    const QString text = s.mid(5);
+    if (!text.isEmpty())
+        return; // Finding a channel selects a row of the patch table, a window.
+    const QList<qint64> unused = m_doc.channelsSetup()->listOfUnusedAddresses();
+    if (unused.isEmpty())
+        return;
+    const QString title =
+        QStringLiteral("Unused addresses up to %1:").arg(QZStringUtilities::encodeUniverseNotation(unused.front()));
+    QStringList entries;
+    for (qsizetype i = 1; i < unused.size(); ++i)
+        entries.append(QZStringUtilities::encodeUniverseNotation(unused[i]));
+    QString list = entries.join(QStringLiteral(", "));
+    if (unused.size() == 1)
+        list += QStringLiteral("No unused addresses found.");
+    if (unused.size() < 301) {
+        AlertRequest request;
+        request.style = AlertRequest::Style::Informational;
+        request.messageText = title;
+        request.informativeText = list;
+        request.buttonTitles = {QStringLiteral("OK")};
+        AlertPresenter::current()->runModal(request);
+    } else {
+        CTLog::reportStatusLevel(title, 49);
+        CTLog::reportStatusLevel(list, 18);
+        CTLog::alertUserIfNeeded();
+    }
+}
+
+void QZCommandLineController::handleGoToCueCommand(const QString &text)
+{
+    if (!m_playback)
+        return;
+    QString name = text;
+    const qsizetype t = text.indexOf(QLatin1String("time:"));
+    if (t >= 0) {
+        name = text.left(t);
+        m_playback->liveController().setLiveCueTime(QZCueTime::cueTimeWithString(text.mid(t + 5)));
+        m_playback->liveController().setLiveCueTimeIsQuick(false);
+    }
+    if (m_doc.cues()->cueForDescriptionString(name)) {
+        m_playback->goToCue(name);
+        m_playback->liveController().go();
+    } else if (t >= 0) {
+        m_playback->liveController().setLiveCueTime(std::nullopt);
+    }
+}
+
+} // namespace tessaline

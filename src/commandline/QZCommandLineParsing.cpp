@@ -1,0 +1,467 @@
+// Execution, dispatch, channel lists, level and time commands, and the
+// command strings that arrive from outside the keyboard.
+#include "commandline/QZCommandLineController.h"
+
+#include "commandline/QZCommandLineFeedback.h"
+#include "commandline/QZCommandLineView.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
+#include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTNumberText.h"
+#include "foundation/CTTextConversions.h"
+#include "foundation/QZStringUtilities.h"
+#include "patch/QZChannelTemplate.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
+#include "patch/QZSubindexList.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
+
+#include <QVariant>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace tessaline {
+
+namespace {
+
+constexpr char kRepeatLevelKey[] = "enable_repeat_level";
+
+bool repeatLevel()
+{
+    return CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kRepeatLevelKey));
+}
+
+// Opens one undo group for the lifetime of the object.
+class UndoGroup
+{
+public:
+    explicit UndoGroup(CTUndoManager &undo) : m_undo(undo) { m_undo.beginUndoGrouping(); }
+    ~UndoGroup() { m_undo.endUndoGrouping(); }
+    UndoGroup(const UndoGroup &) = delete;
+    UndoGroup &operator=(const UndoGroup &) = delete;
+
+private:
+    CTUndoManager &m_undo;
+};
+
+} // namespace
+
+// ---- execution ----
+
+void QZCommandLineController::commandFieldChanged()
+{
+    if (m_text.isEmpty())
+        return;
+    const QString text = m_text;
+    echo(text);
+    {
+        UndoGroup group(m_doc.undoManager());
+        parseCommandLine(text);
+    }
+    setCommandFieldString(QString());
+    echo(std::nullopt);
+    m_commandState = kEmpty;
+}
+
+void QZCommandLineController::parseCommandLine(const QString &cl)
+{
+    const QString s = removeBlanksOutsideDelimiters(cl, '\'');
+    const QString repeated = s + QString::asprintf("%f", double(m_last_level));
+    if (m_commandState == kLevel)
+        handleLevelCommandCommandLine(s, cl);
+    if (m_commandState == kRecordChannels)
+        handleRecordCommandCommandLine(s, cl);
+    if (m_commandState == kCue)
+        handleCueNumberCommand(s);
+    if (m_commandState == kGroupSub) {
+        if (cl.endsWith(u'@') && repeatLevel())
+            handleGroupSubCommandCommandLine(repeated, repeated);
+        else
+            handleGroupSubCommandCommandLine(s, cl);
+    }
+    switch (m_commandState) {
+    case kOtherCommand: handleCommandCollectCommand(s); break;
+    case kDimmerCheck: handleDimmerCheckCommand(s); break;
+    case kPatch: handlePatchCommand(s); break;
+    case kFind: handleFindCommand(s); break;
+    case kChannels:
+        if (cl.endsWith(u'@') && repeatLevel())
+            handleLevelCommandCommandLine(repeated, cl);
+        break;
+    default: break;
+    }
+}
+
+// ---- channel lists ----
+
+void QZCommandLineController::parseCommandForChannels(const QString &text)
+{
+    const auto setup = m_doc.channelsSetup();
+    if (!setup)
+        return;
+    if (m_commandState != kGroupSub) {
+        setup->unhilightAllChannelTemplates();
+        if (const auto refs = channelArrayFromCommandString(text))
+            for (const ChannelRef &ref : *refs)
+                if (ref.channel >= 1 && ref.channel <= setup->numberOfChannels())
+                    setup->setHighlightForChannelAtNumber(true, ref.channel);
+    } else {
+        setHilitesForGroupSubCommandStringHiliteSub(text, false);
+    }
+    channelsChanged();
+}
+
+std::optional<QZCommandLineController::ChannelRef> QZCommandLineController::decodeChannel(const QString &text) const
+{
+    const double decoded = QZStringUtilities::decodeChannelProperty(QVariant(text)).x();
+    // Beyond any patch (or not a number): -1, which every use refuses.
+    const qint64 channel = decoded >= 0 && decoded <= double(kMaxChannels) ? qint64(decoded) : -1;
+    const qint64 subindex = text.contains(u'.') ? m_doc.subindexFromChannelDotString(text) : m_doc.currentSubindex();
+    return ChannelRef{channel, subindex};
+}
+
+std::optional<QZCommandLineController::ChannelRefs>
+QZCommandLineController::channelArrayFromCommandString(const QString &text)
+{
+    if (m_commandState != kChannels && m_commandState != kLevel && m_commandState != kRecordChannels)
+        return std::nullopt;
+    QString t = removeTabsAndSpaces(text);
+    if (m_commandState == kRecordChannels) {
+        t = t.left(t.indexOf(u'@'));
+        t = t.left(t.indexOf(QLatin1String("copyTo")));
+    } else if (m_commandState == kLevel) {
+        t = t.left(t.indexOf(u'@'));
+    }
+    setLastCommand(t);
+    const qint64 count = m_doc.numberOfChannels();
+    ChannelRefs refs;
+    for (const QString &element : t.split(u'&')) {
+        const qsizetype thru = element.indexOf(u'>');
+        if (thru < 0) {
+            refs.push_back(*decodeChannel(element));
+            continue;
+        }
+        QString to = element.mid(thru + 1);
+        if (to.isEmpty())
+            continue;
+        QList<qint64> exceptions;
+        if (const qsizetype minus = to.indexOf(u'-'); minus >= 0) {
+            for (const QString &e : to.mid(minus + 1).split(u'-'))
+                exceptions.append(intValue(e));
+            to = to.left(minus);
+        }
+        const ChannelRef from = *decodeChannel(element.left(thru));
+        const ChannelRef last = *decodeChannel(to);
+        if (from.channel == 0 || last.channel == 0 || from.subindex != last.subindex)
+            return std::nullopt;
+        // Ends beyond any patch would make the range loop for ever.
+        if (from.channel < 1 || last.channel < 1 || from.channel > kMaxChannels || last.channel > kMaxChannels) {
+            CTLog::reportStatusLevel(QStringLiteral("Channel range %1 is outside 1-%2.").arg(element).arg(kMaxChannels), 2);
+            return std::nullopt;
+        }
+        const qint64 low = std::min(from.channel, last.channel);
+        const qint64 high = std::min(std::max(from.channel, last.channel), count);
+        for (qint64 ch = low; ch <= high; ++ch)
+            if (!exceptions.contains(ch))
+                refs.push_back(ChannelRef{ch, from.subindex});
+    }
+    return refs;
+}
+
+std::optional<QStringList> QZCommandLineController::arrayElementsUsingAndOrThru(const QString &text, qint64 limit)
+{
+    const qsizetype thru = text.indexOf(u'>');
+    if (thru < 0)
+        return text.split(u'&');
+    const qint64 a = integerValue(QStringView(text).left(thru));
+    const qint64 b = integerValue(QStringView(text).mid(thru + 1));
+    if (a < 0 || b < 0 || a > limit || b > limit) {
+        CTLog::reportStatusLevel(QStringLiteral("Range %1 is outside 0-%2.").arg(text).arg(limit), 2);
+        return std::nullopt;
+    }
+    QStringList result;
+    for (qint64 i = std::min(a, b); i <= std::max(a, b); ++i)
+        result.append(QString::number(i));
+    return result;
+}
+
+void QZCommandLineController::setHilitesForGroupSubCommandStringHiliteSub(const QString &text, bool hiliteSub)
+{
+    const QString t = removeTabsAndSpaces(text.contains(u'@') ? text.left(text.indexOf(u'@')) : text);
+    std::shared_ptr<QZCueList> list;
+    QString name;
+    bool sub = false;
+    if ((t.startsWith(QLatin1String("group:")) || t.startsWith(QLatin1String("Group:"))) && t.size() >= 7) {
+        list = m_doc.groups();
+        name = t.mid(6);
+    } else if (hiliteSub && t.startsWith(QLatin1String("sub:")) && t.size() >= 5) {
+        list = m_doc.subs();
+        name = t.mid(4);
+        sub = true;
+    }
+    if (!list)
+        return;
+    const auto entry = list->cueForDescriptionString(name);
+    const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+    const auto setup = m_doc.channelsSetup();
+    if (!entry || !cue || !setup)
+        return;
+    setup->unhilightAllChannelTemplates();
+    cue->setHighlightsForCueSubindexHtp(*entry, 0, sub);
+}
+
+// ---- level commands ----
+
+void QZCommandLineController::handleLevelCommandCommandLine(const QString &s, const QString &cl)
+{
+    const qsizetype at = s.indexOf(u'@');
+    const auto refs = channelArrayFromCommandString(cl);
+    if (at >= 0 && refs) {
+        const QString level = s.mid(at + 1);
+        auto after = [&](const char *keyword) { return level.mid(level.indexOf(QLatin1String(keyword)) + qsizetype(std::strlen(keyword))); };
+        if (cl.endsWith(QLatin1String("home")))
+            doHomeCommandString(*refs);
+        else if (cl.contains(QLatin1String("Frame")))
+            doFrameCommandString(after("Frame"));
+        else if (cl.contains(QLatin1String("Color")))
+            CTLog::log(QStringLiteral("Colour commands are not available: %1").arg(cl));
+        else if (cl.contains(QLatin1String("Park")))
+            doParkCommandForChannelsLevelString(*refs, after("Park"));
+        else if (level.endsWith(u'\''))
+            doDefinedValueCommandString(level);
+        else
+            doAtCommandStringLevel(*refs, level);
+    }
+    setNextCueCommandMode(false);
+}
+
+void QZCommandLineController::doAtCommandStringLevel(const ChannelRefs &refs, const QString &level)
+{
+    if (level == QLatin1String("select")) {
+        setClickClearsCommand(true);
+        return;
+    }
+    const auto cue = currentCueForCommand();
+    m_editor.updateDisplayForUndo();
+    for (const ChannelRef &ref : refs) {
+        m_editor.setCueChannelSubindexLevelString(cue, ref.channel, ref.subindex, level);
+        m_editor.setCueChannelSubindexMark(cue, ref.channel, ref.subindex, true);
+    }
+    setClickClearsCommand(true);
+    m_editor.updateDisplayNowForRedo();
+}
+
+void QZCommandLineController::doHomeCommandString(const ChannelRefs &refs)
+{
+    const auto cue = currentCueForCommand();
+    const auto setup = m_doc.channelsSetup();
+    m_editor.updateDisplayForUndo();
+    for (const ChannelRef &ref : refs) {
+        m_editor.setCueChannelSubindexLevelString(cue, ref.channel, ref.subindex,
+                                                  setup->homeStringForChannelNumberSubindex(ref.channel, ref.subindex));
+        m_editor.setCueChannelSubindexMark(cue, ref.channel, ref.subindex, true);
+    }
+    setClickClearsCommand(true);
+    m_editor.updateDisplayNowForRedo();
+}
+
+void QZCommandLineController::doFrameCommandString(const QString &frame)
+{
+    constexpr qint64 kFrameSubindex = 1;
+    const auto cue = currentCueForCommand();
+    const auto setup = m_doc.channelsSetup();
+    if (!cue || !setup)
+        return;
+    const qint64 index = intValue(frame) - 1;
+    m_editor.updateDisplayForUndo();
+    for (qint64 ch = 1; ch <= setup->numberOfChannels(); ++ch) {
+        if (!setup->highlightForChannelAtNumber(ch))
+            continue;
+        const auto sc = setup->subchannelForNumberSubindex(ch, kFrameSubindex);
+        if (!sc)
+            continue;
+        m_editor.setCueChannelSubindexLevelString(
+            cue, ch, kFrameSubindex, QString::asprintf("%f", double(sc->levelForDefinedValueAtIndex(index))));
+        m_editor.setCueChannelSubindexMark(cue, ch, kFrameSubindex, true);
+    }
+    setClickClearsCommand(true);
+    m_editor.updateDisplayNowForRedo();
+}
+
+void QZCommandLineController::doParkCommandForChannelsLevelString(const ChannelRefs &refs, const QString &p)
+{
+    constexpr double kParkOff = -1;
+    constexpr double kParkAtLive = -2;
+    const double value = p.isEmpty() ? kParkOff
+                         : (p == QLatin1String(".") || p == QLatin1String("-In-Place")) ? kParkAtLive
+                                                                                         : doubleValue(p);
+    const auto setup = m_doc.channelsSetup();
+    if (!setup)
+        return;
+    m_editor.updateDisplayForUndo();
+    // Park values are read by the output pass under the patch's lock.
+    auto setPark = [this, setup](const std::shared_ptr<QZSubchannel> &sc, double park) {
+        m_doc.undoManager().registerUndoWithTarget(this, [sc, old = sc->park(), setup] {
+            std::lock_guard<QZChannelsSetup> guard(*setup);
+            sc->setPark(old);
+        });
+        std::lock_guard<QZChannelsSetup> guard(*setup);
+        sc->setPark(park);
+    };
+    auto parkChannel = [&](qint64 ch, qint64 subindex) {
+        for (const auto &sc : setup->allSubchannelsForNumberSubindex(ch, subindex))
+            setPark(sc, value == kParkAtLive ? m_doc.liveCue()->levelForChannelSubindex(ch, subindex) : value);
+    };
+    const auto inUse = setup->subindexListForHighlightedChannels(true);
+    if (value < 0 && inUse && inUse->count() >= 2) {
+        QList<qint64> offered;
+        for (qint64 i = 0; i < inUse->count(); ++i)
+            offered.append(inUse->subindexAtIndex(i));
+        const auto chosen = m_view ? m_view->chooseSubindices(offered) : std::optional<QList<qint64>>(offered);
+        if (chosen)
+            for (const ChannelRef &ref : refs)
+                for (qint64 subindex : *chosen)
+                    parkChannel(ref.channel, subindex);
+    } else {
+        for (const ChannelRef &ref : refs)
+            parkChannel(ref.channel, ref.subindex);
+    }
+    setClickClearsCommand(true);
+    m_editor.updateDisplayNowForRedo();
+}
+
+void QZCommandLineController::doDefinedValueCommandString(const QString &text)
+{
+    if (text.size() < 3)
+        return;
+    const qsizetype open = text.indexOf(u'\'');
+    const qsizetype close = text.lastIndexOf(u'\'');
+    if (open < 0 || close <= open)
+        return;
+    m_editor.setDefinedValueOfHighlightedChannels(text.mid(open + 1, close - open - 1));
+}
+
+// ---- times ----
+
+std::shared_ptr<QZCue> QZCommandLineController::cueForTime() const
+{
+    if (!m_doc.liveMode())
+        return m_doc.currentCueForMode(m_doc.displayMode());
+    const auto &live = m_doc.liveCue();
+    return m_nextCueCommandMode ? live->nextCue() : live->currentCue();
+}
+
+void QZCommandLineController::doTimeCommandString(const QString &text)
+{
+    doTimeCommandStringForCue(text, cueForTime());
+}
+
+void QZCommandLineController::doTimeCommandStringForCue(const QString &text, const std::shared_ptr<QZCue> &cue)
+{
+    const QString t = text.mid(5);
+    if (t.isEmpty())
+        return;
+    if (t == QLatin1String("!") || t == QLatin1String("f")) {
+        if (m_playback)
+            m_playback->liveController().setQuickmode(t == QLatin1String("!"));
+        return;
+    }
+    if (!cue)
+        return;
+    doSetTimesForCue(parseTimeString(t), cue);
+    if (m_nextCueCommandMode) {
+        if (m_playback)
+            m_playback->setLiveCueNextCue(cue);
+        setNextCueCommandMode(false);
+    }
+}
+
+QStringList QZCommandLineController::parseTimeString(const QString &t)
+{
+    auto orKeep = [](const QString &s) { return s.isEmpty() ? QStringLiteral("*") : s; };
+    const qsizetype down = t.indexOf(QLatin1String("downtime:"));
+    if (down < 0)
+        return {orKeep(t)};
+    QStringList parts{orKeep(t.left(down))};
+    const QString rest = t.mid(down + 9);
+    const qsizetype follow = rest.indexOf(QLatin1String("follow:"));
+    parts.append(orKeep(follow < 0 ? rest : rest.left(follow)));
+    if (follow >= 0)
+        parts.append(rest.mid(follow + 7));
+    return parts;
+}
+
+void QZCommandLineController::doSetTimesForCue(const QStringList &times, const std::shared_ptr<QZCue> &cue)
+{
+    if (!cue || times.isEmpty())
+        return;
+    const qint64 part = cue->currentPartIndex();
+    const bool keepUp = times[0] == QLatin1String("*") || times[0] == QLatin1String("time:");
+    const QString up = keepUp ? cue->upStringForPart(part) : times[0];
+    m_editor.setCuePartUptimeObject(cue, part, up);
+    if (times.size() == 1) {
+        m_editor.setCuePartDowntimeObject(cue, part, up);
+        return;
+    }
+    m_editor.setCuePartDowntimeObject(cue, part,
+                                      times[1] == QLatin1String("*") ? cue->downStringForPart(part) : times[1]);
+    if (times.size() >= 3)
+        m_editor.setCueFollowObject(cue, times[2]);
+}
+
+// ---- external command strings ----
+
+void QZCommandLineController::interpretExternalCommandString(const QString &text)
+{
+    for (const QString &piece : text.split(u';'))
+        doExternalCommandString(standardizeExternalCommandString(piece));
+}
+
+QString QZCommandLineController::standardizeCommandString(const QString &text)
+{
+    return replaceFirstOccurrence(replaceFirstOccurrence(text, QStringLiteral("*"), QStringLiteral("@")),
+                                  QStringLiteral("/"), QStringLiteral(">"));
+}
+
+QString QZCommandLineController::standardizeExternalCommandString(const QString &text) const
+{
+    const QString s = standardizeCommandString(text);
+    if (s.isEmpty())
+        return s;
+    auto starts = [&](const char *p) { return s.startsWith(QLatin1String(p)); };
+    const QString rest = s.mid(1);
+    const QChar first = s[0];
+    if (first == u'q' || first == u'Q')
+        return QStringLiteral("cue:") + rest;
+    if ((first == u't' && !starts("time:")) || (first == u'T' && !starts("Time:")))
+        return QStringLiteral("time:") + rest;
+    if ((first == u'g' && !starts("group:"))
+        || (first == u'G' && !starts("Group:") && !starts("Group!:") && !starts("GoTo")))
+        return QStringLiteral("group: ") + rest;
+    if ((first == u's' && !starts("sub:")) || (first == u'S' && !starts("Sub:")))
+        return QStringLiteral("sub: ") + rest;
+    if (first == u'@')
+        return (m_text.isEmpty() ? m_lastCommand : m_text) + s;
+    if ((first == u'+' || first == u'-') && m_text.isEmpty())
+        return m_lastCommand + u'@' + s;
+    if (first == u'^')
+        return QStringLiteral("Display:") + rest;
+    return s;
+}
+
+void QZCommandLineController::doExternalCommandString(const QString &text)
+{
+    setCommandStateWithString(text);
+    parseCommandForChannels(text);
+    UndoGroup group(m_doc.undoManager());
+    parseCommandLine(text);
+}
+
+} // namespace tessaline

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tessaline {
+
+// What the command-line controller asks of the window: the command field,
+// its buttons and the channel display. Headless runs keep the defaults
+// (nothing shown, every offered subindex chosen).
+// Main thread.
+class QZCommandLineView
+{
+public:
+    virtual ~QZCommandLineView() = default;
+    // The field's text changed (the controller holds the text).
+    virtual void commandFieldChanged(const QString &) {}
+    // Next-cue mode tints the field (pink while on).
+    virtual void setNextCueTint(bool) {}
+    // A click in the channel display clears the command first.
+    virtual void setClickClearsCommand(bool) {}
+    // The highlighted channels changed: simple display update, controls reload.
+    virtual void channelsChanged() {}
+    // The shortcut table changed: the buttons take their new titles.
+    virtual void buttonTitlesChanged() {}
+    // The subindices to act on, from those offered; none when cancelled.
+    virtual std::optional<QList<qint64>> chooseSubindices(const QList<qint64> &offered) { return offered; }
+};
+
+} // namespace tessaline

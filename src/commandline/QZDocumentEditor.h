@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+namespace tessaline {
+
+class QZCue;
+class QZCueDocument;
+class QZDocumentPlayback;
+
+// The show document's undoable editing operations on cue fields, levels,
+// marks and parts, and the operations on the highlighted channels. Each
+// setter registers its inverse with the document's undo manager, so undo and
+// redo go through the same setter. Refresh bracket: updateDisplayForUndo()
+// before a batch of edits, updateDisplayNowForRedo() after it; both send the
+// current cue and the sub buffer to the output (when playback is attached).
+//
+// Holds the document and playback unretained; both outlive it.
+// Threads: main thread only. Writes that bypass the document's own level and
+// mark setters take the document's live-state lock, which the output pass
+// holds while it reads levels.
+class QZDocumentEditor
+{
+public:
+    explicit QZDocumentEditor(QZCueDocument &document);
+
+    QZCueDocument &document() const { return m_doc; }
+    void setPlayback(QZDocumentPlayback *playback) { m_playback = playback; }
+    QZDocumentPlayback *playback() const { return m_playback; }
+    // Told every absolute level set through a level text (the command line's last level).
+    void setLastLevelHandler(std::function<void(float)> handler) { m_lastLevel = std::move(handler); }
+
+    // ---- refresh bracket ----
+    void updateDisplayForUndo();
+    void updateDisplayNowForRedo();
+    // The current cue and the sub buffer go to the output on the next pass.
+    void sendToOutput();
+
+    // ---- levels, marks, parts ----
+    // A channel outside 1 to the channel count or a negative subindex is
+    // refused with a log line and registers nothing.
+    bool acceptsCueChannelSubindex(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex) const;
+    void setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, float level);
+    void setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, bool mark);
+    void setCueChannelSubindexPart(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, qint64 part);
+    void setCueChannelSubindexLevelString(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                          const QString &text);
+    void setCueChannelSubindexFullResLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                           float level);
+    void setCueChannelSubindexFullResLevelString(const std::shared_ptr<QZCue> &cue, qint64 channel,
+                                                 qint64 subindex, const QString &text);
+    void setCueChannelSubindexFullResMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                          bool mark);
+    void bumpCueChannelSubindexByUp(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, float step,
+                                    bool up);
+    void bumpIfActiveInCueChannelSubindexByUp(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                              float step, bool up);
+    void setCueAddressLevel(const std::shared_ptr<QZCue> &cue, qint64 address, float level);
+
+    // ---- cue fields (texts parsed as the cue sheet parses them) ----
+    void setCueNumberObject(const std::shared_ptr<QZCue> &cue, const QString &number);
+    void setCueNumber(const std::shared_ptr<QZCue> &cue, float number);
+    void setCuePartUptimeObject(const std::shared_ptr<QZCue> &cue, qint64 part, const QString &time);
+    void setCuePartDowntimeObject(const std::shared_ptr<QZCue> &cue, qint64 part, const QString &time);
+    void setCuePartUpdelayObject(const std::shared_ptr<QZCue> &cue, qint64 part, const QString &time);
+    void setCuePartDowndelayObject(const std::shared_ptr<QZCue> &cue, qint64 part, const QString &time);
+    void setCueFollowObject(const std::shared_ptr<QZCue> &cue, const QString &time);
+    void setCueLinkObject(const std::shared_ptr<QZCue> &cue, const QString &link);
+    void setCueScriptPath(const std::shared_ptr<QZCue> &cue, const QString &actions);
+
+    // ---- highlighted channels (in the current cue of the display mode) ----
+    std::shared_ptr<QZCue> currentCueForMode() const;
+    void setHighlightedChannelsLevelSubindexUpdate(float level, qint64 subindex, bool update);
+    void setLevelOfHighlightedChannelsSubindex(double level, qint64 subindex);
+    void setLevelOfHighlightedChannels(double level);
+    void deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(double delta, bool swap, bool undoable);
+    void setDefinedValueOfHighlightedChannelsSubindex(const QString &name, qint64 subindex);
+    void setDefinedValueAtIndexOfHighlightedChannelsWithSubindex(qint64 index, qint64 subindex);
+    // The first subindex of a highlighted channel that defines the name.
+    void setDefinedValueOfHighlightedChannels(const QString &name);
+    void setMarkOfHighlightedChannels(bool mark, bool highlightedOnly);
+    void unmarkLiveCue();
+    void sendChannelsCompletelyHomeHighlightedOnly(bool highlightedOnly);
+    void sendHighlightedChannelsToHome();
+    void recordHomeForHighlightedChannels();
+    void markDifferencesWithPreviousForCue(const std::shared_ptr<QZCue> &cue);
+    void cueWasRecorded();
+
+private:
+    template <typename Fn> void forEachHighlightedChannel(Fn fn) const;
+    template <typename LevelFn> void setHighlightedChannelsDefinedLevel(qint64 subindex, LevelFn levelOf);
+    void setTimeField(const std::shared_ptr<QZCue> &cue, qint64 part, const QString &time, int field);
+    float levelBump() const;
+
+    QZCueDocument &m_doc;
+    QZDocumentPlayback *m_playback = nullptr;
+    std::function<void(float)> m_lastLevel;
+};
+
+} // namespace tessaline

@@ -1,0 +1,197 @@
+#include "CommandLineFixture.h"
+
+#include "platform/CTUserDefaults.h"
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+using State = QZCommandLineController::CommandState;
+
+// Keys typed on an empty line: the text and state they leave, or the empty
+// line of an executed command.
+TEST_F(CommandLineTest, KeysBecomeCommandTextAndState)
+{
+    struct Case
+    {
+        const char *keys;
+        const char *text;
+        int state;
+    };
+    const Case cases[] = {
+        {"1t5", "1>5", State::kChannels}, // thru is tested before time
+        {"1/5", "1>5", State::kChannels},
+        {"1,2+3", "1&2&3", State::kChannels},
+        {"12.p", "12.Pan", State::kChannels},
+        {"1q", "cue: ", State::kCue},
+        {"1r", "record: ", State::kCue},
+        {"1a5", "1@5", State::kLevel}, // one level digit waits
+        {"1@H8", "1@H8", State::kLevel},
+        {"1@H80", "1@H80", State::kLevel}, // hexadecimal levels wait for Enter
+        {"1@D25", "1@D25", State::kLevel}, // a DMX level waits for its third digit
+        {"1@r", "1@record:", State::kRecordChannels},
+        {"1@c", "1copyTo:", State::kRecordChannels},
+        {"1@Q", "1@", State::kLevel}, // a letter without meaning is dropped
+        {"r", "record: ", State::kCue},
+        {"r!", "record!: ", State::kCue},
+        {"rq", "record cue: ", State::kCue},
+        {"q5t", "cue: 5 time:", State::kCue},
+        {"q5t2t", "cue: 5 time:2 downtime:", State::kCue},
+        {"g", "group: ", State::kGroupSub},
+        {"g3a", "group: 3@", State::kGroupSub},
+        {"G!", "Group!: ", State::kGroupSub},
+        {"m", "dimmer: ", State::kDimmerCheck},
+        {"#", "patch:", State::kPatch},
+        {"?", "find:", State::kFind},
+        {"^", "Display:", State::kOtherCommand},
+        {"^p", "Display:Pan", State::kOtherCommand},
+        {"x", "", State::kEmpty}, // no last command to repeat
+        {"i", "time: ", State::kOtherCommand}, // intensity shown: "i" is time
+        {"1@5f", "1@5", State::kLevel},
+    };
+    for (const Case &c : cases) {
+        cl->clearCommandLine();
+        type(QString::fromLatin1(c.keys));
+        EXPECT_EQ(cl->currentCommand(), QString::fromLatin1(c.text)) << c.keys;
+        EXPECT_EQ(cl->commandState(), c.state) << c.keys;
+    }
+}
+
+TEST_F(CommandLineTest, CompleteLevelsExecuteByThemselves)
+{
+    type(QStringLiteral("1t5a50"));
+    EXPECT_EQ(cl->currentCommand(), QString());
+    EXPECT_EQ(cl->commandState(), State::kEmpty);
+    for (int ch = 1; ch <= 5; ++ch)
+        EXPECT_FLOAT_EQ(level(ch), 50) << ch;
+    EXPECT_FLOAT_EQ(level(6), 0);
+    EXPECT_EQ(cl->lastCommand(), QStringLiteral("1>5"));
+
+    type(QStringLiteral("7@f"));
+    EXPECT_FLOAT_EQ(level(7), 100);
+    type(QStringLiteral("8@D255"));
+    EXPECT_FLOAT_EQ(level(8), 100);
+    // A two-digit level waits for nothing; a one-digit one for Enter.
+    type(QStringLiteral("9@5"));
+    EXPECT_FLOAT_EQ(level(9), 0);
+    type(QStringLiteral("\r"));
+    EXPECT_FLOAT_EQ(level(9), 5);
+    // The command was echoed as typed, then cleared.
+    ASSERT_GE(feedback.echoes.size(), 2u);
+    EXPECT_EQ(feedback.echoes.back(), std::nullopt);
+}
+
+TEST_F(CommandLineTest, ExceptionsLeaveChannelsOutOfARange)
+{
+    type(QStringLiteral("1>10@f"));
+    type(QStringLiteral("1>10-3-5@00"));
+    for (int ch = 1; ch <= 10; ++ch)
+        EXPECT_FLOAT_EQ(level(ch), ch == 3 || ch == 5 ? 100 : 0) << ch;
+}
+
+TEST_F(CommandLineTest, RepeatKeysReuseTheLastChannelList)
+{
+    type(QStringLiteral("2&4@50"));
+    type(QStringLiteral("f"));
+    EXPECT_FLOAT_EQ(level(2), 100);
+    EXPECT_FLOAT_EQ(level(4), 100);
+    type(QStringLiteral("x"));
+    EXPECT_FLOAT_EQ(level(4), 0);
+    type(QStringLiteral("u"));
+    EXPECT_FLOAT_EQ(level(2), 10) << "one level bump";
+}
+
+TEST_F(CommandLineTest, DeletingKeywordsRemovesThemWhole)
+{
+    type(QStringLiteral("q5t"));
+    ASSERT_EQ(cl->currentCommand(), QStringLiteral("cue: 5 time:"));
+    type(QString(QChar(127)));
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("cue: 5 "));
+    cl->clearCommandLine();
+    type(QStringLiteral("r"));
+    type(QString(QChar(0xF702))); // left arrow deletes like Delete
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("record:"));
+    type(QString(QChar(127)));
+    EXPECT_EQ(cl->currentCommand(), QString());
+    EXPECT_EQ(cl->commandState(), State::kEmpty);
+}
+
+TEST_F(CommandLineTest, IntensityKeyShowsIntensityWhileAnotherSubindexIsShown)
+{
+    doc.setCurrentSubindex(2);
+    type(QStringLiteral("i"));
+    EXPECT_EQ(cl->currentCommand(), QString());
+    EXPECT_EQ(doc.currentSubindex(), 0);
+    type(QStringLiteral("i"));
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("time: "));
+}
+
+TEST_F(CommandLineTest, ShortcutTable)
+{
+    EXPECT_EQ(QString::fromLatin1(QZCommandLineController::kDefaultShortcuts).size(), 51);
+    EXPECT_EQ(QZCommandLineController::shortcutStringAtindex(20), QStringLiteral("`"));
+    EXPECT_TRUE(QZCommandLineController::shortcutStringAtindex(51).isNull());
+    // Structural characters and digits are never shortcuts.
+    for (const char *refused : {"7", "&", ".", ":", ">", "@", ""}) {
+        QZCommandLineController::setShortcutAtIndex(QString::fromLatin1(refused), 4);
+        EXPECT_EQ(QZCommandLineController::shortcutStringAtindex(4), QStringLiteral("t")) << refused;
+    }
+    QZCommandLineController::setShortcutAtIndex(QStringLiteral("T"), 60);
+    QZCommandLineController::setShortcutAtIndex(QStringLiteral("y"), 0);
+    EXPECT_EQ(QZCommandLineController::shortcutStringAtindex(0), QStringLiteral("y"));
+    EXPECT_EQ(QZCommandLineController::commandButtonTitles().value(QStringLiteral("record")), QStringLiteral("Record-y"));
+    type(QStringLiteral("y"));
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("record: "));
+}
+
+TEST_F(CommandLineTest, StarKeyPreferenceMakesStarTheAtKey)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setBoolForKey(true, QStringLiteral("star_key_always_at"));
+    QZCommandLineController::setupShortcutsFromDefaults();
+    type(QStringLiteral("3*50"));
+    EXPECT_FLOAT_EQ(level(3), 50);
+    type(QStringLiteral("q"));
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("cue: "));
+    defaults.setBoolForKey(false, QStringLiteral("star_key_always_at"));
+    // A saved table of the wrong length is ignored.
+    defaults.setObjectForKey(QStringLiteral("short"), QStringLiteral("cmd_line_shortcuts"));
+    QZCommandLineController::setupShortcutsFromDefaults();
+    EXPECT_EQ(QZCommandLineController::shortcutStringAtindex(0), QStringLiteral("r"));
+    defaults.setObjectForKey(QVariant(), QStringLiteral("cmd_line_shortcuts"));
+}
+
+TEST_F(CommandLineTest, ChannelClicksBuildTheList)
+{
+    cl->addChannelToCommandLineToggle(3, false);
+    cl->addChannelToCommandLineToggle(1, false);
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("3&1")) << "in click order";
+    EXPECT_EQ(cl->commandState(), State::kChannels);
+    cl->addChannelToCommandLineToggle(3, true);
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("1"));
+    cl->addChannelToCommandLineToggle(1, true);
+    EXPECT_EQ(cl->commandState(), State::kEmpty);
+    cl->addChannelToCommandLineToggle(0, false); // outside the patch: ignored
+    cl->addChannelToCommandLineToggle(101, false);
+    EXPECT_EQ(cl->currentCommand(), QString());
+}
+
+TEST_F(CommandLineTest, AppendedStringsJoinAndExecute)
+{
+    cl->appendStringToCommandLine(QStringLiteral("4"));
+    cl->appendStringToCommandLine(QStringLiteral("6"));
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("4&6"));
+    cl->appendStringToCommandLine(QStringLiteral("@30\\n"));
+    EXPECT_EQ(cl->currentCommand(), QString());
+    EXPECT_FLOAT_EQ(level(4), 30);
+    EXPECT_FLOAT_EQ(level(6), 30);
+}
+
+TEST_F(CommandLineTest, OscCharactersAreFedOneByOne)
+{
+    cl->addCharacterFromOSCStringToCommandLine(QStringLiteral("5@40"));
+    EXPECT_FLOAT_EQ(level(5), 40);
+}
+
+} // namespace
