@@ -1,5 +1,6 @@
 #include "app/TessalineAppDelegate.h"
 
+#include "cues/QZDocumentSession.h"
 #include "platform/CTUserDefaults.h"
 
 namespace tessaline {
@@ -28,6 +29,28 @@ void TessalineAppDelegate::documentDidClose()
 int TessalineAppDelegate::numberOfOpenDocuments()
 {
     return s_openDocuments.load();
+}
+
+namespace {
+
+// The delegate's answers, as the shows ask for them.
+class DelegateDocumentSession final : public QZDocumentSession
+{
+public:
+    bool shouldRestoreLiveLevelsFromXML() const override
+    {
+        return TessalineAppDelegate::shouldRestoreLiveLevelsFromXML();
+    }
+    void documentDidOpen() override { TessalineAppDelegate::documentDidOpen(); }
+    void documentDidClose() override { TessalineAppDelegate::documentDidClose(); }
+};
+
+} // namespace
+
+void TessalineAppDelegate::installDocumentSession()
+{
+    static DelegateDocumentSession session;
+    QZDocumentSession::install(&session);
 }
 
 } // namespace tessaline

@@ -19,6 +19,8 @@ public:
     static void documentDidOpen();
     static void documentDidClose();
     static int numberOfOpenDocuments();
+    // Makes shows ask the delegate the questions above; called at start-up.
+    static void installDocumentSession();
 
 private:
     static std::atomic<int> s_openDocuments;

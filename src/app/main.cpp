@@ -1,4 +1,5 @@
 // Tessaline: lighting-control console.
+#include "app/TessalineAppDelegate.h"
 #include "foundation/CTLog.h"
 #include "foundation/QZApplicationSupport.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tessaline"));
     // Number texts never follow the user's locale.
     std::setlocale(LC_NUMERIC, "C");
+    TessalineAppDelegate::installDocumentSession();
 
     const QString logFolder = QZApplicationSupport::userSupportPath() + QStringLiteral("/logs");
     QDir().mkpath(logFolder);

@@ -34,14 +34,14 @@ void QZAutoSubMaker::addGroupsToCueList(QZCueList &list) const
     }
 }
 
-std::shared_ptr<QZGroupList> QZAutoSubMaker::makeGroupListWithOwner(QZCueDocument *owner) const
+std::shared_ptr<QZGroupList> QZAutoSubMaker::makeGroupListWithOwner(QZCueDocumentInterface *owner) const
 {
     auto list = std::make_shared<QZGroupList>(owner);
     addGroupsToCueList(*list);
     return list;
 }
 
-std::shared_ptr<QZSubList> QZAutoSubMaker::makeSubListWithOwner(QZCueDocument *owner) const
+std::shared_ptr<QZSubList> QZAutoSubMaker::makeSubListWithOwner(QZCueDocumentInterface *owner) const
 {
     auto list = std::make_shared<QZSubList>(owner);
     addGroupsToCueList(*list);

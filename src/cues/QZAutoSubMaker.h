@@ -6,7 +6,7 @@
 
 namespace tessaline {
 
-class QZCueDocument;
+class QZCueDocumentInterface;
 class QZCueList;
 class QZGroupList;
 class QZSubList;
@@ -23,8 +23,8 @@ public:
 
     // An entry of the group's number that exists already is reused.
     void addGroupsToCueList(QZCueList &list) const;
-    std::shared_ptr<QZGroupList> makeGroupListWithOwner(QZCueDocument *owner) const;
-    std::shared_ptr<QZSubList> makeSubListWithOwner(QZCueDocument *owner) const;
+    std::shared_ptr<QZGroupList> makeGroupListWithOwner(QZCueDocumentInterface *owner) const;
+    std::shared_ptr<QZSubList> makeSubListWithOwner(QZCueDocumentInterface *owner) const;
 };
 
 } // namespace tessaline

@@ -1,19 +1,19 @@
 #include "cues/QZCue.h"
 
-#include "foundation/CTTextConversions.h"
-#include "foundation/QZStringUtilities.h"
+#include "cues/QZCueActions.h"
+#include "cues/QZCueDocumentInterface.h"
 #include "cues/QZCueList.h"
 #include "cues/QZCuePartRef.h"
 #include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
-#include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
+#include "foundation/CTTextConversions.h"
+#include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
-#include "playback/QZCueActions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,7 +66,7 @@ QString textBeforeAt(const QString &text)
 
 // ---- construction and copy ----
 
-QZCue::QZCue(QZCueDocument *document, QZChannelsSetup *channelsSetup)
+QZCue::QZCue(QZCueDocumentInterface *document, QZChannelsSetup *channelsSetup)
     : m_what(defaultWhatText()), m_when(defaultWhenText()), m_actions(QZCueActions::cueActions()), m_doc(document)
 {
     setupWithQZChannelsSetup(channelsSetup);
@@ -76,7 +76,7 @@ QZCue::QZCue(ForCopy) : m_actions(QZCueActions::cueActions()) {}
 
 QZCue::~QZCue() = default;
 
-std::shared_ptr<QZCue> QZCue::cueWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+std::shared_ptr<QZCue> QZCue::cueWithDocumentChannelsSetupUptimeDowntime(QZCueDocumentInterface *document,
                                                                         QZChannelsSetup *channelsSetup, float up,
                                                                         float down)
 {
@@ -453,7 +453,7 @@ void QZCue::verifyActions()
             action->setParameter(beside);
         } else {
             action->setActionType(QZCueAction::kNoAction);
-            CTLog::reportStatusLevel(QStringLiteral("Could not find script: ") + path, 33);
+            CTLog::reportStatusLevel(QStringLiteral("Could not find script: ") + path, StatusLevelInformUserError);
             missing = true;
         }
     }
@@ -1118,7 +1118,7 @@ qint64 QZCue::addAllChannelLevelsToCueBufferHtpBufferMax(std::span<double> cueBu
         if (index >= max) {
             CTLog::reportStatusLevel(stringWithFormat("WARNING--size limit exceeded: > %lli total subchannels",
                                                       static_cast<long long>(max)),
-                                     1);
+                                     StatusLevelError);
             break;
         }
         index = record.addAllLevelsToCueBufferHtpBufferAtIndexMax(cueBuffer, htpBuffer, index, max);
@@ -1315,7 +1315,7 @@ void QZCue::setMarksFromLevelDictionaryArray(const QVariantList &array)
     }
 }
 
-void QZCue::setLevelsInHilitedChannelsForDocumentLevelDictionaryArray(QZCueDocument &document,
+void QZCue::setLevelsInHilitedChannelsForDocumentLevelDictionaryArray(QZCueDocumentInterface &document,
                                                                       const QVariantList &array)
 {
     const auto self = shared_from_this();

@@ -23,7 +23,7 @@ class KeyedArchiver;
 class KeyedUnarchiver;
 class QZChannelsSetup;
 class QZCueActions;
-class QZCueDocument;
+class QZCueDocumentInterface;
 class QZCuePartRef;
 class QZGroupList;
 class QZSubindexList;
@@ -46,12 +46,12 @@ public:
     // Tag of the bare constructor that copies start from.
     struct ForCopy {};
 
-    QZCue(QZCueDocument *document, QZChannelsSetup *channelsSetup);
+    QZCue(QZCueDocumentInterface *document, QZChannelsSetup *channelsSetup);
     virtual ~QZCue();
     QZCue(const QZCue &) = delete;
     QZCue &operator=(const QZCue &) = delete;
 
-    static std::shared_ptr<QZCue> cueWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+    static std::shared_ptr<QZCue> cueWithDocumentChannelsSetupUptimeDowntime(QZCueDocumentInterface *document,
                                                                             QZChannelsSetup *channelsSetup,
                                                                             float up, float down);
 
@@ -59,8 +59,8 @@ public:
     virtual std::shared_ptr<QZCue> copy() const;
     virtual void setWithCue(const QZCue &other);
 
-    QZCueDocument *document() const { return m_doc; }
-    void setDocument(QZCueDocument *document) { m_doc = document; }
+    QZCueDocumentInterface *document() const { return m_doc; }
+    void setDocument(QZCueDocumentInterface *document) { m_doc = document; }
     virtual bool hasPresets() const { return true; }
 
     // Number.
@@ -290,7 +290,7 @@ public:
                                                                                  bool firstOnly) const;
     void setLevelsFromLevelDictionaryArrayMark(const QVariantList &array, bool mark);
     void setMarksFromLevelDictionaryArray(const QVariantList &array);
-    void setLevelsInHilitedChannelsForDocumentLevelDictionaryArray(QZCueDocument &document,
+    void setLevelsInHilitedChannelsForDocumentLevelDictionaryArray(QZCueDocumentInterface &document,
                                                                    const QVariantList &array);
 
     // Marks text: "all", or items "n" (intensity) and "n.s" joined by ",".
@@ -345,7 +345,7 @@ private:
     bool m_block = false;
     bool m_only = false;
     bool m_actionsOnly = false;
-    QZCueDocument *m_doc = nullptr;
+    QZCueDocumentInterface *m_doc = nullptr;
 };
 
 } // namespace tessaline

@@ -1,9 +1,9 @@
 #include "cues/QZCueAnalyzer.h"
 
 #include "cues/QZCue.h"
-#include "foundation/CTNumberText.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
+#include "platform/CTNumberText.h"
 
 namespace tessaline {
 

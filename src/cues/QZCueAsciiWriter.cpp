@@ -5,8 +5,8 @@
 #include "cues/QZGroup.h"
 #include "cues/QZQChannel.h"
 #include "cues/QZSub.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/QZStringUtilities.h"
+#include "platform/CTNumberText.h"
 
 #include <QStringList>
 

@@ -1,16 +1,16 @@
 #include "cues/QZCueList.h"
 
-#include "foundation/CTTextConversions.h"
-#include "foundation/QZStringUtilities.h"
 #include "cues/QZCue.h"
+#include "cues/QZCueDocumentInterface.h"
 #include "cues/QZCuePartRef.h"
 #include "cues/QZGroup.h"
 #include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
-#include "document/QZCueDocument.h"
-#include "foundation/CTNumberText.h"
+#include "foundation/CTTextConversions.h"
+#include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelsSetup.h"
+#include "platform/CTNumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@
 
 namespace tessaline {
 
-QZCueList::QZCueList(QZCueDocument *owner) : m_owner(owner) {}
+QZCueList::QZCueList(QZCueDocumentInterface *owner) : m_owner(owner) {}
 
 QZCueList::~QZCueList() = default;
 
@@ -56,7 +56,7 @@ std::shared_ptr<QZChannelsSetup> QZCueList::altChannelsSetup() const
     return m_owner ? m_owner->altChannelsSetup() : nullptr;
 }
 
-std::shared_ptr<QZCue> QZCueList::createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *, QZChannelsSetup *setup,
+std::shared_ptr<QZCue> QZCueList::createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocumentInterface *, QZChannelsSetup *setup,
                                                                                    float, float) const
 {
     return QZCue::cueWithDocumentChannelsSetupUptimeDowntime(document(), setup, defaultUpTime(), defaultDownTime());

@@ -13,7 +13,7 @@ class CTXMLObject;
 class QZChannelsSetup;
 class QZCue;
 class QZCueListParser;
-class QZCueDocument;
+class QZCueDocumentInterface;
 class QZCuePartRef;
 class QZGroupList;
 
@@ -31,7 +31,7 @@ class QZCueList
 public:
     using Cues = std::vector<std::shared_ptr<QZCue>>;
 
-    explicit QZCueList(QZCueDocument *owner);
+    explicit QZCueList(QZCueDocumentInterface *owner);
     virtual ~QZCueList();
     QZCueList(const QZCueList &) = delete;
     QZCueList &operator=(const QZCueList &) = delete;
@@ -39,8 +39,8 @@ public:
     // A list with the same owner and defaults holding a copy of every cue.
     virtual std::shared_ptr<QZCueList> copy() const;
 
-    QZCueDocument *document() const { return m_owner; }
-    void setOwner(QZCueDocument *owner) { m_owner = owner; }
+    QZCueDocumentInterface *document() const { return m_owner; }
+    void setOwner(QZCueDocumentInterface *owner) { m_owner = owner; }
     const Cues &cues() const { return m_cues; }
     qsizetype count() const { return qsizetype(m_cues.size()); }
     void setCues(Cues cues);
@@ -57,7 +57,7 @@ public:
 
     // Kinds of list.
     virtual float numberForInitialCue() const { return 1; }
-    virtual std::shared_ptr<QZCue> createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+    virtual std::shared_ptr<QZCue> createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocumentInterface *document,
                                                                                     QZChannelsSetup *setup,
                                                                                     float up, float down) const;
     virtual bool classMatchesCue(const QZCue &cue) const;
@@ -129,7 +129,7 @@ public:
     std::shared_ptr<CTXMLObject> xmlObject() const;
     // A new list read from its element; the patch comes through the owner.
     static std::shared_ptr<QZCueList> cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
-                                                                        QZChannelsSetup *setup, QZCueDocument *owner);
+                                                                        QZChannelsSetup *setup, QZCueDocumentInterface *owner);
     // Reads every entry element into the list; merging when the entries come
     // from another show, which brings in the import preferences.
     virtual void addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging);
@@ -165,7 +165,7 @@ protected:
 private:
     Cues m_cues;
     mutable std::weak_ptr<QZCue> m_cachedcue;
-    QZCueDocument *m_owner = nullptr;
+    QZCueDocumentInterface *m_owner = nullptr;
 };
 
 } // namespace tessaline

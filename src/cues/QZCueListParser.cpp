@@ -2,7 +2,6 @@
 
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
@@ -11,6 +10,7 @@
 #include "patch/QZSubindexList.h"
 #include "patch/QZSubindexRef.h"
 #include "platform/CTAttributedString.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 
 #include <cmath>

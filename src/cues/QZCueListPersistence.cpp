@@ -6,13 +6,13 @@
 #include "cues/QZCueList.h"
 
 #include "cues/QZCue.h"
+#include "cues/QZCueDocumentInterface.h"
 #include "cues/QZCueListParser.h"
-#include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTXMLObject.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 
 #include <functional>
@@ -96,7 +96,7 @@ void QZCueList::readDefaultTimes(const CTXMLObject &element, bool withDelay)
 }
 
 std::shared_ptr<QZCueList> QZCueList::cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
-                                                                        QZChannelsSetup *, QZCueDocument *owner)
+                                                                        QZChannelsSetup *, QZCueDocumentInterface *owner)
 {
     auto list = std::make_shared<QZCueList>(owner);
     list->readDefaultTimes(element, true);

@@ -3,12 +3,12 @@
 
 #include "cues/QZCue.h"
 
+#include "cues/QZCueActions.h"
 #include "cues/QZCueAsciiWriter.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTXMLObject.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTRTFCodec.h"
 #include "platform/KeyedArchive.h"
-#include "playback/QZCueActions.h"
 
 #include <vector>
 

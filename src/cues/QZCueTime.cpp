@@ -1,6 +1,6 @@
 #include "cues/QZCueTime.h"
 
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "platform/KeyedArchive.h"
 
 #include <QStringList>

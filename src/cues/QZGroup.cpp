@@ -4,12 +4,12 @@
 
 namespace tessaline {
 
-QZGroup::QZGroup(QZCueDocument *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup)
+QZGroup::QZGroup(QZCueDocumentInterface *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup)
 {
     setWhen(std::nullopt);
 }
 
-std::shared_ptr<QZGroup> QZGroup::groupWithDocumentChannelsSetup(QZCueDocument *document,
+std::shared_ptr<QZGroup> QZGroup::groupWithDocumentChannelsSetup(QZCueDocumentInterface *document,
                                                                  QZChannelsSetup *channelsSetup)
 {
     auto group = std::make_shared<QZGroup>(document, channelsSetup);

@@ -10,9 +10,9 @@ namespace tessaline {
 class QZGroup : public QZCue
 {
 public:
-    QZGroup(QZCueDocument *document, QZChannelsSetup *channelsSetup);
+    QZGroup(QZCueDocumentInterface *document, QZChannelsSetup *channelsSetup);
     explicit QZGroup(ForCopy tag) : QZCue(tag) {}
-    static std::shared_ptr<QZGroup> groupWithDocumentChannelsSetup(QZCueDocument *document,
+    static std::shared_ptr<QZGroup> groupWithDocumentChannelsSetup(QZCueDocumentInterface *document,
                                                                    QZChannelsSetup *channelsSetup);
 
     std::shared_ptr<QZCue> copy() const override;

@@ -1,13 +1,13 @@
 #include "cues/QZGroupList.h"
 
-#include "cues/QZGroup.h"
 #include "cues/QZCueListParser.h"
+#include "cues/QZGroup.h"
 #include "foundation/CTXMLObject.h"
 #include "platform/CTUserDefaults.h"
 
 namespace tessaline {
 
-QZGroupList::QZGroupList(QZCueDocument *owner) : QZCueList(owner)
+QZGroupList::QZGroupList(QZCueDocumentInterface *owner) : QZCueList(owner)
 {
     m_defaultDelay = 0;
 }
@@ -19,7 +19,7 @@ std::shared_ptr<QZCueList> QZGroupList::copy() const
     return list;
 }
 
-std::shared_ptr<QZCue> QZGroupList::createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+std::shared_ptr<QZCue> QZGroupList::createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocumentInterface *document,
                                                                                      QZChannelsSetup *setup, float,
                                                                                      float) const
 {
@@ -34,7 +34,7 @@ bool QZGroupList::classMatchesCue(const QZCue &cue) const
 // ---- persistence ----
 
 std::shared_ptr<QZCueList> QZGroupList::cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
-                                                                          QZChannelsSetup *, QZCueDocument *owner)
+                                                                          QZChannelsSetup *, QZCueDocumentInterface *owner)
 {
     auto list = std::make_shared<QZGroupList>(owner);
     list->addCuesFromXMLObjectMerging(element, false);

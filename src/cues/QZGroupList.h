@@ -9,7 +9,7 @@ namespace tessaline {
 class QZGroupList : public QZCueList
 {
 public:
-    explicit QZGroupList(QZCueDocument *owner);
+    explicit QZGroupList(QZCueDocumentInterface *owner);
 
     std::shared_ptr<QZCueList> copy() const override;
     float numberForInitialCue() const override { return 0; }
@@ -17,7 +17,7 @@ public:
     void setDefaultUpTime(float) override {}
     float defaultDownTime() const override { return -1; }
     void setDefaultDownTime(float) override {}
-    std::shared_ptr<QZCue> createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+    std::shared_ptr<QZCue> createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocumentInterface *document,
                                                                             QZChannelsSetup *setup, float up,
                                                                             float down) const override;
     bool classMatchesCue(const QZCue &cue) const override;
@@ -25,7 +25,7 @@ public:
 
     QString xmlIdentString() const override { return QStringLiteral("groups"); }
     static std::shared_ptr<QZCueList> cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
-                                                                        QZChannelsSetup *setup, QZCueDocument *owner);
+                                                                        QZChannelsSetup *setup, QZCueDocumentInterface *owner);
     void addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging) override;
     std::shared_ptr<QZCueListParser> parserForClass() override;
     // Only when it holds more than its placeholder.

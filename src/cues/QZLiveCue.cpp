@@ -1,13 +1,13 @@
 #include "cues/QZLiveCue.h"
 
+#include "cues/QZCueDocumentInterface.h"
 #include "cues/QZCueList.h"
-#include "document/QZCueDocument.h"
+#include "cues/QZFadeBufferInterface.h"
 #include "patch/QZChannelsSetup.h"
-#include "playback/QZFadeBufferInterface.h"
 
 namespace tessaline {
 
-QZLiveCue::QZLiveCue(QZCueDocument *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup) {}
+QZLiveCue::QZLiveCue(QZCueDocumentInterface *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup) {}
 
 std::shared_ptr<QZCue> QZLiveCue::copy() const
 {
@@ -35,7 +35,7 @@ void QZLiveCue::setCurrentQZCue(std::shared_ptr<QZCue> cue)
 
 void QZLiveCue::updateNextCueForCurrentCue()
 {
-    QZCueDocument *doc = document();
+    QZCueDocumentInterface *doc = document();
     if (!doc || !doc->cues())
         return;
     QZCueList &list = *doc->cues();
@@ -162,7 +162,7 @@ QString QZLiveCue::labelStringWithLabel(const QString &label) const
 
 void QZLiveCue::setChannelSubindexLevel(qint64 channel, qint64 subindex, float level)
 {
-    QZCueDocument *doc = document();
+    QZCueDocumentInterface *doc = document();
     QZFadeBufferInterface *fadeBuffer = doc ? doc->fadeBuffer() : nullptr;
     if (!fadeBuffer || !fadeBuffer->fading() || m_overriding) {
         QZCue::setChannelSubindexLevel(channel, subindex, level);

@@ -15,7 +15,7 @@ class QZGroupList;
 class QZLiveCue : public QZCue
 {
 public:
-    QZLiveCue(QZCueDocument *document, QZChannelsSetup *channelsSetup);
+    QZLiveCue(QZCueDocumentInterface *document, QZChannelsSetup *channelsSetup);
     explicit QZLiveCue(ForCopy tag) : QZCue(tag) {}
 
     std::shared_ptr<QZCue> copy() const override;

@@ -1,15 +1,15 @@
 #include "cues/QZQChannel.h"
 
-#include "foundation/CTNumberText.h"
+#include "cues/QZChannelLevelRef.h"
+#include "cues/QZCue.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
-#include "cues/QZCue.h"
-#include "patch/QZChannelsSetup.h"
 #include "patch/QZChannelTemplate.h"
+#include "patch/QZChannelsSetup.h"
 #include "patch/QZColorSubindexArray.h"
 #include "patch/QZSubindexList.h"
+#include "platform/CTNumberText.h"
 #include "platform/KeyedArchive.h"
-#include "playback/QZChannelLevelRef.h"
 
 #include <QtEndian>
 

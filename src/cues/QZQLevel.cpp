@@ -1,8 +1,8 @@
 #include "cues/QZQLevel.h"
 
-#include "foundation/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
+#include "platform/CTNumberText.h"
 
 #include "platform/KeyedArchive.h"
 

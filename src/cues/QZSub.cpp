@@ -4,14 +4,14 @@
 
 namespace tessaline {
 
-QZSub::QZSub(QZCueDocument *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup)
+QZSub::QZSub(QZCueDocumentInterface *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup)
 {
     setWhen(std::nullopt);
 }
 
 QZSub::QZSub(ForCopy tag) : QZCue(tag) {}
 
-std::shared_ptr<QZSub> QZSub::subWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+std::shared_ptr<QZSub> QZSub::subWithDocumentChannelsSetupUptimeDowntime(QZCueDocumentInterface *document,
                                                                         QZChannelsSetup *channelsSetup, float up,
                                                                         float down)
 {

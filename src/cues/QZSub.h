@@ -15,9 +15,9 @@ namespace tessaline {
 class QZSub : public QZCue
 {
 public:
-    QZSub(QZCueDocument *document, QZChannelsSetup *channelsSetup);
+    QZSub(QZCueDocumentInterface *document, QZChannelsSetup *channelsSetup);
     explicit QZSub(ForCopy tag);
-    static std::shared_ptr<QZSub> subWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+    static std::shared_ptr<QZSub> subWithDocumentChannelsSetupUptimeDowntime(QZCueDocumentInterface *document,
                                                                             QZChannelsSetup *channelsSetup,
                                                                             float up, float down);
 

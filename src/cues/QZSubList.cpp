@@ -1,16 +1,16 @@
 #include "cues/QZSubList.h"
 
-#include "app/TessalineAppDelegate.h"
+#include "cues/QZCueDocumentInterface.h"
 #include "cues/QZCueListParser.h"
+#include "cues/QZDocumentSession.h"
 #include "cues/QZSub.h"
-#include "document/QZCueDocument.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTXMLObject.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 
 namespace tessaline {
 
-QZSubList::QZSubList(QZCueDocument *owner) : QZCueList(owner)
+QZSubList::QZSubList(QZCueDocumentInterface *owner) : QZCueList(owner)
 {
     m_defaultup = 0;
     m_defaultdown = 0;
@@ -26,7 +26,7 @@ std::shared_ptr<QZCueList> QZSubList::copy() const
     return list;
 }
 
-std::shared_ptr<QZCue> QZSubList::createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *,
+std::shared_ptr<QZCue> QZSubList::createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocumentInterface *,
                                                                                    QZChannelsSetup *setup, float,
                                                                                    float) const
 {
@@ -116,7 +116,7 @@ QString QZSubList::descriptionForSubNamed(const QString &name) const
 // ---- persistence ----
 
 std::shared_ptr<QZCueList> QZSubList::cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
-                                                                        QZChannelsSetup *, QZCueDocument *owner)
+                                                                        QZChannelsSetup *, QZCueDocumentInterface *owner)
 {
     auto list = std::make_shared<QZSubList>(owner);
     list->readDefaultTimes(element, false);
@@ -137,7 +137,7 @@ bool QZSubList::shouldSaveAscii() const
 
 void QZSubList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging)
 {
-    const bool restoreLevels = TessalineAppDelegate::shouldRestoreLiveLevelsFromXML();
+    const bool restoreLevels = QZDocumentSession::installed().shouldRestoreLiveLevelsFromXML();
     for (const auto &item : element.allChildrenWithIdent(QStringLiteral("sub"))) {
         if (const auto sub = std::dynamic_pointer_cast<QZSub>(entryForElement(*item))) {
             readWhatFromElement(*sub, *item);

@@ -13,11 +13,11 @@ class QZLiveCue;
 class QZSubList : public QZCueList
 {
 public:
-    explicit QZSubList(QZCueDocument *owner);
+    explicit QZSubList(QZCueDocumentInterface *owner);
 
     std::shared_ptr<QZCueList> copy() const override;
     float numberForInitialCue() const override { return 0; }
-    std::shared_ptr<QZCue> createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocument *document,
+    std::shared_ptr<QZCue> createCueWithDocumentChannelsSetupUptimeDowntime(QZCueDocumentInterface *document,
                                                                             QZChannelsSetup *setup, float up,
                                                                             float down) const override;
     bool classMatchesCue(const QZCue &cue) const override;
@@ -25,7 +25,7 @@ public:
 
     QString xmlIdentString() const override { return QStringLiteral("subs"); }
     static std::shared_ptr<QZCueList> cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
-                                                                        QZChannelsSetup *setup, QZCueDocument *owner);
+                                                                        QZChannelsSetup *setup, QZCueDocumentInterface *owner);
     // Master levels come from the file only for the first show opened (see
     // TessalineAppDelegate); otherwise inhibitive subs stand at 100.
     void addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging) override;

@@ -2,11 +2,11 @@
 
 #include "dmx/QZDMXPagesConfig.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTUUID.h"
 #include "foundation/QZNetworkIPv4Notifier.h"
 #include "patch/QZDimmerProfileManager.h"
 #include "platform/CTNotificationCenter.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThread.h"
 #include "platform/UdpSocket.h"
@@ -227,7 +227,7 @@ QZDMXEthernetInterface::makeSettings(std::shared_ptr<const QZDMXEthernetConfig> 
         } else {
             // Sending to a misread address would broadcast; send nothing instead.
             settings->target = Settings::SkipPages;
-            CTLog::reportStatusLevel(QStringLiteral("DMX Ethernet target address not valid: %1").arg(target), 1);
+            CTLog::reportStatusLevel(QStringLiteral("DMX Ethernet target address not valid: %1").arg(target), StatusLevelError);
         }
     }
     return settings;
@@ -596,14 +596,14 @@ void QZDMXEthernetInterface::reportPendingFailures()
             continue;
         const int error = m_failureErrno[size_t(bit)];
         if (error == 0) {
-            CTLog::reportStatusLevel(QStringLiteral("DMX Ethernet send failure."), 10);
+            CTLog::reportStatusLevel(QStringLiteral("DMX Ethernet send failure."), StatusLevelLogLine);
         } else {
             const QByteArray to = UdpSocket::ipv4String(m_failureAddress[size_t(bit)]).toLatin1();
             const QString message = error == EBADF
                 ? stringWithFormat("sending to: %s, connection not valid.", to.constData())
                 : stringWithFormat("sending to: %s error: %s", to.constData(), std::strerror(error));
             CTLog::reportStatusLevel(QStringLiteral("DMX Ethernet send failure: %1").arg(message),
-                                     bit == kNoPageFailureBit ? 18 : 33);
+                                     bit == kNoPageFailureBit ? StatusLevelProgressFailure : StatusLevelInformUserError);
         }
         reported = true;
     }
@@ -725,12 +725,12 @@ bool QZDMXEthernetInterface::createSendSocket()
 {
     const std::shared_ptr<const QZDMXEthernetConfig> config = this->config();
     const bool sacn = config->outprotocol() == QZDMXEthernetConfig::kProtocolSACN;
-    CTLog::reportStatusLevel(QStringLiteral("Creating output socket."), 20);
+    CTLog::reportStatusLevel(QStringLiteral("Creating output socket."), StatusLevelProgress);
     std::unique_ptr<DatagramSocket> made = m_socketFactory();
     DatagramSocket &socket = *made;
     auto fail = [&](const char *what, int error) {
-        CTLog::reportStatusLevel(QString::fromLatin1(what), 33);
-        CTLog::reportStatusLevel(QString::fromLocal8Bit(std::strerror(error)), 1);
+        CTLog::reportStatusLevel(QString::fromLatin1(what), StatusLevelInformUserError);
+        CTLog::reportStatusLevel(QString::fromLocal8Bit(std::strerror(error)), StatusLevelError);
         sendingFailure(kNoPageFailureBit, 0, 0);
         return false;
     };
@@ -755,20 +755,20 @@ bool QZDMXEthernetInterface::createSendSocket()
     int error = socket.bind(bindAddress, port);
     if (error && bindAddress != 0) {
         CTLog::reportStatusLevel(stringWithFormat("Could not to bind output socket to %s.",
-                                                  UdpSocket::ipv4String(bindAddress).toLatin1().constData()), 2);
+                                                  UdpSocket::ipv4String(bindAddress).toLatin1().constData()), StatusLevelNotice);
         bindAddress = 0;
         error = socket.bind(0, port);
     }
     if (error) {
-        CTLog::reportStatusLevel(QStringLiteral("Failed to bind dmx output socket."), 33);
-        CTLog::reportStatusLevel(QString::fromLocal8Bit(std::strerror(error)), 1);
+        CTLog::reportStatusLevel(QStringLiteral("Failed to bind dmx output socket."), StatusLevelInformUserError);
+        CTLog::reportStatusLevel(QString::fromLocal8Bit(std::strerror(error)), StatusLevelError);
         CTLog::alertUserIfNeeded();
         sendingFailure(kNoPageFailureBit, 0, 0);
         return false;
     }
     if (sacn) {
         if (bindAddress != 0 && socket.setMulticastInterface(bindAddress) != 0)
-            CTLog::reportStatusLevel(QStringLiteral("IP_MULTICAST_IF sockopt error."), 1);
+            CTLog::reportStatusLevel(QStringLiteral("IP_MULTICAST_IF sockopt error."), StatusLevelError);
     } else {
         findDefaultBroadcastAddress(*config);
     }
@@ -777,7 +777,7 @@ bool QZDMXEthernetInterface::createSendSocket()
         m_socket = std::move(made);
         m_destinationPort = destinationPort(*config);
     }
-    CTLog::reportStatusLevel(QStringLiteral("DMX ethernet out OK"), 19);
+    CTLog::reportStatusLevel(QStringLiteral("DMX ethernet out OK"), StatusLevelProgressOK);
     return true;
 }
 
@@ -815,7 +815,7 @@ void QZDMXEthernetInterface::findDefaultBroadcastAddress(const QZDMXEthernetConf
     if (broadcast.isNull() || !UdpSocket::parseIPv4(broadcast, &address)) {
         broadcast = QStringLiteral("127.0.0.1");
         address = UdpSocket::ipv4(127, 0, 0, 1);
-        CTLog::reportStatusLevel(QStringLiteral("No external ethernet connection for output."), 2);
+        CTLog::reportStatusLevel(QStringLiteral("No external ethernet connection for output."), StatusLevelNotice);
     }
     {
         std::lock_guard lock(m_configLock);
@@ -828,7 +828,7 @@ void QZDMXEthernetInterface::findDefaultBroadcastAddress(const QZDMXEthernetConf
         setConfig(changed);
         postDMXEthernetConfigChanged();
     } else if (config.sendToTarget()) {
-        CTLog::reportStatusLevel(QStringLiteral("ethernet broadcast address: %1").arg(broadcast), 20);
+        CTLog::reportStatusLevel(QStringLiteral("ethernet broadcast address: %1").arg(broadcast), StatusLevelProgress);
     }
 }
 
@@ -910,7 +910,7 @@ QZDMXEthernetInterface::CID QZDMXEthernetInterface::UUIDArray()
     if (valid)
         return cid;
     if (stored.isValid())
-        CTLog::reportStatusLevel(QStringLiteral("The stored sACN identifier is not valid: a new one is made."), 1);
+        CTLog::reportStatusLevel(QStringLiteral("The stored sACN identifier is not valid: a new one is made."), StatusLevelError);
     const QByteArray bytes = CTUUID().data();
     QVariantList numbers;
     for (int i = 0; i < int(cid.size()); ++i) {

@@ -2,7 +2,7 @@
 
 #include "dmx/QZDMXEthernetConfig.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 
 #include <QStringList>
 
@@ -49,7 +49,7 @@ QZDMXPageConfig QZDMXPageConfig::pageWithStringPage(const QString &text, int pag
     const int sacnuniv = intValue(parts[4]);
     if (!isValidNet(net) || !isValidSubnet(sub) || !isValidArtNetUniverse(artuniv) || !isValidSacnUniverse(sacnuniv)) {
         CTLog::reportStatusLevel(stringWithFormat("DMX output page %i: \"%s\" out of range, default used.",
-                                                  page + 1, text.toUtf8().constData()), 1);
+                                                  page + 1, text.toUtf8().constData()), StatusLevelError);
         return config;
     }
     config.m_artnet_net = net;

@@ -1,21 +1,20 @@
 #include "document/QZCueDocument.h"
 
-#include "app/TessalineAppDelegate.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueAnalyzer.h"
 #include "cues/QZCueList.h"
+#include "cues/QZDocumentSession.h"
+#include "cues/QZFadeBufferInterface.h"
 #include "cues/QZLiveCue.h"
 #include "document/CTNotes.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZShowSettings.h"
 #include "patch/QZChannelTranslations.h"
-#include "foundation/CTNumberText.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
 #include "platform/CTNotificationCenter.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
-#include "playback/QZFadeBufferInterface.h"
-#include "playback/QZFadeBufferManager.h"
 
 namespace tessaline {
 
@@ -35,7 +34,7 @@ QZCueDocument::~QZCueDocument()
     // Undo closures hold cues; they go before the lists do.
     undoManager().removeAllActions();
     if (m_countedOpen)
-        TessalineAppDelegate::documentDidClose();
+        QZDocumentSession::installed().documentDidClose();
 }
 
 std::shared_ptr<QZChannelsSetup> QZCueDocument::channelsSetup() const
@@ -145,7 +144,8 @@ bool QZCueDocument::patchHilitedTo(const QString &addressText)
 {
     if (!channelsSetup()->patchHighlightedChannelToString(addressText))
         return false;
-    QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
+    if (m_outputNeedsUpdate)
+        m_outputNeedsUpdate();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cues/QZCueDocumentInterface.h"
 #include "document/QZCueDocWindowAttributesOwner.h"
 #include "document/QZShowFileElements.h"
 #include "foundation/CTXMLObject.h"
@@ -40,7 +41,7 @@ class QZShowSettings;
 // use, the live cue and the undo manager. Cues and lists hold it unretained.
 // Threads: the main thread edits; channelsSetup() may be read from any thread;
 // the output thread reads what the live-state lock guards.
-class QZCueDocument : public CTDocument, public QZCueDocWindowAttributesOwner
+class QZCueDocument : public CTDocument, public QZCueDocWindowAttributesOwner, public QZCueDocumentInterface
 {
 public:
     // The document types: the show file and USITT ASCII text.
@@ -53,12 +54,12 @@ public:
     QZCueDocument &operator=(const QZCueDocument &) = delete;
 
     // The patch, read atomically (the output thread reads it too).
-    std::shared_ptr<QZChannelsSetup> channelsSetup() const;
+    std::shared_ptr<QZChannelsSetup> channelsSetup() const override;
     void setChannelsSetup(std::shared_ptr<QZChannelsSetup> setup);
-    std::shared_ptr<QZChannelsSetup> altChannelsSetup() const;
+    std::shared_ptr<QZChannelsSetup> altChannelsSetup() const override;
     void setAltChannelsSetup(std::shared_ptr<QZChannelsSetup> setup);
 
-    const std::shared_ptr<QZCueList> &cues() const { return m_cues; }
+    const std::shared_ptr<QZCueList> &cues() const override { return m_cues; }
     const std::shared_ptr<QZSubindexList> &subindexList() const { return m_subindexList; }
     // The key of the subindex in the show's list, else its number as text for
     // a subindex of 1 or more, else a null text.
@@ -66,15 +67,18 @@ public:
     const std::shared_ptr<QZLiveCue> &liveCue() const { return m_liveCue; }
 
     // The subindex the display and the command line address.
-    qint64 currentSubindex() const { return m_currentSubindex; }
+    qint64 currentSubindex() const override { return m_currentSubindex; }
     void setCurrentSubindex(qint64 subindex) { m_currentSubindex = subindex; }
 
     CTUndoManager &undoManager() const override { return CTDocument::undoManager(); }
+    const QString &fileURL() const override { return CTDocument::fileURL(); }
 
     // Undoable level and mark edits of a cue; nothing happens for a missing
     // cue or a channel outside the patch.
-    void setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, float level);
-    void setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, bool mark);
+    void setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                    float level) override;
+    void setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                   bool mark) override;
 
     // Undoable "what" text of a cue (undo puts the old text back).
     void setCueWhat(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &what);
@@ -86,11 +90,11 @@ public:
     void analyzeCues(const std::shared_ptr<QZCueList> &list = nullptr);
 
     // The command line's last command (shown by the command-line controller).
-    void setLastCommand(const QString &command) { m_lastCommand = command; }
+    void setLastCommand(const QString &command) override { m_lastCommand = command; }
     const QString &lastCommand() const { return m_lastCommand; }
 
     // Playback: the show's fade buffer (none until playback gives one).
-    QZFadeBufferInterface *fadeBuffer() const { return m_fadeBuffer; }
+    QZFadeBufferInterface *fadeBuffer() const override { return m_fadeBuffer; }
     // The buffer takes over the show's output profiles; a buffer leaving hands
     // its profiles and output state back to the show file's elements.
     void setFadeBuffer(QZFadeBufferInterface *fadeBuffer);
@@ -99,15 +103,15 @@ public:
     // null.
     QString takeOutputStateToRestore();
     // Raises the flag that the current cue must be sent to the outputs.
-    void sendCurrentCueToDMXInterface();
+    void sendCurrentCueToDMXInterface() override;
     bool needsToSendCurrentCue() const { return m_sendCurrentCue; }
     void clearNeedsToSendCurrentCue() { m_sendCurrentCue = false; }
     // A sub's master level changed; hands it to whoever follows subs.
-    void subChangedLevel(QZSub &sub, float level);
+    void subChangedLevel(QZSub &sub, float level) override;
     void setSubChangedHandler(std::function<void(QZSub &, float)> handler) { m_subChanged = std::move(handler); }
 
     // Remote control and scripting.
-    void executeCueAction(const QZCueAction &action);
+    void executeCueAction(const QZCueAction &action) override;
     void setCueActionHandler(std::function<void(const QZCueAction &)> handler)
     {
         m_cueActionHandler = std::move(handler);
@@ -120,9 +124,12 @@ public:
     {
         m_channelsSetupChanged = std::move(handler);
     }
+    // Wakes the output loop when the patch changed what it sends (playback
+    // installs it).
+    void setOutputNeedsUpdateHandler(std::function<void()> handler) { m_outputNeedsUpdate = std::move(handler); }
 
     // YES while effects run (a link-while action then keeps its link).
-    bool shouldFollowLink() const { return m_runningEffects > 0; }
+    bool shouldFollowLink() const override { return m_runningEffects > 0; }
     void setRunningEffects(int count) { m_runningEffects = count; }
 
     // Guards what the output thread reads of this show while the main thread
@@ -140,7 +147,7 @@ public:
     // Creates the notes (one empty page) when the show has none.
     void createNotes();
     const std::shared_ptr<QZSubindexList> &userDefinedSubchannels() const { return m_userDefinedSubchannels; }
-    const std::shared_ptr<QZChannelTranslations> &channelTranslations() const { return m_translations; }
+    const std::shared_ptr<QZChannelTranslations> &channelTranslations() const override { return m_translations; }
     void setChannelTranslationsWithUndo(std::shared_ptr<QZChannelTranslations> translations);
     // Show file elements whose readers live elsewhere, kept as read.
     QZShowFileElements &fileElements() { return m_fileElements; }
@@ -370,6 +377,7 @@ private:
     std::function<void(const QZCueAction &)> m_cueActionHandler;
     std::function<void()> m_stopAll;
     std::function<void(QZChannelsSetup *)> m_channelsSetupChanged;
+    std::function<void()> m_outputNeedsUpdate;
     mutable std::recursive_mutex m_liveStateLock;
 };
 

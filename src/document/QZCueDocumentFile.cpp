@@ -4,9 +4,10 @@
 
 #include "document/QZCueDocument.h"
 
-#include "app/TessalineAppDelegate.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZDocumentSession.h"
+#include "cues/QZFadeBufferInterface.h"
 #include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSubList.h"
@@ -14,16 +15,15 @@
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZShowFileElements.h"
 #include "document/QZShowSettings.h"
+#include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/TildePath.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
-#include "playback/QZFadeBufferInterface.h"
-#include "platform/AlertPresenter.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTSafeFile.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
@@ -237,7 +237,7 @@ std::optional<CTError> QZCueDocument::checkShowFileRoot(const CTXMLObject &root)
 bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError *error)
 {
     if (const auto refused = checkShowFileRoot(root)) {
-        CTLog::reportStatusLevel(refused->localizedFailureReason, 1);
+        CTLog::reportStatusLevel(refused->localizedFailureReason, StatusLevelError);
         if (error)
             *error = *refused;
         return false;
@@ -299,13 +299,13 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
             setup->setupWithXMLObjectChannelsImportMode(*patch, channels, QZChannelsSetup::kShowFileImportMode);
             const QString problem = setup->checkPatch();
             if (!problem.isNull())
-                CTLog::reportStatusLevel(problem, 1);
+                CTLog::reportStatusLevel(problem, StatusLevelError);
             if (const auto alt = child(root, QStringLiteral("alt_channels_setup")); alt && child(*alt, kChannelsSetup))
                 readAlternate(*alt, false);
         } else {
             if (child(root, QStringLiteral("master_channels"))) {
                 CTLog::reportStatusLevel(
-                    QStringLiteral("Could not read patch from old file version.  Open with Tessaline v5.x or older."), 1);
+                    QStringLiteral("Could not read patch from old file version.  Open with Tessaline v5.x or older."), StatusLevelError);
             } else if (child(root, kMultimasterPatch)) {
                 setup->importMultimastersXMLFromRootImportMode(root, QZChannelsSetup::kShowFileImportMode);
                 setup->removeFineSubchannels();
@@ -371,7 +371,7 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
     if (const auto state = child(root, kOutputState)) {
         m_fileElements.setElement(kOutputState, state);
         // Asked now: once this show counts as open it is no longer the first.
-        m_restoreOutputState = TessalineAppDelegate::shouldRestoreLiveLevelsFromXML();
+        m_restoreOutputState = QZDocumentSession::installed().shouldRestoreLiveLevelsFromXML();
     }
     m_liveCue->setupWithQZChannelsSetup(channelsSetup().get());
     if (const auto configs = child(root, kDisplayConfigs))
@@ -409,11 +409,11 @@ bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QStrin
                                    : QStringLiteral("Shows cannot be read from \u201c%1\u201d files.").arg(type));
         return false;
     }
-    CTLog::reportStatusLevel(QStringLiteral("Begin read data,"), 20);
+    CTLog::reportStatusLevel(QStringLiteral("Begin read data,"), StatusLevelProgress);
     const auto root = showFileRootWithData(data, error);
     if (!root)
         return false;
-    CTLog::reportStatusLevel(QStringLiteral("Complete: OK"), 19);
+    CTLog::reportStatusLevel(QStringLiteral("Complete: OK"), StatusLevelProgressOK);
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     if (!setupDocumentWithXMLObject(*root, error))
         return false;
@@ -421,7 +421,7 @@ bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QStrin
         CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
     if (!m_countedOpen) {
         m_countedOpen = true;
-        TessalineAppDelegate::documentDidOpen();
+        QZDocumentSession::installed().documentDidOpen();
     }
     return true;
 }
@@ -547,7 +547,7 @@ bool writeSnapshotFile(const QString &fileName, const QByteArray &data)
     CTError error;
     if (writeFileSafely(QDir(folder).filePath(fileName), data, &error))
         return true;
-    CTLog::reportStatusLevel(error.description(), 1);
+    CTLog::reportStatusLevel(error.description(), StatusLevelError);
     return false;
 }
 

@@ -2,7 +2,7 @@
 
 #include "document/QZCueDocWindowAttributesOwner.h"
 #include "document/QZLiveScene.h"
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 
 #include <QCborArray>

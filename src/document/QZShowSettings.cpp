@@ -1,6 +1,6 @@
 #include "document/QZShowSettings.h"
 
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 
 #include <algorithm>

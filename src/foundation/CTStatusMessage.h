@@ -8,7 +8,8 @@
 namespace tessaline {
 
 // The level proper sits in the low four bits; the higher bits are flags.
-inline constexpr quint64 StatusLevelError = 1;
+inline constexpr quint64 StatusLevelError = 1;         // failures and warnings
+inline constexpr quint64 StatusLevelNotice = 2;        // information
 inline constexpr quint64 StatusLevelExplanation = 4;
 inline constexpr quint64 StatusLevelLogLine = 10;
 inline constexpr quint64 StatusLevelFlaggedReport = 11;
@@ -16,6 +17,17 @@ inline constexpr quint64 StatusLevelMask = 15;
 inline constexpr quint64 StatusNotLoggedBit = 16;      // not written to the log file
 inline constexpr quint64 StatusInformUserBit = 32;     // the user is to be told
 inline constexpr quint64 StatusCheckAlertBit = 64;     // the receiver shows a pending alert
+
+// Levels as callers pass them: a level proper with its flags.
+// A failure shown in the status display only.
+inline constexpr quint64 StatusLevelStatusOnlyError = StatusNotLoggedBit | StatusLevelError; // 17
+// Progress shown in the status display only: a step that failed, one that
+// ended well, one under way.
+inline constexpr quint64 StatusLevelProgressFailure = StatusNotLoggedBit | StatusLevelNotice; // 18
+inline constexpr quint64 StatusLevelProgressOK = StatusNotLoggedBit | 3;                      // 19
+inline constexpr quint64 StatusLevelProgress = StatusNotLoggedBit | StatusLevelExplanation;   // 20
+// A failure the user is told about.
+inline constexpr quint64 StatusLevelInformUserError = StatusInformUserBit | StatusLevelError; // 33
 
 class CTStatusMessage
 {

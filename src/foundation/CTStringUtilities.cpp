@@ -1,7 +1,7 @@
 #include "foundation/CTStringUtilities.h"
 
-#include "foundation/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
+#include "platform/CTNumberText.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "foundation/CTTextConversions.h"
 
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 
 #include <QStringDecoder>

@@ -1,10 +1,10 @@
 #include "foundation/CTXMLObject.h"
 
-#include "foundation/CTNumberText.h"
+#include "foundation/BasicErrorAlert.h"
 #include "foundation/CTXMLParser.h"
 #include "foundation/CTXMLTextWriter.h"
 #include "foundation/CTXMLTreeIterator.h"
-#include "platform/BasicErrorAlert.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTRTFCodec.h"
 #include "platform/MainThread.h"
 

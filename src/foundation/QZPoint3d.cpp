@@ -1,7 +1,7 @@
 #include "foundation/QZPoint3d.h"
 
-#include "foundation/CTNumberText.h"
 #include "foundation/CompassGeometry.h"
+#include "platform/CTNumberText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "foundation/QZStringUtilities.h"
 
-#include "foundation/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 
 namespace tessaline {

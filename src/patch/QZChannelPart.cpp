@@ -1,7 +1,6 @@
 #include "patch/QZChannelPart.h"
 
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/CTXMLObject.h"
@@ -14,6 +13,7 @@
 #include "patch/QZDelimitedField.h"
 #include "patch/QZSubindexRef.h"
 #include "patch/QZSubindexSubchannelsRef.h"
+#include "platform/CTNumberText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,6 @@
 #include "patch/QZChannelTemplate.h"
 
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTXMLObject.h"
 #include "patch/QZAddressRowArray.h"
@@ -9,6 +8,7 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
 #include "patch/QZSubindexRef.h"
+#include "platform/CTNumberText.h"
 
 #include <algorithm>
 

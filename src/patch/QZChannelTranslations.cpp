@@ -1,9 +1,9 @@
 #include "patch/QZChannelTranslations.h"
 
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZStringUtilities.h"
+#include "platform/CTNumberText.h"
 
 namespace tessaline {
 

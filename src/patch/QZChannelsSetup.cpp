@@ -1,7 +1,6 @@
 #include "patch/QZChannelsSetup.h"
 
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZStringUtilities.h"
@@ -14,6 +13,7 @@
 #include "patch/QZSubindexList.h"
 #include "patch/QZSubindexRef.h"
 #include "patch/QZSubindexSubchannelsRef.h"
+#include "platform/CTNumberText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "patch/QZColorEntry.h"
 
-#include "foundation/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/CompassGeometry.h"
+#include "platform/CTNumberText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,10 +2,10 @@
 #include "patch/QZColorLibrary.h"
 
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZApplicationSupport.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 
 #include <QDir>
@@ -146,7 +146,7 @@ void QZColorLibrary::addEntriesFromArray(const QZColorEntryList &entries)
         if (!entry)
             continue;
         if (QZColorEntry::Ptr old = entryForName(entry->name())) {
-            CTLog::reportStatusLevel(QStringLiteral("Warning: duplicate color %1 replaced.").arg(entry->name()), 20);
+            CTLog::reportStatusLevel(QStringLiteral("Warning: duplicate color %1 replaced.").arg(entry->name()), StatusLevelProgress);
             m_entries.removeAll(old);
         }
         m_entries.append(entry);
@@ -250,7 +250,7 @@ void QZColorLibrary::initSharedLibraryWithStandardFiles()
     Ptr lib = library();
     lib->addColorsFromLibraryDirectories();
     if (lib->count() == 0)
-        CTLog::reportStatusLevel(QStringLiteral("Could not load standard color library files\n"), 17);
+        CTLog::reportStatusLevel(QStringLiteral("Could not load standard color library files\n"), StatusLevelStatusOnlyError);
     const std::lock_guard<std::mutex> hold(sharedLock);
     sharedLibrary = lib;
 }

@@ -1,11 +1,11 @@
 #include "patch/QZDMXTable.h"
 
 #include "foundation/CTDelimitedDataParser.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/CTXMLObject.h"
 #include "patch/QZDMXTableView.h"
 #include "patch/QZDelimitedField.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/KeyedArchive.h"

@@ -1,8 +1,8 @@
 #include "patch/QZDimmerProfileManager.h"
 
-#include "foundation/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZApplicationSupport.h"
+#include "platform/CTNumberText.h"
 
 #include <QDir>
 #include <QFile>

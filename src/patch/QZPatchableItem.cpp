@@ -1,8 +1,8 @@
 #include "patch/QZPatchableItem.h"
 
-#include "foundation/CTNumberText.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTTextConversions.h"
+#include "platform/CTNumberText.h"
 
 #include <algorithm>
 

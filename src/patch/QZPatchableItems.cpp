@@ -1,9 +1,9 @@
 #include "patch/QZPatchableItems.h"
 
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTTextConversions.h"
+#include "platform/CTNumberText.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 #include "patch/QZSubchannel.h"
 
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZDMXTable.h"
+#include "platform/CTNumberText.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include "foundation/CTDelimitedDataParser.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZApplicationSupport.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 
 #include <QFile>

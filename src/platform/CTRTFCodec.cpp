@@ -1,6 +1,6 @@
 #include "platform/CTRTFCodec.h"
 
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 
 #include <QList>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #include "platform/CTUserDefaults.h"
 
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 
 #include <QDir>
 #include <QFileInfo>

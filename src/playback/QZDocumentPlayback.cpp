@@ -1,17 +1,17 @@
 #include "playback/QZDocumentPlayback.h"
 
 #include "cues/QZCue.h"
+#include "cues/QZCueAction.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "patch/QZChannelsSetup.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThreadWake.h"
-#include "playback/QZCueAction.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferManager.h"
@@ -41,6 +41,7 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     m_doc.setCueActionHandler([this](const QZCueAction &action) { executeCueAction(action); });
     m_doc.setStopAllHandler([this] { stopAll(); });
     m_doc.setChannelsSetupChangedHandler([this](QZChannelsSetup *s) { setupSubBuffersWithChannelsSetup(s); });
+    m_doc.setOutputNeedsUpdateHandler([] { QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate(); });
     if (auto *m = this->manager())
         m->addFadeBuffer(m_fadeBuffer);
 }
@@ -51,6 +52,7 @@ QZDocumentPlayback::~QZDocumentPlayback()
     m_doc.setCueActionHandler(nullptr);
     m_doc.setStopAllHandler(nullptr);
     m_doc.setChannelsSetupChangedHandler(nullptr);
+    m_doc.setOutputNeedsUpdateHandler(nullptr);
     m_doc.setFadeBuffer(nullptr);
 }
 
@@ -163,7 +165,7 @@ void QZDocumentPlayback::startFadeToQZCueStopIfFadingManual(const std::shared_pt
     // there instead of running for ever.
     if (cue && !m_chain.insert(cue.get()).second) {
         CTLog::reportStatusLevel(
-            QStringLiteral("Cue %1 started again by its own actions; chain stopped").arg(cue->numberString()), 1);
+            QStringLiteral("Cue %1 started again by its own actions; chain stopped").arg(cue->numberString()), StatusLevelError);
         m_liveController->setLiveCueTime(std::nullopt);
         m_liveController->setLiveCueTimeIsQuick(false);
     } else {

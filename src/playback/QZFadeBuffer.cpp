@@ -1,13 +1,13 @@
 #include "playback/QZFadeBuffer.h"
 
+#include "cues/QZChannelLevelRef.h"
 #include "cues/QZCue.h"
 #include "cues/QZPart.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/CTXMLObject.h"
 #include "patch/QZChannelsSetup.h"
-#include "playback/QZChannelLevelRef.h"
+#include "platform/CTNumberText.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZFadeBufferOwner.h"
@@ -185,7 +185,7 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
     }
     if (n > kMaxBufferLength)
         CTLog::reportStatusLevel(
-            stringWithFormat("WARNING--size limit exceeded: >%li total subchannels", long(kMaxBufferLength)), 1);
+            stringWithFormat("WARNING--size limit exceeded: >%li total subchannels", long(kMaxBufferLength)), StatusLevelError);
 }
 
 void QZFadeBuffer::markStartTimeLocked()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cues/QZCueTime.h"
+#include "cues/QZFadeBufferInterface.h"
 #include "dmx/QZDMXAddressUse.h"
-#include "playback/QZFadeBufferInterface.h"
 #include "playback/QZPlaybackClock.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "playback/QZFadeBufferManager.h"
 
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThreadWake.h"
 #include "playback/QZDMXOutputInterface.h"

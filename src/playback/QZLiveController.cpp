@@ -4,7 +4,7 @@
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThreadWake.h"
 #include "playback/QZDocumentPlayback.h"

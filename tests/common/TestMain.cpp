@@ -1,6 +1,8 @@
 // Test entry point shared by every test program: a GUI application on the
 // offscreen platform, the C numeric locale, and private XDG folders so no test
 // touches the real user's preferences or support folder.
+#include "app/TessalineAppDelegate.h"
+
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -23,6 +25,8 @@ int main(int argc, char **argv)
 
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // Shows ask the application about restoring live levels, as in the program.
+    tessaline::TessalineAppDelegate::installDocumentSession();
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

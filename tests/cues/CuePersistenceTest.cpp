@@ -2,6 +2,7 @@
 #include "CueFixture.h"
 
 #include "app/TessalineAppDelegate.h"
+#include "cues/QZCueActions.h"
 #include "cues/QZGroup.h"
 #include "cues/QZGroupList.h"
 #include "cues/QZSub.h"
@@ -11,7 +12,6 @@
 #include "patch/QZChannelTranslations.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/KeyedArchive.h"
-#include "playback/QZCueActions.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
 #include "CueFixture.h"
 
+#include "cues/QZChannelLevelRef.h"
+#include "cues/QZCueAction.h"
 #include "cues/QZCuePartRef.h"
 #include "cues/QZGroup.h"
 #include "cues/QZGroupList.h"
 #include "platform/CTColor.h"
 #include "platform/CTUndoManager.h"
-#include "playback/QZCueAction.h"
 #include "platform/CTUserDefaults.h"
-#include "playback/QZChannelLevelRef.h"
 
-#include "playback/QZCueActions.h"
+#include "cues/QZCueActions.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "CueFixture.h"
 
+#include "cues/QZFadeBufferInterface.h"
 #include "cues/QZGroupList.h"
-#include "playback/QZFadeBufferInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "CueFixture.h"
 
+#include "cues/QZChannelLevelRef.h"
 #include "cues/QZQChannel.h"
 #include "patch/QZSubindexList.h"
 #include "platform/KeyedArchive.h"
-#include "playback/QZChannelLevelRef.h"
 
 #include <QtEndian>
 

@@ -2,12 +2,12 @@
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
+#include "foundation/AlertPresenter.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexRef.h"
-#include "platform/AlertPresenter.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
 

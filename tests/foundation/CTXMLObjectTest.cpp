@@ -1,6 +1,6 @@
+#include "foundation/AlertPresenter.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/CTXMLTreeIterator.h"
-#include "platform/AlertPresenter.h"
 
 #include <QClipboard>
 #include <QDir>

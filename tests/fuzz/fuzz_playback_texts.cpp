@@ -2,7 +2,7 @@
 // show files and typed text, dimmer-check commands from the command line and
 // remote control: none may crash, hang or write outside the buffer, and what
 // is read writes back as text that reads the same.
-#include "playback/QZCueActions.h"
+#include "cues/QZCueActions.h"
 #include "playback/QZFadeBuffer.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 // Level, address and URL texts arrive from the command line, OSC and HTTP:
 // none may crash, hang or hit undefined behaviour.
-#include "foundation/CTNumberText.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
+#include "platform/CTNumberText.h"
 
 #include <QString>
 

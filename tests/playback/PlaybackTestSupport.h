@@ -2,7 +2,7 @@
 
 // Test doubles for playback: a recording fade-buffer owner, a capturing DMX
 // output, and level references.
-#include "playback/QZChannelLevelRef.h"
+#include "cues/QZChannelLevelRef.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferOwner.h"

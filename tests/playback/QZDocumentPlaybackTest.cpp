@@ -1,10 +1,10 @@
 #include "ShowFixture.h"
 
+#include "cues/QZCueAction.h"
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
 #include "platform/CTError.h"
 #include "platform/CTUserDefaults.h"
-#include "playback/QZCueAction.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "playback/QZCueAction.h"
-#include "playback/QZCueActions.h"
+#include "cues/QZCueAction.h"
+#include "cues/QZCueActions.h"
 
 #include <gtest/gtest.h>
 

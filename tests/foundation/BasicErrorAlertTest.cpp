@@ -1,5 +1,5 @@
-#include "platform/AlertPresenter.h"
-#include "platform/BasicErrorAlert.h"
+#include "foundation/AlertPresenter.h"
+#include "foundation/BasicErrorAlert.h"
 
 #include "foundation/CTLog.h"
 #include "platform/CTNotificationCenter.h"

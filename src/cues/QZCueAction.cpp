@@ -1,4 +1,4 @@
-#include "playback/QZCueAction.h"
+#include "cues/QZCueAction.h"
 
 #include <array>
 #include <iterator>

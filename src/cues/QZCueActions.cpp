@@ -1,4 +1,4 @@
-#include "playback/QZCueActions.h"
+#include "cues/QZCueActions.h"
 
 #include <QStringList>
 

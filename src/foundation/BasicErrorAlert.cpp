@@ -1,7 +1,7 @@
-#include "platform/BasicErrorAlert.h"
+#include "foundation/BasicErrorAlert.h"
 
+#include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
-#include "platform/AlertPresenter.h"
 
 namespace tessaline {
 
@@ -21,7 +21,7 @@ void showBasicErrorAlertMessage(const CTError *error, const QString &message)
         request.informativeText = error->localizedFailureReason;
     const int pressed = AlertPresenter::current()->runModal(request);
     if (error != nullptr && pressed == 1)
-        CTLog::alertUserToStatusLevel(error->description(), 33);
+        CTLog::alertUserToStatusLevel(error->description(), StatusLevelInformUserError);
 }
 
 } // namespace tessaline

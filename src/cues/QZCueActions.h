@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/QZCueAction.h"
+#include "cues/QZCueAction.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 
 #include <gtest/gtest.h>
 

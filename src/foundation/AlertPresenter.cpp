@@ -1,4 +1,4 @@
-#include "platform/AlertPresenter.h"
+#include "foundation/AlertPresenter.h"
 
 #include "foundation/CTLog.h"
 
