@@ -6,6 +6,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <asm/types.h>
 #include <cerrno>
@@ -284,11 +285,17 @@ bool QZNetworkIPv4Notifier::drainSocket()
             return changed;
         if (sender.nl_pid != 0) // only the kernel speaks for the interfaces
             continue;
-        int left = int(length);
-        for (auto *header = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(header, left);
-             header = NLMSG_NEXT(header, left)) {
+        // Walks the messages by hand: the NLMSG_ macros compare signed and
+        // unsigned lengths.
+        const std::size_t total = std::size_t(length);
+        std::size_t offset = 0;
+        while (total - offset >= sizeof(nlmsghdr)) {
+            const auto *header = reinterpret_cast<const nlmsghdr *>(buffer + offset);
+            if (header->nlmsg_len < sizeof(nlmsghdr) || header->nlmsg_len > total - offset)
+                break;
             if (header->nlmsg_type == RTM_NEWADDR || header->nlmsg_type == RTM_DELADDR)
                 changed = true;
+            offset += std::min<std::size_t>(NLMSG_ALIGN(header->nlmsg_len), total - offset);
         }
     }
 }

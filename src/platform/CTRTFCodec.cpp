@@ -14,7 +14,6 @@ namespace tessaline {
 namespace {
 
 constexpr int kMaxDepth = 512;
-constexpr double kDefaultFontSize = 12.0;
 
 int component255(double value)
 {
