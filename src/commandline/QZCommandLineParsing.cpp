@@ -9,7 +9,7 @@
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelTemplate.h"

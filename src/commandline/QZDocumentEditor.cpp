@@ -7,7 +7,7 @@
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"

@@ -13,7 +13,7 @@
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelsSetup.h"
-#include "platform/AlertPresenter.h"
+#include "foundation/AlertPresenter.h"
 #include "platform/CTError.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"

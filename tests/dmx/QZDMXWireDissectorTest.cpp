@@ -121,13 +121,15 @@ TEST(WireDissectors, TwelveUniversesOfBothProtocolsReachTshark)
     for (const QByteArray &line : lines) {
         const QList<QByteArray> f = line.split('\t');
         if (!f[0].isEmpty()) {
-            if (!artnetUniverses.contains(f[0].toInt()))
+            if (!artnetUniverses.contains(f[0].toInt())) {
                 EXPECT_EQ(f[1].toInt(), 1) << line.constData();
+            }
             artnetUniverses << f[0].toInt();
             EXPECT_EQ(f[2].toInt(), 512) << line.constData();
         } else {
-            if (!sacnUniverses.contains(f[3].toInt()))
+            if (!sacnUniverses.contains(f[3].toInt())) {
                 EXPECT_EQ(f[4].toInt(), 1) << line.constData();
+            }
             sacnUniverses << f[3].toInt();
             EXPECT_EQ(f[5].toInt(), 120) << line.constData();
             EXPECT_EQ(f[6], QByteArray("Tessaline")) << line.constData();
