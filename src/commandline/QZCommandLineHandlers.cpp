@@ -12,6 +12,7 @@
 #include "cues/QZSubList.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
 #include "platform/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
@@ -106,7 +107,7 @@ bool acceptsCueNumber(double number)
 {
     if (std::isfinite(number) && number >= 0)
         return true;
-    CTLog::reportStatusLevel(QStringLiteral("Cue number %1 refused.").arg(number), 2);
+    CTLog::reportStatusLevel(QStringLiteral("Cue number %1 refused.").arg(number), StatusLevelNotice);
     return false;
 }
 
@@ -127,7 +128,7 @@ QStringList recordNamesWithString(const QZCueList &list, const QString &text)
     const double low = std::min(a, b);
     const double high = std::max(a, b);
     if (low < 0 || high - low > double(kMaxRecordNames)) {
-        CTLog::reportStatusLevel(QStringLiteral("Record range %1 is refused.").arg(text), 2);
+        CTLog::reportStatusLevel(QStringLiteral("Record range %1 is refused.").arg(text), StatusLevelNotice);
         return {};
     }
     QList<float> numbers;
@@ -251,7 +252,7 @@ std::optional<QList<qint64>> QZCommandLineController::subindicesForRecordMode(co
         else if (part == QLatin1String("position"))
             result.append({2, 4});
         else if (!part.isEmpty())
-            CTLog::reportStatusLevel(QStringLiteral("Record mode %1 is not known.").arg(part), 2);
+            CTLog::reportStatusLevel(QStringLiteral("Record mode %1 is not known.").arg(part), StatusLevelNotice);
     }
     return result;
 }
@@ -448,7 +449,7 @@ void QZCommandLineController::doCopyCueTo(const QString &source, const QString &
     const auto list = m_doc.currentCueList();
     const auto cues = list->arrayOfCuesWithString(source);
     if (cues.isEmpty()) {
-        CTLog::alertUserToStatusLevel(QStringLiteral("Copy did not complete"), 1);
+        CTLog::alertUserToStatusLevel(QStringLiteral("Copy did not complete"), StatusLevelError);
         return;
     }
     if (cues.size() == 1 && (destination.contains(u'&') || destination.contains(u'>'))) {
@@ -467,7 +468,7 @@ void QZCommandLineController::doCopyCueTo(const QString &source, const QString &
     m_doc.setCopyOfCurrentCueListForUndo();
     for (float n : numbers)
         if (!doCopyCueNumberTo(n, n + offset)) {
-            CTLog::reportStatusLevel(QStringLiteral("Copy cancelled"), 2);
+            CTLog::reportStatusLevel(QStringLiteral("Copy cancelled"), StatusLevelNotice);
             return;
         }
 }
@@ -481,7 +482,7 @@ bool QZCommandLineController::doCopyCueNumberTo(float src, float dst)
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
     if (const auto existing = list->existingCueForCueNumber(dst)) {
         if (!askToReplace(QStringLiteral("Cue %1 exists. Replace?").arg(existing->numberString()))) {
-            CTLog::reportStatusLevel(QStringLiteral("Copy cancelled"), 2);
+            CTLog::reportStatusLevel(QStringLiteral("Copy cancelled"), StatusLevelNotice);
             return true;
         }
         existing->setWithCue(*source);
@@ -506,7 +507,7 @@ void QZCommandLineController::doMoveCueTo(const QString &source, const QString &
 {
     auto cues = m_doc.currentCueList()->arrayOfCuesWithString(source);
     if (cues.isEmpty()) {
-        CTLog::alertUserToStatusLevel(QStringLiteral("Move did not complete"), 1);
+        CTLog::alertUserToStatusLevel(QStringLiteral("Move did not complete"), StatusLevelError);
         return;
     }
     const float offset = floatValue(destination) - std::min(cues.front()->number(), cues.back()->number());
@@ -525,7 +526,7 @@ void QZCommandLineController::doMoveCueTo(const QString &source, const QString &
     }
     m_doc.currentCueList()->sortCues();
     if (result == -1)
-        CTLog::alertUserToStatusLevel(QStringLiteral("Move did not complete"), 1);
+        CTLog::alertUserToStatusLevel(QStringLiteral("Move did not complete"), StatusLevelError);
 }
 
 int QZCommandLineController::doMoveCueNumberTo(float src, float dst)
@@ -537,7 +538,7 @@ int QZCommandLineController::doMoveCueNumberTo(float src, float dst)
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
     if (const auto existing = list->existingCueForCueNumber(dst); existing && existing != source) {
         if (!askToReplace(QStringLiteral("Cue %1 exists. Replace?").arg(existing->numberString()))) {
-            CTLog::reportStatusLevel(QStringLiteral("Move cancelled"), 2);
+            CTLog::reportStatusLevel(QStringLiteral("Move cancelled"), StatusLevelNotice);
             return -2;
         }
         list->replaceCueWithCue(existing, source);
@@ -852,7 +853,7 @@ void QZCommandLineController::handleDimmerCheckCommand(const QString &s)
         const qint64 dimmer = integerValue(QStringView(s).mid(7));
         const qint64 profile = integerValue(after(s, "profile"));
         if (dimmer < 1 || dimmer > kMaxAddress || profile < 0 || profile >= kProfileCount) {
-            CTLog::reportStatusLevel(QStringLiteral("Dimmer profile refused: %1").arg(s), 2);
+            CTLog::reportStatusLevel(QStringLiteral("Dimmer profile refused: %1").arg(s), StatusLevelNotice);
             return;
         }
         if (buffer)
@@ -874,7 +875,7 @@ void QZCommandLineController::handleDimmerCheckCommand(const QString &s)
         const qsizetype at = rest.indexOf(u'@');
         const qint64 dimmer = integerValue(at < 0 ? QStringView(rest) : QStringView(rest).left(at));
         if ((at != 0 && !rest.isEmpty() && (dimmer < 0 || dimmer > kMaxAddress))) {
-            CTLog::reportStatusLevel(QStringLiteral("Dimmer %1 is outside 1-%2.").arg(dimmer).arg(kMaxAddress), 2);
+            CTLog::reportStatusLevel(QStringLiteral("Dimmer %1 is outside 1-%2.").arg(dimmer).arg(kMaxAddress), StatusLevelNotice);
         } else if (buffer) {
             buffer->setDimmerCheckWithCommandString(rest);
             setLastCommand(QStringLiteral("dimmer:"));
@@ -916,7 +917,7 @@ void QZCommandLineController::handlePatchCommand(const QString &s)
     const QString channelText = at2 < 0 ? rest : rest.left(at2);
     const QString level = at2 < 0 ? QString() : rest.mid(at2 + 1);
     if (channelText.contains(u'.')) {
-        CTLog::reportStatusLevel(QStringLiteral("Patch Command Error: Cannot directly patch subchannels."), 2);
+        CTLog::reportStatusLevel(QStringLiteral("Patch Command Error: Cannot directly patch subchannels."), StatusLevelNotice);
         return;
     }
     const auto channels = arrayElementsUsingAndOrThru(channelText, kMaxChannels);
@@ -1000,8 +1001,8 @@ void QZCommandLineController::handleFindCommand(const QString &s)
         request.buttonTitles = {QStringLiteral("OK")};
         AlertPresenter::current()->runModal(request);
     } else {
-        CTLog::reportStatusLevel(title, 49);
-        CTLog::reportStatusLevel(list, 18);
+        CTLog::reportStatusLevel(title, StatusLevelInformUserStatusOnlyError);
+        CTLog::reportStatusLevel(list, StatusLevelProgressFailure);
         CTLog::alertUserIfNeeded();
     }
 }

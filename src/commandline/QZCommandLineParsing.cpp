@@ -9,6 +9,7 @@
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
 #include "platform/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
@@ -163,7 +164,7 @@ QZCommandLineController::channelArrayFromCommandString(const QString &text)
             return std::nullopt;
         // Ends beyond any patch would make the range loop for ever.
         if (from.channel < 1 || last.channel < 1 || from.channel > kMaxChannels || last.channel > kMaxChannels) {
-            CTLog::reportStatusLevel(QStringLiteral("Channel range %1 is outside 1-%2.").arg(element).arg(kMaxChannels), 2);
+            CTLog::reportStatusLevel(QStringLiteral("Channel range %1 is outside 1-%2.").arg(element).arg(kMaxChannels), StatusLevelNotice);
             return std::nullopt;
         }
         const qint64 low = std::min(from.channel, last.channel);
@@ -183,7 +184,7 @@ std::optional<QStringList> QZCommandLineController::arrayElementsUsingAndOrThru(
     const qint64 a = integerValue(QStringView(text).left(thru));
     const qint64 b = integerValue(QStringView(text).mid(thru + 1));
     if (a < 0 || b < 0 || a > limit || b > limit) {
-        CTLog::reportStatusLevel(QStringLiteral("Range %1 is outside 0-%2.").arg(text).arg(limit), 2);
+        CTLog::reportStatusLevel(QStringLiteral("Range %1 is outside 0-%2.").arg(text).arg(limit), StatusLevelNotice);
         return std::nullopt;
     }
     QStringList result;

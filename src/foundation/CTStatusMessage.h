@@ -28,6 +28,8 @@ inline constexpr quint64 StatusLevelProgressOK = StatusNotLoggedBit | 3;        
 inline constexpr quint64 StatusLevelProgress = StatusNotLoggedBit | StatusLevelExplanation;   // 20
 // A failure the user is told about.
 inline constexpr quint64 StatusLevelInformUserError = StatusInformUserBit | StatusLevelError; // 33
+// A failure the user is told about, kept out of the log file.
+inline constexpr quint64 StatusLevelInformUserStatusOnlyError = StatusInformUserBit | StatusLevelStatusOnlyError; // 49
 
 class CTStatusMessage
 {
