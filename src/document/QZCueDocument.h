@@ -187,6 +187,11 @@ public:
     void effectNameChangedTo(const QString &oldName, const QString &newName);
     void updateTrackingForCue(const std::shared_ptr<QZCue> &cue);
     void updateTrackingForAllCues();
+    // Every cue takes its group presets, tracks from the cue before it (in
+    // tracking mode) and marks what differs from it; a save runs this first
+    // so that the file holds what playback shows. Takes the live-state lock.
+    // (Refreshing the display afterwards is the windows' part.)
+    void updateAllTrackingAndMarks();
 
     void setCuesKeepingCurrent(std::shared_ptr<QZCueList> cues);
     void setGroupsKeepingCurrent(std::shared_ptr<QZCueList> groups);
@@ -284,9 +289,10 @@ public:
     // The show file and the document's life cycle.
     CTXMLObject::Ptr xmlObject();
     // Refuses (false, with the error) a root that is not "qzcues" or a channel
-    // count outside 0-2048, before changing anything.
+    // count that is not a whole number from 0 to 2048, before changing anything.
     bool setupDocumentWithXMLObject(const CTXMLObject &root, CTError *error = nullptr);
-    static std::optional<CTError> checkShowFileRoot(const CTXMLObject &root);
+    // countLine, when known, is the file line of the channel count, named in the error.
+    static std::optional<CTError> checkShowFileRoot(const CTXMLObject &root, qint64 countLine = 0);
     // Warns about a newer version; true for a current (not old) version.
     static bool testVersion(double version);
     std::optional<QByteArray> dataOfTypeError(const QString &type, CTError *error) override;

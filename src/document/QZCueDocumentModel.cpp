@@ -248,6 +248,13 @@ void QZCueDocument::updateTrackingForAllCues()
         updateTrackingForCue(cue);
 }
 
+void QZCueDocument::updateAllTrackingAndMarks()
+{
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    m_cues->trackLevelsAndMarkDifferencesInAllCuesWithPresets(trackingMode(),
+                                                               static_cast<const QZGroupList *>(m_groups.get()));
+}
+
 // Whole-list replacement.
 
 namespace {

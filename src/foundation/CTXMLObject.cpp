@@ -124,6 +124,17 @@ CTXMLObject::Ptr CTXMLObject::rootWithData(const QByteArray &bytes)
     return parsedSafely([&](CTXMLParser &parser) { return parser.rootWithData(bytes); });
 }
 
+CTXMLObject::Ptr CTXMLObject::wellFormedRootWithData(const QByteArray &bytes, QString *problem)
+{
+    return parsedSafely([&](CTXMLParser &parser) -> Ptr {
+        Ptr root = parser.rootWithData(bytes);
+        if (problem)
+            *problem = parser.isWellFormed() ? QString()
+                                             : QStringLiteral("line %1: %2").arg(parser.problemLine()).arg(parser.problem());
+        return parser.isWellFormed() ? root : nullptr;
+    });
+}
+
 CTXMLObject::Ptr CTXMLObject::rootWithString(const QString &text)
 {
     return parsedSafely([&](CTXMLParser &parser) { return parser.parseString(text); });
