@@ -1,6 +1,7 @@
 #include "common/XMLChildNames.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZCueListParser.h"
 #include "cues/QZLiveCue.h"
 #include "document/CTNote.h"
 #include "document/CTNotes.h"
@@ -12,6 +13,7 @@
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
 #include "platform/CTAttributedString.h"
 #include "platform/CTSafeFile.h"
 #include "platform/CTUndoManager.h"
@@ -704,4 +706,23 @@ TEST_F(ShowFileTest, DamagedFilesAreRefusedNamingTheFaultAndItsLine)
                                             kType, &error))
         << error.localizedFailureReason.toStdString();
     EXPECT_EQ(doc.numberOfChannels(), 4);
+}
+
+TEST_F(ShowFileTest, APatchImportedAcrossUniversesSavesAndReopensByteForByte)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    auto parser = QZCueListParser::parserWithCueListChannelsSetupAllowPatchTranslations(doc.cues(), doc.channelsSetup(),
+                                                                                        true, nullptr);
+    ASSERT_TRUE(parser->parseData("$$sPatch 1 11.1<1000@100\n"));
+    doc.updateAllForChannelsSetup();
+    ASSERT_EQ(doc.channelsSetup()->subchannelForNumberSubindex(11, 1)->address(), 1000);
+    CTError error;
+    ASSERT_TRUE(doc.saveDocumentAs(path(QStringLiteral("first.qzcues")), &error));
+    QZCueDocument opened;
+    ASSERT_TRUE(opened.readFromURLOfTypeError(path(QStringLiteral("first.qzcues")), kType, &error));
+    EXPECT_EQ(opened.channelsSetup()->subchannelForNumberSubindex(11, 0)->address(), 11);
+    EXPECT_EQ(opened.channelsSetup()->subchannelForNumberSubindex(11, 1)->address(), 1000);
+    ASSERT_TRUE(opened.saveDocumentAs(path(QStringLiteral("second.qzcues")), &error));
+    EXPECT_EQ(bytesOf(path(QStringLiteral("second.qzcues"))), bytesOf(path(QStringLiteral("first.qzcues"))));
 }
