@@ -61,6 +61,8 @@ public:
 
     const std::shared_ptr<QZCueList> &cues() const override { return m_cues; }
     const std::shared_ptr<QZSubindexList> &subindexList() const { return m_subindexList; }
+    // Replaces the subindex list in use (none keeps the present one). No undo.
+    void setSubindexList(std::shared_ptr<QZSubindexList> list);
     // The key of the subindex in the show's list, else its number as text for
     // a subindex of 1 or more, else a null text.
     QString titleForSubindex(qint64 subindex) const;
@@ -147,6 +149,8 @@ public:
     // Creates the notes (one empty page) when the show has none.
     void createNotes();
     const std::shared_ptr<QZSubindexList> &userDefinedSubchannels() const { return m_userDefinedSubchannels; }
+    // Replaces the user's own subindices (none keeps the present ones). No undo.
+    void setUserDefinedSubchannels(std::shared_ptr<QZSubindexList> list);
     const std::shared_ptr<QZChannelTranslations> &channelTranslations() const override { return m_translations; }
     void setChannelTranslationsWithUndo(std::shared_ptr<QZChannelTranslations> translations);
     // Show file elements whose readers live elsewhere, kept as read.
@@ -263,6 +267,11 @@ public:
     QString defaultFadeTimeString() const;
     QString defaultDownFadeTimeString() const;
     QString defaultDelayTimeString() const;
+    // The cue list's default up, down and delay times from a text (its float
+    // value); no undo. The undoable forms register the old text, then set.
+    void setDefaultFadeTime(const QString &text);
+    void setDefaultDownFadeTime(const QString &text);
+    void setDefaultDelayTime(const QString &text);
     void setUndoableDefaultFadeTimeString(const QString &text);
     void setUndoableDefaultDownFadeTimeString(const QString &text);
     void setUndoableDefaultDelayTimeString(const QString &text);
