@@ -308,6 +308,17 @@ void CTXMLObject::removeChild(const Ptr &child)
         child->m_parent = nullptr;
 }
 
+void CTXMLObject::removeChildrenWithIdent(const QString &ident)
+{
+    m_children.removeIf([&](const Ptr &child) {
+        if (child->m_ident != ident)
+            return false;
+        if (child->m_parent == this)
+            child->m_parent = nullptr;
+        return true;
+    });
+}
+
 void CTXMLObject::resetChildern()
 {
     for (const Ptr &child : std::as_const(m_children)) {

@@ -105,6 +105,8 @@ public:
     // Tree edits.
     void adoptChild(const Ptr &child);
     void removeChild(const Ptr &child);
+    // Removes every child with the ident in one pass over the children.
+    void removeChildrenWithIdent(const QString &ident);
     void resetChildern();
     bool replaceChildWithIdentWithXMLObject(const QString &ident, const Ptr &replacement);
 
