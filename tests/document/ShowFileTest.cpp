@@ -692,8 +692,9 @@ TEST_F(ShowFileTest, DamagedFilesAreRefusedNamingTheFaultAndItsLine)
         const QString reason = error.localizedFailureReason;
         EXPECT_TRUE(reason.contains(QLatin1String(c.what))) << c.name << ": " << reason.toStdString();
         EXPECT_TRUE(reason.contains(QLatin1String("line"))) << c.name << ": " << reason.toStdString();
-        if (c.line > 0)
+        if (c.line > 0) {
             EXPECT_TRUE(reason.contains(QStringLiteral("line %1").arg(c.line))) << c.name << ": " << reason.toStdString();
+        }
         // Nothing of the damaged file was taken, and the file is as it was.
         EXPECT_EQ(doc.settings().show(), QStringLiteral("kept")) << c.name;
         EXPECT_TRUE(doc.fileURL().isEmpty()) << c.name;

@@ -205,8 +205,9 @@ TEST(CTSafeFileFullDisk, ReportsTheSystemReasonAndThePathAndKeepsTheFile)
         QProcess probe;
         probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
                                                  mount, mountPoint.path()});
-        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
             GTEST_SKIP() << "no user and mount namespace here to make a small disk in";
+        }
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QStringLiteral("unshare"),
