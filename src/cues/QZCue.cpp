@@ -100,6 +100,7 @@ void QZCue::setWithCue(const QZCue &other)
     if (dynamic_cast<const QZLiveCue *>(&other))
         return;
     m_number = other.number();
+    noteNumberChanged();
     if (other.up() >= 0)
         setUp(other.up());
     if (other.down() >= 0)
@@ -123,6 +124,7 @@ void QZCue::setWithCue(const QZCue &other)
         for (const auto &part : other.m_parts)
             parts.append(part->copy());
         m_parts = std::move(parts);
+        partsReplaced();
     }
     m_presets = other.m_presets;
 }
@@ -163,14 +165,27 @@ bool QZCue::setCurrentPart(qint64 index)
     return true;
 }
 
+qsizetype QZCue::partPositionForIDName(qint64 idname)
+{
+    if (m_indexedPartsGeneration != m_partsGeneration || m_indexedParts > m_parts.size()) {
+        m_partPositions.clear();
+        m_indexedParts = 0;
+        m_indexedPartsGeneration = m_partsGeneration;
+    }
+    // Parts appended since the last lookup join the index; the first of an ID name wins.
+    for (; m_indexedParts < m_parts.size(); ++m_indexedParts)
+        m_partPositions.try_emplace(m_parts[m_indexedParts]->idname(), m_indexedParts);
+    const auto it = m_partPositions.find(idname);
+    return it == m_partPositions.end() ? -1 : it->second;
+}
+
 qint64 QZCue::indexOfPartNameCreate(const QString &name, bool create)
 {
     const qint64 n = integerValue(name);
     if (n < 2)
         return 0;
-    for (qint64 i = 0; i < m_parts.size(); ++i)
-        if (m_parts[i]->idname() == n - 1)
-            return i + 1;
+    if (const qsizetype i = partPositionForIDName(n - 1); i >= 0)
+        return i + 1;
     if (!create)
         return 0;
     addNewPartWithIDName(n - 1);
@@ -182,9 +197,8 @@ std::shared_ptr<QZPart> QZCue::partForNameCreate(const QString &name, bool creat
     const qint64 n = intValue(name);
     if (n < 2)
         return nullptr;
-    for (const auto &part : m_parts)
-        if (part->idname() == n - 1)
-            return part;
+    if (const qsizetype i = partPositionForIDName(n - 1); i >= 0)
+        return m_parts[i];
     return create ? addNewPartWithIDName(n - 1) : nullptr;
 }
 
@@ -203,6 +217,7 @@ void QZCue::flattenParts()
 {
     if (!m_parts.isEmpty()) {
         m_parts.clear();
+        partsReplaced();
         for (QZQChannel &channel : m_channels)
             channel.flattenParts();
     }

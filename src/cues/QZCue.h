@@ -11,9 +11,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tessaline {
@@ -65,7 +67,14 @@ public:
 
     // Number.
     float number() const { return m_number; }
-    void setNumber(float number) { m_number = number; }
+    void setNumber(float number)
+    {
+        m_number = number;
+        noteNumberChanged();
+    }
+    // Counts number changes of every cue, so that lists can tell whether their
+    // lookup index by number is still good.
+    static quint64 numberGeneration() { return s_numberGeneration.load(std::memory_order_relaxed); }
     virtual QString numberString() const;
     static bool cueMatchesNumber(const QZCue &cue, double number);
     // -1 ascending (receiver lower), 0 same, 1 descending.
@@ -73,7 +82,11 @@ public:
 
     // Parts: index 0 is the cue itself, 1..numberOfParts the further parts.
     const QList<std::shared_ptr<QZPart>> &parts() const { return m_parts; }
-    void setParts(QList<std::shared_ptr<QZPart>> parts) { m_parts = std::move(parts); }
+    void setParts(QList<std::shared_ptr<QZPart>> parts)
+    {
+        m_parts = std::move(parts);
+        partsReplaced();
+    }
     qint64 numberOfParts() const { return m_parts.size(); }
     std::shared_ptr<QZPart> partForPartIndex(qint64 index) const;
     qint64 currentPartIndex() const { return m_cpart; }
@@ -331,11 +344,23 @@ private:
     QString partTimeString(qint64 index, double (QZCueTime::*getter)() const) const;
     void setPartTimeString(const QString &partName, void (QZCueTime::*setter)(double), double t);
 
+    // The position of the first part with the ID name, -1 for none: through an
+    // index, so that a cue read with many parts costs linear time.
+    qsizetype partPositionForIDName(qint64 idname);
+    // The part list was replaced or emptied (appending needs no call).
+    void partsReplaced() { ++m_partsGeneration; }
+
     float m_number = 0;
+    static void noteNumberChanged() { s_numberGeneration.fetch_add(1, std::memory_order_relaxed); }
+    inline static std::atomic<quint64> s_numberGeneration{0};
     QZCueTime m_qtime;
     float m_link = -1;
     qint64 m_cpart = 0;
     QList<std::shared_ptr<QZPart>> m_parts;
+    std::unordered_map<qint64, qsizetype> m_partPositions;
+    qsizetype m_indexedParts = 0;
+    quint64 m_partsGeneration = 0;
+    quint64 m_indexedPartsGeneration = 0;
     ChannelArray m_channels;
     std::optional<CTAttributedString> m_what;
     std::optional<CTAttributedString> m_when;

@@ -37,6 +37,7 @@ void QZCueList::copyCuesInto(QZCueList &list) const
     list.m_cues.clear();
     for (const auto &cue : m_cues)
         list.m_cues.push_back(cue->copy());
+    list.cuesChanged();
 }
 
 void QZCueList::setCues(Cues cues)
@@ -44,6 +45,7 @@ void QZCueList::setCues(Cues cues)
     // The cached cue may be leaving with the old array.
     m_cachedcue.reset();
     m_cues = std::move(cues);
+    cuesChanged();
 }
 
 std::shared_ptr<QZChannelsSetup> QZCueList::channelsSetup() const
@@ -80,10 +82,8 @@ std::shared_ptr<QZCue> QZCueList::findCueAtIndex(qint64 index) const
 
 qint64 QZCueList::indexOfCue(const QZCue *cue) const
 {
-    for (size_t i = 0; i < m_cues.size(); ++i)
-        if (m_cues[i].get() == cue)
-            return qint64(i);
-    return QZCue::kNotFound;
+    const qint64 index = m_index.indexOfCue(m_cues, cue);
+    return index < 0 ? QZCue::kNotFound : index;
 }
 
 // ---- lookup ----
@@ -97,8 +97,11 @@ std::shared_ptr<QZCue> QZCueList::cueForCueNumberCreateChannelsSetup(float numbe
         return found;
     auto cue = createCueWithDocumentChannelsSetupUptimeDowntime(document(), setup, defaultUpTime(),
                                                                 defaultDownTime());
+    // The index takes the new cue in place instead of being rebuilt.
+    const quint64 generation = m_index.upToDateGeneration(m_cues);
     cue->setNumber(number);
     m_cues.push_back(cue);
+    m_index.cueAppended(m_cues, generation, 1);
     m_cachedcue = cue;
     return cue;
 }
@@ -109,13 +112,10 @@ std::shared_ptr<QZCue> QZCueList::existingCueForCueNumber(float number) const
         return nullptr;
     if (auto cached = m_cachedcue.lock(); cached && cached->number() == number)
         return cached;
-    for (const auto &cue : m_cues) {
-        if (QZCue::cueMatchesNumber(*cue, number)) {
-            m_cachedcue = cue;
-            return cue;
-        }
-    }
-    return nullptr;
+    auto cue = m_index.cueForNumber(m_cues, number);
+    if (cue)
+        m_cachedcue = cue;
+    return cue;
 }
 
 std::shared_ptr<QZCue> QZCueList::cueForNumberStringCreateChannelsSetup(const QString &text, bool create,
@@ -223,6 +223,7 @@ std::shared_ptr<QZCue> QZCueList::initialCue()
                                                                 defaultDownTime());
     cue->setNumber(numberForInitialCue());
     m_cues.push_back(cue);
+    cuesChanged();
     return cue;
 }
 
@@ -286,6 +287,7 @@ bool QZCueList::addCue(const std::shared_ptr<QZCue> &cue)
     if (!cue || existingCueForCueNumber(cue->number()))
         return false;
     m_cues.push_back(cue);
+    cuesChanged();
     cue->setDocument(document());
     sortCues();
     return true;
@@ -314,6 +316,7 @@ std::shared_ptr<QZCue> QZCueList::deleteCue(const std::shared_ptr<QZCue> &cue)
     if (m_cues.size() > 1) {
         willRemoveCue(cue.get());
         m_cues.erase(m_cues.begin() + index);
+        cuesChanged();
         return m_cues[size_t(std::max<qint64>(index - 1, 0))];
     }
     // The last cue stays as the empty initial cue.
@@ -331,10 +334,12 @@ void QZCueList::replaceCueWithCue(const std::shared_ptr<QZCue> &oldCue, const st
         // A cue moved onto another's number: take it out first, then find the old place.
         willRemoveCue(newCue.get());
         m_cues.erase(m_cues.begin() + present);
+        cuesChanged();
         newCue->setNumber(oldCue->number());
     }
     willRemoveCue(oldCue.get());
     m_cues[size_t(indexOfCue(oldCue.get()))] = newCue;
+    cuesChanged();
     newCue->setDocument(document());
 }
 
@@ -343,9 +348,12 @@ void QZCueList::sortCues()
     const auto lower = [](const std::shared_ptr<QZCue> &a, const std::shared_ptr<QZCue> &b) {
         return a->compareNumber(*b) < 0;
     };
-    // Readers sort after every entry; a list already in order costs one pass.
-    if (!std::is_sorted(m_cues.begin(), m_cues.end(), lower))
+    // Readers sort after every entry; the index knows whether the list is
+    // still in order without a pass over it.
+    if (!m_index.isSorted(m_cues)) {
         std::stable_sort(m_cues.begin(), m_cues.end(), lower);
+        cuesChanged();
+    }
 }
 
 // ---- patch changes ----
@@ -393,7 +401,9 @@ void QZCueList::mergeCuesHTPFromCuesTakeNonIntensity(const QZCueList &other, boo
         auto copied = cue->copy();
         copied->setDocument(document());
         copied->updateForChannelsSetup();
+        const quint64 generation = m_index.upToDateGeneration(m_cues);
         m_cues.push_back(copied);
+        m_index.cueAppended(m_cues, generation, 0);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "cues/QZCueListIndex.h"
+
 #include <memory>
 #include <vector>
 
@@ -24,7 +26,8 @@ class QZGroupList;
 //
 // Owns its cues (shared: the live cue and table rows hold cues too). Holds its
 // document unretained. The cue last found is cached weakly and dropped when it
-// leaves the list. Main thread; the output thread reaches cues only under the
+// leaves the list. Lookups by number and position go through an index, so
+// that reading a list of n cues takes n log n, not n squared. Main thread; the output thread reaches cues only under the
 // document's live-state lock. "Nil" answers are empty lists or nullptr.
 class QZCueList
 {
@@ -163,7 +166,11 @@ protected:
     float m_defaultDelay = 6;
 
 private:
+    // Every change of the array's order or membership goes through here.
+    void cuesChanged() { m_index.cuesChanged(); }
+
     Cues m_cues;
+    mutable QZCueListIndex m_index;
     mutable std::weak_ptr<QZCue> m_cachedcue;
     QZCueDocumentInterface *m_owner = nullptr;
 };

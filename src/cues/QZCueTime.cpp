@@ -139,8 +139,9 @@ QString QZCueTime::cueFormattedFloat(float value)
 
 QString QZCueTime::cueFormattedTime(double seconds)
 {
+    // No time is the empty text, never a null one: callers show and compare it.
     if (seconds < 0 || std::isnan(seconds))
-        return QString();
+        return QString(QLatin1StringView(""));
     // Beyond what tenths can hold in 64 bits there is no fraction digit to show.
     if (seconds >= 9.0e17)
         return stringWithFormat("%.0f", seconds);

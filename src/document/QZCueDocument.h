@@ -61,6 +61,8 @@ public:
 
     const std::shared_ptr<QZCueList> &cues() const override { return m_cues; }
     const std::shared_ptr<QZSubindexList> &subindexList() const { return m_subindexList; }
+    // Replaces the subindex list in use (none keeps the present one). No undo.
+    void setSubindexList(std::shared_ptr<QZSubindexList> list);
     // The key of the subindex in the show's list, else its number as text for
     // a subindex of 1 or more, else a null text.
     QString titleForSubindex(qint64 subindex) const;
@@ -147,6 +149,8 @@ public:
     // Creates the notes (one empty page) when the show has none.
     void createNotes();
     const std::shared_ptr<QZSubindexList> &userDefinedSubchannels() const { return m_userDefinedSubchannels; }
+    // Replaces the user's own subindices (none keeps the present ones). No undo.
+    void setUserDefinedSubchannels(std::shared_ptr<QZSubindexList> list);
     const std::shared_ptr<QZChannelTranslations> &channelTranslations() const override { return m_translations; }
     void setChannelTranslationsWithUndo(std::shared_ptr<QZChannelTranslations> translations);
     // Show file elements whose readers live elsewhere, kept as read.
@@ -187,6 +191,11 @@ public:
     void effectNameChangedTo(const QString &oldName, const QString &newName);
     void updateTrackingForCue(const std::shared_ptr<QZCue> &cue);
     void updateTrackingForAllCues();
+    // Every cue takes its group presets, tracks from the cue before it (in
+    // tracking mode) and marks what differs from it; a save runs this first
+    // so that the file holds what playback shows. Takes the live-state lock.
+    // (Refreshing the display afterwards is the windows' part.)
+    void updateAllTrackingAndMarks();
 
     void setCuesKeepingCurrent(std::shared_ptr<QZCueList> cues);
     void setGroupsKeepingCurrent(std::shared_ptr<QZCueList> groups);
@@ -258,6 +267,11 @@ public:
     QString defaultFadeTimeString() const;
     QString defaultDownFadeTimeString() const;
     QString defaultDelayTimeString() const;
+    // The cue list's default up, down and delay times from a text (its float
+    // value); no undo. The undoable forms register the old text, then set.
+    void setDefaultFadeTime(const QString &text);
+    void setDefaultDownFadeTime(const QString &text);
+    void setDefaultDelayTime(const QString &text);
     void setUndoableDefaultFadeTimeString(const QString &text);
     void setUndoableDefaultDownFadeTimeString(const QString &text);
     void setUndoableDefaultDelayTimeString(const QString &text);
@@ -284,9 +298,10 @@ public:
     // The show file and the document's life cycle.
     CTXMLObject::Ptr xmlObject();
     // Refuses (false, with the error) a root that is not "qzcues" or a channel
-    // count outside 0-2048, before changing anything.
+    // count that is not a whole number from 0 to 2048, before changing anything.
     bool setupDocumentWithXMLObject(const CTXMLObject &root, CTError *error = nullptr);
-    static std::optional<CTError> checkShowFileRoot(const CTXMLObject &root);
+    // countLine, when known, is the file line of the channel count, named in the error.
+    static std::optional<CTError> checkShowFileRoot(const CTXMLObject &root, qint64 countLine = 0);
     // Warns about a newer version; true for a current (not old) version.
     static bool testVersion(double version);
     std::optional<QByteArray> dataOfTypeError(const QString &type, CTError *error) override;

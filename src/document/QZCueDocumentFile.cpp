@@ -93,22 +93,56 @@ bool endsWithClosedRoot(const QByteArray &data)
     return tail.trimmed().endsWith("<qzcues");
 }
 
-// The root of a complete show file; nullptr (with the error) otherwise.
+// The line (from 1) on which the text first holds the needle; 0 when it does not.
+qint64 lineOfFirst(const QByteArray &data, const char *needle)
+{
+    const qsizetype at = data.indexOf(needle);
+    return at < 0 ? 0 : QByteArrayView(data).first(at).count('\n') + 1;
+}
+
+// The root of a complete, well-formed show file; nullptr (with the error)
+// otherwise. A damaged file is refused whole: opening what parsed of it would
+// let the next save replace it with a show that lost everything after the fault.
 CTXMLObject::Ptr showFileRootWithData(const QByteArray &data, CTError *error)
 {
-    const auto root = endsWithClosedRoot(data) ? CTXMLObject::rootWithData(data) : nullptr;
-    if (!root) {
+    auto refuse = [&](const QString &reason) -> CTXMLObject::Ptr {
+        CTLog::reportStatusLevel(reason, 1);
         if (error)
-            *error = readError(data.trimmed().isEmpty() ? QStringLiteral("The file is empty.")
-                                                         : QStringLiteral("The file is not a complete show file."));
+            *error = readError(reason);
         return nullptr;
-    }
-    if (const auto refused = QZCueDocument::checkShowFileRoot(*root)) {
+    };
+    if (data.trimmed().isEmpty())
+        return refuse(QStringLiteral("The file is empty."));
+    QString problem;
+    const auto root = CTXMLObject::wellFormedRootWithData(data, &problem);
+    if (!root)
+        return refuse(problem.isEmpty() ? QStringLiteral("The file is not a show file.")
+                                        : QStringLiteral("The file is damaged at %1.").arg(problem));
+    if (!endsWithClosedRoot(data))
+        return refuse(QStringLiteral("The file is not a complete show file."));
+    if (const auto refused = QZCueDocument::checkShowFileRoot(*root, lineOfFirst(data, "<number_of_channels"))) {
+        CTLog::reportStatusLevel(refused->localizedFailureReason, 1);
         if (error)
             *error = *refused;
         return nullptr;
     }
     return root;
+}
+
+// The channel count a "number_of_channels" text holds: digits only (blanks
+// around them allowed), 0 to the largest patch.
+std::optional<qint64> channelCountOfText(const QString &text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 6)
+        return std::nullopt;
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    const qint64 count = digits.toLongLong();
+    if (count > QZChannelsSetup::kMaximumChannels)
+        return std::nullopt;
+    return count;
 }
 
 void addKept(CTXMLObject &root, const QZShowFileElements &kept, const QString &name, bool always)
@@ -220,15 +254,17 @@ bool QZCueDocument::testVersion(double version)
     return version >= QZShowSettings::kFirstCurrentFileVersion;
 }
 
-std::optional<CTError> QZCueDocument::checkShowFileRoot(const CTXMLObject &root)
+std::optional<CTError> QZCueDocument::checkShowFileRoot(const CTXMLObject &root, qint64 countLine)
 {
     if (root.ident() != kRoot)
         return readError(QStringLiteral("The file is not a show: its root element is \u201c%1\u201d.").arg(root.ident()));
     if (const auto count = child(root, QStringLiteral("number_of_channels"))) {
-        const qint64 channels = integerValue(count->data());
-        if (channels < 0 || channels > QZChannelsSetup::kMaximumChannels)
-            return readError(QStringLiteral("The show has %1 channels; a show has 0 to %2.")
-                                 .arg(channels)
+        // Only a whole number in range: a leading-number reading would take
+        // "lots" as 0 channels and "1e9" as 1, and the show would open empty.
+        if (!channelCountOfText(count->data()))
+            return readError(QStringLiteral("The number of channels \u201c%1\u201d%2 is not a whole number from 0 to %3.")
+                                 .arg(count->data().left(40),
+                                      countLine > 0 ? QStringLiteral(" (line %1)").arg(countLine) : QString())
                                  .arg(QZChannelsSetup::kMaximumChannels));
     }
     return std::nullopt;
@@ -384,6 +420,7 @@ std::optional<QByteArray> QZCueDocument::dataOfTypeError(const QString &type, CT
     CTUndoManager &undo = undoManager();
     undo.disableUndoRegistration();
     std::optional<QByteArray> data;
+    updateAllTrackingAndMarks();
     if (type == QLatin1String(kShowFileType)) {
         const auto root = xmlObject();
         data = root->nsdataWithDocType(QString());

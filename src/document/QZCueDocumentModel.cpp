@@ -248,6 +248,13 @@ void QZCueDocument::updateTrackingForAllCues()
         updateTrackingForCue(cue);
 }
 
+void QZCueDocument::updateAllTrackingAndMarks()
+{
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    m_cues->trackLevelsAndMarkDifferencesInAllCuesWithPresets(trackingMode(),
+                                                               static_cast<const QZGroupList *>(m_groups.get()));
+}
+
 // Whole-list replacement.
 
 namespace {
@@ -681,6 +688,18 @@ void QZCueDocument::postPatchLockedAlert()
 
 // Subindices.
 
+void QZCueDocument::setSubindexList(std::shared_ptr<QZSubindexList> list)
+{
+    if (list)
+        m_subindexList = std::move(list);
+}
+
+void QZCueDocument::setUserDefinedSubchannels(std::shared_ptr<QZSubindexList> list)
+{
+    if (list)
+        m_userDefinedSubchannels = std::move(list);
+}
+
 qint64 QZCueDocument::updateSubindexList()
 {
     m_subindexList->resetList();
@@ -741,12 +760,27 @@ QString QZCueDocument::defaultDelayTimeString() const
     return stringWithFormat("%f", double(m_cues->defaultDelayTime()));
 }
 
+void QZCueDocument::setDefaultFadeTime(const QString &text)
+{
+    m_cues->setDefaultUpTime(floatValue(text));
+}
+
+void QZCueDocument::setDefaultDownFadeTime(const QString &text)
+{
+    m_cues->setDefaultDownTime(floatValue(text));
+}
+
+void QZCueDocument::setDefaultDelayTime(const QString &text)
+{
+    m_cues->setDefaultDelayTime(floatValue(text));
+}
+
 void QZCueDocument::setUndoableDefaultFadeTimeString(const QString &text)
 {
     undoManager().registerUndoWithTarget(this, [this, old = defaultFadeTimeString()] {
         setUndoableDefaultFadeTimeString(old);
     });
-    m_cues->setDefaultUpTime(floatValue(text));
+    setDefaultFadeTime(text);
 }
 
 void QZCueDocument::setUndoableDefaultDownFadeTimeString(const QString &text)
@@ -754,7 +788,7 @@ void QZCueDocument::setUndoableDefaultDownFadeTimeString(const QString &text)
     undoManager().registerUndoWithTarget(this, [this, old = defaultDownFadeTimeString()] {
         setUndoableDefaultDownFadeTimeString(old);
     });
-    m_cues->setDefaultDownTime(floatValue(text));
+    setDefaultDownFadeTime(text);
 }
 
 void QZCueDocument::setUndoableDefaultDelayTimeString(const QString &text)
@@ -762,7 +796,7 @@ void QZCueDocument::setUndoableDefaultDelayTimeString(const QString &text)
     undoManager().registerUndoWithTarget(this, [this, old = defaultDelayTimeString()] {
         setUndoableDefaultDelayTimeString(old);
     });
-    m_cues->setDefaultDelayTime(floatValue(text));
+    setDefaultDelayTime(text);
 }
 
 // The patch table's levels.

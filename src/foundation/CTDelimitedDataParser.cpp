@@ -126,7 +126,8 @@ bool CTDelimitedDataParser::finishAtSeparator(QChar c)
 
 void CTDelimitedDataParser::finishCurrentValue()
 {
-    m_cline.append(m_cvalue);
+    // An empty field is the empty text; a cleared buffer would hand on a null one.
+    m_cline.append(m_cvalue.isNull() ? QString(QLatin1StringView("")) : m_cvalue);
     m_cvalue.clear();
 }
 

@@ -124,6 +124,17 @@ CTXMLObject::Ptr CTXMLObject::rootWithData(const QByteArray &bytes)
     return parsedSafely([&](CTXMLParser &parser) { return parser.rootWithData(bytes); });
 }
 
+CTXMLObject::Ptr CTXMLObject::wellFormedRootWithData(const QByteArray &bytes, QString *problem)
+{
+    return parsedSafely([&](CTXMLParser &parser) -> Ptr {
+        Ptr root = parser.rootWithData(bytes);
+        if (problem)
+            *problem = parser.isWellFormed() ? QString()
+                                             : QStringLiteral("line %1: %2").arg(parser.problemLine()).arg(parser.problem());
+        return parser.isWellFormed() ? root : nullptr;
+    });
+}
+
 CTXMLObject::Ptr CTXMLObject::rootWithString(const QString &text)
 {
     return parsedSafely([&](CTXMLParser &parser) { return parser.parseString(text); });
@@ -295,6 +306,17 @@ void CTXMLObject::removeChild(const Ptr &child)
         return;
     if (m_children.removeAll(child) > 0 && child->m_parent == this)
         child->m_parent = nullptr;
+}
+
+void CTXMLObject::removeChildrenWithIdent(const QString &ident)
+{
+    m_children.removeIf([&](const Ptr &child) {
+        if (child->m_ident != ident)
+            return false;
+        if (child->m_parent == this)
+            child->m_parent = nullptr;
+        return true;
+    });
 }
 
 void CTXMLObject::resetChildern()

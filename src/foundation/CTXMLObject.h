@@ -51,6 +51,10 @@ public:
 
     // Readers; nullptr when the text is not a document the parser accepts.
     static Ptr rootWithData(const QByteArray &bytes);
+    // As rootWithData, but only for well-formed text: else nullptr, with the
+    // first fault in problem as "line N: what" (empty when the text is empty
+    // or the parse failed without one).
+    static Ptr wellFormedRootWithData(const QByteArray &bytes, QString *problem);
     static Ptr rootWithString(const QString &text);
     static Ptr rootFromFilename(const QString &path);
     // The plain text of a clipboard's contents, when it is UTF-8 beginning "<?xml".
@@ -101,6 +105,8 @@ public:
     // Tree edits.
     void adoptChild(const Ptr &child);
     void removeChild(const Ptr &child);
+    // Removes every child with the ident in one pass over the children.
+    void removeChildrenWithIdent(const QString &ident);
     void resetChildern();
     bool replaceChildWithIdentWithXMLObject(const QString &ident, const Ptr &replacement);
 

@@ -109,6 +109,13 @@ CTXMLObject::Ptr CTXMLParser::parseString(const QString &text)
     m_current.truncate(0);
     m_state = Initial;
 
+    m_line = 1;
+    m_tagLine = 1;
+    m_openLines.clear();
+    m_problem = QString();
+    m_problemLine = 0;
+    m_quoteSpanLine = 0;
+
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *const end = p + text.size();
     while (p < end && m_valid) {
@@ -117,19 +124,23 @@ CTXMLObject::Ptr CTXMLParser::parseString(const QString &text)
         if (m_state == Data && !m_current.isEmpty() && isPlainData(*p)) {
             const char16_t *run = p;
             while (p < end && isPlainData(*p))
-                ++p;
+                m_line += *p++ == u'\n';
             m_current.append(QStringView(run, p - run));
             continue;
         }
         if (m_state == Tag && m_currentTag.size() >= 3 && isPlainTag(*p)) {
             const char16_t *run = p;
             while (p < end && isPlainTag(*p))
-                ++p;
+                m_line += *p++ == u'\n';
             m_currentTag.append(QStringView(run, p - run));
             continue;
         }
-        processCharacter(*p++);
+        const char16_t c = *p++;
+        processCharacter(c);
+        m_line += c == u'\n';
     }
+    if (m_valid)
+        noteUnfinishedEnd();
 
     if (m_reports > MaxReports)
         report(QStringLiteral("%1 further XML messages suppressed").arg(m_reports - MaxReports), 10);
@@ -143,9 +154,56 @@ CTXMLObject::Ptr CTXMLParser::parseString(const QString &text)
         m_xroot->setParent(nullptr);
         return m_xroot;
     }
-    if (m_state == Initial)
+    if (m_state == Initial) {
+        noteProblem(QStringLiteral("no element was found"));
         report(QStringLiteral("Invalid XML"), 1);
+    }
     return nullptr;
+}
+
+void CTXMLParser::noteProblemAtLine(const QString &what, qint64 line)
+{
+    if (!m_problem.isNull())
+        return;
+    m_problem = what;
+    m_problemLine = line;
+    // A quote left open swallows text up to the next quote, and the fault
+    // only shows further on: name where it most likely began.
+    if (m_quoteSpanLine > 0 && m_quoteSpanLine < line)
+        m_problem += QStringLiteral(" (a quoted value in the tag on line %1 runs over several lines: is its closing "
+                                    "quote missing?)")
+                         .arg(m_quoteSpanLine);
+}
+
+void CTXMLParser::noteUnfinishedEnd()
+{
+    switch (m_state) {
+    case Tag:
+        noteProblemAtLine(m_quotechar != 0
+                              ? QStringLiteral("a quoted value in the tag that begins on line %1 is never closed")
+                                    .arg(m_tagLine)
+                              : QStringLiteral("the tag that begins on line %1 is never closed").arg(m_tagLine),
+                          m_tagLine);
+        return;
+    case Comment:
+    case Prolog:
+        noteProblemAtLine(QStringLiteral("the comment or declaration that begins on line %1 is never closed")
+                              .arg(m_tagLine),
+                          m_tagLine);
+        return;
+    case Special:
+        noteProblem(QStringLiteral("the text ends inside a character reference"));
+        return;
+    default:
+        break;
+    }
+    if (m_currentObject != nullptr && m_roottagged && !m_openLines.empty()) {
+        const qint64 line = m_openLines.back();
+        noteProblemAtLine(QStringLiteral("the element \u201c%1\u201d opened on line %2 is never closed")
+                              .arg(m_currentObject->ident())
+                              .arg(line),
+                          line);
+    }
 }
 
 void CTXMLParser::processCharacter(char16_t c)
@@ -158,6 +216,7 @@ void CTXMLParser::processCharacter(char16_t c)
         if (m_state == Special) {
             if (m_savstate == Tag) {
                 m_valid = false;
+                noteProblem(QStringLiteral("a misplaced \u201c&\u201d inside a tag"));
                 printError(QStringLiteral("Parse Error: misplaced ampersand"));
                 return;
             }
@@ -197,9 +256,12 @@ void CTXMLParser::doInitialCharacter(char16_t c)
             }
         } else {
             m_valid = false;
+            noteProblem(QStringLiteral("the text does not begin with an XML declaration or element"));
         }
         return;
     }
+    if (c == u'<' && m_current.isEmpty())
+        m_tagLine = m_line;
     if (c == u'>') {
         if (prolog) {
             m_valid = true;
@@ -234,6 +296,7 @@ void CTXMLParser::doTagCharacter(char16_t c)
     if (m_quotechar == 0) {
         if (c == u'<') {
             m_valid = false;
+            noteProblem(QStringLiteral("a \u201c<\u201d inside the tag that begins on line %1").arg(m_tagLine));
             printError(QStringLiteral("Parse Error: < found before >"));
             return;
         }
@@ -267,6 +330,7 @@ void CTXMLParser::doSpecialCharacter(char16_t c)
     }
     if (c == u'>' && m_savstate == Tag) {
         printErrorExplanation(QStringLiteral("Invalid escape sequence:"), m_currentspecial);
+        noteProblem(QStringLiteral("an unfinished character reference inside a tag"));
         m_valid = false;
         return;
     }
@@ -324,6 +388,7 @@ void CTXMLParser::dataBegin()
 
 void CTXMLParser::tagBegin()
 {
+    m_tagLine = m_line;
     m_precomment = m_state;
     m_state = Tag;
     m_currentTag.truncate(0);
@@ -374,11 +439,20 @@ bool CTXMLParser::enterElement()
 {
     if (m_depth >= MaxDepth) {
         m_valid = false;
+        noteProblem(QStringLiteral("elements nested more than %1 deep").arg(MaxDepth));
         printError(QStringLiteral("Parse Error: elements nested too deeply"));
         return false;
     }
     ++m_depth;
+    m_openLines.push_back(m_tagLine);
     return true;
+}
+
+void CTXMLParser::leaveElement()
+{
+    --m_depth;
+    if (!m_openLines.empty())
+        m_openLines.pop_back();
 }
 
 QString CTXMLParser::internedIdent(const QString &ident)
@@ -395,21 +469,36 @@ QString CTXMLParser::internedIdent(const QString &ident)
 CTXMLObject *CTXMLParser::openChild(const QString &ident)
 {
     // After the root's close tag no element is open and nothing joins the tree.
-    if (m_currentObject == nullptr || !enterElement())
+    if (m_currentObject == nullptr) {
+        noteProblemAtLine(QStringLiteral("an element after the end of the root element"), m_tagLine);
+        return nullptr;
+    }
+    if (!enterElement())
         return nullptr;
     return m_currentObject->addChildWithIdent(internedIdent(ident)).get();
 }
 
 void CTXMLParser::tagFinish()
 {
+    if (m_quoteSpanLine == 0 && m_tagLine < m_line && m_currentTag.contains(u'\n')
+        && (m_currentTag.contains(u'"') || m_currentTag.contains(u'\'')))
+        m_quoteSpanLine = m_tagLine;
     if (m_currentTag.startsWith(u'/')) {
         const QStringView name = QStringView(m_currentTag).mid(1);
         if (m_currentObject != nullptr && name == m_currentObject->ident()) {
             m_currentObject->setData(removeEOLFrom(m_current));
             m_currentObject = m_currentObject->parent();
-            --m_depth;
+            leaveElement();
         } else {
             m_valid = false;
+            noteProblemAtLine(m_currentObject != nullptr
+                                  ? QStringLiteral("the closing tag \u201c%1\u201d does not match the open element "
+                                                   "\u201c%2\u201d (opened on line %3)")
+                                        .arg(name.toString(), m_currentObject->ident())
+                                        .arg(m_openLines.empty() ? 0 : m_openLines.back())
+                                  : QStringLiteral("the closing tag \u201c%1\u201d comes after the root element closed")
+                                        .arg(name.toString()),
+                              m_tagLine);
             printErrorExplanation(
                 QStringLiteral("Parse Error: mismatched tag"),
                 QStringLiteral("%1 != %2")
@@ -457,7 +546,7 @@ void CTXMLParser::tagFinish()
     if (m_valid && selfClosing && opened != nullptr) {
         m_currentObject = opened->parent();
         m_currentTag = m_currentObject != nullptr ? m_currentObject->ident() : emptyText();
-        --m_depth;
+        leaveElement();
     }
     dataBegin();
 }

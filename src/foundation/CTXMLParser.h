@@ -16,6 +16,9 @@ namespace tessaline {
 // references. It does not validate; it accepts what it can and reports problems
 // to the log. Any text is safe to hand it: nesting is limited, messages per
 // parse are limited, and work and memory grow linearly with the text.
+// Whether the text was well-formed (every tag, quote, comment and element
+// closed, nothing after the root) is kept with the first fault and its line,
+// for readers that must refuse a damaged file rather than take what parsed.
 //
 // Owns: the tree it builds (handed out by root()) and its buffers. Touches: the
 // log. Threads: one parser serves one text on the thread that made it; parsers
@@ -43,6 +46,12 @@ public:
     CTXMLObject::Ptr rootWithData(const QByteArray &bytes);
     CTXMLObject::Ptr parseString(const QString &text);
     CTXMLObject::Ptr root() const { return m_xroot; }
+
+    // After a parse: true when the text was well-formed; else the first fault
+    // ("a "<" inside the tag that begins on line 3") and the line it shows on.
+    bool isWellFormed() const { return m_problem.isNull(); }
+    const QString &problem() const { return m_problem; }
+    qint64 problemLine() const { return m_problemLine; }
 
     static bool isEOL(char16_t c) { return c == u'\n' || c == u'\r'; }
     static bool isWhiteSpace(char16_t c) { return c == u'\t' || c == u' '; }
@@ -83,6 +92,11 @@ private:
 
     CTXMLObject *openChild(const QString &ident);
     bool enterElement();
+    void leaveElement();
+    // Keeps the first fault of the text, at a line.
+    void noteProblemAtLine(const QString &what, qint64 line);
+    void noteProblem(const QString &what) { noteProblemAtLine(what, m_line); }
+    void noteUnfinishedEnd();
     QString internedIdent(const QString &ident);
 
     void printError(const QString &message);
@@ -114,6 +128,15 @@ private:
     char16_t m_stringterminator = 0;
     char16_t m_quotechar = 0;
     int m_depth = 0;
+    // Line of the character being read, of the tag being read and of each
+    // open element (outermost first).
+    qint64 m_line = 1;
+    qint64 m_tagLine = 1;
+    std::vector<qint64> m_openLines;
+    QString m_problem;
+    qint64 m_problemLine = 0;
+    // The first tag whose quoted text ran over a line end.
+    qint64 m_quoteSpanLine = 0;
     int m_reports = 0;
     QHash<QString, QString> m_idents;
 };

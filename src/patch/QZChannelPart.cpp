@@ -114,18 +114,54 @@ std::shared_ptr<CTXMLObject> QZChannelPart::xmlObjectWithPartNumber(qint64 partN
 {
     auto xml = CTXMLObject::objectWithIdent(QString::fromLatin1(kElement));
     xml->addAttributeChildWithIdentIntegerData(QStringLiteral("p"), partNumber);
+    // The file keeps a base and offsets, not addresses: when the addresses
+    // were patched one by one and no longer follow them, both are written as
+    // the addresses give them, so the part reopens exactly as patched.
+    const bool followsBase = addressesFollowBase();
+    const qint64 base = followsBase ? m_baseAddress : lowestPatchedAddress();
     auto list = xml->addChildWithIdent(QStringLiteral("subchannels"));
-    for (const auto &sc : m_subchannels)
-        list->adoptChild(sc->xmlObject());
+    for (const auto &sc : m_subchannels) {
+        qint64 offset = sc->offset();
+        // With nothing patched the reader sets no address: the layout's offsets stay.
+        if (!followsBase && base > 0 && !isVirtualIntensitySubchannel(*sc))
+            offset = sc->address() > 0 ? sc->address() - base : -base;
+        list->adoptChild(sc->xmlObjectWithOffset(offset));
+    }
     xml->addChildWithIdentIfNonNullData(QStringLiteral("type"), m_typeName);
     xml->addChildWithIdentIfNonNullData(QStringLiteral("mode"), m_modelMode);
     xml->addChildWithIdentIfNonNullData(QStringLiteral("kind"), m_kind);
-    xml->addChildWithIdentIntegerData(QStringLiteral("address"), m_baseAddress);
+    xml->addChildWithIdentIntegerData(QStringLiteral("address"), base);
     xml->addChildWithIdentIfNonNullData(QStringLiteral("mixtype"), m_mixType);
     xml->addChildWithIdentIfNonNullData(QStringLiteral("group"), m_group);
     xml->addChildWithIdentIfNonNullData(QStringLiteral("note"), m_note);
     xml->addChildWithIdentIfTrueBOOLData(QStringLiteral("virtual_intensity"), m_intensityIsVirtual);
     return xml;
+}
+
+bool QZChannelPart::addressesFollowBase() const
+{
+    for (const auto &sc : m_subchannels) {
+        // A virtual intensity is never patched; the reader clears it.
+        if (isVirtualIntensitySubchannel(*sc))
+            continue;
+        if (sc->address() > 0) {
+            if (m_baseAddress < 1 || m_baseAddress + sc->offset() != sc->address())
+                return false;
+        } else if (m_baseAddress > 0 && sc->offset() >= 0) {
+            // Would read back patched at base + offset.
+            return false;
+        }
+    }
+    return true;
+}
+
+qint64 QZChannelPart::lowestPatchedAddress() const
+{
+    qint64 lowest = 0;
+    for (const auto &sc : m_subchannels)
+        if (sc->address() > 0 && !isVirtualIntensitySubchannel(*sc) && (lowest == 0 || sc->address() < lowest))
+            lowest = sc->address();
+    return lowest;
 }
 
 // Subchannel lookups and edits.

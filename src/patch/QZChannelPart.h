@@ -48,7 +48,14 @@ public:
     static std::shared_ptr<QZChannelPart> channelPartWithXMLObjectImportMode(const CTXMLObject &xml,
                                                                             qint64 importMode);
     void setupWithXMLObjectImportMode(const CTXMLObject &xml, qint64 importMode);
+    // Written with the base and offsets that rebuild every address: the part's
+    // own when its addresses follow them, else ones computed from the addresses.
     std::shared_ptr<CTXMLObject> xmlObjectWithPartNumber(qint64 partNumber) const;
+    // Every patched parameter sits at base + offset, and none unpatched would
+    // read back patched.
+    bool addressesFollowBase() const;
+    // The lowest address of a patched parameter; 0 when none is patched.
+    qint64 lowestPatchedAddress() const;
 
     QZChannelTemplate *owner() const { return m_owner; }
     void setOwner(QZChannelTemplate *owner) { m_owner = owner; }

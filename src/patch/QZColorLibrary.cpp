@@ -134,10 +134,12 @@ void QZColorLibrary::addEntriesFromXMLObject(CTXMLObject &xml)
         holder = inner.get();
         colors = inner->allChildrenWithIdent(QString::fromLatin1(ColorElement));
     }
-    for (const CTXMLObject::Ptr &child : colors) {
+    m_entries.reserve(m_entries.size() + colors.size());
+    for (const CTXMLObject::Ptr &child : colors)
         m_entries.append(QZColorEntry::colorEntryWithXMLObject(*child));
-        holder->removeChild(child);
-    }
+    // The read elements leave the tree in one pass: one removal per element
+    // would walk the children each time.
+    holder->removeChildrenWithIdent(QString::fromLatin1(ColorElement));
 }
 
 void QZColorLibrary::addEntriesFromArray(const QZColorEntryList &entries)

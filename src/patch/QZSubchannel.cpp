@@ -200,12 +200,12 @@ qint64 QZSubchannel::subindexForDefinedValue(const QString &text) const
     return levelForDefinedValue(text) >= 0.0f ? m_subindex : NotFound;
 }
 
-std::shared_ptr<CTXMLObject> QZSubchannel::xmlObject() const
+std::shared_ptr<CTXMLObject> QZSubchannel::xmlObjectWithOffset(qint64 offset) const
 {
     auto xml = CTXMLObject::objectWithIdent(QString::fromLatin1(kElement));
     xml->addAttributeChildWithIdentIntegerData(QStringLiteral("si"), m_subindex);
     xml->addChildWithIdentIfNonNullData(QStringLiteral("k"), m_key);
-    xml->addChildWithIdentIntegerData(QStringLiteral("d"), m_offset);
+    xml->addChildWithIdentIntegerData(QStringLiteral("d"), offset);
     if (m_resolution > 1) {
         xml->addChildWithIdentIntegerData(QStringLiteral("bytes"), m_resolution);
         if (m_fineOffset != 1)
@@ -253,7 +253,13 @@ std::shared_ptr<QZSubchannel> QZSubchannel::subchannelWithXMLObject(const CTXMLO
         sc->setOffset(offset);
         return sc;
     }
-    sc->validateAndSetOffset(offset);
+    // A far offset is what the writer stores for a parameter patched away from
+    // its part's base; clamping it would move that parameter on every reopen.
+    const bool farAddress = offset > kMaximumOffset && baseAddress > 0 && baseAddress + offset <= QZMaximumDMXAddress;
+    if (farAddress)
+        sc->setOffset(offset);
+    else
+        sc->validateAndSetOffset(offset);
     if ((importMode & QZChannelsSetup::kImportAddresses) && baseAddress > 0) {
         const qint64 address = baseAddress + sc->offset();
         if (sc->acceptAddress(address))

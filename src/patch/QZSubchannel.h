@@ -90,10 +90,14 @@ public:
     qint64 subindexForDefinedValue(const QString &text) const;
 
     // "sc"; the address is not stored, the part rebuilds it from its base.
-    std::shared_ptr<CTXMLObject> xmlObject() const;
+    std::shared_ptr<CTXMLObject> xmlObject() const { return xmlObjectWithOffset(m_offset); }
+    // The same, written with the offset the part computed for its file.
+    std::shared_ptr<CTXMLObject> xmlObjectWithOffset(qint64 offset) const;
     // nullptr without "si". With the import bit 64 the address becomes base +
     // offset; an offset saved negative (a parameter left unpatched in a patched
-    // part) reads back unpatched.
+    // part) reads back unpatched. Offsets beyond 511 are kept when base +
+    // offset is an address (a parameter patched in another universe from its
+    // part's base), else clamped.
     static std::shared_ptr<QZSubchannel> subchannelWithXMLObject(const CTXMLObject &xml, qint64 baseAddress,
                                                                  qint64 importMode);
 

@@ -1,9 +1,47 @@
 #include "platform/CTSafeFile.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include <unistd.h>
+
 namespace tessaline {
+
+namespace {
+
+// Writes every byte and flushes it to the disk; 0, or the errno of the failure
+// (a disk that fills on the flush, as network disks do, is a failure too).
+int writeAllAndSync(int fd, const QByteArray &bytes)
+{
+    if (fd < 0)
+        return EBADF;
+    const char *next = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(std::min<qint64>(left, qint64(1) << 30)));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return ENOSPC;
+        next += written;
+        left -= written;
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+QString systemReason(int failure)
+{
+    return QString::fromStdString(std::error_code(failure, std::generic_category()).message());
+}
+
+} // namespace
 
 bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *error,
                      const std::function<void(QSaveFile &)> &beforeCommit)
@@ -15,19 +53,21 @@ bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *erro
             error->domain = QString::fromLatin1(kCTDocumentErrorDomain);
             error->code = kCTDocumentErrorParam;
             error->localizedDescription =
-                QStringLiteral("The file \u201c%1\u201d could not be saved.").arg(QFileInfo(path).fileName());
+                QStringLiteral("The file \u201c%1\u201d could not be saved.").arg(QDir::toNativeSeparators(path));
             error->localizedFailureReason = reason;
         }
         return false;
     };
     if (path.isEmpty())
         return fail(QStringLiteral("No file name was given."));
-    if (!file.open(QIODevice::WriteOnly))
+    // The bytes go straight to the temporary file's descriptor, where the
+    // system's reason ("No space left on device") is still known: Qt's own
+    // write loses it when part of the data was written and says "Unknown error".
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    if (const int failure = writeAllAndSync(file.handle(), bytes)) {
         file.cancelWriting();
-        return fail(reason);
+        return fail(systemReason(failure));
     }
     if (beforeCommit)
         beforeCommit(file);

@@ -13,8 +13,9 @@ namespace tessaline {
 
 // Writes a whole file through QSaveFile: the old file stays byte for byte as
 // it was unless every byte reached the disk and the rename succeeded. No direct
-// write fallback. On failure the error (when asked for) says what failed and
-// why, and false comes back. beforeCommit, when given, runs after the bytes are
+// write fallback. On failure the error (when asked for) names the file by its
+// path and gives the system's reason ("No space left on device"), and false
+// comes back. beforeCommit, when given, runs after the bytes are
 // written and before the commit (it may cancel the write).
 // Any thread; one call per file at a time.
 bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *error = nullptr,

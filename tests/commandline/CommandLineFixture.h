@@ -93,11 +93,9 @@ protected:
         manager.runPass();
         drainEvents();
     }
-    QByteArray showFile()
-    {
-        CTError error;
-        return doc.dataOfTypeError(QString::fromLatin1(QZCueDocument::kShowFileType), &error).value_or(QByteArray());
-    }
+    // The show file of the model as it stands: a save would first track and
+    // mark every cue, changing the show it is asked to show.
+    QByteArray showFile() { return doc.xmlObject()->nsdataWithDocType(QString()); }
 
     std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
     QZFadeBufferManager manager{false, clock};

@@ -1,6 +1,7 @@
 #include "CueFixture.h"
 
 #include "cues/QZGroup.h"
+#include "cues/QZCueListParser.h"
 #include "cues/QZGroupList.h"
 #include "cues/QZSubList.h"
 
@@ -249,4 +250,80 @@ TEST(QZCueList, RecordTrackAndPlay)
     EXPECT_TRUE(htp[pan]);
     EXPECT_EQ(levels[show.setup->outputIndexForChannelSubindex(3, 0)], 100);
     EXPECT_EQ(list.csvString(), "Cue,Up,Down,Follow,Wait Up,Wait Down,Link\n1,5,5,,,,\n2,5,5,,,,\n3,5,5,,,,\n");
+}
+
+// Lookups go through an index: it must follow every change of the list and of
+// its cues' numbers as a walk over the cues would.
+TEST(QZCueList, LookupsFollowEveryChangeOfTheList)
+{
+    ListFixture show({1, 2, 3});
+    QZCueList &list = show.list();
+    const auto two = list.existingCueForCueNumber(2);
+    ASSERT_TRUE(two);
+    // A number changed behind the list's back.
+    two->setNumber(7);
+    EXPECT_EQ(list.existingCueForCueNumber(2), nullptr);
+    EXPECT_EQ(list.existingCueForCueNumber(7), two);
+    // Sorting moves it to the end; positions follow.
+    list.sortCues();
+    EXPECT_EQ(numbers(list), (QStringList{"1", "3", "7"}));
+    EXPECT_EQ(list.indexOfCue(two.get()), 2);
+    // Appends after a lookup, out of order, are found and sorted.
+    list.cueForCueNumberCreateChannelsSetup(5, true, show.setup.get());
+    list.cueForCueNumberCreateChannelsSetup(0.5f, true, show.setup.get());
+    EXPECT_TRUE(list.existingCueForCueNumber(5));
+    list.sortCues();
+    EXPECT_EQ(numbers(list), (QStringList{"0.5", "1", "3", "5", "7"}));
+    // Deleting and replacing.
+    list.deleteCue(list.existingCueForCueNumber(3));
+    EXPECT_EQ(list.existingCueForCueNumber(3), nullptr);
+    EXPECT_EQ(list.indexOfCue(list.existingCueForCueNumber(5).get()), 2);
+    auto fresh = list.existingCueForCueNumber(1)->copy();
+    fresh->setNumber(1);
+    const auto old = list.existingCueForCueNumber(1);
+    list.replaceCueWithCue(old, fresh);
+    EXPECT_EQ(list.existingCueForCueNumber(1), fresh);
+    EXPECT_EQ(list.indexOfCue(old.get()), QZCue::kNotFound);
+    // A whole new array.
+    list.setCues({fresh});
+    EXPECT_EQ(list.existingCueForCueNumber(5), nullptr);
+    EXPECT_EQ(list.indexOfCue(fresh.get()), 0);
+    // Two cues within the tolerance: the first in the list wins, as before.
+    auto near = fresh->copy();
+    near->setNumber(1.0004f);
+    list.setCues({near, fresh});
+    EXPECT_EQ(list.existingCueForCueNumber(1), near);
+}
+
+TEST(QZCueList, PartsAreFoundByNameAfterTheirListChanges)
+{
+    ListFixture show({1});
+    const auto cue = show.list().existingCueForCueNumber(1);
+    ASSERT_EQ(cue->partForNameCreate(QStringLiteral("3"), false), nullptr);
+    const auto three = cue->partForNameCreate(QStringLiteral("3"), true);
+    const auto two = cue->partForNameCreate(QStringLiteral("2"), true);
+    EXPECT_EQ(cue->partForNameCreate(QStringLiteral("3"), true), three);
+    EXPECT_EQ(cue->indexOfPartNameCreate(QStringLiteral("2"), false), 2);
+    EXPECT_EQ(cue->numberOfParts(), 2);
+    cue->setParts({two});
+    EXPECT_EQ(cue->partForNameCreate(QStringLiteral("3"), false), nullptr);
+    EXPECT_EQ(cue->indexOfPartNameCreate(QStringLiteral("2"), false), 1);
+    cue->flattenParts();
+    EXPECT_EQ(cue->partForNameCreate(QStringLiteral("2"), false), nullptr);
+    EXPECT_NE(cue->partForNameCreate(QStringLiteral("2"), true), two);
+}
+
+TEST(QZCueList, ManyPartsOfOneCueAreRead)
+{
+    ListFixture show({});
+    QString text = QStringLiteral("Cue 1\nUp 5\n");
+    for (int p = 2; p <= 201; ++p)
+        text += QStringLiteral("Part %1\nUp %2\n").arg(p).arg(p % 9);
+    QZCueListParser parser(show.doc.cues(), show.setup, false, nullptr);
+    parser.setHighestChannel(show.setup->numberOfChannels());
+    ASSERT_TRUE(parser.processString(text + QStringLiteral("ENDDATA\n")));
+    const auto cue = show.doc.cues()->existingCueForCueNumber(1);
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(cue->numberOfParts(), 200);
+    EXPECT_EQ(cue->partForNameCreate(QStringLiteral("200"), false)->cuetime().up(), 200 % 9);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tessaline;
 
 TEST(QZCueTime, NewTimeAndClamping)
@@ -33,6 +35,10 @@ TEST(QZCueTime, FormattedTime)
     };
     for (const auto &c : cases)
         EXPECT_EQ(QZCueTime::cueFormattedTime(c.t), QString::fromLatin1(c.text)) << c.t;
+    // No time is the empty text, not a null one.
+    EXPECT_FALSE(QZCueTime::cueFormattedTime(-1).isNull());
+    EXPECT_FALSE(QZCueTime::cueFormattedTime(std::nan("")).isNull());
+    EXPECT_FALSE(QZCueTime().upDelayString().isNull());
 }
 
 TEST(QZCueTime, FormattedFloat)

@@ -7,6 +7,7 @@
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZSubindexList.h"
 #include "patch/QZSubindexRef.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
@@ -152,6 +153,48 @@ TEST_F(DocumentModelTest, PatchLockAndUndoableDefaultTimes)
     EXPECT_EQ(doc.defaultFadeTimeString(), QStringLiteral("2.500000"));
     doc.undoManager().undo();
     EXPECT_EQ(doc.defaultFadeTimeString(), before);
+
+    // The plain setters take a text's float value and register nothing.
+    doc.undoManager().removeAllActions();
+    doc.setDefaultFadeTime(QStringLiteral("3.25"));
+    doc.setDefaultDownFadeTime(QStringLiteral(" 7s"));
+    doc.setDefaultDelayTime(QStringLiteral("x"));
+    EXPECT_EQ(doc.cues()->defaultUpTime(), 3.25f);
+    EXPECT_EQ(doc.cues()->defaultDownTime(), 7.0f);
+    EXPECT_EQ(doc.cues()->defaultDelayTime(), 0.0f);
+    EXPECT_FALSE(doc.undoManager().canUndo());
+    // Each undoable form brings back its own old text, down and delay too.
+    doc.undoManager().beginUndoGrouping();
+    doc.setUndoableDefaultDownFadeTimeString(QStringLiteral("1"));
+    doc.setUndoableDefaultDelayTimeString(QStringLiteral("2"));
+    doc.undoManager().endUndoGrouping();
+    EXPECT_EQ(doc.defaultDownFadeTimeString(), QStringLiteral("1.000000"));
+    EXPECT_EQ(doc.defaultDelayTimeString(), QStringLiteral("2.000000"));
+    doc.undoManager().undo();
+    EXPECT_EQ(doc.cues()->defaultDownTime(), 7.0f);
+    EXPECT_EQ(doc.cues()->defaultDelayTime(), 0.0f);
+    doc.undoManager().redo();
+    EXPECT_EQ(doc.cues()->defaultDownTime(), 1.0f);
+    EXPECT_EQ(doc.cues()->defaultDelayTime(), 2.0f);
+}
+
+TEST_F(DocumentModelTest, SubindexListsCanBeReplaced)
+{
+    auto user = QZSubindexList::emptySubindexList();
+    user->addSubindexRefWithSubindexIndexKey(1001, 0, QStringLiteral("Haze"));
+    doc.setUserDefinedSubchannels(user);
+    EXPECT_EQ(doc.userDefinedSubchannels(), user);
+    doc.updateSubindexList();
+    EXPECT_EQ(doc.subindexForTitle(QStringLiteral("Haze")), 1001);
+    EXPECT_EQ(doc.titleForSubindex(1001), QStringLiteral("Haze"));
+
+    auto list = QZSubindexList::emptySubindexList();
+    doc.setSubindexList(list);
+    EXPECT_EQ(doc.subindexList(), list);
+    doc.setSubindexList(nullptr);
+    doc.setUserDefinedSubchannels(nullptr);
+    EXPECT_EQ(doc.subindexList(), list);
+    EXPECT_EQ(doc.userDefinedSubchannels(), user);
 }
 
 TEST_F(DocumentModelTest, PatchChangesRebuildTheOutputSlots)

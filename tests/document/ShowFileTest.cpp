@@ -1,6 +1,7 @@
 #include "common/XMLChildNames.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZCueListParser.h"
 #include "cues/QZLiveCue.h"
 #include "document/CTNote.h"
 #include "document/CTNotes.h"
@@ -12,6 +13,7 @@
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
 #include "platform/CTAttributedString.h"
 #include "platform/CTSafeFile.h"
 #include "platform/CTUndoManager.h"
@@ -133,7 +135,9 @@ TEST_F(ShowFileTest, SaveOpenSaveIsIdenticalAndKeepsLaterElements)
     QZCueDocument doc;
     doc.windowControllerDidLoadNib();
     const auto setup = doc.channelsSetup();
-    doc.cues()->cueForCueNumberCreateChannelsSetup(2.5f, true, setup.get())->setChannelSubindexLevel(3, 0, 100);
+    const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(2.5f, true, setup.get());
+    cue->setChannelSubindexLevel(3, 0, 100);
+    cue->setChannelSubindexMark(3, 0, true);
     doc.groups()->cueForCueNumberCreateChannelsSetup(4, true, setup.get())->setChannelSubindexLevel(7, 0, 40);
     doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, setup.get())->setChannelSubindexLevel(9, 0, 60);
     CTError error;
@@ -591,7 +595,8 @@ TEST_F(ShowFileTest, OlderFilesMarkTheirCueDifferences)
     const auto second = doc.cues()->cueForCueNumberCreateChannelsSetup(2, true, setup);
     second->setChannelSubindexLevel(1, 0, 100);
     second->setChannelSubindexLevel(2, 0, 50);
-    const QByteArray current = dataOf(doc);
+    // The tree as it stands: a save would mark the differences itself first.
+    const QByteArray current = doc.xmlObject()->nsdataWithDocType(QString());
     struct Case
     {
         const char *name;
@@ -614,4 +619,111 @@ TEST_F(ShowFileTest, OlderFilesMarkTheirCueDifferences)
         EXPECT_FALSE(cue->markForChannelSubindex(1, 0)) << c.name;        // the same as in cue 1
     }
     EXPECT_TRUE(presenter->messages.isEmpty());
+}
+
+TEST_F(ShowFileTest, SavingTracksAndMarksEveryCueFirst)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    ASSERT_TRUE(doc.trackingMode());
+    const auto setup = doc.channelsSetup().get();
+    const auto first = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, setup);
+    first->setChannelSubindexLevel(1, 0, 50);
+    first->setChannelSubindexMark(1, 0, true);
+    const auto second = doc.cues()->cueForCueNumberCreateChannelsSetup(2, true, setup);
+    second->setChannelSubindexLevel(2, 0, 100);
+    second->setChannelSubindexMark(2, 0, true);
+    // A group preset in cue 3 is applied before the save as well.
+    const auto group = doc.groups()->cueForCueNumberCreateChannelsSetup(5, true, setup);
+    group->setChannelSubindexLevel(4, 0, 100);
+    group->setChannelSubindexMark(4, 0, true);
+    const auto third = doc.cues()->cueForCueNumberCreateChannelsSetup(3, true, setup);
+    third->addPreset(QStringLiteral("5@40"));
+
+    CTError error;
+    ASSERT_TRUE(doc.saveDocumentAs(path(QStringLiteral("tracked.qzcues")), &error));
+    QZCueDocument opened;
+    ASSERT_TRUE(opened.readFromURLOfTypeError(path(QStringLiteral("tracked.qzcues")), kType, &error));
+    const auto cue2 = opened.cueForString(QStringLiteral("2"));
+    const auto cue3 = opened.cueForString(QStringLiteral("3"));
+    ASSERT_TRUE(cue2 && cue3);
+    EXPECT_NEAR(cue2->levelForChannelSubindex(1, 0), 50, 0.5); // tracked from cue 1
+    EXPECT_FALSE(cue2->markForChannelSubindex(1, 0));
+    EXPECT_TRUE(cue2->markForChannelSubindex(2, 0)); // differs from cue 1
+    EXPECT_NEAR(cue3->levelForChannelSubindex(2, 0), 100, 0.5);
+    EXPECT_NEAR(cue3->levelForChannelSubindex(4, 0), 40, 0.5); // from the group preset
+    EXPECT_TRUE(cue3->markForChannelSubindex(4, 0));
+}
+
+TEST_F(ShowFileTest, DamagedFilesAreRefusedNamingTheFaultAndItsLine)
+{
+    const QString fixture = QStringLiteral(TESSALINE_TEST_DATA_DIR "/document/rich_show.qzcues");
+    const QByteArray good = bytesOf(fixture);
+    ASSERT_NE(good.indexOf("<chan n=\"2\">"), -1);
+    ASSERT_NE(good.indexOf("<number_of_channels>4<"), -1);
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        const char *what; // a part of the reason
+        int line;
+    };
+    const QList<Case> cases{
+        // The quote never closes: the rest of the file would become one attribute.
+        {"unclosed quote", replaced(good, "<chan n=\"2\">", "<chan n=\"2>"), "closing quote missing", 33},
+        {"unclosed tag", replaced(good, "<venue>", "<venue"), "inside the tag", 11},
+        {"mismatched close", replaced(good, "</venue>", "</vneue>"), "does not match", 11},
+        {"unclosed element", replaced(good, "</channels_setup>", ""), "channels_setup", 0},
+        {"second root", good + "<qzcues>\n</qzcues>\n", "after the end of the root", 0},
+        {"count is a word", replaced(good, "<number_of_channels>4<", "<number_of_channels>lots<"), "lots", 17},
+        {"count is nan", replaced(good, "<number_of_channels>4<", "<number_of_channels>nan<"), "nan", 17},
+        {"count has an exponent", replaced(good, "<number_of_channels>4<", "<number_of_channels>1e9<"), "1e9", 17},
+        {"count is a fraction", replaced(good, "<number_of_channels>4<", "<number_of_channels>4.5<"), "4.5", 17},
+        {"count is empty", replaced(good, "<number_of_channels>4<", "<number_of_channels><"), "number of channels", 17},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.data, good) << c.name;
+        const QString file = path(QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".qzcues"));
+        ASSERT_TRUE(writeFileSafely(file, c.data));
+        QZCueDocument doc;
+        doc.settings().setShow(QStringLiteral("kept"));
+        CTError error;
+        EXPECT_FALSE(doc.readFromURLOfTypeError(file, kType, &error)) << c.name;
+        const QString reason = error.localizedFailureReason;
+        EXPECT_TRUE(reason.contains(QLatin1String(c.what))) << c.name << ": " << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QLatin1String("line"))) << c.name << ": " << reason.toStdString();
+        if (c.line > 0) {
+            EXPECT_TRUE(reason.contains(QStringLiteral("line %1").arg(c.line))) << c.name << ": " << reason.toStdString();
+        }
+        // Nothing of the damaged file was taken, and the file is as it was.
+        EXPECT_EQ(doc.settings().show(), QStringLiteral("kept")) << c.name;
+        EXPECT_TRUE(doc.fileURL().isEmpty()) << c.name;
+        EXPECT_EQ(bytesOf(file), c.data) << c.name;
+    }
+    // Blanks around a well-formed count are fine.
+    QZCueDocument doc;
+    CTError error;
+    EXPECT_TRUE(doc.readFromDataOfTypeError(replaced(good, "<number_of_channels>4<", "<number_of_channels> 4 <"),
+                                            kType, &error))
+        << error.localizedFailureReason.toStdString();
+    EXPECT_EQ(doc.numberOfChannels(), 4);
+}
+
+TEST_F(ShowFileTest, APatchImportedAcrossUniversesSavesAndReopensByteForByte)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    auto parser = QZCueListParser::parserWithCueListChannelsSetupAllowPatchTranslations(doc.cues(), doc.channelsSetup(),
+                                                                                        true, nullptr);
+    ASSERT_TRUE(parser->parseData("$$sPatch 1 11.1<1000@100\n"));
+    doc.updateAllForChannelsSetup();
+    ASSERT_EQ(doc.channelsSetup()->subchannelForNumberSubindex(11, 1)->address(), 1000);
+    CTError error;
+    ASSERT_TRUE(doc.saveDocumentAs(path(QStringLiteral("first.qzcues")), &error));
+    QZCueDocument opened;
+    ASSERT_TRUE(opened.readFromURLOfTypeError(path(QStringLiteral("first.qzcues")), kType, &error));
+    EXPECT_EQ(opened.channelsSetup()->subchannelForNumberSubindex(11, 0)->address(), 11);
+    EXPECT_EQ(opened.channelsSetup()->subchannelForNumberSubindex(11, 1)->address(), 1000);
+    ASSERT_TRUE(opened.saveDocumentAs(path(QStringLiteral("second.qzcues")), &error));
+    EXPECT_EQ(bytesOf(path(QStringLiteral("second.qzcues"))), bytesOf(path(QStringLiteral("first.qzcues"))));
 }

@@ -29,6 +29,10 @@ TEST_P(DelimitedParse, GivesTheExpectedLines)
     ASSERT_EQ(result.has_value(), c.expected.has_value());
     if (result) {
         EXPECT_EQ(*result, *c.expected);
+        // An empty field is "", never a null text (null means no field).
+        for (const auto &line : *result)
+            for (const QString &field : line)
+                EXPECT_FALSE(field.isNull());
     }
 }
 

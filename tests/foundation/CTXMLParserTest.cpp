@@ -402,3 +402,37 @@ TEST_F(CTXMLParserTest, HugeEntityRunsStayLinearAndQuiet)
     }
     EXPECT_TRUE(logText().contains("further XML messages suppressed"));
 }
+
+TEST(CTXMLParserWellFormed, FirstFaultAndItsLine)
+{
+    const struct {
+        const char *text;
+        bool wellFormed;
+        qint64 line;
+    } cases[] = {
+        {"<a>\n<b>x</b>\n</a>\n", true, 0},
+        {"<?xml version=\"1.0\"?>\n<a>\n<b k=\"1\" />\n<!-- note -->\n</a>\n", true, 0},
+        {"<a>\n<b k=\"1>\n<c>x</c>\n</a>\n", false, 2},  // the quote swallows the rest
+        {"<a>\n<b>x</b>\n", false, 1},                   // the root never closes
+        {"<a>\n<b>\n<c>x</c>\n</a>\n", false, 4},         // </a> while <b> is open
+        {"<a>\n</a>\n<b>\n</b>\n", false, 3},             // a second root
+        {"<a>\n<!-- open\n</a>\n", false, 2},             // a comment never closed
+        {"<a>\n<b x\n", false, 2},                        // a tag never closed
+        {"<a>\n<b <c>\n</a>\n", false, 2},                // "<" inside a tag
+    };
+    for (const auto &c : cases) {
+        CTXMLParser parser;
+        parser.parseString(QString::fromLatin1(c.text));
+        EXPECT_EQ(parser.isWellFormed(), c.wellFormed) << c.text;
+        if (!c.wellFormed) {
+            EXPECT_EQ(parser.problemLine(), c.line) << c.text << " " << parser.problem().toStdString();
+            EXPECT_FALSE(parser.problem().isEmpty()) << c.text;
+        }
+    }
+    // The tolerant reading still hands out what it parsed; the strict one refuses.
+    const QByteArray cut("<a>\n<b>x</b>\n");
+    EXPECT_TRUE(CTXMLObject::rootWithData(cut));
+    QString problem;
+    EXPECT_FALSE(CTXMLObject::wellFormedRootWithData(cut, &problem));
+    EXPECT_TRUE(problem.contains(QLatin1String("line 1"))) << problem.toStdString();
+}

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 using namespace tessaline;
 
 namespace {
@@ -314,4 +317,66 @@ TEST(QZChannelsSetup, insertAndRemoveChannels)
     setup->setNumberOfChannels(2048);
     EXPECT_EQ(setup->insertNewChannelAt(0), nullptr);
     EXPECT_EQ(setup->numberOfChannels(), 2048);
+}
+
+// Whatever a user patches reopens at the same addresses, and the second save
+// is byte for byte the first.
+TEST(QZChannelsSetup, everyPatchReopensAtItsAddressesAndSavesBackIdentical)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(QZChannelsSetup &)> edit;
+        std::vector<std::tuple<qint64, qint64, qint64>> addresses; // channel, subindex, address
+    };
+    const std::vector<Case> cases{
+        {"scroller in another universe, offsets found",
+         [](QZChannelsSetup &s) {
+             s.doPatchChannelDimmerLevel(QStringLiteral("11.1"), QStringLiteral("1000"), QString());
+             s.findBaseAddressAndOffsets();
+         },
+         {{11, 0, 11}, {11, 1, 1000}}},
+        {"scroller in another universe, offsets stale",
+         [](QZChannelsSetup &s) {
+             s.doPatchChannelDimmerLevel(QStringLiteral("11.1"), QStringLiteral("1000"), QStringLiteral("100"));
+         },
+         {{11, 0, 11}, {11, 1, 1000}}},
+        {"scroller below its dimmer",
+         [](QZChannelsSetup &s) { s.doPatchChannelDimmerLevel(QStringLiteral("12.1"), QStringLiteral("3"), QString()); },
+         {{12, 0, 12}, {12, 1, 3}}},
+        {"last address of the last universe",
+         [](QZChannelsSetup &s) {
+             s.doPatchChannelDimmerLevel(QStringLiteral("2.1"), QStringLiteral("6144"), QString());
+         },
+         {{2, 0, 2}, {2, 1, 6144}}},
+        {"dimmer unpatched, scroller kept",
+         [](QZChannelsSetup &s) {
+             s.doPatchChannelDimmerLevel(QStringLiteral("5.1"), QStringLiteral("700"), QString());
+             s.subchannelForNumberSubindex(5, 0)->clearPatch();
+         },
+         {{5, 0, 0}, {5, 1, 700}}},
+        {"mover moved one parameter",
+         [](QZChannelsSetup &s) {
+             addMover(s, 3, 100);
+             s.subchannelForNumberSubindex(3, 4)->setAddress(2000);
+         },
+         {{3, 2, 101}, {3, 4, 2000}}},
+    };
+    for (const Case &c : cases) {
+        auto setup = oneToOnePatch(20);
+        c.edit(*setup);
+        setup->makeSubchannelRefs();
+        for (const auto &[channel, subindex, address] : c.addresses)
+            ASSERT_EQ(setup->subchannelForNumberSubindex(channel, subindex)->address(), address) << c.name;
+        const QString first = setup->xmlObject()->xmlString();
+        const auto root = CTXMLObject::rootWithString(first);
+        ASSERT_NE(root, nullptr);
+        auto back = QZChannelsSetup::channelsSetupWithXMLObject(*root, 0, QZChannelsSetup::kShowFileImportMode);
+        back->makeSubchannelRefs();
+        for (const auto &[channel, subindex, address] : c.addresses)
+            EXPECT_EQ(back->subchannelForNumberSubindex(channel, subindex)->address(), address)
+                << c.name << ": channel " << channel << "." << subindex;
+        EXPECT_EQ(back->checkPatch(), QString()) << c.name;
+        EXPECT_EQ(back->xmlObject()->xmlString(), first) << c.name;
+    }
 }

@@ -162,9 +162,9 @@ TEST(QZSubchannel, XMLElementRoundTrips)
 
 TEST(QZSubchannel, ReadingChecksWhatTheFileSays)
 {
-    const auto read = [](const char *text, qint64 mode) {
+    const auto read = [](const char *text, qint64 mode, qint64 base = 1) {
         const auto root = CTXMLObject::rootWithString(QString::fromLatin1(text));
-        return root ? QZSubchannel::subchannelWithXMLObject(*root, 1, mode) : nullptr;
+        return root ? QZSubchannel::subchannelWithXMLObject(*root, base, mode) : nullptr;
     };
     EXPECT_EQ(read("<sc>\n<d>1</d>\n</sc>\n", 64), nullptr);
     // A reversed 16-bit parameter at address 1 with a bad fine offset keeps fine offset 1.
@@ -172,9 +172,16 @@ TEST(QZSubchannel, ReadingChecksWhatTheFileSays)
     ASSERT_NE(bad, nullptr);
     EXPECT_EQ(bad->fineOffset(), 1);
     EXPECT_EQ(bad->address(), 1);
+    // An offset beyond 511 that still lands on an address is a parameter
+    // patched away from its base: kept. One beyond the last address is clamped.
     const auto big = read("<sc si=\"2\">\n<d>900</d>\n<bytes>7</bytes>\n</sc>\n", 64);
-    EXPECT_EQ(big->offset(), 511);
+    EXPECT_EQ(big->offset(), 900);
+    EXPECT_EQ(big->address(), 901);
     EXPECT_EQ(big->resolution(), 1);
+    const auto beyond = read("<sc si=\"2\">\n<d>900</d>\n</sc>\n", 64, 6000);
+    EXPECT_EQ(beyond->offset(), 511);
+    EXPECT_EQ(beyond->address(), 0); // 6511 is no address
+    EXPECT_EQ(read("<sc si=\"2\">\n<d>900</d>\n</sc>\n", 64, 0)->offset(), 511);
     // Without the address bit the address stays unpatched.
     EXPECT_EQ(read("<sc si=\"2\">\n<d>3</d>\n</sc>\n", 8)->address(), 0);
     // A negative offset was saved for an unpatched parameter and reads back so.

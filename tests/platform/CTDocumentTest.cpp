@@ -5,10 +5,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace tessaline;
 
@@ -186,4 +191,45 @@ TEST(CTDocument, OpenAndRevertFailuresSayWhatFailed)
     EXPECT_FALSE(doc.revertDocumentToSaved(&error));
     EXPECT_EQ(doc.text, QStringLiteral("edited again"));
     EXPECT_TRUE(doc.isDocumentEdited());
+}
+
+// A save onto a full disk: run in a user and mount namespace of its own over
+// a 64 KiB tmpfs (this program again, told where the small disk is).
+TEST(CTSafeFileFullDisk, ReportsTheSystemReasonAndThePathAndKeepsTheFile)
+{
+    const QString smallDisk = qEnvironmentVariable("TESSALINE_FULL_DISK_DIR");
+    if (smallDisk.isEmpty()) {
+        QTemporaryDir mountPoint;
+        ASSERT_TRUE(mountPoint.isValid());
+        const QString mount = QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$0\"");
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                 mount, mountPoint.path()});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+            GTEST_SKIP() << "no user and mount namespace here to make a small disk in";
+        }
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     mount + QStringLiteral(" && TESSALINE_FULL_DISK_DIR=\"$0\" exec \"$1\" "
+                                            "--gtest_filter=CTSafeFileFullDisk.*"),
+                     mountPoint.path(), QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+        return;
+    }
+    const QString path = QDir(smallDisk).filePath(QStringLiteral("show.qzcues"));
+    const QByteArray original(8 * 1024, 'o');
+    ASSERT_TRUE(writeFileSafely(path, original));
+    // Part of the new file fits before the disk is full: the most common case.
+    CTError error;
+    EXPECT_FALSE(writeFileSafely(path, QByteArray(200 * 1024, 'n'), &error));
+    EXPECT_EQ(error.localizedFailureReason, QString::fromLocal8Bit(strerror(ENOSPC)));
+    EXPECT_TRUE(error.localizedDescription.contains(path)) << error.localizedDescription.toStdString();
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original);
+    // No half-written temporary file is left to fill the disk.
+    EXPECT_EQ(QDir(smallDisk).entryList(QDir::Files), QStringList{QStringLiteral("show.qzcues")});
 }
