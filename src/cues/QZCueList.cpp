@@ -15,8 +15,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 namespace tessaline {
+
+namespace {
+
+// Membership edits of a show's list happen under the show's live-state lock:
+// the output pass may be walking the sub list at that moment.
+std::unique_lock<std::recursive_mutex> membershipLock(const QZCueDocumentInterface *document)
+{
+    return document ? std::unique_lock<std::recursive_mutex>(document->liveStateLock())
+                    : std::unique_lock<std::recursive_mutex>();
+}
+
+} // namespace
 
 QZCueList::QZCueList(QZCueDocumentInterface *owner) : m_owner(owner) {}
 
@@ -43,7 +56,8 @@ void QZCueList::setCues(Cues cues)
 {
     // The cached cue may be leaving with the old array.
     m_cachedcue.reset();
-    m_cues = std::move(cues);
+    const auto guard = membershipLock(m_owner);
+    std::swap(m_cues, cues);
 }
 
 std::shared_ptr<QZChannelsSetup> QZCueList::channelsSetup() const
@@ -98,7 +112,10 @@ std::shared_ptr<QZCue> QZCueList::cueForCueNumberCreateChannelsSetup(float numbe
     auto cue = createCueWithDocumentChannelsSetupUptimeDowntime(document(), setup, defaultUpTime(),
                                                                 defaultDownTime());
     cue->setNumber(number);
-    m_cues.push_back(cue);
+    {
+        const auto guard = membershipLock(m_owner);
+        m_cues.push_back(cue);
+    }
     m_cachedcue = cue;
     return cue;
 }
@@ -222,6 +239,7 @@ std::shared_ptr<QZCue> QZCueList::initialCue()
     auto cue = createCueWithDocumentChannelsSetupUptimeDowntime(document(), setup.get(), defaultUpTime(),
                                                                 defaultDownTime());
     cue->setNumber(numberForInitialCue());
+    const auto guard = membershipLock(m_owner);
     m_cues.push_back(cue);
     return cue;
 }
@@ -285,6 +303,7 @@ bool QZCueList::addCue(const std::shared_ptr<QZCue> &cue)
 {
     if (!cue || existingCueForCueNumber(cue->number()))
         return false;
+    const auto guard = membershipLock(m_owner);
     m_cues.push_back(cue);
     cue->setDocument(document());
     sortCues();
@@ -311,6 +330,7 @@ std::shared_ptr<QZCue> QZCueList::deleteCue(const std::shared_ptr<QZCue> &cue)
     const qint64 index = indexOfCue(cue.get());
     if (index == QZCue::kNotFound)
         return cue;
+    const auto guard = membershipLock(m_owner);
     if (m_cues.size() > 1) {
         willRemoveCue(cue.get());
         m_cues.erase(m_cues.begin() + index);
@@ -326,6 +346,7 @@ void QZCueList::replaceCueWithCue(const std::shared_ptr<QZCue> &oldCue, const st
 {
     if (!newCue || oldCue == newCue || indexOfCue(oldCue.get()) == QZCue::kNotFound)
         return;
+    const auto guard = membershipLock(m_owner);
     const qint64 present = indexOfCue(newCue.get());
     if (present != QZCue::kNotFound) {
         // A cue moved onto another's number: take it out first, then find the old place.
@@ -344,8 +365,10 @@ void QZCueList::sortCues()
         return a->compareNumber(*b) < 0;
     };
     // Readers sort after every entry; a list already in order costs one pass.
-    if (!std::is_sorted(m_cues.begin(), m_cues.end(), lower))
+    if (!std::is_sorted(m_cues.begin(), m_cues.end(), lower)) {
+        const auto guard = membershipLock(m_owner);
         std::stable_sort(m_cues.begin(), m_cues.end(), lower);
+    }
 }
 
 // ---- patch changes ----
@@ -393,6 +416,7 @@ void QZCueList::mergeCuesHTPFromCuesTakeNonIntensity(const QZCueList &other, boo
         auto copied = cue->copy();
         copied->setDocument(document());
         copied->updateForChannelsSetup();
+        const auto guard = membershipLock(m_owner);
         m_cues.push_back(copied);
     }
 }

@@ -24,8 +24,11 @@ class QZGroupList;
 //
 // Owns its cues (shared: the live cue and table rows hold cues too). Holds its
 // document unretained. The cue last found is cached weakly and dropped when it
-// leaves the list. Main thread; the output thread reaches cues only under the
-// document's live-state lock. "Nil" answers are empty lists or nullptr.
+// leaves the list. "Nil" answers are empty lists or nullptr.
+// Threads: main thread. The output thread walks a show's sub list under the
+// document's live-state lock, so every change of membership or order here
+// takes that lock (only around the change itself); level edits of entries
+// the pass reads go through the document's setters, which take it too.
 class QZCueList
 {
 public:

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace tessaline;
 using namespace tessaline::test;
@@ -91,6 +93,60 @@ TEST(FadeBufferManager, LoopRunsWhileAFadeRunsAndRemovedOwnersAreNotCalled)
     EXPECT_EQ(buffer->owner(), nullptr);
     EXPECT_TRUE(manager.buffers()->empty());
     QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+}
+
+// An output whose write takes a while, as a slow network or USB write does;
+// it notes when each pass began.
+class SlowOutput : public CapturingOutput
+{
+public:
+    explicit SlowOutput(std::chrono::microseconds write) : m_write(write) {}
+    void prepareBufferForWrite() override
+    {
+        CapturingOutput::prepareBufferForWrite();
+        const int n = m_count.load();
+        if (n < int(m_starts.size())) {
+            m_starts[size_t(n)] = std::chrono::steady_clock::now();
+            m_count.store(n + 1);
+        }
+    }
+    void finishBufferWrite() override
+    {
+        CapturingOutput::finishBufferWrite();
+        std::this_thread::sleep_for(m_write);
+    }
+    int count() const { return m_count.load(); }
+    double secondsBetween(int a, int b) const { return std::chrono::duration<double>(m_starts[size_t(b)] - m_starts[size_t(a)]).count(); }
+
+private:
+    std::chrono::microseconds m_write;
+    std::array<std::chrono::steady_clock::time_point, 256> m_starts{};
+    std::atomic<int> m_count{0};
+};
+
+// While a fade runs, passes start a period apart whatever the writes take,
+// and passes far shorter than the period are not overruns.
+TEST(FadeBufferManager, PassesStartOnePeriodApartWhateverTheWritesTake)
+{
+    for (int writeMs : {0, 2, 5}) {
+        RecordingOwner owner;
+        QZFadeBufferManager manager;
+        auto out = std::make_shared<SlowOutput>(std::chrono::milliseconds(writeMs));
+        manager.setInterfacesForDMXOutput({out});
+        auto buffer = std::make_shared<QZFadeBuffer>(&owner);
+        buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs({100}), cueTime(60, 60), 1,
+                                                                            nullptr, nullptr);
+        manager.addFadeBuffer(buffer);
+        buffer->startFade();
+        constexpr int kPasses = 60;
+        ASSERT_TRUE(waitFor([&] { return out->count() > kPasses; }, 20000)) << writeMs;
+        manager.stopALL();
+        const double period = manager.outputSpeed();
+        // The first pass may start a new grid; the mean over the rest is exact
+        // up to the wake-up latency of one pass.
+        EXPECT_NEAR(out->secondsBetween(1, kPasses) / (kPasses - 1), period, 0.0005) << writeMs;
+        EXPECT_EQ(manager.overrunCount(), 0u) << writeMs;
+    }
 }
 
 } // namespace
