@@ -307,6 +307,7 @@ void QZFadeBufferManager::outputLoop()
         const Clock::time_point start = Clock::now();
         const bool more = runPass();
         const Clock::time_point end = Clock::now();
+        m_lastPassSeconds.store(std::chrono::duration<double>(end - start).count());
         lock.lock();
         lastStart = start;
         // A wake during the pass is kept.

@@ -88,6 +88,8 @@ public:
     bool runPass();
     quint64 passCount() const { return m_passCount.load(); }
     quint64 overrunCount() const { return m_overrunCount.load(); }
+    // Seconds the output thread's latest pass took (for measurements).
+    double lastPassSeconds() const { return m_lastPassSeconds.load(); }
 
 private:
     void outputLoop();
@@ -113,6 +115,7 @@ private:
 
     std::atomic<quint64> m_passCount{0};
     std::atomic<quint64> m_overrunCount{0};
+    std::atomic<double> m_lastPassSeconds{0};
     std::atomic<quint64> m_overrunsLogged{0};
     std::atomic<double> m_lastOverrun{0};
     std::atomic<bool> m_realtimeRefused{false};
