@@ -305,6 +305,9 @@ void QZDocumentPlayback::fadeHasEnded(float cueNumber, quint64 generation)
 
 void QZDocumentPlayback::updateFadeProgress()
 {
+    // The fade moved the buffer's cue levels on: the live cue is behind them
+    // until the main thread has read them back.
+    m_liveCueBehind.store(true);
     if (!m_progressPending.exchange(true))
         m_wake->signal();
 }
@@ -379,18 +382,22 @@ void QZDocumentPlayback::doFadeHasEnded()
 
 void QZDocumentPlayback::fadeProgress()
 {
-    if (m_closing.load() || m_doc.isReverting())
+    if (m_closing.load() || m_doc.isReverting()) {
+        m_liveCueBehind.store(false);
         return;
+    }
     m_progressPending.store(false);
     {
-        std::lock_guard<std::mutex> guard(m_fadeBuffer->bufferLock());
-        const auto levels = m_fadeBuffer->cueBuffer();
-        m_levelCopy.assign(levels.begin(), levels.end());
-    }
-    const qint64 count = m_fadeBuffer->dmxArraySize();
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
-        m_doc.liveCue()->readLevelsFromArrayInitialIndexMaxlength(m_levelCopy, 0, count);
+        // Read back under the live-state lock, so the output thread never
+        // resends the live cue between this read and the live cue taking it.
+        std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+        m_liveCueBehind.store(false);
+        {
+            std::lock_guard<std::mutex> guard(m_fadeBuffer->bufferLock());
+            const auto levels = m_fadeBuffer->cueBuffer();
+            m_levelCopy.assign(levels.begin(), levels.end());
+        }
+        m_doc.liveCue()->readLevelsFromArrayInitialIndexMaxlength(m_levelCopy, 0, m_fadeBuffer->dmxArraySize());
     }
     m_liveController->setRunningFadeString(m_fadeBuffer->fadeProgressString());
     m_liveController->setFollowCountdownString(m_fadeBuffer->followCountdownString());
@@ -714,6 +721,10 @@ bool QZDocumentPlayback::updateFadeBufferWithCurrentCueIfNeeded()
     // Blocking: the main thread holds the lock only for single short edits,
     // so the pass waits microseconds at most and never skips its turn.
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+    // A fade's last levels not yet read back into the live cue would be undone
+    // by sending the live cue now: the send waits for the read-back.
+    if (m_liveCueBehind.load())
+        return true;
     m_currentCueWantsSent.store(false);
     const std::shared_ptr<QZLiveCue> &liveCue = m_doc.liveCue();
     bool r = false;

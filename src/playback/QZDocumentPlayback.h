@@ -206,6 +206,10 @@ private:
     std::atomic<float> m_endNumber{0};
     std::atomic<quint64> m_endGeneration{0};
     std::atomic<bool> m_progressPending{false};
+    // Set by the output thread after a fade moved the cue levels; cleared by
+    // the main thread, under the live-state lock, just before it reads them
+    // back into the live cue. The pass resends the live cue only when clear.
+    std::atomic<bool> m_liveCueBehind{false};
     std::atomic<bool> m_displayPending{false};
     std::atomic<bool> m_effectProgressPending{false};
     std::atomic<bool> m_liveChannelsPending{false};

@@ -606,4 +606,28 @@ TEST_F(Playback, SynchAndEffectProgressRebuildTheSubBuffer)
     EXPECT_GT(show.playback->displayRefreshes(), refreshes);
 }
 
+// A sub that sets levels live asks for the live cue to be resent on every
+// rebuild; passes that run before the main thread has read a fade's end back
+// into the live cue must not put the old live levels back on stage.
+TEST_F(Playback, ALiveResendWaitsForTheFadesLevelsToReachTheLiveCue)
+{
+    show.cue(1, 1, 10, 100, 0, 0);
+    const auto sub = std::dynamic_pointer_cast<QZSub>(
+        show.doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, show.doc.channelsSetup().get()));
+    sub->setNonIntensitySetsLive(true);
+    show.playback->setSubMasterLevel(*sub, 100);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    clock->set(1000.1);
+    for (int i = 0; i < 3; ++i) {
+        show.playback->updateSubBuffer();
+        manager.runPass();
+    }
+    EXPECT_EQ(out->levels[0], 255);
+    passAt(0.2);
+    show.playback->updateSubBuffer();
+    passAt(0.3);
+    EXPECT_EQ(out->levels[0], 255);
+    EXPECT_NEAR(show.doc.liveCue()->levelForChannelSubindex(1, 0), 100, 1e-4);
+}
+
 } // namespace

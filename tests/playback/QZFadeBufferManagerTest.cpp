@@ -75,7 +75,8 @@ TEST(FadeBufferManager, LoopRunsWhileAFadeRunsAndRemovedOwnersAreNotCalled)
     RecordingOwner owner;
     auto buffer = std::make_shared<QZFadeBuffer>(&owner);
     manager.addFadeBuffer(buffer);
-    buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs({100}), cueTime(0.1, 0.1), 5,
+    // Long enough for several passes even on a busy machine.
+    buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs({100}), cueTime(0.5, 0.5), 5,
                                                                         nullptr, nullptr);
     buffer->startFade();
     ASSERT_TRUE(waitFor([&] { return !buffer->fading() && manager.isWaiting(); }));
