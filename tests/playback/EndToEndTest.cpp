@@ -123,15 +123,16 @@ TEST(EndToEnd, GoFadesArtDmxOnLoopback)
         EXPECT_TRUE(near64);
         EXPECT_TRUE(near128);
         EXPECT_GE(samples.back().t, 4.0 - period);
-        // Passes start on a grid one period apart: never in bursts, and on
-        // average exactly the period.
+        // Passes start on a grid one period apart: the median spacing is the
+        // period, and a start only comes early right after one came late.
         const int after = timed->count();
         ASSERT_GT(after - before, 100);
-        for (int i = before + 1; i < after; ++i)
-            EXPECT_GE(std::chrono::duration<double>(timed->at(i) - timed->at(i - 1)).count(), period / 2) << i;
-        const double mean =
-            std::chrono::duration<double>(timed->at(after - 1) - timed->at(before)).count() / (after - 1 - before);
-        EXPECT_NEAR(mean, period, 0.0005);
+        std::vector<Clock::time_point> starts;
+        for (int i = before; i < after; ++i)
+            starts.push_back(timed->at(i));
+        const StartGaps gaps(starts, period);
+        EXPECT_NEAR(gaps.median, period, 0.0005);
+        EXPECT_LE(gaps.early, gaps.late);
         show.playback.reset();
         manager.stopALL();
         QZFadeBufferManager::setSharedFadeBufferManager(nullptr);

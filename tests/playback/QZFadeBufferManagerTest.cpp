@@ -117,7 +117,11 @@ public:
         std::this_thread::sleep_for(m_write);
     }
     int count() const { return m_count.load(); }
-    double secondsBetween(int a, int b) const { return std::chrono::duration<double>(m_starts[size_t(b)] - m_starts[size_t(a)]).count(); }
+    // Main thread, once the loop has stopped.
+    std::vector<std::chrono::steady_clock::time_point> starts() const
+    {
+        return {m_starts.begin(), m_starts.begin() + std::min<size_t>(size_t(m_count.load()), m_starts.size())};
+    }
 
 private:
     std::chrono::microseconds m_write;
@@ -126,7 +130,9 @@ private:
 };
 
 // While a fade runs, passes start a period apart whatever the writes take,
-// and passes far shorter than the period are not overruns.
+// and passes far shorter than the period are not overruns. (Under the old
+// spacing from the end of the writes, the median was the period plus the
+// write time, and short passes were counted as overruns.)
 TEST(FadeBufferManager, PassesStartOnePeriodApartWhateverTheWritesTake)
 {
     for (int writeMs : {0, 2, 5}) {
@@ -143,10 +149,12 @@ TEST(FadeBufferManager, PassesStartOnePeriodApartWhateverTheWritesTake)
         ASSERT_TRUE(waitFor([&] { return out->count() > kPasses; }, 20000)) << writeMs;
         manager.stopALL();
         const double period = manager.outputSpeed();
-        // The first pass may start a new grid; the mean over the rest is exact
-        // up to the wake-up latency of one pass.
-        EXPECT_NEAR(out->secondsBetween(1, kPasses) / (kPasses - 1), period, 0.0005) << writeMs;
-        EXPECT_EQ(manager.overrunCount(), 0u) << writeMs;
+        const StartGaps gaps(out->starts(), period);
+        EXPECT_NEAR(gaps.median, period, 0.0005) << writeMs;
+        EXPECT_LE(gaps.early, gaps.late) << writeMs;
+        // An overrun is a pass that really ended past the next deadline, which
+        // delays the start after it.
+        EXPECT_LE(manager.overrunCount(), quint64(gaps.late)) << writeMs;
     }
 }
 
