@@ -4,7 +4,8 @@
 // pass. Prints the median and p99 time per pass and the heap allocations per
 // pass (must be 0). Then runs the real loop, fading while the main thread
 // edits, and prints the p99 jitter of the pass starts against their period
-// (BENCH_JITTER_SECONDS, default 60). Google Benchmark runs the pass last.
+// (BENCH_JITTER_SECONDS, default 60), the frames it missed and the pass times
+// it measured. Google Benchmark runs the pass last.
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 using namespace tessaline;
@@ -155,9 +157,30 @@ Figures measurePasses(int passes)
             double(allocations) / passes};
 }
 
-// The real loop for the given seconds while the main thread edits the live
-// cue's levels and a sub master: p99 of |start spacing - period| in microseconds.
-double measureJitter(double seconds, int *passesOut)
+struct LoopFigures
+{
+    int passes = 0;
+    int missedFrames = 0;
+    double jitterP99Us = 0;
+    double passP50Us = 0;
+    double passP99Us = 0;
+    quint64 overruns = 0;
+};
+
+double percentile(std::vector<double> values, int percent)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * size_t(percent) / 100)];
+}
+
+// The real loop for the given seconds while the main thread edits a cue
+// level and a sub master as fast as it can: frames missed (start gaps of more
+// than a period count the periods they skipped), p99 of |start spacing -
+// period|, and the pass times the output thread measured (sampled by a
+// watcher thread, each pass once).
+LoopFigures measureLoop(double seconds)
 {
     QZFadeBufferManager manager;
     QZFadeBufferManager::setSharedFadeBufferManager(&manager);
@@ -166,6 +189,20 @@ double measureJitter(double seconds, int *passesOut)
     auto clock = QZPlaybackClock::steadyClock();
     BenchShow a(clock, manager, 1), b(clock, manager, 2);
     out->resetStarts();
+    std::vector<double> passTimes;
+    passTimes.reserve(200000);
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        quint64 seen = manager.passCount();
+        while (watching.load()) {
+            const quint64 now = manager.passCount();
+            if (now != seen) {
+                seen = now;
+                passTimes.push_back(manager.lastPassSeconds() * 1e6);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     int edit = 0;
     while (Clock::now() < end) {
@@ -174,21 +211,27 @@ double measureJitter(double seconds, int *passesOut)
         b.playback->setSubForStringMasterLevel(QStringLiteral("1"), float(edit % 100));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    watching.store(false);
+    watcher.join();
     const double period = manager.outputSpeed();
+    LoopFigures figures;
+    figures.overruns = manager.overrunCount();
     manager.stopALL();
     a.playback.reset();
     b.playback.reset();
     QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
     std::vector<double> jitter;
     const int n = out->count();
-    for (int i = 1; i < n; ++i)
-        jitter.push_back(std::abs(std::chrono::duration<double>(out->start(i) - out->start(i - 1)).count() - period) *
-                         1e6);
-    *passesOut = n;
-    if (jitter.empty())
-        return 0;
-    std::sort(jitter.begin(), jitter.end());
-    return jitter[std::min(jitter.size() - 1, jitter.size() * 99 / 100)];
+    for (int i = 1; i < n; ++i) {
+        const double gap = std::chrono::duration<double>(out->start(i) - out->start(i - 1)).count();
+        jitter.push_back(std::abs(gap - period) * 1e6);
+        figures.missedFrames += std::max(0, int(std::lround(gap / period)) - 1);
+    }
+    figures.passes = n;
+    figures.jitterP99Us = percentile(jitter, 99);
+    figures.passP50Us = percentile(passTimes, 50);
+    figures.passP99Us = percentile(passTimes, 99);
+    return figures;
 }
 
 void BM_OutputPassTwoShows(benchmark::State &state)
@@ -219,10 +262,11 @@ int main(int argc, char **argv)
                 100.0 * pass.p99Us / kFramePeriodUs, pass.allocationsPerPass);
     const char *env = std::getenv("BENCH_JITTER_SECONDS");
     const double seconds = env ? std::atof(env) : 60.0;
-    int passes = 0;
-    const double jitter = measureJitter(seconds, &passes);
-    std::printf("real loop %.0f s while the main thread edits: %d passes, start jitter p99 %.1f us\n", seconds,
-                passes, jitter);
+    const LoopFigures loop = measureLoop(seconds);
+    std::printf("real loop %.0f s while the main thread edits: %d passes, %d frames missed, start jitter p99 %.1f us, "
+                "pass p50 %.1f us p99 %.1f us (%5.3f %% of a frame), %llu overruns\n",
+                seconds, loop.passes, loop.missedFrames, loop.jitterP99Us, loop.passP50Us, loop.passP99Us,
+                100.0 * loop.passP99Us / kFramePeriodUs, static_cast<unsigned long long>(loop.overruns));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

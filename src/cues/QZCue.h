@@ -37,9 +37,11 @@ class QZSubindexList;
 //
 // Owned by its list (shared: the live cue and table rows hold cues too). Holds
 // its document unretained. Edited on the main thread. The output thread reads
-// levels through the buffer operations while the document's live-state lock is
-// held; rebuilding the channel array holds the patch's lock and swaps the new
-// array in one step.
+// the live cue's and the subs' levels through the buffer operations while the
+// document's live-state lock is held, so edits of those cues' levels, marks
+// and flags take that lock (the document's setters do); rebuilding the
+// channel array holds the patch's lock and swaps the new array in one step.
+// Part times are never read by the output thread (fades copy them).
 class QZCue : public std::enable_shared_from_this<QZCue>
 {
 public:

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <mutex>
 
 namespace tessaline {
 
@@ -45,6 +46,9 @@ public:
     virtual bool shouldFollowLink() const = 0;
     virtual void executeCueAction(const QZCueAction &action) = 0;
     virtual void sendCurrentCueToDMXInterface() = 0;
+    // What the output thread reads of the show (the live cue, the subs and
+    // the sub list's membership) is changed under this lock (any thread).
+    virtual std::recursive_mutex &liveStateLock() const = 0;
     virtual void subChangedLevel(QZSub &sub, float level) = 0;
 };
 

@@ -15,8 +15,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 namespace tessaline {
+
+namespace {
+
+// Membership edits of a show's list happen under the show's live-state lock:
+// the output pass may be walking the sub list at that moment.
+std::unique_lock<std::recursive_mutex> membershipLock(const QZCueDocumentInterface *document)
+{
+    return document ? std::unique_lock<std::recursive_mutex>(document->liveStateLock())
+                    : std::unique_lock<std::recursive_mutex>();
+}
+
+} // namespace
 
 QZCueList::QZCueList(QZCueDocumentInterface *owner) : m_owner(owner) {}
 
@@ -44,7 +57,10 @@ void QZCueList::setCues(Cues cues)
 {
     // The cached cue may be leaving with the old array.
     m_cachedcue.reset();
-    m_cues = std::move(cues);
+    {
+        const auto guard = membershipLock(m_owner);
+        std::swap(m_cues, cues);
+    }
     cuesChanged();
 }
 
@@ -100,7 +116,10 @@ std::shared_ptr<QZCue> QZCueList::cueForCueNumberCreateChannelsSetup(float numbe
     // The index takes the new cue in place instead of being rebuilt.
     const quint64 generation = m_index.upToDateGeneration(m_cues);
     cue->setNumber(number);
-    m_cues.push_back(cue);
+    {
+        const auto guard = membershipLock(m_owner);
+        m_cues.push_back(cue);
+    }
     m_index.cueAppended(m_cues, generation, 1);
     m_cachedcue = cue;
     return cue;
@@ -222,6 +241,7 @@ std::shared_ptr<QZCue> QZCueList::initialCue()
     auto cue = createCueWithDocumentChannelsSetupUptimeDowntime(document(), setup.get(), defaultUpTime(),
                                                                 defaultDownTime());
     cue->setNumber(numberForInitialCue());
+    const auto guard = membershipLock(m_owner);
     m_cues.push_back(cue);
     cuesChanged();
     return cue;
@@ -286,6 +306,7 @@ bool QZCueList::addCue(const std::shared_ptr<QZCue> &cue)
 {
     if (!cue || existingCueForCueNumber(cue->number()))
         return false;
+    const auto guard = membershipLock(m_owner);
     m_cues.push_back(cue);
     cuesChanged();
     cue->setDocument(document());
@@ -313,6 +334,7 @@ std::shared_ptr<QZCue> QZCueList::deleteCue(const std::shared_ptr<QZCue> &cue)
     const qint64 index = indexOfCue(cue.get());
     if (index == QZCue::kNotFound)
         return cue;
+    const auto guard = membershipLock(m_owner);
     if (m_cues.size() > 1) {
         willRemoveCue(cue.get());
         m_cues.erase(m_cues.begin() + index);
@@ -329,6 +351,7 @@ void QZCueList::replaceCueWithCue(const std::shared_ptr<QZCue> &oldCue, const st
 {
     if (!newCue || oldCue == newCue || indexOfCue(oldCue.get()) == QZCue::kNotFound)
         return;
+    const auto guard = membershipLock(m_owner);
     const qint64 present = indexOfCue(newCue.get());
     if (present != QZCue::kNotFound) {
         // A cue moved onto another's number: take it out first, then find the old place.
@@ -351,7 +374,10 @@ void QZCueList::sortCues()
     // Readers sort after every entry; the index knows whether the list is
     // still in order without a pass over it.
     if (!m_index.isSorted(m_cues)) {
-        std::stable_sort(m_cues.begin(), m_cues.end(), lower);
+        {
+            const auto guard = membershipLock(m_owner);
+            std::stable_sort(m_cues.begin(), m_cues.end(), lower);
+        }
         cuesChanged();
     }
 }
@@ -402,6 +428,7 @@ void QZCueList::mergeCuesHTPFromCuesTakeNonIntensity(const QZCueList &other, boo
         copied->setDocument(document());
         copied->updateForChannelsSetup();
         const quint64 generation = m_index.upToDateGeneration(m_cues);
+        const auto guard = membershipLock(m_owner);
         m_cues.push_back(copied);
         m_index.cueAppended(m_cues, generation, 0);
     }

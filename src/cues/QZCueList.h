@@ -27,8 +27,12 @@ class QZGroupList;
 // Owns its cues (shared: the live cue and table rows hold cues too). Holds its
 // document unretained. The cue last found is cached weakly and dropped when it
 // leaves the list. Lookups by number and position go through an index, so
-// that reading a list of n cues takes n log n, not n squared. Main thread; the output thread reaches cues only under the
-// document's live-state lock. "Nil" answers are empty lists or nullptr.
+// that reading a list of n cues takes n log n, not n squared. "Nil" answers
+// are empty lists or nullptr.
+// Threads: main thread. The output thread walks a show's sub list under the
+// document's live-state lock, so every change of membership or order here
+// takes that lock (only around the change itself); level edits of entries
+// the pass reads go through the document's setters, which take it too.
 class QZCueList
 {
 public:

@@ -11,9 +11,10 @@ namespace tessaline {
 
 // The five times of a cue or of one part of a cue, in seconds. A delay or
 // follow-on of -1 means "not set"; up and down are never negative.
-// A plain value: owned by its cue or part. Edited on the main thread; the
-// output thread reads it while fading (the document's live-state lock keeps the
-// two apart). The static members are the shared cue-number and time texts.
+// A plain value: owned by its cue or part. Main thread: a fade buffer copies
+// the times of the cue and its parts when a fade is prepared and the output
+// thread reads only those copies. The static members are the shared
+// cue-number and time texts.
 class QZCueTime
 {
 public:

@@ -10,9 +10,11 @@ namespace tessaline {
 
 // One named part of a cue: its own times plus the fade progress that playback
 // computes for it. Owned by its cue (shared, because playback's level
-// references point at it). Times are edited on the main thread; the progress
-// fields are written and read by the output thread under the document's
-// live-state lock.
+// references point at it).
+// Threads: a cue's parts are main-thread objects. A fade buffer steps copies
+// it made when the fade was prepared (the copies' progress fields belong to
+// the output thread under the buffer's lock), so editing a cue's part times
+// never races a running fade.
 class QZPart
 {
 public:

@@ -12,7 +12,8 @@ class KeyedUnarchiver;
 // timing part that fades it, a percent, a mark and a resolution. A plain value
 // held by its QZQChannel. Levels are stored at single precision (the setter
 // takes a float) so that they survive the show file's "%f" texts.
-// Not thread-safe; callers serialise access (see QZQChannel).
+// Not thread-safe: levels the output thread reads (live cue, subs) are set
+// under the show document's live-state lock (see QZCueDocument).
 class QZQLevel
 {
 public:

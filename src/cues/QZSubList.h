@@ -9,7 +9,8 @@ class QZLiveCue;
 // The show's submasters: a cue list of QZSub records numbered from 0, which
 // mixes every sub into the show's sub and inhibit buffer cues.
 // Owned by the show document. Edited on the main thread; the mixing runs on
-// the output thread under the document's live-state lock.
+// the output thread under the document's live-state lock, which every change
+// of membership (QZCueList) and of a sub's levels and marks takes.
 class QZSubList : public QZCueList
 {
 public:

@@ -90,6 +90,7 @@ void QZCueDocument::setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue
     undoManager().registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, old] {
         setCueChannelSubindexLevel(cue, channel, subindex, old);
     });
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     cue->setChannelSubindexLevel(channel, subindex, level);
 }
 
@@ -102,6 +103,7 @@ void QZCueDocument::setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue,
     undoManager().registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, old] {
         setCueChannelSubindexMark(cue, channel, subindex, old);
     });
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     cue->setChannelSubindexMark(channel, subindex, mark);
 }
 
@@ -151,9 +153,14 @@ bool QZCueDocument::patchHilitedTo(const QString &addressText)
 
 void QZCueDocument::sendCurrentCueToDMXInterface()
 {
-    if (!m_liveCue || (m_fadeBuffer && m_fadeBuffer->fading()))
-        return;
-    m_sendCurrentCue = true;
+    if (m_sendCurrentCueHandler)
+        m_sendCurrentCueHandler();
+}
+
+void QZCueDocument::updateSubBuffer()
+{
+    if (m_updateSubBufferHandler)
+        m_updateSubBufferHandler();
 }
 
 void QZCueDocument::subChangedLevel(QZSub &sub, float level)

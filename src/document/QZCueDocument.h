@@ -40,7 +40,9 @@ class QZShowSettings;
 // Owns: the patch (and an alternate patch), the cue list, the subindex list in
 // use, the live cue and the undo manager. Cues and lists hold it unretained.
 // Threads: the main thread edits; channelsSetup() may be read from any thread;
-// the output thread reads what the live-state lock guards.
+// the output thread reads only what the live-state lock guards, and every
+// main-thread edit of that (the level and mark setters here, list membership
+// in QZCueList, the live cue) takes the lock for the edit alone.
 class QZCueDocument : public CTDocument, public QZCueDocWindowAttributesOwner, public QZCueDocumentInterface
 {
 public:
@@ -104,10 +106,13 @@ public:
     // files (the first show opened, with the preference on); given once, then
     // null.
     QString takeOutputStateToRestore();
-    // Raises the flag that the current cue must be sent to the outputs.
+    // The live cue's levels must go out again / the sub buffers must be
+    // rebuilt: handed to playback (which installs the handlers), which raises
+    // its flag and wakes the output loop. Any thread; nothing without playback.
     void sendCurrentCueToDMXInterface() override;
-    bool needsToSendCurrentCue() const { return m_sendCurrentCue; }
-    void clearNeedsToSendCurrentCue() { m_sendCurrentCue = false; }
+    void updateSubBuffer();
+    void setSendCurrentCueHandler(std::function<void()> handler) { m_sendCurrentCueHandler = std::move(handler); }
+    void setUpdateSubBufferHandler(std::function<void()> handler) { m_updateSubBufferHandler = std::move(handler); }
     // A sub's master level changed; hands it to whoever follows subs.
     void subChangedLevel(QZSub &sub, float level) override;
     void setSubChangedHandler(std::function<void(QZSub &, float)> handler) { m_subChanged = std::move(handler); }
@@ -135,8 +140,12 @@ public:
     void setRunningEffects(int count) { m_runningEffects = count; }
 
     // Guards what the output thread reads of this show while the main thread
-    // edits it (live cue, sub buffers, the lists a pass walks, patch swaps).
-    std::recursive_mutex &liveStateLock() const { return m_liveStateLock; }
+    // edits it: the live cue, the subs (their levels, marks, flags and the
+    // list's membership), the sub buffers and patch swaps. The pass takes it
+    // blocking, so the main thread holds it only for short bounded edits
+    // (one level, one mark, one list insert, a model swap) and never waits
+    // for the output thread while holding it.
+    std::recursive_mutex &liveStateLock() const override { return m_liveStateLock; }
 
     // The show model (what a new show holds, display modes, current entries,
     // list replacement with undo, lookup, the patch and its alternate).
@@ -386,7 +395,8 @@ private:
     qint64 m_currentSubindex = 0;
     QString m_lastCommand;
     QZFadeBufferInterface *m_fadeBuffer = nullptr;
-    bool m_sendCurrentCue = false;
+    std::function<void()> m_sendCurrentCueHandler;
+    std::function<void()> m_updateSubBufferHandler;
     int m_runningEffects = 0;
     std::function<void(QZSub &, float)> m_subChanged;
     std::function<void(const QZCueAction &)> m_cueActionHandler;

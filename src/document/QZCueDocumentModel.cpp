@@ -233,7 +233,8 @@ void QZCueDocument::updateTrackingForCue(const std::shared_ptr<QZCue> &cue)
 {
     if (!cue)
         return;
-    const auto list = currentCueList();
+    // A cue tracks within its own list, whatever the display shows.
+    const auto list = m_cues->indexOfCue(cue.get()) != QZCue::kNotFound ? m_cues : currentCueList();
     if (trackingMode() && list->count() > 0 && list->cueAtIndex(0) != cue)
         if (const auto previous = list->prevCue(cue.get()); previous && previous != cue)
             cue->trackLevelsFromCue(*previous);
@@ -445,14 +446,18 @@ qint64 QZCueDocument::numberOfChannels() const
 
 void QZCueDocument::updateAllForChannelsSetup()
 {
-    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     const auto setup = channelsSetup();
-    // A copied or resized patch has no output slots until they are rebuilt.
-    setup->makeSubchannelRefs();
+    // The output thread reads only the live cue, the subs and the sub
+    // buffers; the cue and group lists are laid out without holding it up.
+    {
+        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+        // A copied or resized patch has no output slots until they are rebuilt.
+        setup->makeSubchannelRefs();
+        setupLiveCueAndSubBuffers(setup.get());
+        m_subs->updateForChannelsSetup();
+    }
     m_cues->updateForChannelsSetup();
-    setupLiveCueAndSubBuffers(setup.get());
     m_groups->updateForChannelsSetup();
-    m_subs->updateForChannelsSetup();
     updateSubindexList();
 }
 
@@ -824,6 +829,7 @@ void QZCueDocument::levelChangedInPatchTableFor(const QString &level, const QZSu
 void QZCueDocument::updateForChangeToPatchTable()
 {
     updateAllForChannelsSetup();
+    updateSubBuffer();
     sendCurrentCueToDMXInterface();
 }
 

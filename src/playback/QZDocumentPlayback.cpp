@@ -3,6 +3,7 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueAction.h"
 #include "cues/QZCueList.h"
+#include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
@@ -42,6 +43,8 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     m_doc.setStopAllHandler([this] { stopAll(); });
     m_doc.setChannelsSetupChangedHandler([this](QZChannelsSetup *s) { setupSubBuffersWithChannelsSetup(s); });
     m_doc.setOutputNeedsUpdateHandler([] { QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate(); });
+    m_doc.setSendCurrentCueHandler([this] { sendCurrentCueToDMXInterface(); });
+    m_doc.setUpdateSubBufferHandler([this] { updateSubBuffer(); });
     if (auto *m = this->manager())
         m->addFadeBuffer(m_fadeBuffer);
 }
@@ -53,6 +56,8 @@ QZDocumentPlayback::~QZDocumentPlayback()
     m_doc.setStopAllHandler(nullptr);
     m_doc.setChannelsSetupChangedHandler(nullptr);
     m_doc.setOutputNeedsUpdateHandler(nullptr);
+    m_doc.setSendCurrentCueHandler(nullptr);
+    m_doc.setUpdateSubBufferHandler(nullptr);
     m_doc.setFadeBuffer(nullptr);
 }
 
@@ -134,6 +139,12 @@ void QZDocumentPlayback::startFadeToCueNumberAllowFollowManual(float number, boo
     auto cue = m_doc.cues()->existingCueForCueNumber(number);
     if (!cue)
         return;
+    // The cue goes out with what it tracks from the cues before it and its
+    // group presets as they stand now.
+    if (m_doc.trackingMode())
+        m_doc.updateTrackingForCue(cue);
+    else if (const auto *groups = dynamic_cast<const QZGroupList *>(m_doc.groups().get()))
+        cue->updateWithPresets(*groups);
     startFadeToQZCueStopIfFadingManual(cue, true, manual);
 }
 
@@ -294,6 +305,9 @@ void QZDocumentPlayback::fadeHasEnded(float cueNumber, quint64 generation)
 
 void QZDocumentPlayback::updateFadeProgress()
 {
+    // The fade moved the buffer's cue levels on: the live cue is behind them
+    // until the main thread has read them back.
+    m_liveCueBehind.store(true);
     if (!m_progressPending.exchange(true))
         m_wake->signal();
 }
@@ -318,6 +332,8 @@ void QZDocumentPlayback::reportsArrived()
         doFadeHasEnded();
     }
     if (m_displayPending.exchange(false))
+        ++m_displayRefreshes;
+    if (m_effectProgressPending.exchange(false) && m_doc.liveMode())
         ++m_displayRefreshes;
     if (m_liveChannelsPending.exchange(false))
         liveChannelsChanged();
@@ -366,18 +382,22 @@ void QZDocumentPlayback::doFadeHasEnded()
 
 void QZDocumentPlayback::fadeProgress()
 {
-    if (m_closing.load() || m_doc.isReverting())
+    if (m_closing.load() || m_doc.isReverting()) {
+        m_liveCueBehind.store(false);
         return;
+    }
     m_progressPending.store(false);
     {
-        std::lock_guard<std::mutex> guard(m_fadeBuffer->bufferLock());
-        const auto levels = m_fadeBuffer->cueBuffer();
-        m_levelCopy.assign(levels.begin(), levels.end());
-    }
-    const qint64 count = m_fadeBuffer->dmxArraySize();
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
-        m_doc.liveCue()->readLevelsFromArrayInitialIndexMaxlength(m_levelCopy, 0, count);
+        // Read back under the live-state lock, so the output thread never
+        // resends the live cue between this read and the live cue taking it.
+        std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+        m_liveCueBehind.store(false);
+        {
+            std::lock_guard<std::mutex> guard(m_fadeBuffer->bufferLock());
+            const auto levels = m_fadeBuffer->cueBuffer();
+            m_levelCopy.assign(levels.begin(), levels.end());
+        }
+        m_doc.liveCue()->readLevelsFromArrayInitialIndexMaxlength(m_levelCopy, 0, m_fadeBuffer->dmxArraySize());
     }
     m_liveController->setRunningFadeString(m_fadeBuffer->fadeProgressString());
     m_liveController->setFollowCountdownString(m_fadeBuffer->followCountdownString());
@@ -443,10 +463,20 @@ void QZDocumentPlayback::setLiveCueCurrentCue(const std::shared_ptr<QZCue> &cue)
 
 bool QZDocumentPlayback::setLiveCueNextCue(const std::shared_ptr<QZCue> &cue)
 {
+    // The go field's refresh can come back here; the outer call finishes the work.
+    if (m_settingLiveCueNextCue)
+        return true;
     if (!cue || m_doc.cues()->indexOfCue(cue.get()) == QZCue::kNotFound)
         return false;
-    m_doc.liveCue()->setNextCue(cue);
+    m_settingLiveCueNextCue = true;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+        m_doc.liveCue()->setNextCue(cue);
+    }
     m_liveController->updateGoCueFields();
+    if (m_doc.liveMode())
+        ++m_displayRefreshes;
+    m_settingLiveCueNextCue = false;
     return true;
 }
 
@@ -457,8 +487,56 @@ bool QZDocumentPlayback::setLiveCueNextCueWithNumberString(const QString &number
 
 void QZDocumentPlayback::setLiveCueCurrentAndNextCue(const std::shared_ptr<QZCue> &cue)
 {
-    m_doc.liveCue()->setCurrentCue(cue);
-    m_doc.liveCue()->setNextCue(cue);
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+        m_doc.liveCue()->setCurrentCue(cue);
+        m_doc.liveCue()->setNextCue(cue);
+    }
+    m_liveController->updateGoCueFields();
+    if (m_doc.liveMode())
+        ++m_displayRefreshes;
+}
+
+void QZDocumentPlayback::updateLiveCueCurrentCuePresets()
+{
+    const auto *groups = dynamic_cast<const QZGroupList *>(m_doc.groups().get());
+    if (!m_doc.liveMode() || !groups)
+        return;
+    // Reads the live cue, which the output thread writes (subs setting levels live).
+    std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+    m_doc.liveCue()->updateCurrentCuePresets(*groups);
+}
+
+// ---- GO, Hold, Back, Stop and quick mode from the show ----
+
+void QZDocumentPlayback::go()
+{
+    m_liveController->go();
+}
+
+void QZDocumentPlayback::hold()
+{
+    m_liveController->hold();
+}
+
+void QZDocumentPlayback::toggleHold()
+{
+    m_liveController->toggleHold();
+}
+
+void QZDocumentPlayback::back()
+{
+    m_liveController->back();
+}
+
+void QZDocumentPlayback::stop()
+{
+    m_liveController->stop();
+}
+
+void QZDocumentPlayback::toggleQuickmode()
+{
+    m_liveController->toggleQuickmode();
     m_liveController->updateGoCueFields();
 }
 
@@ -531,8 +609,8 @@ void QZDocumentPlayback::setSubMasterLevel(QZSub &sub, float level)
 
 void QZDocumentPlayback::setSubForStringMasterLevel(const QString &name, float level)
 {
-    QZSubList *subs = subList();
-    if (auto sub = subs ? std::dynamic_pointer_cast<QZSub>(subs->existingCueForNumberString(name)) : nullptr) {
+    // A sub is named by its "what" text first, then by its number.
+    if (auto sub = std::dynamic_pointer_cast<QZSub>(m_doc.subForSubName(name))) {
         if (sub->masterLevel() != level)
             setSubMasterLevel(*sub, level);
     } else if (name == QLatin1String("sm")) {
@@ -560,6 +638,36 @@ double QZDocumentPlayback::combinedLiveLevelForChannelSubindex(qint64 channel, q
     if (m_markOverSub.load() && live.markForChannelSubindex(channel, subindex))
         return g * l;
     return g * std::max(m_subbuffer->levelForChannelSubindex(channel, subindex), l);
+}
+
+void QZDocumentPlayback::setSubBuffer(std::shared_ptr<QZCue> cue)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+    m_subbuffer = std::move(cue);
+}
+
+void QZDocumentPlayback::setInhibitiveSubBuffer(std::shared_ptr<QZCue> cue)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+    m_isubbuffer = std::move(cue);
+}
+
+void QZDocumentPlayback::synchAllSubsAndMasters(bool fromNotification)
+{
+    // Without an OSC sender there is no remote surface to bring in line: a
+    // direct call still refreshes the live channels and the sub buffer.
+    if (!fromNotification) {
+        liveChannelsChanged();
+        updateSubBuffer();
+    }
+}
+
+void QZDocumentPlayback::updateSubBufferForFadeProgress()
+{
+    updateSubBuffer();
+    // The display mode is the main thread's: it decides there.
+    if (!m_effectProgressPending.exchange(true))
+        m_wake->signal();
 }
 
 void QZDocumentPlayback::setSubsFadeMode(int mode)
@@ -610,8 +718,12 @@ bool QZDocumentPlayback::updateFadeBufferWithCurrentCueIfNeeded()
 {
     if (!m_currentCueWantsSent.load() || m_closing.load() || m_doc.isReverting())
         return false;
-    std::unique_lock<std::recursive_mutex> live(m_doc.liveStateLock(), std::try_to_lock);
-    if (!live.owns_lock())
+    // Blocking: the main thread holds the lock only for single short edits,
+    // so the pass waits microseconds at most and never skips its turn.
+    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+    // A fade's last levels not yet read back into the live cue would be undone
+    // by sending the live cue now: the send waits for the read-back.
+    if (m_liveCueBehind.load())
         return true;
     m_currentCueWantsSent.store(false);
     const std::shared_ptr<QZLiveCue> &liveCue = m_doc.liveCue();
@@ -629,9 +741,7 @@ bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
 {
     if (!m_subbufferNeedsUpdate.load() || m_closing.load() || m_doc.isReverting())
         return false;
-    std::unique_lock<std::recursive_mutex> live(m_doc.liveStateLock(), std::try_to_lock);
-    if (!live.owns_lock())
-        return true;
+    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
     m_subbufferNeedsUpdate.store(false);
     m_subbuffer->clearLevelsForSubindex(-2);
     m_isubbuffer->clearLevelsForSubindex(-3);

@@ -33,9 +33,12 @@ class QZSubList;
 // sub and inhibitive sub buffer cues, the live controller, the wake of the
 // main thread. Holds the document unretained; the document outlives it.
 // Threads: main thread, except the fade-buffer owner calls marked "output
-// thread", which take the document's live-state lock by try-lock (busy: the
-// next pass retries), store flags and numbers in atomics and signal one
-// collapsed wake; the main thread then does the work.
+// thread" (and sendCurrentCueToDMXInterface, updateSubBuffer and
+// updateSubBufferForFadeProgress, any thread). The output thread reads the
+// live cue, the subs and the sub buffers only under the document's
+// live-state lock, taken blocking: every main-thread edit of those takes the
+// same lock for that edit alone, so a pass never loses its turn. Reports to
+// the main thread are atomics plus one collapsed wake.
 class QZDocumentPlayback : public QZFadeBufferOwner
 {
 public:
@@ -73,7 +76,17 @@ public:
     bool setLiveCueNextCue(const std::shared_ptr<QZCue> &cue);
     bool setLiveCueNextCueWithNumberString(const QString &number);
     void setLiveCueCurrentAndNextCue(const std::shared_ptr<QZCue> &cue);
+    // In live mode the current cue's group presets take the live levels.
+    void updateLiveCueCurrentCuePresets();
     void updateAuxWindowsForRunningCue();
+
+    // The show's GO, Hold, Back, Stop and quick mode, handed to its live controller.
+    void go();
+    void hold();
+    void toggleHold();
+    void back();
+    void stop();
+    void toggleQuickmode();
 
     // Selections from the list windows and the command line.
     // goToCue: the entry of the current list with that description becomes
@@ -103,6 +116,15 @@ public:
     double combinedLiveLevelForChannelSubindex(qint64 channel, qint64 subindex) const;
     const std::shared_ptr<QZCue> &subBuffer() const { return m_subbuffer; }
     const std::shared_ptr<QZCue> &inhibitiveSubBuffer() const { return m_isubbuffer; }
+    // Replace the buffer cues (under the live-state lock).
+    void setSubBuffer(std::shared_ptr<QZCue> cue);
+    void setInhibitiveSubBuffer(std::shared_ptr<QZCue> cue);
+    // Brings remote surfaces in line with the subs and masters; a call made
+    // for a peer's notification (fromNotification) does nothing without a sender.
+    void synchAllSubsAndMasters(bool fromNotification = false);
+    // Effect buffers as they fade (any thread): rebuild the sub buffer and,
+    // when the show displays it, refresh the display.
+    void updateSubBufferForFadeProgress();
     int subsFadeMode() const { return m_subsFadeMode; }
     void setSubsFadeMode(int mode);
     void clearAllSubmasters();
@@ -166,6 +188,7 @@ private:
     float m_subsFadeLevel = 1;
     int m_effectCounter = 0;
     int m_startDepth = 0;
+    bool m_settingLiveCueNextCue = false;
     bool m_goRequested = false;
     std::set<const QZCue *> m_chain;
     std::vector<double> m_levelCopy;
@@ -183,7 +206,12 @@ private:
     std::atomic<float> m_endNumber{0};
     std::atomic<quint64> m_endGeneration{0};
     std::atomic<bool> m_progressPending{false};
+    // Set by the output thread after a fade moved the cue levels; cleared by
+    // the main thread, under the live-state lock, just before it reads them
+    // back into the live cue. The pass resends the live cue only when clear.
+    std::atomic<bool> m_liveCueBehind{false};
     std::atomic<bool> m_displayPending{false};
+    std::atomic<bool> m_effectProgressPending{false};
     std::atomic<bool> m_liveChannelsPending{false};
     bool m_allowQuickActions = false;
     bool m_diagnostics = false;

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace tessaline {
 
@@ -142,6 +144,21 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
 {
     const qint64 n = refs.size();
     std::shared_ptr<QZChannelsSetup> released;
+    // The fade steps copies of the cue's parts: the main thread may edit the
+    // cue's part times while the output thread steps the fade.
+    Parts ownParts;
+    std::unordered_map<const QZPart *, QZPart *> copyOf;
+    if (parts) {
+        ownParts.reserve(parts->size());
+        for (const auto &part : *parts) {
+            ownParts.append(part ? part->copy() : nullptr);
+            copyOf.emplace(part.get(), ownParts.back().get());
+        }
+    }
+    std::vector<QZPart *> slotParts(size_t(std::min(n, kMaxBufferLength)), nullptr);
+    for (size_t i = 0; i < slotParts.size() && parts; ++i)
+        if (const auto found = copyOf.find(refs[qsizetype(i)]->part().get()); found != copyOf.end())
+            slotParts[i] = found->second;
     Parts oldParts;
     ChannelLevelRefs oldRefs;
     {
@@ -161,7 +178,7 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
                 // Levels are percent: a target outside 0-100 fades to the nearest end.
                 m_deltastate[s] = clampPercent(ref.level()) - m_initialstate[s];
                 m_htpbuffer[s] = ref.htp();
-                QZPart *part = parts ? ref.part().get() : nullptr;
+                QZPart *part = slotParts[s];
                 m_partbuffer[s] = part ? part : mainPart;
             } else {
                 m_cuebuffer[s] = m_initialstate[s] = m_deltastate[s] = 0;
@@ -173,7 +190,7 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
         m_fqnumber = cueNumber;
         m_mpart->setCueTime(cueTime);
         // The old lists go after the lock is released (main thread).
-        oldParts = std::exchange(m_parts, parts ? *parts : Parts());
+        oldParts = std::exchange(m_parts, std::move(ownParts));
         oldRefs = std::exchange(m_refs, refs);
         m_fot = cueTime.followon();
         released = std::exchange(m_channelsSetup, std::move(setup));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace tessaline {
 
@@ -257,8 +258,6 @@ bool QZFadeBufferManager::runPass()
         }
         interface->finishBufferWrite();
     }
-    if (!interfaces->empty())
-        m_lastWrite.store(std::chrono::steady_clock::now().time_since_epoch().count());
     for (const auto &buffer : *buffers)
         if (auto *owner = buffer->owner())
             more |= owner->updateDisplayOnOutputLoop();
@@ -281,47 +280,47 @@ void QZFadeBufferManager::outputLoop()
     using Clock = std::chrono::steady_clock;
     requestRealtime();
     std::unique_lock<std::mutex> lock(m_loopLock);
-    Clock::time_point earliest = Clock::now();
+    // Passes start on a grid of absolute deadlines one period apart, so the
+    // time a pass takes (writes included) never adds to the spacing.
+    std::optional<Clock::time_point> lastStart;
+    Clock::time_point due{};
     while (true) {
         m_waiting = true;
         m_loopCondition.wait(lock, [this] { return m_outputloopNeedsUpdate || !m_running; });
         m_waiting = false;
         if (!m_running)
             break;
-        m_outputloopNeedsUpdate = false;
-        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_dmxSpeed.load()));
-        // A pass woken late never sends sooner than a period after the last
-        // frame went out.
-        const Clock::time_point spaced = Clock::time_point(Clock::duration(m_lastWrite.load())) + period;
-        if (Clock::now() < spaced) {
-            m_loopCondition.wait_until(lock, spaced, [this] { return !m_running; });
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_dmxSpeed.load()));
+        // Work that arrives after idling starts a new grid, but never sooner
+        // than a period after the last pass began: packets stay a period apart.
+        const Clock::time_point woke = Clock::now();
+        if (!lastStart || woke > due)
+            due = lastStart ? std::max(woke, *lastStart + period) : woke;
+        if (woke < due) {
+            m_loopCondition.wait_until(lock, due, [this] { return !m_running; });
             if (!m_running)
                 break;
         }
+        m_outputloopNeedsUpdate = false;
         lock.unlock();
-        // Deadlines follow each other a period apart; a pass over a period late
-        // (or the first after idling) starts a new series from now.
-        const Clock::time_point t0 = Clock::now();
-        const Clock::time_point base = t0 - earliest > period ? t0 : earliest;
+        const Clock::time_point start = Clock::now();
         const bool more = runPass();
-        const Clock::time_point deadline = base + period;
         const Clock::time_point end = Clock::now();
+        m_lastPassSeconds.store(std::chrono::duration<double>(end - start).count());
         lock.lock();
+        lastStart = start;
         // A wake during the pass is kept.
         m_outputloopNeedsUpdate = m_outputloopNeedsUpdate || more;
-        if (end >= deadline) {
+        due += period;
+        // Only a pass that ran past the next deadline is an overrun; the next
+        // pass then starts at once and the grid restarts from it.
+        if (end > due) {
             m_overrunCount.fetch_add(1);
-            m_lastOverrun.store(std::chrono::duration<double>(end - deadline).count());
+            m_lastOverrun.store(std::chrono::duration<double>(end - due).count());
             m_wake->signal();
-            earliest = end;
-        } else {
-            // Sleeps the rest of the period whatever wakes arrive: packets stay
-            // at least a period apart.
-            m_loopCondition.wait_until(lock, deadline, [this] { return !m_running; });
-            earliest = deadline;
+            due = end;
         }
-        if (!m_running)
-            break;
     }
 }
 

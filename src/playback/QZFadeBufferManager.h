@@ -20,8 +20,12 @@ class QZFadeBuffer;
 // The process-wide owner of the Main Output Loop: one thread that, while
 // anything changed or runs, advances every fade buffer, lets each show refresh
 // its live and submaster levels, mixes and writes every DMX output, then lets
-// the shows schedule display refreshes. Passes start on absolute deadlines one
-// period apart; with nothing to do the thread waits on a condition variable.
+// the shows schedule display refreshes. While work goes on, passes start on a
+// grid of absolute deadlines one period apart (the pass's own time never adds
+// to the spacing); work arriving after idling starts a new grid no sooner
+// than a period after the last pass began. Only a pass that ends past the
+// next deadline counts (and is logged) as an overrun. With nothing to do the
+// thread waits on a condition variable.
 //
 // Owns: the output thread, immutable snapshots of the buffer, FX buffer and
 // output lists (replaced whole on every change), the wake of the main thread
@@ -30,7 +34,8 @@ class QZFadeBuffer;
 // outputLoopNeedsUpdate from any thread; passes run on the output thread (or
 // on the caller's thread through runPass, for tests). Adding or removing a
 // buffer returns only after a pass that may hold the old list has ended, so a
-// removed buffer's owner is never called afterwards.
+// removed buffer's owner is never called afterwards; never call them holding
+// a show's live-state lock, which that pass may be waiting for.
 class QZFadeBufferManager
 {
 public:
@@ -83,6 +88,8 @@ public:
     bool runPass();
     quint64 passCount() const { return m_passCount.load(); }
     quint64 overrunCount() const { return m_overrunCount.load(); }
+    // Seconds the output thread's latest pass took (for measurements).
+    double lastPassSeconds() const { return m_lastPassSeconds.load(); }
 
 private:
     void outputLoop();
@@ -106,9 +113,9 @@ private:
     std::atomic<double> m_dmxSpeed{kMinimumOutputSpeed};
     std::thread m_thread;
 
-    std::atomic<qint64> m_lastWrite{0};
     std::atomic<quint64> m_passCount{0};
     std::atomic<quint64> m_overrunCount{0};
+    std::atomic<double> m_lastPassSeconds{0};
     std::atomic<quint64> m_overrunsLogged{0};
     std::atomic<double> m_lastOverrun{0};
     std::atomic<bool> m_realtimeRefused{false};

@@ -2,13 +2,19 @@
 
 #include "cues/QZCue.h"
 #include "cues/QZLiveCue.h"
+#include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
+#include "document/QZLiveScene.h"
+#include "document/QZLiveScenes.h"
 #include "foundation/CTLog.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/MainThread.h"
 #include "platform/MainThreadWake.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBuffer.h"
+
+#include <mutex>
 
 namespace tessaline {
 
@@ -95,8 +101,11 @@ bool QZLiveController::shouldDoQuickMode()
 void QZLiveController::unmarkOnGo()
 {
     if (CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("unmark_on_go"))) {
-        QZLiveCue &live = *m_playback.document().liveCue();
-        live.markAll(false);
+        QZCueDocument &doc = m_playback.document();
+        {
+            std::lock_guard<std::recursive_mutex> guard(doc.liveStateLock());
+            doc.liveCue()->markAll(false);
+        }
         focus();
     }
 }
@@ -201,6 +210,37 @@ void QZLiveController::goToSubNamed(const QString &number)
 {
     unmarkOnGo();
     m_playback.startFadeToSubNumberAllowFollowManual(floatValue(number), false, false);
+}
+
+// ---- scenes ----
+
+void QZLiveController::goToSceneNumber(qint64 number)
+{
+    const QZLiveScenes &scenes = m_playback.document().windowAttributes().scenes();
+    if (number < 1 || number > scenes.count())
+        return;
+    const QString target = scenes.sceneAtIndex(number - 1)->cueString();
+    const QZCueDocument &doc = m_playback.document();
+    static const QString kSubPrefix = QStringLiteral("SUB-");
+    if (target.startsWith(kSubPrefix)) {
+        const QString name = target.mid(kSubPrefix.size());
+        if (doc.subForString(name))
+            performOnMainThread([this, name] { goToSubNamed(name); }, true);
+    } else if (doc.cueForString(target)) {
+        performOnMainThread([this, target] { goToCueNamed(target); }, true);
+    }
+}
+
+void QZLiveController::addScene()
+{
+    m_playback.document().windowAttributes().scenes().addNewScene();
+}
+
+void QZLiveController::deleteScene(qint64 selectedRow)
+{
+    QZLiveScenes &scenes = m_playback.document().windowAttributes().scenes();
+    if (selectedRow >= 0 && selectedRow < scenes.count())
+        scenes.removeSceneAtIndex(selectedRow);
 }
 
 // ---- Back, Stop, Hold ----

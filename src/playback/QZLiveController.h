@@ -95,6 +95,15 @@ public:
     void setRunningCue(const std::shared_ptr<QZCue> &cue);
     void updateGoCueFields();
     void updateDisplay();
+    // Scenes (numbered from 1): a scene's cue string "SUB-n" runs sub n,
+    // anything else names a cue; a missing scene, cue or sub does nothing.
+    // A scene button passes its tag to goToScene.
+    void goToScene(qint64 buttonTag) { goToSceneNumber(buttonTag); }
+    void goToSceneNumber(qint64 number);
+    void addScene();
+    // The scenes table's selected row, -1 for none.
+    void deleteScene(qint64 selectedRow);
+
     // Live keys: the first character of the key and whether Command is held.
     bool keyControlReceived(const QString &characters, bool commandHeld);
 

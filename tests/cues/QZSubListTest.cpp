@@ -100,13 +100,15 @@ TEST(QZSubList, InhibitiveSubsLimit)
 TEST(QZSubList, NonIntensityLevels)
 {
     SubFixture show;
+    int sends = 0;
+    show.doc.setSendCurrentCueHandler([&sends] { ++sends; });
     auto sub = show.sub(1, 0);
     sub->setChannelSubindexLevel(5, 2, 70);
     sub->setChannelSubindexMark(5, 2, true);
     sub->setChannelSubindexLevel(5, 0, 40);
     show.mix(1);
     EXPECT_EQ(show.subBuffer->levelForChannelSubindex(5, 2), 0); // master 0: nothing at all
-    EXPECT_FALSE(show.doc.needsToSendCurrentCue());
+    EXPECT_EQ(sends, 0);
 
     sub->setMasterLevel(50);
     show.mix(1);
@@ -118,7 +120,7 @@ TEST(QZSubList, NonIntensityLevels)
     EXPECT_EQ(show.doc.liveCue()->levelForChannelSubindex(5, 2), 70);
     EXPECT_EQ(show.subBuffer->levelForChannelSubindex(5, 2), 0);
     EXPECT_EQ(show.subBuffer->levelForChannelSubindex(5, 0), 20);
-    EXPECT_TRUE(show.doc.needsToSendCurrentCue());
+    EXPECT_GT(sends, 0);
 }
 
 TEST(QZSubList, RecordKeepsMarkedCueLevels)

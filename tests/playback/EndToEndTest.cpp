@@ -19,12 +19,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Notes when each pass finished writing (allocation-free, output thread).
+// Notes when each pass began writing (allocation-free, output thread).
 class TimedOutput : public QZDMXOutputInterface
 {
 public:
     explicit TimedOutput(std::shared_ptr<QZDMXOutputInterface> inner) : m_inner(std::move(inner)) {}
-    void prepareBufferForWrite() override { m_inner->prepareBufferForWrite(); }
+    void prepareBufferForWrite() override
+    {
+        const int n = m_count.load();
+        if (n < int(m_times.size())) {
+            m_times[size_t(n)] = Clock::now();
+            m_count.store(n + 1);
+        }
+        m_inner->prepareBufferForWrite();
+    }
     void writeToBufferAddressUseProfiles(Levels l, QZDMXAddressUse u, Levels p) override
     {
         m_inner->writeToBufferAddressUseProfiles(l, u, p);
@@ -33,15 +41,7 @@ public:
     {
         m_inner->addToBufferAddressUseProfiles(l, u, p);
     }
-    void finishBufferWrite() override
-    {
-        m_inner->finishBufferWrite();
-        const int n = m_count.load();
-        if (n < int(m_times.size())) {
-            m_times[size_t(n)] = Clock::now();
-            m_count.store(n + 1);
-        }
-    }
+    void finishBufferWrite() override { m_inner->finishBufferWrite(); }
     int count() const { return m_count.load(); }
     Clock::time_point at(int i) const { return m_times[size_t(i)]; }
 
@@ -123,10 +123,16 @@ TEST(EndToEnd, GoFadesArtDmxOnLoopback)
         EXPECT_TRUE(near64);
         EXPECT_TRUE(near128);
         EXPECT_GE(samples.back().t, 4.0 - period);
-        // Passes, and so packets, are at least a period apart.
+        // Passes start on a grid one period apart: the median spacing is the
+        // period, and a start only comes early right after one came late.
         const int after = timed->count();
-        for (int i = before + 1; i < after; ++i)
-            EXPECT_GE(std::chrono::duration<double>(timed->at(i) - timed->at(i - 1)).count(), period - 1e-6) << i;
+        ASSERT_GT(after - before, 100);
+        std::vector<Clock::time_point> starts;
+        for (int i = before; i < after; ++i)
+            starts.push_back(timed->at(i));
+        const StartGaps gaps(starts, period);
+        EXPECT_NEAR(gaps.median, period, 0.0005);
+        EXPECT_LE(gaps.early, gaps.late);
         show.playback.reset();
         manager.stopALL();
         QZFadeBufferManager::setSharedFadeBufferManager(nullptr);

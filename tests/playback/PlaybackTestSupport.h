@@ -7,8 +7,10 @@
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferOwner.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace tessaline::test {
@@ -82,5 +84,30 @@ inline QZCueTime cueTime(double up, double down, double follow = -1, double upDe
     t.setDownDelay(downDelay);
     return t;
 }
+
+// The spacing of pass starts measured on a real loop. The machine may delay
+// any start (a busy or sanitized build); the loop's own rule shows in the
+// median, and a start that came early only follows one that came late.
+struct StartGaps
+{
+    double median = 0;
+    int late = 0;  // more than 1.5 periods after the start before
+    int early = 0; // less than half a period after the start before
+
+    StartGaps(const std::vector<std::chrono::steady_clock::time_point> &starts, double period)
+    {
+        std::vector<double> gaps;
+        for (size_t i = 1; i < starts.size(); ++i) {
+            const double gap = std::chrono::duration<double>(starts[i] - starts[i - 1]).count();
+            gaps.push_back(gap);
+            late += gap > 1.5 * period;
+            early += gap < 0.5 * period;
+        }
+        if (gaps.empty())
+            return;
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        median = gaps[gaps.size() / 2];
+    }
+};
 
 } // namespace tessaline::test

@@ -3,6 +3,12 @@
 #include "cues/QZCueAction.h"
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
+#include "document/QZCueDocWindowAttributes.h"
+#include "document/QZLiveScenes.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
+#include "patch/QZSubchannel.h"
+#include "platform/CTAttributedString.h"
 #include "platform/CTError.h"
 #include "platform/CTUserDefaults.h"
 
@@ -415,6 +421,213 @@ TEST_F(Playback, TheFirstShowOpenedRestoresItsOutputLevelsWhenAsked)
         EXPECT_NEAR(playback.fadeBuffer()->cueBuffer()[4], restore ? 50 : 0, 0.5) << restore;
     }
     defaults.removeObjectForKey(QStringLiteral("restore_live_output"));
+}
+
+// Cue 1 holds channel 1 at 50 %; cue 2 records only channel 2. A GO to cue 2
+// brings channel 1 along from cue 1 in tracking mode.
+TEST_F(Playback, AGoTracksTheCueItFadesTo)
+{
+    show.doc.setTrackingMode(true);
+    show.cue(1, 1, 1, 50, 0, 0);
+    show.cue(2, 2, 2, 100, 0, 0);
+    show.playback->startFadeToCueNumberAllowFollowManual(1, false, false);
+    passAt(0.1);
+    EXPECT_EQ(out->levels[0], 128);
+    show.playback->startFadeToCueNumberAllowFollowManual(2, false, false);
+    passAt(0.2);
+    EXPECT_EQ(out->levels[0], 128) << "channel 1 tracks through cue 2";
+    EXPECT_EQ(out->levels[1], 255);
+}
+
+// Channel 5 gets a pan parameter on address 200; a sub that sets
+// non-intensity levels live puts its pan into the live cue, which then goes out.
+TEST_F(Playback, SubsSettingLevelsLiveAndPatchTableEditsReachTheOutput)
+{
+    const auto setup = show.doc.channelsSetup();
+    auto part = setup->channelTemplateForNumber(5)->partForNumberCreate(-1, true);
+    part->addSubchannelWithSubindexKey(2, QString());
+    part->assignOffsets();
+    part->setBaseAddress(200);
+    for (const auto &sc : part->subchannels())
+        sc->setAddress(200 + sc->offset());
+    show.doc.updateForChangeToPatchTable();
+
+    const auto sub = std::dynamic_pointer_cast<QZSub>(
+        show.doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, setup.get()));
+    sub->setNonIntensitySetsLive(true);
+    show.doc.setCueChannelSubindexLevel(sub, 5, 2, 50);
+    show.doc.setCueChannelSubindexMark(sub, 5, 2, true);
+    show.doc.setCueChannelSubindexLevel(sub, 20, 0, 100);
+    show.playback->setSubMasterLevel(*sub, 100);
+    passAt(0);
+    passAt(0.1);
+    EXPECT_EQ(out->levels[199], 128);
+    EXPECT_EQ(out->levels[19], 255);
+
+    // A parameter added to channel 1 moves every later slot: the sub buffer
+    // is laid out again and the sub's channel 20 stays on address 20.
+    auto first = setup->channelTemplateForNumber(1)->partForNumberCreate(-1, true);
+    first->addSubchannelWithSubindexKey(3, QString());
+    first->assignOffsets();
+    first->setBaseAddress(300);
+    for (const auto &sc : first->subchannels())
+        sc->setAddress(300 + sc->offset());
+    show.doc.updateForChangeToPatchTable();
+    passAt(0.2);
+    passAt(0.3);
+    EXPECT_EQ(out->levels[19], 255);
+    EXPECT_EQ(out->levels[18], 0);
+    EXPECT_EQ(out->levels[20], 0);
+    EXPECT_EQ(out->levels[199], 128);
+}
+
+TEST_F(Playback, SubsAreFoundByTheirWhatTextThenByNumber)
+{
+    show.cue(1, 1, 10, 100, 0, 0);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    const auto setup = show.doc.channelsSetup();
+    const auto wash = std::dynamic_pointer_cast<QZSub>(
+        show.doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, setup.get()));
+    wash->setWhat(CTAttributedString(QStringLiteral("Wash")));
+    const auto two = std::dynamic_pointer_cast<QZSub>(
+        show.doc.subs()->cueForCueNumberCreateChannelsSetup(2, true, setup.get()));
+    show.playback->setSubForStringMasterLevel(QStringLiteral("Wash"), 50);
+    EXPECT_DOUBLE_EQ(wash->masterLevel(), 50);
+    show.playback->setSubForStringMasterLevel(QStringLiteral("wash"), 60);
+    EXPECT_DOUBLE_EQ(wash->masterLevel(), 60);
+    show.playback->setSubForStringMasterLevel(QStringLiteral("2"), 70);
+    EXPECT_DOUBLE_EQ(two->masterLevel(), 70);
+    show.playback->setSubForStringMasterLevel(QStringLiteral("Nothing"), 80);
+    EXPECT_DOUBLE_EQ(wash->masterLevel(), 60);
+    EXPECT_DOUBLE_EQ(two->masterLevel(), 70);
+}
+
+// A window whose refresh asks for another next cue while one is being set.
+struct ReenteringWindow : QZLiveWindow
+{
+    void liveDisplayChanged() override
+    {
+        if (playback && other)
+            answers.push_back(playback->setLiveCueNextCue(other));
+    }
+    QZDocumentPlayback *playback = nullptr;
+    std::shared_ptr<QZCue> other;
+    std::vector<bool> answers;
+};
+
+TEST_F(Playback, TheShowForwardsGoHoldBackStopAndQuickModeAndGuardsTheNextCue)
+{
+    show.cue(1, 1, 10, 100, 2, 2);
+    show.cue(2, 1, 10, 50, 2, 2);
+    ReenteringWindow window;
+    window.playback = show.playback.get();
+    window.other = show.doc.cues()->existingCueForCueNumber(2);
+    show.live().setWindow(&window);
+    ASSERT_TRUE(show.playback->setLiveCueNextCue(show.doc.cues()->existingCueForCueNumber(1)));
+    show.live().setWindow(nullptr);
+    ASSERT_FALSE(window.answers.empty());
+    EXPECT_TRUE(window.answers.front()) << "re-entry answers YES at once";
+    EXPECT_FLOAT_EQ(show.doc.liveCue()->nextCue()->number(), 1) << "the outer call wins";
+
+    show.playback->go();
+    EXPECT_TRUE(running());
+    show.playback->hold();
+    EXPECT_TRUE(show.live().holding());
+    show.playback->toggleHold();
+    EXPECT_FALSE(show.live().holding());
+    show.playback->stop();
+    EXPECT_FALSE(show.buffer().fading());
+    show.playback->toggleQuickmode();
+    EXPECT_TRUE(show.live().quickmode());
+    EXPECT_EQ(show.live().goTimeLabel(), QStringLiteral("Quick"));
+    show.playback->toggleQuickmode();
+    EXPECT_FALSE(show.live().quickmode());
+}
+
+TEST_F(Playback, ScenesRunTheirCueOrSubAndNothingWhenMissing)
+{
+    show.cue(1, 1, 10, 100, 0, 0);
+    show.cue(2, 11, 12, 100, 0, 0);
+    const auto sub = show.doc.subs()->cueForCueNumberCreateChannelsSetup(3, true, show.doc.channelsSetup().get());
+    show.doc.setCueChannelSubindexLevel(sub, 30, 0, 100);
+    QZLiveScenes &scenes = show.doc.windowAttributes().scenes();
+    const qsizetype before = scenes.count();
+    for (const char *target : {"2", "SUB-3", "SUB-9", "7"}) {
+        show.live().addScene();
+        scenes.setSceneAtIndexCueString(scenes.count() - 1, QString::fromLatin1(target));
+    }
+    ASSERT_EQ(scenes.count(), before + 4);
+    const qint64 first = before + 1;
+    for (qint64 missing : {first + 2, first + 3, qint64(0), first + 4}) {
+        show.live().goToSceneNumber(missing);
+        EXPECT_FALSE(running()) << missing;
+    }
+    show.live().goToScene(first);
+    passAt(0.1);
+    EXPECT_FLOAT_EQ(currentNumber(), 2);
+    EXPECT_EQ(out->levels[10], 255);
+    clock->set(1010);
+    show.live().goToSceneNumber(first + 1);
+    passAt(10.1);
+    EXPECT_EQ(out->levels[29], 255);
+    EXPECT_FLOAT_EQ(currentNumber(), 2) << "a sub leaves the current cue";
+
+    show.live().deleteScene(-1);
+    EXPECT_EQ(scenes.count(), before + 4);
+    show.live().deleteScene(first - 1);
+    EXPECT_EQ(scenes.count(), before + 3);
+}
+
+TEST_F(Playback, SynchAndEffectProgressRebuildTheSubBuffer)
+{
+    show.cue(1, 1, 10, 100, 0, 0);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    const auto sub = std::dynamic_pointer_cast<QZSub>(
+        show.doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, show.doc.channelsSetup().get()));
+    show.doc.setCueChannelSubindexLevel(sub, 40, 0, 100);
+    passAt(0);
+    // A master set behind playback's back shows only once the buffer is rebuilt.
+    sub->setMasterLevel(100);
+    passAt(0.1);
+    EXPECT_EQ(out->levels[39], 0);
+    show.playback->synchAllSubsAndMasters(true);
+    passAt(0.2);
+    EXPECT_EQ(out->levels[39], 0) << "a peer's notification without a sender does nothing";
+    show.playback->synchAllSubsAndMasters();
+    passAt(0.3);
+    EXPECT_EQ(out->levels[39], 255);
+
+    sub->setMasterLevel(50);
+    show.doc.setModeToLive(true);
+    const int refreshes = show.playback->displayRefreshes();
+    show.playback->updateSubBufferForFadeProgress();
+    passAt(0.4);
+    EXPECT_EQ(out->levels[39], 128);
+    EXPECT_GT(show.playback->displayRefreshes(), refreshes);
+}
+
+// A sub that sets levels live asks for the live cue to be resent on every
+// rebuild; passes that run before the main thread has read a fade's end back
+// into the live cue must not put the old live levels back on stage.
+TEST_F(Playback, ALiveResendWaitsForTheFadesLevelsToReachTheLiveCue)
+{
+    show.cue(1, 1, 10, 100, 0, 0);
+    const auto sub = std::dynamic_pointer_cast<QZSub>(
+        show.doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, show.doc.channelsSetup().get()));
+    sub->setNonIntensitySetsLive(true);
+    show.playback->setSubMasterLevel(*sub, 100);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    clock->set(1000.1);
+    for (int i = 0; i < 3; ++i) {
+        show.playback->updateSubBuffer();
+        manager.runPass();
+    }
+    EXPECT_EQ(out->levels[0], 255);
+    passAt(0.2);
+    show.playback->updateSubBuffer();
+    passAt(0.3);
+    EXPECT_EQ(out->levels[0], 255);
+    EXPECT_NEAR(show.doc.liveCue()->levelForChannelSubindex(1, 0), 100, 1e-4);
 }
 
 } // namespace

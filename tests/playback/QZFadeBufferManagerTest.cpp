@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace tessaline;
 using namespace tessaline::test;
@@ -73,7 +75,8 @@ TEST(FadeBufferManager, LoopRunsWhileAFadeRunsAndRemovedOwnersAreNotCalled)
     RecordingOwner owner;
     auto buffer = std::make_shared<QZFadeBuffer>(&owner);
     manager.addFadeBuffer(buffer);
-    buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs({100}), cueTime(0.1, 0.1), 5,
+    // Long enough for several passes even on a busy machine.
+    buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs({100}), cueTime(0.5, 0.5), 5,
                                                                         nullptr, nullptr);
     buffer->startFade();
     ASSERT_TRUE(waitFor([&] { return !buffer->fading() && manager.isWaiting(); }));
@@ -91,6 +94,68 @@ TEST(FadeBufferManager, LoopRunsWhileAFadeRunsAndRemovedOwnersAreNotCalled)
     EXPECT_EQ(buffer->owner(), nullptr);
     EXPECT_TRUE(manager.buffers()->empty());
     QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+}
+
+// An output whose write takes a while, as a slow network or USB write does;
+// it notes when each pass began.
+class SlowOutput : public CapturingOutput
+{
+public:
+    explicit SlowOutput(std::chrono::microseconds write) : m_write(write) {}
+    void prepareBufferForWrite() override
+    {
+        CapturingOutput::prepareBufferForWrite();
+        const int n = m_count.load();
+        if (n < int(m_starts.size())) {
+            m_starts[size_t(n)] = std::chrono::steady_clock::now();
+            m_count.store(n + 1);
+        }
+    }
+    void finishBufferWrite() override
+    {
+        CapturingOutput::finishBufferWrite();
+        std::this_thread::sleep_for(m_write);
+    }
+    int count() const { return m_count.load(); }
+    // Main thread, once the loop has stopped.
+    std::vector<std::chrono::steady_clock::time_point> starts() const
+    {
+        return {m_starts.begin(), m_starts.begin() + std::min<size_t>(size_t(m_count.load()), m_starts.size())};
+    }
+
+private:
+    std::chrono::microseconds m_write;
+    std::array<std::chrono::steady_clock::time_point, 256> m_starts{};
+    std::atomic<int> m_count{0};
+};
+
+// While a fade runs, passes start a period apart whatever the writes take,
+// and passes far shorter than the period are not overruns. (Under the old
+// spacing from the end of the writes, the median was the period plus the
+// write time, and short passes were counted as overruns.)
+TEST(FadeBufferManager, PassesStartOnePeriodApartWhateverTheWritesTake)
+{
+    for (int writeMs : {0, 2, 5}) {
+        RecordingOwner owner;
+        QZFadeBufferManager manager;
+        auto out = std::make_shared<SlowOutput>(std::chrono::milliseconds(writeMs));
+        manager.setInterfacesForDMXOutput({out});
+        auto buffer = std::make_shared<QZFadeBuffer>(&owner);
+        buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs({100}), cueTime(60, 60), 1,
+                                                                            nullptr, nullptr);
+        manager.addFadeBuffer(buffer);
+        buffer->startFade();
+        constexpr int kPasses = 60;
+        ASSERT_TRUE(waitFor([&] { return out->count() > kPasses; }, 20000)) << writeMs;
+        manager.stopALL();
+        const double period = manager.outputSpeed();
+        const StartGaps gaps(out->starts(), period);
+        EXPECT_NEAR(gaps.median, period, 0.0005) << writeMs;
+        EXPECT_LE(gaps.early, gaps.late) << writeMs;
+        // An overrun is a pass that really ended past the next deadline, which
+        // delays the start after it.
+        EXPECT_LE(manager.overrunCount(), quint64(gaps.late)) << writeMs;
+    }
 }
 
 } // namespace

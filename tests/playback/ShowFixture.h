@@ -30,13 +30,16 @@ struct Show
         doc.liveCue()->setupWithQZChannelsSetup(setup.get());
         playback = std::make_unique<QZDocumentPlayback>(doc, std::move(clock), manager);
     }
-    // Cue n: channels first..last at level, up and down times, follow-on.
+    // Cue n: channels first..last recorded (set and marked) at level, up and
+    // down times, follow-on.
     std::shared_ptr<QZCue> cue(float number, int first = 1, int last = 10, float level = 100, double up = 4,
                                double down = 4, double follow = -1)
     {
         auto c = doc.cues()->cueForCueNumberCreateChannelsSetup(number, true, doc.channelsSetup().get());
-        for (int ch = first; ch <= last; ++ch)
+        for (int ch = first; ch <= last; ++ch) {
             doc.setCueChannelSubindexLevel(c, ch, 0, level);
+            doc.setCueChannelSubindexMark(c, ch, 0, true);
+        }
         c->setUp(up);
         c->setDown(down);
         c->setFollowon(follow);
