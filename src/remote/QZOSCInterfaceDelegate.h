@@ -4,8 +4,9 @@
 
 // What the OSC input endpoint tells its owner. Called on the receiving thread
 // (the listen thread or a TCP connection's thread), never with the endpoint's
-// lock held, so an implementation may stop the endpoint or wait on the main
-// thread.
+// lock held, so an implementation may ask the endpoint anything. Stopping the
+// endpoint joins the receiving threads: an implementation must not block on
+// the thread that stops it (hand work to the main thread without waiting).
 namespace tessaline {
 
 class QZOSCMessage;

@@ -119,3 +119,22 @@ private:
 };
 
 } // namespace tessaline::test
+
+#include <functional>
+#include <thread>
+
+namespace tessaline::test {
+
+// Waits for a condition set by another thread, without handling events.
+inline bool waitUntilTrue(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return condition();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+} // namespace tessaline::test
