@@ -187,8 +187,7 @@ void QZOSCInterface::listen()
         // A burst is drained without waiting: receive returns at once while data waits.
         const qint64 n = m_udp->receive(buffer.data(), buffer.size(), m_tcp ? kReadWait / 2 : kReadWait, &from);
         if (n > 0) {
-            const QByteArray sender = UdpSocket::ipv4String(from).toLatin1();
-            decoder.setSenderText(sender.constData());
+            decoder.setSenderAddress(from);
             decoder.packetReceived(buffer.data(), std::size_t(n));
         }
         if (m_tcp) {

@@ -52,6 +52,10 @@ public:
     const std::vector<QZOSCArgument> &arguments() const { return m_arguments; }
     void setArguments(const std::vector<QZOSCArgument> &arguments) { m_arguments = arguments; }
 
+    // Where a received message came from (IPv4, network order; 0 when built here).
+    quint32 sourceAddress() const { return m_sourceAddress; }
+    void setSourceAddress(quint32 address) { m_sourceAddress = address; }
+
     // Typed reads; a missing argument reads as 0, false or a null text.
     bool argumentIsStringAtIndex(int index) const;
     bool argumentIsNumberAtIndex(int index) const;
@@ -75,6 +79,7 @@ private:
 
     std::vector<QZOSCArgument> m_arguments;
     QStringList m_addressPattern;
+    quint32 m_sourceAddress = 0;
 };
 
 } // namespace tessaline

@@ -1,6 +1,7 @@
 #include "remote/QZOSCPacketDecoder.h"
 
 #include "foundation/CTNumberText.h"
+#include "platform/UdpSocket.h"
 #include "remote/QZOSCInterfaceDelegate.h"
 #include "remote/QZOSCMessage.h"
 
@@ -112,6 +113,7 @@ qint64 QZOSCPacketDecoder::processMessageAt(qint64 start, qint64 limit)
     }
 
     QZOSCMessage message(address);
+    message.setSourceAddress(m_sender);
     qint64 t = tags;
     if (m_bytes[t] == ',')
         ++t;
@@ -225,7 +227,7 @@ qint64 QZOSCPacketDecoder::processBundleAt(qint64 start, qint64 end)
 
 void QZOSCPacketDecoder::printMessage() const
 {
-    std::printf(" _____________ received message from %s\n", m_sender);
+    std::printf(" _____________ received message from %s\n", UdpSocket::ipv4String(m_sender).toLatin1().constData());
     for (qint64 i = 0; i < m_length; ++i) {
         const char c = char(m_bytes[i]);
         std::printf("%lli = %i  %c\n", static_cast<long long>(i), int(static_cast<signed char>(c)), c);

@@ -28,8 +28,9 @@ public:
 
     bool print_diagnostics() const { return m_print_diagnostics; }
     void setPrint_diagnostics(bool on) { m_print_diagnostics = on; }
-    // Sender text for the diagnostic dump ("a.b.c.d").
-    void setSenderText(const char *sender) { m_sender = sender; }
+    // The sender of the bytes that follow: set on every message, and shown
+    // in the diagnostic dump.
+    void setSenderAddress(quint32 address) { m_sender = address; }
 
     static qint32 decodeInt(const std::uint8_t *bytes);
     static float decodeFloat(const std::uint8_t *bytes);
@@ -47,7 +48,7 @@ private:
     const std::uint8_t *m_bytes = nullptr;
     qint64 m_length = 0;
     bool m_print_diagnostics = false;
-    const char *m_sender = "";
+    quint32 m_sender = 0;
 };
 
 } // namespace tessaline

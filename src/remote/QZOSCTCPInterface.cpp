@@ -15,6 +15,7 @@ QZOSCTCPInterface::QZOSCTCPInterface(std::unique_ptr<StreamSocket> socket, QZOSC
     , m_idleSeconds(idleSeconds)
     , m_decoder(delegate)
 {
+    m_decoder.setSenderAddress(m_socket->peerAddress());
 }
 
 QZOSCTCPInterface::~QZOSCTCPInterface()
