@@ -7,6 +7,7 @@
 #include "remote/QZOSCInterfaceDelegate.h"
 #include "remote/QZOSCPacketDecoder.h"
 #include "remote/QZOSCTCPInterface.h"
+#include "remote/QZSharedInstance.h"
 
 #include <array>
 #include <cstring>
@@ -18,8 +19,7 @@ namespace {
 constexpr char kBonjourType[] = "_osc._udp";
 constexpr std::chrono::milliseconds kReadWait{200};
 
-std::mutex g_sharedLock;
-std::shared_ptr<QZOSCInterface> g_shared;
+QZSharedInstance<QZOSCInterface> g_shared;
 
 } // namespace
 
@@ -46,28 +46,21 @@ std::shared_ptr<QZOSCInterface> QZOSCInterface::initSharedInterfaceWithAddressPo
     const QString &address, quint16 port, const QString &serviceName, QZOSCInterfaceDelegate *delegate,
     Transport transport)
 {
-    std::lock_guard lock(g_sharedLock);
-    if (!g_shared) {
-        g_shared = std::make_shared<QZOSCInterface>(address, port, serviceName, delegate, std::move(transport));
-        g_shared->startListening();
-    }
-    return g_shared;
+    return g_shared.initIfNone([&] {
+        auto made = std::make_shared<QZOSCInterface>(address, port, serviceName, delegate, std::move(transport));
+        made->startListening();
+        return made;
+    });
 }
 
 std::shared_ptr<QZOSCInterface> QZOSCInterface::sharedOSCInterface()
 {
-    std::lock_guard lock(g_sharedLock);
-    return g_shared;
+    return g_shared.get();
 }
 
 void QZOSCInterface::closeSharedOSCInterface()
 {
-    std::shared_ptr<QZOSCInterface> closing;
-    {
-        std::lock_guard lock(g_sharedLock);
-        closing.swap(g_shared);
-    }
-    if (closing)
+    if (const auto closing = g_shared.take())
         closing->stopListening();
 }
 

@@ -8,6 +8,7 @@
 #include "remote/QZOSCDestination.h"
 #include "remote/QZOSCMessage.h"
 #include "remote/QZOSCTCPSender.h"
+#include "remote/QZSharedInstance.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,8 +17,7 @@ namespace tessaline {
 
 namespace {
 
-std::mutex g_sharedLock;
-std::shared_ptr<QZOSCSenderInterface> g_shared;
+QZSharedInstance<QZOSCSenderInterface> g_shared;
 
 const QString kSecondSendAddressPort = QStringLiteral("osc_second_send_address_port");
 const QString kDisableLoopbackPrevent = QStringLiteral("osc_disable_loopback_prevent");
@@ -123,31 +123,23 @@ bool QZOSCSenderInterface::createSendSocket()
 std::shared_ptr<QZOSCSenderInterface> QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(const QString &text,
                                                                                                    Transport transport)
 {
-    std::lock_guard lock(g_sharedLock);
-    if (g_shared)
-        return g_shared;
-    QString host;
-    qint64 port = 0;
-    if (splitHostPort(text, &host, &port))
-        g_shared = oscSenderWithAddressPort(host, int(port), std::move(transport));
-    else
-        g_shared = std::make_shared<QZOSCSenderInterface>(text, std::move(transport));
-    return g_shared;
+    return g_shared.initIfNone([&]() -> std::shared_ptr<QZOSCSenderInterface> {
+        QString host;
+        qint64 port = 0;
+        if (splitHostPort(text, &host, &port))
+            return oscSenderWithAddressPort(host, int(port), std::move(transport));
+        return std::make_shared<QZOSCSenderInterface>(text, std::move(transport));
+    });
 }
 
 std::shared_ptr<QZOSCSenderInterface> QZOSCSenderInterface::sharedOSCSenderInterface()
 {
-    std::lock_guard lock(g_sharedLock);
-    return g_shared;
+    return g_shared.get();
 }
 
 void QZOSCSenderInterface::closeSharedOSCSenderInterface()
 {
-    std::shared_ptr<QZOSCSenderInterface> closing;
-    {
-        std::lock_guard lock(g_sharedLock);
-        closing.swap(g_shared);
-    }
+    auto closing = g_shared.take();
     if (!closing)
         return;
     const void *object = closing.get();
