@@ -25,6 +25,9 @@ const QString kAllowForwardMessages = QStringLiteral("osc_allow_forward_messages
 const QString kForwardingAddress = QStringLiteral("osc_forwarding_address");
 const QString kAllowSendSubChange = QStringLiteral("osc_allow_send_sub_change");
 const QString kAllowSendCmdlineChange = QStringLiteral("osc_allow_send_cmdline_change");
+const QString kAllowSendCmdlineColor = QStringLiteral("osc_allow_send_cmdline_color");
+const QString kSendTextForLemur = QStringLiteral("osc_send_text_for_lemur");
+const QString kContent = QStringLiteral("@content");
 
 // "host:port" split at the first colon.
 bool splitHostPort(const QString &text, QString *host, qint64 *port)
@@ -238,6 +241,112 @@ void QZOSCSenderInterface::forwardOSCMessage(const QZOSCMessage &message)
             return;
     }
     s->sendMessage(message);
+}
+
+// --- Feedback -------------------------------------------------------------------------
+
+void QZOSCSenderInterface::subChangedLevel(const QString &subNumber, float level)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (s && s->allowSendSubChange())
+        s->sendMessageValue(QStringLiteral("/cmd.tessaline/SUB-") + subNumber, level / 100.0f);
+}
+
+void QZOSCSenderInterface::faderChangedLevel(qint64 fader, float level)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (s && s->allowSendSubChange())
+        s->sendMessageValue(stringWithFormat("/fader.tessaline/%lli/level", static_cast<long long>(fader)), level / 100.0f);
+}
+
+void QZOSCSenderInterface::faderChangedLabel(qint64 fader, const QString &label)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (s && s->allowSendSubChange())
+        s->sendMessageString(stringWithFormat("/fader.tessaline/%lli/label", static_cast<long long>(fader)), label);
+}
+
+void QZOSCSenderInterface::masterChanged(float level)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (s && s->allowSendSubChange())
+        s->sendMessageValue(QStringLiteral("/cmd.tessaline/master@%p"), level);
+}
+
+void QZOSCSenderInterface::manualChanged(float level)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (s && s->allowSendSubChange())
+        s->sendMessageValue(QStringLiteral("/cmd.tessaline/manual@%p"), level);
+}
+
+void QZOSCSenderInterface::channelControlsFaderChangerLevel(const QString &control, float value)
+{
+    if (const auto s = sharedOSCSenderInterface())
+        s->sendMessageValue(QStringLiteral("/cmd.tessaline/") + control, value);
+}
+
+// Text mode (surfaces that show text through a content property): no page
+// prefix, and the text after "@content".
+void QZOSCSenderInterface::sendTextFeedback(const QString &pageAddress, const QString &textAddress, const QString &text)
+{
+    if (CTUserDefaults::standardUserDefaults().boolForKey(kSendTextForLemur))
+        sendMessageString1String2(textAddress, kContent, text);
+    else
+        sendMessageString(pageAddress, text);
+}
+
+void QZOSCSenderInterface::commandLineChanged(const QString &text)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (!s || !s->allowSendCmdlineChange())
+        return;
+    const bool colour = CTUserDefaults::standardUserDefaults().boolForKey(kAllowSendCmdlineColor);
+    if (text.isNull()) {
+        if (colour)
+            s->sendMessageString(QStringLiteral("/1/cmdline/color"), QStringLiteral("brown"));
+        else
+            s->sendTextFeedback(QStringLiteral("/1/cmdline"), QStringLiteral("/cmdline"), QLatin1String(""));
+        return;
+    }
+    if (colour)
+        s->sendMessageString(QStringLiteral("/1/cmdline/color"), QStringLiteral("green"));
+    s->sendTextFeedback(QStringLiteral("/1/cmdline"), QStringLiteral("/cmdline"), text);
+}
+
+void QZOSCSenderInterface::dimmerCheckChanged(const QString &text)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (s && s->allowSendCmdlineChange())
+        s->sendTextFeedback(QStringLiteral("/1/dimmer"), QStringLiteral("/dimmer"), text);
+}
+
+void QZOSCSenderInterface::runningCueChanged(const QString &text)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (s && s->allowSendCmdlineChange())
+        s->sendTextFeedback(QStringLiteral("/2/running_cue"), QStringLiteral("/running_cue"), text);
+}
+
+void QZOSCSenderInterface::nextCueChanged(const QString &text)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (s && s->allowSendCmdlineChange())
+        s->sendTextFeedback(QStringLiteral("/2/next_cue"), QStringLiteral("/next_cue"), text);
+}
+
+void QZOSCSenderInterface::lastCueChanged(const QString &text)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (s && s->allowSendCmdlineChange())
+        s->sendTextFeedback(QStringLiteral("/2/last_cue"), QStringLiteral("/last_cue"), text);
+}
+
+void QZOSCSenderInterface::runningFadeStringChanged(const QString &text)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (s && s->allowSendCmdlineChange() && s->allowSendSubChange())
+        s->sendTextFeedback(QStringLiteral("/2/running_cue"), QStringLiteral("/running_cue"), text);
 }
 
 // --- Sending to the targets ----------------------------------------------------------

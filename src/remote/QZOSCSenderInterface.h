@@ -70,6 +70,22 @@ public:
     // Never sent back to the console it came from.
     static void forwardOSCMessage(const QZOSCMessage &message);
 
+    // --- Feedback to control surfaces, through the shared sender's gates
+    // (nothing without a shared sender). Levels in percent unless noted.
+    static void subChangedLevel(const QString &subNumber, float level);
+    static void faderChangedLevel(qint64 fader, float level);
+    static void faderChangedLabel(qint64 fader, const QString &label);
+    static void masterChanged(float level);  // 0-1
+    static void manualChanged(float level);  // 0-1
+    static void channelControlsFaderChangerLevel(const QString &control, float value);
+    // A null text: the line was cleared.
+    static void commandLineChanged(const QString &text);
+    static void dimmerCheckChanged(const QString &text);
+    static void runningCueChanged(const QString &text);
+    static void nextCueChanged(const QString &text);
+    static void lastCueChanged(const QString &text);
+    static void runningFadeStringChanged(const QString &text);
+
     // --- Sending to the targets (nothing when neither is valid)
     void sendMessageValue(const QString &address, float value);
     void sendMessageValue1Value2(const QString &address, float first, float second);
@@ -124,6 +140,7 @@ private:
     void sendingFailureToSendAddress(const QString &text, bool mainTarget);
     template <typename Encode>
     void sendEncoded(Encode encode);
+    void sendTextFeedback(const QString &pageAddress, const QString &textAddress, const QString &text);
     template <typename ToPeer, typename ToTargets>
     void sendToOstrelm(ToPeer toPeer, ToTargets toTargets, bool touchOSCTakesNoCopy);
 
