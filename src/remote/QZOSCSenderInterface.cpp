@@ -296,6 +296,14 @@ void QZOSCSenderInterface::sendTextFeedback(const QString &pageAddress, const QS
         sendMessageString(pageAddress, text);
 }
 
+void QZOSCSenderInterface::commandLineGatedText(const QString &pageAddress, const QString &textAddress,
+                                                const QString &text)
+{
+    const auto s = sharedOSCSenderInterface();
+    if (s && s->allowSendCmdlineChange())
+        s->sendTextFeedback(pageAddress, textAddress, text);
+}
+
 void QZOSCSenderInterface::commandLineChanged(const QString &text)
 {
     const auto s = sharedOSCSenderInterface();
@@ -316,30 +324,22 @@ void QZOSCSenderInterface::commandLineChanged(const QString &text)
 
 void QZOSCSenderInterface::dimmerCheckChanged(const QString &text)
 {
-    const auto s = sharedOSCSenderInterface();
-    if (s && s->allowSendCmdlineChange())
-        s->sendTextFeedback(QStringLiteral("/1/dimmer"), QStringLiteral("/dimmer"), text);
+    commandLineGatedText(QStringLiteral("/1/dimmer"), QStringLiteral("/dimmer"), text);
 }
 
 void QZOSCSenderInterface::runningCueChanged(const QString &text)
 {
-    const auto s = sharedOSCSenderInterface();
-    if (s && s->allowSendCmdlineChange())
-        s->sendTextFeedback(QStringLiteral("/2/running_cue"), QStringLiteral("/running_cue"), text);
+    commandLineGatedText(QStringLiteral("/2/running_cue"), QStringLiteral("/running_cue"), text);
 }
 
 void QZOSCSenderInterface::nextCueChanged(const QString &text)
 {
-    const auto s = sharedOSCSenderInterface();
-    if (s && s->allowSendCmdlineChange())
-        s->sendTextFeedback(QStringLiteral("/2/next_cue"), QStringLiteral("/next_cue"), text);
+    commandLineGatedText(QStringLiteral("/2/next_cue"), QStringLiteral("/next_cue"), text);
 }
 
 void QZOSCSenderInterface::lastCueChanged(const QString &text)
 {
-    const auto s = sharedOSCSenderInterface();
-    if (s && s->allowSendCmdlineChange())
-        s->sendTextFeedback(QStringLiteral("/2/last_cue"), QStringLiteral("/last_cue"), text);
+    commandLineGatedText(QStringLiteral("/2/last_cue"), QStringLiteral("/last_cue"), text);
 }
 
 void QZOSCSenderInterface::runningFadeStringChanged(const QString &text)

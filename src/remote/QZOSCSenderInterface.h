@@ -141,6 +141,7 @@ private:
     template <typename Encode>
     void sendEncoded(Encode encode);
     void sendTextFeedback(const QString &pageAddress, const QString &textAddress, const QString &text);
+    static void commandLineGatedText(const QString &pageAddress, const QString &textAddress, const QString &text);
     template <typename ToPeer, typename ToTargets>
     void sendToOstrelm(ToPeer toPeer, ToTargets toTargets, bool touchOSCTakesNoCopy);
 
