@@ -5,6 +5,7 @@
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/UdpSocket.h"
+#include "remote/QZBonjourBrowser.h"
 #include "remote/QZOSCDestination.h"
 #include "remote/QZOSCMessage.h"
 #include "remote/QZOSCTCPSender.h"
@@ -53,8 +54,10 @@ QZOSCSenderInterface::QZOSCSenderInterface(const QString &desiredName, Transport
     , m_desiredName(desiredName)
     , m_tcp(std::make_unique<QZOSCTCPSender>(m_transport.stream))
 {
-    if (!desiredName.isNull())
+    if (!desiredName.isNull()) {
         createSendSocket();
+        findSenderConnectionForName(desiredName);
+    }
     initDefaultSettings();
 }
 
@@ -72,6 +75,10 @@ std::unique_ptr<QZOSCSenderInterface> QZOSCSenderInterface::oscSenderWithAddress
 
 QZOSCSenderInterface::~QZOSCSenderInterface()
 {
+    {
+        std::lock_guard lock(m_browserLock);
+        m_browser.reset();
+    }
     m_tcp.reset();
     std::lock_guard lock(m_lock);
     if (m_bfd)
@@ -450,8 +457,14 @@ void QZOSCSenderInterface::sendingFailureToSendAddress(const QString &text, bool
 {
     CTLog::reportStatusLevel(QStringLiteral("OSC sending failure: ") + text, 1);
     if (mainTarget && !m_desiredName.isNull()) {
-        std::lock_guard lock(m_lock);
-        m_main.valid = false;
+        {
+            std::lock_guard lock(m_lock);
+            m_main.valid = false;
+        }
+        // Look again: the peer may come back at another address.
+        std::lock_guard lock(m_browserLock);
+        m_browser.reset();
+        findSenderConnectionForNameLocked();
     }
     CTLog::alertUserIfNeeded();
 }
@@ -597,6 +610,71 @@ int QZOSCSenderInterface::netport() const
 {
     std::lock_guard lock(m_lock);
     return m_main.port;
+}
+
+QString QZOSCSenderInterface::ostrelmnetaddress() const
+{
+    std::lock_guard lock(m_lock);
+    return m_ostrelmnetaddress;
+}
+
+// --- Bonjour --------------------------------------------------------------------------
+
+void QZOSCSenderInterface::findSenderConnectionForName(const QString &name)
+{
+    Q_UNUSED(name); // the name looked for is fixed when the sender is made
+    std::lock_guard lock(m_browserLock);
+    findSenderConnectionForNameLocked();
+}
+
+void QZOSCSenderInterface::findSenderConnectionForNameLocked()
+{
+    if (m_browser || !m_transport.browse || m_desiredName.isEmpty())
+        return;
+    m_browser = std::make_unique<QZBonjourBrowser>(
+        QStringLiteral("_osc._udp"), [this](const QString &name) { return shouldResolveServiceNamed(name); },
+        [this](const QString &name, const QString &address, quint16 port) {
+            netServiceDidResolveAddressPort(name, address, port);
+        },
+        [](const QString &text, int level) {
+            CTLog::reportStatusLevel(text, level >= 3 ? 1 : 19);
+        });
+    m_browser->browse();
+}
+
+bool QZOSCSenderInterface::shouldResolveServiceNamed(const QString &name) const
+{
+    return name.contains(m_desiredName) || m_desiredName == QLatin1String("*") ||
+           name.contains(QLatin1String("Ostrelm_OSC")) || name.contains(QLatin1String("Vandreth_OSC"));
+}
+
+bool QZOSCSenderInterface::netServiceIsDefaultNotLocal(const QString &name) const
+{
+    return m_desiredName == QLatin1String("*") && !name.startsWith(QLatin1String("QZ_OSC"));
+}
+
+void QZOSCSenderInterface::netServiceDidResolveAddressPort(const QString &name, const QString &address, int port)
+{
+    if (name.contains(m_desiredName) || netServiceIsDefaultNotLocal(name)) {
+        {
+            std::lock_guard lock(m_lock);
+            targetFromHostPort(address, port, &m_main);
+        }
+        CTLog::reportStatusLevel(stringWithFormat("OSC out resolved to %s port %i", address.toLatin1().constData(), port),
+                                 19);
+    } else if (name.contains(QLatin1String("Vandreth_OSC"))) {
+        setOstrelmAddressPort(address, port);
+        CTLog::reportStatusLevel(QStringLiteral("OSC out to Ostrelm iPad resolved to %1 port %2").arg(address).arg(port), 19);
+    } else if (name.contains(QLatin1String("Ostrelm_OSC"))) {
+        setOstrelmAddressPort(address, port);
+        CTLog::reportStatusLevel(QStringLiteral("OSC out to Ostrelm Mac resolved to %1 port %2").arg(address).arg(port), 19);
+    } else {
+        return;
+    }
+    CTNotification found;
+    found.name = QString::fromLatin1(OSCOutFoundConnectionNotification);
+    found.object = this;
+    CTNotificationCenter::defaultCenter().enqueueWhenIdle(std::move(found), CTNotificationCenter::CoalesceOnName);
 }
 
 void QZOSCSenderInterface::setOstrelmAddressPort(const QString &address, int port)

@@ -24,20 +24,24 @@
 // Threads: every send operation may be called from any thread. m_lock guards
 // the UDP socket and the targets; sends are non-blocking system calls, so it is
 // held only briefly and never while waiting for anything. The guard flag is
-// atomic. Start/stop: the shared sender is made by initShared… and closed by
+// atomic. Bonjour results arrive on Avahi's thread and take m_lock only.
+// Start/stop: the shared sender is made by initShared… and closed by
 // closeSharedOSCSenderInterface(), which joins the TCP thread.
 namespace tessaline {
 
 class QZOSCMessage;
 class QZOSCTCPSender;
 class QZOSCDestination;
+class QZBonjourBrowser;
 
 inline constexpr char OSCSenderStoppedNotification[] = "OSCSenderStopped";
+inline constexpr char OSCOutFoundConnectionNotification[] = "oscOutFoundConnection";
 
 struct QZOSCSenderTransport
 {
     DatagramSocketFactory datagram = realDatagramSocketFactory();
     StreamSocketFactory stream = realStreamSocketFactory();
+    bool browse = true; // look for peers by name over Bonjour
 };
 
 class QZOSCSenderInterface
@@ -124,6 +128,16 @@ public:
     bool disableLoopbackPrevention() const { return m_disableLoopbackPrevention; }
     // The visualiser peer; an empty address forgets it.
     void setOstrelmAddressPort(const QString &address, int port);
+    QString ostrelmnetaddress() const;
+
+    // --- Peers found over Bonjour (service type "_osc._udp")
+    void findSenderConnectionForName(const QString &name);
+    // Which found services are resolved, and what a resolved one becomes:
+    // the main target (its name holds the name looked for, or any service but
+    // another console's when looking for "*"), or the visualiser peer.
+    bool shouldResolveServiceNamed(const QString &name) const;
+    bool netServiceIsDefaultNotLocal(const QString &name) const;
+    void netServiceDidResolveAddressPort(const QString &name, const QString &address, int port);
 
 private:
     struct Target
@@ -134,6 +148,7 @@ private:
         bool valid = false;
     };
     void initDefaultSettings();
+    void findSenderConnectionForNameLocked();
     bool createSendSocket();
     static bool targetFromHostPort(const QString &host, qint64 port, Target *target);
     bool sendDatagram(const QZOSCSendMessage &message, quint32 address, quint16 port, const QString &host);
@@ -150,6 +165,8 @@ private:
     bool m_disableLoopbackPrevention = false;
     std::atomic<bool> m_enabled{true};
     std::unique_ptr<QZOSCTCPSender> m_tcp;
+    std::mutex m_browserLock; // guards m_browser; never taken by Avahi's callbacks
+    std::unique_ptr<QZBonjourBrowser> m_browser;
 
     mutable std::mutex m_lock;
     std::unique_ptr<DatagramSocket> m_bfd;

@@ -1,3 +1,4 @@
+#include "remote/QZBonjourBrowser.h"
 #include "remote/QZBonjourPublisher.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,19 @@ TEST(QZBonjourPublisher, RealLibraryPublishesOrSaysOnceWhyNot)
             EXPECT_TRUE(lines.lines[0].first.startsWith("OSC Bonjour not available"));
             EXPECT_EQ(lines.lines[0].second, 1);
         }
+    }
+}
+
+TEST(QZBonjourBrowser, RealLibraryBrowsesOrSaysOnceWhyNot)
+{
+    Lines lines;
+    QZBonjourBrowser browser(QStringLiteral("_osc._udp"), [](const QString &) { return false; },
+                             [](const QString &, const QString &, quint16) {}, lines.report());
+    if (!browser.browse()) {
+        EXPECT_FALSE(browser.browse());
+        std::lock_guard guard(lines.lock);
+        ASSERT_EQ(lines.lines.size(), 1u);
+        EXPECT_TRUE(lines.lines[0].first.startsWith("OSC Bonjour browsing not available"));
     }
 }
 

@@ -184,6 +184,37 @@ TEST_F(QZOSCSenderTest, ForwardingGoesToTheForwardTargetButNeverBackToIt)
     EXPECT_TRUE(wire->takeSent().empty());
 }
 
+TEST_F(QZOSCSenderTest, PeersFoundByNameBecomeTargets)
+{
+    QZOSCSenderInterface::Transport t = memory();
+    t.browse = false;
+    QZOSCSenderInterface any(QStringLiteral("*"), t);
+    EXPECT_FALSE(any.hasGoodConnection());
+    EXPECT_TRUE(any.shouldResolveServiceNamed(QStringLiteral("QZ_OSC other desk")));
+    any.netServiceDidResolveAddressPort(QStringLiteral("QZ_OSC other desk"), QStringLiteral("127.0.0.5"), 8000);
+    EXPECT_FALSE(any.hasGoodConnection()); // another console is not a surface
+    any.netServiceDidResolveAddressPort(QStringLiteral("Surface"), QStringLiteral("127.0.0.6"), 8001);
+    EXPECT_TRUE(any.hasGoodConnection());
+    EXPECT_EQ(any.netaddress(), "127.0.0.6");
+
+    QZOSCSenderInterface touch(QStringLiteral("TouchOSC"), t);
+    EXPECT_TRUE(touch.shouldResolveServiceNamed(QStringLiteral("TouchOSC on iPad")));
+    EXPECT_TRUE(touch.shouldResolveServiceNamed(QStringLiteral("Ostrelm_OSC mac")));
+    EXPECT_FALSE(touch.shouldResolveServiceNamed(QStringLiteral("Lemur")));
+    touch.netServiceDidResolveAddressPort(QStringLiteral("Ostrelm_OSC mac"), QStringLiteral("127.0.0.7"), 9);
+    EXPECT_FALSE(touch.hasGoodConnection());
+    EXPECT_EQ(touch.ostrelmnetaddress(), "127.0.0.7");
+    touch.netServiceDidResolveAddressPort(QStringLiteral("TouchOSC on iPad"), QStringLiteral("127.0.0.8"), 9000);
+    EXPECT_TRUE(touch.hasGoodConnection());
+    wire->takeSent();
+
+    // A failed datagram to a peer found by name drops it until it is found again.
+    wire->setSendError(EHOSTUNREACH);
+    touch.sendMessageValue("/x", 1);
+    wire->setSendError(0);
+    EXPECT_FALSE(touch.hasGoodConnection());
+}
+
 // A stream socket whose connect waits until the test lets it go: a peer that
 // does not answer.
 class StalledConnect : public StreamSocket
