@@ -7,7 +7,7 @@
 
 // One typed OSC argument. Every constructor fills all four fields, so a reader
 // may ask any of them whatever the type: the number as a double, the text
-// form, the blob bytes. A value type; copies are independent.
+// form, the blob bytes. Threads: a value type; copies are independent.
 namespace tessaline {
 
 class QZOSCArgument

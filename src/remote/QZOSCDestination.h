@@ -8,7 +8,7 @@
 
 // One named OSC destination of a show: a label, an address text (a "tcp"
 // prefix sends over TCP) and a port. Stored in the show file as an "out"
-// element with "name", "ip" and "port" children. Main thread.
+// element with "name", "ip" and "port" children. Threads: main thread only.
 namespace tessaline {
 
 class QZOSCDestination

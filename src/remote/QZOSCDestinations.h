@@ -13,7 +13,7 @@
 // and as a three-column table ("name", "ip", "port"). Backup consoles are the
 // entries labelled "extShowControl" and "extShowControl2"; one that names this
 // very computer is read back as "disabled", so a show copied to its backup
-// never makes the backup control itself. Main thread.
+// never makes the backup control itself. Threads: main thread only.
 namespace tessaline {
 
 class CTUndoManager;

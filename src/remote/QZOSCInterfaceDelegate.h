@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What the OSC input endpoint tells its owner. Called on the receiving thread
+// What the OSC input endpoint tells its owner. Threads: called on the receiving thread
 // (the listen thread or a TCP connection's thread), never with the endpoint's
 // lock held, so an implementation may ask the endpoint anything. Stopping the
 // endpoint joins the receiving threads: an implementation must not block on

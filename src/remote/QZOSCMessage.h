@@ -9,7 +9,8 @@
 // An OSC message: its address as parts (split at "/", empty pieces dropped)
 // and its typed arguments. Matching treats one side's parts as patterns
 // ("?", "*", "[...]", "{a,b}") and the other's as plain address parts.
-// A value type without locks: a delivered message is read, or copied.
+// Threads: a value type without locks; a delivered message is only read or
+// copied by the threads it reaches, never changed in place.
 namespace tessaline {
 
 class QZOSCMessage

@@ -11,7 +11,8 @@
 // from the bytes is checked against the bytes left before it is used; decoding
 // never reads past what was received, nor past the receive buffer size.
 // Messages go to the delegate synchronously, in wire order, on the calling
-// thread. One decoder per receiving thread; it keeps no state between packets.
+// thread. Threads: one decoder per receiving thread, used by that thread only;
+// it keeps no state between packets.
 namespace tessaline {
 
 class QZOSCInterfaceDelegate;

@@ -14,7 +14,7 @@
 // fit in kMessageCapacity bytes has length 0 and is logged
 // ("osc send message too long"). The SLIP frame of a full-size message may be
 // up to twice as long; the buffer holds it whole, so a frame is never cut.
-// A value type without heap use while encoding fixed forms.
+// Threads: a value type, used by one thread at a time.
 namespace tessaline {
 
 class QZOSCMessage;

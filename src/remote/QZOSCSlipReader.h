@@ -8,8 +8,8 @@
 // in progress, when it holds bytes, and opens the next one, so
 // "C0 m1 C0 m2 C0" gives m1 and m2; bytes before the first END are ignored.
 // A frame keeps its first kFrameCapacity bytes; the rest are dropped.
-// Reads may split the stream anywhere, even inside an escape. One reader per
-// connection, used by that connection's thread only.
+// Reads may split the stream anywhere, even inside an escape.
+// Threads: one reader per connection, used by that connection's thread only.
 namespace tessaline {
 
 class QZOSCSlipReader
