@@ -2,7 +2,7 @@
 
 #include "cues/QZSubList.h"
 #include "document/QZCueDocument.h"
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "playback/QZDocumentPlayback.h"
 #include "remote/QZOSCMessage.h"

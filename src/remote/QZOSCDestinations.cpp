@@ -1,7 +1,7 @@
 #include "remote/QZOSCDestinations.h"
 
 #include "document/QZCueDocument.h"
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "foundation/QZNetworkIPv4Notifier.h"
 #include "platform/CTUndoManager.h"
 #include "remote/QZOSCSenderInterface.h"

@@ -1,6 +1,6 @@
 #include "remote/QZOSCInterface.h"
 
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZPlaybackClock.h"
 #include "remote/QZBonjourPublisher.h"

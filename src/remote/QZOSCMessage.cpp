@@ -1,6 +1,6 @@
 #include "remote/QZOSCMessage.h"
 
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 
 namespace tessaline {
 

@@ -1,6 +1,6 @@
 #include "remote/QZOSCPacketDecoder.h"
 
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "platform/UdpSocket.h"
 #include "remote/QZOSCInterfaceDelegate.h"
 #include "remote/QZOSCMessage.h"

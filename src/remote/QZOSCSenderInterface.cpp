@@ -1,7 +1,7 @@
 #include "remote/QZOSCSenderInterface.h"
 
 #include "foundation/CTLog.h"
-#include "foundation/CTNumberText.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/UdpSocket.h"
