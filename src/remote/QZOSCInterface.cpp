@@ -1,0 +1,269 @@
+#include "remote/QZOSCInterface.h"
+
+#include "platform/CTNumberText.h"
+#include "platform/UdpSocket.h"
+#include "playback/QZPlaybackClock.h"
+#include "remote/QZBonjourPublisher.h"
+#include "remote/QZOSCInterfaceDelegate.h"
+#include "remote/QZOSCPacketDecoder.h"
+#include "remote/QZOSCTCPInterface.h"
+#include "remote/QZSharedInstance.h"
+
+#include <array>
+#include <cstring>
+
+namespace tessaline {
+
+namespace {
+
+constexpr char kBonjourType[] = "_osc._udp";
+constexpr std::chrono::milliseconds kReadWait{200};
+
+QZSharedInstance<QZOSCInterface> g_shared;
+
+} // namespace
+
+QZOSCInterface::QZOSCInterface(const QString &address, quint16 port, const QString &serviceName,
+                               QZOSCInterfaceDelegate *delegate, Transport transport)
+    : m_delegate(delegate)
+    , m_transport(std::move(transport))
+    , m_netServiceName(serviceName)
+    , m_ipAddress(address)
+    , m_ipPort(port)
+{
+    if (!m_transport.clock)
+        m_transport.clock = QZPlaybackClock::steadyClock();
+}
+
+QZOSCInterface::~QZOSCInterface()
+{
+    stopListening();
+}
+
+// --- Shared endpoint ---------------------------------------------------------
+
+std::shared_ptr<QZOSCInterface> QZOSCInterface::initSharedInterfaceWithAddressPortServiceNameDelegate(
+    const QString &address, quint16 port, const QString &serviceName, QZOSCInterfaceDelegate *delegate,
+    Transport transport)
+{
+    return g_shared.initIfNone([&] {
+        auto made = std::make_shared<QZOSCInterface>(address, port, serviceName, delegate, std::move(transport));
+        made->startListening();
+        return made;
+    });
+}
+
+std::shared_ptr<QZOSCInterface> QZOSCInterface::sharedOSCInterface()
+{
+    return g_shared.get();
+}
+
+void QZOSCInterface::closeSharedOSCInterface()
+{
+    if (const auto closing = g_shared.take())
+        closing->stopListening();
+}
+
+void QZOSCInterface::resetAddressPort(const QString &address, quint16 port)
+{
+    if (const auto shared = sharedOSCInterface())
+        shared->resetConnectionWithAddressPort(address, port);
+}
+
+// --- Start and stop ------------------------------------------------------------
+
+bool QZOSCInterface::startListening()
+{
+    if (m_listenthread.joinable())
+        return true;
+    QString address;
+    quint16 port;
+    {
+        std::lock_guard lock(m_lock);
+        address = m_ipAddress;
+        port = m_ipPort;
+    }
+    if (!createListenSocket(address, port))
+        return false;
+    m_listening = true;
+    m_listenthread = std::thread([this] { listen(); });
+    return true;
+}
+
+void QZOSCInterface::stopListening()
+{
+    m_listening = false;
+    if (m_listenthread.joinable())
+        m_listenthread.join();
+    stopTCPConnections();
+    closeListenSocket();
+}
+
+void QZOSCInterface::resetConnectionWithAddressPort(const QString &address, quint16 port)
+{
+    const bool wasListening = m_listenthread.joinable();
+    stopListening();
+    {
+        std::lock_guard lock(m_lock);
+        m_ipAddress = address;
+        m_ipPort = port;
+    }
+    if (wasListening)
+        startListening();
+}
+
+// The TCP listener binds the same address as UDP (never every interface when
+// one is asked for) and the port UDP got, so both share one number.
+bool QZOSCInterface::createListenSocket(const QString &address, quint16 port)
+{
+    quint32 bindAddress = 0;
+    if (!address.isEmpty() && !UdpSocket::parseIPv4(address, &bindAddress)) {
+        report(QStringLiteral("socket bind error"), 3);
+        return false;
+    }
+    m_udp = m_transport.datagram();
+    if (!m_udp || m_udp->open() != 0) {
+        report(QStringLiteral("could not create OSC socket"), 3);
+        m_udp.reset();
+        return false;
+    }
+    m_udp->setReuseAddressAndPort();
+    if (const int error = m_udp->bind(bindAddress, port)) {
+        report(QStringLiteral("socket bind error: ") + QString::fromLocal8Bit(std::strerror(error)), 3);
+        m_udp.reset();
+        return false;
+    }
+    const quint16 bound = m_udp->localPort();
+    {
+        std::lock_guard lock(m_lock);
+        m_boundPort = bound;
+    }
+    report(stringWithFormat("OSC connected at %s port %i", address.isEmpty() ? "*" : address.toLatin1().constData(),
+                            int(bound)),
+           1);
+
+    m_tcp = m_transport.listener();
+    if (!m_tcp || m_tcp->listen(bindAddress, bound, 4) != 0) {
+        report(QStringLiteral("OSC tcp listen error: OSC over tcp is off"), 2);
+        m_tcp.reset();
+    }
+
+    if (m_transport.publish && !m_netServiceName.isEmpty()) {
+        const QString domain = address == QLatin1String("127.0.0.1") ? QStringLiteral("local") : QString();
+        m_netService = std::make_unique<QZBonjourPublisher>(m_netServiceName, QLatin1String(kBonjourType), domain, bound,
+                                                            [this](const QString &text, int level) { report(text, level); });
+        m_netService->publish();
+    }
+    return true;
+}
+
+void QZOSCInterface::closeListenSocket()
+{
+    m_netService.reset();
+    if (m_tcp)
+        m_tcp->close();
+    m_tcp.reset();
+    if (m_udp)
+        m_udp->close();
+    m_udp.reset();
+}
+
+// --- Listen thread ----------------------------------------------------------------
+
+void QZOSCInterface::listen()
+{
+    std::array<std::uint8_t, QZOSCPacketDecoder::kBufferSize> buffer;
+    QZOSCPacketDecoder decoder(m_delegate);
+    while (m_listening) {
+        decoder.setPrint_diagnostics(m_print_diagnostics);
+        quint32 from = 0;
+        // A burst is drained without waiting: receive returns at once while data waits.
+        const qint64 n = m_udp->receive(buffer.data(), buffer.size(), m_tcp ? kReadWait / 2 : kReadWait, &from);
+        if (n > 0) {
+            decoder.setSenderAddress(from);
+            decoder.packetReceived(buffer.data(), std::size_t(n));
+        }
+        if (m_tcp) {
+            while (auto connection = m_tcp->accept(std::chrono::milliseconds(0)))
+                addTCPConnection(std::move(connection));
+        }
+        reapFinishedConnections();
+    }
+}
+
+void QZOSCInterface::addTCPConnection(std::unique_ptr<StreamSocket> socket)
+{
+    reapFinishedConnections();
+    {
+        std::lock_guard lock(m_lock);
+        if (int(m_connections.size()) < kMaxTCPConnections) {
+            auto connection = std::make_unique<QZOSCTCPInterface>(std::move(socket), m_delegate, m_transport.clock,
+                                                                  kTCPIdleSeconds);
+            connection->acceptAndStartListening();
+            m_connections.push_back(std::move(connection));
+            return;
+        }
+    }
+    socket->close();
+    report(QStringLiteral("OSC tcp connection refused: too many connections"), 2);
+}
+
+void QZOSCInterface::reapFinishedConnections()
+{
+    std::vector<std::unique_ptr<QZOSCTCPInterface>> finished;
+    {
+        std::lock_guard lock(m_lock);
+        for (auto it = m_connections.begin(); it != m_connections.end();) {
+            if ((*it)->finished()) {
+                finished.push_back(std::move(*it));
+                it = m_connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    finished.clear(); // joins, outside the lock
+}
+
+void QZOSCInterface::stopTCPConnections()
+{
+    std::vector<std::unique_ptr<QZOSCTCPInterface>> connections;
+    {
+        std::lock_guard lock(m_lock);
+        connections.swap(m_connections);
+    }
+    for (auto &c : connections)
+        c->stopListening();
+}
+
+void QZOSCInterface::report(const QString &text, int level) const
+{
+    if (m_delegate)
+        m_delegate->oscInterfaceErrorLevel(text, level);
+}
+
+QString QZOSCInterface::ipAddress() const
+{
+    std::lock_guard lock(m_lock);
+    return m_ipAddress;
+}
+
+quint16 QZOSCInterface::ipPort() const
+{
+    std::lock_guard lock(m_lock);
+    return m_ipPort;
+}
+
+quint16 QZOSCInterface::boundPort() const
+{
+    std::lock_guard lock(m_lock);
+    return m_boundPort;
+}
+
+int QZOSCInterface::tcpConnectionCount() const
+{
+    std::lock_guard lock(m_lock);
+    return int(m_connections.size());
+}
+
+} // namespace tessaline

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <cstdint>
+
+// Turns one received datagram or TCP frame into messages: single messages,
+// several one after another, and bundles nested to any depth. Every size read
+// from the bytes is checked against the bytes left before it is used; decoding
+// never reads past what was received, nor past the receive buffer size.
+// Messages go to the delegate synchronously, in wire order, on the calling
+// thread. Threads: one decoder per receiving thread, used by that thread only;
+// it keeps no state between packets.
+namespace tessaline {
+
+class QZOSCInterfaceDelegate;
+
+class QZOSCPacketDecoder
+{
+public:
+    static constexpr std::size_t kBufferSize = 4096;
+
+    explicit QZOSCPacketDecoder(QZOSCInterfaceDelegate *delegate) : m_delegate(delegate) {}
+
+    // Decodes the first kBufferSize bytes at most.
+    void packetReceived(const std::uint8_t *bytes, std::size_t length);
+
+    bool print_diagnostics() const { return m_print_diagnostics; }
+    void setPrint_diagnostics(bool on) { m_print_diagnostics = on; }
+    // The sender of the bytes that follow: set on every message, and shown
+    // in the diagnostic dump.
+    void setSenderAddress(quint32 address) { m_sender = address; }
+
+    static qint32 decodeInt(const std::uint8_t *bytes);
+    static float decodeFloat(const std::uint8_t *bytes);
+    static double decodeDouble(const std::uint8_t *bytes);
+
+private:
+    // Returns the position after what was decoded, or -1 when the caller stops.
+    qint64 processMessageAt(qint64 start, qint64 limit);
+    qint64 processBundleAt(qint64 start, qint64 end);
+    qint64 nextZeroLocation(qint64 position) const;
+    void report(const QString &text, int level) const;
+    void printMessage() const;
+
+    QZOSCInterfaceDelegate *m_delegate; // not owned
+    const std::uint8_t *m_bytes = nullptr;
+    qint64 m_length = 0;
+    bool m_print_diagnostics = false;
+    quint32 m_sender = 0;
+};
+
+} // namespace tessaline

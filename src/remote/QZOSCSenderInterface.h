@@ -1,0 +1,179 @@
+#pragma once
+
+#include "platform/DatagramSocket.h"
+#include "platform/StreamSocket.h"
+#include "remote/QZOSCSendMessage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+// The console's one OSC sender: one unbound UDP socket sending to a main
+// target and an optional second target (preference
+// "osc_second_send_address_port"), to any host on request, and over TCP with
+// SLIP framing when a host text begins with "tcp". It also holds the loopback
+// guard that skips the one feedback following a change received over OSC.
+//
+// TCP sends never block their caller: each frame is queued to a sender thread
+// (QZOSCTCPSender) that connects, sends and closes, so a GO on the main thread
+// never waits for a peer; failures are logged there.
+//
+// Threads: every send operation may be called from any thread. m_lock guards
+// the UDP socket and the targets; sends are non-blocking system calls, so it is
+// held only briefly and never while waiting for anything. The guard flag is
+// atomic. Bonjour results arrive on Avahi's thread and take m_lock only.
+// Start/stop: the shared sender is made by initShared… and closed by
+// closeSharedOSCSenderInterface(), which joins the TCP thread.
+namespace tessaline {
+
+class QZOSCMessage;
+class QZOSCTCPSender;
+class QZOSCDestination;
+class QZBonjourBrowser;
+
+inline constexpr char OSCSenderStoppedNotification[] = "OSCSenderStopped";
+inline constexpr char OSCOutFoundConnectionNotification[] = "oscOutFoundConnection";
+
+struct QZOSCSenderTransport
+{
+    DatagramSocketFactory datagram = realDatagramSocketFactory();
+    StreamSocketFactory stream = realStreamSocketFactory();
+    bool browse = true; // look for peers by name over Bonjour
+};
+
+class QZOSCSenderInterface
+{
+public:
+    using Transport = QZOSCSenderTransport;
+
+    // No main target yet; desiredName is the peer to look for (null for none).
+    explicit QZOSCSenderInterface(const QString &desiredName, Transport transport = {});
+    // A sender with a fixed main target.
+    static std::unique_ptr<QZOSCSenderInterface> oscSenderWithAddressPort(const QString &address, int port,
+                                                                          Transport transport = {});
+    ~QZOSCSenderInterface();
+    QZOSCSenderInterface(const QZOSCSenderInterface &) = delete;
+    QZOSCSenderInterface &operator=(const QZOSCSenderInterface &) = delete;
+
+    // --- The shared sender
+    // "host:port" or the name of a peer to look for; none replaces an existing one.
+    static std::shared_ptr<QZOSCSenderInterface> initSharedOSCSenderInterfaceWithString(const QString &text,
+                                                                                         Transport transport = {});
+    static std::shared_ptr<QZOSCSenderInterface> sharedOSCSenderInterface();
+    static void closeSharedOSCSenderInterface();
+    static void sendOSCMessageValue(const QString &address, float value);
+    static void sendOSCMessageString(const QString &address, const QString &text);
+    static void sendOSCMessageData(const QString &address, const QByteArray &data);
+    static void sendOSCMessage(const QZOSCMessage &message);
+    static void sendOSCToOstrelmMessageData(const QString &address, const QByteArray &data);
+    static void sendOSCToOstrelmMessageString(const QString &address, const QString &text);
+    // A received message the console did not take, when forwarding is on.
+    // Never sent back to the console it came from.
+    static void forwardOSCMessage(const QZOSCMessage &message);
+
+    // --- Feedback to control surfaces, through the shared sender's gates
+    // (nothing without a shared sender). Levels in percent unless noted.
+    static void subChangedLevel(const QString &subNumber, float level);
+    static void faderChangedLevel(qint64 fader, float level);
+    static void faderChangedLabel(qint64 fader, const QString &label);
+    static void masterChanged(float level);  // 0-1
+    static void manualChanged(float level);  // 0-1
+    static void channelControlsFaderChangerLevel(const QString &control, float value);
+    // A null text: the line was cleared.
+    static void commandLineChanged(const QString &text);
+    static void dimmerCheckChanged(const QString &text);
+    static void runningCueChanged(const QString &text);
+    static void nextCueChanged(const QString &text);
+    static void lastCueChanged(const QString &text);
+    static void runningFadeStringChanged(const QString &text);
+
+    // --- Sending to the targets (nothing when neither is valid)
+    void sendMessageValue(const QString &address, float value);
+    void sendMessageValue1Value2(const QString &address, float first, float second);
+    void sendMessageInteger(const QString &address, qint32 value);
+    void sendMessageString(const QString &address, const QString &text);
+    void sendMessageString1String2(const QString &address, const QString &first, const QString &second);
+    void sendMessageData(const QString &address, const QByteArray &data);
+    void sendMessage(const QZOSCMessage &message);
+    void sendQZOSCMessage(const QZOSCSendMessage &message);
+
+    // --- Sending to any host ("tcp" before the address: TCP with SLIP)
+    bool sendToPortString(const QString &host, int port, const QString &text);
+    bool sendToPortMessageValue(const QString &host, int port, const QString &address, float value);
+    bool sendToPortMessageInteger(const QString &host, int port, const QString &address, qint32 value);
+    bool sendToPortMessageString(const QString &host, int port, const QString &address, const QString &text);
+    bool sendToPortMessageData(const QString &host, int port, const QString &address, const QByteArray &data);
+    bool sendToPortMessage(const QString &host, int port, const QZOSCMessage &message);
+    bool sendToPortSendMessage(const QString &host, int port, const QZOSCSendMessage &message);
+    // Queues the frame; false when it cannot be queued.
+    bool sendMessageUsingTCPtoPort(const QZOSCSendMessage &message, const QString &host, int port);
+    void sendToDestinationString(const QZOSCDestination &destination, const QString &text);
+
+    // --- Loopback guard and feedback gates
+    bool enabled() const { return m_enabled.load(); }
+    void setEnabled(bool on) { m_enabled = on; }
+    void disableToPreventLoopback();
+    bool allowSendSubChange();
+    bool allowSendCmdlineChange() const;
+    static bool sharedAllowSendSubChange();
+    static bool sharedAllowSendCmdlineChange();
+
+    bool hasGoodConnection() const;
+    QString netaddress() const;
+    int netport() const;
+    QString desiredName() const { return m_desiredName; }
+    bool disableLoopbackPrevention() const { return m_disableLoopbackPrevention; }
+    // The visualiser peer; an empty address forgets it.
+    void setOstrelmAddressPort(const QString &address, int port);
+    QString ostrelmnetaddress() const;
+
+    // --- Peers found over Bonjour (service type "_osc._udp")
+    void findSenderConnectionForName(const QString &name);
+    // Which found services are resolved, and what a resolved one becomes:
+    // the main target (its name holds the name looked for, or any service but
+    // another console's when looking for "*"), or the visualiser peer.
+    bool shouldResolveServiceNamed(const QString &name) const;
+    bool netServiceIsDefaultNotLocal(const QString &name) const;
+    void netServiceDidResolveAddressPort(const QString &name, const QString &address, int port);
+
+private:
+    struct Target
+    {
+        QString text;
+        quint32 address = 0;
+        quint16 port = 0;
+        bool valid = false;
+    };
+    void initDefaultSettings();
+    void findSenderConnectionForNameLocked();
+    bool createSendSocket();
+    static bool targetFromHostPort(const QString &host, qint64 port, Target *target);
+    bool sendDatagram(const QZOSCSendMessage &message, quint32 address, quint16 port, const QString &host);
+    void sendingFailureToSendAddress(const QString &text, bool mainTarget);
+    template <typename Encode>
+    void sendEncoded(Encode encode);
+    void sendTextFeedback(const QString &pageAddress, const QString &textAddress, const QString &text);
+    static void commandLineGatedText(const QString &pageAddress, const QString &textAddress, const QString &text);
+    template <typename ToPeer, typename ToTargets>
+    void sendToOstrelm(ToPeer toPeer, ToTargets toTargets, bool touchOSCTakesNoCopy);
+
+    Transport m_transport;
+    const QString m_desiredName;
+    bool m_disableLoopbackPrevention = false;
+    std::atomic<bool> m_enabled{true};
+    std::unique_ptr<QZOSCTCPSender> m_tcp;
+    std::mutex m_browserLock; // guards m_browser; never taken by Avahi's callbacks
+    std::unique_ptr<QZBonjourBrowser> m_browser;
+
+    mutable std::mutex m_lock;
+    std::unique_ptr<DatagramSocket> m_bfd;
+    Target m_main;
+    Target m_second;
+    QString m_ostrelmnetaddress;
+    int m_ostrelmnetport = 0;
+};
+
+} // namespace tessaline

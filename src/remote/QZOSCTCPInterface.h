@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/StreamSocket.h"
+#include "remote/QZOSCPacketDecoder.h"
+#include "remote/QZOSCSlipReader.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+// One accepted OSC-over-TCP connection: its own thread reads the stream, cuts
+// it into SLIP frames and decodes each frame to the endpoint's delegate.
+// A frame left unfinished for longer than one read wait is dropped; a
+// connection silent for longer than the idle limit is closed.
+// Threads: the socket, reader and decoder belong to the connection's thread;
+// stopListening() (any other thread) closes the socket, which wakes the read,
+// and joins. finished() is an atomic the endpoint reads to reap it.
+namespace tessaline {
+
+class QZPlaybackClock;
+class QZOSCInterfaceDelegate;
+
+class QZOSCTCPInterface
+{
+public:
+    static constexpr std::chrono::milliseconds kReadWait{200};
+
+    QZOSCTCPInterface(std::unique_ptr<StreamSocket> socket, QZOSCInterfaceDelegate *delegate,
+                      std::shared_ptr<const QZPlaybackClock> clock, double idleSeconds);
+    ~QZOSCTCPInterface();
+    QZOSCTCPInterface(const QZOSCTCPInterface &) = delete;
+    QZOSCTCPInterface &operator=(const QZOSCTCPInterface &) = delete;
+
+    void acceptAndStartListening();
+    void stopListening();
+    bool finished() const { return m_finished.load(); }
+
+private:
+    void listen2tcp(double lastActivity);
+
+    std::unique_ptr<StreamSocket> m_socket;
+    QZOSCInterfaceDelegate *m_delegate; // not owned
+    std::shared_ptr<const QZPlaybackClock> m_clock;
+    double m_idleSeconds;
+    QZOSCSlipReader m_reader;
+    QZOSCPacketDecoder m_decoder;
+    std::atomic<bool> m_listening{false};
+    std::atomic<bool> m_finished{false};
+    std::thread m_thread;
+};
+
+} // namespace tessaline

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <utility>
+
+// The one process-wide instance of a shared service: made once while none
+// exists, fetched by anyone, and taken out for closing, so that a service is
+// stopped outside the lock and a caller still holding it keeps it alive.
+// Threads: every operation from any thread, under the instance's mutex.
+namespace tessaline {
+
+template <typename T>
+class QZSharedInstance
+{
+public:
+    // Makes it with make() when there is none; returns the shared one.
+    template <typename Make>
+    std::shared_ptr<T> initIfNone(Make make)
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_instance)
+            m_instance = make();
+        return m_instance;
+    }
+    std::shared_ptr<T> get() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_instance;
+    }
+    std::shared_ptr<T> take()
+    {
+        std::lock_guard lock(m_lock);
+        return std::exchange(m_instance, nullptr);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::shared_ptr<T> m_instance;
+};
+
+} // namespace tessaline

@@ -1,0 +1,288 @@
+#include "OSCTestSupport.h"
+#include "common/WaitFor.h"
+
+#include "platform/CTNotificationCenter.h"
+#include "platform/MemoryDatagramSocket.h"
+#include "platform/MemoryStreamSocket.h"
+#include "platform/TcpSocket.h"
+#include "platform/UdpSocket.h"
+#include "playback/QZPlaybackClock.h"
+#include "remote/QZOSCInterface.h"
+#include "remote/QZOSCReceivedNotifier.h"
+#include "remote/QZOSCSendMessage.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace tessaline;
+using namespace tessaline::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const quint32 kLoopback = UdpSocket::ipv4(127, 0, 0, 1);
+
+QZOSCInterface::Transport noBonjour()
+{
+    QZOSCInterface::Transport t;
+    t.publish = false;
+    return t;
+}
+
+struct MemoryEndpoint
+{
+    std::shared_ptr<MemoryDatagramSocket::Wire> wire = std::make_shared<MemoryDatagramSocket::Wire>();
+    std::shared_ptr<MemoryStreamListener::Queue> queue = std::make_shared<MemoryStreamListener::Queue>();
+    std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
+    Recorder recorder;
+    std::unique_ptr<QZOSCInterface> osc;
+
+    explicit MemoryEndpoint(const QString &address = QStringLiteral("127.0.0.1"))
+    {
+        QZOSCInterface::Transport t = noBonjour();
+        t.datagram = MemoryDatagramSocket::factory(wire);
+        t.listener = MemoryStreamListener::factory(queue);
+        t.clock = clock;
+        osc = std::make_unique<QZOSCInterface>(address, 8000, QString(), &recorder, t);
+    }
+};
+
+QByteArray slip(const QZOSCSendMessage &m)
+{
+    return QZOSCSendMessage::messageWithSlipEncodedMessage(m).toByteArray();
+}
+
+// --- Real sockets and real peers ---------------------------------------------
+
+TEST(QZOSCInterface, OscsendReachesTheDelegateWithItsTypes)
+{
+    Recorder recorder;
+    QZOSCInterface osc(QStringLiteral("127.0.0.1"), 0, QString(), &recorder, noBonjour());
+    ASSERT_TRUE(osc.startListening());
+    ASSERT_NE(osc.boundPort(), 0);
+    const int rc = QProcess::execute(QStringLiteral("oscsend"),
+                                     {QStringLiteral("127.0.0.1"), QString::number(osc.boundPort()), QStringLiteral("/x"),
+                                      QStringLiteral("fisT"), QStringLiteral("0.5"), QStringLiteral("7"), QStringLiteral("hi")});
+    ASSERT_EQ(rc, 0);
+    ASSERT_TRUE(recorder.waitForMessages(1));
+    const QZOSCMessage m = recorder.messages().at(0);
+    EXPECT_EQ(m.addressPatternString(), "/x");
+    ASSERT_EQ(m.argumentCount(), 4);
+    EXPECT_TRUE(m.argumentAtIndex(0)->isFloatType());
+    EXPECT_FLOAT_EQ(m.floatAtIndex(0), 0.5f);
+    EXPECT_TRUE(m.argumentAtIndex(1)->isIntType());
+    EXPECT_EQ(m.integerAtIndex(1), 7);
+    EXPECT_EQ(m.stringAtIndex(2), "hi");
+    EXPECT_TRUE(m.argumentAtIndex(3)->isTrueType());
+    osc.stopListening();
+}
+
+TEST(QZOSCInterface, TcpOnTheSamePortDeliversSlipFramesSharingOneEnd)
+{
+    Recorder recorder;
+    QZOSCInterface osc(QStringLiteral("127.0.0.1"), 0, QString(), &recorder, noBonjour());
+    ASSERT_TRUE(osc.startListening());
+    TcpSocket client;
+    ASSERT_EQ(client.connect(kLoopback, osc.boundPort(), 2s), 0);
+    const QByteArray m1 = QZOSCSendMessage::messageWithValue("/m1", 1).toByteArray();
+    const QByteArray m2 = QZOSCSendMessage::messageWithString("/m2", "two").toByteArray();
+    const QByteArray stream = "\xC0" + m1 + "\xC0" + m2 + "\xC0";
+    ASSERT_EQ(client.send(stream.constData(), 5), 5);
+    ASSERT_EQ(client.send(stream.constData() + 5, std::size_t(stream.size() - 5)), stream.size() - 5);
+    ASSERT_TRUE(recorder.waitForMessages(2));
+    EXPECT_EQ(recorder.addresses(), (QStringList{"/m1", "/m2"}));
+    EXPECT_EQ(osc.tcpConnectionCount(), 1);
+    client.close();
+    EXPECT_TRUE(waitUntilTrue([&] { return osc.tcpConnectionCount() == 0; }));
+    osc.stopListening();
+}
+
+TEST(QZOSCInterface, StopWhileAPeerKeepsSendingJoinsEveryThread)
+{
+    Recorder recorder;
+    QZOSCInterface osc(QStringLiteral("127.0.0.1"), 0, QString(), &recorder, noBonjour());
+    ASSERT_TRUE(osc.startListening());
+    std::atomic<bool> sending{true};
+    const quint16 port = osc.boundPort();
+    std::thread peer([&] {
+        TcpSocket tcp;
+        UdpSocket udp;
+        udp.open();
+        if (tcp.connect(kLoopback, port, 2s) != 0)
+            return;
+        const QByteArray frame = slip(QZOSCSendMessage::messageWithValue("/busy", 1));
+        const QZOSCSendMessage datagram = QZOSCSendMessage::messageWithValue("/udp", 1);
+        while (sending) {
+            if (tcp.send(frame.constData(), std::size_t(frame.size())) < 0)
+                break;
+            udp.sendTo(datagram.bytes(), datagram.length(), kLoopback, port);
+        }
+    });
+    ASSERT_TRUE(recorder.waitForMessages(20));
+    auto stopped = std::async(std::launch::async, [&] { osc.stopListening(); });
+    EXPECT_EQ(stopped.wait_for(5s), std::future_status::ready);
+    stopped.wait();
+    EXPECT_FALSE(osc.isListening());
+    EXPECT_EQ(osc.tcpConnectionCount(), 0);
+    sending = false;
+    peer.join();
+}
+
+TEST(QZOSCInterface, ReceivedMessagesArePostedOnTheMainThread)
+{
+    QZOSCReceivedNotifier notifier;
+    QZOSCInterface osc(QStringLiteral("127.0.0.1"), 0, QString(), &notifier, noBonjour());
+    std::vector<QString> seen;
+    bool onMain = false;
+    int observer = 0;
+    CTNotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(QZOSCReceivedNotification), nullptr,
+                                                      [&](const CTNotification &n) {
+                                                          onMain = QThread::currentThread() == qApp->thread();
+                                                          if (const auto *m = n.payloadAs<QZOSCMessage>())
+                                                              seen.push_back(m->addressPatternString());
+                                                      });
+    ASSERT_TRUE(osc.startListening());
+    UdpSocket udp;
+    udp.open();
+    const QZOSCSendMessage go = QZOSCSendMessage::messageWithValue("/go", 1);
+    udp.sendTo(go.bytes(), go.length(), kLoopback, osc.boundPort());
+    EXPECT_TRUE(waitFor([&] { return !seen.empty(); }));
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(seen, std::vector<QString>{"/go"});
+    osc.stopListening();
+    CTNotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+TEST(QZOSCInterface, ATakenPortOrBadAddressIsReportedAndNothingListens)
+{
+    Recorder first;
+    QZOSCInterface a(QStringLiteral("127.0.0.1"), 0, QString(), &first, noBonjour());
+    ASSERT_TRUE(a.startListening());
+    Recorder recorder;
+    QZOSCInterface bad(QStringLiteral("not an address"), 0, QString(), &recorder, noBonjour());
+    EXPECT_FALSE(bad.startListening());
+    EXPECT_FALSE(bad.isListening());
+    ASSERT_FALSE(recorder.reports().empty());
+    EXPECT_EQ(recorder.reports().back().second, 3);
+}
+
+// --- Logic on in-memory sockets --------------------------------------------------
+
+TEST(QZOSCInterface, BindsUdpAndTcpToTheAskedAddressAndOnePort)
+{
+    MemoryEndpoint e(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(e.osc->startListening());
+    EXPECT_EQ(e.wire->boundAddress(), kLoopback);
+    EXPECT_EQ(e.wire->boundPort(), 8000);
+    EXPECT_EQ(e.queue->address(), kLoopback);
+    EXPECT_EQ(e.queue->port(), 8000);
+    e.wire->inject(QZOSCSendMessage::messageWithInteger("/udp", 3).toByteArray(), kLoopback, 5000);
+    ASSERT_TRUE(e.recorder.waitForMessages(1));
+
+    e.osc->resetConnectionWithAddressPort(QString(), 9000);
+    EXPECT_TRUE(e.osc->isListening());
+    EXPECT_EQ(e.wire->boundAddress(), 0u);
+    EXPECT_EQ(e.queue->port(), 9000);
+    e.osc->stopListening();
+}
+
+TEST(QZOSCInterface, ConnectionsAreCappedAndIdleOnesClosed)
+{
+    MemoryEndpoint e;
+    ASSERT_TRUE(e.osc->startListening());
+    std::vector<std::unique_ptr<MemoryStreamSocket>> clients;
+    for (int i = 0; i < QZOSCInterface::kMaxTCPConnections; ++i)
+        clients.push_back(e.queue->connectClient());
+    ASSERT_TRUE(waitUntilTrue([&] { return e.osc->tcpConnectionCount() == QZOSCInterface::kMaxTCPConnections; }));
+    auto extra = e.queue->connectClient();
+    char byte;
+    EXPECT_EQ(extra->receive(&byte, 1, 5s), 0); // refused: closed at once
+    EXPECT_EQ(e.osc->tcpConnectionCount(), QZOSCInterface::kMaxTCPConnections);
+
+    // One client stays busy; the silent ones time out.
+    const QByteArray frame = slip(QZOSCSendMessage::messageWithValue("/alive", 1));
+    e.clock->advance(QZOSCInterface::kTCPIdleSeconds / 2);
+    clients[0]->send(frame.constData(), std::size_t(frame.size()));
+    ASSERT_TRUE(e.recorder.waitForMessages(1));
+    e.clock->advance(QZOSCInterface::kTCPIdleSeconds / 2 + 1);
+    EXPECT_TRUE(waitUntilTrue([&] { return e.osc->tcpConnectionCount() == 1; })) << e.osc->tcpConnectionCount();
+    EXPECT_EQ(clients[1]->receive(&byte, 1, 5s), 0);
+    e.osc->stopListening();
+    EXPECT_EQ(clients[0]->receive(&byte, 1, 5s), 0);
+}
+
+// A delegate may ask the endpoint anything while a message is delivered: the
+// endpoint's lock is not held then.
+class AskingDelegate : public Recorder
+{
+public:
+    QZOSCInterface *osc = nullptr;
+    std::atomic<int> asked{0};
+    void oscMessageReceived(const QZOSCMessage &message) override
+    {
+        asked = osc->tcpConnectionCount() + 1;
+        Recorder::oscMessageReceived(message);
+    }
+};
+
+TEST(QZOSCInterface, DeliveryDoesNotHoldTheEndpointLock)
+{
+    auto wire = std::make_shared<MemoryDatagramSocket::Wire>();
+    auto queue = std::make_shared<MemoryStreamListener::Queue>();
+    QZOSCInterface::Transport t = noBonjour();
+    t.datagram = MemoryDatagramSocket::factory(wire);
+    t.listener = MemoryStreamListener::factory(queue);
+    AskingDelegate delegate;
+    QZOSCInterface osc(QStringLiteral("127.0.0.1"), 8000, QString(), &delegate, t);
+    delegate.osc = &osc;
+    ASSERT_TRUE(osc.startListening());
+    auto client = queue->connectClient();
+    const QByteArray frame = slip(QZOSCSendMessage::messageWithValue("/tcp", 1));
+    client->send(frame.constData(), std::size_t(frame.size()));
+    wire->inject(QZOSCSendMessage::messageWithValue("/udp", 1).toByteArray(), kLoopback, 1);
+    ASSERT_TRUE(delegate.waitForMessages(2));
+    EXPECT_GT(delegate.asked.load(), 0);
+    osc.stopListening();
+}
+
+TEST(QZOSCInterface, SharedEndpointStartsOnceAndCloses)
+{
+    Recorder recorder;
+    auto a = QZOSCInterface::initSharedInterfaceWithAddressPortServiceNameDelegate(QStringLiteral("127.0.0.1"), 0, QString(),
+                                                                                  &recorder, noBonjour());
+    auto b = QZOSCInterface::initSharedInterfaceWithAddressPortServiceNameDelegate(QStringLiteral("127.0.0.1"), 0, QString(),
+                                                                                  &recorder, noBonjour());
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(a->isListening());
+    QZOSCInterface::resetAddressPort(QStringLiteral("127.0.0.1"), 0);
+    EXPECT_TRUE(a->isListening());
+    QZOSCInterface::closeSharedOSCInterface();
+    EXPECT_EQ(QZOSCInterface::sharedOSCInterface(), nullptr);
+    EXPECT_FALSE(a->isListening());
+}
+
+} // namespace
+
+namespace {
+
+TEST(QZOSCInterface, PublishingNeverKeepsTheEndpointFromListening)
+{
+    Recorder recorder;
+    QZOSCInterface osc(QStringLiteral("127.0.0.1"), 0, QStringLiteral("QZ_OSC test"), &recorder);
+    ASSERT_TRUE(osc.startListening());
+    int bonjourLines = 0;
+    for (const auto &r : recorder.reports())
+        bonjourLines += r.first.contains("Bonjour") ? 1 : 0;
+    EXPECT_LE(bonjourLines, 1);
+    UdpSocket udp;
+    udp.open();
+    const QZOSCSendMessage go = QZOSCSendMessage::messageWithValue("/go", 1);
+    udp.sendTo(go.bytes(), go.length(), kLoopback, osc.boundPort());
+    EXPECT_TRUE(recorder.waitForMessages(1));
+    osc.stopListening();
+}
+
+} // namespace
