@@ -359,6 +359,7 @@ bool QZDMXUSBInterface::ensureOpen()
     if (m_connection->isOpen())
         return true;
     if (!m_connection->openConnection()) {
+        m_openFailures.fetch_add(1);
         if (!m_reportedOutage) {
             CTLog::log(QStringLiteral("USB DMX widget %1 not available; trying again every second.").arg(m_name));
             m_reportedOutage = true;

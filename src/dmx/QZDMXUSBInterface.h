@@ -124,6 +124,7 @@ public:
     bool isConnected() const { return m_connected.load(); }
     quint64 messagesSent() const { return m_messagesSent.load(); }
     quint64 sendErrors() const { return m_sendErrors.load(); }
+    quint64 openFailures() const { return m_openFailures.load(); }
 
 private:
     // The text heading the widget parameter report.
@@ -205,6 +206,7 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<quint64> m_messagesSent{0};
     std::atomic<quint64> m_sendErrors{0};
+    std::atomic<quint64> m_openFailures{0};
     std::thread m_deviceThread;
 };
 

@@ -175,12 +175,13 @@ void QZDMXUSBWidgetManager::creationLoop()
         }
         QString failure;
         auto widget = makeInterface(m_settings, &failure);
+        m_creationAttempts.fetch_add(1);
         if (!widget) {
             if (failure != m_reportedFailure)
                 CTLog::alertUserToStatusLevel(failure, StatusLevelError);
             m_reportedFailure = failure;
             std::unique_lock lock(m_retryLock);
-            m_retryCondition.wait_for(lock, kCreationRetry, [this] { return m_stopping.load(); });
+            m_retryCondition.wait_for(lock, m_settings.creationRetry, [this] { return m_stopping.load(); });
             m_creationRequested.store(false);
             continue;
         }

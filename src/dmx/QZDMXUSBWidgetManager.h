@@ -50,6 +50,7 @@ public:
         QString d2xxLibraryPath;
         QString libusbLibraryPath;
         QString deviceFolder = QStringLiteral("/dev");
+        std::chrono::milliseconds creationRetry = kCreationRetry;
     };
     // The settings from the preferences (main thread).
     static Settings settingsFromUserDefaults();
@@ -71,6 +72,7 @@ public:
     // The widget when it can receive DMX, else nullptr.
     std::shared_ptr<QZDMXUSBInterface> sharedQZDMXInterfaceForReceive() const;
     bool usbDMXEnabled() const { return sharedQZDMXInterface() != nullptr; }
+    quint64 creationAttempts() const { return m_creationAttempts.load(); }
     // Received DMX is handed on while on; kept across widget changes.
     void setListening(bool on);
 
@@ -105,6 +107,7 @@ private:
     std::counting_semaphore<> m_creationWanted{0};
     std::atomic<bool> m_creationRequested{false};
     std::atomic<bool> m_stopping{false};
+    std::atomic<quint64> m_creationAttempts{0};
     std::mutex m_retryLock;
     std::condition_variable m_retryCondition;
     QString m_reportedFailure;
