@@ -429,8 +429,12 @@ void QZDMXUSBInterface::runRequests()
                 reportRequestResult(-3);
             continue;
         }
-        m_connection->flushConnection();
-        m_reader.reset();
+        // A reply must not be mistaken for older input; requests without one
+        // leave the input alone.
+        if (request.replyLabel != 0) {
+            m_connection->flushConnection();
+            m_reader.reset();
+        }
         int result = sendRequest(request) ? 0 : -2;
         if (result == 0 && request.replyLabel != 0) {
             result = -1;
