@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kListenPeriodFast{25};
 constexpr std::chrono::milliseconds kListenPeriod{500};
+constexpr std::chrono::milliseconds kD2XXListenPeriodFast{50};
+constexpr std::chrono::milliseconds kD2XXListenPeriod{100};
 
 QString devicePathForConnection(const QString &connection, const QString &deviceFolder)
 {
@@ -95,10 +97,16 @@ std::shared_ptr<QZDMXUSBInterface> QZDMXUSBWidgetManager::makeInterface(const Se
     } else if (settings.connection == QLatin1String(D2XXConnectionName)) {
         if (QZDMXDynamicLibrary::isAvailable(d2xxPath)) {
             widget = std::make_shared<QZDMXUSBD2XXInterface>(settings.api, d2xxPath);
+            // No descriptor to wait on: the driver's queue is asked this often.
+            widget->setListenPeriod(settings.monitorFast ? kD2XXListenPeriodFast : kD2XXListenPeriod);
         } else {
             // FTDI widgets show up as serial devices too.
-            CTLog::log(QStringLiteral("D2XX driver not found."));
             path = findDefaultConnection(settings.deviceFolder);
+            if (path.isEmpty()) {
+                *failure = QStringLiteral("D2XX driver not found.");
+                return nullptr;
+            }
+            CTLog::log(QStringLiteral("D2XX driver not found."));
         }
     } else if (settings.connection.isEmpty()) {
         path = findDefaultConnection(settings.deviceFolder);
@@ -109,7 +117,8 @@ std::shared_ptr<QZDMXUSBInterface> QZDMXUSBWidgetManager::makeInterface(const Se
             return nullptr;
         }
     }
-    if (!widget) {
+    const bool serial = !widget;
+    if (serial) {
         if (path.isEmpty()) {
             *failure = QStringLiteral("No USB DMX widget found.");
             return nullptr;
@@ -118,7 +127,8 @@ std::shared_ptr<QZDMXUSBInterface> QZDMXUSBWidgetManager::makeInterface(const Se
     }
     if (settings.startAddress > 0)
         widget->setStartAddress(settings.startAddress);
-    widget->setListenPeriod(settings.monitorFast ? kListenPeriodFast : kListenPeriod);
+    if (serial)
+        widget->setListenPeriod(settings.monitorFast ? kListenPeriodFast : kListenPeriod);
     return widget;
 }
 

@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 using namespace tessaline;
@@ -221,4 +223,80 @@ TEST(USBWidgetManager, UDMXMissingLibraryOrDeviceIsReportedOnce)
     ASSERT_TRUE(waitFor([&] { return widget.openFailures() >= 2; }, 5000));
     EXPECT_EQ(log.count(QStringLiteral("No uDMX device found")), 1);
     EXPECT_FALSE(widget.isConnected());
+}
+
+namespace {
+
+// The stand-in D2XX library's controls.
+struct FakeFtd2xx
+{
+    QZDMXDynamicLibrary library{QStringLiteral(TESSALINE_FAKE_FTD2XX)};
+    explicit FakeFtd2xx(bool present = true)
+    {
+        EXPECT_TRUE(library.load()) << qPrintable(library.errorString());
+        library.symbol<void (*)(int)>("fake_ft_reset")(present);
+    }
+    QByteArray sent() const
+    {
+        std::array<unsigned char, 8192> bytes{};
+        const int n = library.symbol<int (*)(unsigned char *, int)>("fake_ft_sent")(bytes.data(), int(bytes.size()));
+        return QByteArray(reinterpret_cast<const char *>(bytes.data()), std::min(n, int(bytes.size())));
+    }
+    void push(const QByteArray &bytes) const
+    {
+        library.symbol<void (*)(const unsigned char *, int)>("fake_ft_push")(
+            reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()));
+    }
+    void failWrites(int count) const { library.symbol<void (*)(int)>("fake_ft_fail_writes")(count); }
+    int opens() const { return library.symbol<int (*)()>("fake_ft_opens")(); }
+    unsigned writeTimeout() const { return library.symbol<unsigned (*)()>("fake_ft_write_timeout")(); }
+};
+
+} // namespace
+
+TEST(USBWidgetManager, D2XXWidgetSpeaksTheWidgetProtocolThroughTheLibrary)
+{
+    FakeFtd2xx fake;
+    auto settings = settingsFor(QString::fromLatin1(D2XXConnectionName));
+    settings.d2xxLibraryPath = QStringLiteral(TESSALINE_FAKE_FTD2XX);
+    settings.monitorFast = true;
+    QZDMXUSBWidgetManager manager(settings);
+    std::mutex lock;
+    QByteArray received;
+    manager.setInputHandler([&](const QZDMXUSBInterface::Input &in) {
+        std::lock_guard guard(lock);
+        received = QByteArray(reinterpret_cast<const char *>(in.slots.data()), qsizetype(in.slots.size()));
+    });
+    manager.setListening(true);
+    manager.start();
+    ASSERT_TRUE(waitFor([&] { return manager.usbDMXEnabled() && manager.sharedQZDMXInterface()->isConnected(); }));
+    EXPECT_EQ(manager.sharedQZDMXInterface()->connection(), QStringLiteral("D2XX Driver"));
+    EXPECT_GT(fake.writeTimeout(), 0u);
+
+    // Receive on change is asked for, then output frames go out whole.
+    const QByteArray receiveOnChange = bytes({0x7E, 8, 1, 0, 0, 0xE7});
+    ASSERT_TRUE(waitFor([&] { return fake.sent().startsWith(receiveOnChange); }));
+    Levels levels{};
+    levels[0] = 0x7E; // the framing bytes as levels pass as data
+    levels[1] = 0xE7;
+    const QByteArray frame = bytes({0x7E, 6, 25, 0, 0, 0x7E, 0xE7}) + QByteArray(22, '\0') + bytes({0xE7});
+    ASSERT_TRUE(waitFor([&] {
+        pass(manager, levels, 2);
+        return fake.sent().contains(frame);
+    }));
+
+    fake.push(bytes({0x7E, 5, 5, 0, 0, 0, 10, 20, 30, 0xE7}));
+    ASSERT_TRUE(waitFor([&] { std::lock_guard guard(lock); return !received.isEmpty(); }));
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(received, bytes({10, 20, 30}));
+    }
+
+    // A failed write closes the device and opens it again.
+    fake.failWrites(1);
+    ASSERT_TRUE(waitFor([&] {
+        pass(manager, levels, 2);
+        return fake.opens() >= 2;
+    }));
+    manager.stop();
 }
