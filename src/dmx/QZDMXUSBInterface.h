@@ -33,7 +33,9 @@
 //   through an eventfd: no allocation, no I/O, no waiting on the device.
 // - Device thread: everything that touches the connection, the frame reader
 //   and its own copy of the frame (m_sendSlots); it holds m_pendingLock only
-//   to copy the frame out. Received DMX goes to the input handler on it.
+//   to copy the frame out. Received DMX goes to the input handler on it,
+//   under m_inputLock, which stopListeningWaitUntilDone takes to wait out a
+//   hand-off under way.
 // - Main thread (or the widget manager's creation thread): construction,
 //   start, stop, listening, zeroBuffer and the requests, which are queued
 //   under m_requestLock for the device thread.

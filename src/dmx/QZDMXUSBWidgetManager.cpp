@@ -198,9 +198,11 @@ void QZDMXUSBWidgetManager::creationLoop()
         m_reportedFailure.clear();
         widget->setInputHandler(m_inputHandler);
         widget->start();
-        if (m_listening.load())
-            widget->startListening();
         {
+            // Installed and switched together, so a listening change in between is not lost.
+            std::lock_guard listen(m_listenLock);
+            if (m_listening)
+                widget->startListening();
             std::lock_guard lock(m_widgetLock);
             m_widget = std::move(widget);
         }
@@ -226,7 +228,8 @@ std::shared_ptr<QZDMXUSBInterface> QZDMXUSBWidgetManager::sharedQZDMXInterfaceFo
 
 void QZDMXUSBWidgetManager::setListening(bool on)
 {
-    m_listening.store(on);
+    std::lock_guard listen(m_listenLock);
+    m_listening = on;
     if (auto widget = sharedQZDMXInterface()) {
         if (on)
             widget->startListening();

@@ -26,7 +26,9 @@
 // - Main Output Loop: the output operations. prepareBufferForWrite takes
 //   m_widgetLock with try_lock and holds it until finishBufferWrite; a pass
 //   that cannot take it (a widget being installed or removed) skips this output.
-// - Creation thread: makes and starts widgets and installs them under m_widgetLock.
+// - Creation thread: makes and starts widgets and installs them under
+//   m_widgetLock, switching listening on first under m_listenLock, the lock
+//   setListening holds too (order: m_listenLock, then m_widgetLock).
 namespace tessaline {
 
 inline constexpr char DMXConnectionKey[] = "dmx_connection";
@@ -97,7 +99,8 @@ private:
 
     const Settings m_settings;
     QZDMXUSBInterface::InputHandler m_inputHandler;
-    std::atomic<bool> m_listening{false};
+    std::mutex m_listenLock; // guards m_listening and its hand-over to a new widget
+    bool m_listening = false;
 
     mutable std::mutex m_widgetLock;
     std::shared_ptr<QZDMXUSBInterface> m_widget;
