@@ -360,17 +360,10 @@ bool QZDMXUSBInterface::ensureOpen()
         return true;
     if (!m_connection->openConnection()) {
         m_openFailures.fetch_add(1);
-        if (!m_reportedOutage) {
+        if (noteOutage())
             CTLog::log(QStringLiteral("USB DMX widget %1 not available; trying again every second.").arg(m_name));
-            m_reportedOutage = true;
-            if (m_listening.load())
-                postDMXErrorMessage(-6);
-        }
         return false;
     }
-    if (m_reportedOutage)
-        CTLog::log(QStringLiteral("USB DMX widget %1 connected.").arg(m_name));
-    m_reportedOutage = false;
     m_connected.store(true);
     m_reader.reset();
     if (m_listening.load())
@@ -385,9 +378,28 @@ void QZDMXUSBInterface::sendError()
     m_sendErrors.fetch_add(1);
     m_connection->closeConnection();
     m_connected.store(false);
-    if (!m_reportedOutage) {
+    if (noteOutage())
         CTLog::log(QStringLiteral("USB DMX widget %1 stopped answering; trying to open it again.").arg(m_name));
-        m_reportedOutage = true;
+}
+
+bool QZDMXUSBInterface::noteOutage()
+{
+    m_lastFailure = std::chrono::steady_clock::now();
+    if (m_reportedOutage)
+        return false;
+    m_reportedOutage = true;
+    if (m_listening.load())
+        postDMXErrorMessage(-6);
+    return true;
+}
+
+void QZDMXUSBInterface::noteSuccess()
+{
+    // A widget that fails now and then (one that takes bytes only after each
+    // reopen) stays reported until it has worked for a while.
+    if (m_reportedOutage && std::chrono::steady_clock::now() - m_lastFailure >= kRecoveredAfter) {
+        m_reportedOutage = false;
+        CTLog::log(QStringLiteral("USB DMX widget %1 is answering again.").arg(m_name));
     }
 }
 
@@ -412,6 +424,7 @@ void QZDMXUSBInterface::writePending()
         }
         m_messagesSent.fetch_add(1);
     }
+    noteSuccess();
 }
 
 void QZDMXUSBInterface::runRequests()

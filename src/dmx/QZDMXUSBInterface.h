@@ -55,6 +55,8 @@ public:
     static constexpr std::chrono::milliseconds kReopenInterval{1000};
     // A message whose bytes stop arriving for this long is given up.
     static constexpr std::chrono::milliseconds kStallTimeout{50};
+    // A reported outage ends, with a log line, after this long without a failure.
+    static constexpr std::chrono::seconds kRecoveredAfter{10};
     static constexpr std::array<quint8, 4> kApi2Key{0x93, 0x7C, 0x1B, 0x4E}; // 0x4E1B7C93, low byte first
     // Received DMX is from this source, at this priority.
     static constexpr char kInputSource[] = "USB";
@@ -155,6 +157,9 @@ private:
     void deviceLoop();
     bool ensureOpen();
     void sendError();
+    // True for the first failure of an outage, which is then reported.
+    bool noteOutage();
+    void noteSuccess();
     void writePending();
     void runRequests();
     bool sendRequest(const Request &request);
@@ -201,6 +206,7 @@ private:
     quint8 m_lastReplyLabel = 0;
     int m_lastReplyResult = 0;
     bool m_reportedOutage = false;
+    std::chrono::steady_clock::time_point m_lastFailure;
     std::chrono::steady_clock::time_point m_lastInput;
 
     int m_wakeFd = -1;

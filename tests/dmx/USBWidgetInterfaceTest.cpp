@@ -342,3 +342,18 @@ TEST(USBWidgetInterface, UnpluggedWidgetIsReportedOnceAndRetriedWhileOutputGoesO
     EXPECT_EQ(text.count(QStringLiteral("USB DMX widget")), 1) << qPrintable(text);
     widget->stop();
 }
+
+TEST(USBWidgetInterface, WidgetThatStopsTakingBytesIsReportedOnceAndReopened)
+{
+    USBLogCapture log;
+    PtyWidget pty; // never read from here on: the widget's buffer fills up
+    auto widget = makeWidget(pty);
+    widget->start();
+    ASSERT_TRUE(waitFor([&] {
+        pass(*widget, ramp(), 512);
+        return widget->sendErrors() >= 2;
+    }, 20000));
+    // Every failure closed the device and it was opened again.
+    EXPECT_EQ(widget->openFailures(), 0u);
+    EXPECT_EQ(log.count(QStringLiteral("USB DMX widget")), 1) << qPrintable(log.text());
+}
