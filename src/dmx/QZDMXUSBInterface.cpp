@@ -333,7 +333,12 @@ void QZDMXUSBInterface::deviceLoop()
     m_lastInput = std::chrono::steady_clock::now();
     while (!m_stopping.load()) {
         if (!ensureOpen()) {
-            waitForWork(kReopenInterval);
+            // Output passes keep waking this thread; the device is tried again
+            // only once the interval has passed.
+            const auto retry = std::chrono::steady_clock::now() + kReopenInterval;
+            for (auto left = kReopenInterval; left.count() > 0 && !m_stopping.load();
+                 left = std::chrono::duration_cast<std::chrono::milliseconds>(retry - std::chrono::steady_clock::now()))
+                waitForWork(left);
             continue;
         }
         writePending();

@@ -331,15 +331,24 @@ TEST(USBWidgetInterface, UnpluggedWidgetIsReportedOnceAndRetriedWhileOutputGoesO
     widget->start();
     pass(*widget, ramp(), 512);
     ASSERT_TRUE(pty->waitForLabel(WidgetLabel::SendDMX));
-    pty.reset();
+    pty->unplug();
     // Passes go on without waiting for the device, and the widget keeps trying.
     ASSERT_TRUE(waitFor([&] {
         pass(*widget, ramp(), 512);
-        return widget->openFailures() >= 3;
+        return widget->openFailures() >= 2;
     }, 10000));
     EXPECT_FALSE(widget->isConnected());
     const QString text = log.text();
     EXPECT_EQ(text.count(QStringLiteral("USB DMX widget")), 1) << qPrintable(text);
+
+    // Plugged in again under the same name: output resumes on its own.
+    PtyWidget again;
+    ASSERT_TRUE(QFile::link(again.path(), pty->path()));
+    ASSERT_TRUE(waitFor([&] {
+        pass(*widget, ramp(), 512);
+        return again.lastOfLabel(WidgetLabel::SendDMX) != nullptr;
+    }, 10000));
+    EXPECT_TRUE(again.waitForLabel(WidgetLabel::ReceiveDMXOnChange));
     widget->stop();
 }
 
