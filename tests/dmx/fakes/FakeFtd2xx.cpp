@@ -75,7 +75,8 @@ std::uint32_t FT_Read(void *, void *buffer, std::uint32_t count, std::uint32_t *
 {
     std::lock_guard lock(g_lock);
     const auto n = std::min<size_t>(count, g_incoming.size());
-    std::memcpy(buffer, g_incoming.data(), n);
+    if (n > 0)
+        std::memcpy(buffer, g_incoming.data(), n);
     g_incoming.erase(g_incoming.begin(), g_incoming.begin() + long(n));
     *done = std::uint32_t(n);
     return 0;
@@ -110,7 +111,8 @@ int fake_ft_sent(unsigned char *bytes, int max)
 {
     std::lock_guard lock(g_lock);
     const int n = std::min(max, int(g_sent.size()));
-    std::memcpy(bytes, g_sent.data(), size_t(n));
+    if (n > 0)
+        std::memcpy(bytes, g_sent.data(), size_t(n));
     return int(g_sent.size());
 }
 

@@ -125,7 +125,8 @@ int fake_usb_last_transfer(int *fields, unsigned char *bytes, int max)
     const int f[5] = {t.requesttype, t.request, t.value, t.index, t.timeout};
     std::memcpy(fields, f, sizeof f);
     const int n = std::min(max, int(t.bytes.size()));
-    std::memcpy(bytes, t.bytes.data(), size_t(n));
+    if (n > 0)
+        std::memcpy(bytes, t.bytes.data(), size_t(n));
     return int(t.bytes.size());
 }
 
