@@ -133,39 +133,34 @@ void QZDMXUSBInterface::finishBufferWrite()
 {
     if (!m_initialized_api.load())
         return;
-    Messages messages{};
-    const int count = messagesForBufferSize(m_buffersize.load(), messages);
-    if (count == 0)
+    Frame &frame = m_frames[size_t(m_backFrame)];
+    frame.count = messagesForBufferSize(m_buffersize.load(), frame.messages);
+    if (frame.count == 0)
         return;
-    {
-        std::lock_guard lock(m_pendingLock);
-        m_pendingSlots = m_slots;
-        m_pending = messages;
-        m_pendingCount = count;
-    }
+    frame.slots = m_slots;
+    m_backFrame = m_middleFrame.exchange(m_backFrame | kFreshFrame, std::memory_order_acq_rel) & 3;
     signalWakeDescriptor(m_wakeFd);
 }
 
 void QZDMXUSBInterface::zeroBuffer()
 {
+    m_zeroRequested.store(true);
+    signalWakeDescriptor(m_wakeFd);
+}
+
+int QZDMXUSBInterface::zeroMessages(Messages &messages) const
+{
     const int buffersize = m_buffersize.load();
-    Messages messages{};
     int count = messagesForBufferSize(0, messages);
+    if (apiIsENTTEC())
+        messages[0].size = DMXUniverseSize;
     // The second port goes dark too when it was in use.
     if (buffersize > DMXUniverseSize && (apiIsMK2() || apiIsDMXKing())) {
         messages[1] = {apiIsMK2() ? WidgetLabel::SendDMXPort2 : WidgetLabel::SendDMXKingPort2, DMXUniverseSize,
                        buffersize - DMXUniverseSize};
         count = 2;
     }
-    if (apiIsENTTEC())
-        messages[0].size = DMXUniverseSize;
-    {
-        std::lock_guard lock(m_pendingLock);
-        m_pendingSlots.fill(0);
-        m_pending = messages;
-        m_pendingCount = count;
-    }
-    signalWakeDescriptor(m_wakeFd);
+    return count;
 }
 
 // ---------------------------------------------------------------- listening and requests
@@ -410,19 +405,20 @@ void QZDMXUSBInterface::noteSuccess()
 
 void QZDMXUSBInterface::writePending()
 {
-    Messages messages{};
-    int count = 0;
-    {
-        std::lock_guard lock(m_pendingLock);
-        count = std::exchange(m_pendingCount, 0);
-        if (count == 0)
-            return;
-        m_sendSlots = m_pendingSlots;
-        messages = m_pending;
+    const bool fresh = (m_middleFrame.load(std::memory_order_acquire) & kFreshFrame) != 0;
+    if (fresh)
+        m_frontFrame = m_middleFrame.exchange(m_frontFrame, std::memory_order_acq_rel) & 3;
+    Frame &frame = m_frames[size_t(m_frontFrame)];
+    // Zeros replace whatever frame came before them.
+    if (m_zeroRequested.exchange(false)) {
+        frame.slots.fill(0);
+        frame.count = zeroMessages(frame.messages);
+    } else if (!fresh) {
+        return;
     }
-    for (int m = 0; m < count; ++m) {
-        const PendingMessage &message = messages[size_t(m)];
-        const auto slots = std::span<const quint8>(m_sendSlots).subspan(size_t(message.offset), size_t(message.size));
+    for (int m = 0; m < frame.count; ++m) {
+        const PendingMessage &message = frame.messages[size_t(m)];
+        const auto slots = std::span<const quint8>(frame.slots).subspan(size_t(message.offset), size_t(message.size));
         if (!m_connection->sendDMXMessageWithBufferSizeLabel(slots, message.label)) {
             sendError();
             return;

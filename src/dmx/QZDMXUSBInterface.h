@@ -29,11 +29,12 @@
 // Threads:
 // - Main Output Loop: prepareBufferForWrite, writeTo/addToBuffer...,
 //   finishBufferWrite. They fill m_slots (this thread's alone), copy the
-//   frame under m_pendingLock into m_pendingSlots and wake the device thread
-//   through an eventfd: no allocation, no I/O, no waiting on the device.
+//   frame into the back frame, swap it in with an atomic exchange and wake
+//   the device thread through an eventfd: no allocation, no lock, no I/O.
 // - Device thread: everything that touches the connection, the frame reader
-//   and its own copy of the frame (m_sendSlots); it holds m_pendingLock only
-//   to copy the frame out. Received DMX goes to the input handler on it,
+//   and the front frame, taken with an atomic exchange. Zero levels asked
+//   for by zeroBuffer (an atomic flag) are built here. Received DMX goes to
+//   the input handler on it,
 //   under m_inputLock, which stopListeningWaitUntilDone takes to wait out a
 //   hand-off under way.
 // - Main thread (or the widget manager's creation thread): construction,
@@ -150,6 +151,7 @@ private:
 
     // Which DMX messages carry a buffer of this many slots.
     int messagesForBufferSize(int buffersize, Messages &messages) const;
+    int zeroMessages(Messages &messages) const;
     void queueRequest(Request request);
     void postDMXErrorMessage(int error);
 
@@ -189,17 +191,27 @@ private:
     // Main Output Loop only.
     std::array<quint8, kSlotCount> m_slots{};
 
-    // Handed from the output (or main) thread to the device thread.
-    std::mutex m_pendingLock;
-    std::array<quint8, kSlotCount> m_pendingSlots{};
-    Messages m_pending{};
-    int m_pendingCount = 0;
+    // Frames go from the output thread to the device thread through three
+    // buffers and no lock: the output thread fills its back frame and swaps it
+    // with the middle one, marked fresh; the device thread swaps a fresh middle
+    // frame for its front one. Neither ever waits for the other.
+    struct Frame
+    {
+        std::array<quint8, kSlotCount> slots{};
+        Messages messages{};
+        int count = 0;
+    };
+    static constexpr int kFreshFrame = 4;
+    std::array<Frame, 3> m_frames{};
+    std::atomic<int> m_middleFrame{1};
+    int m_backFrame = 0;  // output thread
+    int m_frontFrame = 2; // device thread
+    std::atomic<bool> m_zeroRequested{false};
 
     std::mutex m_requestLock;
     std::vector<Request> m_requests;
 
     // Device thread only.
-    std::array<quint8, kSlotCount> m_sendSlots{};
     std::array<quint8, 512> m_readBuffer{};
     QZDMXWidgetFrameReader m_reader;
     quint8 m_in_sequence = 0;
