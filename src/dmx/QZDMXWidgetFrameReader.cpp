@@ -70,7 +70,7 @@ void QZDMXWidgetFrameReader::inputStalled()
 {
     if (m_state == State::Data) {
         CTLog::log(QStringLiteral("DMX In:  bad read"));
-        if (m_data[size_t(m_received - 1)] == WidgetEndByte)
+        if (m_received > 0 && m_data[size_t(m_received - 1)] == WidgetEndByte)
             CTLog::log(QString::asprintf("DMX In:  End of message before end of data.\nLength field: %i, actual received: %i\n",
                                          m_length, m_received - 1));
         else

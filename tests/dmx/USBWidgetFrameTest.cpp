@@ -126,6 +126,7 @@ TEST(USBWidgetFrame, StalledMessagesAreGivenUpWithTheirReason)
         {bytes({0x7E, 5, 6, 0, 0, 0, 1, 0xE7}), "End of message before end of data.\nLength field: 6, actual received: 3"},
         {bytes({0x7E, 5, 6, 0, 0, 0, 1}), "DMX In:  Read length error and no end code"},
         {bytes({0x7E, 5, 1, 0, 9}), "DMX In:  Dropped, no end code"},
+        {bytes({0x7E, 5, 6, 0}), "DMX In:  Read length error and no end code"}, // nothing after the length
     };
     for (const Case &c : cases) {
         Collected collected;
