@@ -92,6 +92,8 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Number texts must not follow the user's locale.
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         program.setProcessEnvironment(env);
         program.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -126,6 +128,11 @@ TEST_F(ProgramTest, SafeStartLogsItAndSIGTERMQuitsThroughTheOrderedShutDown)
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
     ASSERT_TRUE(waitForLog(QString::fromLatin1(TessalineAppDelegate::kSafeStartMessage)));
+
+    // The log of the very first launch is in the user's support folder.
+    const QString log = logText();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Tessaline Log, "))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QLatin1Char('\n')));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(20000));
