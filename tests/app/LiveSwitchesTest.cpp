@@ -28,7 +28,7 @@ TEST_F(LiveSwitchesTest, SwitchesOfServicesNotInThisBuildSayNotAvailableAndStayO
     for (int i = 0; i < QZLiveServices::SwitchCount; ++i) {
         const auto which = QZLiveServices::Switch(i);
         SCOPED_TRACE(QZLiveServices::serviceName(which));
-        NotificationCounter changed(QLatin1String(QZLiveServices::notificationName(which)));
+        NotificationCounter changed{QLatin1String(QZLiveServices::notificationName(which))};
         services.toggle(which);
         EXPECT_FALSE(services.isActive(which));
         EXPECT_EQ(changed.count, 1) << "the windows learn that the switch is off";
@@ -63,8 +63,8 @@ TEST_F(LiveSwitchesTest, EthernetSwitchMakesBothInterfacesAndTheOutputListFollow
 {
     const int owner = 0;
     QZDMXOutputSwitches dmx(&owner);
-    NotificationCounter changed(QLatin1String(QZDMXOutputSwitches::kEthernetEnabledChanged));
-    NotificationCounter stopReading(QLatin1String(QZDMXOutputSwitches::kStopReadingDMX));
+    NotificationCounter changed{QLatin1String(QZDMXOutputSwitches::kEthernetEnabledChanged)};
+    NotificationCounter stopReading{QLatin1String(QZDMXOutputSwitches::kStopReadingDMX)};
 
     // Both outputs off: both interfaces exist, nothing goes to the output loop.
     dmx.updateDMXSendProtocols();
@@ -102,7 +102,7 @@ TEST_F(LiveSwitchesTest, SwitchingEthernetOffWithOnlyOneInterfacePostsStopReadin
     QZDMXOutputSwitches dmx(&owner);
     dmx.enableEthernet();
     QZDMXEthernetInterface::closeSharedSACNInterface();
-    NotificationCounter stopReading(QLatin1String(QZDMXOutputSwitches::kStopReadingDMX));
+    NotificationCounter stopReading{QLatin1String(QZDMXOutputSwitches::kStopReadingDMX)};
     dmx.enableEthernet();
     EXPECT_FALSE(dmx.ethernetEnabled());
     EXPECT_EQ(stopReading.count, 1);
