@@ -1,16 +1,478 @@
 #include "app/TessalineAppDelegate.h"
 
+#include "app/QZDocumentOpener.h"
+#include "app/QZInstanceLock.h"
+#include "app/QZNetworkAddressCheck.h"
+#include "app/QZPrefsController.h"
 #include "cues/QZDocumentSession.h"
+#include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDMXPagesConfig.h"
+#include "foundation/AlertPresenter.h"
+#include "foundation/BasicErrorAlert.h"
+#include "foundation/CTLog.h"
+#include "foundation/QZApplicationSupport.h"
+#include "foundation/QZNetworkIPv4Notifier.h"
+#include "foundation/TildePath.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZColorLibrary.h"
+#include "patch/QZDimmerProfileManager.h"
+#include "platform/CTNotificationCenter.h"
+#include "platform/MainThread.h"
 #include "platform/CTUserDefaults.h"
+#include "playback/QZFadeBufferManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace tessaline {
 
+namespace {
+
+TessalineAppDelegate *g_sharedDelegate = nullptr;
+
+CTUserDefaults &prefs()
+{
+    return CTUserDefaults::standardUserDefaults();
+}
+
+// The live-state keys in the order they are remembered.
+struct LiveStateKey
+{
+    const char *key;
+    std::optional<QZLiveServices::Switch> service; // none: network DMX
+};
+
+const LiveStateKey kLiveStateKeys[] = {
+    {"live_sharing_status", QZLiveServices::NetSharing}, {"live_ethernet_status", std::nullopt},
+    {"live_script_status", QZLiveServices::UpdateScript}, {"live_midi_in_status", QZLiveServices::MIDIIn},
+    {"live_osc_in_status", QZLiveServices::OSCIn},        {"live_osc_out_status", QZLiveServices::OSCOut},
+    {"live_midi_out_status", QZLiveServices::MSCOut},
+};
+
+} // namespace
+
 std::atomic<int> TessalineAppDelegate::s_openDocuments{0};
+
+TessalineAppDelegate::TessalineAppDelegate(QZDocumentOpener &opener, Options options)
+    : m_opener(opener)
+    , m_options(std::move(options))
+    , m_dmx(this)
+    , m_services(this)
+{
+    g_sharedDelegate = this;
+}
+
+TessalineAppDelegate::~TessalineAppDelegate()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+    QZPrefsController::setPreferencesReplacedHandler(nullptr);
+    if (g_sharedDelegate == this)
+        g_sharedDelegate = nullptr;
+}
+
+TessalineAppDelegate *TessalineAppDelegate::sharedDelegate()
+{
+    return g_sharedDelegate;
+}
+
+void TessalineAppDelegate::step(const QString &name)
+{
+    if (m_options.stepRecorder)
+        m_options.stepRecorder(name);
+}
+
+void TessalineAppDelegate::schedule(std::chrono::milliseconds delay, std::function<void()> work)
+{
+    if (m_options.schedule)
+        m_options.schedule(delay, std::move(work));
+    else
+        QTimer::singleShot(delay, &m_context, std::move(work));
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TessalineAppDelegate::applicationWillFinishLaunching()
+{
+    // Shows opened from here on ask this delegate whether to restore live levels.
+    installDocumentSession();
+    // The folders first, so the log of the very first launch has a place.
+    insureUserDirectories();
+    initLog();
+    checkForOtherInstance();
+    // Every reader below (the output engine's period, the address check) needs
+    // the factory values, on the very first launch too.
+    step(QStringLiteral("defaults"));
+    QZPrefsController::registerStandardDefaults();
+    step(QStringLiteral("output engine"));
+    QZFadeBufferManager::initSharedFadeBufferManager();
+
+    step(QStringLiteral("observers"));
+    CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
+    center.addObserver(this, QStringLiteral("osc_pref_changed"), nullptr, [this](const CTNotification &) {
+        performOnMainThread([this] { m_services.restart(QZLiveServices::OSCIn); }, false);
+    });
+    center.addObserver(this, QLatin1String(NetworkIPv4ConfigurationChangedNotification), nullptr,
+                       [this](const CTNotification &) { networkAddressChanged(); });
+    QZPrefsController::setPreferencesReplacedHandler([this] { m_dmx.updateDMXSendProtocols(); });
+
+    step(QStringLiteral("colour library"));
+    QZColorLibrary::initSharedLibraryWithStandardFiles();
+    setChannelPasteboardColor(CTColor::colorWithCalibratedRed(1.0, 1.0, 1.0));
+}
+
+void TessalineAppDelegate::applicationDidFinishLaunching()
+{
+    step(QStringLiteral("network watch"));
+    QZNetworkIPv4Notifier::createSharedQZNetworkIPv4Notifier();
+    checkNetworkAddresses();
+
+    step(QStringLiteral("preferences"));
+    initPreferredFrameTitle();
+    // The restore reads the live states only after its wait, so a safe start
+    // below has switched them off by then.
+    if (prefs().boolForKey(QStringLiteral("remember_live_status")))
+        schedule(m_options.liveStateRestoreDelay, [this] { restoreLiveStates(); });
+
+    if (m_options.safeStart)
+        safeStart();
+
+    step(QStringLiteral("DMX pages"));
+    QZDMXPagesConfig::initSharedDMXPagesConfig();
+    step(QStringLiteral("send protocols"));
+    m_dmx.updateDMXSendProtocols();
+    step(QStringLiteral("dimmer profiles"));
+    QZDimmerProfileManager::initSharedDimmerProfileManager();
+    QZDimmerProfileManager::initHotpatchEnabled();
+    QZChannelsSetup::initParkEnabled();
+    step(QStringLiteral("output restore"));
+    updateOutputIfShouldRestore();
+
+    step(QStringLiteral("open show"));
+    if (applicationShouldOpenUntitledFile())
+        m_hasopenednew = m_opener.openUntitledDocument();
+}
+
+void TessalineAppDelegate::initLog()
+{
+    step(QStringLiteral("log"));
+    const QString folder = stringByExpandingTildeInPath(QZApplicationSupport::_userAppSupportPath()) +
+                           QStringLiteral("/logs");
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+        std::fputs("Could not create logs folder\n", stderr);
+        return;
+    }
+    CTLog::beginSharedCTLogWithPathStartMessage(folder + QStringLiteral("/tessaline.log"),
+                                                QStringLiteral("Tessaline Log"));
+}
+
+void TessalineAppDelegate::insureUserDirectories()
+{
+    step(QStringLiteral("user folders"));
+    const QString raw = QZApplicationSupport::_userAppSupportPath();
+    if (raw.isEmpty())
+        return;
+    const QString path = stringByExpandingTildeInPath(raw);
+    if (!QFileInfo::exists(path)) {
+        const QString old = stringByExpandingTildeInPath(QZApplicationSupport::_oldUserAppSupportPath());
+        if (!old.isEmpty() && QFileInfo(old).isDir()) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (!QDir().rename(old, path)) {
+                CTLog::log(QStringLiteral("Could not move user library folder"));
+                return;
+            }
+        } else if (!QDir().mkpath(path)) {
+            // The parent of a fresh install's folder (~/.local/share) may itself be missing.
+            CTLog::log(QStringLiteral("Could not create user library folder"));
+            return;
+        }
+    }
+    for (const char *sub : {"/scripts", "/scripts/tessaline", "/tessaline"}) {
+        const QString folder = path + QLatin1String(sub);
+        if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+            return;
+    }
+}
+
+void TessalineAppDelegate::checkForOtherInstance()
+{
+    m_instanceLock = std::make_unique<QZInstanceLock>(QZApplicationSupport::userSupportPath());
+    if (m_instanceLock->isFirstInstance())
+        return;
+    CTLog::reportStatusLevel(
+        QStringLiteral("Another Tessaline is already running (process %1). Both use the same network ports: "
+                       "Art-Net, sACN and OSC of this one may fail to start or disturb the other.")
+            .arg(m_instanceLock->otherProcessId()),
+        StatusLevelInformUserError);
+}
+
+void TessalineAppDelegate::safeStart()
+{
+    step(QStringLiteral("safe start"));
+    CTLog::reportStatusLevel(QLatin1String(kSafeStartMessage), StatusLevelNotice);
+    for (const LiveStateKey &k : kLiveStateKeys)
+        prefs().setBoolForKey(false, QLatin1String(k.key));
+    prefs().setBoolForKey(false, QStringLiteral("reopen_last_file"));
+    prefs().setIntegerForKey(QZDMXEthernetConfig::kProtocolOff, QStringLiteral("send_dmx_protocol"));
+    prefs().setBoolForKey(false, QStringLiteral("sacn_out_enabled"));
+    prefs().setBoolForKey(false, QStringLiteral("usb_out_enabled"));
+}
+
+// ---------------------------------------------------------------- opening a show
+
+void TessalineAppDelegate::openFileAtLaunch(const QString &path)
+{
+    m_hasopenednew = m_opener.openDocumentAtPath(path) || m_hasopenednew;
+}
+
+bool TessalineAppDelegate::applicationShouldOpenUntitledFile()
+{
+    if (m_shouldOpenUntitledCalled)
+        return false;
+    m_shouldOpenUntitledCalled = true;
+    if (m_hasopenednew || m_opener.numberOfOpenDocuments() > 0)
+        return false;
+    const QString last = prefs().stringForKey(QStringLiteral("last_file"));
+    if (!prefs().boolForKey(QStringLiteral("reopen_last_file")) || last.isEmpty()) {
+        m_hasopenednew = true;
+        return true;
+    }
+    CTLog::log(QStringLiteral("opening file from last session: %1").arg(last));
+    schedule(std::chrono::milliseconds(0), [this, last] { reopenLastFile(last); });
+    return false;
+}
+
+void TessalineAppDelegate::reopenLastFile(const QString &path)
+{
+    if (m_opener.numberOfOpenDocuments() > 0)
+        return;
+    m_hasopenednew = m_opener.openDocumentAtPath(path);
+    // A last show that is gone must not leave the console without a window.
+    if (!m_hasopenednew) {
+        CTLog::reportStatusLevel(QStringLiteral("The show of the last session could not be opened: %1").arg(path),
+                                 StatusLevelNotice);
+        m_hasopenednew = m_opener.openUntitledDocument();
+    }
+}
+
+void TessalineAppDelegate::checkShouldOpenUntitledFile()
+{
+    if (!m_shouldOpenUntitledCalled)
+        schedule(std::chrono::milliseconds(0), [this] { applicationShouldOpenUntitledFile(); });
+}
+
+void TessalineAppDelegate::storeLastFileBeforeQuitting()
+{
+    if (m_lastFileStored)
+        return;
+    const QString key = QStringLiteral("last_file");
+    if (!prefs().boolForKey(QStringLiteral("reopen_last_file"))) {
+        prefs().removeObjectForKey(key);
+        return;
+    }
+    m_lastFileStored = true;
+    if (m_opener.numberOfOpenDocuments() == 0)
+        return;
+    const QString path = m_opener.lastDocumentPath();
+    if (!path.isEmpty() && QFileInfo(path).suffix() == QLatin1String("qzcues"))
+        prefs().setObjectForKey(path, key);
+    else
+        prefs().removeObjectForKey(key);
+}
+
+// ---------------------------------------------------------------- quit
+
+void TessalineAppDelegate::terminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    storeLastFileBeforeQuitting();
+    applicationShouldTerminate();
+    if (m_options.quit)
+        m_options.quit();
+}
+
+void TessalineAppDelegate::applicationShouldTerminate()
+{
+    step(QStringLiteral("stop output"));
+    if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager())
+        manager->stopALL();
+    step(QStringLiteral("remember live states"));
+    rememberLiveStates();
+    if (prefs().boolForKey(QStringLiteral("zero_output_on_shutdown"))) {
+        step(QStringLiteral("zero output"));
+        if (prefs().boolForKey(QStringLiteral("sacn_out_enabled")))
+            QZDMXEthernetInterface::shutdownSharedSACNInterface();
+        if (prefs().integerForKey(QStringLiteral("send_dmx_protocol")) < 2)
+            QZDMXEthernetInterface::shutdownSharedArtNetInterface();
+    }
+    step(QStringLiteral("last file"));
+    storeLastFileBeforeQuitting();
+    step(QStringLiteral("messages window"));
+    if (m_options.closeMessagesWindow)
+        m_options.closeMessagesWindow();
+}
+
+void TessalineAppDelegate::applicationWillTerminate()
+{
+    if (m_willTerminateDone)
+        return;
+    m_willTerminateDone = true;
+    m_opener.closeAllDocuments();
+    step(QStringLiteral("stop sharing"));
+    m_services.stopQuietly(QZLiveServices::NetSharing);
+    step(QStringLiteral("release output engine"));
+    QZFadeBufferManager::releaseSharedFadeBufferManager();
+    step(QStringLiteral("close network DMX"));
+    QZDMXEthernetInterface::closeSharedArtNetInterface();
+    QZDMXEthernetInterface::closeSharedSACNInterface();
+    QZDimmerProfileManager::releaseSharedDimmerProfileManager();
+    QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+    step(QStringLiteral("stop services"));
+    m_services.stopAll();
+    QZNetworkIPv4Notifier::releaseSharedQZNetworkIPv4Notifier();
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+    if (m_printinfo)
+        prefs().setObjectForKey(m_printinfo->archivedData(), QStringLiteral("printer_data"));
+    m_levelsPasteboard.clear();
+    step(QStringLiteral("save preferences"));
+    prefs().synchronize();
+    step(QStringLiteral("end log"));
+    CTLog::endSharedCTLog();
+    m_instanceLock.reset();
+}
+
+// ---------------------------------------------------------------- live states
+
+void TessalineAppDelegate::rememberLiveStates()
+{
+    if (!prefs().boolForKey(QStringLiteral("remember_live_status")))
+        return;
+    for (const LiveStateKey &k : kLiveStateKeys) {
+        const bool on = k.service ? m_services.isActive(*k.service) : m_dmx.ethernetEnabled();
+        prefs().setBoolForKey(on, QLatin1String(k.key));
+    }
+}
+
+void TessalineAppDelegate::restoreLiveStates()
+{
+    if (m_terminating)
+        return;
+    step(QStringLiteral("restore live states"));
+    auto remembered = [](const char *key) { return prefs().boolForKey(QLatin1String(key)); };
+    if (remembered("live_ethernet_status") && !m_dmx.ethernetEnabled())
+        enableEthernet();
+    if (remembered("live_script_status"))
+        m_services.restore(QZLiveServices::UpdateScript);
+    if (remembered("live_midi_in_status"))
+        m_services.restore(QZLiveServices::MIDIIn);
+    if (remembered("live_midi_out_status"))
+        m_services.restore(QZLiveServices::MSCOut);
+    if (remembered("live_osc_in_status"))
+        m_services.restore(QZLiveServices::OSCIn);
+    if (remembered("live_sharing_status"))
+        m_services.restore(QZLiveServices::NetSharing);
+    if (remembered("live_osc_out_status"))
+        m_services.restore(QZLiveServices::OSCOut);
+    updateOutputIfShouldRestore();
+    checkShouldOpenUntitledFile();
+}
+
+bool TessalineAppDelegate::shouldRestoreDocumentOutput() const
+{
+    return prefs().boolForKey(QStringLiteral("restore_live_output"));
+}
+
+void TessalineAppDelegate::updateOutputIfShouldRestore()
+{
+    if (shouldRestoreDocumentOutput())
+        QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
+}
+
+// ---------------------------------------------------------------- network addresses
+
+void TessalineAppDelegate::checkNetworkAddresses()
+{
+    QZNetworkAddressCheck::checkNetworkAddresses(localIPv4AddressStrings(), prefs());
+}
+
+void TessalineAppDelegate::networkAddressChanged()
+{
+    checkNetworkAddresses();
+    m_dmx.restartEthernetDMX();
+    m_services.restart(QZLiveServices::OSCIn);
+    m_services.restart(QZLiveServices::OSCOut);
+    // Sharing ends quietly: its address text would be wrong now.
+    m_services.stopQuietly(QZLiveServices::NetSharing);
+}
+
+// ---------------------------------------------------------------- shared by the shows
+
+QZPageSetup &TessalineAppDelegate::printInfo()
+{
+    if (!m_printinfo) {
+        const QVariant stored = prefs().objectForKey(QStringLiteral("printer_data"));
+        if (stored.isValid() && !stored.toByteArray().isEmpty()) {
+            m_printinfo = QZPageSetup::unarchive(stored.toByteArray());
+            if (!m_printinfo)
+                CTLog::log(QStringLiteral("get print info pref scerr: not a page set-up"));
+        }
+        if (!m_printinfo)
+            m_printinfo = QZPageSetup();
+    }
+    return *m_printinfo;
+}
+
+CTColor TessalineAppDelegate::channelPasteboardColor() const
+{
+    std::lock_guard lock(m_colorLock);
+    return m_channelPasteboardColor;
+}
+
+void TessalineAppDelegate::setChannelPasteboardColor(const CTColor &color)
+{
+    std::lock_guard lock(m_colorLock);
+    m_channelPasteboardColor = color;
+}
+
+void TessalineAppDelegate::initPreferredFrameTitle()
+{
+    const QString key = QStringLiteral("frame_subchannel_title");
+    QString title = prefs().stringForKey(key);
+    if (title.isEmpty()) {
+        title = QStringLiteral("Frame");
+        prefs().setObjectForKey(title, key);
+    }
+    setPreferredFrameTitle(title);
+}
+
+bool TessalineAppDelegate::shouldReverseScrollDirection() const
+{
+    return prefs().boolForKey(QStringLiteral("com.apple.swipescrolldirection"));
+}
+
+void TessalineAppDelegate::showBasicErrorAlert(const CTError *error, const QString &message)
+{
+    showBasicErrorAlertMessage(error, message);
+}
+
+bool TessalineAppDelegate::showLocalizedWarning(const QString &message, const QString &informativeText)
+{
+    AlertRequest request;
+    request.messageText = message;
+    request.informativeText = informativeText;
+    request.buttonTitles = {QStringLiteral("Proceed"), QStringLiteral("cancel")};
+    return AlertPresenter::current()->runModal(request) == 0;
+}
+
+// ---------------------------------------------------------------- the show model's questions
 
 bool TessalineAppDelegate::shouldRestoreLiveLevelsFromXML()
 {
-    return s_openDocuments.load() == 0 &&
-           CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("restore_live_output"));
+    return s_openDocuments.load() == 0 && prefs().boolForKey(QStringLiteral("restore_live_output"));
 }
 
 void TessalineAppDelegate::documentDidOpen()

@@ -1,20 +1,135 @@
 #pragma once
 
+#include "app/QZDMXOutputSwitches.h"
+#include "app/QZLiveServices.h"
+#include "app/QZPageSetup.h"
+#include "platform/CTColor.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace tessaline {
 
-// What the application as a whole answers to the show model: whether a show
-// being read may bring back the live levels it stored, which only the first
-// show opened in a session does. Shows count themselves open once a read has
-// succeeded and closed when they go away.
-// Any thread; the count is atomic.
+struct CTError;
+class QZDocumentOpener;
+class QZInstanceLock;
+
+// The application delegate: lives for the whole process and is the one place
+// where the process-wide services start, in a fixed order, before and after
+// launching finishes, and stop again, in a fixed order, at quit. It owns the
+// live switches (network and USB DMX, MIDI in, MSC out, OSC in and out, HTTP
+// sharing, the update script), remembers at quit which were on and switches
+// them on again 5.0 s after launch, rebuilds the network services when the
+// host's addresses change, opens the last show (or an untitled one), and
+// keeps what belongs to no single show: the page set-up, the copied levels
+// and colour, the frame title.
+//
+// It also answers the show model: whether a show being read may bring back
+// the live levels it stored, which only the first show opened in a session
+// does. Shows count themselves open once a read has succeeded and closed when
+// they go away.
+//
+// Threads: main thread, except the open-show count (atomic, any thread), the
+// copied colour (under its own lock, any thread) and the DMX output list
+// (built from atomics, any thread).
 class TessalineAppDelegate
 {
 public:
-    TessalineAppDelegate() = delete;
+    using Scheduler = std::function<void(std::chrono::milliseconds, std::function<void()>)>;
 
-    // YES only while no show is open and the "restore_live_output" preference is on.
+    struct Options
+    {
+        // Output and remembered services off, no reopening (Shift held, or --safe-start).
+        bool safeStart = false;
+        std::chrono::milliseconds liveStateRestoreDelay{5000};
+        // Runs work on the main thread after a delay; a timer by default.
+        Scheduler schedule;
+        // Told each start-up and quit step by name as it runs.
+        std::function<void(const QString &step)> stepRecorder;
+        // Ends the event loop once the quit steps have run.
+        std::function<void()> quit;
+        // Closes the messages window at quit.
+        std::function<void()> closeMessagesWindow;
+    };
+
+    static constexpr const char *kSafeStartMessage = "SAFE START: dmx output and reopening are disabled.";
+
+    TessalineAppDelegate(QZDocumentOpener &opener, Options options);
+    ~TessalineAppDelegate();
+    TessalineAppDelegate(const TessalineAppDelegate &) = delete;
+    TessalineAppDelegate &operator=(const TessalineAppDelegate &) = delete;
+
+    // The running application's delegate (none in tools and most tests).
+    static TessalineAppDelegate *sharedDelegate();
+
+    // Start-up and quit.
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    // The Quit path: stores the last file, runs the should-terminate steps and
+    // ends the event loop. Called once; later calls do nothing.
+    void terminate();
+    void applicationShouldTerminate();
+    void applicationWillTerminate();
+    bool isTerminating() const { return m_terminating; }
+
+    void safeStart();
+    void initLog();
+    void insureUserDirectories();
+
+    // Opening a show at start.
+    bool applicationShouldOpenUntitledFile();
+    void reopenLastFile(const QString &path);
+    void checkShouldOpenUntitledFile();
+    void storeLastFileBeforeQuitting();
+    bool hasOpenedNew() const { return m_hasopenednew; }
+    // A show named on the command line, opened before the untitled question.
+    void openFileAtLaunch(const QString &path);
+
+    // Live switches.
+    void enableEthernet() { m_dmx.enableEthernet(); }
+    void enableUSBDMX() { m_dmx.enableUSBDMX(); }
+    void listenForMIDI() { m_services.toggle(QZLiveServices::MIDIIn); }
+    void sendMSC() { m_services.toggle(QZLiveServices::MSCOut); }
+    void enableOSC() { m_services.toggle(QZLiveServices::OSCIn); }
+    void enableOSCOut() { m_services.toggle(QZLiveServices::OSCOut); }
+    void shareOnNetwork() { m_services.toggle(QZLiveServices::NetSharing); }
+    void toggleUpdateScriptActive() { m_services.toggle(QZLiveServices::UpdateScript); }
+    void shutdownDMX() { m_dmx.shutdownDMX(); }
+    QZDMXOutputSwitches &dmxOutputs() { return m_dmx; }
+    QZLiveServices &liveServices() { return m_services; }
+
+    void rememberLiveStates();
+    void restoreLiveStates();
+    bool shouldRestoreDocumentOutput() const;
+    void updateOutputIfShouldRestore();
+
+    // Network addresses.
+    void checkNetworkAddresses();
+    void networkAddressChanged();
+
+    // Shared by the shows.
+    QZPageSetup &printInfo();
+    QVariantList levelsPasteboard() const { return m_levelsPasteboard; }
+    void setLevelsPasteboard(const QVariantList &levels) { m_levelsPasteboard = levels; }
+    CTColor channelPasteboardColor() const;
+    void setChannelPasteboardColor(const CTColor &color);
+    QString preferredFrameTitle() const { return m_prefferedframetitle; }
+    void setPreferredFrameTitle(const QString &title) { m_prefferedframetitle = title; }
+    void initPreferredFrameTitle();
+    bool shouldReverseScrollDirection() const;
+    static void showBasicErrorAlert(const CTError *error, const QString &message);
+    // "Proceed" / "cancel"; YES for "Proceed".
+    static bool showLocalizedWarning(const QString &message, const QString &informativeText);
+
+    // What the show model asks (any thread).
     static bool shouldRestoreLiveLevelsFromXML();
     static void documentDidOpen();
     static void documentDidClose();
@@ -23,6 +138,28 @@ public:
     static void installDocumentSession();
 
 private:
+    void step(const QString &name);
+    void schedule(std::chrono::milliseconds delay, std::function<void()> work);
+    void checkForOtherInstance();
+
+    QZDocumentOpener &m_opener;
+    Options m_options;
+    QObject m_context; // owns the pending timers; they die with the delegate
+    QZDMXOutputSwitches m_dmx;
+    QZLiveServices m_services;
+    std::unique_ptr<QZInstanceLock> m_instanceLock;
+
+    bool m_hasopenednew = false;
+    bool m_lastFileStored = false;
+    bool m_shouldOpenUntitledCalled = false;
+    bool m_terminating = false;
+    bool m_willTerminateDone = false;
+    std::optional<QZPageSetup> m_printinfo;
+    QString m_prefferedframetitle;
+    QVariantList m_levelsPasteboard;
+    mutable std::mutex m_colorLock;
+    CTColor m_channelPasteboardColor;
+
     static std::atomic<int> s_openDocuments;
 };
 

@@ -3,7 +3,13 @@
 // touches the real user's preferences or support folder.
 #include "app/TessalineAppDelegate.h"
 
+#ifdef TESSALINE_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
 #include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -23,7 +29,7 @@ int main(int argc, char **argv)
     setenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit().constData(), 1);
     setenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit().constData(), 1);
 
-    QGuiApplication app(argc, argv);
+    TestApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // Shows ask the application about restoring live levels, as in the program.
     tessaline::TessalineAppDelegate::installDocumentSession();

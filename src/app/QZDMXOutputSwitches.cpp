@@ -1,0 +1,145 @@
+#include "app/QZDMXOutputSwitches.h"
+
+#include "app/QZPrefsController.h"
+#include "dmx/QZDMXEthernetConfig.h"
+#include "dmx/QZDMXEthernetInterface.h"
+#include "foundation/CTLog.h"
+#include "platform/CTNotificationCenter.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZDMXOutputInterface.h"
+#include "playback/QZFadeBufferManager.h"
+
+namespace tessaline {
+
+namespace {
+
+std::shared_ptr<QZDMXEthernetInterface> makeInterface(bool forArtNet)
+{
+    QZDMXEthernetConfig config;
+    QZPrefsController::setupDMXEthernetConfigForArtNet(config, forArtNet);
+    return forArtNet ? QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfig(config)
+                     : QZDMXEthernetInterface::initSharedSACNInterfaceWithConfig(config);
+}
+
+} // namespace
+
+QZDMXOutputSwitches::QZDMXOutputSwitches(const void *notifier)
+    : m_notifier(notifier)
+    , m_artNetEnabledType(QZDMXEthernetConfig::kProtocolOff)
+{
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(DMXEthernetConfigChangedNotification), nullptr, [](const CTNotification &n) {
+            const auto *config = n.payloadAs<std::shared_ptr<const QZDMXEthernetConfig>>();
+            if (!config || !*config)
+                return;
+            CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
+            d.setIntegerForKey((*config)->artInPortAddress(), QStringLiteral("dmxin_artportaddress"));
+            d.setObjectForKey((*config)->targetAddress(), QStringLiteral("artnet_unicast_address"));
+        });
+}
+
+QZDMXOutputSwitches::~QZDMXOutputSwitches()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void QZDMXOutputSwitches::enableEthernet()
+{
+    const bool hadArtNet = QZDMXEthernetInterface::sharedArtNetInterface() != nullptr;
+    const bool hadSACN = QZDMXEthernetInterface::sharedSACNInterface() != nullptr;
+    if (hadArtNet || hadSACN) {
+        if (hadArtNet)
+            QZDMXEthernetInterface::closeSharedArtNetInterface();
+        if (hadSACN)
+            QZDMXEthernetInterface::closeSharedSACNInterface();
+        CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kStopReadingDMX), m_notifier);
+    } else {
+        makeInterface(true);
+        makeInterface(false);
+    }
+    CTNotification changed;
+    changed.name = QLatin1String(kEthernetEnabledChanged);
+    changed.object = m_notifier;
+    CTNotificationCenter::defaultCenter().enqueueWhenIdle(std::move(changed), CTNotificationCenter::CoalesceOnName);
+    pushInterfacesToOutputLoop();
+}
+
+void QZDMXOutputSwitches::enableUSBDMX()
+{
+    CTLog::reportStatusLevel(QStringLiteral("USB DMX output is not available in this build."), StatusLevelNotice);
+    CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("usb_out_enabled"));
+    updateDMXSendProtocols();
+    CTNotification changed;
+    changed.name = QLatin1String(kUSBDMXEnabledChanged);
+    changed.object = m_notifier;
+    CTNotificationCenter::defaultCenter().enqueueWhenIdle(std::move(changed), CTNotificationCenter::CoalesceOnName);
+}
+
+void QZDMXOutputSwitches::restartEthernetDMX()
+{
+    if (!ethernetEnabled())
+        return;
+    CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
+    if (d.integerForKey(QStringLiteral("dmxin_protocol")) >= 0)
+        CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kStopReadingDMX), m_notifier);
+    const bool hadArtNet = QZDMXEthernetInterface::sharedArtNetInterface() != nullptr;
+    const bool hadSACN = QZDMXEthernetInterface::sharedSACNInterface() != nullptr;
+    if (hadArtNet)
+        QZDMXEthernetInterface::closeSharedArtNetInterfaceForReset();
+    if (hadSACN)
+        QZDMXEthernetInterface::closeSharedSACNInterfaceForReset();
+    if (hadArtNet || hadSACN)
+        enableEthernet();
+    pushInterfacesToOutputLoop();
+    CTLog::log(QStringLiteral("__sharedFadeBufferManagerOutputNeedsUpdate after network change"));
+}
+
+void QZDMXOutputSwitches::shutdownDMX()
+{
+    QZDMXEthernetInterface::shutdownSharedArtNetInterface();
+    QZDMXEthernetInterface::shutdownSharedSACNInterface();
+}
+
+void QZDMXOutputSwitches::updateDMXSendProtocols()
+{
+    const CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
+    m_artNetEnabledType.store(int(d.integerForKey(QStringLiteral("send_dmx_protocol"))));
+    m_sacnEnabled.store(d.boolForKey(QStringLiteral("sacn_out_enabled")));
+    // No USB widget is part of this build, whatever the preference says.
+    m_usbEnabled.store(false);
+    pushInterfacesToOutputLoop();
+}
+
+std::vector<std::shared_ptr<QZDMXOutputInterface>> QZDMXOutputSwitches::interfacesForDMXOutput() const
+{
+    std::vector<std::shared_ptr<QZDMXOutputInterface>> outputs;
+    if (m_artNetEnabledType.load() != QZDMXEthernetConfig::kProtocolOff)
+        if (auto artNet = QZDMXEthernetInterface::sharedArtNetInterface())
+            outputs.push_back(std::make_shared<QZDMXEthernetOutput>(std::move(artNet)));
+    if (m_sacnEnabled.load())
+        if (auto sacn = QZDMXEthernetInterface::sharedSACNInterface())
+            outputs.push_back(std::make_shared<QZDMXEthernetOutput>(std::move(sacn)));
+    return outputs;
+}
+
+bool QZDMXOutputSwitches::ethernetEnabled() const
+{
+    return QZDMXEthernetInterface::ethernetEnabled();
+}
+
+bool QZDMXOutputSwitches::ethernetSending() const
+{
+    if (!ethernetEnabled())
+        return false;
+    return m_artNetEnabledType.load() != QZDMXEthernetConfig::kProtocolOff || m_sacnEnabled.load();
+}
+
+void QZDMXOutputSwitches::pushInterfacesToOutputLoop() const
+{
+    if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager()) {
+        manager->setInterfacesForDMXOutput(interfacesForDMXOutput());
+        manager->outputLoopNeedsUpdate();
+    }
+}
+
+} // namespace tessaline

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace tessaline {
+
+// What the application delegate asks of whoever keeps the open shows (the
+// windows, or a headless stand-in): how many are open, opening one, and the
+// file of the last one. Main thread.
+class QZDocumentOpener
+{
+public:
+    virtual ~QZDocumentOpener() = default;
+    virtual int numberOfOpenDocuments() const = 0;
+    virtual bool openUntitledDocument() = 0;
+    virtual bool openDocumentAtPath(const QString &path) = 0;
+    // The file of the last show in the list; empty for an untitled show or none.
+    virtual QString lastDocumentPath() const = 0;
+    // Closes every show (quit); their windows tear their live connections down.
+    virtual void closeAllDocuments() = 0;
+};
+
+} // namespace tessaline

@@ -1,0 +1,78 @@
+#include "ui/QZMainMenu.h"
+
+#include "app/TessalineAppDelegate.h"
+#include "ui/CTMessageWindowController.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <functional>
+
+namespace tessaline {
+
+namespace {
+
+struct LiveItem
+{
+    const char *title;
+    void (TessalineAppDelegate::*toggle)();
+    std::function<bool(TessalineAppDelegate &)> isOn;
+};
+
+bool serviceOn(TessalineAppDelegate &d, QZLiveServices::Switch which)
+{
+    return d.liveServices().isActive(which);
+}
+
+} // namespace
+
+void QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delegate)
+{
+    QMenu *file = bar.addMenu(QStringLiteral("&File"));
+    QAction *quit = file->addAction(QStringLiteral("&Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    QObject::connect(quit, &QAction::triggered, quit, [&delegate] { delegate.terminate(); });
+
+    const LiveItem items[] = {
+        {"Network DMX", &TessalineAppDelegate::enableEthernet,
+         [](TessalineAppDelegate &d) { return d.dmxOutputs().ethernetEnabled(); }},
+        {"USB DMX", &TessalineAppDelegate::enableUSBDMX,
+         [](TessalineAppDelegate &d) { return d.dmxOutputs().usbDMXEnabled(); }},
+        {"MIDI In", &TessalineAppDelegate::listenForMIDI,
+         [](TessalineAppDelegate &d) { return serviceOn(d, QZLiveServices::MIDIIn); }},
+        {"MSC Out", &TessalineAppDelegate::sendMSC,
+         [](TessalineAppDelegate &d) { return serviceOn(d, QZLiveServices::MSCOut); }},
+        {"OSC In", &TessalineAppDelegate::enableOSC,
+         [](TessalineAppDelegate &d) { return serviceOn(d, QZLiveServices::OSCIn); }},
+        {"OSC Out", &TessalineAppDelegate::enableOSCOut,
+         [](TessalineAppDelegate &d) { return serviceOn(d, QZLiveServices::OSCOut); }},
+        {"Share on Network", &TessalineAppDelegate::shareOnNetwork,
+         [](TessalineAppDelegate &d) { return serviceOn(d, QZLiveServices::NetSharing); }},
+        {"Update Script", &TessalineAppDelegate::toggleUpdateScriptActive,
+         [](TessalineAppDelegate &d) { return serviceOn(d, QZLiveServices::UpdateScript); }},
+    };
+    QMenu *live = bar.addMenu(QStringLiteral("&Live"));
+    for (const LiveItem &item : items) {
+        QAction *action = live->addAction(QLatin1String(item.title));
+        action->setCheckable(true);
+        const auto toggle = item.toggle;
+        QObject::connect(action, &QAction::triggered, action, [&delegate, toggle] { (delegate.*toggle)(); });
+        QObject::connect(live, &QMenu::aboutToShow, action,
+                         [&delegate, action, isOn = item.isOn] { action->setChecked(isOn(delegate)); });
+    }
+    live->addSeparator();
+    QAction *zero = live->addAction(QStringLiteral("Zero Network DMX"));
+    QObject::connect(zero, &QAction::triggered, zero, [&delegate] { delegate.shutdownDMX(); });
+    QObject::connect(live, &QMenu::aboutToShow, zero,
+                     [&delegate, zero] { zero->setEnabled(delegate.dmxOutputs().ethernetEnabled()); });
+
+    QMenu *window = bar.addMenu(QStringLiteral("&Window"));
+    QAction *messages = window->addAction(QStringLiteral("Messages"));
+    QObject::connect(messages, &QAction::triggered, messages, [] {
+        if (CTMessageWindowController *m = CTMessageWindowController::sharedMessages())
+            m->showMessagesWindow();
+    });
+}
+
+} // namespace tessaline

@@ -1,0 +1,78 @@
+#include "ui/QZShowWindows.h"
+
+#include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+#include "platform/CTError.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZShowWindowController.h"
+
+#include <algorithm>
+
+namespace tessaline {
+
+QZShowWindows::QZShowWindows() = default;
+
+QZShowWindows::~QZShowWindows()
+{
+    closeAllDocuments();
+}
+
+QZShowWindowController &QZShowWindows::add(std::unique_ptr<QZCueDocument> document)
+{
+    auto show = std::make_unique<QZShowWindowController>(std::move(document),
+                                                        [this](QZShowWindowController &s) { remove(s); });
+    QZShowWindowController &added = *show;
+    m_shows.push_back(std::move(show));
+    if (m_decorator)
+        m_decorator(added);
+    added.showWindow();
+    return added;
+}
+
+void QZShowWindows::remove(QZShowWindowController &show)
+{
+    const auto it = std::find_if(m_shows.begin(), m_shows.end(), [&](const auto &s) { return s.get() == &show; });
+    if (it != m_shows.end())
+        m_shows.erase(it);
+}
+
+bool QZShowWindows::openUntitledDocument()
+{
+    add(std::make_unique<QZCueDocument>());
+    return true;
+}
+
+bool QZShowWindows::openDocumentAtPath(const QString &path)
+{
+    auto document = std::make_unique<QZCueDocument>();
+    CTError error;
+    if (!document->readFromURLOfTypeError(path, QLatin1String(QZCueDocument::kShowFileType), &error)) {
+        CTLog::reportStatusLevel(QStringLiteral("Could not open %1: %2").arg(path, error.localizedDescription), StatusLevelError);
+        return false;
+    }
+    add(std::move(document));
+    return true;
+}
+
+QString QZShowWindows::lastDocumentPath() const
+{
+    return m_shows.empty() ? QString() : m_shows.back()->document().fileURL();
+}
+
+void QZShowWindows::closeAllDocuments()
+{
+    // Closing tears each show down; the list is emptied here, not by the closes.
+    std::vector<std::unique_ptr<QZShowWindowController>> shows = std::move(m_shows);
+    m_shows.clear();
+    for (auto &show : shows) {
+        show->windowWillClose();
+        show->mainWindow()->hide();
+    }
+}
+
+QZShowWindowController *QZShowWindows::showAt(int index) const
+{
+    return index >= 0 && index < int(m_shows.size()) ? m_shows[index].get() : nullptr;
+}
+
+} // namespace tessaline

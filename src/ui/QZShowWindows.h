@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/QZDocumentOpener.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tessaline {
+
+class QZShowWindowController;
+
+// The open shows of the process, in the order they opened, each with its
+// windows; what the application delegate opens and closes shows through.
+// Main thread.
+class QZShowWindows : public QZDocumentOpener
+{
+public:
+    QZShowWindows();
+    ~QZShowWindows() override;
+
+    int numberOfOpenDocuments() const override { return int(m_shows.size()); }
+    bool openUntitledDocument() override;
+    bool openDocumentAtPath(const QString &path) override;
+    QString lastDocumentPath() const override;
+    void closeAllDocuments() override;
+
+    QZShowWindowController *showAt(int index) const;
+    // Runs on every new show window before it shows (the application's menus).
+    void setWindowDecorator(std::function<void(QZShowWindowController &)> decorator)
+    {
+        m_decorator = std::move(decorator);
+    }
+
+private:
+    QZShowWindowController &add(std::unique_ptr<class QZCueDocument> document);
+    void remove(QZShowWindowController &show);
+
+    std::vector<std::unique_ptr<QZShowWindowController>> m_shows;
+    std::function<void(QZShowWindowController &)> m_decorator;
+};
+
+} // namespace tessaline

@@ -1,0 +1,85 @@
+#include "ui/TessalineApplication.h"
+
+#include "app/TessalineAppDelegate.h"
+#include "app/UnixSignalQuit.h"
+#include "ui/CTMessageWindowController.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZMainMenu.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+#include "ui/WidgetAlertPresenter.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+
+namespace tessaline {
+
+TessalineApplication::Arguments TessalineApplication::parseArguments(const QStringList &arguments)
+{
+    Arguments parsed;
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--safe-start"))
+            parsed.safeStart = true;
+        else if (!argument.startsWith(QLatin1String("-")))
+            parsed.files << argument;
+    }
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)
+        parsed.safeStart = true;
+    return parsed;
+}
+
+TessalineApplication::TessalineApplication(Arguments arguments)
+    : m_arguments(std::move(arguments))
+    , m_shows(std::make_unique<QZShowWindows>())
+{
+    TessalineAppDelegate::Options options;
+    options.safeStart = m_arguments.safeStart;
+    options.quit = [] { QCoreApplication::quit(); };
+    options.closeMessagesWindow = [] {
+        if (CTMessageWindowController *messages = CTMessageWindowController::sharedMessages())
+            messages->close();
+    };
+    m_delegate = std::make_unique<TessalineAppDelegate>(*m_shows, std::move(options));
+    m_shows->setWindowDecorator([this](QZShowWindowController &show) {
+        QZMainMenu::addApplicationMenus(*show.mainWindow()->menuBar(), *m_delegate);
+    });
+}
+
+TessalineApplication::~TessalineApplication()
+{
+    if (!m_finished) {
+        m_delegate->terminate();
+        m_delegate->applicationWillTerminate();
+    }
+    m_signals.reset();
+    CTMessageWindowController::applicationWillTerminate();
+    AlertPresenter::setCurrent(nullptr);
+}
+
+void TessalineApplication::start()
+{
+    AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
+    CTMessageWindowController::makeSharedMessages();
+    // The last window closing quits, through the same ordered steps.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [this] { m_delegate->terminate(); });
+    m_signals = std::make_unique<UnixSignalQuit>([this](int) { m_delegate->terminate(); });
+
+    m_delegate->applicationWillFinishLaunching();
+    for (const QString &file : m_arguments.files)
+        m_delegate->openFileAtLaunch(file);
+    m_delegate->applicationDidFinishLaunching();
+}
+
+int TessalineApplication::run()
+{
+    start();
+    const int code = QApplication::exec();
+    m_delegate->terminate();
+    m_delegate->applicationWillTerminate();
+    m_finished = true;
+    return code;
+}
+
+} // namespace tessaline

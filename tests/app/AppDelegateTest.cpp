@@ -1,0 +1,278 @@
+#include "AppTestSupport.h"
+
+#include "app/QZInstanceLock.h"
+#include "app/TessalineAppDelegate.h"
+#include "dmx/QZDMXEthernetInterface.h"
+#include "foundation/QZApplicationSupport.h"
+#include "playback/QZFadeBufferManager.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tessaline::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A delegate whose timers are held for the test to run, and whose steps are recorded.
+class DelegateTest : public AppTest
+{
+protected:
+    std::unique_ptr<TessalineAppDelegate> makeDelegate(bool safeStart = false)
+    {
+        TessalineAppDelegate::Options options;
+        options.safeStart = safeStart;
+        options.schedule = [this](std::chrono::milliseconds delay, std::function<void()> work) {
+            scheduled.push_back({delay, std::move(work)});
+        };
+        options.stepRecorder = [this](const QString &step) { steps << step; };
+        options.quit = [this] { ++quits; };
+        return std::make_unique<TessalineAppDelegate>(opener, std::move(options));
+    }
+    void launch(TessalineAppDelegate &delegate)
+    {
+        delegate.applicationWillFinishLaunching();
+        delegate.applicationDidFinishLaunching();
+    }
+    void quit(TessalineAppDelegate &delegate)
+    {
+        delegate.terminate();
+        delegate.applicationWillTerminate();
+    }
+    // Runs what is due after the delay, in order.
+    void runScheduled(std::chrono::milliseconds upTo)
+    {
+        auto due = std::move(scheduled);
+        scheduled.clear();
+        for (auto &[delay, work] : due) {
+            if (delay <= upTo)
+                work();
+            else
+                scheduled.push_back({delay, std::move(work)});
+        }
+    }
+
+    FakeOpener opener;
+    QStringList steps;
+    int quits = 0;
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> scheduled;
+};
+
+TEST_F(DelegateTest, StartAndQuitRunInTheirFixedOrder)
+{
+    auto delegate = makeDelegate();
+    launch(*delegate);
+    EXPECT_EQ(steps, (QStringList{"user folders", "log", "defaults", "output engine", "observers", "colour library",
+                                  "network watch", "preferences", "DMX pages", "send protocols", "dimmer profiles",
+                                  "output restore", "open show"}));
+    EXPECT_TRUE(QZFadeBufferManager::sharedFadeBufferManager());
+    EXPECT_EQ(opener.calls, QStringList{QStringLiteral("untitled")});
+    // The folders exist before the log opens in them.
+    const QString user = QZApplicationSupport::userSupportPath();
+    for (const char *sub : {"/logs/tessaline.log", "/scripts/tessaline", "/tessaline"})
+        EXPECT_TRUE(QFile::exists(user + QLatin1String(sub))) << sub;
+
+    steps.clear();
+    quit(*delegate);
+    EXPECT_EQ(steps, (QStringList{"stop output", "remember live states", "zero output", "last file", "messages window",
+                                  "stop sharing", "release output engine", "close network DMX", "stop services",
+                                  "save preferences", "end log"}));
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(QZFadeBufferManager::sharedFadeBufferManager());
+    // A second quit request (a signal after the menu) does nothing.
+    delegate->terminate();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(DelegateTest, SafeStartSwitchesOutputAndRememberedServicesOffAndOpensNoLastFile)
+{
+    prefs().setIntegerForKey(0, QStringLiteral("send_dmx_protocol"));
+    prefs().setBoolForKey(true, QStringLiteral("sacn_out_enabled"));
+    prefs().setBoolForKey(true, QStringLiteral("live_ethernet_status"));
+    prefs().setBoolForKey(true, QStringLiteral("live_osc_in_status"));
+    prefs().setObjectForKey(QStringLiteral("/shows/last.qzcues"), QStringLiteral("last_file"));
+    opener.openablePaths << QStringLiteral("/shows/last.qzcues");
+    StatusRecorder status;
+
+    auto delegate = makeDelegate(/*safeStart=*/true);
+    launch(*delegate);
+    EXPECT_TRUE(status.waitForMessageContaining(QLatin1String(TessalineAppDelegate::kSafeStartMessage)));
+    EXPECT_EQ(prefs().integerForKey(QStringLiteral("send_dmx_protocol")), -10);
+    EXPECT_FALSE(prefs().boolForKey(QStringLiteral("sacn_out_enabled")));
+    EXPECT_FALSE(prefs().boolForKey(QStringLiteral("reopen_last_file")));
+    EXPECT_TRUE(delegate->dmxOutputs().interfacesForDMXOutput().empty());
+
+    // After the wait nothing comes back and no last show opens.
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].first, 5000ms);
+    runScheduled(5000ms);
+    EXPECT_FALSE(delegate->dmxOutputs().ethernetEnabled());
+    EXPECT_EQ(opener.calls, QStringList{QStringLiteral("untitled")});
+    quit(*delegate);
+}
+
+TEST_F(DelegateTest, LiveStatesRememberedAtQuitComeBackInOrderAfterFiveSeconds)
+{
+    QStringList journal;
+    {
+        auto delegate = makeDelegate();
+        delegate->liveServices().setService(QZLiveServices::OSCIn, std::make_unique<FakeService>("osc", &journal));
+        launch(*delegate);
+        delegate->enableEthernet();
+        delegate->enableOSC();
+        quit(*delegate);
+    }
+    EXPECT_TRUE(prefs().boolForKey(QStringLiteral("live_ethernet_status")));
+    EXPECT_TRUE(prefs().boolForKey(QStringLiteral("live_osc_in_status")));
+    EXPECT_FALSE(prefs().boolForKey(QStringLiteral("live_sharing_status")));
+    EXPECT_FALSE(QZDMXEthernetInterface::ethernetEnabled()) << "quit closes the interfaces";
+
+    journal.clear();
+    scheduled.clear();
+    auto delegate = makeDelegate();
+    auto osc = std::make_unique<FakeService>("osc", &journal);
+    bool ethernetBeforeOSC = false;
+    osc->onStart = [&] { ethernetBeforeOSC = QZDMXEthernetInterface::ethernetEnabled(); };
+    delegate->liveServices().setService(QZLiveServices::OSCIn, std::move(osc));
+    launch(*delegate);
+    EXPECT_FALSE(delegate->dmxOutputs().ethernetEnabled()) << "nothing comes back before the wait";
+
+    runScheduled(4999ms);
+    EXPECT_FALSE(delegate->dmxOutputs().ethernetEnabled());
+    runScheduled(5000ms);
+    EXPECT_TRUE(delegate->dmxOutputs().ethernetEnabled());
+    EXPECT_TRUE(delegate->liveServices().isActive(QZLiveServices::OSCIn));
+    EXPECT_TRUE(ethernetBeforeOSC);
+    EXPECT_EQ(journal, QStringList{QStringLiteral("osc start")});
+    quit(*delegate);
+}
+
+TEST_F(DelegateTest, QuitWithRememberingOffLeavesTheLiveStatesAlone)
+{
+    prefs().setBoolForKey(false, QStringLiteral("remember_live_status"));
+    prefs().setBoolForKey(true, QStringLiteral("live_osc_in_status"));
+    auto delegate = makeDelegate();
+    launch(*delegate);
+    EXPECT_TRUE(scheduled.empty()) << "no restore while the option is off";
+    quit(*delegate);
+    EXPECT_TRUE(prefs().boolForKey(QStringLiteral("live_osc_in_status")));
+}
+
+TEST_F(DelegateTest, TheLastShowReopensAndItsPathIsStoredOnceAtQuit)
+{
+    const QString last = QStringLiteral("/shows/opening night.qzcues");
+    prefs().setObjectForKey(last, QStringLiteral("last_file"));
+    opener.openablePaths << last;
+    auto delegate = makeDelegate();
+    launch(*delegate);
+    EXPECT_TRUE(opener.calls.isEmpty()) << "the reopen is posted, not run inside launch";
+    runScheduled(0ms);
+    EXPECT_EQ(opener.calls, QStringList{QStringLiteral("open ") + last});
+    EXPECT_TRUE(delegate->hasOpenedNew());
+    // The restore's last step does not open a second show.
+    runScheduled(5000ms);
+    EXPECT_EQ(opener.open.size(), 1);
+
+    opener.open = {QString()}; // only an unsaved show is open at quit
+    quit(*delegate);
+    EXPECT_FALSE(prefs().objectForKey(QStringLiteral("last_file")).toString() == last);
+    EXPECT_TRUE(prefs().stringForKey(QStringLiteral("last_file")).isEmpty());
+}
+
+TEST_F(DelegateTest, ALastShowThatIsGoneStillLeavesAShowOpen)
+{
+    prefs().setObjectForKey(QStringLiteral("/gone/show.qzcues"), QStringLiteral("last_file"));
+    StatusRecorder status;
+    auto delegate = makeDelegate();
+    launch(*delegate);
+    runScheduled(0ms);
+    EXPECT_EQ(opener.calls, (QStringList{QStringLiteral("open /gone/show.qzcues"), QStringLiteral("untitled")}));
+    EXPECT_EQ(opener.open.size(), 1);
+    EXPECT_TRUE(status.waitForMessageContaining(QStringLiteral("could not be opened")));
+    quit(*delegate);
+}
+
+TEST_F(DelegateTest, ASecondInstanceSaysSoInTheLogAndTheMessages)
+{
+    // The lock of a console already running in the same user folder.
+    QDir().mkpath(QZApplicationSupport::userSupportPath());
+    QZInstanceLock running(QZApplicationSupport::userSupportPath());
+    ASSERT_TRUE(running.isFirstInstance());
+    StatusRecorder status;
+    auto delegate = makeDelegate();
+    launch(*delegate);
+    EXPECT_TRUE(status.waitForMessageContaining(QStringLiteral("Another Tessaline is already running")));
+    quit(*delegate);
+}
+
+TEST_F(DelegateTest, PageSetupFrameTitleAndCopiedColourHaveTheirStartingValues)
+{
+    prefs().removeObjectForKey(QStringLiteral("frame_subchannel_title"));
+    auto delegate = makeDelegate();
+    launch(*delegate);
+    EXPECT_EQ(delegate->preferredFrameTitle(), QStringLiteral("Frame"));
+    EXPECT_EQ(delegate->channelPasteboardColor(), CTColor::colorWithCalibratedRed(1, 1, 1));
+
+    QZPageSetup &setup = delegate->printInfo();
+    EXPECT_EQ(setup.topMargin, 100.0);
+    EXPECT_EQ(setup.leftMargin, 36.0);
+    EXPECT_EQ(setup.bottomMargin, 0.0);
+    EXPECT_EQ(setup.rightMargin, 0.0);
+    EXPECT_FALSE(setup.horizontallyCentered || setup.verticallyCentered);
+
+    // Scale 0.5, imageable x 10, left column 60: the left margin is 30.
+    setup.scalingFactor = 0.5;
+    setup.imageableBounds = QRectF(10, 20, 500, 700);
+    setup.paperSize = QSizeF(600, 800);
+    setup.insureMinimumMarginsWithHeaderHeightFooterHeightLeftMargin(40, 20, 60);
+    EXPECT_EQ(setup.leftMargin, 30.0);
+    EXPECT_EQ(setup.topMargin, 20.0 + 80.0);
+    EXPECT_EQ(setup.bottomMargin, 10.0 + 20.0);
+    EXPECT_EQ(setup.rightMargin, 90.0);
+    quit(*delegate);
+
+    // The page set-up is kept for the next launch.
+    const auto stored = QZPageSetup::unarchive(prefs().objectForKey(QStringLiteral("printer_data")).toByteArray());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->leftMargin, 30.0);
+}
+
+TEST_F(DelegateTest, AnAddressChangeRebuildsTheNetworkServicesAndEndsSharingQuietly)
+{
+    QStringList journal;
+    auto delegate = makeDelegate();
+    delegate->liveServices().setService(QZLiveServices::OSCIn, std::make_unique<FakeService>("osc", &journal));
+    delegate->liveServices().setService(QZLiveServices::OSCOut, std::make_unique<FakeService>("osc out", &journal));
+    delegate->liveServices().setService(QZLiveServices::NetSharing, std::make_unique<FakeService>("http", &journal));
+    launch(*delegate);
+    delegate->enableEthernet();
+    const auto artNetBefore = QZDMXEthernetInterface::sharedArtNetInterface();
+    delegate->enableOSC();
+    delegate->shareOnNetwork();
+    journal.clear();
+    int sharingChanged = 0;
+    CTNotificationCenter::defaultCenter().addObserver(
+        &sharingChanged, QLatin1String(QZLiveServices::kNetSharingChanged), nullptr,
+        [&](const CTNotification &) { ++sharingChanged; });
+
+    CTNotificationCenter::defaultCenter().postNotificationName(
+        QStringLiteral("kQZNetworkIPv4ConfigurationChanged"));
+
+    EXPECT_TRUE(delegate->dmxOutputs().ethernetEnabled());
+    EXPECT_NE(QZDMXEthernetInterface::sharedArtNetInterface(), artNetBefore) << "made again for the new addresses";
+    EXPECT_EQ(journal, (QStringList{"osc stop", "osc start", "http stop"})) << "OSC out was off and stays off";
+    EXPECT_FALSE(delegate->liveServices().isActive(QZLiveServices::NetSharing));
+    EXPECT_EQ(sharingChanged, 0);
+    CTNotificationCenter::defaultCenter().removeObserver(&sharingChanged);
+    quit(*delegate);
+}
+
+TEST_F(DelegateTest, ProceedWarningAnswersByTheButton)
+{
+    alerts->answers = {0, 1};
+    EXPECT_TRUE(TessalineAppDelegate::showLocalizedWarning(QStringLiteral("subindex_warning"), QStringLiteral("info")));
+    EXPECT_FALSE(TessalineAppDelegate::showLocalizedWarning(QStringLiteral("subindex_warning"), QStringLiteral("info")));
+}
+
+} // namespace
+} // namespace tessaline::test

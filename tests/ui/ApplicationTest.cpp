@@ -1,0 +1,149 @@
+#include "app/TessalineAppDelegate.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZFadeBufferManager.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+#include "ui/TessalineApplication.h"
+
+#include "common/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+namespace tessaline::test {
+namespace {
+
+// The whole program in this process: it starts, shows a show window, and
+// closing that window quits through the ordered steps.
+TEST(Application, StartsWithAShowWindowAndClosingItQuits)
+{
+    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
+    bool sawWindow = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_EQ(tessaline.shows().numberOfOpenDocuments(), 1);
+        QZConsoleMainWindow *window = tessaline.shows().showAt(0)->mainWindow();
+        sawWindow = QTest::qWaitForWindowExposed(window) && window->commandField()->isVisible();
+        if (const QString shot = qEnvironmentVariable("TESSALINE_SCREENSHOT"); !shot.isEmpty())
+            window->grab().save(shot);
+        window->close();
+    });
+    EXPECT_EQ(tessaline.run(), 0);
+    EXPECT_TRUE(sawWindow);
+    EXPECT_EQ(tessaline.shows().numberOfOpenDocuments(), 0);
+    EXPECT_EQ(QZFadeBufferManager::sharedFadeBufferManager(), nullptr) << "the output engine was released";
+    // The quit remembered the live states.
+    EXPECT_TRUE(CTUserDefaults::standardUserDefaults().objectForKey(QStringLiteral("live_ethernet_status")).isValid());
+}
+
+QAction *menuAction(QWidget &window, const QString &menuTitle, const QString &actionTitle)
+{
+    for (QAction *menu : window.findChild<QMenuBar *>()->actions())
+        if (menu->text().remove(QLatin1Char('&')) == menuTitle)
+            for (QAction *action : menu->menu()->actions())
+                if (action->text().remove(QLatin1Char('&')) == actionTitle)
+                    return action;
+    return nullptr;
+}
+
+TEST(Application, TheLiveMenuSwitchesNetworkDMXAndQuitEndsTheProgram)
+{
+    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
+    bool switchedOn = false, shownChecked = false;
+    QTimer::singleShot(0, [&] {
+        QZConsoleMainWindow *window = tessaline.shows().showAt(0)->mainWindow();
+        QAction *network = menuAction(*window, QStringLiteral("Live"), QStringLiteral("Network DMX"));
+        QAction *quit = menuAction(*window, QStringLiteral("File"), QStringLiteral("Quit"));
+        ASSERT_TRUE(network && quit);
+        network->trigger();
+        switchedOn = tessaline.delegate().dmxOutputs().ethernetEnabled();
+        QMetaObject::invokeMethod(qobject_cast<QMenu *>(network->parent()), "aboutToShow");
+        shownChecked = network->isChecked();
+        quit->trigger();
+    });
+    EXPECT_EQ(tessaline.run(), 0);
+    EXPECT_TRUE(switchedOn);
+    EXPECT_TRUE(shownChecked);
+    EXPECT_FALSE(tessaline.delegate().dmxOutputs().ethernetEnabled()) << "quit closes the network interfaces";
+    EXPECT_TRUE(CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("live_ethernet_status")));
+}
+
+// The real program as a service manager or a terminal runs it.
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Number texts must not follow the user's locale.
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        program.setProcessEnvironment(env);
+        program.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    QString logText() const
+    {
+        QFile log(home.path() + QStringLiteral("/data/tessaline/logs/tessaline.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+    QString settingsText() const
+    {
+        QFile conf(home.path() + QStringLiteral("/config/brennholtworkshops/Tessaline.conf"));
+        return conf.open(QIODevice::ReadOnly) ? QString::fromUtf8(conf.readAll()) : QString();
+    }
+    bool waitForLog(const QString &text)
+    {
+        QDeadlineTimer deadline(30000);
+        while (!logText().contains(text)) {
+            if (deadline.hasExpired() || program.state() == QProcess::NotRunning)
+                return false;
+            program.waitForFinished(50);
+        }
+        return true;
+    }
+    QTemporaryDir home;
+    QProcess program;
+};
+
+TEST_F(ProgramTest, SafeStartLogsItAndSIGTERMQuitsThroughTheOrderedShutDown)
+{
+    program.setArguments({QStringLiteral("--safe-start")});
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(waitForLog(QString::fromLatin1(TessalineAppDelegate::kSafeStartMessage)));
+
+    // The log of the very first launch is in the user's support folder.
+    const QString log = logText();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Tessaline Log, "))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QLatin1Char('\n')));
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    // The quit steps ran: live states remembered, safe start's choices kept.
+    const QString settings = settingsText();
+    EXPECT_TRUE(settings.contains(QStringLiteral("live_ethernet_status=false"))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral("reopen_last_file=false")));
+    EXPECT_TRUE(settings.contains(QStringLiteral("send_dmx_protocol=-10")));
+}
+
+} // namespace
+} // namespace tessaline::test

@@ -1,0 +1,85 @@
+#include "document/QZCueDocument.h"
+#include "platform/CTUndoManager.h"
+#include "playback/QZFadeBufferManager.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZCueDocumentAuxWindow.h"
+#include "ui/QZDarkView.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+
+#include "common/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace tessaline::test {
+namespace {
+
+class ShowWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QZFadeBufferManager::setSharedFadeBufferManager(&manager); }
+    void TearDown() override
+    {
+        shows.closeAllDocuments();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    }
+    QZFadeBufferManager manager{false};
+    QZShowWindows shows;
+};
+
+TEST_F(ShowWindowTest, ANewShowOpensAWindowWithTheCommandFieldAndJoinsTheOutputLoop)
+{
+    ASSERT_TRUE(shows.openUntitledDocument());
+    QZShowWindowController *show = shows.showAt(0);
+    ASSERT_TRUE(show);
+    QZConsoleMainWindow *window = show->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Untitled")));
+    EXPECT_EQ(manager.buffers()->size(), 1u);
+
+    // What a person sees: the dark channel area above the command field,
+    // which takes typing.
+    const QImage picture = window->grab().toImage();
+    const QPoint inArea = window->channelArea()->mapTo(window, window->channelArea()->rect().center());
+    EXPECT_EQ(picture.pixelColor(inArea), QZDarkView::backdropColor());
+    EXPECT_GT(window->commandField()->mapTo(window, QPoint(0, 0)).y(), inArea.y());
+    QTest::keyClicks(window->commandField(), QStringLiteral("1@50"));
+    EXPECT_EQ(window->commandField()->text(), QStringLiteral("1@50"));
+}
+
+TEST_F(ShowWindowTest, AuxiliaryWindowsAreMadeOnceAndCloseWithTheMainWindow)
+{
+    shows.openUntitledDocument();
+    QZShowWindowController *show = shows.showAt(0);
+    QZCueDocumentAuxWindow &sheet = show->auxWindowNamed(QStringLiteral("Cue Sheet"));
+    EXPECT_EQ(&show->auxWindowNamed(QStringLiteral("Cue Sheet")), &sheet);
+    EXPECT_EQ(show->numberOfAuxWindows(), 1);
+
+    // Undo in an auxiliary window undoes in the show.
+    int undone = 0;
+    CTUndoManager &undo = show->document().undoManager();
+    undo.beginUndoGrouping();
+    undo.registerUndoWithTarget(&undone, [&undone] { ++undone; });
+    undo.endUndoGrouping();
+    ASSERT_TRUE(sheet.canUndo());
+    sheet.undo();
+    EXPECT_EQ(undone, 1);
+
+    // Closing an auxiliary window leaves the show running.
+    sheet.close();
+    EXPECT_FALSE(show->isClosing());
+    EXPECT_EQ(manager.buffers()->size(), 1u);
+
+    show->auxWindowNamed(QStringLiteral("Track Sheet"));
+    show->mainWindow()->close();
+    EXPECT_TRUE(show->isClosing());
+    EXPECT_TRUE(manager.buffers()->empty()) << "the show left the output loop";
+    EXPECT_EQ(show->playback(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return shows.numberOfOpenDocuments() == 0; }));
+}
+
+} // namespace
+} // namespace tessaline::test
