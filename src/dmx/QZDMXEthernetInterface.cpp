@@ -1,5 +1,6 @@
 #include "dmx/QZDMXEthernetInterface.h"
 
+#include "dmx/QZDMXInputCenter.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTUUID.h"
@@ -12,6 +13,7 @@
 #include "platform/UdpSocket.h"
 
 #include <QVariantList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -82,6 +84,10 @@ QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config
     QZDMXEthernetConfig checked = config;
     verifyConfig(checked);
     publishConfig(checked);
+    QZDMXEthernetReceiver::Options input = m_options.input;
+    if (!input.ownSender)
+        input.ownSender = [this](quint32 address, quint16 port) { return isOwnSender(address, port); };
+    m_receiver = std::make_unique<QZDMXEthernetReceiver>([this] { return this->config(); }, std::move(input));
     if (m_options.sendThread)
         m_sendthread = std::thread([this] { send(); });
 }
@@ -93,6 +99,7 @@ QZDMXEthernetInterface::~QZDMXEthernetInterface()
 
 void QZDMXEthernetInterface::close()
 {
+    stopListening();
     {
         std::lock_guard lock(m_threadMutex);
         m_closing = true;
@@ -104,22 +111,78 @@ void QZDMXEthernetInterface::close()
     closeSendSocket();
 }
 
+// ---------------------------------------------------------------- DMX input
+
+bool QZDMXEthernetInterface::setEnableDMXIn(bool on)
+{
+    m_dmxinputenabled = on;
+    if (!on) {
+        stopListening();
+        return true;
+    }
+    startListening();
+    return m_receiver->isListening();
+}
+
+void QZDMXEthernetInterface::startListening()
+{
+    if (!m_receiver->isListening() && !m_receiver->startListening())
+        m_dmxinputenabled = false;
+}
+
+void QZDMXEthernetInterface::stopListening()
+{
+    if (m_receiver && m_receiver->isListening()) {
+        m_receiver->stopListening();
+        QZDMXInputCenter::closeSharedDMXInputCenter();
+    }
+}
+
+// Our output sends from a port of its own, so a local sender on that port is us.
+bool QZDMXEthernetInterface::isOwnSender(quint32 address, quint16 port) const
+{
+    const quint16 own = sendSocketPort();
+    if (own == 0 || port != own)
+        return false;
+    const bool loopback = (qFromBigEndian(address) >> 24) == 127;
+    return loopback || QZNetworkIPv4Notifier::hasIPv4InterfaceMatching(UdpSocket::ipv4String(address));
+}
+
 // ---------------------------------------------------------------- shared instances
+
+namespace {
+
+std::shared_ptr<QZDMXEthernetInterface> initShared(std::shared_ptr<QZDMXEthernetInterface> &shared,
+                                                   const QZDMXEthernetConfig &config, QZDMXEthernetInterface::Options options)
+{
+    std::lock_guard lock(g_sharedLock);
+    if (!shared)
+        shared = std::make_shared<QZDMXEthernetInterface>(config, std::move(options), QZDMXEthernetInterface::BroadcastLookup());
+    return shared;
+}
+
+} // namespace
 
 std::shared_ptr<QZDMXEthernetInterface> QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfig(const QZDMXEthernetConfig &config)
 {
-    std::lock_guard lock(g_sharedLock);
-    if (!g_sharedArtNet)
-        g_sharedArtNet = std::make_shared<QZDMXEthernetInterface>(config);
-    return g_sharedArtNet;
+    return initShared(g_sharedArtNet, config, Options());
 }
 
 std::shared_ptr<QZDMXEthernetInterface> QZDMXEthernetInterface::initSharedSACNInterfaceWithConfig(const QZDMXEthernetConfig &config)
 {
-    std::lock_guard lock(g_sharedLock);
-    if (!g_sharedSACN)
-        g_sharedSACN = std::make_shared<QZDMXEthernetInterface>(config);
-    return g_sharedSACN;
+    return initShared(g_sharedSACN, config, Options());
+}
+
+std::shared_ptr<QZDMXEthernetInterface>
+QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfigOptions(const QZDMXEthernetConfig &config, Options options)
+{
+    return initShared(g_sharedArtNet, config, std::move(options));
+}
+
+std::shared_ptr<QZDMXEthernetInterface>
+QZDMXEthernetInterface::initSharedSACNInterfaceWithConfigOptions(const QZDMXEthernetConfig &config, Options options)
+{
+    return initShared(g_sharedSACN, config, std::move(options));
 }
 
 std::shared_ptr<QZDMXEthernetInterface> QZDMXEthernetInterface::sharedArtNetInterface()

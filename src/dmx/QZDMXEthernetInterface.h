@@ -2,6 +2,7 @@
 
 #include "dmx/QZDMXAddressUse.h"
 #include "dmx/QZDMXEthernetConfig.h"
+#include "dmx/QZDMXEthernetReceiver.h"
 #include "platform/DatagramSocket.h"
 #include "playback/QZPlaybackClock.h"
 
@@ -46,6 +47,9 @@
 // last send time and the repeats due; it is held only for non-blocking work,
 // so a pass and a resend never interleave within a frame.
 // The configuration and CID are immutable snapshots replaced atomically.
+// DMX input lives in m_receiver (its own socket and "DMX Listen" thread, see
+// QZDMXEthernetReceiver), started and stopped on the main thread; the listen
+// thread reads the configuration snapshot and the output socket's port.
 namespace tessaline {
 
 class QZDMXPagesConfig;
@@ -91,6 +95,8 @@ public:
         DatagramSocketFactory socketFactory;
         std::shared_ptr<const QZPlaybackClock> clock;
         bool sendThread = true;
+        // DMX input: where the input socket listens and what it is made by.
+        QZDMXEthernetReceiver::Options input;
     };
 
     // The protocol's ports, the configuration's bind address, the host's own broadcast address.
@@ -103,6 +109,11 @@ public:
     // Shared instances (main thread).
     static std::shared_ptr<QZDMXEthernetInterface> initSharedArtNetInterfaceWithConfig(const QZDMXEthernetConfig &config);
     static std::shared_ptr<QZDMXEthernetInterface> initSharedSACNInterfaceWithConfig(const QZDMXEthernetConfig &config);
+    // The same with ports, sockets and clock of the caller's choosing.
+    static std::shared_ptr<QZDMXEthernetInterface> initSharedArtNetInterfaceWithConfigOptions(const QZDMXEthernetConfig &config,
+                                                                                            Options options);
+    static std::shared_ptr<QZDMXEthernetInterface> initSharedSACNInterfaceWithConfigOptions(const QZDMXEthernetConfig &config,
+                                                                                          Options options);
     static std::shared_ptr<QZDMXEthernetInterface> sharedArtNetInterface();
     static std::shared_ptr<QZDMXEthernetInterface> sharedSACNInterface();
     static bool ethernetEnabled();
@@ -145,6 +156,17 @@ public:
     // the frame when a repeat or keep-alive is due, reports failures. Returns
     // the clock time of the next round (infinity while not sending).
     double sendIfDue();
+
+    // DMX input (main thread): on, the input socket listens on the input
+    // protocol's port and received universes go to the input merge; off, the
+    // listen thread is joined and the shared merge closed. False when the
+    // input socket could not be made.
+    bool setEnableDMXIn(bool on);
+    bool dmxInputEnabled() const { return m_dmxinputenabled.load(); }
+    void startListening();
+    void stopListening();
+    bool isListening() const { return m_receiver->isListening(); }
+    QZDMXEthernetReceiver &receiver() const { return *m_receiver; }
 
     // Configuration (main thread): checked by verifyConfig before it is used.
     std::shared_ptr<const QZDMXEthernetConfig> config() const;
@@ -255,6 +277,11 @@ private:
     std::thread m_sendthread;
 
     std::atomic<quint64> m_sendCount{0};
+
+    // DMX input.
+    bool isOwnSender(quint32 address, quint16 port) const;
+    std::unique_ptr<QZDMXEthernetReceiver> m_receiver;
+    std::atomic<bool> m_dmxinputenabled{false};
 
     // Failures seen on the output thread, reported by the send thread.
     std::atomic<quint64> m_sendingErrorFlags{0};
