@@ -87,6 +87,10 @@ QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config
     QZDMXEthernetReceiver::Options input = m_options.input;
     if (!input.ownSender)
         input.ownSender = [this](quint32 address, quint16 port) { return isOwnSender(address, port); };
+    if (!input.controlHandler) {
+        input.controlHandler = [this](quint16 opCode, QZDMXEthernetReceiver::Bytes datagram, quint32 address,
+                                      quint16 port) { receivedControlPacket(opCode, datagram, address, port); };
+    }
     m_receiver = std::make_unique<QZDMXEthernetReceiver>([this] { return this->config(); }, std::move(input));
     if (m_options.sendThread)
         m_sendthread = std::thread([this] { send(); });
@@ -224,6 +228,7 @@ void QZDMXEthernetInterface::setSharedArtNetToDisabled()
     config.setOutprotocol(QZDMXEthernetConfig::kProtocolOff);
     shared->setConfig(config);
     shared->stopSending();
+    shared->artPollReplyList().removeAll();
 }
 
 void QZDMXEthernetInterface::closeSharedArtNetInterface()
@@ -564,10 +569,13 @@ void QZDMXEthernetInterface::sendDMXLocked()
         for (int page = first; pages && page <= last; ++page) {
             if (!(m_addr_use.univ_flags & (1 << page)))
                 continue;
-            // Art-Net without a unicast target goes to the nodes found by polling;
-            // until polling runs, the node list is empty and nothing goes out.
-            if (!sacn && !config.sendToTarget())
+            // Art-Net without a unicast target goes to the nodes whose poll
+            // replies list the universe; with no such node nothing goes out.
+            if (!sacn && !config.sendToTarget()) {
+                if (pages->artNetEnabledForPage(page))
+                    sendPageToNodes(page, size, protocol);
                 continue;
+            }
             if (!(sacn ? pages->sacnEnabledForPage(page) : pages->artNetEnabledForPage(page)))
                 continue;
             quint32 address = 0;
@@ -583,9 +591,38 @@ void QZDMXEthernetInterface::sendDMXLocked()
     ++m_sendCount;
 }
 
-// Nothing reads network DMX input yet: what reaches the output socket (our
-// own broadcasts, nodes answering the source port) is dropped so its queue
-// never fills. Bounded, so a flood cannot hold up a pass.
+void QZDMXEthernetInterface::sendPageToNodes(int page, int size, int protocol)
+{
+    const quint8 *slot = m_messageout.data() + page * kSlotSize;
+    const int net = slot[15];
+    const int sub = slot[14] >> 4;
+    const int universe = slot[14] & 0x0F;
+    bool sequenced = false;
+    for (const QZArtPollReplyRecord &node : *m_artPollReplyList.replyList()) {
+        for (int n = node.sendCountForUniverse(net, sub, universe); n > 0; --n) {
+            if (!sequenced) {
+                updateSequenceForPage(page, protocol, 0);
+                sequenced = true;
+            }
+            // A failed send stops this universe; the failure is reported once.
+            if (!sendDMXPageSizeAddress(page, size, node.netOrderIPV4Address()))
+                return;
+        }
+    }
+    if (sequenced)
+        sendingSuccessForPage(page);
+}
+
+void QZDMXEthernetInterface::receivedControlPacket(quint16 opCode, QZDMXEthernetReceiver::Bytes datagram,
+                                                   quint32 address, quint16)
+{
+    if (opCode == DMXInputPackets::kOpPollReply)
+        m_artPollReplyList.addPollReply(datagram, address, m_clock->now());
+}
+
+// What reaches the output socket (our own broadcasts, nodes answering the
+// source port) is dropped so its queue never fills: input and node replies
+// arrive on the input socket. Bounded, so a flood cannot hold up a pass.
 void QZDMXEthernetInterface::drainReceived()
 {
     constexpr int kMostPerSend = 64;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dmx/QZArtPollReplyRecordList.h"
 #include "dmx/QZDMXAddressUse.h"
 #include "dmx/QZDMXEthernetConfig.h"
 #include "dmx/QZDMXEthernetReceiver.h"
@@ -167,6 +168,8 @@ public:
     void stopListening();
     bool isListening() const { return m_receiver->isListening(); }
     QZDMXEthernetReceiver &receiver() const { return *m_receiver; }
+    // The Art-Net nodes heard from; Art-Net without a unicast target goes to them.
+    QZArtPollReplyRecordList &artPollReplyList() { return m_artPollReplyList; }
 
     // Configuration (main thread): checked by verifyConfig before it is used.
     std::shared_ptr<const QZDMXEthernetConfig> config() const;
@@ -224,6 +227,7 @@ private:
     bool forceTargetAddressForPage(int page, const Settings &settings, const QZDMXPagesConfig &pages,
                                    quint32 *address) const;
     bool sendDMXPageSizeAddress(int page, int size, quint32 address);
+    void sendPageToNodes(int page, int size, int protocol);
     void drainReceived();
     void setPageCountFromAddrMax();
 
@@ -280,6 +284,8 @@ private:
 
     // DMX input.
     bool isOwnSender(quint32 address, quint16 port) const;
+    void receivedControlPacket(quint16 opCode, QZDMXEthernetReceiver::Bytes datagram, quint32 address, quint16 port);
+    QZArtPollReplyRecordList m_artPollReplyList;
     std::unique_ptr<QZDMXEthernetReceiver> m_receiver;
     std::atomic<bool> m_dmxinputenabled{false};
 
