@@ -12,6 +12,7 @@
 #include "platform/MainThread.h"
 #include "platform/UdpSocket.h"
 
+#include <QSysInfo>
 #include <QVariantList>
 #include <QtEndian>
 
@@ -618,6 +619,89 @@ void QZDMXEthernetInterface::receivedControlPacket(quint16 opCode, QZDMXEthernet
 {
     if (opCode == DMXInputPackets::kOpPollReply)
         m_artPollReplyList.addPollReply(datagram, address, m_clock->now());
+    else if (opCode == DMXInputPackets::kOpPoll)
+        sendArtNetReply(address);
+}
+
+std::vector<ArtNetControlPackets::ReplyPort> QZDMXEthernetInterface::replyPorts(const QZDMXEthernetConfig &config,
+                                                                                quint8 *net, quint8 *sub) const
+{
+    using ArtNetControlPackets::ReplyPort;
+    std::vector<ReplyPort> ports;
+    *net = 0;
+    *sub = 0;
+    const int in = config.inprotocol();
+    if ((in == QZDMXEthernetConfig::kProtocolArtNet2 || in == QZDMXEthernetConfig::kProtocolArtNet10)
+        && m_dmxinputenabled.load()) {
+        *net = quint8(config.artNetInNetSw());
+        *sub = quint8(config.artNetInSubSw());
+        const int u = config.artNetInUniv();
+        const qint64 count = CTUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("dmxin_universecount"));
+        for (int i = 0; i < ArtNetControlPackets::inputPortCount(u, count); ++i)
+            ports.push_back(ReplyPort{0x80, 0, 0x80, 0, quint8(u + i)});
+        return ports;
+    }
+    const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
+    int flags = 0;
+    int outpages = 0;
+    {
+        std::lock_guard lock(m_sthreadLock);
+        flags = m_addr_use.univ_flags;
+        outpages = m_outpages;
+    }
+    for (int page = 0; pages && page < outpages && int(ports.size()) < ArtNetControlPackets::kMaxPorts; ++page) {
+        if (!(flags & (1 << page)) || !pages->artNetEnabledForPage(page))
+            continue;
+        if (ports.empty()) {
+            *net = quint8(pages->artNetNetworkForPage(page));
+            *sub = quint8(pages->artNetSubnetForPage(page));
+        }
+        ports.push_back(ReplyPort{0x40, 0x80, 0, quint8(pages->artNetUniverseForPage(page)), 0});
+    }
+    return ports;
+}
+
+void QZDMXEthernetInterface::sendArtNetReply(quint32 sender)
+{
+    const auto config = this->config();
+    const bool fromInput = m_receiver->isListening() && config->inprotocol() != QZDMXEthernetConfig::kProtocolSACN;
+    const bool fromOutput = !fromInput && isSending() && config->outprotocol() != QZDMXEthernetConfig::kProtocolSACN;
+    if (!fromInput && !fromOutput) {
+        CTLog::log(QStringLiteral("no socket to send Art-Net reply."));
+        return;
+    }
+    const QString senderText = UdpSocket::ipv4String(sender);
+    ArtNetControlPackets::ReplyFields fields;
+    UdpSocket::parseIPv4(QZNetworkIPv4Notifier::findIPv4AddressBestMatching(senderText), &fields.address);
+    fields.ports = replyPorts(*config, &fields.netSwitch, &fields.subSwitch);
+    fields.shortName = config->shortName();
+    fields.hostName = QSysInfo::machineHostName();
+    int counter = m_poll_reply_counter.load();
+    while (!m_poll_reply_counter.compare_exchange_weak(counter, ArtNetControlPackets::nextReplyCounter(counter))) {
+    }
+    fields.counter = ArtNetControlPackets::nextReplyCounter(counter);
+    const auto reply = ArtNetControlPackets::artPollReply(fields);
+
+    // The directed broadcast of the sender's network; a sender without one
+    // (loopback, or a network we have no address on) gets the reply directly,
+    // never a limited broadcast out of every interface.
+    quint32 destination = sender;
+    const bool loopback = (qFromBigEndian(sender) >> 24) == 127;
+    quint32 broadcast = 0;
+    if (!loopback && UdpSocket::parseIPv4(QZNetworkIPv4Notifier::findBroadcastAddressBestMatching(senderText), &broadcast)
+        && broadcast != 0)
+        destination = broadcast;
+    int error = 0;
+    if (fromInput) {
+        error = m_receiver->sendTo(reply, destination, kArtNetPort);
+    } else {
+        std::lock_guard lock(m_sthreadLock);
+        error = m_socket ? m_socket->sendTo(reply.data(), reply.size(), destination, kArtNetPort) : EBADF;
+    }
+    if (error) {
+        CTLog::log(QString::asprintf("ArtNet reply sendto error address %s\n",
+                                     UdpSocket::ipv4String(destination).toLatin1().constData()));
+    }
 }
 
 // What reaches the output socket (our own broadcasts, nodes answering the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dmx/ArtNetControlPackets.h"
 #include "dmx/QZArtPollReplyRecordList.h"
 #include "dmx/QZDMXAddressUse.h"
 #include "dmx/QZDMXEthernetConfig.h"
@@ -170,6 +171,11 @@ public:
     QZDMXEthernetReceiver &receiver() const { return *m_receiver; }
     // The Art-Net nodes heard from; Art-Net without a unicast target goes to them.
     QZArtPollReplyRecordList &artPollReplyList() { return m_artPollReplyList; }
+    // Answers a poll from sender (network order) with our ArtPollReply, from
+    // the input socket while listening for Art-Net, else from the output
+    // socket while sending Art-Net (receiving thread).
+    void sendArtNetReply(quint32 sender);
+    int pollReplyCounter() const { return m_poll_reply_counter.load(); }
 
     // Configuration (main thread): checked by verifyConfig before it is used.
     std::shared_ptr<const QZDMXEthernetConfig> config() const;
@@ -286,6 +292,9 @@ private:
     bool isOwnSender(quint32 address, quint16 port) const;
     void receivedControlPacket(quint16 opCode, QZDMXEthernetReceiver::Bytes datagram, quint32 address, quint16 port);
     QZArtPollReplyRecordList m_artPollReplyList;
+    std::vector<ArtNetControlPackets::ReplyPort> replyPorts(const QZDMXEthernetConfig &config, quint8 *net,
+                                                            quint8 *sub) const;
+    std::atomic<int> m_poll_reply_counter{0};
     std::unique_ptr<QZDMXEthernetReceiver> m_receiver;
     std::atomic<bool> m_dmxinputenabled{false};
 

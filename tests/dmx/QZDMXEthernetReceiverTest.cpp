@@ -4,6 +4,7 @@
 #include "DMXInputTestPackets.h"
 #include "DMXTestSupport.h"
 
+#include "dmx/ArtNetControlPackets.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXEthernetReceiver.h"
 #include "dmx/QZDMXInputCenter.h"
@@ -236,4 +237,31 @@ TEST(QZDMXEthernetReceiver, ArtDmxOverLoopbackReachesTheLiveCue)
     drainEvents();
     d.removeObjectForKey(QStringLiteral("monitor_dmx"));
     d.removeObjectForKey(QStringLiteral("dmxin_protocol"));
+}
+
+// A poll over 127.0.0.1 to the input socket is answered to its sender with
+// our reply listing the input universes.
+TEST(QZDMXEthernetReceiver, PollOverLoopbackIsAnswered)
+{
+    CTUserDefaults::standardUserDefaults().setIntegerForKey(2, QStringLiteral("dmxin_universecount"));
+    QZDMXEthernetConfig config = inputConfig(QZDMXEthernetConfig::kProtocolArtNet2);
+    config.setArtInPortAddress(0x0015); // sub-net 1, universe 5
+    QZDMXEthernetInterface::Options options;
+    options.sendThread = false;
+    options.socketFactory = MemoryDatagramSocket::factory(std::make_shared<MemoryDatagramSocket::Wire>());
+    options.input.listenAddress = QStringLiteral("127.0.0.1");
+    options.input.listenPort = 0;
+    options.input.sink = [](const QZDMXEthernetReceiver::Message &) {};
+    QZDMXEthernetInterface interface(config, options, {});
+    ASSERT_TRUE(interface.setEnableDMXIn(true));
+
+    UdpSocket poller;
+    ASSERT_EQ(poller.open(), 0);
+    ASSERT_EQ(poller.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    const auto poll = ArtNetControlPackets::artPoll();
+    ASSERT_EQ(poller.sendTo(poll.data(), poll.size(), UdpSocket::ipv4(127, 0, 0, 1), interface.receiver().localPort()), 0);
+    // The reply goes to port 6454 of the sender (loopback); the counter shows it went.
+    EXPECT_TRUE(waitUntil([&] { return interface.pollReplyCounter() == 1; }));
+    interface.setEnableDMXIn(false);
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("dmxin_universecount"));
 }
