@@ -1,5 +1,6 @@
 #include "dmx/QZDMXEthernetInterface.h"
 
+#include "dmx/QZDMXInputCenter.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTUUID.h"
@@ -11,7 +12,9 @@
 #include "platform/MainThread.h"
 #include "platform/UdpSocket.h"
 
+#include <QSysInfo>
 #include <QVariantList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -82,6 +85,14 @@ QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config
     QZDMXEthernetConfig checked = config;
     verifyConfig(checked);
     publishConfig(checked);
+    QZDMXEthernetReceiver::Options input = m_options.input;
+    if (!input.ownSender)
+        input.ownSender = [this](quint32 address, quint16 port) { return isOwnSender(address, port); };
+    if (!input.controlHandler) {
+        input.controlHandler = [this](quint16 opCode, QZDMXEthernetReceiver::Bytes datagram, quint32 address,
+                                      quint16 port) { receivedControlPacket(opCode, datagram, address, port); };
+    }
+    m_receiver = std::make_unique<QZDMXEthernetReceiver>([this] { return this->config(); }, std::move(input));
     if (m_options.sendThread)
         m_sendthread = std::thread([this] { send(); });
 }
@@ -93,6 +104,7 @@ QZDMXEthernetInterface::~QZDMXEthernetInterface()
 
 void QZDMXEthernetInterface::close()
 {
+    stopListening();
     {
         std::lock_guard lock(m_threadMutex);
         m_closing = true;
@@ -104,22 +116,78 @@ void QZDMXEthernetInterface::close()
     closeSendSocket();
 }
 
+// ---------------------------------------------------------------- DMX input
+
+bool QZDMXEthernetInterface::setEnableDMXIn(bool on)
+{
+    m_dmxinputenabled = on;
+    if (!on) {
+        stopListening();
+        return true;
+    }
+    startListening();
+    return m_receiver->isListening();
+}
+
+void QZDMXEthernetInterface::startListening()
+{
+    if (!m_receiver->isListening() && !m_receiver->startListening())
+        m_dmxinputenabled = false;
+}
+
+void QZDMXEthernetInterface::stopListening()
+{
+    if (m_receiver && m_receiver->isListening()) {
+        m_receiver->stopListening();
+        QZDMXInputCenter::closeSharedDMXInputCenter();
+    }
+}
+
+// Our output sends from a port of its own, so a local sender on that port is us.
+bool QZDMXEthernetInterface::isOwnSender(quint32 address, quint16 port) const
+{
+    const quint16 own = sendSocketPort();
+    if (own == 0 || port != own)
+        return false;
+    const bool loopback = (qFromBigEndian(address) >> 24) == 127;
+    return loopback || QZNetworkIPv4Notifier::hasIPv4InterfaceMatching(UdpSocket::ipv4String(address));
+}
+
 // ---------------------------------------------------------------- shared instances
+
+namespace {
+
+std::shared_ptr<QZDMXEthernetInterface> initShared(std::shared_ptr<QZDMXEthernetInterface> &shared,
+                                                   const QZDMXEthernetConfig &config, QZDMXEthernetInterface::Options options)
+{
+    std::lock_guard lock(g_sharedLock);
+    if (!shared)
+        shared = std::make_shared<QZDMXEthernetInterface>(config, std::move(options), QZDMXEthernetInterface::BroadcastLookup());
+    return shared;
+}
+
+} // namespace
 
 std::shared_ptr<QZDMXEthernetInterface> QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfig(const QZDMXEthernetConfig &config)
 {
-    std::lock_guard lock(g_sharedLock);
-    if (!g_sharedArtNet)
-        g_sharedArtNet = std::make_shared<QZDMXEthernetInterface>(config);
-    return g_sharedArtNet;
+    return initShared(g_sharedArtNet, config, Options());
 }
 
 std::shared_ptr<QZDMXEthernetInterface> QZDMXEthernetInterface::initSharedSACNInterfaceWithConfig(const QZDMXEthernetConfig &config)
 {
-    std::lock_guard lock(g_sharedLock);
-    if (!g_sharedSACN)
-        g_sharedSACN = std::make_shared<QZDMXEthernetInterface>(config);
-    return g_sharedSACN;
+    return initShared(g_sharedSACN, config, Options());
+}
+
+std::shared_ptr<QZDMXEthernetInterface>
+QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfigOptions(const QZDMXEthernetConfig &config, Options options)
+{
+    return initShared(g_sharedArtNet, config, std::move(options));
+}
+
+std::shared_ptr<QZDMXEthernetInterface>
+QZDMXEthernetInterface::initSharedSACNInterfaceWithConfigOptions(const QZDMXEthernetConfig &config, Options options)
+{
+    return initShared(g_sharedSACN, config, std::move(options));
 }
 
 std::shared_ptr<QZDMXEthernetInterface> QZDMXEthernetInterface::sharedArtNetInterface()
@@ -161,6 +229,7 @@ void QZDMXEthernetInterface::setSharedArtNetToDisabled()
     config.setOutprotocol(QZDMXEthernetConfig::kProtocolOff);
     shared->setConfig(config);
     shared->stopSending();
+    shared->artPollReplyList().removeAll();
 }
 
 void QZDMXEthernetInterface::closeSharedArtNetInterface()
@@ -501,10 +570,13 @@ void QZDMXEthernetInterface::sendDMXLocked()
         for (int page = first; pages && page <= last; ++page) {
             if (!(m_addr_use.univ_flags & (1 << page)))
                 continue;
-            // Art-Net without a unicast target goes to the nodes found by polling;
-            // until polling runs, the node list is empty and nothing goes out.
-            if (!sacn && !config.sendToTarget())
+            // Art-Net without a unicast target goes to the nodes whose poll
+            // replies list the universe; with no such node nothing goes out.
+            if (!sacn && !config.sendToTarget()) {
+                if (pages->artNetEnabledForPage(page))
+                    sendPageToNodes(page, size, protocol);
                 continue;
+            }
             if (!(sacn ? pages->sacnEnabledForPage(page) : pages->artNetEnabledForPage(page)))
                 continue;
             quint32 address = 0;
@@ -520,9 +592,121 @@ void QZDMXEthernetInterface::sendDMXLocked()
     ++m_sendCount;
 }
 
-// Nothing reads network DMX input yet: what reaches the output socket (our
-// own broadcasts, nodes answering the source port) is dropped so its queue
-// never fills. Bounded, so a flood cannot hold up a pass.
+void QZDMXEthernetInterface::sendPageToNodes(int page, int size, int protocol)
+{
+    const quint8 *slot = m_messageout.data() + page * kSlotSize;
+    const int net = slot[15];
+    const int sub = slot[14] >> 4;
+    const int universe = slot[14] & 0x0F;
+    bool sequenced = false;
+    for (const QZArtPollReplyRecord &node : *m_artPollReplyList.replyList()) {
+        for (int n = node.sendCountForUniverse(net, sub, universe); n > 0; --n) {
+            if (!sequenced) {
+                updateSequenceForPage(page, protocol, 0);
+                sequenced = true;
+            }
+            // A failed send stops this universe; the failure is reported once.
+            if (!sendDMXPageSizeAddress(page, size, node.netOrderIPV4Address()))
+                return;
+        }
+    }
+    if (sequenced)
+        sendingSuccessForPage(page);
+}
+
+void QZDMXEthernetInterface::receivedControlPacket(quint16 opCode, QZDMXEthernetReceiver::Bytes datagram,
+                                                   quint32 address, quint16)
+{
+    if (opCode == DMXInputPackets::kOpPollReply)
+        m_artPollReplyList.addPollReply(datagram, address, m_clock->now());
+    else if (opCode == DMXInputPackets::kOpPoll)
+        sendArtNetReply(address);
+}
+
+std::vector<ArtNetControlPackets::ReplyPort> QZDMXEthernetInterface::replyPorts(const QZDMXEthernetConfig &config,
+                                                                                quint8 *net, quint8 *sub) const
+{
+    using ArtNetControlPackets::ReplyPort;
+    std::vector<ReplyPort> ports;
+    *net = 0;
+    *sub = 0;
+    const int in = config.inprotocol();
+    if ((in == QZDMXEthernetConfig::kProtocolArtNet2 || in == QZDMXEthernetConfig::kProtocolArtNet10)
+        && m_dmxinputenabled.load()) {
+        *net = quint8(config.artNetInNetSw());
+        *sub = quint8(config.artNetInSubSw());
+        const int u = config.artNetInUniv();
+        const qint64 count = CTUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("dmxin_universecount"));
+        for (int i = 0; i < ArtNetControlPackets::inputPortCount(u, count); ++i)
+            ports.push_back(ReplyPort{0x80, 0, 0x80, 0, quint8(u + i)});
+        return ports;
+    }
+    const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
+    int flags = 0;
+    int outpages = 0;
+    {
+        std::lock_guard lock(m_sthreadLock);
+        flags = m_addr_use.univ_flags;
+        outpages = m_outpages;
+    }
+    for (int page = 0; pages && page < outpages && int(ports.size()) < ArtNetControlPackets::kMaxPorts; ++page) {
+        if (!(flags & (1 << page)) || !pages->artNetEnabledForPage(page))
+            continue;
+        if (ports.empty()) {
+            *net = quint8(pages->artNetNetworkForPage(page));
+            *sub = quint8(pages->artNetSubnetForPage(page));
+        }
+        ports.push_back(ReplyPort{0x40, 0x80, 0, quint8(pages->artNetUniverseForPage(page)), 0});
+    }
+    return ports;
+}
+
+void QZDMXEthernetInterface::sendArtNetReply(quint32 sender)
+{
+    const auto config = this->config();
+    const bool fromInput = m_receiver->isListening() && config->inprotocol() != QZDMXEthernetConfig::kProtocolSACN;
+    const bool fromOutput = !fromInput && isSending() && config->outprotocol() != QZDMXEthernetConfig::kProtocolSACN;
+    if (!fromInput && !fromOutput) {
+        CTLog::log(QStringLiteral("no socket to send Art-Net reply."));
+        return;
+    }
+    const QString senderText = UdpSocket::ipv4String(sender);
+    ArtNetControlPackets::ReplyFields fields;
+    UdpSocket::parseIPv4(QZNetworkIPv4Notifier::findIPv4AddressBestMatching(senderText), &fields.address);
+    fields.ports = replyPorts(*config, &fields.netSwitch, &fields.subSwitch);
+    fields.shortName = config->shortName();
+    fields.hostName = QSysInfo::machineHostName();
+    int counter = m_poll_reply_counter.load();
+    while (!m_poll_reply_counter.compare_exchange_weak(counter, ArtNetControlPackets::nextReplyCounter(counter))) {
+    }
+    fields.counter = ArtNetControlPackets::nextReplyCounter(counter);
+    const auto reply = ArtNetControlPackets::artPollReply(fields);
+
+    // The directed broadcast of the sender's network; a sender without one
+    // (loopback, or a network we have no address on) gets the reply directly,
+    // never a limited broadcast out of every interface.
+    quint32 destination = sender;
+    const bool loopback = (qFromBigEndian(sender) >> 24) == 127;
+    quint32 broadcast = 0;
+    if (!loopback && UdpSocket::parseIPv4(QZNetworkIPv4Notifier::findBroadcastAddressBestMatching(senderText), &broadcast)
+        && broadcast != 0)
+        destination = broadcast;
+    int error = 0;
+    if (fromInput) {
+        error = m_receiver->sendTo(reply, destination, kArtNetPort);
+    } else {
+        std::lock_guard lock(m_sthreadLock);
+        error = m_socket ? m_socket->sendTo(reply.data(), reply.size(), destination, kArtNetPort) : EBADF;
+    }
+    if (error) {
+        CTLog::log(QString::asprintf("ArtNet reply sendto error address %s\n",
+                                     UdpSocket::ipv4String(destination).toLatin1().constData()));
+    }
+}
+
+// What reaches the output socket (our own broadcasts, nodes answering the
+// source port) is dropped so its queue never fills: input and node replies
+// arrive on the input socket. Bounded, so a flood cannot hold up a pass.
 void QZDMXEthernetInterface::drainReceived()
 {
     constexpr int kMostPerSend = 64;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "dmx/ArtNetControlPackets.h"
+#include "dmx/QZArtPollReplyRecordList.h"
 #include "dmx/QZDMXAddressUse.h"
 #include "dmx/QZDMXEthernetConfig.h"
+#include "dmx/QZDMXEthernetReceiver.h"
 #include "platform/DatagramSocket.h"
 #include "playback/QZPlaybackClock.h"
 
@@ -46,6 +49,9 @@
 // last send time and the repeats due; it is held only for non-blocking work,
 // so a pass and a resend never interleave within a frame.
 // The configuration and CID are immutable snapshots replaced atomically.
+// DMX input lives in m_receiver (its own socket and "DMX Listen" thread, see
+// QZDMXEthernetReceiver), started and stopped on the main thread; the listen
+// thread reads the configuration snapshot and the output socket's port.
 namespace tessaline {
 
 class QZDMXPagesConfig;
@@ -91,6 +97,8 @@ public:
         DatagramSocketFactory socketFactory;
         std::shared_ptr<const QZPlaybackClock> clock;
         bool sendThread = true;
+        // DMX input: where the input socket listens and what it is made by.
+        QZDMXEthernetReceiver::Options input;
     };
 
     // The protocol's ports, the configuration's bind address, the host's own broadcast address.
@@ -103,6 +111,11 @@ public:
     // Shared instances (main thread).
     static std::shared_ptr<QZDMXEthernetInterface> initSharedArtNetInterfaceWithConfig(const QZDMXEthernetConfig &config);
     static std::shared_ptr<QZDMXEthernetInterface> initSharedSACNInterfaceWithConfig(const QZDMXEthernetConfig &config);
+    // The same with ports, sockets and clock of the caller's choosing.
+    static std::shared_ptr<QZDMXEthernetInterface> initSharedArtNetInterfaceWithConfigOptions(const QZDMXEthernetConfig &config,
+                                                                                            Options options);
+    static std::shared_ptr<QZDMXEthernetInterface> initSharedSACNInterfaceWithConfigOptions(const QZDMXEthernetConfig &config,
+                                                                                          Options options);
     static std::shared_ptr<QZDMXEthernetInterface> sharedArtNetInterface();
     static std::shared_ptr<QZDMXEthernetInterface> sharedSACNInterface();
     static bool ethernetEnabled();
@@ -145,6 +158,24 @@ public:
     // the frame when a repeat or keep-alive is due, reports failures. Returns
     // the clock time of the next round (infinity while not sending).
     double sendIfDue();
+
+    // DMX input (main thread): on, the input socket listens on the input
+    // protocol's port and received universes go to the input merge; off, the
+    // listen thread is joined and the shared merge closed. False when the
+    // input socket could not be made.
+    bool setEnableDMXIn(bool on);
+    bool dmxInputEnabled() const { return m_dmxinputenabled.load(); }
+    void startListening();
+    void stopListening();
+    bool isListening() const { return m_receiver->isListening(); }
+    QZDMXEthernetReceiver &receiver() const { return *m_receiver; }
+    // The Art-Net nodes heard from; Art-Net without a unicast target goes to them.
+    QZArtPollReplyRecordList &artPollReplyList() { return m_artPollReplyList; }
+    // Answers a poll from sender (network order) with our ArtPollReply, from
+    // the input socket while listening for Art-Net, else from the output
+    // socket while sending Art-Net (receiving thread).
+    void sendArtNetReply(quint32 sender);
+    int pollReplyCounter() const { return m_poll_reply_counter.load(); }
 
     // Configuration (main thread): checked by verifyConfig before it is used.
     std::shared_ptr<const QZDMXEthernetConfig> config() const;
@@ -202,6 +233,7 @@ private:
     bool forceTargetAddressForPage(int page, const Settings &settings, const QZDMXPagesConfig &pages,
                                    quint32 *address) const;
     bool sendDMXPageSizeAddress(int page, int size, quint32 address);
+    void sendPageToNodes(int page, int size, int protocol);
     void drainReceived();
     void setPageCountFromAddrMax();
 
@@ -255,6 +287,16 @@ private:
     std::thread m_sendthread;
 
     std::atomic<quint64> m_sendCount{0};
+
+    // DMX input.
+    bool isOwnSender(quint32 address, quint16 port) const;
+    void receivedControlPacket(quint16 opCode, QZDMXEthernetReceiver::Bytes datagram, quint32 address, quint16 port);
+    QZArtPollReplyRecordList m_artPollReplyList;
+    std::vector<ArtNetControlPackets::ReplyPort> replyPorts(const QZDMXEthernetConfig &config, quint8 *net,
+                                                            quint8 *sub) const;
+    std::atomic<int> m_poll_reply_counter{0};
+    std::unique_ptr<QZDMXEthernetReceiver> m_receiver;
+    std::atomic<bool> m_dmxinputenabled{false};
 
     // Failures seen on the output thread, reported by the send thread.
     std::atomic<quint64> m_sendingErrorFlags{0};

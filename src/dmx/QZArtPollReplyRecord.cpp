@@ -1,0 +1,113 @@
+#include "dmx/QZArtPollReplyRecord.h"
+
+#include <QByteArray>
+
+#include <cstring>
+
+namespace tessaline {
+
+namespace {
+
+constexpr int kAddressOffset = 10;
+constexpr int kPortOffset = 14;
+constexpr int kNetOffset = 18;
+constexpr int kSubOffset = 19;
+constexpr int kOemOffset = 20;
+constexpr int kEstaOffset = 24;
+constexpr int kShortNameOffset = 26;
+constexpr int kShortNameBytes = 18;
+constexpr int kLongNameOffset = 44;
+constexpr int kLongNameBytes = 64;
+constexpr int kReportOffset = 108;
+constexpr int kReportBytes = 64;
+constexpr int kNumPortsOffset = 173;
+constexpr int kPortTypesOffset = 174;
+constexpr int kSwInOffset = 186;
+constexpr int kSwOutOffset = 190;
+constexpr int kBindIndexOffset = 211;
+
+// A reply shorter than a field reads that field as zeros.
+quint8 byteAt(DMXInputPackets::Bytes reply, int offset)
+{
+    return std::size_t(offset) < reply.size() ? reply[std::size_t(offset)] : 0;
+}
+
+// A name field: its bytes up to the first zero (or the field's end), as UTF-8.
+QString textField(DMXInputPackets::Bytes reply, int offset, int bytes)
+{
+    const std::size_t end = std::min(reply.size(), std::size_t(offset + bytes));
+    if (end <= std::size_t(offset))
+        return QString();
+    const char *start = reinterpret_cast<const char *>(reply.data() + offset);
+    const std::size_t length = strnlen(start, end - std::size_t(offset));
+    return QString::fromUtf8(start, qsizetype(length));
+}
+
+} // namespace
+
+std::optional<QZArtPollReplyRecord> QZArtPollReplyRecord::artPollReplyRecordWithPollReply(DMXInputPackets::Bytes reply,
+                                                                                           quint32 senderAddress,
+                                                                                           double now)
+{
+    if (DMXInputPackets::artNetOpCode(reply) != DMXInputPackets::kOpPollReply)
+        return std::nullopt;
+    if (reply[kPortOffset] != (kArtNetPort & 0xFF) || reply[kPortOffset + 1] != (kArtNetPort >> 8))
+        return std::nullopt;
+    QZArtPollReplyRecord r;
+    std::memcpy(&r.m_address, reply.data() + kAddressOffset, 4);
+    if (r.m_address == 0)
+        r.m_address = senderAddress;
+    r.m_net = reply[kNetOffset];
+    r.m_sub = reply[kSubOffset];
+    r.m_oem = quint16(reply[kOemOffset] << 8 | reply[kOemOffset + 1]);
+    r.m_esta = quint16(reply[kEstaOffset + 1] << 8 | reply[kEstaOffset]);
+    r.m_shortName = textField(reply, kShortNameOffset, kShortNameBytes);
+    r.m_longName = textField(reply, kLongNameOffset, kLongNameBytes);
+    r.m_report = textField(reply, kReportOffset, kReportBytes);
+    // The port arrays hold four entries, whatever the count claims.
+    r.m_ports = std::min<int>(reply[kNumPortsOffset], kMaxPorts);
+    for (int p = 0; p < kMaxPorts; ++p) {
+        r.m_portTypes[std::size_t(p)] = reply[std::size_t(kPortTypesOffset + p)];
+        r.m_swIn[std::size_t(p)] = reply[std::size_t(kSwInOffset + p)];
+        r.m_swOut[std::size_t(p)] = reply[std::size_t(kSwOutOffset + p)];
+    }
+    r.m_bindIndex = byteAt(reply, kBindIndexOffset);
+    r.m_timestamp = now;
+    return r;
+}
+
+bool QZArtPollReplyRecord::matchesRecord(const QZArtPollReplyRecord &other) const
+{
+    return m_address == other.m_address && m_esta == other.m_esta && m_oem == other.m_oem
+           && m_bindIndex == other.m_bindIndex && m_shortName == other.m_shortName && m_longName == other.m_longName;
+}
+
+bool QZArtPollReplyRecord::isExpiredAtTime(double now)
+{
+    if (now > m_timestamp + kExpiry) {
+        if (m_expired) {
+            m_expired = false;
+            return true;
+        }
+        m_expired = true;
+        return false;
+    }
+    m_expired = false;
+    return false;
+}
+
+int QZArtPollReplyRecord::sendCountForUniverse(int net, int sub, int universe) const
+{
+    if (m_disabled || m_net != net || m_sub != sub)
+        return 0;
+    int count = 0;
+    for (int p = 0; p < m_ports; ++p) {
+        if ((m_portTypes[std::size_t(p)] & kPortOutputs) && m_swOut[std::size_t(p)] == universe)
+            ++count;
+        if ((m_portTypes[std::size_t(p)] & kPortInputs) && m_swIn[std::size_t(p)] == universe)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace tessaline

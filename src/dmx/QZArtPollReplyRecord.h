@@ -1,0 +1,74 @@
+#pragma once
+
+#include "dmx/DMXInputPackets.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <optional>
+
+// One Art-Net node as its latest ArtPollReply describes it: its address,
+// identity, names and up to four ports. A value: the node list replaces a
+// record whole when a new reply arrives, so readers of a list snapshot never
+// see a half-refreshed record.
+namespace tessaline {
+
+class QZArtPollReplyRecord
+{
+public:
+    static constexpr int kMaxPorts = 4;
+    static constexpr quint16 kArtNetPort = 6454;
+    static constexpr double kExpiry = 15.0; // seconds without a reply before a node is stale
+    static constexpr quint8 kPortOutputs = 0x80; // PortTypes: outputs DMX from Art-Net
+    static constexpr quint8 kPortInputs = 0x40;  // PortTypes: inputs DMX to Art-Net
+
+    // A record from a reply of at least 207 bytes whose port field is 6454;
+    // an IP field of 0.0.0.0 is replaced by the sender's address (network order).
+    static std::optional<QZArtPollReplyRecord> artPollReplyRecordWithPollReply(DMXInputPackets::Bytes reply,
+                                                                               quint32 senderAddress, double now);
+
+    // Same node: address, ESTA and OEM codes, bind index and both names.
+    bool matchesRecord(const QZArtPollReplyRecord &other) const;
+    // Stale since the last check as well as now: two stale checks in a row remove a node.
+    bool isExpiredAtTime(double now);
+
+    quint32 netOrderIPV4Address() const { return m_address; }
+    int nodeNetSw() const { return m_net; }
+    int nodeSubSw() const { return m_sub; }
+    int numberOfPorts() const { return m_ports; }
+    quint8 portType(int port) const { return m_portTypes[std::size_t(port)]; }
+    quint8 swIn(int port) const { return m_swIn[std::size_t(port)]; }
+    quint8 swOut(int port) const { return m_swOut[std::size_t(port)]; }
+    int bindIndex() const { return m_bindIndex; }
+    QString nodeShortName() const { return m_shortName; }
+    QString nodeName() const { return m_longName; }
+    QString nodeReport() const { return m_report; }
+    double timestamp() const { return m_timestamp; }
+    bool expired() const { return m_expired; }
+    bool disabled() const { return m_disabled; }
+    void setDisabled(bool disabled) { m_disabled = disabled; }
+    // How many times a universe (net, sub-net, universe bytes) goes to this
+    // node: once per output port and once per input port on it.
+    int sendCountForUniverse(int net, int sub, int universe) const;
+
+private:
+    quint32 m_address = 0;
+    quint16 m_esta = 0;
+    quint16 m_oem = 0;
+    int m_net = 0;
+    int m_sub = 0;
+    int m_ports = 0;
+    std::array<quint8, kMaxPorts> m_portTypes{};
+    std::array<quint8, kMaxPorts> m_swIn{};
+    std::array<quint8, kMaxPorts> m_swOut{};
+    int m_bindIndex = 0;
+    QString m_shortName;
+    QString m_longName;
+    QString m_report;
+    double m_timestamp = 0;
+    bool m_expired = false;
+    bool m_disabled = false;
+};
+
+} // namespace tessaline

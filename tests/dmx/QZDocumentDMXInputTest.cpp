@@ -1,0 +1,97 @@
+// Received DMX into a show of 100 channels patched one-to-one: the live cue
+// or the import sub takes the levels of the addresses of the message's universe.
+#include "DMXTestSupport.h"
+
+#include "cues/QZSub.h"
+#include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDocumentDMXInput.h"
+#include "document/QZShowSettings.h"
+#include "platform/CTUserDefaults.h"
+
+#include "../playback/ShowFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+// Art-Net input on in-memory sockets as the shared interface, reading on.
+struct DocumentDMXInput : ::testing::Test
+{
+    DocumentDMXInput()
+    {
+        defaults.setIntegerForKey(0, QStringLiteral("dmxin_protocol"));
+        defaults.setBoolForKey(true, QStringLiteral("monitor_dmx"));
+        QZDMXEthernetInterface::Options options;
+        options.sendThread = false;
+        options.socketFactory = MemoryDatagramSocket::factory(std::make_shared<MemoryDatagramSocket::Wire>());
+        options.input.socketFactory = MemoryDatagramSocket::factory(std::make_shared<MemoryDatagramSocket::Wire>());
+        QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfigOptions(QZDMXEthernetConfig(), options);
+        input.setReadingDMX(true);
+    }
+    ~DocumentDMXInput() override
+    {
+        input.setReadingDMX(false);
+        QZDMXEthernetInterface::closeSharedArtNetInterface();
+        defaults.removeObjectForKey(QStringLiteral("monitor_dmx"));
+        defaults.removeObjectForKey(QStringLiteral("dmxin_protocol"));
+    }
+    void receive(int universe, std::vector<quint8> slots)
+    {
+        QZDMXReceivedMessage m(slots.data(), int(slots.size()));
+        m.setReceivedUniverse(universe);
+        input.DMXReceived(m);
+    }
+    float live(int channel) const { return show.doc.liveCue()->levelForChannelSubindex(channel, 0); }
+
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
+    QZFadeBufferManager manager{false, clock};
+    Show show{clock, &manager};
+    QZDocumentDMXInput input{*show.playback};
+};
+
+struct DocumentDMXOneShot : DocumentDMXInput
+{
+    DocumentDMXOneShot() { defaults.setBoolForKey(false, QStringLiteral("monitor_dmx")); }
+};
+
+} // namespace
+
+TEST_F(DocumentDMXInput, LevelsGoToThePatchedChannelsOfTheUniverse)
+{
+    ASSERT_TRUE(input.readingDMX());
+    receive(0, {255, 0, 51, 128});
+    EXPECT_NEAR(live(1), 100, 1e-3);
+    EXPECT_NEAR(live(2), 0, 1e-3);
+    EXPECT_NEAR(live(3), 20, 1e-3);
+    EXPECT_NEAR(live(4), 128 / 255.0 * 100, 1e-3);
+    // Universe 2 holds no patched address of this show: nothing changes.
+    receive(1, {7, 7, 7});
+    EXPECT_NEAR(live(1), 100, 1e-3);
+    // A universe past the patch's twelve is not an address offset.
+    receive(40, {0});
+    receive(-1, {0});
+    EXPECT_NEAR(live(1), 100, 1e-3);
+    EXPECT_TRUE(input.readingDMX());
+}
+
+TEST_F(DocumentDMXInput, ImportSubTakesTheLevels)
+{
+    const auto sub = show.doc.subs()->cueForCueNumberCreateChannelsSetup(3, true, show.doc.channelsSetup().get());
+    show.doc.settings().setSubForDMXImport(3);
+    receive(0, {0, 255});
+    EXPECT_NEAR(sub->levelForChannelSubindex(2, 0), 100, 1e-3);
+    EXPECT_NEAR(live(2), 0, 1e-3);
+}
+
+TEST_F(DocumentDMXOneShot, WithoutMonitoringOneMessageIsCaptured)
+{
+    receive(0, {255});
+    EXPECT_NEAR(live(1), 100, 1e-3);
+    EXPECT_FALSE(input.readingDMX());
+    receive(0, {0});
+    EXPECT_NEAR(live(1), 100, 1e-3);
+}
