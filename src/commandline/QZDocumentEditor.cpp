@@ -38,6 +38,43 @@ enum TimeField { Up, Down, UpDelay, DownDelay };
 
 QZDocumentEditor::QZDocumentEditor(QZCueDocument &document) : m_doc(document) {}
 
+void QZDocumentEditor::withLiveStateLock(const std::function<void()> &fn)
+{
+    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+    fn();
+}
+
+namespace {
+
+// The undo closure holds the document, not the editor, which may go first.
+void setChannelsWithUndo(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, QZCue::ChannelArray channels)
+{
+    doc.undoManager().registerUndoWithTarget(cue.get(), [&doc, cue, old = cue->channels()] {
+        setChannelsWithUndo(doc, cue, old);
+    });
+    std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
+    cue->setChannels(std::move(channels));
+}
+
+} // namespace
+
+void QZDocumentEditor::setCueChannelsWithUndo(const std::shared_ptr<QZCue> &cue, QZCue::ChannelArray channels)
+{
+    setChannelsWithUndo(m_doc, cue, std::move(channels));
+}
+
+std::shared_ptr<QZCueList> QZDocumentEditor::listWithUndo(const std::shared_ptr<QZCueList> &list)
+{
+    auto fresh = list->copy();
+    if (list == m_doc.groups())
+        m_doc.setGroupsWithUndo(fresh);
+    else if (list == m_doc.subs())
+        m_doc.setSubsWithUndo(fresh);
+    else
+        m_doc.setCuesWithUndo(fresh);
+    return fresh;
+}
+
 // ---- refresh bracket ----
 
 void QZDocumentEditor::updateDisplayForUndo()
