@@ -260,10 +260,18 @@ void QZDocumentEditor::setCueNumberObject(const std::shared_ptr<QZCue> &cue, con
 {
     if (!cue)
         return;
+    const float value = floatValue(number);
+    // Two cues of one list never share a number: refused, nothing registered.
+    for (const auto &list : {m_doc.cues(), m_doc.groups(), m_doc.subs()})
+        if (list && list->indexOfCue(cue.get()) != QZCue::kNotFound)
+            if (const auto other = list->existingCueForCueNumber(value); other && other != cue) {
+                CTLog::reportStatusLevel(QStringLiteral("Cue %1 exists already.").arg(other->numberString()), 2);
+                return;
+            }
     m_doc.undoManager().registerUndoWithTarget(cue.get(), [this, cue, old = cue->numberString()] {
         setCueNumberObject(cue, old);
     });
-    setCueNumber(cue, floatValue(number));
+    setCueNumber(cue, value);
 }
 
 void QZDocumentEditor::setCueNumber(const std::shared_ptr<QZCue> &cue, float number)
