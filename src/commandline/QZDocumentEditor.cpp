@@ -38,6 +38,16 @@ enum TimeField { Up, Down, UpDelay, DownDelay };
 
 QZDocumentEditor::QZDocumentEditor(QZCueDocument &document) : m_doc(document) {}
 
+void QZDocumentEditor::beginUndoGroup()
+{
+    m_doc.undoManager().beginUndoGrouping();
+}
+
+void QZDocumentEditor::endUndoGroup()
+{
+    m_doc.undoManager().endUndoGrouping();
+}
+
 void QZDocumentEditor::withLiveStateLock(const std::function<void()> &fn)
 {
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());

@@ -41,6 +41,17 @@ public:
     void updateDisplayNowForRedo();
     // The current cue and the sub buffer go to the output on the next pass.
     void sendToOutput();
+    // Runs the edit as one undo group inside the refresh bracket.
+    template <typename Fn> void undoableEdit(Fn edit)
+    {
+        beginUndoGroup();
+        updateDisplayForUndo();
+        edit();
+        updateDisplayNowForRedo();
+        endUndoGroup();
+    }
+    void beginUndoGroup();
+    void endUndoGroup();
 
     // ---- whole cues and lists ----
     // Undoably replaces a cue's channel records (levels, marks, parts); redo

@@ -12,7 +12,6 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
 #include "patch/QZSubindexRef.h"
-#include "platform/CTUndoManager.h"
 
 namespace tessaline {
 
@@ -22,17 +21,6 @@ QVariantList &pasteboard()
 {
     static QVariantList levels;
     return levels;
-}
-
-// One undo group framed by the refresh bracket.
-template <typename Fn> void undoableEdit(QZDocumentEditor &editor, Fn edit)
-{
-    CTUndoManager &undo = editor.document().undoManager();
-    undo.beginUndoGrouping();
-    editor.updateDisplayForUndo();
-    edit();
-    editor.updateDisplayNowForRedo();
-    undo.endUndoGrouping();
 }
 
 } // namespace
@@ -70,7 +58,7 @@ void QZTrackingEditor::setHighlightedChannelsLevelsInCuesCurrentCue(const QStrin
         return;
     const bool tracking = m_doc.trackingMode() && !dynamic_cast<const QZSub *>(source.get())
                           && !dynamic_cast<const QZGroup *>(source.get());
-    undoableEdit(m_editor, [&] {
+    m_editor.undoableEdit([&] {
         // The list is edited on a copy installed with undo; a source from the
         // list is read from its copy.
         const qint64 sourceIndex = list->indexOfCue(source.get());
@@ -117,7 +105,7 @@ void QZTrackingEditor::trackPrevious()
     const auto previous = list->prevCue(cue.get());
     if (!previous || previous == cue)
         return;
-    undoableEdit(m_editor, [&] {
+    m_editor.undoableEdit([&] {
         m_editor.editCueChannelsUndoably(cue, [&](QZCue &c) { c.copyLevelsFromCue(*previous); });
     });
 }
@@ -158,7 +146,7 @@ void QZTrackingEditor::pasteChannelLevels()
     const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
     if (!cue)
         return;
-    undoableEdit(m_editor, [&] {
+    m_editor.undoableEdit([&] {
         m_editor.withLiveStateLock(
             [&] { cue->setLevelsInHilitedChannelsForDocumentLevelDictionaryArray(m_doc, pasteboard()); });
     });
@@ -174,7 +162,7 @@ void QZTrackingEditor::moveChannelsToCurrentPart(const std::shared_ptr<QZCue> &c
 {
     const auto setup = m_doc.channelsSetup();
     const qint64 part = cue->currentPartIndex();
-    undoableEdit(m_editor, [&] {
+    m_editor.undoableEdit([&] {
         for (qint64 ch = 1; ch <= setup->numberOfChannels(); ++ch)
             if (!onlyHighlighted || setup->highlightForChannelAtNumber(ch))
                 for (qint64 subindex : subindices)
