@@ -9,6 +9,7 @@
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
 #include "platform/CTUndoManager.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Pasteboard.h"
@@ -290,7 +291,7 @@ std::shared_ptr<QZCue> QZCueStructureEditor::unarchivedCue(const QByteArray &dat
     const auto root = archive ? archive->nestedArchiveForKey(QString::fromLatin1(KeyedArchiver::kRootObjectKey))
                               : std::nullopt;
     if (!root) {
-        CTLog::reportStatusLevel(QStringLiteral("pastecue scerr: the pasteboard holds no cue"), 2);
+        CTLog::reportStatusLevel(QStringLiteral("pastecue scerr: the pasteboard holds no cue"), StatusLevelNotice);
         return nullptr;
     }
     return decodeCue(*root);
@@ -301,7 +302,7 @@ QList<std::shared_ptr<QZCue>> QZCueStructureEditor::unarchivedCues(const QByteAr
     QList<std::shared_ptr<QZCue>> cues;
     const auto archive = KeyedUnarchiver::fromData(data);
     if (!archive || !archive->containsValueForKey(kCuesKey)) {
-        CTLog::reportStatusLevel(QStringLiteral("pastecues scerr: the pasteboard holds no cues"), 2);
+        CTLog::reportStatusLevel(QStringLiteral("pastecues scerr: the pasteboard holds no cues"), StatusLevelNotice);
         return cues;
     }
     for (const KeyedUnarchiver &entry : archive->nestedArchivesForKey(kCuesKey))

@@ -7,6 +7,7 @@
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
 #include "platform/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "patch/QZChannelTemplate.h"
@@ -275,7 +276,7 @@ void QZDocumentEditor::setCueNumberObject(const std::shared_ptr<QZCue> &cue, con
     for (const auto &list : {m_doc.cues(), m_doc.groups(), m_doc.subs()})
         if (list && list->indexOfCue(cue.get()) != QZCue::kNotFound)
             if (const auto other = list->existingCueForCueNumber(value); other && other != cue) {
-                CTLog::reportStatusLevel(QStringLiteral("Cue %1 exists already.").arg(other->numberString()), 2);
+                CTLog::reportStatusLevel(QStringLiteral("Cue %1 exists already.").arg(other->numberString()), StatusLevelNotice);
                 return;
             }
     m_doc.undoManager().registerUndoWithTarget(cue.get(), [this, cue, old = cue->numberString()] {
