@@ -4,7 +4,9 @@
 #include "commandline/QZCommandLineFeedback.h"
 #include "commandline/QZCommandLineView.h"
 #include "cues/QZCue.h"
+#include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
+#include "foundation/AlertPresenter.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
 #include "patch/QZChannelPart.h"
@@ -45,7 +47,12 @@ bool isDigit(QChar c)
 } // namespace
 
 QZCommandLineController::QZCommandLineController(QZCueDocument &document, QZDocumentPlayback *playback)
-    : m_doc(document), m_editor(document), m_playback(playback)
+    : m_doc(document), m_editor(document),
+      m_tracking(m_editor,
+                 [this](const QList<qint64> &offered) {
+                     return m_view ? m_view->chooseSubindices(offered) : std::optional<QList<qint64>>(offered);
+                 }),
+      m_playback(playback)
 {
     m_editor.setPlayback(playback);
     m_editor.setLastLevelHandler([this](float level) { setLastLevel(level); });
@@ -391,6 +398,56 @@ void QZCommandLineController::addBacktrackToCue(const QZCue &cue)
         return;
     setText(m_text + QStringLiteral("copyTo:") + cue.numberString() + u'>');
     m_commandState = kRecordChannels;
+}
+
+bool QZCommandLineController::doBacktrackToCue(const QString &text)
+{
+    return doTrackToCue(text, true);
+}
+
+bool QZCommandLineController::doForwardtrackToCue(const QString &text)
+{
+    return doTrackToCue(text, false);
+}
+
+bool QZCommandLineController::doTrackToCue(const QString &text, bool back)
+{
+    if (text.isEmpty())
+        return false;
+    auto refuse = [back](const QString &reason) {
+        AlertRequest alert;
+        alert.messageText = back ? QStringLiteral("Invalid Backtrack") : QStringLiteral("Invalid Forwardtrack");
+        alert.informativeText = reason;
+        alert.buttonTitles = {QStringLiteral("OK")};
+        AlertPresenter::current()->runModal(alert);
+        return false;
+    };
+    const auto target = m_doc.cues()->cueForDescriptionString(text);
+    if (!target)
+        return refuse(QStringLiteral("Target cue does not exist."));
+    auto current = m_doc.currentQZCue();
+    if (m_doc.liveMode() && current)
+        current = m_doc.liveCue()->currentCue();
+    if (!current)
+        return refuse(QStringLiteral("Target cue does not exist."));
+    if (back && !(current->number() > target->number()))
+        return refuse(QStringLiteral("Target cue number must be less than current."));
+    if (!back && !(target->number() > current->number()))
+        return refuse(QStringLiteral("Target cue number must be greater than current."));
+    if (back)
+        addBacktrackToCue(*target);
+    else
+        addForwardtrackToCue(*target);
+    AlertRequest confirm;
+    confirm.messageText = QStringLiteral("Copy the highlighted levels?");
+    confirm.informativeText = QStringLiteral("The levels of the highlighted channels will be copied into every cue "
+                                             "of the range.");
+    confirm.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+    // A cancel leaves the command standing on the line.
+    if (AlertPresenter::current()->runModal(confirm) != 0)
+        return false;
+    commandFieldChanged();
+    return true;
 }
 
 void QZCommandLineController::clearCommandLine()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandline/QZDocumentEditor.h"
+#include "commandline/QZTrackingEditor.h"
 
 #include <QList>
 #include <QMap>
@@ -71,6 +72,7 @@ public:
 
     QZCueDocument &document() const { return m_doc; }
     QZDocumentEditor &editor() { return m_editor; }
+    QZTrackingEditor &tracking() { return m_tracking; }
     void setView(QZCommandLineView *view) { m_view = view; }
     void setFeedback(QZCommandLineFeedback *feedback) { m_feedback = feedback; }
 
@@ -108,6 +110,11 @@ public:
     void addChannelsContainingGroupStringToCommandLine(const QString &text);
     void addForwardtrackToCue(const QZCue &cue);
     void addBacktrackToCue(const QZCue &cue);
+    // Copy of the highlighted levels back (or forward) to the cue the text
+    // names (a "what" text or a number): checked, put on the line, confirmed,
+    // then run. Answers whether it ran.
+    bool doBacktrackToCue(const QString &text);
+    bool doForwardtrackToCue(const QString &text);
     void clearCommandLine();
     void clearTheCommandLine();
     const QString &currentCommand() const { return m_text; }
@@ -235,9 +242,11 @@ private:
     bool askToReplace(const QString &message);
     QString groupLabelForChannel(qint64 channel) const;
     void setCueBlockWithUndo(const std::shared_ptr<QZCue> &cue, bool block);
+    bool doTrackToCue(const QString &text, bool back);
 
     QZCueDocument &m_doc;
     QZDocumentEditor m_editor;
+    QZTrackingEditor m_tracking;
     QZDocumentPlayback *m_playback;
     QZCommandLineView *m_view = nullptr;
     QZCommandLineFeedback *m_feedback = nullptr;

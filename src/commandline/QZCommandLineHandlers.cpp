@@ -51,47 +51,6 @@ QString after(const QString &text, const char *keyword)
     return at < 0 ? QString() : text.mid(at + qsizetype(strlen(keyword)));
 }
 
-// Undoably replaces a cue's channel records (levels, marks, parts) with
-// channels; redo puts back what undo replaced.
-void setCueChannelsWithUndo(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, QZCue::ChannelArray channels)
-{
-    doc.undoManager().registerUndoWithTarget(cue.get(), [&doc, cue, old = cue->channels()] {
-        setCueChannelsWithUndo(doc, cue, old);
-    });
-    std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
-    cue->setChannels(std::move(channels));
-}
-
-// Runs an in-place edit of a cue's channels so that undo restores them whole.
-template <typename Fn> void editCueChannelsUndoably(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, Fn edit)
-{
-    QZCue::ChannelArray before = cue->channels();
-    {
-        std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
-        edit(*cue);
-    }
-    QZCue::ChannelArray after = cue->channels();
-    {
-        std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
-        cue->setChannels(std::move(before));
-    }
-    setCueChannelsWithUndo(doc, cue, std::move(after));
-}
-
-// Installs a copy of the list with undo and answers the copy, which the
-// caller then edits; undo puts the untouched old list back.
-std::shared_ptr<QZCueList> listWithUndo(QZCueDocument &doc, const std::shared_ptr<QZCueList> &list)
-{
-    auto fresh = list->copy();
-    if (list == doc.groups())
-        doc.setGroupsWithUndo(fresh);
-    else if (list == doc.subs())
-        doc.setSubsWithUndo(fresh);
-    else
-        doc.setCuesWithUndo(fresh);
-    return fresh;
-}
-
 // The cue numbered n, cue 0 included (the list's lookup skips numbers of 0
 // and below).
 std::shared_ptr<QZCue> cueNumbered(const QZCueList &list, float n)
@@ -189,18 +148,12 @@ void QZCommandLineController::doHighlightedChannelsCopyToCommand(const QString &
     const auto reference = m_doc.liveMode() ? (m_nextCueCommandMode ? live->nextCue() : live->currentCue())
                                             : m_doc.currentCueForMode(m_doc.displayMode());
     const auto list = m_doc.currentCueList();
-    const auto setup = m_doc.channelsSetup();
-    if (!list || !setup)
+    if (!list)
         return;
     const QStringList targets = list->arrayOfCueNamesWithStringAllowCurrent(names, reference.get());
     const std::shared_ptr<QZCue> source =
         m_doc.liveMode() && !m_nextCueCommandMode ? std::static_pointer_cast<QZCue>(live) : reference;
-    if (!source)
-        return;
-    for (const QString &name : targets)
-        if (const auto target = list->existingCueForNumberString(name); target && target != source)
-            editCueChannelsUndoably(m_doc, target, [&](QZCue &cue) { cue.copyLevelsFromCueIfHighlightedIn(*source, *setup); });
-    m_editor.sendToOutput();
+    m_tracking.setHighlightedChannelsLevelsInCuesCurrentCue(targets, source);
 }
 
 // ---- record ----
@@ -295,7 +248,7 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
     bool listCopied = false;
     auto editableList = [&] {
         if (!listCopied) {
-            list = listWithUndo(m_doc, list);
+            list = m_editor.listWithUndo(list);
             listCopied = true;
         }
         return list;
@@ -324,7 +277,7 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
                 time.clear();
                 continue;
             }
-            editCueChannelsUndoably(m_doc, target, [&](QZCue &cue) {
+            m_editor.editCueChannelsUndoably(target, [&](QZCue &cue) {
                 if (hilite) {
                     copyHighlightedLevels(*source, cue, subindices, true);
                 } else {
@@ -659,7 +612,7 @@ void QZCommandLineController::doGroupSubAtCommandStringOptions(const QString &in
         if (!cue)
             return;
         m_editor.updateDisplayForUndo();
-        editCueChannelsUndoably(m_doc, cue, [&](QZCue &c) {
+        m_editor.editCueChannelsUndoably(cue, [&](QZCue &c) {
             c.setLevelsFromCueSubindexLevelHtp(*entry, m_doc.currentSubindex(), level, false);
         });
         m_editor.updateDisplayNowForRedo();
@@ -681,7 +634,7 @@ void QZCommandLineController::doGroupSubAtCommandStringOptions(const QString &in
             return;
     }
     const QStringList oldPresets = cue->presets();
-    editCueChannelsUndoably(m_doc, cue, [&](QZCue &c) {
+    m_editor.editCueChannelsUndoably(cue, [&](QZCue &c) {
         c.includePresetString(levelText.isEmpty() || level == 100 ? name : text);
         c.updateWithPresets(*groups);
     });
@@ -725,7 +678,7 @@ void QZCommandLineController::doUpdateGroupCommandString(const QString &number)
     }
     const auto source = m_doc.currentCueForMode(m_doc.displayMode());
     if (source && source != group)
-        editCueChannelsUndoably(m_doc, group, [&](QZCue &g) { g.updateLevelsFromCue(*source); });
+        m_editor.editCueChannelsUndoably(group, [&](QZCue &g) { g.updateLevelsFromCue(*source); });
 }
 
 void QZCommandLineController::doSetChannelsInSubWithCommandLine(const QString &text)

@@ -7,6 +7,7 @@
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
 #include "platform/CTNumberText.h"
 #include "foundation/CTTextConversions.h"
 #include "patch/QZChannelTemplate.h"
@@ -37,6 +38,53 @@ enum TimeField { Up, Down, UpDelay, DownDelay };
 } // namespace
 
 QZDocumentEditor::QZDocumentEditor(QZCueDocument &document) : m_doc(document) {}
+
+void QZDocumentEditor::beginUndoGroup()
+{
+    m_doc.undoManager().beginUndoGrouping();
+}
+
+void QZDocumentEditor::endUndoGroup()
+{
+    m_doc.undoManager().endUndoGrouping();
+}
+
+void QZDocumentEditor::withLiveStateLock(const std::function<void()> &fn)
+{
+    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+    fn();
+}
+
+namespace {
+
+// The undo closure holds the document, not the editor, which may go first.
+void setChannelsWithUndo(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, QZCue::ChannelArray channels)
+{
+    doc.undoManager().registerUndoWithTarget(cue.get(), [&doc, cue, old = cue->channels()] {
+        setChannelsWithUndo(doc, cue, old);
+    });
+    std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
+    cue->setChannels(std::move(channels));
+}
+
+} // namespace
+
+void QZDocumentEditor::setCueChannelsWithUndo(const std::shared_ptr<QZCue> &cue, QZCue::ChannelArray channels)
+{
+    setChannelsWithUndo(m_doc, cue, std::move(channels));
+}
+
+std::shared_ptr<QZCueList> QZDocumentEditor::listWithUndo(const std::shared_ptr<QZCueList> &list)
+{
+    auto fresh = list->copy();
+    if (list == m_doc.groups())
+        m_doc.setGroupsWithUndo(fresh);
+    else if (list == m_doc.subs())
+        m_doc.setSubsWithUndo(fresh);
+    else
+        m_doc.setCuesWithUndo(fresh);
+    return fresh;
+}
 
 // ---- refresh bracket ----
 
@@ -223,10 +271,18 @@ void QZDocumentEditor::setCueNumberObject(const std::shared_ptr<QZCue> &cue, con
 {
     if (!cue)
         return;
+    const float value = floatValue(number);
+    // Two cues of one list never share a number: refused, nothing registered.
+    for (const auto &list : {m_doc.cues(), m_doc.groups(), m_doc.subs()})
+        if (list && list->indexOfCue(cue.get()) != QZCue::kNotFound)
+            if (const auto other = list->existingCueForCueNumber(value); other && other != cue) {
+                CTLog::reportStatusLevel(QStringLiteral("Cue %1 exists already.").arg(other->numberString()), StatusLevelNotice);
+                return;
+            }
     m_doc.undoManager().registerUndoWithTarget(cue.get(), [this, cue, old = cue->numberString()] {
         setCueNumberObject(cue, old);
     });
-    setCueNumber(cue, floatValue(number));
+    setCueNumber(cue, value);
 }
 
 void QZDocumentEditor::setCueNumber(const std::shared_ptr<QZCue> &cue, float number)

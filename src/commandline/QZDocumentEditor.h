@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cues/QZCue.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -8,8 +10,8 @@
 
 namespace tessaline {
 
-class QZCue;
 class QZCueDocument;
+class QZCueList;
 class QZDocumentPlayback;
 
 // The show document's undoable editing operations on cue fields, levels,
@@ -39,6 +41,36 @@ public:
     void updateDisplayNowForRedo();
     // The current cue and the sub buffer go to the output on the next pass.
     void sendToOutput();
+    // Runs the edit as one undo group inside the refresh bracket.
+    template <typename Fn> void undoableEdit(Fn edit)
+    {
+        beginUndoGroup();
+        updateDisplayForUndo();
+        edit();
+        updateDisplayNowForRedo();
+        endUndoGroup();
+    }
+    void beginUndoGroup();
+    void endUndoGroup();
+
+    // ---- whole cues and lists ----
+    // Undoably replaces a cue's channel records (levels, marks, parts); redo
+    // puts back what undo replaced.
+    void setCueChannelsWithUndo(const std::shared_ptr<QZCue> &cue, QZCue::ChannelArray channels);
+    // Runs an in-place edit of a cue's channels (under the live-state lock)
+    // so that undo restores them whole.
+    template <typename Fn> void editCueChannelsUndoably(const std::shared_ptr<QZCue> &cue, Fn edit)
+    {
+        QZCue::ChannelArray before = cue->channels();
+        withLiveStateLock([&] { edit(*cue); });
+        QZCue::ChannelArray after = cue->channels();
+        withLiveStateLock([&] { cue->setChannels(std::move(before)); });
+        setCueChannelsWithUndo(cue, std::move(after));
+    }
+    // Installs a copy of the list with undo and answers the copy, which the
+    // caller then edits; undo puts the untouched old list back.
+    std::shared_ptr<QZCueList> listWithUndo(const std::shared_ptr<QZCueList> &list);
+    void withLiveStateLock(const std::function<void()> &fn);
 
     // ---- levels, marks, parts ----
     // A channel outside 1 to the channel count or a negative subindex is

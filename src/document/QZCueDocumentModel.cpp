@@ -555,6 +555,8 @@ void QZCueDocument::patchOneToOne()
 {
     registerPatchUndo();
     channelsSetup()->patchOneToOne();
+    // Channels without parts get one here: cues need level records for them.
+    updateAllForChannelsSetup();
 }
 
 void QZCueDocument::clearPatch()

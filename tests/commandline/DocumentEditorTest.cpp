@@ -96,3 +96,19 @@ TEST_F(CommandLineTest, HighlightedChannelOperations)
 }
 
 } // namespace
+
+TEST_F(CommandLineTest, RenumberingOntoAnotherCueWithinAThousandthIsRefused)
+{
+    QZDocumentEditor &ed = cl->editor();
+    const auto five = doc.cues()->cueForCueNumberCreateChannelsSetup(5, true, doc.channelsSetup().get());
+    const auto six = doc.cues()->cueForCueNumberCreateChannelsSetup(6, true, doc.channelsSetup().get());
+    doc.undoManager().removeAllActions();
+    ed.setCueNumberObject(six, QStringLiteral("5.0004"));
+    EXPECT_FLOAT_EQ(six->number(), 6);
+    EXPECT_FALSE(doc.undoManager().canUndo());
+    ed.setCueNumberObject(six, QStringLiteral("5.5"));
+    EXPECT_FLOAT_EQ(six->number(), 5.5f);
+    // A cue may keep its own number.
+    ed.setCueNumberObject(five, QStringLiteral("5"));
+    EXPECT_FLOAT_EQ(five->number(), 5);
+}

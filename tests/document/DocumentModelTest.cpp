@@ -382,3 +382,14 @@ TEST_F(DocumentModelTest, ReplacementsOfAPatchOrTranslationsUndoToTheObjectBefor
     EXPECT_TRUE(!part || part->baseAddress() != 9);
     EXPECT_EQ(doc.numberOfChannels(), 100);
 }
+
+TEST_F(DocumentModelTest, PatchingOneToOneAfterAClearLetsCuesTakeLevels)
+{
+    auto cue = add(doc.cues(), 1);
+    doc.clearPatch();
+    doc.patchOneToOne();
+    ASSERT_TRUE(doc.channelsSetup()->partForChannelNumberSubindex(12, 0));
+    doc.setCueChannelSubindexLevel(cue, 12, 0, 40);
+    EXPECT_FLOAT_EQ(cue->levelForChannelSubindex(12, 0), 40);
+    EXPECT_FLOAT_EQ(doc.liveCue()->levelForChannelSubindex(12, 0), 0);
+}

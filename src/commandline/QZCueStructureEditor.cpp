@@ -1,0 +1,427 @@
+#include "commandline/QZCueStructureEditor.h"
+
+#include "commandline/QZDocumentEditor.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZGroup.h"
+#include "cues/QZLiveCue.h"
+#include "cues/QZSub.h"
+#include "document/QZCueDocument.h"
+#include "foundation/AlertPresenter.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
+#include "platform/CTUndoManager.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Pasteboard.h"
+
+#include <QMimeData>
+
+#include <mutex>
+
+namespace tessaline {
+
+namespace {
+
+const QString kClassKey = QStringLiteral("class");
+const QString kCuesKey = QStringLiteral("cues");
+
+QString classNameOf(const QZCue &cue)
+{
+    if (dynamic_cast<const QZSub *>(&cue))
+        return QStringLiteral("QZSub");
+    if (dynamic_cast<const QZGroup *>(&cue))
+        return QStringLiteral("QZGroup");
+    if (dynamic_cast<const QZLiveCue *>(&cue))
+        return QStringLiteral("QZLiveCue");
+    return QStringLiteral("QZCue");
+}
+
+// A cue encodes itself; its kind travels beside it.
+struct CueEntry
+{
+    const QZCue *cue;
+    void encodeWithCoder(KeyedArchiver &coder) const
+    {
+        cue->encodeWithCoder(coder);
+        coder.encodeStringForKey(classNameOf(*cue), kClassKey);
+    }
+};
+
+void putOnPasteboard(const char *type, const QByteArray &data)
+{
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(QString::fromLatin1(type), data);
+    Pasteboard::general()->setMimeData(std::move(mime));
+}
+
+} // namespace
+
+QZCueStructureEditor::QZCueStructureEditor(QZDocumentEditor &editor) : m_editor(editor), m_doc(editor.document()) {}
+
+QZCueStructureEditor::~QZCueStructureEditor()
+{
+    m_doc.undoManager().removeAllActionsWithTarget(this);
+}
+
+void QZCueStructureEditor::setCurrentCueAndUpdate(const std::shared_ptr<QZCue> &cue)
+{
+    m_doc.setCurrentCueAndUpdate(cue);
+    m_editor.sendToOutput();
+}
+
+// ---- replacing ----
+
+void QZCueStructureEditor::undoableReplaceCurrentCueMatchingCue(const std::shared_ptr<QZCue> &cue)
+{
+    // The live cue belongs to playback, which replaces it by its own road.
+    if (!cue || dynamic_cast<const QZLiveCue *>(cue.get()))
+        return;
+    const bool sub = dynamic_cast<const QZSub *>(cue.get());
+    const bool group = !sub && dynamic_cast<const QZGroup *>(cue.get());
+    const auto list = sub ? m_doc.subs() : group ? m_doc.groups() : m_doc.cues();
+    const auto old = list->existingCueForCueNumber(cue->number());
+    if (!old)
+        return;
+    m_doc.undoManager().registerUndoWithTarget(this, [this, old] { undoableReplaceCurrentCueMatchingCue(old); });
+    m_editor.withLiveStateLock([&] { list->replaceCueWithCue(old, cue); });
+    if (sub)
+        m_doc.setCurrentQZSub(cue);
+    else if (group)
+        m_doc.setCurrentQZGroup(cue);
+    else
+        m_doc.setCurrentQZCue(cue);
+}
+
+void QZCueStructureEditor::undoableReplaceNextCueMatchingCue(const std::shared_ptr<QZCue> &cue)
+{
+    if (!cue)
+        return;
+    const auto old = m_doc.cues()->existingCueForCueNumber(cue->number());
+    if (!old)
+        return;
+    const bool wasCurrent = m_doc.currentQZCueForCuesheet() == old;
+    m_doc.undoManager().registerUndoWithTarget(this, [this, old] { undoableReplaceNextCueMatchingCue(old); });
+    m_editor.withLiveStateLock([&] {
+        m_doc.cues()->replaceCueWithCue(old, cue);
+        m_doc.liveCue()->updateNextCueForCurrentCue();
+    });
+    if (wasCurrent)
+        m_doc.setCurrentQZCue(cue);
+}
+
+void QZCueStructureEditor::replaceByEditedCopy(const std::shared_ptr<QZCue> &cue,
+                                               const std::function<void(QZCue &)> &edit)
+{
+    if (!cue)
+        return;
+    const auto copy = cue->copy();
+    m_editor.undoableEdit([&] {
+        undoableReplaceNextCueMatchingCue(copy);
+        m_editor.withLiveStateLock([&] { edit(*copy); });
+    });
+}
+
+void QZCueStructureEditor::toggleBlockTrackingForCue(const std::shared_ptr<QZCue> &cue)
+{
+    replaceByEditedCopy(cue, [this](QZCue &copy) {
+        if (!copy.block()) {
+            copy.setBlock(true);
+            return;
+        }
+        // Unblocked in tracking mode, the cue takes tracked levels again.
+        copy.setBlock(false);
+        if (m_doc.trackingMode()) {
+            m_doc.updateTrackingForCue(copy.shared_from_this());
+            m_doc.cues()->markDifferencesWithPreviousForCue(copy);
+        }
+    });
+}
+
+void QZCueStructureEditor::toggleDontTrackForCue(const std::shared_ptr<QZCue> &cue)
+{
+    replaceByEditedCopy(cue, [](QZCue &copy) { copy.setOnly(!copy.only()); });
+}
+
+// ---- adding and deleting ----
+
+bool QZCueStructureEditor::addCueToCueListSetCurrent(const std::shared_ptr<QZCue> &cue,
+                                                     const std::shared_ptr<QZCueList> &list, bool setCurrent)
+{
+    if (!cue || !list)
+        return false;
+    bool added = false;
+    m_editor.withLiveStateLock([&] { added = list->addCue(cue); });
+    if (!added)
+        return false;
+    m_editor.undoableEdit([&] {
+        m_doc.undoManager().registerUndoWithTarget(this, [this, cue, list, setCurrent] {
+            deleteCueFromCueListSetCurrent(cue, list, setCurrent);
+        });
+    });
+    if (setCurrent)
+        m_doc.setCurrentCueAndMode(cue);
+    m_editor.sendToOutput();
+    return true;
+}
+
+std::shared_ptr<QZCue> QZCueStructureEditor::deleteCueFromCueListSetCurrent(const std::shared_ptr<QZCue> &cue,
+                                                                            const std::shared_ptr<QZCueList> &list,
+                                                                            bool setCurrent)
+{
+    if (!cue || !list || list->indexOfCue(cue.get()) == QZCue::kNotFound)
+        return cue;
+    std::shared_ptr<QZCue> after;
+    m_editor.undoableEdit([&] {
+        if (list->count() == 1) {
+            // The list keeps its only cue, cleared: undo puts an untouched copy back.
+            m_doc.undoManager().registerUndoWithTarget(this, [this, kept = cue->copy(), cue, list] {
+                exchangeCueForCueInCueList(kept, cue, list);
+            });
+        } else {
+            m_doc.undoManager().registerUndoWithTarget(this, [this, cue, list, setCurrent] {
+                addCueToCueListSetCurrent(cue, list, setCurrent);
+            });
+        }
+        m_editor.withLiveStateLock([&] {
+            const bool wasNext = m_doc.liveCue()->nextCue() == cue;
+            after = list->deleteCue(cue);
+            if (wasNext)
+                m_doc.liveCue()->updateNextCueForCurrentCue();
+        });
+    });
+    if (setCurrent)
+        m_doc.setCurrentCueAndMode(after);
+    m_editor.sendToOutput();
+    return after;
+}
+
+void QZCueStructureEditor::exchangeCueForCueInCueList(const std::shared_ptr<QZCue> &fresh,
+                                                      const std::shared_ptr<QZCue> &old,
+                                                      const std::shared_ptr<QZCueList> &list)
+{
+    if (!fresh || !old || !list)
+        return;
+    m_doc.undoManager().registerUndoWithTarget(this, [this, fresh, old, list] {
+        exchangeCueForCueInCueList(old, fresh, list);
+    });
+    if (list->indexOfCue(old.get()) == QZCue::kNotFound)
+        return;
+    m_editor.withLiveStateLock([&] { list->replaceCueWithCue(old, fresh); });
+    m_doc.setCurrentCueAndMode(fresh);
+    m_editor.sendToOutput();
+}
+
+std::shared_ptr<QZCue> QZCueStructureEditor::addNewCurrentCueAfterCue(const std::shared_ptr<QZCue> &cue)
+{
+    const auto list = m_doc.currentCueList();
+    std::shared_ptr<QZCue> created;
+    m_editor.withLiveStateLock([&] { created = list->addNewCueAfter(cue.get()); });
+    if (!created) {
+        AlertRequest alert;
+        alert.messageText = QStringLiteral("A new cue cannot be added here.");
+        alert.informativeText = QStringLiteral("There is no free cue number after this cue.");
+        alert.buttonTitles = {QStringLiteral("OK")};
+        AlertPresenter::current()->runModal(alert);
+        return nullptr;
+    }
+    m_editor.undoableEdit([&] {
+        m_doc.undoManager().registerUndoWithTarget(this, [this, created, list] {
+            deleteCueFromCueListSetCurrent(created, list, true);
+        });
+    });
+    setCurrentCueAndUpdate(created);
+    return created;
+}
+
+bool QZCueStructureEditor::deleteCurrentCue()
+{
+    AlertRequest alert;
+    alert.messageText = QStringLiteral("Delete the current cue?");
+    alert.informativeText = QStringLiteral("Its levels and times are removed from the show.");
+    alert.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("OK")};
+    if (AlertPresenter::current()->runModal(alert) == 0)
+        return false;
+    const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+    const auto list = m_doc.currentCueList();
+    if (!cue || !list)
+        return false;
+    setCurrentCueAndUpdate(deleteCueFromCueListSetCurrent(cue, list, true));
+    return true;
+}
+
+// ---- the pasteboard ----
+
+QByteArray QZCueStructureEditor::archivedCue(const QZCue &cue)
+{
+    return KeyedArchiver::archivedDataWithRootObject(CueEntry{&cue});
+}
+
+QByteArray QZCueStructureEditor::archivedCues(const QList<std::shared_ptr<QZCue>> &cues)
+{
+    std::vector<CueEntry> entries;
+    for (const auto &cue : cues)
+        if (cue)
+            entries.push_back({cue.get()});
+    KeyedArchiver archiver;
+    archiver.encodeArrayOfObjectsForKey(entries, kCuesKey);
+    return archiver.encodedData();
+}
+
+std::shared_ptr<QZCue> QZCueStructureEditor::decodeCue(const KeyedUnarchiver &coder) const
+{
+    const auto decoded = std::make_shared<QZCue>(coder);
+    const QString kind = coder.decodeStringForKey(kClassKey);
+    // A group or sub comes back as an entry of its own list's kind.
+    const auto home = kind == QLatin1String("QZSub")     ? m_doc.subs()
+                      : kind == QLatin1String("QZGroup") ? m_doc.groups()
+                                                         : nullptr;
+    if (!home)
+        return decoded;
+    const auto setup = m_doc.channelsSetup();
+    auto entry = home->createCueWithDocumentChannelsSetupUptimeDowntime(&m_doc, setup.get(), home->defaultUpTime(),
+                                                                        home->defaultDownTime());
+    entry->setWithCue(*decoded);
+    entry->setNumber(decoded->number());
+    return entry;
+}
+
+std::shared_ptr<QZCue> QZCueStructureEditor::unarchivedCue(const QByteArray &data) const
+{
+    const auto archive = KeyedUnarchiver::fromData(data);
+    const auto root = archive ? archive->nestedArchiveForKey(QString::fromLatin1(KeyedArchiver::kRootObjectKey))
+                              : std::nullopt;
+    if (!root) {
+        CTLog::reportStatusLevel(QStringLiteral("pastecue scerr: the pasteboard holds no cue"), StatusLevelNotice);
+        return nullptr;
+    }
+    return decodeCue(*root);
+}
+
+QList<std::shared_ptr<QZCue>> QZCueStructureEditor::unarchivedCues(const QByteArray &data) const
+{
+    QList<std::shared_ptr<QZCue>> cues;
+    const auto archive = KeyedUnarchiver::fromData(data);
+    if (!archive || !archive->containsValueForKey(kCuesKey)) {
+        CTLog::reportStatusLevel(QStringLiteral("pastecues scerr: the pasteboard holds no cues"), StatusLevelNotice);
+        return cues;
+    }
+    for (const KeyedUnarchiver &entry : archive->nestedArchivesForKey(kCuesKey))
+        cues.append(decodeCue(entry));
+    return cues;
+}
+
+void QZCueStructureEditor::copyQZCue(const std::shared_ptr<QZCue> &cue)
+{
+    if (cue)
+        putOnPasteboard(kCueType, archivedCue(*cue));
+}
+
+void QZCueStructureEditor::copyCurrentCue()
+{
+    copyQZCue(m_doc.currentCueForMode(m_doc.displayMode()));
+}
+
+void QZCueStructureEditor::pasteCues()
+{
+    const QMimeData *mime = Pasteboard::general()->mimeData();
+    if (!m_doc.currentCueForMode(m_doc.displayMode()) || !mime)
+        return;
+    m_editor.beginUndoGroup();
+    if (mime->hasFormat(QString::fromLatin1(kCueType)))
+        pasteQZCue(unarchivedCue(mime->data(QString::fromLatin1(kCueType))));
+    else if (mime->hasFormat(QString::fromLatin1(kCuesType)))
+        for (const auto &cue : unarchivedCues(mime->data(QString::fromLatin1(kCuesType))))
+            pasteQZCue(cue);
+    m_editor.endUndoGroup();
+}
+
+void QZCueStructureEditor::pasteAsNewCueAfterCurrent(const QZCue &cue)
+{
+    if (const auto created = addNewCurrentCueAfterCue(m_doc.currentCueForMode(m_doc.displayMode()))) {
+        const float number = created->number();
+        m_editor.withLiveStateLock([&] {
+            created->setWithCue(cue);
+            created->setNumber(number);
+            created->setDocument(&m_doc);
+        });
+    }
+}
+
+void QZCueStructureEditor::pasteQZCue(const std::shared_ptr<QZCue> &cue)
+{
+    const auto list = m_doc.currentCueList();
+    if (!cue || !list)
+        return;
+    if (!list->classMatchesCue(*cue)) {
+        pasteAsNewCueAfterCurrent(*cue);
+        return;
+    }
+    cue->setupWithQZChannelsSetup(m_doc.channelsSetup().get());
+    if (addCueToCueListSetCurrent(cue, list, true)) {
+        setCurrentCueAndUpdate(cue);
+        return;
+    }
+    AlertRequest alert;
+    alert.messageText = QStringLiteral("Cue %1 exists.").arg(cue->numberString());
+    alert.informativeText = QStringLiteral("Replace it with the pasted cue, or give the pasted cue a new number?");
+    alert.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("Replace"), QStringLiteral("Renumber")};
+    const int answer = AlertPresenter::current()->runModal(alert);
+    if (answer == 1) {
+        const auto old = list->existingCueForCueNumber(cue->number());
+        exchangeCueForCueInCueList(cue, old, list);
+        setCurrentCueAndUpdate(cue);
+    } else if (answer == 2) {
+        if (const auto created = addNewCurrentCueAfterCue(m_doc.lastCueForMode(m_doc.displayMode()))) {
+            cue->setNumber(created->number());
+            exchangeCueForCueInCueList(cue, created, list);
+        }
+        setCurrentCueAndUpdate(cue);
+    }
+}
+
+void QZCueStructureEditor::pasteQZCueMergingTakeNonIntensityMergeToCurrent(const std::shared_ptr<QZCue> &cue,
+                                                                           bool takeNonIntensity,
+                                                                           bool mergeToCurrent)
+{
+    const auto list = m_doc.currentCueList();
+    if (!cue || !list)
+        return;
+    if (!list->classMatchesCueForMerge(*cue) && !mergeToCurrent) {
+        pasteAsNewCueAfterCurrent(*cue);
+        return;
+    }
+    cue->setupWithQZChannelsSetup(m_doc.channelsSetup().get());
+    const auto target = mergeToCurrent ? m_doc.currentCueForMode(m_doc.displayMode())
+                                       : list->existingCueForCueNumber(cue->number());
+    if (!target) {
+        if (addCueToCueListSetCurrent(cue, list, true))
+            setCurrentCueAndUpdate(cue);
+        return;
+    }
+    // Undo exchanges the merged cue for the copy taken now.
+    const auto merged = target->copy();
+    m_editor.undoableEdit([&] {
+        exchangeCueForCueInCueList(merged, target, list);
+        m_editor.withLiveStateLock([&] { merged->mergeLevelsHTPFromCueTakeNonIntensity(*cue, takeNonIntensity); });
+    });
+    setCurrentCueAndUpdate(merged);
+}
+
+void QZCueStructureEditor::pasteCuesMergingTakeNonIntensity(bool takeNonIntensity)
+{
+    const QMimeData *mime = Pasteboard::general()->mimeData();
+    if (!m_doc.currentCueForMode(m_doc.displayMode()) || !mime)
+        return;
+    m_editor.beginUndoGroup();
+    if (mime->hasFormat(QString::fromLatin1(kCueType))) {
+        pasteQZCueMergingTakeNonIntensityMergeToCurrent(unarchivedCue(mime->data(QString::fromLatin1(kCueType))),
+                                                        takeNonIntensity, true);
+    } else if (mime->hasFormat(QString::fromLatin1(kCuesType))) {
+        const auto cues = unarchivedCues(mime->data(QString::fromLatin1(kCuesType)));
+        for (const auto &cue : cues)
+            pasteQZCueMergingTakeNonIntensityMergeToCurrent(cue, takeNonIntensity, cues.size() == 1);
+    }
+    m_editor.endUndoGroup();
+}
+
+} // namespace tessaline

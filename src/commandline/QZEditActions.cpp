@@ -1,0 +1,272 @@
+#include "commandline/QZEditActions.h"
+
+#include "commandline/QZCommandLineController.h"
+#include "commandline/QZDocumentEditor.h"
+#include "commandline/QZTrackingEditor.h"
+#include "cues/QZAutoSubMaker.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZGroupList.h"
+#include "cues/QZLiveCue.h"
+#include "cues/QZSubList.h"
+#include "document/QZCueDocument.h"
+#include "foundation/AlertPresenter.h"
+#include "patch/QZChannelsSetup.h"
+#include "platform/CTNumberText.h"
+#include "platform/Pasteboard.h"
+
+#include <QMimeData>
+
+namespace tessaline {
+
+QZEditActions::QZEditActions(QZCommandLineController &commandLine)
+    : m_cl(commandLine), m_doc(commandLine.document()), m_editor(commandLine.editor()),
+      m_tracking(commandLine.tracking()), m_cues(commandLine.editor())
+{
+}
+
+bool QZEditActions::anyHighlighted() const
+{
+    const auto setup = m_doc.channelsSetup();
+    for (qint64 ch = 1; ch <= setup->numberOfChannels(); ++ch)
+        if (setup->highlightForChannelAtNumber(ch))
+            return true;
+    return false;
+}
+
+bool QZEditActions::runningLiveCueIsCurrent() const
+{
+    return m_doc.liveMode() && m_doc.liveCue()->isRunning();
+}
+
+bool QZEditActions::isEnabled(Action action) const
+{
+    const bool live = m_doc.liveMode();
+    const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+    const QMimeData *mime = Pasteboard::general()->mimeData();
+    const bool cuesOnPasteboard = mime
+                                  && (mime->hasFormat(QString::fromLatin1(QZCueStructureEditor::kCueType))
+                                      || mime->hasFormat(QString::fromLatin1(QZCueStructureEditor::kCuesType)));
+    const auto partCue = live ? m_doc.liveCue()->currentCue() : cue;
+    switch (action) {
+    case Action::NextCue:
+    case Action::PrevCue:
+    case Action::AddCue:
+    case Action::DeleteCue:
+        return !live && cue;
+    case Action::GotoCurrentCue:
+        return !live && m_doc.liveCue()->currentCue();
+    case Action::PasteCues:
+    case Action::PasteCuesMerging:
+        return cue && cuesOnPasteboard;
+    case Action::MarkSelected:
+    case Action::UnmarkSelected:
+    case Action::HomeAllSelectedLevels:
+    case Action::HomeSelectedLevels:
+    case Action::RecordCurrentLevelsAsHome:
+    case Action::DimUnselectedChannels:
+    case Action::CopyChannelLevels:
+    case Action::AddHilitedToPart:
+        return cue && anyHighlighted();
+    case Action::PasteChannelLevels:
+        return cue && anyHighlighted() && !QZTrackingEditor::levelsPasteboard().isEmpty();
+    case Action::AutocreateGroups:
+        return !live && (m_doc.displayMode() == 1 || m_doc.displayMode() == 2);
+    case Action::TrackPrevious: {
+        const auto list = m_doc.currentCueList();
+        const qint64 index = cue && list ? list->indexOfCue(cue.get()) : QZCue::kNotFound;
+        return index != QZCue::kNotFound && index > 0;
+    }
+    case Action::HiliteCurrentPart:
+    case Action::FlattenParts:
+        return cue && cue->numberOfParts() > 0;
+    case Action::AutoDelaySelectedChannels:
+        return partCue && anyHighlighted();
+    case Action::AutoDelaySubChannels:
+        return bool(partCue);
+    default:
+        return bool(cue);
+    }
+}
+
+bool QZEditActions::perform(Action action)
+{
+    if (!isEnabled(action))
+        return false;
+    step(action);
+    return true;
+}
+
+void QZEditActions::moveToCue(bool next)
+{
+    const auto list = m_doc.currentCueList();
+    const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+    const auto target = next ? list->nextCueLinkFx(cue.get(), false, false) : list->prevCue(cue.get());
+    if (target)
+        m_doc.setCurrentCueAndUpdate(target);
+}
+
+void QZEditActions::replaceByCopy(const std::function<void(QZCue &)> &edit)
+{
+    const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+    if (!cue)
+        return;
+    const auto copy = cue->copy();
+    m_editor.undoableEdit([&] {
+        m_cues.undoableReplaceCurrentCueMatchingCue(copy);
+        m_editor.withLiveStateLock([&] { edit(*copy); });
+    });
+}
+
+void QZEditActions::unmark(bool highlightedOnly)
+{
+    m_editor.undoableEdit([&] {
+        if (m_doc.liveMode() && !highlightedOnly) {
+            m_editor.unmarkLiveCue();
+            return;
+        }
+        m_editor.setMarkOfHighlightedChannels(false, highlightedOnly);
+        const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+        // Unmarked levels take the tracked values again.
+        if (!m_doc.liveMode() && m_doc.trackingMode() && cue && !cue->block())
+            replaceByCopy([this](QZCue &copy) { m_doc.updateTrackingForCue(copy.shared_from_this()); });
+    });
+}
+
+void QZEditActions::clearLevelsOfSubindex(qint64 subindex)
+{
+    if (runningLiveCueIsCurrent()) {
+        if (subindex < 0) {
+            AlertRequest alert;
+            alert.style = AlertRequest::Style::Informational;
+            alert.messageText = QStringLiteral("Can't clear all levels while cue is running!");
+            alert.buttonTitles = {QStringLiteral("OK")};
+            AlertPresenter::current()->runModal(alert);
+        } else {
+            m_cl.doExternalCommandString(QString::asprintf("1>%lli@0", m_doc.numberOfChannels()));
+        }
+        return;
+    }
+    const auto list = m_doc.currentCueList();
+    replaceByCopy([&](QZCue &copy) {
+        copy.clearLevelsForSubindex(subindex);
+        // Cleared levels that differ from the cue before are changes here.
+        if (const auto previous = list->prevCue(&copy); previous && previous.get() != &copy
+                                                          && list->indexOfCue(&copy) > 0)
+            copy.markDifferencesWithCue(previous.get());
+    });
+}
+
+void QZEditActions::step(Action action)
+{
+    const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+    switch (action) {
+    case Action::NextCue: moveToCue(true); break;
+    case Action::PrevCue: moveToCue(false); break;
+    case Action::GotoCurrentCue: m_doc.setCurrentCueAndUpdate(m_doc.liveCue()->currentCue()); break;
+    case Action::AddCue: m_editor.undoableEdit([&] { m_cues.addNewCurrentCueAfterCue(cue); }); break;
+    case Action::DeleteCue: m_editor.undoableEdit([&] { m_cues.deleteCurrentCue(); }); break;
+    case Action::CopyCue: m_cues.copyCurrentCue(); break;
+    case Action::PasteCues: m_cues.pasteCues(); break;
+    case Action::PasteCuesMerging: m_cues.pasteCuesMergingTakeNonIntensity(false); break;
+    case Action::MarkAll:
+    case Action::MarkSelected:
+        m_editor.undoableEdit([&] { m_editor.setMarkOfHighlightedChannels(true, action == Action::MarkSelected); });
+        break;
+    case Action::UnmarkAll: unmark(false); break;
+    case Action::UnmarkSelected: unmark(true); break;
+    case Action::SelectMarked: {
+        const auto setup = m_doc.channelsSetup();
+        const qint64 subindex = m_doc.currentSubindex();
+        m_cl.clearCommandLine();
+        for (qint64 ch = 1; ch <= setup->numberOfChannels(); ++ch) {
+            const bool marked = cue->markForChannelSubindex(ch, subindex);
+            setup->setHighlightForChannelAtNumber(false, ch);
+            if (marked)
+                m_cl.addChannelToCommandLineToggle(ch, true);
+        }
+        break;
+    }
+    case Action::UpdateTracking:
+        m_editor.withLiveStateLock([&] {
+            m_doc.cues()->trackLevelsAndMarkDifferencesInAllCuesWithPresets(
+                m_doc.trackingMode(), static_cast<const QZGroupList *>(m_doc.groups().get()));
+        });
+        m_editor.sendToOutput();
+        break;
+    case Action::SelectNonZeroChannels:
+        (m_doc.liveMode() ? std::static_pointer_cast<QZCue>(m_doc.liveCue()) : cue)->hiliteNonZeroChannels();
+        break;
+    case Action::DimUnselectedChannels:
+        if (runningLiveCueIsCurrent()) {
+            m_editor.withLiveStateLock([&] { m_doc.liveCue()->dimUnselectedChannels(); });
+            m_editor.sendToOutput();
+        } else {
+            replaceByCopy([](QZCue &copy) { copy.dimUnselectedChannels(); });
+        }
+        break;
+    case Action::ClearLevels: clearLevelsOfSubindex(-1); break;
+    case Action::ClearCurrentLevels: clearLevelsOfSubindex(m_doc.currentSubindex()); break;
+    case Action::ClearAllLevels: {
+        auto copy = m_doc.currentCueList()->copy();
+        copy->clearLevels();
+        m_editor.undoableEdit([&] { m_doc.setCurrentCueListWithUndo(copy); });
+        break;
+    }
+    case Action::HomeAllLevels:
+    case Action::HomeAllSelectedLevels:
+        m_editor.undoableEdit([&] {
+            m_editor.sendChannelsCompletelyHomeHighlightedOnly(action == Action::HomeAllSelectedLevels);
+        });
+        break;
+    case Action::HomeSelectedLevels: m_editor.undoableEdit([&] { m_editor.sendHighlightedChannelsToHome(); }); break;
+    case Action::RecordCurrentLevelsAsHome:
+        m_editor.undoableEdit([&] { m_editor.recordHomeForHighlightedChannels(); });
+        break;
+    case Action::AutocreateGroups: {
+        const auto setup = m_doc.channelsSetup();
+        const auto maker = QZAutoSubMaker::subMakerWithChannelsSetup(setup.get());
+        m_editor.undoableEdit([&] {
+            if (m_doc.displayMode() == 1)
+                m_doc.setGroupsWithUndo(maker->makeGroupListWithOwner(&m_doc));
+            else
+                m_doc.setSubsWithUndo(maker->makeSubListWithOwner(&m_doc));
+        });
+        break;
+    }
+    case Action::AnalyzeCues: m_editor.undoableEdit([&] { m_doc.analyzeCues(m_doc.currentCueList()); }); break;
+    case Action::TrackPrevious: m_tracking.trackPrevious(); break;
+    case Action::CopyChannelLevels: m_tracking.copyChannelLevels(); break;
+    case Action::PasteChannelLevels: m_tracking.pasteChannelLevels(); break;
+    case Action::AddHilitedToPart: m_tracking.addHilitedToPart(); break;
+    case Action::HiliteCurrentPart: m_tracking.hiliteCurrentPart(); break;
+    case Action::AutoDelaySelectedChannels: m_tracking.autoDelaySelectedChannels(); break;
+    case Action::AutoDelaySubChannels: m_tracking.autoDelaySubChannels(); break;
+    case Action::FlattenParts: m_tracking.flattenParts(); break;
+    }
+}
+
+bool QZEditActions::doInsertChannel(const QString &text)
+{
+    return changeChannel(text, true);
+}
+
+bool QZEditActions::doDeleteChannel(const QString &text)
+{
+    return changeChannel(text, false);
+}
+
+bool QZEditActions::changeChannel(const QString &text, bool insert)
+{
+    if (text.isEmpty())
+        return false;
+    const qint64 n = integerValue(text);
+    if (n < 0 || n > m_doc.numberOfChannels())
+        return false;
+    m_editor.beginUndoGroup();
+    const bool done = insert ? m_doc.undoableInsertChannel(n) : m_doc.undoableDeleteChannel(n);
+    m_editor.endUndoGroup();
+    return done;
+}
+
+} // namespace tessaline
