@@ -3,6 +3,7 @@
 #include "app/QZPrefsController.h"
 #include "dmx/QZDMXEthernetConfig.h"
 #include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDMXUSBWidgetManager.h"
 #include "foundation/CTLog.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
@@ -41,6 +42,7 @@ QZDMXOutputSwitches::QZDMXOutputSwitches(const void *notifier)
 QZDMXOutputSwitches::~QZDMXOutputSwitches()
 {
     CTNotificationCenter::defaultCenter().removeObserver(this);
+    closeUSBDMX();
 }
 
 void QZDMXOutputSwitches::enableEthernet()
@@ -66,13 +68,36 @@ void QZDMXOutputSwitches::enableEthernet()
 
 void QZDMXOutputSwitches::enableUSBDMX()
 {
-    CTLog::reportStatusLevel(QStringLiteral("USB DMX output is not available in this build."), StatusLevelNotice);
-    CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("usb_out_enabled"));
+    const bool on = !m_usb;
+    if (on)
+        startUSB();
+    else
+        closeUSBDMX();
+    CTUserDefaults::standardUserDefaults().setBoolForKey(on, QStringLiteral("usb_out_enabled"));
     updateDMXSendProtocols();
     CTNotification changed;
     changed.name = QLatin1String(kUSBDMXEnabledChanged);
     changed.object = m_notifier;
     CTNotificationCenter::defaultCenter().enqueueWhenIdle(std::move(changed), CTNotificationCenter::CoalesceOnName);
+}
+
+void QZDMXOutputSwitches::startUSB()
+{
+    if (m_usb)
+        return;
+    m_usb = std::make_shared<QZDMXUSBWidgetManager>(QZDMXUSBWidgetManager::settingsFromUserDefaults());
+    m_usb->start();
+}
+
+void QZDMXOutputSwitches::closeUSBDMX()
+{
+    if (!m_usb)
+        return;
+    // Out of the loop's list first, so no pass writes to a stopping widget;
+    // a pass still holding the old list keeps the manager alive until it ends.
+    auto closing = std::exchange(m_usb, nullptr);
+    pushInterfacesToOutputLoop();
+    closing->stop();
 }
 
 void QZDMXOutputSwitches::restartEthernetDMX()
@@ -105,8 +130,10 @@ void QZDMXOutputSwitches::updateDMXSendProtocols()
     const CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
     m_artNetEnabledType.store(int(d.integerForKey(QStringLiteral("send_dmx_protocol"))));
     m_sacnEnabled.store(d.boolForKey(QStringLiteral("sacn_out_enabled")));
-    // No USB widget is part of this build, whatever the preference says.
-    m_usbEnabled.store(false);
+    m_usbEnabled.store(d.boolForKey(QStringLiteral("usb_out_enabled")));
+    // USB output that is on is opened on first use, at launch too.
+    if (m_usbEnabled.load())
+        startUSB();
     pushInterfacesToOutputLoop();
 }
 
@@ -119,6 +146,8 @@ std::vector<std::shared_ptr<QZDMXOutputInterface>> QZDMXOutputSwitches::interfac
     if (m_sacnEnabled.load())
         if (auto sacn = QZDMXEthernetInterface::sharedSACNInterface())
             outputs.push_back(std::make_shared<QZDMXEthernetOutput>(std::move(sacn)));
+    if (m_usbEnabled.load() && m_usb)
+        outputs.push_back(m_usb);
     return outputs;
 }
 

@@ -7,6 +7,7 @@
 namespace tessaline {
 
 class QZDMXOutputInterface;
+class QZDMXUSBWidgetManager;
 
 // The console's DMX outputs as the application switches them: the network
 // switch (one Art-Net and one sACN interface, always made together), the USB
@@ -16,8 +17,13 @@ class QZDMXOutputInterface;
 // whenever a switch or those preferences change.
 // Observes "QZDMXEthernetConfigChanged" (a remote change of the addressing)
 // and stores the new input port address and unicast target in the preferences.
-// Threads: main thread; the copies are atomics, so a status query from any
-// thread reads whole values.
+// The USB switch owns the widget manager (made from the preferences when
+// switched on, or when "usb_out_enabled" is found on); the manager finds and
+// opens the widget on its own thread, so a missing device is reported by it
+// and the switch stays on, waiting for one.
+// Threads: main thread, the USB manager included (the output loop gets it only
+// inside a snapshot of the output list); the copies are atomics, so a status
+// query from any thread reads whole values.
 class QZDMXOutputSwitches
 {
 public:
@@ -35,8 +41,12 @@ public:
     // makes both from the preferences. Posts "ethernetEnabledChanged" when
     // idle (bursts coalesce) and wakes the output loop.
     void enableEthernet();
-    // This build has no USB DMX widgets: logs so and keeps USB output off.
+    // The USB switch: stops and releases the widget manager when there is
+    // one, else makes and starts it; stores "usb_out_enabled" to match,
+    // hands the loop its new list and posts "usbDMXEnabledChanged" when idle.
     void enableUSBDMX();
+    // Quit: stops the USB widget (sending zeros first) and joins its threads.
+    void closeUSBDMX();
     // Closes and makes again the network interfaces after an address change.
     void restartEthernetDMX();
     // Sends all-zero output through both network interfaces.
@@ -45,22 +55,28 @@ public:
     // Reads the output preferences and hands the loop its new output list.
     void updateDMXSendProtocols();
     // The outputs a pass writes, in order: Art-Net (unless its output is
-    // off), sACN (when on); each only while its interface exists.
+    // off), sACN (when on), USB (when on); each only while it exists.
     std::vector<std::shared_ptr<QZDMXOutputInterface>> interfacesForDMXOutput() const;
 
     bool ethernetEnabled() const;
     // Network output goes out: an interface exists and Art-Net or sACN output is on.
     bool ethernetSending() const;
-    bool usbDMXEnabled() const { return false; }
+    // The USB switch is on (the widget itself may still be missing), so the
+    // menu's check mark and the next toggle agree.
+    bool usbDMXEnabled() const { return m_usb != nullptr; }
+    // The USB widget manager while the USB switch is on, else nullptr.
+    QZDMXUSBWidgetManager *usbWidgetManager() const { return m_usb.get(); }
     int artNetEnabledType() const { return m_artNetEnabledType.load(); }
 
 private:
     void pushInterfacesToOutputLoop() const;
+    void startUSB();
 
     const void *m_notifier;
     std::atomic<int> m_artNetEnabledType;
     std::atomic<bool> m_usbEnabled{false};
     std::atomic<bool> m_sacnEnabled{false};
+    std::shared_ptr<QZDMXUSBWidgetManager> m_usb;
 };
 
 } // namespace tessaline

@@ -3,6 +3,8 @@
 #include "app/QZDocumentOpener.h"
 #include "app/QZInstanceLock.h"
 #include "app/QZNetworkAddressCheck.h"
+#include "app/QZOSCInService.h"
+#include "app/QZOSCOutService.h"
 #include "app/QZPrefsController.h"
 #include "cues/QZDocumentSession.h"
 #include "dmx/QZDMXEthernetInterface.h"
@@ -63,6 +65,8 @@ TessalineAppDelegate::TessalineAppDelegate(QZDocumentOpener &opener, Options opt
     , m_services(this)
 {
     g_sharedDelegate = this;
+    m_services.setService(QZLiveServices::OSCIn, std::make_unique<QZOSCInService>());
+    m_services.setService(QZLiveServices::OSCOut, std::make_unique<QZOSCOutService>());
 }
 
 TessalineAppDelegate::~TessalineAppDelegate()
@@ -329,6 +333,8 @@ void TessalineAppDelegate::applicationWillTerminate()
     step(QStringLiteral("close network DMX"));
     QZDMXEthernetInterface::closeSharedArtNetInterface();
     QZDMXEthernetInterface::closeSharedSACNInterface();
+    step(QStringLiteral("close USB DMX"));
+    m_dmx.closeUSBDMX();
     QZDimmerProfileManager::releaseSharedDimmerProfileManager();
     QZDMXPagesConfig::releaseSharedDMXPagesConfig();
     step(QStringLiteral("stop services"));

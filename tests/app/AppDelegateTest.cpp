@@ -75,7 +75,7 @@ TEST_F(DelegateTest, StartAndQuitRunInTheirFixedOrder)
     steps.clear();
     quit(*delegate);
     EXPECT_EQ(steps, (QStringList{"stop output", "remember live states", "zero output", "last file", "messages window",
-                                  "stop sharing", "release output engine", "close network DMX", "stop services",
+                                  "stop sharing", "release output engine", "close network DMX", "close USB DMX", "stop services",
                                   "save preferences", "end log"}));
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(QZFadeBufferManager::sharedFadeBufferManager());

@@ -2,8 +2,18 @@
 
 #include "app/QZDMXOutputSwitches.h"
 #include "app/QZLiveServices.h"
+#include "app/QZOSCInService.h"
+#include "app/QZOSCOutService.h"
 #include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDMXUSBWidgetManager.h"
+#include "platform/DatagramSocket.h"
 #include "playback/QZDMXOutputInterface.h"
+#include "remote/QZOSCInterface.h"
+#include "remote/QZOSCMessage.h"
+#include "remote/QZOSCReceivedNotifier.h"
+#include "remote/QZOSCSenderInterface.h"
+
+#include <arpa/inet.h>
 
 namespace tessaline::test {
 namespace {
@@ -123,16 +133,151 @@ TEST_F(LiveSwitchesTest, ARemoteAddressingChangeIsStoredInThePreferences)
     EXPECT_EQ(prefs().stringForKey(QStringLiteral("artnet_unicast_address")), QStringLiteral("10.9.8.7"));
 }
 
-TEST_F(LiveSwitchesTest, USBOutputIsNotAvailableAndStaysOff)
+// A UDP socket on 127.0.0.1 with a port the system chose.
+std::unique_ptr<DatagramSocket> loopbackSocket()
+{
+    auto socket = realDatagramSocketFactory()();
+    EXPECT_EQ(socket->open(), 0);
+    EXPECT_EQ(socket->bind(htonl(INADDR_LOOPBACK), 0), 0);
+    return socket;
+}
+
+// The real OSC in service (not published over Bonjour) on a port the system chooses.
+void installOSCIn(QZLiveServices &services, const QString &address)
+{
+    QZOSCInterface::Transport transport;
+    transport.publish = false;
+    services.setService(QZLiveServices::OSCIn, std::make_unique<QZOSCInService>(transport));
+    CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
+    d.setObjectForKey(address, QStringLiteral("osc_ip_address"));
+    d.setIntegerForKey(0, QStringLiteral("osc_port"));
+}
+
+TEST_F(LiveSwitchesTest, OSCInListensOnThePreferredAddressAndPortAndStopsOnTheSwitch)
+{
+    const int owner = 0;
+    QZLiveServices services(&owner);
+    installOSCIn(services, QStringLiteral("127.0.0.1"));
+    NotificationCounter changed{QLatin1String(QZLiveServices::kOSCChanged)};
+    QStringList received;
+    CTNotificationCenter::defaultCenter().addObserver(&received, QLatin1String(QZOSCReceivedNotification), nullptr,
+                                                      [&](const CTNotification &n) {
+                                                          if (const auto *m = n.payloadAs<QZOSCMessage>())
+                                                              received << m->addressPatternString();
+                                                      });
+
+    services.toggle(QZLiveServices::OSCIn);
+    ASSERT_TRUE(services.isActive(QZLiveServices::OSCIn));
+    const auto endpoint = QZOSCInterface::sharedOSCInterface();
+    ASSERT_TRUE(endpoint && endpoint->isListening());
+    EXPECT_EQ(endpoint->ipAddress(), QStringLiteral("127.0.0.1"));
+    const quint16 port = endpoint->boundPort();
+    ASSERT_NE(port, 0);
+
+    // "/x" with one float argument 0.5.
+    const QByteArray packet = QByteArray("/x\0\0,f\0\0\x3f\0\0\0", 12);
+    auto peer = loopbackSocket();
+    ASSERT_EQ(peer->sendTo(packet.constData(), std::size_t(packet.size()), htonl(INADDR_LOOPBACK), port), 0);
+    EXPECT_TRUE(waitFor([&] { return received.contains(QStringLiteral("/x")); }));
+
+    services.toggle(QZLiveServices::OSCIn);
+    EXPECT_FALSE(services.isActive(QZLiveServices::OSCIn));
+    EXPECT_FALSE(endpoint->isListening()) << "the listen thread is joined by the switch";
+    EXPECT_EQ(changed.count, 2);
+    CTNotificationCenter::defaultCenter().removeObserver(&received);
+}
+
+TEST_F(LiveSwitchesTest, OSCInThatCannotListenSaysWhyAndStaysOff)
+{
+    struct Case
+    {
+        const char *address;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"", "OSC in needs an address"},
+        {"not-an-address", "OSC in could not be started"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        const int owner = 0;
+        QZLiveServices services(&owner);
+        installOSCIn(services, QLatin1String(c.address));
+        StatusRecorder status;
+        services.toggle(QZLiveServices::OSCIn);
+        EXPECT_FALSE(services.isActive(QZLiveServices::OSCIn));
+        EXPECT_FALSE(QZOSCInterface::sharedOSCInterface()) << "nothing is left half open";
+        EXPECT_TRUE(status.waitForMessageContaining(QLatin1String(c.message)));
+        // Still usable: a good address switches it on.
+        prefs().setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("osc_ip_address"));
+        services.toggle(QZLiveServices::OSCIn);
+        EXPECT_TRUE(services.isActive(QZLiveServices::OSCIn));
+        services.stopAll();
+        EXPECT_FALSE(QZOSCInterface::sharedOSCInterface());
+    }
+}
+
+TEST_F(LiveSwitchesTest, OSCOutSendsToThePreferredPeerAndStopsOnTheSwitch)
+{
+    const int owner = 0;
+    QZLiveServices services(&owner);
+    QZOSCSenderInterface::Transport transport;
+    transport.browse = false;
+    services.setService(QZLiveServices::OSCOut, std::make_unique<QZOSCOutService>(transport));
+    auto peer = loopbackSocket();
+    prefs().setObjectForKey(QStringLiteral("127.0.0.1:%1").arg(peer->localPort()),
+                            QStringLiteral("osc_out_connection_string"));
+    NotificationCounter changed{QLatin1String(QZLiveServices::kOSCOutChanged)};
+
+    services.toggle(QZLiveServices::OSCOut);
+    ASSERT_TRUE(services.isActive(QZLiveServices::OSCOut));
+    QZOSCSenderInterface::sendOSCMessageValue(QStringLiteral("/x"), 0.5f);
+    char buffer[64];
+    const qint64 size = peer->receive(buffer, sizeof buffer, std::chrono::seconds(3));
+    EXPECT_EQ(QByteArray(buffer, int(std::max<qint64>(size, 0))), QByteArray("/x\0\0,f\0\0\x3f\0\0\0", 12));
+
+    services.toggle(QZLiveServices::OSCOut);
+    EXPECT_FALSE(services.isActive(QZLiveServices::OSCOut));
+    EXPECT_FALSE(QZOSCSenderInterface::sharedOSCSenderInterface());
+    EXPECT_EQ(changed.count, 2);
+}
+
+TEST_F(LiveSwitchesTest, USBSwitchWithoutADeviceReportsOnceAndStaysUsable)
 {
     const int owner = 0;
     QZDMXOutputSwitches dmx(&owner);
     StatusRecorder status;
-    prefs().setBoolForKey(true, QStringLiteral("usb_out_enabled"));
+    // A widget chosen by a name that no device answers to.
+    prefs().setObjectForKey(QStringLiteral("Tessaline test widget"), QLatin1String(DMXConnectionKey));
+
+    dmx.enableUSBDMX();
+    ASSERT_TRUE(dmx.usbDMXEnabled());
+    EXPECT_TRUE(prefs().boolForKey(QStringLiteral("usb_out_enabled")));
+    QZDMXUSBWidgetManager *usb = dmx.usbWidgetManager();
+    ASSERT_TRUE(usb);
+    const auto outputs = dmx.interfacesForDMXOutput();
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0].get(), usb) << "the manager joins the output list";
+    // Passes without a widget go on and keep asking for one in the
+    // background; the reason there is none is reported once.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            outputs[0]->prepareBufferForWrite();
+            outputs[0]->finishBufferWrite();
+            return usb->creationAttempts() >= 2;
+        },
+        10000));
+    drainEvents();
+    EXPECT_EQ(status.messages.filter(QStringLiteral("No USB DMX widget for the connection")).size(), 1);
+
     dmx.enableUSBDMX();
     EXPECT_FALSE(dmx.usbDMXEnabled());
     EXPECT_FALSE(prefs().boolForKey(QStringLiteral("usb_out_enabled")));
-    EXPECT_TRUE(status.waitForMessageContaining(QStringLiteral("USB DMX output is not available")));
+    EXPECT_TRUE(dmx.interfacesForDMXOutput().empty());
+    dmx.enableUSBDMX();
+    EXPECT_TRUE(dmx.usbDMXEnabled()) << "switches on again";
+    dmx.closeUSBDMX();
+    EXPECT_FALSE(dmx.usbDMXEnabled());
 }
 
 } // namespace
