@@ -1,5 +1,7 @@
 #include "foundation/CTLog.h"
 
+#include "platform/MainThread.h"
+
 #include "foundation/CTStringUtilities.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
@@ -198,8 +200,7 @@ void CTLog::reportStatusLevel(const QString &text, quint64 level)
         shared->postStatus(message);
         return;
     }
-    QMetaObject::invokeMethod(
-        app, [shared, message] { shared->postStatus(message); }, Qt::QueuedConnection);
+    postToMainThread([shared, message] { shared->postStatus(message); });
 }
 
 void CTLog::log(const QString &text)

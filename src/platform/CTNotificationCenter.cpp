@@ -1,5 +1,7 @@
 #include "platform/CTNotificationCenter.h"
 
+#include "platform/MainThread.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
@@ -78,8 +80,7 @@ void CTNotificationCenter::postOnMainThread(CTNotification notification)
         postNotification(notification);
         return;
     }
-    QMetaObject::invokeMethod(
-        app, [this, n = std::move(notification)] { postNotification(n); }, Qt::QueuedConnection);
+    postToMainThread([this, n = std::move(notification)] { postNotification(n); });
 }
 
 void CTNotificationCenter::enqueueWhenIdle(CTNotification notification, int coalesceMask)
@@ -105,9 +106,7 @@ void CTNotificationCenter::enqueueWhenIdle(CTNotification notification, int coal
         m_idleFlushScheduled = true;
     }
     // A zero timer fires once the events already pending have been handled.
-    QMetaObject::invokeMethod(
-        app, [this] { QTimer::singleShot(0, QCoreApplication::instance(), [this] { flushIdleQueue(); }); },
-        Qt::QueuedConnection);
+    postToMainThread([this] { QTimer::singleShot(0, QCoreApplication::instance(), [this] { flushIdleQueue(); }); });
 }
 
 void CTNotificationCenter::flushIdleQueue()

@@ -9,6 +9,13 @@
 namespace tessaline {
 
 bool isMainThread();
+// Runs fn later on the main thread, in posting order, without waiting. The
+// closures pass through a queue guarded by our own mutex, so everything the
+// poster wrote before posting is seen by fn (a plain queued Qt call hands the
+// closure over inside Qt, where ThreadSanitizer cannot follow it).
+// Any thread; with no application object fn runs at once.
+void postToMainThread(std::function<void()> fn);
+
 void performOnMainThread(std::function<void()> fn, bool waitUntilDone);
 
 } // namespace tessaline
