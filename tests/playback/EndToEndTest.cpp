@@ -1,3 +1,4 @@
+#include "common/LoopbackArtNet.h"
 #include "ShowFixture.h"
 
 #include "dmx/QZDMXEthernetInterface.h"
@@ -60,17 +61,7 @@ TEST(EndToEnd, GoFadesArtDmxOnLoopback)
     ASSERT_EQ(receiver.open(), 0);
     ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
 
-    QZDMXEthernetConfig config;
-    config.setOutprotocol(QZDMXEthernetConfig::kProtocolArtNet2);
-    config.setSendToTarget(true);
-    config.setTargetAddress(QStringLiteral("127.0.0.1"));
-    QZDMXEthernetInterface::Options options;
-    options.bindPort = 0;
-    options.destinationPort = receiver.localPort();
-    options.bindAddress = QStringLiteral("127.0.0.1");
-    options.keepAliveInterval = 1h;
-    auto artnet = std::make_shared<QZDMXEthernetInterface>(
-        config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
+    auto artnet = loopbackArtNetInterface(receiver.localPort());
     auto timed = std::make_shared<TimedOutput>(std::make_shared<QZDMXEthernetOutput>(artnet));
 
     {
