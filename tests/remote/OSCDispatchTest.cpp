@@ -118,14 +118,14 @@ TEST_F(OSCDispatch, ShowControlAddressesOnlyWithThePreference)
 TEST_F(OSCDispatch, OpenQuestionTakesOnlyRemoteEnterAndClear)
 {
     remote.warningAlert().setSlice(std::chrono::milliseconds(20));
-    bool answer = false;
     QTimer::singleShot(0, [&] {
         receive(QStringLiteral("/tessaline/key/5"), {1.0f});
         receive(QStringLiteral("/go"), {1.0f});
     });
     // Answered once the question's loop has made its first pass.
-    QTimer::singleShot(150, [&] { receive(QStringLiteral("/key.tessaline/enter"), {1.0f}); });
-    answer = remote.warningAlert().shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 3 exists"), false);
+    const AnswerWhenDismissable enter(remote.warningAlert(), sheet,
+                                      [&] { receive(QStringLiteral("/key.tessaline/enter"), {1.0f}); });
+    const bool answer = remote.warningAlert().shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 3 exists"), false);
     EXPECT_TRUE(answer);
     EXPECT_TRUE(commandLine.calls.isEmpty());
     EXPECT_FALSE(sheet.visible);

@@ -7,9 +7,12 @@
 #include "remote/QZRemoteCommandLine.h"
 #include "remote/QZRemoteEffects.h"
 #include "remote/QZRemoteMIDIOut.h"
+#include "remote/QZWarningAlert.h"
 #include "remote/QZWarningAlertSheet.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
+#include <QTimer>
 
 namespace tessaline::test {
 
@@ -98,6 +101,33 @@ struct FakeSheet : QZWarningAlertSheet
     AlertRequest shown;
     std::function<void(int)> completion;
     bool visible = false;
+};
+
+// Runs answer once the open question takes remote answers (checked every
+// 10 ms); closes the sheet after the timeout so that a question nobody could
+// answer fails the test instead of hanging it.
+class AnswerWhenDismissable
+{
+public:
+    AnswerWhenDismissable(const QZWarningAlert &alert, FakeSheet &sheet, std::function<void()> answer,
+                          int timeoutMs = 10000)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [&alert, &sheet, answer = std::move(answer), this] {
+            if (alert.existingWarningAlertDismissable()) {
+                m_timer.stop();
+                answer();
+            } else if (m_waited.hasExpired()) {
+                m_timer.stop();
+                sheet.visible = false;
+            }
+        });
+        m_waited = QDeadlineTimer(timeoutMs);
+        m_timer.start(10);
+    }
+
+private:
+    QTimer m_timer;
+    QDeadlineTimer m_waited;
 };
 
 } // namespace tessaline::test

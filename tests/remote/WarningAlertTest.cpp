@@ -40,9 +40,14 @@ TEST_F(WarningAlert, EarlyRemoteAnswerIsDroppedALaterOneAnswers)
         earlyWasOpen = alert.hasExistingWarningAlert();
         alert.dismissExistingWarningAlert(true);
     });
-    QTimer::singleShot(600, [&] { alert.dismissExistingWarningAlert(false); });
+    bool cancelled = false;
+    const AnswerWhenDismissable later(alert, sheet, [&] {
+        cancelled = true;
+        alert.dismissExistingWarningAlert(false);
+    });
     EXPECT_FALSE(alert.shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 1 exists"), false));
     EXPECT_TRUE(earlyWasOpen);
+    EXPECT_TRUE(cancelled);
 }
 
 TEST_F(WarningAlert, RemoteAnswerWithoutQuestionDoesNothing)
