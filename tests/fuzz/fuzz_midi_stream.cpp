@@ -2,6 +2,7 @@
 // the parser; every post is read back in full.
 #include "remote/QZMIDIByteParser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
