@@ -1,0 +1,395 @@
+#include "remote/QZOSCCommandExecutor.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZSub.h"
+#include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTTextConversions.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubindexRef.h"
+#include "platform/CTNumberText.h"
+#include "platform/CTUserDefaults.h"
+#include "platform/MainThread.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBuffer.h"
+#include "playback/QZFadeBufferManager.h"
+#include "playback/QZLiveController.h"
+#include "remote/QZOSCSenderInterface.h"
+#include "remote/QZRemoteCommandLine.h"
+#include "remote/QZRemoteEffects.h"
+#include "remote/QZRemoteShow.h"
+#include "remote/RemoteCommandStrings.h"
+
+#include <mutex>
+
+namespace tessaline {
+
+namespace {
+
+// Into 0..high; a value that is not a number (NaN from the wire) becomes 0.
+float clampedTo(float value, float high)
+{
+    if (!(value >= 0))
+        return 0;
+    return value > high ? high : value;
+}
+
+bool alwaysLive()
+{
+    return CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("oscmidi_always_live"));
+}
+
+QString after(const QString &text, QLatin1String word)
+{
+    return text.mid(word.size());
+}
+
+} // namespace
+
+bool QZOSCCommandExecutor::executeOSCActionCommand(QZOSCAction &action)
+{
+    if (!action.message() || action.command().isEmpty()) {
+        action.endAction();
+        return true;
+    }
+    QZOSCMessage &message = const_cast<QZOSCMessage &>(*action.message());
+    bool ends = false;
+    const QStringList pieces = commandPiecesOfString(action.command());
+    for (int index = 0; index < pieces.size(); ++index) {
+        QString piece = pieces[index];
+        if (isConditionalPiece(piece)) {
+            if (!message.argumentIsNumberAtIndex(0))
+                continue;
+            const bool on = message.floatAtIndex(0) != 0;
+            const std::optional<QString> chosen = conditionalPieceChoice(piece, on);
+            if (!chosen)
+                continue;
+            if (!on)
+                message.replaceArgumentAtWithFloat(0, 1.0f);
+            piece = *chosen;
+        }
+        // An empty piece runs nothing.
+        if (piece.isEmpty())
+            continue;
+        ends = executeOSCActionCommandStringIndex(action, piece, index) || ends;
+    }
+    if (ends)
+        action.endAction();
+    return ends;
+}
+
+bool QZOSCCommandExecutor::executeOSCActionCommandStringIndex(QZOSCAction &action, const QString &piece, int index)
+{
+    const QZOSCMessage &message = *action.message();
+    bool handled = false;
+    bool ends = tryLevelWord(piece, message, index, &handled);
+    if (!handled)
+        ends = tryFaderWord(piece, message, index, &handled);
+    if (!handled)
+        ends = tryPlaybackWord(piece, message, index, &handled);
+    if (handled)
+        return ends;
+    if (stringRepresentsChannelAtCommand(piece)) {
+        doSimpleChannelAtCommandMark(replaceArgumentsInStringForMessage(piece, message), true);
+        return false;
+    }
+    if (piece.startsWith(QLatin1String("CC"))) {
+        if (message.argumentCount() > 0 && m_show.commandLine) {
+            preventLoopback();
+            m_show.commandLine->channelControlCommand(piece, message.firstPercentageOrPercentageAtIndex(index));
+        }
+        return true;
+    }
+    action.setUiCommand(piece);
+    if (piece.startsWith(QLatin1String("record"))) {
+        // Queued: a record may keep a question open for a long time.
+        QZOSCAction queued = action;
+        action.popUICommandString();
+        postToMainThread([this, queued, alive = std::weak_ptr<int>(m_alive)]() mutable {
+            if (!alive.expired())
+                executeUIOSCActionCommand(queued);
+        });
+    } else {
+        executeUIOSCActionCommand(action);
+    }
+    return true;
+}
+
+bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, const QZOSCMessage &message, int index, bool *handled)
+{
+    QZDocumentPlayback &playback = m_show.playback;
+    QZLiveController &live = playback.liveController();
+    const float argument = message.firstFloatOrFloatAtIndex(index);
+    *handled = true;
+    if (piece.startsWith(QLatin1String("SUB-"))) {
+        const auto sub = std::dynamic_pointer_cast<QZSub>(m_show.document.subForSubName(after(piece, QLatin1String("SUB-"))));
+        const float value = clampedTo(message.firstPercentageOrPercentageAtIndex(index), 100);
+        if (sub && sub->masterLevel() != double(value)) {
+            preventLoopback();
+            playback.setSubMasterLevel(*sub, value);
+        }
+        return true;
+    }
+    // The three masters: 1 - argument for "%q", the argument for "%p", else
+    // the number written after the word, in percent.
+    const auto masterValue = [&](QLatin1String word) {
+        preventLoopback();
+        if (piece.endsWith(QLatin1String("%q")))
+            return clampedTo(1.0f - argument, 1);
+        if (piece.endsWith(QLatin1String("%p")))
+            return clampedTo(argument, 1);
+        return clampedTo(floatValue(after(piece, word)) / 100.0f, 1);
+    };
+    if (piece.startsWith(QLatin1String("master@"))) {
+        playback.setMasterLevel(masterValue(QLatin1String("master@")));
+        live.updateMasterFaderIfNeeded();
+    } else if (piece.startsWith(QLatin1String("qmaster@"))) {
+        playback.setCueMasterLevel(masterValue(QLatin1String("qmaster@")));
+        live.updateMasterFaderIfNeeded();
+    } else if (piece.startsWith(QLatin1String("smaster@"))) {
+        playback.setSubsMasterLevel(masterValue(QLatin1String("smaster@")));
+        live.updateMasterFaderIfNeeded();
+    } else if (piece.startsWith(QLatin1String("manual@"))) {
+        const float value = piece.endsWith(QLatin1String("%p"))
+                                ? clampedTo(argument, 1)
+                                : clampedTo(floatValue(after(piece, QLatin1String("manual@"))) / 100.0f, 1);
+        preventLoopback();
+        playback.fadeBuffer()->setManualFadePercentage(value);
+        live.updateManualFaderWith(value);
+    } else if (piece.startsWith(QLatin1String("manup@"))) {
+        playback.fadeBuffer()->setManualFadeUpPercentage(clampedTo(argument, 1));
+        live.updateManualFaderWith(clampedTo(argument, 1));
+    } else if (piece.startsWith(QLatin1String("mandown@"))) {
+        playback.fadeBuffer()->setManualFadeDownPercentage(clampedTo(argument, 1));
+    } else {
+        *handled = false;
+    }
+    return true;
+}
+
+bool QZOSCCommandExecutor::tryFaderWord(const QString &piece, const QZOSCMessage &message, int index, bool *handled)
+{
+    QZRemoteEffects *effects = m_show.effects;
+    *handled = true;
+    if (piece == QLatin1String("FADERS>") || piece == QLatin1String("FADERS<")) {
+        if (effects)
+            piece.endsWith(u'>') ? effects->nextAllFaders() : effects->prevAllFaders();
+        return true;
+    }
+    const QChar form = piece.size() >= 7 && piece.startsWith(QLatin1String("FADER")) ? piece[5] : QChar();
+    if (form != u'-' && form != u'>' && form != u'<') {
+        *handled = false;
+        return true;
+    }
+    const int fader = intValue(QStringView(piece).mid(6));
+    if (fader < 1) {
+        CTLog::log(QStringLiteral("OSC: %1 names no fader (they count from 1).").arg(piece));
+        return true;
+    }
+    if (!effects)
+        return true;
+    if (form == u'-')
+        effects->setLevelFaderIndex(clampedTo(message.firstPercentageOrPercentageAtIndex(index), 100), fader - 1);
+    else if (message.firstFloatOrFloatAtIndex(index) > 0)
+        form == u'>' ? effects->nextForFaderIndex(fader - 1) : effects->prevForFaderIndex(fader - 1);
+    return true;
+}
+
+bool QZOSCCommandExecutor::tryPlaybackWord(const QString &piece, const QZOSCMessage &message, int index,
+                                           bool *handled)
+{
+    QZDocumentPlayback &playback = m_show.playback;
+    QZLiveController &live = playback.liveController();
+    const bool gate = message.firstFloatOrFloatAtIndex(index) > 0;
+    *handled = true;
+    if (piece == QLatin1String("GO")) {
+        if (gate)
+            live.go();
+    } else if (piece == QLatin1String("QuickGO") || piece == QLatin1String("QuickBACK")) {
+        if (gate) {
+            const bool quick = live.quickmode();
+            live.setQuickmode(true);
+            piece == QLatin1String("QuickGO") ? live.go() : live.back();
+            live.setQuickmode(quick);
+        }
+    } else if (piece == QLatin1String("START")) {
+        const float number = message.firstFloatOrFloatAtIndex(index);
+        if (gate && playback.fadeBuffer()->shouldStartFadeToCueNumber(number)) {
+            live.setStagedCueForGo(number);
+            live.directgo();
+        }
+    } else if (piece == QLatin1String("BACK")) {
+        if (gate)
+            live.back();
+    } else if (piece == QLatin1String("HOLD")) {
+        if (gate)
+            live.hold();
+    } else if (piece == QLatin1String("STOP")) {
+        if (gate)
+            live.stop();
+    } else if (piece == QLatin1String("PANIC")) {
+        if (gate)
+            playback.stopAll();
+    } else if (piece == QLatin1String("make_manual")) {
+        playback.convertToManualFade();
+    } else if (piece.startsWith(QLatin1String("EFX"))) {
+        const float percent = message.firstPercentageOrPercentageAtIndex(index);
+        QString script = piece;
+        const bool always = piece.startsWith(QLatin1String("EFXmaster:")) || piece.startsWith(QLatin1String("EFXrate:"));
+        if (piece.startsWith(QLatin1String("EFXsubmaster:")) || (always && !piece.contains(u'@')))
+            script += stringWithFormat("@%f", double(percent));
+        if ((always || piece.startsWith(QLatin1String("EFXsubmaster:")) || percent > 0) && m_show.effects)
+            m_show.effects->executeEFXScript(script);
+        return false;
+    } else if (piece.startsWith(QLatin1String("SEQ")) && gate) {
+        if (m_show.effects)
+            m_show.effects->executeSEQScript(piece);
+        return false;
+    } else {
+        *handled = false;
+    }
+    return true;
+}
+
+void QZOSCCommandExecutor::executeUIOSCActionCommand(QZOSCAction &action)
+{
+    if (!action.message())
+        return;
+    const QString piece = action.popUICommandString();
+    if (piece == QLatin1String("record") || piece == QLatin1String("record!")) {
+        record(piece.endsWith(u'!'));
+        return;
+    }
+    const QZOSCMessage &message = *action.message();
+    QString text = replaceArgumentsInStringForMessage(piece, message);
+    QZCueDocument &document = m_show.document;
+    if (piece.startsWith(QLatin1String("GO:"))) {
+        if (m_show.playback.setLiveCueNextCueWithNumberString(text.mid(3)))
+            m_show.playback.liveController().go();
+        return;
+    }
+    if (piece == QLatin1String("LIVE")) {
+        document.setModeToLive(true);
+        return;
+    }
+    if (piece.startsWith(QLatin1String("IF"))) {
+        const QString rest = piece.mid(2);
+        const qsizetype bar = rest.indexOf(u'|');
+        const bool on = message.floatAtIndex(0) > 0;
+        text = on ? rest.left(bar) : (bar < 0 ? QString() : rest.mid(bar + 1));
+        if (text.isEmpty())
+            return;
+    }
+    QZRemoteCommandLine *commandLine = m_show.commandLine;
+    if (piece == QLatin1String("UNMARK") || piece == QLatin1String("unmark") || piece == QLatin1String("mark")) {
+        if (commandLine) {
+            if (piece == QLatin1String("UNMARK"))
+                commandLine->unmarkLiveCue();
+            else
+                piece == QLatin1String("mark") ? commandLine->markSelected() : commandLine->unmarkSelected();
+        }
+        return;
+    }
+    switchToLiveIfAsked();
+    if (!checkSingleCharacterActionCommand(piece) && commandLine)
+        commandLine->interpretExternalCommandString(text);
+}
+
+bool QZOSCCommandExecutor::checkSingleCharacterActionCommand(const QString &text)
+{
+    static const QString keys = QStringLiteral("ikPTIZ");
+    static constexpr int subindices[] = {0, 1, 2, 4, 6, 7};
+    const qsizetype key = text.size() == 1 ? keys.indexOf(text[0]) : -1;
+    if (key < 0)
+        return false;
+    m_show.document.setCurrentSubindex(subindices[key]);
+    return true;
+}
+
+void QZOSCCommandExecutor::doSimpleChannelAtCommandMark(const QString &text, bool mark)
+{
+    QZCueDocument &document = m_show.document;
+    const std::shared_ptr<QZCue> cue = m_show.commandLine ? m_show.commandLine->currentCueForCommand()
+                                                          : document.currentCueForMode(document.displayMode());
+    const qsizetype at = text.indexOf(u'@');
+    if (!cue || at < 0)
+        return;
+    QString channels = text.left(at);
+    if (channels.isEmpty())
+        channels = m_show.commandLine ? m_show.commandLine->lastCommand() : document.lastCommand();
+    const float level = float(percentFromLevelString(text.mid(at + 1)));
+    const qint64 count = document.numberOfChannels();
+    const bool live = alwaysLive();
+    {
+        std::lock_guard<std::recursive_mutex> lock(document.liveStateLock());
+        for (const QString &item : channels.split(u'&')) {
+            const qsizetype dot = item.indexOf(u'.');
+            const qint64 channel = integerValue(dot < 0 ? item : item.left(dot));
+            if (channel < 1 || channel > count)
+                continue;
+            const qint64 subindex = dot >= 0 ? document.subindexFromChannelDotString(item)
+                                             : (live ? 0 : document.currentSubindex());
+            cue->setChannelSubindexLevel(channel, subindex, level);
+            if (mark)
+                cue->setChannelSubindexMark(channel, subindex, true);
+        }
+    }
+    preventLoopback();
+    if (!m_show.playback.liveCueIsRunning())
+        document.sendCurrentCueToDMXInterface();
+    if (document.liveMode())
+        QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
+}
+
+void QZOSCCommandExecutor::doSimpleDimmerAtOSCCommand(const QZOSCMessage &message)
+{
+    const qint64 universe = integerValue(message.firstAddressPart());
+    const qint64 slot = integerValue(message.lastAddressPart());
+    if (universe < 0 || universe >= kUniverses || slot < 0 || slot >= 512) {
+        CTLog::log(QStringLiteral("OSC: %1 names no DMX address (universe 0-%2, slot 0-511).")
+                       .arg(message.addressPatternString())
+                       .arg(kUniverses - 1));
+        return;
+    }
+    QZCueDocument &document = m_show.document;
+    const std::shared_ptr<QZCue> cue = m_show.commandLine ? m_show.commandLine->currentCueForCommand()
+                                                          : document.currentCueForMode(document.displayMode());
+    const auto ref = document.channelsSetup()->channelAndSubindexForAddress(universe * 512 + slot + 1);
+    if (cue && ref)
+        document.setCueChannelSubindexLevel(cue, ref->index() + 1, ref->subindex(),
+                                            clampedTo(message.percentageAtIndex(0), 100));
+    preventLoopback();
+    if (m_show.playback.liveCueIsRunning())
+        return;
+    document.sendCurrentCueToDMXInterface();
+    QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
+    m_show.playback.liveChannelsChanged();
+}
+
+void QZOSCCommandExecutor::executeOSCAddressCommand(const QString &text)
+{
+    switchToLiveIfAsked();
+    if (m_show.commandLine)
+        m_show.commandLine->interpretExternalCommandString(text);
+}
+
+void QZOSCCommandExecutor::switchToLiveIfAsked()
+{
+    if (alwaysLive() && !m_show.document.liveMode())
+        m_show.document.setModeToLive(true);
+}
+
+void QZOSCCommandExecutor::preventLoopback()
+{
+    if (const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface())
+        sender->disableToPreventLoopback();
+}
+
+void QZOSCCommandExecutor::record(bool overwrite)
+{
+    if (m_show.commandLine)
+        m_show.commandLine->doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(QString(), -1, false, overwrite,
+                                                                                 false);
+}
+
+} // namespace tessaline

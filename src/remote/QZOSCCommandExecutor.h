@@ -1,0 +1,59 @@
+#pragma once
+
+#include "remote/QZOSCAction.h"
+
+#include <QString>
+
+#include <memory>
+
+// Executes an OSC action's command text for one show: the pieces with their
+// argument index, the command words acting on playback (masters, subs, the
+// manual fader, GO and its relatives, effects, sequences, faders), the
+// channel-at form, and the remaining UI pieces, which end at the command line.
+// Received values are clamped to the range of the control they set.
+// Threads: main thread only. Received messages reach the shows on the main
+// thread, so levels are set there (under the document's live-state lock)
+// and the hand-offs that wait run directly; a record piece is queued, so a
+// question it asks never holds the dispatch.
+namespace tessaline {
+
+struct QZRemoteShow;
+
+class QZOSCCommandExecutor
+{
+public:
+    explicit QZOSCCommandExecutor(QZRemoteShow &show) : m_show(show) {}
+
+    // The action carries its message. Answers whether the action ended (at
+    // least one piece let it end); the message is dropped then.
+    bool executeOSCActionCommand(QZOSCAction &action);
+    // One piece at its index; YES when the action may end after it.
+    bool executeOSCActionCommandStringIndex(QZOSCAction &action, const QString &piece, int index);
+    // The piece stored in the action, as a UI command.
+    void executeUIOSCActionCommand(QZOSCAction &action);
+    // A one-letter subindex key ("i", "k", "P", "T", "I", "Z"); YES when taken.
+    bool checkSingleCharacterActionCommand(const QString &text);
+    // Channel-at on the cue the command line edits (placeholders already
+    // substituted); mark also marks the levels. No undo.
+    void doSimpleChannelAtCommandMark(const QString &text, bool mark);
+    // "u/dmx/s": address u x 512 + s + 1 at argument 0 as a percentage.
+    void doSimpleDimmerAtOSCCommand(const QZOSCMessage &message);
+    // Typed as a command, in live mode first when the preference asks.
+    void executeOSCAddressCommand(const QString &text);
+
+    static constexpr int kUniverses = 12;
+
+private:
+    bool tryLevelWord(const QString &piece, const QZOSCMessage &message, int index, bool *handled);
+    bool tryFaderWord(const QString &piece, const QZOSCMessage &message, int index, bool *handled);
+    bool tryPlaybackWord(const QString &piece, const QZOSCMessage &message, int index, bool *handled);
+    void switchToLiveIfAsked();
+    void preventLoopback();
+    void record(bool overwrite);
+
+    QZRemoteShow &m_show;
+    // Queued record pieces run only while this executor lives.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+} // namespace tessaline

@@ -1,0 +1,47 @@
+#include "remote/QZRemoteControl.h"
+
+#include "platform/CTNotificationCenter.h"
+#include "playback/QZDocumentPlayback.h"
+#include "remote/QZOSCReceivedNotifier.h"
+
+namespace tessaline {
+
+QZRemoteControl::QZRemoteControl(QZRemoteShow show, std::shared_ptr<const QZPlaybackClock> clock)
+    : m_show(show)
+    , m_executor(m_show)
+    , m_dispatcher(m_show, m_actions, m_executor, m_alert, std::move(clock))
+    , m_cueActions(m_show)
+{
+    m_actions.readFromDocument(m_show.document);
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(QZOSCReceivedNotification), nullptr, [this](const CTNotification &n) {
+            if (const auto *message = n.payloadAs<QZOSCMessage>())
+                m_dispatcher.oscMessageReceived(*message);
+        });
+    m_show.playback.setExternalCueActionHandler([this](const QZCueAction &a) { m_cueActions.executeCueAction(a); });
+}
+
+QZRemoteControl::~QZRemoteControl()
+{
+    m_show.playback.setExternalCueActionHandler(nullptr);
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void QZRemoteControl::testOSCActionAtIndex(int index)
+{
+    if (index < 0 || index >= m_actions.numberOfActions())
+        return;
+    QZOSCAction action = m_actions.actions()[size_t(index)];
+    QZOSCMessage message;
+    message.setAddressPattern(action.addressPattern());
+    message.addArgument(QZOSCArgument::argumentWithInt(1));
+    action.beginActionWithMessage(message);
+    m_executor.executeOSCActionCommand(action);
+}
+
+void QZRemoteControl::saveOSCActions()
+{
+    m_actions.writeToDocument(m_show.document);
+}
+
+} // namespace tessaline

@@ -1,0 +1,86 @@
+#include "remote/QZWarningAlert.h"
+
+#include "foundation/AlertPresenter.h"
+#include "remote/QZOSCSenderInterface.h"
+#include "remote/QZWarningAlertSheet.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+namespace tessaline {
+
+namespace {
+
+AlertRequest questionWithTexts(const QString &message, const QString &informative)
+{
+    AlertRequest request;
+    request.messageText = message;
+    request.informativeText = informative;
+    request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+    return request;
+}
+
+} // namespace
+
+bool QZWarningAlert::shouldReplaceExistingWithMessageForMerge(const QString &message, bool merge)
+{
+    const QString informative = merge ? QStringLiteral("Merge the recorded levels into the existing cue?")
+                                      : QStringLiteral("The existing cue will be replaced.");
+    return ask(questionWithTexts(message, informative), QStringLiteral("%1, overwrite?").arg(message));
+}
+
+bool QZWarningAlert::shouldDirectlyIncludeGroup(const QString &text)
+{
+    return ask(questionWithTexts(QStringLiteral("Directly include group?"), text), text);
+}
+
+bool QZWarningAlert::ask(const AlertRequest &request, const QString &echo)
+{
+    QZOSCSenderInterface::commandLineChanged(echo);
+    if (!m_sheet || m_open)
+        return AlertPresenter::current()->runModal(request) == 0;
+    m_alertReturnStatus = -1;
+    m_dismissable = false;
+    m_open = true;
+    m_sheet->beginSheet(request, [this](int code) { m_alertReturnStatus = code; });
+    for (;;) {
+        runSlice();
+        if (m_alertReturnStatus != -1)
+            break;
+        runSlice();
+        if (m_alertReturnStatus != -1 || !m_sheet->isVisible())
+            break;
+        runSlice();
+        m_dismissable = true;
+    }
+    m_sheet->endSheet();
+    m_open = false;
+    m_dismissable = false;
+    return m_alertReturnStatus == kOK;
+}
+
+// Runs the event loop for one slice, or until the question is answered.
+void QZWarningAlert::runSlice()
+{
+    if (m_alertReturnStatus != -1)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(m_slice, &loop, &QEventLoop::quit);
+    QEventLoop *outer = std::exchange(m_loop, &loop);
+    loop.exec();
+    m_loop = outer;
+}
+
+void QZWarningAlert::dismissExistingWarningAlert(bool ok)
+{
+    if (m_open && !m_dismissable)
+        QThread::msleep(500);
+    if (!m_open || !m_dismissable)
+        return;
+    m_alertReturnStatus = ok ? kOK : kCancel;
+    if (m_loop)
+        m_loop->quit();
+}
+
+} // namespace tessaline
