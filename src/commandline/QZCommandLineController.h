@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,6 +76,9 @@ public:
     QZTrackingEditor &tracking() { return m_tracking; }
     void setView(QZCommandLineView *view) { m_view = view; }
     void setFeedback(QZCommandLineFeedback *feedback) { m_feedback = feedback; }
+    // Who answers "replace the existing cue?" (remote control installs a
+    // question that a remote key can answer); the alert presenter when unset.
+    void setReplaceQuestion(std::function<bool(const QString &)> ask) { m_replaceQuestion = std::move(ask); }
 
     // ---- the shortcut table (process-wide) ----
     static void setupDefaultShortcuts();
@@ -250,6 +254,7 @@ private:
     QZDocumentPlayback *m_playback;
     QZCommandLineView *m_view = nullptr;
     QZCommandLineFeedback *m_feedback = nullptr;
+    std::function<bool(const QString &)> m_replaceQuestion;
     QString m_text;
     QString m_lastCommand;
     int m_commandState = kEmpty;

@@ -110,6 +110,8 @@ QStringList recordNamesWithString(const QZCueList &list, const QString &text)
 
 bool QZCommandLineController::askToReplace(const QString &message)
 {
+    if (m_replaceQuestion)
+        return m_replaceQuestion(message);
     AlertRequest request;
     request.style = AlertRequest::Style::Informational;
     request.messageText = message;

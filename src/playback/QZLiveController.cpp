@@ -170,6 +170,8 @@ void QZLiveController::doGo()
         allowFollow = false;
     }
     m_playback.startFadeToCueNumberAllowFollowManual(number, allowFollow, manual);
+    if (m_goObserver)
+        m_goObserver();
     m_liveCueTime.reset();
     m_liveCueTimeIsQuick = false;
     m_disableQuick = false;
@@ -197,6 +199,8 @@ void QZLiveController::directgo(Source source)
     }
     const bool manual = manualFromFader();
     m_playback.startFadeToCueNumberAllowFollowManual(number, true, manual);
+    if (m_goObserver)
+        m_goObserver();
     changed();
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,9 @@ public:
     QZLiveController &operator=(const QZLiveController &) = delete;
 
     void setWindow(QZLiveWindow *window) { m_window = window; }
+    // Told after every GO and direct GO has started its fade (external show
+    // control follows it).
+    void setGoObserver(std::function<void()> observer) { m_goObserver = std::move(observer); }
     // The preferences the window reads when it becomes key.
     void windowDidBecomeKey();
 
@@ -191,6 +195,7 @@ private:
     float m_secondSlider = 1;
     int m_refreshes = 0;
     std::unique_ptr<MainThreadWake> m_wake;
+    std::function<void()> m_goObserver;
 };
 
 } // namespace tessaline

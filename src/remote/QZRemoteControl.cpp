@@ -2,6 +2,7 @@
 
 #include "platform/CTNotificationCenter.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
 #include "remote/QZOSCReceivedNotifier.h"
 
 namespace tessaline {
@@ -19,11 +20,13 @@ QZRemoteControl::QZRemoteControl(QZRemoteShow show, std::shared_ptr<const QZPlay
                 m_dispatcher.oscMessageReceived(*message);
         });
     m_show.playback.setExternalCueActionHandler([this](const QZCueAction &a) { m_cueActions.executeCueAction(a); });
+    m_show.playback.liveController().setGoObserver([this] { m_cueActions.externalShowControlGo(); });
 }
 
 QZRemoteControl::~QZRemoteControl()
 {
     m_show.playback.setExternalCueActionHandler(nullptr);
+    m_show.playback.liveController().setGoObserver(nullptr);
     CTNotificationCenter::defaultCenter().removeObserver(this);
 }
 

@@ -14,8 +14,8 @@
 // and written back on save), the dispatch of every received OSC message, the
 // command executor, the remote-answerable questions and the cue actions that
 // reach beyond playback. Made when the show opens, after its playback; it
-// observes "QZOSC_Received" and runs playback's outward cue actions until it
-// goes, before the show's playback.
+// observes "QZOSC_Received", runs playback's outward cue actions and follows
+// every GO for external show control until it goes, before the show's playback.
 // Threads: main thread only.
 namespace tessaline {
 

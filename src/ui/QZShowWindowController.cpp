@@ -1,5 +1,6 @@
 #include "ui/QZShowWindowController.h"
 
+#include "app/QZShowRemoteControl.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
 #include "platform/CTNotificationCenter.h"
@@ -23,6 +24,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     // channels), then its playback joins the output loop.
     m_document->windowControllerDidLoadNib();
     m_playback = std::make_unique<QZDocumentPlayback>(*m_document);
+    m_remote = std::make_unique<QZShowRemoteControl>(*m_document, *m_playback);
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
     updateTitle();
 }
@@ -31,6 +33,7 @@ QZShowWindowController::~QZShowWindowController()
 {
     m_mainWindow->setWillCloseHandler(nullptr);
     m_auxWindows.clear();
+    m_remote.reset();
     m_playback.reset();
     CTNotificationCenter::defaultCenter().removeObserver(m_document.get());
 }
@@ -81,7 +84,9 @@ void QZShowWindowController::windowWillClose()
     m_document->undoManager().removeAllActions();
     for (auto &[name, window] : m_auxWindows)
         window->close();
-    // The show leaves the output loop: its fade stops and its buffer is removed.
+    // Remote control lets go of the show, which then leaves the output loop:
+    // its fade stops and its buffer is removed.
+    m_remote.reset();
     m_playback.reset();
     CTNotificationCenter::defaultCenter().removeObserver(m_document.get());
     if (m_didClose) {

@@ -13,6 +13,7 @@ class QZConsoleMainWindow;
 class QZCueDocument;
 class QZCueDocumentAuxWindow;
 class QZDocumentPlayback;
+class QZShowRemoteControl;
 
 // One open show with its windows: the show document, its playback (whose fade
 // buffer is in the output loop while the main window is open), the main window
@@ -32,6 +33,8 @@ public:
 
     QZCueDocument &document() const { return *m_document; }
     QZDocumentPlayback *playback() const { return m_playback.get(); }
+    // The show's command line and remote control (OSC, cue actions).
+    QZShowRemoteControl *remoteControl() const { return m_remote.get(); }
     QZConsoleMainWindow *mainWindow() const { return m_mainWindow.get(); }
     bool isClosing() const { return m_closing; }
 
@@ -51,6 +54,7 @@ private:
 
     std::unique_ptr<QZCueDocument> m_document;
     std::unique_ptr<QZDocumentPlayback> m_playback;
+    std::unique_ptr<QZShowRemoteControl> m_remote;
     std::unique_ptr<QZConsoleMainWindow> m_mainWindow;
     std::map<QString, std::unique_ptr<QZCueDocumentAuxWindow>> m_auxWindows;
     std::function<void(QZShowWindowController &)> m_didClose;

@@ -43,15 +43,18 @@ TEST_F(CueActions, ParkCommandsEffectsAndSequences)
                                           QStringLiteral("seq52:Walk")}));
 }
 
-TEST_F(CueActions, ExternalShowControlOnlyWithThePreference)
+TEST_F(CueActions, EveryGoReachesExternalShowControlOnlyWithThePreference)
 {
     show.cue(4);
-    show.playback->setLiveCueCurrentCue(show.doc.cues()->existingCueForCueNumber(4));
-    remote.cueActions().externalShowControlGo();
+    show.cue(6);
+    show.live().setGoCueFieldText(QStringLiteral("4"));
+    show.live().go();
     EXPECT_TRUE(midi.calls.isEmpty());
     setPreference("enable_extShowControl", true);
-    remote.cueActions().externalShowControlGo();
-    EXPECT_EQ(midi.calls, QStringList{QStringLiteral("msc 1 4")});
+    clock->advance(1);
+    show.live().setStagedCueForGo(6);
+    show.live().directgo();
+    EXPECT_EQ(midi.calls, QStringList{QStringLiteral("msc 1 6")});
 }
 
 TEST_F(CueActions, OSCActionOfACueReachesItsNamedDestinationOnGo)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "remote/QZRemoteCommandLine.h"
+
+namespace tessaline {
+
+class QZCommandLineController;
+
+// Remote control's view of a show's command line: each operation handed to
+// the command-line controller, its editor or its edit actions.
+// Holds the controller unretained. Main thread.
+class QZRemoteCommandLineAdapter final : public QZRemoteCommandLine
+{
+public:
+    explicit QZRemoteCommandLineAdapter(QZCommandLineController &commandLine) : m_cl(commandLine) {}
+
+    void addCharacterFromOSCStringToCommandLine(const QString &text) override;
+    void interpretExternalCommandString(const QString &text) override;
+    void doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(const QString &text, int mode, bool hiliteOnly,
+                                                               bool overwrite, bool skipSubs) override;
+    void replaceNumberAtEndOfCommandLine(qint64 number) override;
+    std::shared_ptr<QZCue> currentCueForCommand() const override;
+    QString lastCommand() const override;
+    void markSelected() override;
+    void unmarkSelected() override;
+    void unmarkLiveCue() override;
+    void deltaLevels(double delta) override;
+    void setCueField(const std::shared_ptr<QZCue> &cue, const QString &field, const QString &value) override;
+
+private:
+    QZCommandLineController &m_cl;
+};
+
+} // namespace tessaline

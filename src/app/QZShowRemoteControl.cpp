@@ -1,0 +1,16 @@
+#include "app/QZShowRemoteControl.h"
+
+namespace tessaline {
+
+QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlayback &playback,
+                                         std::shared_ptr<const QZPlaybackClock> clock)
+    : m_commandLine(document, &playback)
+    , m_adapter(m_commandLine)
+    , m_remote(QZRemoteShow{document, playback, &m_adapter}, std::move(clock))
+{
+    m_commandLine.setReplaceQuestion([this](const QString &message) {
+        return m_remote.warningAlert().shouldReplaceExistingWithMessageForMerge(message, false);
+    });
+}
+
+} // namespace tessaline

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/QZRemoteCommandLineAdapter.h"
+#include "commandline/QZCommandLineController.h"
+#include "remote/QZRemoteControl.h"
+
+#include <memory>
+
+namespace tessaline {
+
+class QZCueDocument;
+class QZDocumentPlayback;
+
+// Remote control of one open show, wired at start-up: the show's command line
+// (which remote keys and commands type into, and whose record questions a
+// remote Enter or Clear answers) and the show's remote control, which takes
+// every received OSC message and runs the cue actions that reach beyond
+// playback. Made after the show's playback and released before it.
+// Main thread.
+class QZShowRemoteControl
+{
+public:
+    QZShowRemoteControl(QZCueDocument &document, QZDocumentPlayback &playback,
+                        std::shared_ptr<const QZPlaybackClock> clock = QZPlaybackClock::steadyClock());
+
+    QZCommandLineController &commandLine() { return m_commandLine; }
+    QZRemoteControl &remote() { return m_remote; }
+
+private:
+    QZCommandLineController m_commandLine;
+    QZRemoteCommandLineAdapter m_adapter;
+    QZRemoteControl m_remote;
+};
+
+} // namespace tessaline

@@ -1,0 +1,155 @@
+// A show driven from outside as an operator's surface would: real OSC in on
+// 127.0.0.1 (liblo's oscsend as the peer), the real output loop sending
+// Art-Net to a receiver on 127.0.0.1, the show's real command line.
+#include "common/LoopbackArtNet.h"
+#include "common/WaitFor.h"
+
+#include "app/QZOSCInService.h"
+#include "app/QZShowRemoteControl.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
+#include "document/QZCueDocument.h"
+#include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDMXPagesConfig.h"
+#include "patch/QZChannelsSetup.h"
+#include "platform/CTUserDefaults.h"
+#include "platform/UdpSocket.h"
+#include "playback/QZDMXOutputInterface.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBufferManager.h"
+#include "remote/QZWarningAlertSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTimer>
+
+#include <array>
+#include <cstring>
+
+using namespace tessaline;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Stays up until a remote key answers it.
+struct OpenSheet : QZWarningAlertSheet
+{
+    void beginSheet(const AlertRequest &request, std::function<void(int)>) override
+    {
+        asked << request.messageText;
+        visible = true;
+    }
+    void endSheet() override { visible = false; }
+    bool isVisible() const override { return visible; }
+    QStringList asked;
+    bool visible = false;
+};
+
+class ShowRemoteControl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+        ASSERT_EQ(receiver.open(), 0);
+        ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        manager.setInterfacesForDMXOutput(
+            {std::make_shared<QZDMXEthernetOutput>(loopbackArtNetInterface(receiver.localPort()))});
+        const auto setup = doc.channelsSetup();
+        setup->initializeNumberOfChannels(600);
+        setup->patchOneToOne();
+        setup->makeSubchannelRefs();
+        doc.liveCue()->setupWithQZChannelsSetup(setup.get());
+        doc.setModeToLive(true);
+        playback = std::make_unique<QZDocumentPlayback>(doc);
+        remote = std::make_unique<QZShowRemoteControl>(doc, *playback);
+
+        CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
+        d.setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("osc_ip_address"));
+        d.setIntegerForKey(0, QStringLiteral("osc_port"));
+        QZOSCInterface::Transport transport;
+        transport.publish = false;
+        oscIn = std::make_unique<QZOSCInService>(transport);
+        ASSERT_TRUE(oscIn->start());
+        port = QZOSCInterface::sharedOSCInterface()->boundPort();
+    }
+    void TearDown() override
+    {
+        oscIn.reset();
+        remote.reset();
+        playback.reset();
+        manager.stopALL();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    }
+    void oscsend(const QStringList &message)
+    {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("oscsend"),
+                                    QStringList{QStringLiteral("127.0.0.1"), QString::number(port)} + message),
+                  0);
+    }
+    // Handles events until an ArtDmx packet for the universe holds the level
+    // at the slot (from 1).
+    bool waitForArtDmx(int universe, int slot, int level)
+    {
+        bool found = false; // each look reads the next packet, so a hit is kept
+        return waitFor([&] {
+            std::array<char, 1024> packet{};
+            const qint64 n = receiver.receive(packet.data(), packet.size(), 10ms, nullptr);
+            found = found
+                    || (n >= 18 + slot && std::memcmp(packet.data(), "Art-Net", 8) == 0
+                        && quint8(packet[9]) == 0x50 && quint8(packet[14]) == universe
+                        && quint8(packet[17 + slot]) == level);
+            return found;
+        });
+    }
+
+    UdpSocket receiver;
+    QZFadeBufferManager manager;
+    QZCueDocument doc;
+    std::unique_ptr<QZDocumentPlayback> playback;
+    std::unique_ptr<QZShowRemoteControl> remote;
+    std::unique_ptr<QZOSCInService> oscIn;
+    quint16 port = 0;
+};
+
+TEST_F(ShowRemoteControl, ChannelAndDMXAddressLevelsReachArtNet)
+{
+    oscsend({QStringLiteral("/qzchannel/5"), QStringLiteral("f"), QStringLiteral("0.5")});
+    EXPECT_TRUE(waitForArtDmx(0, 5, 128));
+    oscsend({QStringLiteral("/1/dmx/9"), QStringLiteral("f"), QStringLiteral("0.5")});
+    EXPECT_TRUE(waitForArtDmx(1, 10, 128));
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(522, 0), 50);
+}
+
+TEST_F(ShowRemoteControl, KeysTypeOnTheShowsCommandLine)
+{
+    oscsend({QStringLiteral("/tessaline/key/7"), QStringLiteral("f"), QStringLiteral("0.0")});
+    oscsend({QStringLiteral("/tessaline/key/3"), QStringLiteral("f"), QStringLiteral("1.0")});
+    EXPECT_TRUE(waitFor([&] { return remote->commandLine().currentCommand() == QStringLiteral("3"); }));
+}
+
+TEST_F(ShowRemoteControl, RemoteEnterAnswersTheOverwriteQuestion)
+{
+    OpenSheet sheet;
+    remote->remote().warningAlert().setSheet(&sheet);
+    remote->remote().warningAlert().setSlice(20ms);
+    auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(5, true, doc.channelsSetup().get());
+    doc.setCueChannelSubindexLevel(cue, 1, 0, 10);
+    // The operator's surface presses Enter once the question is up.
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (remote->remote().warningAlert().existingWarningAlertDismissable())
+            oscsend({QStringLiteral("/key.tessaline/enter"), QStringLiteral("f"), QStringLiteral("1.0")});
+    });
+    press.start(50);
+    QZOSCMessage record(QStringLiteral("/cmd.tessaline"));
+    record.addArgument(QZOSCArgument::argumentWithString(QStringLiteral("1@70;record:5")));
+    remote->remote().dispatcher().oscMessageReceived(record);
+    EXPECT_TRUE(waitFor([&] { return !sheet.asked.isEmpty() && !sheet.visible; }, 10000));
+    EXPECT_DOUBLE_EQ(doc.cues()->existingCueForCueNumber(5)->levelForChannelSubindex(1, 0), 70);
+}
+
+} // namespace
