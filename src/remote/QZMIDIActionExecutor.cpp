@@ -25,8 +25,9 @@ QZMIDIActionExecutor::QZMIDIActionExecutor(QZDocumentPlayback &playback, QZMIDIA
 
 void QZMIDIActionExecutor::executeMIDIActionCommand(const std::shared_ptr<QZMIDIAction> &action)
 {
-    for (const QString &piece : m_language->piecesOfCommandForAction(action->action(), *action))
-        executeMIDIActionCommandString(action, piece);
+    for (const QString &piece : m_language->piecesOfCommand(action->action()))
+        if (const auto resolved = m_language->resolvePieceForAction(piece, *action))
+            executeMIDIActionCommandString(action, *resolved);
 }
 
 void QZMIDIActionExecutor::executeMIDIActionCommandString(const std::shared_ptr<QZMIDIAction> &action,

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The remote command language as MIDI actions use it: cutting a command
 // text into pieces, the command words, the channel-at form and the hand-off
@@ -18,9 +19,12 @@ class QZMIDICommandLanguage
 {
 public:
     virtual ~QZMIDICommandLanguage() = default;
-    // The pieces to run, conditional pieces resolved against the action's
-    // velocity (choosing an off-text sets it to 127).
-    virtual QStringList piecesOfCommandForAction(const QString &command, QZMIDIAction &action) = 0;
+    // The pieces of a command text, in order.
+    virtual QStringList piecesOfCommand(const QString &command) const = 0;
+    // The text a piece runs: itself, or for a conditional piece its on- or
+    // off-text by the action's velocity (choosing the off-text sets the
+    // velocity to 127 for the rest of the firing); nothing for a malformed one.
+    virtual std::optional<QString> resolvePieceForAction(const QString &piece, QZMIDIAction &action) const = 0;
     // Tries the command words in the MIDI order; true when one took the piece.
     virtual bool executeMIDICommandWord(const QString &piece, QZMIDIAction &action, float level, int velocity) = 0;
     virtual bool stringRepresentsChannelAtCommand(const QString &piece) const = 0;

@@ -12,9 +12,10 @@ namespace tessaline::test {
 class RecordingLanguage final : public QZMIDICommandLanguage
 {
 public:
-    QStringList piecesOfCommandForAction(const QString &command, QZMIDIAction &) override
+    QStringList piecesOfCommand(const QString &command) const override { return command.split(QLatin1Char(';')); }
+    std::optional<QString> resolvePieceForAction(const QString &piece, QZMIDIAction &) const override
     {
-        return command.split(QLatin1Char(';'));
+        return piece;
     }
     bool executeMIDICommandWord(const QString &piece, QZMIDIAction &, float, int velocity) override
     {
