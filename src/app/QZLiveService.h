@@ -17,6 +17,9 @@ public:
     virtual bool isActive() const = 0;
     virtual bool start() = 0;
     virtual void stop() = 0;
+    // Why the service cannot run on this machine at all (a missing device);
+    // empty when it can. The switch then says so once and stays off.
+    virtual QString unavailableReason() const { return {}; }
 };
 
 } // namespace tessaline

@@ -67,6 +67,9 @@ void QZLiveServices::toggle(Switch which)
             StatusLevelNotice);
     else if (s->isActive())
         s->stop();
+    else if (const QString why = s->unavailableReason(); !why.isEmpty())
+        CTLog::reportStatusLevel(QStringLiteral("%1 is not available: %2").arg(QLatin1String(serviceName(which)), why),
+                                 StatusLevelNotice);
     else
         startOrSayWhy(*s, which);
     post(which);

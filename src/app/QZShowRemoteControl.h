@@ -2,6 +2,8 @@
 
 #include "app/QZRemoteCommandLineAdapter.h"
 #include "commandline/QZCommandLineController.h"
+#include "remote/QZMIDIShowControl.h"
+#include "remote/QZMSCRemoteMIDIOut.h"
 #include "remote/QZRemoteControl.h"
 
 #include <memory>
@@ -15,7 +17,8 @@ class QZDocumentPlayback;
 // (which remote keys and commands type into, and whose record questions a
 // remote Enter or Clear answers) and the show's remote control, which takes
 // every received OSC message and runs the cue actions that reach beyond
-// playback. Made after the show's playback and released before it.
+// playback, and its MIDI side (action table, MSC and the live entries).
+// Made after the show's playback and released before it.
 // Main thread.
 class QZShowRemoteControl
 {
@@ -25,11 +28,14 @@ public:
 
     QZCommandLineController &commandLine() { return m_commandLine; }
     QZRemoteControl &remote() { return m_remote; }
+    QZMIDIShowControl &midi() { return m_midi; }
 
 private:
     QZCommandLineController m_commandLine;
     QZRemoteCommandLineAdapter m_adapter;
+    QZMSCRemoteMIDIOut m_midiOut;
     QZRemoteControl m_remote;
+    QZMIDIShowControl m_midi;
 };
 
 } // namespace tessaline

@@ -3,6 +3,8 @@
 #include "app/QZDocumentOpener.h"
 #include "app/QZInstanceLock.h"
 #include "app/QZNetworkAddressCheck.h"
+#include "app/QZMIDIInService.h"
+#include "app/QZMSCOutService.h"
 #include "app/QZOSCInService.h"
 #include "app/QZOSCOutService.h"
 #include "app/QZPrefsController.h"
@@ -65,6 +67,8 @@ TessalineAppDelegate::TessalineAppDelegate(QZDocumentOpener &opener, Options opt
     , m_services(this)
 {
     g_sharedDelegate = this;
+    m_services.setService(QZLiveServices::MIDIIn, std::make_unique<QZMIDIInService>());
+    m_services.setService(QZLiveServices::MSCOut, std::make_unique<QZMSCOutService>());
     m_services.setService(QZLiveServices::OSCIn, std::make_unique<QZOSCInService>());
     m_services.setService(QZLiveServices::OSCOut, std::make_unique<QZOSCOutService>());
 }

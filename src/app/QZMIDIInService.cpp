@@ -1,0 +1,54 @@
+#include "app/QZMIDIInService.h"
+
+#include "platform/CTUserDefaults.h"
+#include "remote/QZMIDIAlsaInput.h"
+#include "remote/QZMIDIAlsaLibrary.h"
+#include "remote/QZMIDIListener.h"
+
+namespace tessaline {
+
+QZMIDIInService::QZMIDIInService(PortMaker makePort)
+    : m_makePort(std::move(makePort))
+{
+}
+
+QZMIDIInService::~QZMIDIInService()
+{
+    stop();
+}
+
+bool QZMIDIInService::isActive() const
+{
+    return QZMIDIListener::sharedMIDIListener() != nullptr;
+}
+
+QString QZMIDIInService::unavailableReason() const
+{
+    QString why;
+    if (!m_makePort && !QZMIDIAlsaLibrary::shared(&why))
+        return why;
+    return {};
+}
+
+bool QZMIDIInService::start()
+{
+    const CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
+    qint64 channel = d.integerForKey(QStringLiteral("midi_channel"));
+    if (channel < 1 || channel > 16)
+        channel = 1;
+    auto port = m_makePort ? m_makePort() : std::make_unique<QZMIDIAlsaInput>();
+    const auto listener = QZMIDIListener::initSharedMIDIListenerWithChannelDeviceIDSource(
+        int(channel), int(d.integerForKey(QStringLiteral("msc_deviceid"))),
+        d.stringForKey(QStringLiteral("midi_source")), std::move(port));
+    if (!listener)
+        return false;
+    listener->setEnableGoBox(d.boolForKey(QStringLiteral("midi_enable_gobox")));
+    return true;
+}
+
+void QZMIDIInService::stop()
+{
+    QZMIDIListener::releaseSharedMIDIListener();
+}
+
+} // namespace tessaline

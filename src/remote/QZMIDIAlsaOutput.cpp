@@ -1,0 +1,87 @@
+#include "remote/QZMIDIAlsaOutput.h"
+
+#include "remote/QZMIDIAlsaLibrary.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace tessaline {
+
+namespace {
+constexpr unsigned kDestinationCaps = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+// Room for the longest system exclusive message we send.
+constexpr long kEncodeBuffer = 1024;
+} // namespace
+
+QZMIDIAlsaOutput::QZMIDIAlsaOutput()
+    : m_alsa(QZMIDIAlsaLibrary::shared())
+{
+}
+
+QZMIDIAlsaOutput::~QZMIDIAlsaOutput()
+{
+    if (m_encoder)
+        m_alsa->midi_event_free(m_encoder);
+    if (m_seq)
+        m_alsa->seq_close(m_seq);
+}
+
+int QZMIDIAlsaOutput::open()
+{
+    if (!m_alsa)
+        return -ENODEV;
+    if (m_seq)
+        return 0;
+    int status = m_alsa->seq_open(&m_seq, "default", SND_SEQ_OPEN_OUTPUT, 0);
+    if (status < 0) {
+        m_seq = nullptr;
+        return status;
+    }
+    m_alsa->set_client_name(m_seq, kClientName);
+    m_port = m_alsa->create_simple_port(m_seq, kPortName, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    if (m_port < 0)
+        return m_port;
+    status = m_alsa->midi_event_new(kEncodeBuffer, &m_encoder);
+    return status < 0 ? status : 0;
+}
+
+QStringList QZMIDIAlsaOutput::destinationNames()
+{
+    QStringList names;
+    if (m_seq)
+        for (const auto &p : m_alsa->listPorts(m_seq, kDestinationCaps))
+            names.append(p.name);
+    return names;
+}
+
+int QZMIDIAlsaOutput::send(const QString &destination, const std::uint8_t *bytes, std::size_t length)
+{
+    if (!m_seq || !m_encoder || m_port < 0)
+        return -ENODEV;
+    const auto ports = m_alsa->listPorts(m_seq, kDestinationCaps);
+    const auto found = std::find_if(ports.begin(), ports.end(), [&](const auto &p) { return p.name == destination; });
+    if (found == ports.end())
+        return kNoDestination;
+    m_alsa->midi_event_reset_encode(m_encoder);
+    std::size_t done = 0;
+    while (done < length) {
+        snd_seq_event_t event;
+        snd_seq_ev_clear(&event);
+        const long used = m_alsa->midi_event_encode(m_encoder, bytes + done, long(length - done), &event);
+        if (used <= 0)
+            return used < 0 ? int(used) : -EINVAL;
+        done += std::size_t(used);
+        if (event.type == SND_SEQ_EVENT_NONE)
+            continue; // the message goes on in the next bytes
+        snd_seq_ev_set_source(&event, m_port);
+        snd_seq_ev_set_dest(&event, found->client, found->port);
+        snd_seq_ev_set_direct(&event);
+        const int status = m_alsa->event_output_direct(m_seq, &event);
+        if (status < 0)
+            return status;
+    }
+    return kSent;
+}
+
+} // namespace tessaline

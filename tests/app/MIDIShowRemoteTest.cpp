@@ -1,0 +1,82 @@
+// A show's MIDI side as the application wires it: the show's real command
+// line and remote control, MIDI arriving through the shared listener.
+#include "app/QZShowRemoteControl.h"
+#include "platform/CTUserDefaults.h"
+#include "remote/QZMIDIListener.h"
+#include "remote/QZMSCSender.h"
+
+#include "../playback/ShowFixture.h"
+#include "../remote/MIDITestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaline::test {
+namespace {
+
+class MIDIShowRemote : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTUserDefaults::standardUserDefaults().removePersistentDomain();
+        QZMIDIListener::initSharedMIDIListenerWithChannelDeviceIDSource(1, 5, QStringLiteral("All"),
+                                                                        std::make_unique<FakeMIDIInput>(input));
+        show.cue(1, 1, 10, 100, 0, 0);
+        show.cue(2, 1, 10, 50, 0, 0);
+        show.live().setGoCueFieldText(QStringLiteral("1"));
+    }
+    void TearDown() override
+    {
+        QZMIDIListener::releaseSharedMIDIListener();
+        QZMSCSender::releaseSharedMSCSender();
+    }
+    void play(const QByteArray &bytes)
+    {
+        playFromReceivingThread(*input, bytes);
+        ASSERT_TRUE(waitFor([] { return QZMIDIListener::sharedQueueIsEmpty(); }));
+        drainEvents();
+    }
+    void row(const char *text, const char *command)
+    {
+        auto a = remote.midi().actions().addNewMIDIAction();
+        a->setupWithString(QLatin1String(text));
+        a->setAction(QLatin1String(command));
+    }
+
+    std::shared_ptr<FakeMIDIInput::State> input = std::make_shared<FakeMIDIInput::State>();
+    std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
+    QZFadeBufferManager manager{false, clock};
+    Show show{clock, &manager};
+    QZShowRemoteControl remote{show.doc, *show.playback, clock};
+};
+
+TEST_F(MIDIShowRemote, GoNoteFiresOnceForPressAndRelease)
+{
+    row("on-60", "GO");
+    play(midiBytes({0x90, 0x3C, 0x7F, 0x3C, 0x00}));
+    EXPECT_TRUE(show.doc.liveCue()->isRunning());
+    EXPECT_EQ(show.doc.liveCue()->currentCue(), show.doc.cues()->existingCueForCueNumber(1));
+}
+
+TEST_F(MIDIShowRemote, ConditionalPieceChoosesByVelocity)
+{
+    row("cc-7", "?GO|STOP");
+    play(midiBytes({0xB0, 0x07, 0x40}));
+    EXPECT_TRUE(show.doc.liveCue()->isRunning());
+    EXPECT_FALSE(show.live().stopped());
+    play(midiBytes({0xB0, 0x07, 0x00})); // off: STOP runs with velocity 127
+    EXPECT_TRUE(show.live().stopped());
+}
+
+TEST_F(MIDIShowRemote, ChannelAtSetsTheCommandLinesCue)
+{
+    row("cc-12", "12@%v");
+    show.doc.setCurrentQZCue(show.doc.cues()->existingCueForCueNumber(2));
+    const auto cue = remote.commandLine().currentCueForCommand();
+    ASSERT_TRUE(cue);
+    play(midiBytes({0xB0, 12, 127}));
+    EXPECT_EQ(cue->levelForChannelSubindex(12, show.doc.currentSubindex()), 100);
+}
+
+} // namespace
+} // namespace tessaline::test

@@ -1,0 +1,219 @@
+#include "remote/QZMIDIShowControl.h"
+
+#include "cues/QZSub.h"
+#include "cues/QZSubList.h"
+#include "platform/CTUserDefaults.h"
+#include "remote/QZMIDIListener.h"
+#include "remote/QZMSCSender.h"
+
+#include "MIDIShowSupport.h"
+#include "MIDITestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+// A show with its MIDI side, the shared listener fed through a fake port and
+// a shared sender recording what goes out.
+class MIDIShowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTUserDefaults::standardUserDefaults().removePersistentDomain();
+        QZMIDIListener::initSharedMIDIListenerWithChannelDeviceIDSource(1, 5, QStringLiteral("All"),
+                                                                        std::make_unique<FakeMIDIInput>(input));
+        QZMSCSender::initSharedMSCSenderWithDeviceIDFormatDestinationChannel(
+            1, 1, QStringLiteral("Desk"), 1, std::make_unique<FakeMIDIOutput>(output));
+    }
+    void TearDown() override
+    {
+        QZMIDIListener::releaseSharedMIDIListener();
+        QZMSCSender::releaseSharedMSCSender();
+        CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    }
+    void play(const QByteArray &bytes)
+    {
+        playFromReceivingThread(*input, bytes);
+        ASSERT_TRUE(waitFor([] { return QZMIDIListener::sharedQueueIsEmpty(); }));
+        drainEvents();
+    }
+    std::shared_ptr<QZMIDIAction> row(const char *text, const char *command)
+    {
+        auto a = midi.actions().addNewMIDIAction();
+        a->setupWithString(QLatin1String(text));
+        a->setAction(QLatin1String(command));
+        return a;
+    }
+    void setDefault(const char *key, const QVariant &value)
+    {
+        CTUserDefaults::standardUserDefaults().setObjectForKey(value, QLatin1String(key));
+    }
+
+    std::shared_ptr<FakeMIDIInput::State> input = std::make_shared<FakeMIDIInput::State>();
+    std::shared_ptr<FakeMIDIOutput::State> output = std::make_shared<FakeMIDIOutput::State>();
+    std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
+    QZFadeBufferManager manager{false, clock};
+    Show show{clock, &manager};
+    std::shared_ptr<RecordingLanguage> language = std::make_shared<RecordingLanguage>();
+    QZMIDIShowControl midi{*show.playback, language, clock};
+};
+
+TEST_F(MIDIShowTest, NoteOnWithRunningStatusFiresOnce)
+{
+    row("on-60", "GO");
+    play(midiBytes({0x90, 0x3C, 0x7F, 0x3C, 0x00}));
+    // The zero-velocity note-on under running status is a note-on too, and
+    // an "on-" row takes every velocity.
+    EXPECT_EQ(language->log, QStringList({"GO 127", "GO 0"}));
+}
+
+TEST_F(MIDIShowTest, FirstMatchingRowWins)
+{
+    row("zv-60", "STOP");
+    row("on-60", "GO");
+    play(midiBytes({0x90, 0x3C, 0x00, 0x3C, 0x40, 0x91, 0x3C, 0x40}));
+    EXPECT_EQ(language->log, QStringList({"STOP 127", "GO 64"})); // channel 2 is not the default
+}
+
+TEST_F(MIDIShowTest, PiecesRunInOrderAndTheRestIsQueued)
+{
+    row("cc-7", "GO;LIVE;3@%v;STOP");
+    play(midiBytes({0xB0, 0x07, 0x40}));
+    EXPECT_EQ(language->log, QStringList({"GO 64", "at 3@50", "STOP 64", "ui GO;LIVE;3@%v;STOP"}));
+}
+
+TEST_F(MIDIShowTest, ChannelEchoAndPlaybackOnlyGates)
+{
+    const auto a = row("cc-12", "12@%v");
+    a->sendLevelDefaultChannel(50, 1); // feedback just went out
+    ASSERT_EQ(output->sent.size(), 1);
+    EXPECT_EQ(output->sent[0].second, midiBytes({0xB0, 12, 64}));
+    clock->advance(0.1);
+    play(midiBytes({0xB0, 12, 64}));
+    EXPECT_TRUE(language->log.isEmpty()); // its own echo
+    setDefault("midi_allow_pass_channel_change", true);
+    play(midiBytes({0xB0, 12, 64}));
+    EXPECT_EQ(language->log, QStringList({"at 12@50"}));
+
+    setDefault("midi_allow_pass_channel_change", false);
+    clock->advance(1);
+    language->log.clear();
+    play(midiBytes({0xB0, 12, 127}));
+    EXPECT_EQ(language->log, QStringList({"at 12@100"}));
+    // The change received over MIDI is held back from feedback for a moment.
+    EXPECT_TRUE(midi.actions().disableLiveChannelChange());
+    clock->advance(0.3);
+    EXPECT_FALSE(midi.actions().disableLiveChannelChange());
+
+    setDefault("midi_send_channel_change_playback_only", true);
+    EXPECT_TRUE(midi.actions().disableLiveChannelChange());
+    show.cue(1);
+    show.playback->startFadeToCueNumberAllowFollowManual(1, false, false);
+    ASSERT_TRUE(show.doc.liveCue()->isRunning());
+    language->log.clear();
+    play(midiBytes({0xB0, 12, 10}));
+    EXPECT_TRUE(language->log.isEmpty());
+}
+
+TEST_F(MIDIShowTest, LiveChannelFeedback)
+{
+    row("on-1", "12@%v");
+    row("on-2", "0@%v");
+    row("on-3", "200@%v");
+    row("cc-4:3", "5@%v");
+    show.doc.liveCue()->setChannelSubindexLevel(12, 0, 50);
+    show.doc.liveCue()->setChannelSubindexLevel(5, 0, 100);
+    midi.actions().liveChannelsChanged();
+    ASSERT_EQ(output->sent.size(), 2);
+    EXPECT_EQ(output->sent[0].second, midiBytes({0x90, 1, 64}));
+    EXPECT_EQ(output->sent[1].second, midiBytes({0xB0, 4, 127})); // control changes go on the output channel
+    midi.actions().doDisableLiveChannelChange();
+    midi.actions().liveChannelsChanged();
+    EXPECT_EQ(output->sent.size(), 2);
+}
+
+TEST_F(MIDIShowTest, SubMasterAndManualFeedbackNeedThePreference)
+{
+    row("cc-1", "master@%v");
+    row("cc-2", "SUB-3");
+    midi.actions().masterChanged(0.5f);
+    EXPECT_TRUE(output->sent.isEmpty());
+    setDefault("midi_allow_send_sub_change", true);
+    midi.actions().masterChanged(0.5f);
+    midi.actions().subChangedLevel(QStringLiteral("3"), 100);
+    midi.actions().manualChanged(1); // no row
+    ASSERT_EQ(output->sent.size(), 2);
+    EXPECT_EQ(output->sent[0].second, midiBytes({0xB0, 1, 64}));
+    EXPECT_EQ(output->sent[1].second, midiBytes({0xB0, 2, 127}));
+}
+
+TEST_F(MIDIShowTest, MSCSetThroughTheListener)
+{
+    auto sub = std::dynamic_pointer_cast<QZSub>(
+        show.doc.subs()->cueForNumberStringCreateChannelsSetup(QStringLiteral("5"), true,
+                                                                show.doc.channelsSetup().get()));
+    ASSERT_TRUE(sub);
+    const auto set = [&](int control, int value) {
+        play(midiBytes({0xF0, 0x7F, 0x7F, 0x02, 0x01, 0x06, control & 0x7F, control >> 7, value & 0x7F, value >> 7,
+                        0xF7}));
+    };
+    set(5, 80);
+    EXPECT_EQ(sub->masterLevel(), 80);
+    set(510, 80);
+    EXPECT_FLOAT_EQ(show.playback->masterLevel(), 0.8f);
+    const auto cue = show.cue(1);
+    show.doc.setCurrentQZCue(cue);
+    set(520, 80);
+    EXPECT_EQ(cue->levelForChannelSubindex(8, 0), 80);
+    set(520, 16000); // a 14-bit value is no level above full
+    EXPECT_EQ(cue->levelForChannelSubindex(8, 0), 100);
+    set(511, 30);
+    set(6, 30); // no such sub
+    EXPECT_FLOAT_EQ(show.playback->masterLevel(), 0.8f);
+    EXPECT_EQ(sub->masterLevel(), 80);
+}
+
+TEST_F(MIDIShowTest, TableKeepsItselfInTheShow)
+{
+    setDefault("midi_gonote", 135);
+    const auto first = midi.actions().addNewMIDIAction(); // the first row is the GO note
+    EXPECT_EQ(first->action(), QStringLiteral("GO"));
+    EXPECT_EQ(first->stringRepresentation(), QStringLiteral("cc-7"));
+    EXPECT_EQ(midi.actions().addNewMIDIAction()->stringRepresentation(), QStringLiteral("cc-8"));
+    midi.actions().moveActionAtIndexToIndex(0, 2);
+    EXPECT_EQ(midi.actions().actions()[1]->stringRepresentation(), QStringLiteral("cc-7"));
+    const auto element = show.doc.fileElements().copyOfElement(QStringLiteral("midi_actions"));
+    ASSERT_TRUE(element);
+    QZMIDIActions copy(*show.playback, *element, clock);
+    ASSERT_EQ(copy.numberOfActions(), 2);
+    EXPECT_EQ(copy.actions()[0]->stringRepresentation(), QStringLiteral("cc-8"));
+    midi.actions().deleteMIDIActionAtIndex(0);
+    midi.actions().deleteMIDIActionAtIndex(0);
+    midi.actions().deleteMIDIActionAtIndex(0);
+    EXPECT_FALSE(show.doc.fileElements().hasElement(QStringLiteral("midi_actions")));
+    EXPECT_EQ(QZMIDIActions(*show.playback, *CTXMLObject::objectWithIdent(QStringLiteral("other")), clock)
+                  .numberOfActions(),
+              0);
+}
+
+TEST_F(MIDIShowTest, GoNoteAndGoBoxWithoutActions)
+{
+    setDefault("midi_gonote", 60);
+    show.cue(1);
+    show.live().setGoCueFieldText(QStringLiteral("1"));
+    QZMIDIListener::sharedMIDIListener()->setEnableGoBox(true);
+    play(midiBytes({0x90, 60, 0}));
+    EXPECT_FALSE(show.doc.liveCue()->isRunning());
+    play(midiBytes({0x90, 60, 100}));
+    EXPECT_TRUE(show.doc.liveCue()->isRunning());
+    play(midiBytes({0x9F, 2, 0})); // GO box keys count when pressed
+    EXPECT_FALSE(show.live().stopped());
+    play(midiBytes({0x9F, 2, 127})); // GO box: stop
+    EXPECT_TRUE(show.live().stopped());
+}
+
+} // namespace
