@@ -2,6 +2,7 @@
 
 #include "app/QZDocumentOpener.h"
 #include "app/QZInstanceLock.h"
+#include "app/QZNetSharingService.h"
 #include "app/QZNetworkAddressCheck.h"
 #include "app/QZOSCInService.h"
 #include "app/QZOSCOutService.h"
@@ -67,6 +68,10 @@ TessalineAppDelegate::TessalineAppDelegate(QZDocumentOpener &opener, Options opt
     g_sharedDelegate = this;
     m_services.setService(QZLiveServices::OSCIn, std::make_unique<QZOSCInService>());
     m_services.setService(QZLiveServices::OSCOut, std::make_unique<QZOSCOutService>());
+    auto sharing = std::make_unique<QZNetSharingService>([this] { return m_sharingWindows; },
+                                                         m_options.sharingOptions);
+    m_netSharing = sharing.get();
+    m_services.setService(QZLiveServices::NetSharing, std::move(sharing));
 }
 
 TessalineAppDelegate::~TessalineAppDelegate()
@@ -327,7 +332,7 @@ void TessalineAppDelegate::applicationWillTerminate()
     m_willTerminateDone = true;
     m_opener.closeAllDocuments();
     step(QStringLiteral("stop sharing"));
-    m_services.stopQuietly(QZLiveServices::NetSharing);
+    stopSharingQuietly();
     step(QStringLiteral("release output engine"));
     QZFadeBufferManager::releaseSharedFadeBufferManager();
     step(QStringLiteral("close network DMX"));
@@ -412,7 +417,37 @@ void TessalineAppDelegate::networkAddressChanged()
     m_services.restart(QZLiveServices::OSCIn);
     m_services.restart(QZLiveServices::OSCOut);
     // Sharing ends quietly: its address text would be wrong now.
+    stopSharingQuietly();
+}
+
+// ---------------------------------------------------------------- HTTP sharing
+
+void TessalineAppDelegate::stopSharingQuietly()
+{
+    // A test may have put another service behind the switch.
+    if (m_services.service(QZLiveServices::NetSharing) == m_netSharing && m_netSharing)
+        m_netSharing->setStopAlertWanted(false);
     m_services.stopQuietly(QZLiveServices::NetSharing);
+    if (m_netSharing)
+        m_netSharing->setStopAlertWanted(true);
+}
+
+void TessalineAppDelegate::addSharingWindow(QZNetSharingWindow *window)
+{
+    removeSharingWindow(window);
+    m_sharingWindows.insert(m_sharingWindows.begin(), window);
+}
+
+void TessalineAppDelegate::removeSharingWindow(QZNetSharingWindow *window)
+{
+    std::erase(m_sharingWindows, window);
+}
+
+QString TessalineAppDelegate::netSharingAddress() const
+{
+    return m_services.service(QZLiveServices::NetSharing) == m_netSharing && m_netSharing
+               ? m_netSharing->netSharingAddress()
+               : QString();
 }
 
 // ---------------------------------------------------------------- shared by the shows
