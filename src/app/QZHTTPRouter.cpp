@@ -1,5 +1,6 @@
 #include "app/QZHTTPRouter.h"
 
+#include "foundation/CTTextConversions.h"
 #include "remote/QZHTTPForms.h"
 #include "remote/QZHTTPResponse.h"
 #include "remote/QZNetSharingController.h"

@@ -60,23 +60,6 @@ std::optional<QString> formDecode(QByteArrayView text)
     return decode(text, true);
 }
 
-QString urlEncodeAlphanumeric(const QString &text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QString out;
-    for (const char c : text.toUtf8()) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) {
-            out.append(QChar(b));
-        } else {
-            out.append(u'%');
-            out.append(QChar(hex[b >> 4]));
-            out.append(QChar(hex[b & 15]));
-        }
-    }
-    return out;
-}
-
 QZHTTPArgs dictFromArgString(QByteArrayView text)
 {
     QZHTTPArgs args;

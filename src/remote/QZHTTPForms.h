@@ -6,8 +6,7 @@
 
 #include <optional>
 
-// Decoding of request paths and form arguments, and the encoding of titles in
-// links. Each text is decoded exactly once: a "+" that a browser sent as
+// Decoding of request paths and form arguments. Each text is decoded exactly once: a "+" that a browser sent as
 // "%2B" stays a plus sign.
 // Any thread (pure functions).
 namespace tessaline {
@@ -19,8 +18,6 @@ using QZHTTPArgs = QMap<QString, QString>;
 std::optional<QString> percentDecode(QByteArrayView text);
 // "+" to a space, then percent escapes removed.
 std::optional<QString> formDecode(QByteArrayView text);
-// Every byte of the UTF-8 text other than an ASCII letter or digit as "%XX".
-QString urlEncodeAlphanumeric(const QString &text);
 
 // key=value&key=value: a piece without "=" is skipped, and so is a key whose
 // escapes are broken; a value whose escapes are broken becomes empty; a later

@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace tessaline {
 
 namespace {
@@ -55,6 +57,7 @@ struct QZNetSharingController::Connection
     std::unique_ptr<QTimer> deadline;
     QZHTTPRequestParser parser;
     bool answered = false;
+    bool halfClosed = false;
 };
 
 QZNetSharingController::QZNetSharingController(QZNetSharingDelegate *delegate, int initialPort)
@@ -173,6 +176,7 @@ void QZNetSharingController::connectionReceived()
         QTcpSocket *raw = socket.get();
         QObject::connect(raw, &QTcpSocket::readyRead, &m_context, [this, raw] { readFrom(raw); });
         QObject::connect(raw, &QTcpSocket::disconnected, &m_context, [this, raw] { drop(raw); });
+        QObject::connect(raw, &QTcpSocket::bytesWritten, &m_context, [this, raw] { closeWhenSent(raw); });
         QObject::connect(connection->deadline.get(), &QTimer::timeout, &m_context, [this, raw] {
             auto it = m_connections.find(raw);
             if (it == m_connections.end())
@@ -200,8 +204,13 @@ void QZNetSharingController::readFrom(QTcpSocket *socket)
     if (it == m_connections.end())
         return;
     Connection &connection = *it->second;
-    if (connection.answered)
-        return; // whatever else comes stays unread; the connection is closing
+    if (connection.answered) {
+        // The rest of a refused body is read and dropped, so the peer is not
+        // reset before it has read the answer.
+        while (socket->bytesAvailable() > 0)
+            socket->read(kReadBufferBytes);
+        return;
+    }
     const QByteArray bytes = socket->read(kReadBufferBytes);
     switch (connection.parser.feed(bytes)) {
     case QZHTTPRequestParser::State::Incomplete:
@@ -230,9 +239,18 @@ void QZNetSharingController::send(Connection &connection, const QZHTTPResponse &
     connection.deadline->start(m_options.requestTimeout);
     QTcpSocket *socket = connection.socket.get();
     socket->write(response.toBytes());
-    // Closes once the answer has gone; this may drop the connection at once,
-    // so nothing touches it afterwards.
-    socket->disconnectFromHost();
+    closeWhenSent(socket);
+}
+
+void QZNetSharingController::closeWhenSent(QTcpSocket *socket)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end() || !it->second->answered || it->second->halfClosed || socket->bytesToWrite() > 0)
+        return;
+    // Our side ends once the answer has gone; the peer reads it and closes
+    // (or the deadline drops the connection).
+    it->second->halfClosed = true;
+    ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
 }
 
 void QZNetSharingController::drop(QTcpSocket *socket)

@@ -86,6 +86,7 @@ private:
     void connectionReceived();
     void readFrom(QTcpSocket *socket);
     void send(Connection &connection, const QZHTTPResponse &response);
+    void closeWhenSent(QTcpSocket *socket);
     void drop(QTcpSocket *socket);
     void answerPUT(const QZHTTPRequest &request, QZHTTPResponse &response);
 

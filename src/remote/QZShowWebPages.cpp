@@ -3,6 +3,7 @@
 #include "cues/QZCue.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTTextConversions.h"
 #include "foundation/QZApplicationSupport.h"
 #include "remote/QZHTTPResponse.h"
 #include "remote/QZLiveWebPages.h"
