@@ -53,7 +53,8 @@ QZNetSharingWindow *QZHTTPRouter::windowForPath(const QString &path, Operation o
         // title alone ("/Show?cmdline=..."). The remote page sends its
         // commands to its show's pages, so both reach the show.
         const bool below = target.startsWith(title) && target.mid(title.size()).startsWith(u'/');
-        if (below || (operation == Operation::GETArgs && target == title))
+        const bool named = target == title || path.mid(1) == title;
+        if (below || (operation == Operation::GETArgs && named))
             return window;
     }
     return nullptr;
