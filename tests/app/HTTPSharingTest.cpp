@@ -16,7 +16,9 @@
 #include "remote/QZNetSharingWindow.h"
 
 #include <QImage>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace tessaline::test {
 namespace {
@@ -185,6 +187,93 @@ TEST_F(HTTPSharingTest, ThePicturePageAnswersTheDisplayAsJPEG)
     EXPECT_EQ(back.size(), QSize(64, 32));
     EXPECT_GT(qRed(back.pixel(10, 10)), 200);
     EXPECT_EQ(get(show + QStringLiteral("/other.txt")).body(), QZShowWebPages::kUnknownRequest);
+}
+
+// Debian's chromium, headless, kept to loopback: no proxy, every other host
+// unresolvable, no background traffic, a profile of its own. Answers its
+// standard output (the DOM with --dump-dom).
+QByteArray runChromium(const QStringList &args)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        return {};
+    QTemporaryDir profile;
+    QProcess browser;
+    browser.start(chromium, QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                        QStringLiteral("--disable-gpu"),
+                                        QStringLiteral("--user-data-dir=") + profile.path(),
+                                        QStringLiteral("--no-proxy-server"),
+                                        QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"),
+                                        QStringLiteral("--disable-background-networking"),
+                                        QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                                        QStringLiteral("--no-first-run"), QStringLiteral("--disable-dev-shm-usage")}
+                                + args);
+    // The server answers on this thread while the browser runs.
+    waitFor([&] { return browser.state() == QProcess::NotRunning; }, 90000);
+    if (browser.state() != QProcess::NotRunning) {
+        browser.kill();
+        browser.waitForFinished(5000);
+    }
+    return browser.readAllStandardOutput();
+}
+
+// A page that opens the remote page in a frame and presses its GO button, as a
+// person would.
+struct PressingWindow : QZNetSharingWindow
+{
+    explicit PressingWindow(QString show) : remote(std::move(show)) {}
+    QString sharingWindowTitle() const override { return QStringLiteral("press"); }
+    void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &) override
+    {
+        handle.setHTML(QStringLiteral("<html><body><iframe id=\"f\" src=\"/%1/remote.jshtml\"></iframe><script>"
+                                      "document.getElementById('f').onload = function () {"
+                                      " this.contentDocument.getElementById('go_button').click(); };"
+                                      "</script></body></html>")
+                           .arg(urlEncodeAlphanumeric(remote)));
+    }
+    QString remote;
+};
+
+TEST_F(HTTPSharingTest, ChromiumLoadsTheRemotePageWhoseGoButtonReachesTheLiveController)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
+    const quint16 port = switchOn();
+    const QString home = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    const QString show = urlEncodeAlphanumeric(title());
+
+    const QByteArray dom = runChromium({QStringLiteral("--dump-dom"), home + show + QStringLiteral("/remote.jshtml")});
+    EXPECT_TRUE(dom.contains("id=\"go_button\"")) << dom.left(400).constData();
+    EXPECT_TRUE(dom.contains("/remote.jshtml\">Remote</a>"));
+
+    // Something to go to: cue 1 with a level, next in the live cue.
+    doc.cues()->cueForNumberStringCreateChannelsSetup(QStringLiteral("1"), true, doc.channelsSetup().get());
+    playback->setLiveCueNextCue(doc.cues()->existingCueForCueNumber(1));
+    const QString before = playback->liveController().runningCueLabel();
+    PressingWindow pressing(title());
+    app->addSharingWindow(&pressing);
+    runChromium({QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                 home + QStringLiteral("press/page.html")});
+    EXPECT_TRUE(waitFor([&] { return playback->liveController().runningCueLabel() == QLatin1String("Running:"); }))
+        << "before: " << before.toStdString();
+    app->removeSharingWindow(&pressing);
+
+    // The picture page shows the display's JPEG.
+    picture = QImage(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QTemporaryDir shots;
+    const QString shot = shots.filePath(QStringLiteral("picture.png"));
+    runChromium({QStringLiteral("--screenshot=") + shot, QStringLiteral("--window-size=300,200"),
+                 home + show + QStringLiteral("/image.jpg")});
+    const QImage seen(shot);
+    ASSERT_FALSE(seen.isNull()) << "no screenshot";
+    bool red = false;
+    for (int y = 0; y < seen.height() && !red; y += 4)
+        for (int x = 0; x < seen.width() && !red; x += 4) {
+            const QRgb p = seen.pixel(x, y);
+            red = qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+        }
+    EXPECT_TRUE(red) << "the picture is on the page";
 }
 
 // A window standing in for another page owner, for the router's rules.
