@@ -148,10 +148,13 @@ QZHTTPRequestParser::State QZHTTPRequestParser::parseHead(QByteArrayView head)
 QZHTTPRequestParser::State QZHTTPRequestParser::takeBody()
 {
     if (m_untilMarker) {
-        // Only the last bytes can hold a marker that has just been completed.
-        if (m_buffer.endsWith(kEndDataMarker) || m_buffer.endsWith(QByteArray(kEndDataMarker) + "\n")
-            || m_buffer.endsWith(QByteArray(kEndDataMarker) + "\r\n")) {
-            m_request.body = m_buffer;
+        // The body ends with the first marker; only bytes that came since the
+        // last look (and the marker's length before them) are searched.
+        const QByteArrayView marker(kEndDataMarker);
+        const qsizetype at = m_buffer.indexOf(marker, qMax<qsizetype>(0, m_markerScanFrom - marker.size() + 1));
+        m_markerScanFrom = m_buffer.size();
+        if (at >= 0) {
+            m_request.body = m_buffer.first(at + marker.size());
             finish();
         } else if (m_buffer.size() > m_limits.maxBodyBytes) {
             return fail(413);

@@ -10,7 +10,8 @@ namespace tessaline {
 // byte at a time included). The request line and headers, and the body, each
 // have a size limit: a larger announced body is refused as soon as its header
 // is read, before any of it arrives. A PUT without a Content-Length ends at
-// the "\ENDDATA\" marker that companion clients send. Chunked bodies are
+// the first "\ENDDATA\" marker (as companion clients
+// send it); bytes after it are not read. Chunked bodies are
 // refused. Once complete or failed, further bytes are ignored.
 // One connection's; main thread (any single thread).
 class QZHTTPRequestParser
@@ -50,6 +51,7 @@ private:
     qsizetype m_contentLength = -1; // -1: none announced
     bool m_untilMarker = false;
     qsizetype m_scanFrom = 0;
+    qsizetype m_markerScanFrom = 0;
     QByteArray m_buffer;
     QZHTTPRequest m_request;
 };
