@@ -22,12 +22,17 @@ QString esc(const QString &text)
     return text.toHtmlEscaped();
 }
 
-// An application resource as UTF-8 text; empty (with a log line) when it cannot be read.
+// An application resource as UTF-8 text, read again for every page; empty
+// when it cannot be read (logged once, not once per request).
 QString resourceText(const QString &name)
 {
     QFile file(QZApplicationSupport::appSupportPath() + u'/' + name);
     if (!file.open(QIODevice::ReadOnly)) {
-        CTLog::log(QStringLiteral("HTTP sharing: the resource %1 cannot be read").arg(name));
+        static QStringList reported; // main thread only
+        if (!reported.contains(name)) {
+            reported << name;
+            CTLog::log(QStringLiteral("HTTP sharing: the resource %1 cannot be read").arg(name));
+        }
         return {};
     }
     return QString::fromUtf8(file.readAll());
