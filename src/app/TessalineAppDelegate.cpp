@@ -68,10 +68,9 @@ TessalineAppDelegate::TessalineAppDelegate(QZDocumentOpener &opener, Options opt
     g_sharedDelegate = this;
     m_services.setService(QZLiveServices::OSCIn, std::make_unique<QZOSCInService>());
     m_services.setService(QZLiveServices::OSCOut, std::make_unique<QZOSCOutService>());
-    auto sharing = std::make_unique<QZNetSharingService>([this] { return m_sharingWindows; },
-                                                         m_options.sharingOptions);
-    m_netSharing = sharing.get();
-    m_services.setService(QZLiveServices::NetSharing, std::move(sharing));
+    m_services.setService(QZLiveServices::NetSharing,
+                          std::make_unique<QZNetSharingService>([this] { return m_sharingWindows; },
+                                                                m_options.sharingOptions));
 }
 
 TessalineAppDelegate::~TessalineAppDelegate()
@@ -422,14 +421,19 @@ void TessalineAppDelegate::networkAddressChanged()
 
 // ---------------------------------------------------------------- HTTP sharing
 
+QZNetSharingService *TessalineAppDelegate::netSharing() const
+{
+    return dynamic_cast<QZNetSharingService *>(m_services.service(QZLiveServices::NetSharing));
+}
+
 void TessalineAppDelegate::stopSharingQuietly()
 {
-    // A test may have put another service behind the switch.
-    if (m_services.service(QZLiveServices::NetSharing) == m_netSharing && m_netSharing)
-        m_netSharing->setStopAlertWanted(false);
+    QZNetSharingService *sharing = netSharing();
+    if (sharing)
+        sharing->setStopAlertWanted(false);
     m_services.stopQuietly(QZLiveServices::NetSharing);
-    if (m_netSharing)
-        m_netSharing->setStopAlertWanted(true);
+    if (sharing)
+        sharing->setStopAlertWanted(true);
 }
 
 void TessalineAppDelegate::addSharingWindow(QZNetSharingWindow *window)
@@ -445,9 +449,8 @@ void TessalineAppDelegate::removeSharingWindow(QZNetSharingWindow *window)
 
 QString TessalineAppDelegate::netSharingAddress() const
 {
-    return m_services.service(QZLiveServices::NetSharing) == m_netSharing && m_netSharing
-               ? m_netSharing->netSharingAddress()
-               : QString();
+    const QZNetSharingService *sharing = netSharing();
+    return sharing ? sharing->netSharingAddress() : QString();
 }
 
 // ---------------------------------------------------------------- shared by the shows

@@ -123,7 +123,8 @@ public:
     void removeSharingWindow(QZNetSharingWindow *window);
     const std::vector<QZNetSharingWindow *> &sharingWindows() const { return m_sharingWindows; }
     QString netSharingAddress() const;
-    QZNetSharingService &netSharing() { return *m_netSharing; }
+    // The sharing service behind the switch (none when another one was put there).
+    QZNetSharingService *netSharing() const;
 
     // Network addresses.
     void checkNetworkAddresses();
@@ -163,7 +164,6 @@ private:
     QZDMXOutputSwitches m_dmx;
     QZLiveServices m_services;
     std::vector<QZNetSharingWindow *> m_sharingWindows;
-    QZNetSharingService *m_netSharing = nullptr; // owned by m_services
     std::unique_ptr<QZInstanceLock> m_instanceLock;
 
     bool m_hasopenednew = false;

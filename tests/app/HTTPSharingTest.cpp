@@ -56,25 +56,25 @@ protected:
     {
         app->shareOnNetwork();
         EXPECT_TRUE(app->liveServices().isActive(QZLiveServices::NetSharing));
-        return app->netSharing().server() ? app->netSharing().server()->chosenPort() : 0;
+        return app->netSharing()->server() ? app->netSharing()->server()->chosenPort() : 0;
     }
     QString title() const { return doc.displayName(); }
     QZHTTPResponse get(const QString &path)
     {
         QZHTTPResponse r;
-        app->netSharing().router().writeSharingDataToFileHandleForGETRequest(r, path);
+        app->netSharing()->router().writeSharingDataToFileHandleForGETRequest(r, path);
         return r;
     }
     QZHTTPResponse getArgs(const QString &path, const QZHTTPArgs &args)
     {
         QZHTTPResponse r;
-        app->netSharing().router().writeSharingDataToFileHandleForGETRequestArgs(r, path, args);
+        app->netSharing()->router().writeSharingDataToFileHandleForGETRequestArgs(r, path, args);
         return r;
     }
     QZHTTPResponse post(const QString &path, const QZHTTPArgs &args)
     {
         QZHTTPResponse r;
-        app->netSharing().router().writeSharingDataToFileHandleForPOSTRequestArgs(r, path, &args);
+        app->netSharing()->router().writeSharingDataToFileHandleForPOSTRequestArgs(r, path, &args);
         return r;
     }
 
