@@ -20,6 +20,8 @@
 
 #include <QCoreApplication>
 
+#include "PassStarts.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,39 +81,6 @@ void BM_EncodeMessage(benchmark::State &state)
 }
 BENCHMARK(BM_EncodeMessage)->Arg(1)->Arg(8)->Arg(64);
 
-// Notes when each output pass begins; writes nothing anywhere.
-class PassStarts : public QZDMXOutputInterface
-{
-public:
-    void prepareBufferForWrite() override
-    {
-        const int n = m_count.load();
-        if (n < int(m_starts.size())) {
-            m_starts[std::size_t(n)] = Clock::now();
-            m_count.store(n + 1);
-        }
-    }
-    void writeToBufferAddressUseProfiles(Levels, QZDMXAddressUse, Levels) override {}
-    void addToBufferAddressUseProfiles(Levels, QZDMXAddressUse, Levels) override {}
-    void finishBufferWrite() override {}
-
-    double p99JitterUs(double period) const
-    {
-        std::vector<double> jitter;
-        for (int i = 1; i < m_count.load(); ++i)
-            jitter.push_back(std::abs(std::chrono::duration<double>(m_starts[std::size_t(i)] - m_starts[std::size_t(i - 1)]).count() - period) * 1e6);
-        if (jitter.empty())
-            return 0;
-        std::sort(jitter.begin(), jitter.end());
-        return jitter[std::min(jitter.size() - 1, jitter.size() * 99 / 100)];
-    }
-    int count() const { return m_count.load(); }
-
-private:
-    std::vector<Clock::time_point> m_starts = std::vector<Clock::time_point>(100000);
-    std::atomic<int> m_count{0};
-};
-
 // The real loop fading a 100-channel show for the given seconds; with a rate,
 // a sender thread sends that many OSC messages per second to the running input
 // endpoint, whose messages the main thread handles as they arrive.
@@ -121,16 +90,7 @@ double loopJitter(double seconds, int messagesPerSecond, int *passes, std::int64
     QZFadeBufferManager::setSharedFadeBufferManager(&manager);
     auto out = std::make_shared<PassStarts>();
     manager.setInterfacesForDMXOutput({out});
-    QZCueDocument doc;
-    doc.windowControllerDidLoadNib();
-    auto playback = std::make_unique<QZDocumentPlayback>(doc, QZPlaybackClock::steadyClock(), &manager);
-    auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
-    for (int c = 1; c <= 100; ++c)
-        cue->setChannelSubindexLevel(c, 0, float(c));
-    cue->setUp(100000);
-    cue->setDown(100000);
-    playback->liveController().setGoCueFieldText(QStringLiteral("1"));
-    playback->liveController().go();
+    FadingShow show(manager);
 
     QZOSCReceivedNotifier notifier;
     QZOSCInterface::Transport transport;
@@ -165,7 +125,7 @@ double loopJitter(double seconds, int messagesPerSecond, int *passes, std::int64
     CTNotificationCenter::defaultCenter().removeObserver(&observer);
     const double period = manager.outputSpeed();
     manager.stopALL();
-    playback.reset();
+    show.playback.reset();
     QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
     *passes = out->count();
     *handled = count;

@@ -2,6 +2,7 @@
 
 #include "app/QZDocumentOpener.h"
 #include "app/QZInstanceLock.h"
+#include "app/QZNetSharingService.h"
 #include "app/QZNetworkAddressCheck.h"
 #include "app/QZMIDIInService.h"
 #include "app/QZMSCOutService.h"
@@ -71,6 +72,9 @@ TessalineAppDelegate::TessalineAppDelegate(QZDocumentOpener &opener, Options opt
     m_services.setService(QZLiveServices::MSCOut, std::make_unique<QZMSCOutService>());
     m_services.setService(QZLiveServices::OSCIn, std::make_unique<QZOSCInService>());
     m_services.setService(QZLiveServices::OSCOut, std::make_unique<QZOSCOutService>());
+    m_services.setService(QZLiveServices::NetSharing,
+                          std::make_unique<QZNetSharingService>([this] { return m_sharingWindows; },
+                                                                m_options.sharingOptions));
 }
 
 TessalineAppDelegate::~TessalineAppDelegate()
@@ -331,7 +335,7 @@ void TessalineAppDelegate::applicationWillTerminate()
     m_willTerminateDone = true;
     m_opener.closeAllDocuments();
     step(QStringLiteral("stop sharing"));
-    m_services.stopQuietly(QZLiveServices::NetSharing);
+    stopSharingQuietly();
     step(QStringLiteral("release output engine"));
     QZFadeBufferManager::releaseSharedFadeBufferManager();
     step(QStringLiteral("close network DMX"));
@@ -416,7 +420,41 @@ void TessalineAppDelegate::networkAddressChanged()
     m_services.restart(QZLiveServices::OSCIn);
     m_services.restart(QZLiveServices::OSCOut);
     // Sharing ends quietly: its address text would be wrong now.
+    stopSharingQuietly();
+}
+
+// ---------------------------------------------------------------- HTTP sharing
+
+QZNetSharingService *TessalineAppDelegate::netSharing() const
+{
+    return dynamic_cast<QZNetSharingService *>(m_services.service(QZLiveServices::NetSharing));
+}
+
+void TessalineAppDelegate::stopSharingQuietly()
+{
+    QZNetSharingService *sharing = netSharing();
+    if (sharing)
+        sharing->setStopAlertWanted(false);
     m_services.stopQuietly(QZLiveServices::NetSharing);
+    if (sharing)
+        sharing->setStopAlertWanted(true);
+}
+
+void TessalineAppDelegate::addSharingWindow(QZNetSharingWindow *window)
+{
+    removeSharingWindow(window);
+    m_sharingWindows.insert(m_sharingWindows.begin(), window);
+}
+
+void TessalineAppDelegate::removeSharingWindow(QZNetSharingWindow *window)
+{
+    std::erase(m_sharingWindows, window);
+}
+
+QString TessalineAppDelegate::netSharingAddress() const
+{
+    const QZNetSharingService *sharing = netSharing();
+    return sharing ? sharing->netSharingAddress() : QString();
 }
 
 // ---------------------------------------------------------------- shared by the shows

@@ -3,6 +3,7 @@
 #include "app/QZDMXOutputSwitches.h"
 #include "app/QZLiveServices.h"
 #include "app/QZPageSetup.h"
+#include "remote/QZNetSharingController.h"
 #include "platform/CTColor.h"
 
 #include <QObject>
@@ -15,12 +16,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tessaline {
 
 struct CTError;
 class QZDocumentOpener;
 class QZInstanceLock;
+class QZNetSharingService;
+class QZNetSharingWindow;
 
 // The application delegate: lives for the whole process and is the one place
 // where the process-wide services start, in a fixed order, before and after
@@ -58,6 +62,8 @@ public:
         std::function<void()> quit;
         // Closes the messages window at quit.
         std::function<void()> closeMessagesWindow;
+        // Where the sharing server listens and whether it publishes itself.
+        QZNetSharingController::Options sharingOptions;
     };
 
     static constexpr const char *kSafeStartMessage = "SAFE START: dmx output and reopening are disabled.";
@@ -111,6 +117,15 @@ public:
     bool shouldRestoreDocumentOutput() const;
     void updateOutputIfShouldRestore();
 
+    // HTTP sharing: the windows that serve pages, front-most first (a window
+    // added later is in front), and the address their links use.
+    void addSharingWindow(QZNetSharingWindow *window);
+    void removeSharingWindow(QZNetSharingWindow *window);
+    const std::vector<QZNetSharingWindow *> &sharingWindows() const { return m_sharingWindows; }
+    QString netSharingAddress() const;
+    // The sharing service behind the switch (none when another one was put there).
+    QZNetSharingService *netSharing() const;
+
     // Network addresses.
     void checkNetworkAddresses();
     void networkAddressChanged();
@@ -141,12 +156,14 @@ private:
     void step(const QString &name);
     void schedule(std::chrono::milliseconds delay, std::function<void()> work);
     void checkForOtherInstance();
+    void stopSharingQuietly();
 
     QZDocumentOpener &m_opener;
     Options m_options;
     QObject m_context; // owns the pending timers; they die with the delegate
     QZDMXOutputSwitches m_dmx;
     QZLiveServices m_services;
+    std::vector<QZNetSharingWindow *> m_sharingWindows;
     std::unique_ptr<QZInstanceLock> m_instanceLock;
 
     bool m_hasopenednew = false;

@@ -1,0 +1,127 @@
+#include "remote/QZLiveWebPages.h"
+
+#include "cues/QZCueList.h"
+#include "document/QZCueDocWindowAttributes.h"
+#include "document/QZCueDocument.h"
+#include "document/QZLiveScene.h"
+#include "document/QZLiveScenes.h"
+#include "playback/QZLiveController.h"
+#include "remote/QZHTTPResponse.h"
+
+namespace tessaline {
+
+namespace {
+
+const char kHead[] = "<html><head><title>QZ HTTP</title>"
+                     "<style type=\"text/css\">\ntd {font-family:\"Lucida Grande\", \"Helvetica\";\nfont-size:large }\n"
+                     "INPUT {font-family:\"Lucida Grande\", \"Helvetica\";\nfont-size:medium }\n"
+                     "INPUT.button {font-family:\"Lucida Grande\", \"Helvetica\";\nfont-size:xx-large;\nfont-weight:bold }\n"
+                     "</style></head><body>";
+
+QString esc(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+QZLiveWebPages::QZLiveWebPages(QZCueDocument &document, QZLiveController &live, std::function<QString()> address,
+                               BaseForAddress base, LinksWriter links)
+    : m_doc(document)
+    , m_live(live)
+    , m_address(std::move(address))
+    , m_base(std::move(base))
+    , m_links(std::move(links))
+{
+}
+
+QString QZLiveWebPages::htmlFormWithHref(const QString &url)
+{
+    return QStringLiteral("<form action=\"") + url + QStringLiteral("\" method=post>");
+}
+
+QString QZLiveWebPages::sceneRows() const
+{
+    QString rows;
+    const auto &scenes = m_doc.windowAttributes().scenes().scenes();
+    for (qsizetype i = 0; i < scenes.size(); ++i)
+        rows += QStringLiteral("<tr><td width=220 height=50><INPUT class=button type=submit value=\"%1\" name=scene%2 "
+                               "style=\"width:200px\"></td></tr>")
+                    .arg(esc(scenes[i]->label()))
+                    .arg(i + 1);
+    return rows;
+}
+
+QString QZLiveWebPages::HTMLStringForNetAddress(const QString &address) const
+{
+    const QString target = address.isEmpty() ? QString() : m_base(address) + QStringLiteral("/live.html");
+    QString page = QLatin1String(kHead);
+    page += QStringLiteral("<table><tr><td align=right>Last:</td><td>") + esc(m_live.lastCueField());
+    page += QStringLiteral("</td></tr>\n<tr><td align=right>Current:</td><td>") + esc(m_live.runningCueField());
+    page += QStringLiteral("</td></tr>\n<tr><td align=right>Next:</td><td>") + htmlFormWithHref(target);
+    page += QStringLiteral("<INPUT type=\"text\" name=\"next\" size=6 value=\"") + esc(m_live.goCueField());
+    page += QStringLiteral("\"</input></form></td></tr></table><BR>");
+    page += htmlFormWithHref(target);
+    page += QStringLiteral(
+        "<table><tr><td width=120 height=50><INPUT class=button type=submit value=\"Back\" name=back "
+        "style=\"width:100px\"></td>"
+        "<td width=120 height=50><INPUT class=button type=submit value=\"Stop\" name=stop style=\"width:100px\"></td></tr>"
+        "<tr><td width=120 height=50><INPUT class=button type=submit value=\" Go \" name=go style=\"width:100px\"></td>"
+        "<td width=120 height=50><INPUT class=button type=submit value=\"Hold\" name=hold style=\"width:100px\"></td></tr>"
+        "<tr><td height=50 colspan=2><HR></td></tr>");
+    page += sceneRows();
+    page += QStringLiteral("</tr></table></form><BR>\n");
+    if (!address.isEmpty()) {
+        page += QStringLiteral("<a href=\"http://") + address + QStringLiteral("/\">Home</a>");
+        m_links(page, address);
+    }
+    page += QStringLiteral("</body></html>");
+    return page;
+}
+
+QString QZLiveWebPages::HTMLScenesForNetAddress(const QString &address) const
+{
+    const QString target = address.isEmpty() ? QString() : m_base(address) + QStringLiteral("/scenes.html");
+    QString page = QLatin1String(kHead);
+    page += QStringLiteral("<form action=\"%1\" method=post>\n").arg(target);
+    page += QStringLiteral("<table>") + sceneRows() + QStringLiteral("</tr></table></form><BR>\n</body></html>");
+    return page;
+}
+
+void QZLiveWebPages::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path)
+{
+    const QString address = m_address();
+    handle.setHTML(path.endsWith(QLatin1String("live.html")) ? HTMLStringForNetAddress(address)
+                                                             : HTMLScenesForNetAddress(address));
+}
+
+void QZLiveWebPages::writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPResponse &handle, const QString &path,
+                                                                    const QZHTTPArgs *args)
+{
+    if (args) {
+        for (auto it = args->cbegin(); it != args->cend(); ++it) {
+            const QString &name = it.key();
+            if (name == QLatin1String("go")) {
+                m_live.nonQuickGo();
+            } else if (name == QLatin1String("back")) {
+                m_live.back();
+            } else if (name == QLatin1String("hold")) {
+                m_live.hold();
+            } else if (name == QLatin1String("stop")) {
+                m_live.stop();
+            } else if (name == QLatin1String("next")) {
+                m_live.setGoCueFieldText(it.value());
+            } else if (name.startsWith(QLatin1String("scene"))) {
+                bool ok = false;
+                const qsizetype index = name.mid(5).toLongLong(&ok) - 1;
+                const auto scene = ok ? m_doc.windowAttributes().scenes().sceneAtIndex(index) : nullptr;
+                const auto &list = m_doc.cues();
+                if (scene && list && list->existingCueForNumberString(scene->cueString()))
+                    m_live.goToCueNamed(scene->cueString());
+            }
+        }
+    }
+    writeSharingDataToFileHandleForGETRequest(handle, path);
+}
+
+} // namespace tessaline

@@ -1,0 +1,289 @@
+#include "remote/QZShowWebPages.h"
+
+#include "cues/QZCue.h"
+#include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTTextConversions.h"
+#include "foundation/QZApplicationSupport.h"
+#include "remote/QZHTTPResponse.h"
+#include "remote/QZLiveWebPages.h"
+#include "remote/QZShowWebActions.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+
+namespace tessaline {
+
+namespace {
+
+QString esc(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+// An application resource as UTF-8 text, read again for every page; empty
+// when it cannot be read (logged once, not once per request).
+QString resourceText(const QString &name)
+{
+    QFile file(QZApplicationSupport::appSupportPath() + u'/' + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        static QStringList reported; // main thread only
+        if (!reported.contains(name)) {
+            reported << name;
+            CTLog::log(QStringLiteral("HTTP sharing: the resource %1 cannot be read").arg(name));
+        }
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+bool endsWith(const QString &path, const char *end)
+{
+    return path.endsWith(QLatin1String(end));
+}
+
+// The pages a command may be sent to by GET: the show's own path, its main
+// page and its remote page (whose buttons send them).
+bool acceptsCommandBy(const QString &path, const QString &title)
+{
+    const QString show = u'/' + title;
+    if (path == show || path == show + u'/')
+        return true;
+    if (!path.startsWith(show + u'/'))
+        return false;
+    const QString page = path.mid(show.size() + 1);
+    return page == QLatin1String("window.html") || page == QLatin1String("remote.jshtml");
+}
+
+void answerUnknown(QZHTTPResponse &handle)
+{
+    handle.setText(404, QString::fromLatin1(QZShowWebPages::kUnknownRequest));
+}
+
+} // namespace
+
+QZShowWebPages::QZShowWebPages(QZCueDocument &document, QZShowWebActions &actions, QZLiveController *live)
+    : m_doc(document)
+    , m_actions(actions)
+{
+    if (live)
+        m_livePages = std::make_unique<QZLiveWebPages>(
+            document, *live, [this] { return m_actions.netSharingAddress(); },
+            [this](const QString &address) { return baseHrefForNetSharingAddress(address); },
+            [this](QString &page, const QString &address) {
+                addSharingLinksToStringNetsharingAddressWindowTitle(page, address, QString());
+            });
+}
+
+QZShowWebPages::~QZShowWebPages() = default;
+
+QString QZShowWebPages::sharingWindowTitle() const
+{
+    return m_doc.displayName();
+}
+
+QString QZShowWebPages::baseHrefForNetSharingAddress(const QString &address) const
+{
+    return QStringLiteral("http://%1/%2").arg(address, urlEncodeAlphanumeric(m_doc.displayName()));
+}
+
+void QZShowWebPages::addSharingLinksToStringNetsharingAddressWindowTitle(QString &page, const QString &address,
+                                                                         const QString &)
+{
+    appendSharingLinks(page, address);
+}
+
+void QZShowWebPages::appendSharingLinks(QString &page, const QString &address) const
+{
+    const QString base = baseHrefForNetSharingAddress(address);
+    const QString gap = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
+    // From the fourth link on, each piece begins by closing an anchor.
+    const char *const links[][2] = {{"window.html", "Main"}, {"live.html", "Live"},     {"scenes.html", "Scenes"},
+                                    {"cues.html", "Cues"},   {"groups.html", "Groups"}, {"subs.html", "Subs"},
+                                    {"patch.html", "Patch"}, {"remote.jshtml", "Remote"}};
+    for (int i = 0; i < 8; ++i)
+        page += (i >= 3 ? QStringLiteral("</a>") : QString()) + gap
+                + QStringLiteral("<a href=\"%1/%2\">%3</a>")
+                      .arg(base, QLatin1String(links[i][0]), QLatin1String(links[i][1]));
+}
+
+QString QZShowWebPages::imageTagWithHref(const QString &base)
+{
+    const QString href = base + QStringLiteral("/image.jpg");
+    const QString script = QStringLiteral("<script>\n   setInterval( function () { "
+                                          "document.getElementById('main_display').src='%1?'+ new Date().getTime(); "
+                                          "} ,5000);\n</script>")
+                               .arg(href);
+    return QStringLiteral("\n%1\n<img src=\"%2\" id=\"main_display\" />").arg(script, href);
+}
+
+QString QZShowWebPages::HTMLRemoteHeader() const
+{
+    QString header = resourceText(QStringLiteral("remote_header.html"));
+    return header.replace(QLatin1String("__lastComandString__"), esc(m_doc.lastCommand()));
+}
+
+QString QZShowWebPages::filledTemplate(const QString &address) const
+{
+    QString page = resourceText(QStringLiteral("remote_template.html"));
+    page.replace(QLatin1String("__homeurl__"), QStringLiteral("http://") + address);
+    page.replace(QLatin1String("__file__"), baseHrefForNetSharingAddress(address) + QStringLiteral("/window.html"));
+    return page;
+}
+
+QString QZShowWebPages::pageStart() const
+{
+    return QStringLiteral("<html>\n<head>\n<title>") + esc(m_doc.displayName()) + QStringLiteral("</title>\n")
+           + HTMLRemoteHeader() + QStringLiteral("\n</head>\n<body>\n");
+}
+
+QString QZShowWebPages::HTMLStringForNetAddress(const QString &address) const
+{
+    const QString base = baseHrefForNetSharingAddress(address);
+    QString page = pageStart();
+    page += QStringLiteral("<form action=\"%1/window.html\" method=post>\n").arg(base);
+    page += QStringLiteral("<table><tr><td> </td><td width=100><INPUT type=submit value=\"Cue\" name=cue></td>"
+                           "<td width=100><INPUT type=submit value=\"Group\" name=group></td>"
+                           "<td width=100><INPUT type=submit value=\"Sub\" name=sub></td>"
+                           "<td width=100><INPUT type=submit value=\"Live\" name=live></td></tr>"
+                           "<tr><td colspan=6><hr></td></tr>\n<tr>");
+    const char *const parameters[][2] = {{"Intensity", "intensity"}, {"Frame", "frame"}, {"Pan", "pan"},
+                                         {"Tilt", "tilt"},           {"Iris", "iris"},   {"Beam", "beam"}};
+    for (const auto &p : parameters)
+        page += QStringLiteral("<td width=100><INPUT type=submit value=\"%1\" name=%2></td>")
+                    .arg(QLatin1String(p[0]), QLatin1String(p[1]));
+    page += QStringLiteral("</tr></table>");
+    page += imageTagWithHref(base);
+    const auto cue = m_doc.currentCueForMode(m_doc.masterDisplayMode());
+    page += QStringLiteral("<BR><table><tr><td width=100>") + esc(m_actions.cueLabel());
+    page += QStringLiteral(" <b>%1</b></td>").arg(esc(cue ? cue->numberString() : QString()));
+    page += QStringLiteral("<td width=100>Up: <b>%1</b></td>").arg(esc(cue ? cue->upString() : QString()));
+    page += QStringLiteral("<td width=100>Down: <b>%1</b></td>").arg(esc(cue ? cue->downString() : QString()));
+    if (!m_doc.liveMode())
+        page += QStringLiteral("<td width=100><INPUT type=submit value=\"prev\" name=prev></td>"
+                               "<td width=100><INPUT type=submit value=\"next\" name=next></td>");
+    page += QStringLiteral("</tr></table></form><BR>\n");
+    page += filledTemplate(address);
+    appendSharingLinks(page, address);
+    page += QStringLiteral("\n</body>\n</html>");
+    return page;
+}
+
+QString QZShowWebPages::HTMLRemoteString() const
+{
+    const QString address = m_actions.netSharingAddress();
+    QString page = pageStart() + filledTemplate(address);
+    appendSharingLinks(page, address);
+    page += QStringLiteral("\n</body>\n</html>");
+    return page;
+}
+
+QByteArray QZShowWebPages::webDisplayData() const
+{
+    const QImage image = m_actions.displayImage();
+    if (image.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    if (!writer.write(image)) {
+        CTLog::log(QStringLiteral("HTTP sharing: the display picture cannot be written: %1").arg(writer.errorString()));
+        return {};
+    }
+    return bytes;
+}
+
+void QZShowWebPages::writeMainPage(QZHTTPResponse &handle) const
+{
+    handle.setHTML(HTMLStringForNetAddress(m_actions.netSharingAddress()));
+}
+
+void QZShowWebPages::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path)
+{
+    if (endsWith(path, "window.html")) {
+        writeMainPage(handle);
+    } else if (endsWith(path, ".jshtml")) {
+        handle.setHTML(HTMLRemoteString());
+    } else if (endsWith(path, "live.html") || endsWith(path, "scenes.html")) {
+        if (m_livePages)
+            m_livePages->writeSharingDataToFileHandleForGETRequest(handle, path);
+        else
+            answerUnknown(handle);
+    } else if (endsWith(path, "image.jpg")) {
+        const QByteArray jpeg = webDisplayData();
+        if (jpeg.isEmpty()) {
+            answerUnknown(handle);
+            return;
+        }
+        handle.setStatus(200);
+        handle.setContentType(QZHTTPResponse::kJPEGContentType);
+        handle.addHeader("Cache-control", "no-store, no-cache");
+        handle.writeData(jpeg);
+    } else {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString page = path.mid(slash + 1);
+        static const char *const others[] = {"cues.html", "cues.pdf", "groups.html", "subs.html", "patch.html"};
+        for (const char *other : others) {
+            if (page == QLatin1String(other)) {
+                if (QZNetSharingDelegate *owner = m_actions.pageOwner(page))
+                    owner->writeSharingDataToFileHandleForGETRequest(handle, path);
+                break;
+            }
+        }
+        if (!handle.isAnswered())
+            answerUnknown(handle);
+    }
+}
+
+void QZShowWebPages::writeSharingDataToFileHandleForGETRequestArgs(QZHTTPResponse &handle, const QString &path,
+                                                                   const QZHTTPArgs &args)
+{
+    const auto command = args.constFind(QStringLiteral("cmdline"));
+    if (command == args.cend() || !acceptsCommandBy(path, sharingWindowTitle())) {
+        answerUnknown(handle);
+        return;
+    }
+    m_actions.interpretExternalCommandString(*command);
+    if (args.value(QStringLiteral("d")) == QLatin1String("1"))
+        writeMainPage(handle);
+    else
+        handle.setText(200, QString::fromLatin1(kCommandReceived));
+}
+
+void QZShowWebPages::writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPResponse &handle, const QString &path,
+                                                                    const QZHTTPArgs *args)
+{
+    if (endsWith(path, "live.html") || endsWith(path, "scenes.html")) {
+        if (m_livePages)
+            m_livePages->writeSharingDataToFileHandleForPOSTRequestArgs(handle, path, args);
+        else
+            answerUnknown(handle);
+        return;
+    }
+    static const char *const buttons[] = {"prev", "next",      "cue",   "group", "sub",  "live",
+                                          "intensity", "frame", "pan", "tilt",  "iris", "beam"};
+    if (args) {
+        for (auto it = args->cbegin(); it != args->cend(); ++it) {
+            const QString &key = it.key();
+            if (key == QLatin1String("docmd")) {
+                if (args->contains(QStringLiteral("cmd")))
+                    m_actions.interpretExternalCommandString(args->value(QStringLiteral("cmd")));
+            } else if (key == QLatin1String("rmtcmd")) {
+                m_actions.interpretExternalCommandString(it.value());
+                if (endsWith(path, "jshtml")) {
+                    handle.setHTML(HTMLRemoteString());
+                    return;
+                }
+            } else {
+                for (const char *button : buttons)
+                    if (key == QLatin1String(button))
+                        m_actions.performPageButton(key);
+            }
+        }
+    }
+    writeMainPage(handle);
+}
+
+} // namespace tessaline

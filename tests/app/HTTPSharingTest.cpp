@@ -1,0 +1,352 @@
+#include "commandline/CommandLineFixture.h"
+#include "remote/HTTPTestSupport.h"
+
+#include "AppTestSupport.h"
+
+#include "app/QZHTTPRouter.h"
+#include "app/QZLiveServices.h"
+#include "app/QZNetSharingService.h"
+#include "app/QZShowSharing.h"
+#include "app/TessalineAppDelegate.h"
+#include "document/QZCueDocWindowAttributes.h"
+#include "document/QZLiveScene.h"
+#include "document/QZLiveScenes.h"
+#include "foundation/CTTextConversions.h"
+#include "remote/QZHTTPResponse.h"
+#include "remote/QZNetSharingWindow.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace tessaline::test {
+namespace {
+
+// A show with its command line and live controller, shared by a running
+// application delegate whose server listens on 127.0.0.1 at a port the
+// system chooses.
+class HTTPSharingTest : public CommandLineTest
+{
+protected:
+    HTTPSharingTest()
+    {
+        prefs().removePersistentDomain();
+        QZPrefsController::registerStandardDefaults();
+        prefs().setIntegerForKey(0, QStringLiteral("net_sharing_port"));
+        prefs().setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("preferred_netsharing_ip"));
+        TessalineAppDelegate::Options options;
+        options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+        options.sharingOptions.bindAddress = QHostAddress::LocalHost;
+        options.sharingOptions.publish = false;
+        app = std::make_unique<TessalineAppDelegate>(opener, std::move(options));
+        doc.setFileURL(QStringLiteral("/shows/Show One & <Two>.tessaline"));
+        QZShowSharing::Hooks hooks;
+        hooks.displayImage = [this] { return picture; };
+        sharing = std::make_unique<QZShowSharing>(*app, doc, cl.get(), &playback->liveController(), hooks);
+    }
+    ~HTTPSharingTest() override
+    {
+        sharing.reset();
+        app.reset();
+        prefs().removePersistentDomain();
+    }
+    CTUserDefaults &prefs() { return CTUserDefaults::standardUserDefaults(); }
+    quint16 switchOn()
+    {
+        app->shareOnNetwork();
+        EXPECT_TRUE(app->liveServices().isActive(QZLiveServices::NetSharing));
+        return app->netSharing()->server() ? app->netSharing()->server()->chosenPort() : 0;
+    }
+    QString title() const { return doc.displayName(); }
+    QZHTTPResponse get(const QString &path)
+    {
+        QZHTTPResponse r;
+        app->netSharing()->router().writeSharingDataToFileHandleForGETRequest(r, path);
+        return r;
+    }
+    QZHTTPResponse getArgs(const QString &path, const QZHTTPArgs &args)
+    {
+        QZHTTPResponse r;
+        app->netSharing()->router().writeSharingDataToFileHandleForGETRequestArgs(r, path, args);
+        return r;
+    }
+    QZHTTPResponse post(const QString &path, const QZHTTPArgs &args)
+    {
+        QZHTTPResponse r;
+        app->netSharing()->router().writeSharingDataToFileHandleForPOSTRequestArgs(r, path, &args);
+        return r;
+    }
+
+    FakeOpener opener;
+    std::unique_ptr<TessalineAppDelegate> app;
+    std::unique_ptr<QZShowSharing> sharing;
+    QImage picture;
+};
+
+TEST_F(HTTPSharingTest, TheSwitchServesTheGatewayAndTheShowsPagesToCurl)
+{
+    const quint16 port = switchOn();
+    ASSERT_NE(port, 0);
+    const QString home = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    EXPECT_EQ(app->netSharingAddress(), QStringLiteral("127.0.0.1:%1").arg(port));
+
+    const CurlResult gateway = runCurl({QStringLiteral("-i"), home + u'/'});
+    ASSERT_EQ(gateway.exitCode, 0);
+    EXPECT_TRUE(gateway.out.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(gateway.out.contains("Choose a window:<BR>"));
+    // The title is encoded in the link and escaped in the text.
+    const QByteArray encoded = urlEncodeAlphanumeric(title()).toUtf8();
+    EXPECT_TRUE(gateway.out.contains("<a href=\"" + encoded + "/window.html\">Show One &amp; &lt;Two&gt;.tessaline</a>"))
+        << gateway.out.constData();
+
+    // The gateway's link, followed as a browser would, reaches the show again.
+    const CurlResult main = runCurl({QStringLiteral("-i"), home + u'/' + QString::fromUtf8(encoded) + "/window.html"});
+    EXPECT_TRUE(main.out.startsWith("HTTP/1.1 200 OK\r\n")) << main.out.left(300).constData();
+    EXPECT_TRUE(main.out.contains("<title>" + title().toHtmlEscaped().toUtf8() + "</title>"));
+    EXPECT_FALSE(main.out.contains("<Two>")) << "no show text reaches the page unescaped";
+    EXPECT_TRUE(main.out.contains("<a href=\"" + home.toUtf8() + "/" + encoded + "/remote.jshtml\">Remote</a>"));
+
+    const CurlResult missing = runCurl({QStringLiteral("-i"), home + QStringLiteral("/Other/window.html")});
+    EXPECT_TRUE(missing.out.startsWith("HTTP/1.1 404 Not Found\r\n"));
+
+    app->shareOnNetwork();
+    EXPECT_FALSE(app->liveServices().isActive(QZLiveServices::NetSharing));
+    EXPECT_NE(runCurl({home + u'/'}).exitCode, 0);
+}
+
+TEST_F(HTTPSharingTest, CommandsFromTheRemotePagesReachTheCommandLineDecodedOnce)
+{
+    switchOn();
+    const QString show = u'/' + title();
+    // By GET on the show's own pages, with the main page or a short answer.
+    QZHTTPResponse r = getArgs(show + QStringLiteral("/window.html"), {{"cmdline", "1@50"}, {"d", "1"}});
+    EXPECT_EQ(r.status(), 200);
+    EXPECT_TRUE(r.body().contains("<form action=\"")) << "the main page";
+    EXPECT_DOUBLE_EQ(level(1), 50.0);
+    doc.setLastCommand(QStringLiteral("<i>1"));
+    EXPECT_TRUE(get(show + QStringLiteral("/window.html")).body().contains("Last command: <b>&lt;i&gt;1</b>"))
+        << "the header resource, filled and escaped";
+
+    r = getArgs(show, {{"cmdline", "2@40"}});
+    EXPECT_EQ(r.body(), QZShowWebPages::kCommandReceived);
+    EXPECT_DOUBLE_EQ(level(2), 40.0);
+
+    // Not on other pages, and not without the argument.
+    r = getArgs(show + QStringLiteral("/cues.html"), {{"cmdline", "3@30"}});
+    EXPECT_EQ(r.status(), 404);
+    r = getArgs(show + QStringLiteral("/window.html"), {{"x", "1"}});
+    EXPECT_EQ(r.body(), QZShowWebPages::kUnknownRequest);
+    EXPECT_DOUBLE_EQ(level(3), 0.0);
+
+    // A plus sign the browser encoded stays a plus sign: a relative level.
+    getArgs(show, {{"cmdline", "4@50"}});
+    r = post(show + QStringLiteral("/remote.jshtml"), {{"rmtcmd", "4@+10"}});
+    EXPECT_TRUE(r.body().contains("<html>")) << "the remote page answers";
+    EXPECT_DOUBLE_EQ(level(4), 60.0);
+    r = post(show + QStringLiteral("/window.html"), {{"docmd", "1"}, {"cmd", "6@20"}});
+    EXPECT_DOUBLE_EQ(level(6), 20.0);
+}
+
+TEST_F(HTTPSharingTest, MainPageButtonsAndTheLivePage)
+{
+    switchOn();
+    const QString show = u'/' + title();
+    QZHTTPResponse r = post(show + QStringLiteral("/window.html"), {{"group", "Group"}});
+    EXPECT_EQ(doc.displayMode(), 1);
+    r = post(show + QStringLiteral("/window.html"), {{"live", "Live"}});
+    EXPECT_TRUE(doc.liveMode());
+    EXPECT_FALSE(r.body().contains("name=next")) << "no prev and next buttons in live mode";
+    r = post(show + QStringLiteral("/window.html"), {{"cue", "Cue"}});
+    EXPECT_TRUE(r.body().contains("name=next"));
+
+    // The live page's form: the next field, then GO from the remote page's button.
+    auto scene = std::make_shared<QZLiveScene>();
+    scene->setLabel(QStringLiteral("<b>Blackout</b>"));
+    doc.windowAttributes().scenes().setScenes({scene});
+    r = get(show + QStringLiteral("/live.html"));
+    EXPECT_EQ(r.status(), 200);
+    EXPECT_TRUE(r.body().contains("value=\"&lt;b&gt;Blackout&lt;/b&gt;\" name=scene1"));
+    post(show + QStringLiteral("/live.html"), {{"next", "7"}});
+    EXPECT_EQ(playback->liveController().goCueField(), QStringLiteral("7"));
+}
+
+TEST_F(HTTPSharingTest, ThePicturePageAnswersTheDisplayAsJPEG)
+{
+    switchOn();
+    const QString show = u'/' + title();
+    EXPECT_EQ(get(show + QStringLiteral("/image.jpg")).status(), 404) << "no display yet";
+    picture = QImage(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QZHTTPResponse r = get(show + QStringLiteral("/image.jpg"));
+    EXPECT_EQ(r.status(), 200);
+    EXPECT_EQ(r.contentType(), QZHTTPResponse::kJPEGContentType);
+    EXPECT_TRUE(r.toBytes().contains("Cache-control: no-store, no-cache\r\n"));
+    const QImage back = QImage::fromData(r.body(), "JPEG");
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), QSize(64, 32));
+    EXPECT_GT(qRed(back.pixel(10, 10)), 200);
+    EXPECT_EQ(get(show + QStringLiteral("/other.txt")).body(), QZShowWebPages::kUnknownRequest);
+}
+
+// Debian's chromium, headless, kept to loopback: no proxy, every other host
+// unresolvable, no background traffic, a profile of its own. Answers its
+// standard output (the DOM with --dump-dom).
+QByteArray runChromium(const QStringList &args)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        return {};
+    QTemporaryDir profile;
+    QProcess browser;
+    browser.start(chromium, QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                        QStringLiteral("--disable-gpu"),
+                                        QStringLiteral("--user-data-dir=") + profile.path(),
+                                        QStringLiteral("--no-proxy-server"),
+                                        QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"),
+                                        QStringLiteral("--disable-background-networking"),
+                                        QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                                        QStringLiteral("--no-first-run"), QStringLiteral("--disable-dev-shm-usage")}
+                                + args);
+    // The server answers on this thread while the browser runs.
+    waitFor([&] { return browser.state() == QProcess::NotRunning; }, 90000);
+    if (browser.state() != QProcess::NotRunning) {
+        browser.kill();
+        browser.waitForFinished(5000);
+    }
+    return browser.readAllStandardOutput();
+}
+
+// A page that opens the remote page in a frame and presses its GO button, as a
+// person would.
+struct PressingWindow : QZNetSharingWindow
+{
+    explicit PressingWindow(QString show) : remote(std::move(show)) {}
+    QString sharingWindowTitle() const override { return QStringLiteral("press"); }
+    void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &) override
+    {
+        handle.setHTML(QStringLiteral("<html><body><iframe id=\"f\" src=\"/%1/remote.jshtml\"></iframe><script>"
+                                      "document.getElementById('f').onload = function () {"
+                                      " this.contentDocument.getElementById('go_button').click(); };"
+                                      "</script></body></html>")
+                           .arg(urlEncodeAlphanumeric(remote)));
+    }
+    QString remote;
+};
+
+TEST_F(HTTPSharingTest, ChromiumLoadsTheRemotePageWhoseGoButtonReachesTheLiveController)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
+    const quint16 port = switchOn();
+    const QString home = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    const QString show = urlEncodeAlphanumeric(title());
+
+    const QByteArray dom = runChromium({QStringLiteral("--dump-dom"), home + show + QStringLiteral("/remote.jshtml")});
+    EXPECT_TRUE(dom.contains("id=\"go_button\"")) << dom.left(400).constData();
+    EXPECT_TRUE(dom.contains("/remote.jshtml\">Remote</a>"));
+
+    // Something to go to: cue 1 with a level, next in the live cue.
+    doc.cues()->cueForNumberStringCreateChannelsSetup(QStringLiteral("1"), true, doc.channelsSetup().get());
+    playback->setLiveCueNextCue(doc.cues()->existingCueForCueNumber(1));
+    const QString before = playback->liveController().runningCueLabel();
+    PressingWindow pressing(title());
+    app->addSharingWindow(&pressing);
+    runChromium({QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                 home + QStringLiteral("press/page.html")});
+    EXPECT_TRUE(waitFor([&] { return playback->liveController().runningCueLabel() == QLatin1String("Running:"); }))
+        << "before: " << before.toStdString();
+    app->removeSharingWindow(&pressing);
+
+    // The picture page shows the display's JPEG.
+    picture = QImage(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QTemporaryDir shots;
+    const QString shot = shots.filePath(QStringLiteral("picture.png"));
+    runChromium({QStringLiteral("--screenshot=") + shot, QStringLiteral("--window-size=300,200"),
+                 home + show + QStringLiteral("/image.jpg")});
+    const QImage seen(shot);
+    ASSERT_FALSE(seen.isNull()) << "no screenshot";
+    bool red = false;
+    for (int y = 0; y < seen.height() && !red; y += 4)
+        for (int x = 0; x < seen.width() && !red; x += 4) {
+            const QRgb p = seen.pixel(x, y);
+            red = qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+        }
+    EXPECT_TRUE(red) << "the picture is on the page";
+}
+
+// A window standing in for another page owner, for the router's rules.
+struct TitledWindow : QZNetSharingWindow
+{
+    explicit TitledWindow(QString t) : title(std::move(t)) {}
+    QString sharingWindowTitle() const override { return title; }
+    bool respondsTo(Operation o) const override { return o != Operation::PUT || takesPut; }
+    void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path) override
+    {
+        handle.setHTML(title + u'|' + path);
+    }
+    void writeSharingDataToFileHandleForGETRequestArgs(QZHTTPResponse &handle, const QString &path,
+                                                       const QZHTTPArgs &) override
+    {
+        handle.setHTML(title + QStringLiteral("|args|") + path);
+    }
+    void writeSharingDataToFileHandleForPUTRequestDataString(QZHTTPResponse &handle, const QString &,
+                                                             const QString &data) override
+    {
+        handle.setHTML(title + QStringLiteral("|put|") + data);
+    }
+    QString title;
+    bool takesPut = false;
+};
+
+TEST(HTTPRouter, PathsNameTheWindowWhoseTitleIsFollowedByASlash)
+{
+    TitledWindow show(QStringLiteral("Show")), show2(QStringLiteral("Show 2")), percent(QStringLiteral("100% Cues"));
+    show2.takesPut = true;
+    QZHTTPRouter router([&] { return std::vector<QZNetSharingWindow *>{&show, &show2, &percent}; },
+                        [] { return QStringLiteral("host:1"); });
+    struct Case
+    {
+        const char *path;
+        QZNetSharingDelegate::Operation op;
+        QByteArray body; // expected
+        int status;
+    };
+    using Op = QZNetSharingDelegate::Operation;
+    const Case cases[] = {
+        {"/Show 2/window.html", Op::GET, "Show 2|/Show 2/window.html", 200},
+        {"/Show/window.html", Op::GET, "Show|/Show/window.html", 200},
+        {"/100% Cues/cues.html", Op::GET, "100% Cues|/100% Cues/cues.html", 200}, // not decoded a second time
+        {"/Show", Op::GET, QZNetSharingController::kNotFound, 404},
+        {"/Showing/window.html", Op::GET, QZNetSharingController::kNotFound, 404},
+        {"/Show.html", Op::GETArgs, "Show|args|/Show.html", 200},
+        // A page below the title keeps the remote page's commands working.
+        {"/Show/window.html", Op::GETArgs, "Show|args|/Show/window.html", 200},
+        {"/Nobody/x", Op::POST, QZNetSharingController::kBadRequest, 400},
+        {"/", Op::PUT, QZNetSharingController::kBadRequest, 400},
+        {"/Show 2/notes", Op::PUT, "Show 2|put|data", 200},
+        {"/Show/notes", Op::PUT, QZNetSharingController::kBadRequest, 400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        QZHTTPResponse r;
+        const QString path = QString::fromUtf8(c.path);
+        switch (c.op) {
+        case Op::GET: router.writeSharingDataToFileHandleForGETRequest(r, path); break;
+        case Op::GETArgs: router.writeSharingDataToFileHandleForGETRequestArgs(r, path, {{"a", "1"}}); break;
+        case Op::POST: router.writeSharingDataToFileHandleForPOSTRequestArgs(r, path, nullptr); break;
+        case Op::PUT: router.writeSharingDataToFileHandleForPUTRequestDataString(r, path, QStringLiteral("data")); break;
+        }
+        EXPECT_EQ(r.status(), c.status);
+        EXPECT_EQ(r.body(), c.body);
+    }
+    QZHTTPResponse gateway;
+    router.writeSharingDataToFileHandleForPOSTRequestArgs(gateway, QStringLiteral("/"), nullptr);
+    EXPECT_TRUE(gateway.body().startsWith("<html><head><title>QZ HTTP</title></head><body><h2>Choose a window:<BR>"));
+    EXPECT_TRUE(gateway.body().contains("<a href=\"Show%202\">Show 2</a><BR>"));
+    EXPECT_TRUE(gateway.body().contains("<a href=\"100%25%20Cues\">100% Cues</a><BR>"));
+}
+
+} // namespace
+} // namespace tessaline::test

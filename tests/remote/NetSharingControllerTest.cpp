@@ -1,0 +1,256 @@
+#include "HTTPTestSupport.h"
+
+#include "foundation/AlertPresenter.h"
+#include "platform/CTUserDefaults.h"
+#include "remote/QZHTTPResponse.h"
+#include "remote/QZNetSharingController.h"
+#include "remote/QZNetSharingDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace tessaline::test {
+namespace {
+
+struct Call
+{
+    QString operation;
+    QString path;
+    QZHTTPArgs args;
+    QString data;
+};
+
+struct RecordingDelegate : QZNetSharingDelegate
+{
+    bool respondsTo(Operation) const override { return true; }
+    void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path) override
+    {
+        calls.push_back({QStringLiteral("GET"), path, {}, {}});
+        if (path != QLatin1String("/missing"))
+            handle.setHTML(QStringLiteral("<p>page of ") + path + QStringLiteral("</p>"));
+    }
+    void writeSharingDataToFileHandleForGETRequestArgs(QZHTTPResponse &handle, const QString &path,
+                                                       const QZHTTPArgs &args) override
+    {
+        calls.push_back({QStringLiteral("GETArgs"), path, args, {}});
+        handle.setHTML(QStringLiteral("args"));
+    }
+    void writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPResponse &handle, const QString &path,
+                                                        const QZHTTPArgs *args) override
+    {
+        calls.push_back({args ? QStringLiteral("POST") : QStringLiteral("POST nil"), path, args ? *args : QZHTTPArgs(), {}});
+        handle.setHTML(QStringLiteral("posted"));
+    }
+    void writeSharingDataToFileHandleForPUTRequestDataString(QZHTTPResponse &handle, const QString &name,
+                                                             const QString &data) override
+    {
+        calls.push_back({QStringLiteral("PUT"), name, {}, data});
+        handle.setHTML(QStringLiteral("stored"));
+    }
+    std::vector<Call> calls;
+};
+
+struct RecordingAlerts : AlertPresenter
+{
+    int runModal(const AlertRequest &request) override
+    {
+        asked << request.messageText;
+        return 0;
+    }
+    QStringList asked;
+};
+
+class NetSharingControllerTest : public ::testing::Test
+{
+protected:
+    NetSharingControllerTest()
+    {
+        options.bindAddress = QHostAddress::LocalHost;
+        options.publish = false;
+        options.requestTimeout = std::chrono::milliseconds(3000);
+        CTUserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("127.0.0.1"),
+                                                               QStringLiteral("preferred_netsharing_ip"));
+    }
+    ~NetSharingControllerTest() override
+    {
+        CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("preferred_netsharing_ip"));
+    }
+    QZNetSharingController &start()
+    {
+        server = std::make_unique<QZNetSharingController>(&delegate, 0, options);
+        EXPECT_TRUE(server->beginNetSharing());
+        return *server;
+    }
+    QString url(const char *path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server->chosenPort()).arg(QLatin1String(path));
+    }
+
+    RecordingDelegate delegate;
+    QZNetSharingController::Options options;
+    std::unique_ptr<QZNetSharingController> server;
+};
+
+TEST_F(NetSharingControllerTest, CurlGetsStatusLinesHeadersAndTheDelegatesAnswer)
+{
+    start();
+    ASSERT_NE(server->chosenPort(), 0) << "port 0 lets the system choose";
+    EXPECT_EQ(server->internetAddressPortString(), QStringLiteral("127.0.0.1:%1").arg(server->chosenPort()));
+    EXPECT_EQ(server->serviceName(), QStringLiteral("QZHTTP 127.0.0.1:%1").arg(server->chosenPort()));
+
+    const CurlResult page = runCurl({QStringLiteral("-i"), url("/Show%20One/window.html")});
+    ASSERT_EQ(page.exitCode, 0);
+    EXPECT_TRUE(page.out.startsWith("HTTP/1.1 200 OK\r\n")) << page.out.constData();
+    EXPECT_TRUE(page.out.contains("Content-Type: text/html; charset=UTF-8\r\n"));
+    const QByteArray body = "<p>page of /Show One/window.html</p>";
+    EXPECT_TRUE(page.out.contains("Content-Length: " + QByteArray::number(body.size()) + "\r\n"));
+    EXPECT_TRUE(page.out.endsWith("\r\n\r\n" + body));
+
+    struct Case
+    {
+        QStringList args;
+        QByteArray statusLine;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("-X"), QStringLiteral("DELETE"), url("/x")}, "HTTP/1.1 405 Method Not Allowed"},
+        {{url("/missing")}, "HTTP/1.1 404 Not Found"},
+        {{url("/Show/window.html?cmdline=1%2B2&d=1")}, "HTTP/1.1 200 OK"},
+        {{QStringLiteral("-d"), QStringLiteral("go=1&x"), url("/Show/window.html")}, "HTTP/1.1 200 OK"},
+        {{QStringLiteral("-F"), QStringLiteral("cmd=1 thru 5"), QStringLiteral("-F"), QStringLiteral("go=Go"),
+          url("/Show/window.html")},
+         "HTTP/1.1 200 OK"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CurlResult r = runCurl(QStringList{QStringLiteral("-i")} + c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.startsWith(c.statusLine + "\r\n")) << r.out.constData();
+        EXPECT_TRUE(r.out.contains("Content-Length: "));
+    }
+    ASSERT_EQ(delegate.calls.size(), 5u);
+    EXPECT_EQ(delegate.calls[2].operation, QStringLiteral("GETArgs"));
+    EXPECT_EQ(delegate.calls[2].args, (QZHTTPArgs{{"cmdline", "1+2"}, {"d", "1"}}));
+    EXPECT_EQ(delegate.calls[3].operation, QStringLiteral("POST"));
+    EXPECT_EQ(delegate.calls[3].args, (QZHTTPArgs{{"go", "1"}}));
+    EXPECT_EQ(delegate.calls[4].args, (QZHTTPArgs{{"cmd", "1 thru 5"}, {"go", "Go"}}));
+}
+
+TEST_F(NetSharingControllerTest, ARequestWrittenOneByteAtATimeIsAnswered)
+{
+    start();
+    RawClient client(server->chosenPort());
+    const QByteArray request = "GET /Show/window.html HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: bytewise\r\n\r\n";
+    for (const char c : request)
+        client.send(QByteArray(1, c));
+    const QByteArray answer = client.readToClose();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.constData();
+    ASSERT_EQ(delegate.calls.size(), 1u);
+    EXPECT_EQ(delegate.calls[0].path, QStringLiteral("/Show/window.html"));
+}
+
+TEST_F(NetSharingControllerTest, AHugePutIsRefusedBeforeItsBodyIsSent)
+{
+    start();
+    // Only the head goes out; the answer must come without the 100 MB.
+    RawClient client(server->chosenPort());
+    client.send("PUT /Show HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 104857600\r\n\r\n");
+    const QByteArray answer = client.readToClose();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 413 ")) << answer.constData();
+    EXPECT_TRUE(delegate.calls.empty());
+
+    // curl uploading a (sparse) 100 MB file is stopped early as well.
+    QTemporaryDir dir;
+    QFile big(dir.filePath(QStringLiteral("big")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(100 * 1024 * 1024));
+    big.close();
+    const CurlResult r = runCurl({QStringLiteral("-i"), QStringLiteral("-H"), QStringLiteral("Expect:"),
+                                  QStringLiteral("-T"), big.fileName(), url("/Show")});
+    EXPECT_TRUE(r.out.startsWith("HTTP/1.1 413 ")) << r.exitCode << " " << r.out.left(200).constData();
+}
+
+TEST_F(NetSharingControllerTest, IdleConnectionsDoNotHoldUpOthersAndAreClosedAfterTheTimeout)
+{
+    options.requestTimeout = std::chrono::milliseconds(1500);
+    start();
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 100; ++i)
+        idle.push_back(std::make_unique<RawClient>(server->chosenPort()));
+    RawClient halfway(server->chosenPort());
+    halfway.send("GET /Show/window.html HTTP/1.1\r\nHost: 127");
+    ASSERT_TRUE(waitFor([&] { return server->numberOfConnections() == 101; }));
+
+    const CurlResult r = runCurl({QStringLiteral("-i"), url("/Show/window.html")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("HTTP/1.1 200 OK\r\n"));
+
+    // The silent ones are closed; the one that began hears why.
+    EXPECT_TRUE(halfway.readToClose(10000).startsWith("HTTP/1.1 408 "));
+    for (auto &client : idle)
+        EXPECT_TRUE(client->closedByServer(10000));
+    EXPECT_TRUE(waitFor([&] { return server->numberOfConnections() == 0; }));
+}
+
+TEST_F(NetSharingControllerTest, PushedTextReachesTheDelegateWithoutItsMarker)
+{
+    start();
+    const CurlResult r = runCurl({QStringLiteral("-i"), QStringLiteral("-X"), QStringLiteral("PUT"),
+                                  QStringLiteral("--data-binary"),
+                                  QStringLiteral("PUT Show One\r\nline 1\nline\t2\x01\\ENDDATA\\"), url("/x")});
+    EXPECT_TRUE(r.out.startsWith("HTTP/1.1 200 OK\r\n")) << r.out.constData();
+    ASSERT_EQ(delegate.calls.size(), 1u);
+    EXPECT_EQ(delegate.calls[0].path, QStringLiteral("Show One"));
+    EXPECT_EQ(delegate.calls[0].data, QStringLiteral("line 1\nline\t2"));
+
+    // A raw push without a length ends at the marker, split over two writes.
+    RawClient raw(server->chosenPort());
+    raw.send("PUT /x HTTP/1.1\r\n\r\nPUT Notes\nfirst");
+    raw.send(" second\\ENDDATA\\");
+    EXPECT_TRUE(raw.readToClose().startsWith("HTTP/1.1 200 OK\r\n"));
+    ASSERT_EQ(delegate.calls.size(), 2u);
+    EXPECT_EQ(delegate.calls[1].data, QStringLiteral("first second"));
+
+    const CurlResult bad = runCurl({QStringLiteral("-i"), QStringLiteral("-X"), QStringLiteral("PUT"),
+                                    QStringLiteral("--data-binary"), QStringLiteral("no name\\ENDDATA\\"), url("/x")});
+    EXPECT_TRUE(bad.out.startsWith("HTTP/1.1 400 ")) << bad.out.constData();
+    EXPECT_TRUE(bad.out.endsWith(QZNetSharingController::kBadRequest));
+}
+
+TEST_F(NetSharingControllerTest, MalformedRequestsGetAStatusAndNoPeerRaisesAnAlert)
+{
+    auto alerts = std::make_shared<RecordingAlerts>();
+    AlertPresenter::setCurrent(alerts);
+    start();
+    for (const QByteArray &bytes : {QByteArray("GET\r\n\r\n"), QByteArray("\r\n\r\n"), QByteArray("GET / HTTP/1.1\r\nX\r\n\r\n"),
+                                    QByteArray("PUT /x HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde")}) {
+        RawClient client(server->chosenPort());
+        client.send(bytes);
+        const QByteArray answer = client.readToClose();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << bytes.constData() << " -> " << answer.constData();
+    }
+    drainEvents();
+    EXPECT_TRUE(alerts->asked.isEmpty()) << alerts->asked.join(u',').toStdString();
+    AlertPresenter::setCurrent(nullptr);
+}
+
+TEST_F(NetSharingControllerTest, WithoutAvahiTheServerStillServesAndEndingClosesThePort)
+{
+    options.publish = true;
+    options.avahiLibrary = "libtessaline-no-such-avahi.so";
+    start();
+    EXPECT_FALSE(server->netServiceIsRunning());
+    const quint16 port = server->chosenPort();
+    EXPECT_EQ(runCurl({QStringLiteral("-i"), url("/a")}).exitCode, 0);
+
+    QZNetSharingController second(&delegate, port, options);
+    EXPECT_FALSE(second.beginNetSharing()) << "the port is taken";
+    server->endNetSharing();
+    EXPECT_FALSE(server->isListening());
+    EXPECT_NE(runCurl({url("/a")}).exitCode, 0) << "nothing listens any more";
+}
+
+} // namespace
+} // namespace tessaline::test
