@@ -185,6 +185,15 @@ public:
     {
         m_cueDisplayNeedsSimpleUpdate = std::move(handler);
     }
+    // "display_needs_update": every open show refreshes all it shows once the
+    // main thread is idle; posts before then collapse into one (any thread).
+    static constexpr const char *kDisplayNeedsUpdateNotification = "display_needs_update";
+    void postDisplayNeedsUpdate();
+    // Main thread: the windows refresh their controls (the handler the
+    // window layer sets), a full channel display refresh is requested and the
+    // output loop woken.
+    void updateDisplay();
+    void setUpdateDisplayHandler(std::function<void()> handler) { m_updateDisplay = std::move(handler); }
     // Undo and redo refresh once per undo group: an undoable edit calls
     // updateDisplayForUndo before its first change and updateDisplayNowForRedo
     // after its last, in the same group. Each hook registers itself again
@@ -412,6 +421,7 @@ private:
     std::function<void()> m_cueDisplayNeedsUpdate;
     std::function<void()> m_cueDisplayNeedsSimpleUpdate;
     std::function<void()> m_undoRefresh;
+    std::function<void()> m_updateDisplay;
     bool m_altpatch = false;
     QString m_altProfilesString;
     const QZDocumentWindowState *m_windowState = nullptr;

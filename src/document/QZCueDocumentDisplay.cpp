@@ -4,6 +4,7 @@
 #include "document/QZCueDocument.h"
 
 #include "document/QZDisplayConfigManager.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
 
 namespace tessaline {
@@ -34,6 +35,24 @@ void QZCueDocument::cueDisplayNeedsSimpleUpdate()
 {
     if (m_cueDisplayNeedsSimpleUpdate && !isReverting())
         m_cueDisplayNeedsSimpleUpdate();
+}
+
+void QZCueDocument::postDisplayNeedsUpdate()
+{
+    CTNotification notification;
+    notification.name = QString::fromLatin1(kDisplayNeedsUpdateNotification);
+    notification.object = this;
+    CTNotificationCenter::defaultCenter().enqueueWhenIdle(std::move(notification), CTNotificationCenter::CoalesceOnName);
+}
+
+void QZCueDocument::updateDisplay()
+{
+    if (m_updateDisplay)
+        m_updateDisplay();
+    if (currentCueForMode(m_display_mode))
+        cueDisplayNeedsUpdate();
+    if (m_outputNeedsUpdate)
+        m_outputNeedsUpdate();
 }
 
 void QZCueDocument::updateDisplayForUndo()

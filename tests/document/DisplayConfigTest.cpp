@@ -3,8 +3,11 @@
 #include "document/QZDisplayConfigManager.h"
 #include "document/QZDisplayLabel.h"
 #include "document/QZDisplayLine.h"
+#include "cues/QZCueList.h"
 #include "patch/QZColorEntry.h"
 #include "platform/CTUserDefaults.h"
+
+#include "common/WaitFor.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -438,6 +441,32 @@ TEST_F(DisplayConfigTest, ShowFileKeepsTheConfigurations)
     EXPECT_EQ(old.currentDisplayConfig()->levelDisplayMode(), QZDisplayConfig::kHexLevels);
     EXPECT_TRUE(old.currentDisplayConfig()->liveModePreview());
     EXPECT_TRUE(old.currentDisplayConfig()->hideUnpatchedChannels());
+}
+
+// Posts made before the main thread goes idle collapse: every open show
+// refreshes once.
+TEST(DisplayNeedsUpdate, PostsBeforeIdleRefreshEveryShowOnce)
+{
+    QZCueDocument first;
+    QZCueDocument second;
+    int firstUpdates = 0;
+    int secondUpdates = 0;
+    int requests = 0;
+    first.setUpdateDisplayHandler([&] { ++firstUpdates; });
+    second.setUpdateDisplayHandler([&] { ++secondUpdates; });
+    first.setCueDisplayNeedsUpdateHandler([&] { ++requests; });
+    first.cues()->cueForCueNumberCreateChannelsSetup(1, true, first.channelsSetup().get());
+    first.setCurrentQZCue(nullptr);
+    ASSERT_TRUE(first.currentQZCue());
+    first.postDisplayNeedsUpdate();
+    second.postDisplayNeedsUpdate();
+    first.postDisplayNeedsUpdate();
+    EXPECT_EQ(firstUpdates, 0);
+    EXPECT_TRUE(waitFor([&] { return firstUpdates > 0 && secondUpdates > 0; }));
+    drainEvents();
+    EXPECT_EQ(firstUpdates, 1);
+    EXPECT_EQ(secondUpdates, 1);
+    EXPECT_EQ(requests, 1); // the show with a current cue asks for its channel display
 }
 
 } // namespace
