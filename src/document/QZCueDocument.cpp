@@ -26,6 +26,8 @@ QZCueDocument::QZCueDocument()
             if (const auto *text = notification.payloadAs<QString>())
                 patchHilitedTo(*text);
         });
+    CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kDisplayNeedsUpdateNotification),
+                                                      nullptr, [this](const CTNotification &) { updateDisplay(); });
 }
 
 QZCueDocument::~QZCueDocument()
