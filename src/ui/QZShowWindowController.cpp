@@ -1,5 +1,6 @@
 #include "ui/QZShowWindowController.h"
 
+#include "commandline/QZCommandLineController.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
 #include "platform/CTNotificationCenter.h"
@@ -7,11 +8,19 @@
 #include "playback/QZDocumentPlayback.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueDocumentAuxWindow.h"
+#include "ui/QZCueView.h"
 
 #include <QLineEdit>
 #include <QTimer>
 
 namespace tessaline {
+
+namespace {
+
+// The channel display follows fades and edits at most ten times a second.
+constexpr int kRefreshIntervalMs = 100;
+
+} // namespace
 
 QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> document,
                                                std::function<void(QZShowWindowController &)> didClose)
@@ -23,7 +32,13 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     // channels), then its playback joins the output loop.
     m_document->windowControllerDidLoadNib();
     m_playback = std::make_unique<QZDocumentPlayback>(*m_document);
+    m_commandLine = std::make_unique<QZCommandLineController>(*m_document, m_playback.get());
+    m_commandLine->setView(m_mainWindow.get());
+    m_mainWindow->setCueView(new QZCueView(*m_document, m_playback.get(), *m_commandLine));
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
+    m_refreshTimer.setInterval(kRefreshIntervalMs);
+    QObject::connect(&m_refreshTimer, &QTimer::timeout, [this] { updateCueDisplay(); });
+    m_refreshTimer.start();
     updateTitle();
 }
 
@@ -31,8 +46,32 @@ QZShowWindowController::~QZShowWindowController()
 {
     m_mainWindow->setWillCloseHandler(nullptr);
     m_auxWindows.clear();
+    detachWindow();
     m_playback.reset();
     CTNotificationCenter::defaultCenter().removeObserver(m_document.get());
+}
+
+QZCueView *QZShowWindowController::cueView() const
+{
+    return m_mainWindow->cueView();
+}
+
+void QZShowWindowController::updateCueDisplay()
+{
+    if (m_closing)
+        return;
+    if (QZCueView *view = cueView())
+        view->refreshDisplay();
+}
+
+void QZShowWindowController::detachWindow()
+{
+    m_refreshTimer.stop();
+    if (QZCueView *view = cueView())
+        view->detach();
+    if (m_commandLine)
+        m_commandLine->setView(nullptr);
+    m_commandLine.reset();
 }
 
 void QZShowWindowController::updateTitle()
@@ -44,7 +83,9 @@ void QZShowWindowController::showWindow()
 {
     m_mainWindow->show();
     m_mainWindow->raise();
-    m_mainWindow->commandField()->setFocus();
+    updateCueDisplay();
+    if (QZCueView *view = cueView())
+        view->setFocus();
 }
 
 bool QZShowWindowController::saveDocument()
@@ -82,6 +123,7 @@ void QZShowWindowController::windowWillClose()
     for (auto &[name, window] : m_auxWindows)
         window->close();
     // The show leaves the output loop: its fade stops and its buffer is removed.
+    detachWindow();
     m_playback.reset();
     CTNotificationCenter::defaultCenter().removeObserver(m_document.get());
     if (m_didClose) {

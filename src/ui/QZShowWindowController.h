@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -9,7 +10,9 @@
 
 namespace tessaline {
 
+class QZCommandLineController;
 class QZConsoleMainWindow;
+class QZCueView;
 class QZCueDocument;
 class QZCueDocumentAuxWindow;
 class QZDocumentPlayback;
@@ -33,6 +36,12 @@ public:
     QZCueDocument &document() const { return *m_document; }
     QZDocumentPlayback *playback() const { return m_playback.get(); }
     QZConsoleMainWindow *mainWindow() const { return m_mainWindow.get(); }
+    // The show's command line (none once the window has closed).
+    QZCommandLineController *commandLine() const { return m_commandLine.get(); }
+    QZCueView *cueView() const;
+    // The full refresh of the channel display; a timer runs it while the
+    // window is open.
+    void updateCueDisplay();
     bool isClosing() const { return m_closing; }
 
     void showWindow();
@@ -48,10 +57,14 @@ public:
 
 private:
     void updateTitle();
+    // The window stops using the command line and playback.
+    void detachWindow();
 
     std::unique_ptr<QZCueDocument> m_document;
     std::unique_ptr<QZDocumentPlayback> m_playback;
+    std::unique_ptr<QZCommandLineController> m_commandLine;
     std::unique_ptr<QZConsoleMainWindow> m_mainWindow;
+    QTimer m_refreshTimer;
     std::map<QString, std::unique_ptr<QZCueDocumentAuxWindow>> m_auxWindows;
     std::function<void(QZShowWindowController &)> m_didClose;
     bool m_closing = false;
