@@ -260,7 +260,7 @@ std::vector<QZChannelBoxAppearance> QZChannelDisplay::appearances(const QZChanne
     std::vector<QZChannelBoxAppearance> looks;
     looks.reserve(m_channelBoxes.size());
     for (const QZChannelBox &box : m_channelBoxes)
-        looks.push_back(box.appearanceWithContext(context));
+        looks.push_back(channelBoxAppearance(box, context));
     return looks;
 }
 
@@ -320,9 +320,9 @@ void QZChannelDisplay::drawBox(QPainter &painter, const QZChannelBox &box, const
     double px = 0;
     double py = 0;
     switch (box.alignment()) {
-    case QZChannelBox::kLeft: px = f.x() + 1; py = f.y() + 16; break;
-    case QZChannelBox::kRight: px = f.x() + f.width() - textWidth; py = f.y() + 16; break;
-    case QZChannelBox::kCentred: px = f.x() + f.width() / 2 - textWidth / 2; py = f.y() + 16; break;
+    case QZChannelBox::kAlignLeft: px = f.x() + 1; py = f.y() + 16; break;
+    case QZChannelBox::kAlignRight: px = f.x() + f.width() - textWidth; py = f.y() + 16; break;
+    case QZChannelBox::kAlignCentre: px = f.x() + f.width() / 2 - textWidth / 2; py = f.y() + 16; break;
     default: break;
     }
     drawText(painter, look.number, px, py, look.numberAttributes, look.underline);

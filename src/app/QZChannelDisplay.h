@@ -2,6 +2,7 @@
 
 #include "app/QZChannelDisplayOptions.h"
 #include "document/QZChannelBox.h"
+#include "document/QZChannelBoxContext.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,6 +1,7 @@
 #include "cues/QZCue.h"
 #include "document/ChannelDisplayQueries.h"
 #include "document/QZChannelBox.h"
+#include "document/QZChannelBoxContext.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/CTUserDefaults.h"
@@ -27,7 +28,7 @@ protected:
     std::shared_ptr<QZCue> cue() { return std::make_shared<QZCue>(&doc, doc.channelsSetup().get()); }
     QZChannelBoxAppearance look(qint64 channel) const
     {
-        return QZChannelBox(channel, QRectF(0, 0, 28, 35)).appearanceWithContext(context);
+        return channelBoxAppearance(QZChannelBox(channel, QRectF(0, 0, 28, 35)), context);
     }
     void live(double masterLevel)
     {
@@ -151,7 +152,7 @@ TEST(ChannelBox, ShortNamesDropTheFirstDigitInThreeOfEveryFiveColumns)
 TEST(ChannelBox, AStoredBoxReadsBackAsWritten)
 {
     QZChannelBox box(42, QRectF(14.5, 120, 29, 35));
-    box.setAlignment(QZChannelBox::kCentred);
+    box.setAlignment(QZChannelBox::kAlignCentre);
     box.setShortName(true);
     const auto element = box.xmlobject();
     QStringList names;
@@ -161,7 +162,7 @@ TEST(ChannelBox, AStoredBoxReadsBackAsWritten)
     const QZChannelBox read(*element);
     EXPECT_EQ(read.frame(), box.frame());
     EXPECT_EQ(read.channel(), 42);
-    EXPECT_EQ(read.alignment(), QZChannelBox::kCentred);
+    EXPECT_EQ(read.alignment(), QZChannelBox::kAlignCentre);
     EXPECT_FALSE(read.shortName()) << "the short name is worked out by the layout";
     EXPECT_EQ(read.xmlobject()->xmlString(), element->xmlString());
 }
