@@ -36,8 +36,16 @@ TEST(Application, StartsWithAShowWindowAndClosingItQuits)
         ASSERT_EQ(tessaline.shows().numberOfOpenDocuments(), 1);
         QZConsoleMainWindow *window = tessaline.shows().showAt(0)->mainWindow();
         sawWindow = QTest::qWaitForWindowExposed(window) && window->commandField()->isVisible();
-        if (const QString shot = qEnvironmentVariable("TESSALINE_SCREENSHOT"); !shot.isEmpty())
+        if (const QString shot = qEnvironmentVariable("TESSALINE_SCREENSHOT"); !shot.isEmpty()) {
+            // The picture shows levels typed in the window.
+            QTest::keyClicks(window->commandField(), QStringLiteral("1>10@50"));
+            QTest::keyClick(window->commandField(), Qt::Key_Return);
+            QTest::keyClicks(window->commandField(), QStringLiteral("15>18@75"));
+            QTest::keyClick(window->commandField(), Qt::Key_Return);
+            QTest::keyClicks(window->commandField(), QStringLiteral("21>24"));
+            tessaline.shows().showAt(0)->updateCueDisplay();
             window->grab().save(shot);
+        }
         window->close();
     });
     EXPECT_EQ(tessaline.run(), 0);
