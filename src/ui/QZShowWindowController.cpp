@@ -1,5 +1,7 @@
 #include "ui/QZShowWindowController.h"
 
+#include "app/QZDisplayModes.h"
+#include "app/QZToolbarState.h"
 #include "commandline/QZCommandLineController.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
@@ -9,9 +11,12 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueDocumentAuxWindow.h"
 #include "ui/QZCueView.h"
+#include "ui/QZShowWindowMenus.h"
 
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 
 namespace tessaline {
 
@@ -35,6 +40,15 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     m_commandLine = std::make_unique<QZCommandLineController>(*m_document, m_playback.get());
     m_commandLine->setView(m_mainWindow.get());
     m_mainWindow->setCueView(new QZCueView(*m_document, m_playback.get(), *m_commandLine));
+    m_editActions = std::make_unique<QZEditActions>(*m_commandLine);
+    m_modes = std::make_unique<QZDisplayModes>(*m_document, *m_commandLine);
+    m_modes->setUpdateDisplayHandler([this] { updateDisplay(); });
+    QZShowWindowMenus::addShowMenus(*m_mainWindow->menuBar(), *this);
+    QToolBar *toolbar = m_mainWindow->addToolBar(QStringLiteral("Toolbar"));
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+    QZShowWindowMenus::addModeSelector(*toolbar, *this);
+    updateDisplay();
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
     m_refreshTimer.setInterval(kRefreshIntervalMs);
     QObject::connect(&m_refreshTimer, &QTimer::timeout, [this] { updateCueDisplay(); });
@@ -64,9 +78,43 @@ void QZShowWindowController::updateCueDisplay()
         view->refreshDisplay();
 }
 
+void QZShowWindowController::updateDisplay()
+{
+    if (m_closing || !m_modes)
+        return;
+    if (m_modeSelector)
+        m_modeSelector(m_modes->menuState().selectorColumn);
+    if (QZCueView *view = cueView())
+        view->findFrameSize();
+    updateCueDisplay();
+}
+
+bool QZShowWindowController::editActionEnabled(QZEditActions::Action action) const
+{
+    return m_editActions && m_editActions->isEnabled(action);
+}
+
+void QZShowWindowController::performEditAction(QZEditActions::Action action)
+{
+    if (m_editActions && m_editActions->perform(action))
+        updateDisplay();
+}
+
+void QZShowWindowController::installServiceButtons(TessalineAppDelegate &delegate)
+{
+    if (m_toolbarState || m_closing)
+        return;
+    m_toolbarState = std::make_unique<QZToolbarState>(delegate, *m_document);
+    if (auto *toolbar = m_mainWindow->findChild<QToolBar *>(QStringLiteral("toolbar")))
+        QZShowWindowMenus::addServiceButtons(*toolbar, *m_toolbarState);
+}
+
 void QZShowWindowController::detachWindow()
 {
     m_refreshTimer.stop();
+    m_toolbarState.reset();
+    m_modes.reset();
+    m_editActions.reset();
     if (QZCueView *view = cueView())
         view->detach();
     if (m_commandLine)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "commandline/QZEditActions.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +13,10 @@
 namespace tessaline {
 
 class QZCommandLineController;
+class QZDisplayModes;
+class QZEditActions;
+class QZToolbarState;
+class TessalineAppDelegate;
 class QZConsoleMainWindow;
 class QZCueView;
 class QZCueDocument;
@@ -42,6 +48,17 @@ public:
     // The full refresh of the channel display; a timer runs it while the
     // window is open.
     void updateCueDisplay();
+    // The window's controls follow the display mode, then the display is
+    // laid out again.
+    void updateDisplay();
+    QZDisplayModes *displayModes() const { return m_modes.get(); }
+    bool editActionEnabled(QZEditActions::Action action) const;
+    void performEditAction(QZEditActions::Action action);
+    // The mode selector's cells are checked through this.
+    void setModeSelector(std::function<void(int)> select) { m_modeSelector = std::move(select); }
+    // The toolbar buttons that follow the application's shared services.
+    void installServiceButtons(TessalineAppDelegate &delegate);
+    QZToolbarState *toolbarState() const { return m_toolbarState.get(); }
     bool isClosing() const { return m_closing; }
 
     void showWindow();
@@ -63,6 +80,10 @@ private:
     std::unique_ptr<QZCueDocument> m_document;
     std::unique_ptr<QZDocumentPlayback> m_playback;
     std::unique_ptr<QZCommandLineController> m_commandLine;
+    std::unique_ptr<QZEditActions> m_editActions;
+    std::unique_ptr<QZDisplayModes> m_modes;
+    std::unique_ptr<QZToolbarState> m_toolbarState;
+    std::function<void(int)> m_modeSelector;
     std::unique_ptr<QZConsoleMainWindow> m_mainWindow;
     QTimer m_refreshTimer;
     std::map<QString, std::unique_ptr<QZCueDocumentAuxWindow>> m_auxWindows;
