@@ -50,7 +50,11 @@ QZChannelDisplay::QZChannelDisplay(QZCueDocument &document, QZDocumentPlayback *
     , m_playback(playback)
     , m_largeFont(helvetica(12))
     , m_smallFont(helvetica(9))
+    , m_underlinedFont(m_largeFont)
+    , m_largeDescent(QFontMetricsF(m_largeFont).descent())
+    , m_smallDescent(QFontMetricsF(m_smallFont).descent())
 {
+    m_underlinedFont.setUnderline(true);
 }
 
 void QZChannelDisplay::setOptions(const QZChannelDisplayOptions &options)
@@ -141,8 +145,8 @@ void QZChannelDisplay::layoutAutomatically(double width, double height, double z
     const qint64 count = m_doc.numberOfChannels();
     for (qint64 i = 1; i <= count; ++i) {
         const bool last = i == count;
-        const int k = highlightColorForChannelAtNumber(m_doc, i);
-        if (m_options.channelDisplayFlag(O::kShowOnlyPatched) && k >= 2) {
+        // Only this flag hides channels, so only it asks the patch.
+        if (m_options.channelDisplayFlag(O::kShowOnlyPatched) && highlightColorForChannelAtNumber(m_doc, i) >= 2) {
             if (col == 0 || gap)
                 continue;
             const auto spaceRule = [&] {
@@ -302,13 +306,11 @@ void QZChannelDisplay::drawText(QPainter &painter, const QString &text, double x
     const QColor colour = colorForAttributes(attributes);
     if (!colour.isValid() || text.isEmpty())
         return;
-    QFont font = fontForAttributes(attributes);
-    font.setUnderline(underline);
-    painter.setFont(font);
+    const bool small = attributes >= 16;
+    painter.setFont(underline ? m_underlinedFont : small ? m_smallFont : m_largeFont);
     painter.setPen(colour);
     // The point is the text's lower left corner in the upward-growing frame.
-    const QFontMetricsF metrics(font);
-    painter.drawText(QPointF(x, boundsHeight() - y - metrics.descent()), text);
+    painter.drawText(QPointF(x, boundsHeight() - y - (small ? m_smallDescent : m_largeDescent)), text);
 }
 
 void QZChannelDisplay::drawBox(QPainter &painter, const QZChannelBox &box, const QZChannelBoxAppearance &look) const
@@ -316,7 +318,8 @@ void QZChannelDisplay::drawBox(QPainter &painter, const QZChannelBox &box, const
     if (!look.drawn)
         return;
     const QRectF &f = box.frame();
-    const double textWidth = QFontMetricsF(m_largeFont).horizontalAdvance(look.number);
+    const double textWidth =
+        box.alignment() == QZChannelBox::kAlignLeft ? 0 : QFontMetricsF(m_largeFont).horizontalAdvance(look.number);
     double px = 0;
     double py = 0;
     switch (box.alignment()) {

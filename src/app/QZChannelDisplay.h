@@ -97,6 +97,9 @@ private:
     bool m_channelBoxesNeedUpdate = true;
     QFont m_largeFont;
     QFont m_smallFont;
+    QFont m_underlinedFont;
+    double m_largeDescent;
+    double m_smallDescent;
 };
 
 } // namespace tessaline

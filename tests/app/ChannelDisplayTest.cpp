@@ -1,3 +1,4 @@
+#include "app/ChannelDisplayPicture.h"
 #include "app/QZChannelDisplay.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelsSetup.h"
@@ -154,9 +155,12 @@ TEST_F(ChannelDisplayTest, PicturesWriteLevelsInEachLevelMode)
         }
     EXPECT_TRUE(staticDrawn);
 
-    // The web picture is a JPEG of the display's size.
+    // The web picture is a JPEG of the display's size, also drawn without a view.
     const QImage web = QImage::fromData(display.webDisplayData(), "JPEG");
     EXPECT_EQ(web.size(), QSize(600, 398));
+    const QImage headless = QImage::fromData(channelDisplayJPEG(doc, nullptr, options, QSizeF(600, 400)), "JPEG");
+    EXPECT_EQ(headless.size(), QSize(600, 398));
+    EXPECT_EQ(channelDisplayImage(doc, nullptr, options, QSizeF(600, 400)).copy(level), pictures[2].copy(level));
 }
 
 } // namespace
