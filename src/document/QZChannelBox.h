@@ -12,11 +12,11 @@ namespace tessaline {
 
 class QZCueView;
 
-// One channel's box on the channel display: its frame in the display's
-// unzoomed coordinates (y grows upwards, as stored layouts keep it), its
-// channel, whether the number loses its first digit, and its alignment. A
-// stored custom layout is a list of these ("cb" elements).
-// Holds the view that draws it unretained (none until a view adopts it).
+// One channel's place on the channel display: its frame (view coordinates,
+// y grows upwards), its channel, how its text is aligned and whether its
+// number is drawn short. A stored custom layout of a display configuration
+// is a list of these ("cb" elements); the channel display draws them.
+// Touches: the view that draws it (not owned; none until a view adopts it).
 // Main thread.
 class QZChannelBox
 {
@@ -29,9 +29,13 @@ public:
 
     QZChannelBox() = default;
     QZChannelBox(qint64 channel, const QRectF &frame, QZCueView *view = nullptr);
-    // A stored box ("cb"); a missing value reads as 0.
-    explicit QZChannelBox(const CTXMLObject &element);
+    // Reads a "cb" element: frame, channel and alignment; no view, full name.
+    explicit QZChannelBox(const CTXMLObject &xml);
+    Ptr copy() const { return std::make_shared<QZChannelBox>(*this); }
+    // "cb" with "x", "y", "w", "h", "c", "a".
     CTXMLObject::Ptr xmlobject() const;
+    // The element a missing box writes: every value zero.
+    static CTXMLObject::Ptr emptyXMLObject();
 
     const QRectF &frame() const { return m_frame; }
     void setFrame(const QRectF &frame) { m_frame = frame; }
@@ -40,13 +44,15 @@ public:
     QZCueView *view() const { return m_view; }
     void setView(QZCueView *view) { m_view = view; }
     bool shortName() const { return m_shortName; }
-    void setShortName(bool on) { m_shortName = on; }
+    void setShortName(bool shortName) { m_shortName = shortName; }
     qint64 alignment() const { return m_alignment; }
     void setAlignment(qint64 alignment) { m_alignment = alignment; }
 
     void offsetFrameByXByY(double dx, double dy) { m_frame.translate(dx, dy); }
-    // Above channel 99, three of every five columns drop the first digit.
+    // In a row of channels above 99 only every fifth box and the one before
+    // it show the full number; the others drop the first digit.
     void setShortNameForColumnIndex(qint64 column);
+    // A blank and the channel's digits without the first (123 gives " 23").
     QString shortDisplayStringForChannel() const;
 
 private:

@@ -32,6 +32,8 @@ class QZSubindexRef;
 class CTNotes;
 class QZChannelTranslations;
 class QZCueDocWindowAttributes;
+class QZDisplayConfig;
+class QZDisplayConfigManager;
 class QZShowSettings;
 
 // The show document: the hub that owns one show's model and that editing,
@@ -162,6 +164,38 @@ public:
     void setUserDefinedSubchannels(std::shared_ptr<QZSubindexList> list);
     const std::shared_ptr<QZChannelTranslations> &channelTranslations() const override { return m_translations; }
     void setChannelTranslationsWithUndo(std::shared_ptr<QZChannelTranslations> translations);
+    // The show's display configurations (one current) and the current one.
+    const std::shared_ptr<QZDisplayConfigManager> &userDisplayManager() const { return m_displayOptionsManager; }
+    const std::shared_ptr<QZDisplayConfig> &currentDisplayConfig() const;
+    // Installs a list edited elsewhere (the options sheet, a script), marks
+    // the show edited and tells the windows (nullptr is ignored).
+    void applyDisplayConfigurations(std::shared_ptr<QZDisplayConfigManager> manager);
+    // The windows refit the channel display (set by the window layer).
+    void setDisplayConfigurationsAppliedHandler(std::function<void()> handler)
+    {
+        m_displayConfigurationsApplied = std::move(handler);
+    }
+
+    // Display refresh requests (any thread): handed to playback, which
+    // throttles them through the output loop; nothing without playback.
+    void cueDisplayNeedsUpdate();
+    void cueDisplayNeedsSimpleUpdate();
+    void setCueDisplayNeedsUpdateHandler(std::function<void()> handler) { m_cueDisplayNeedsUpdate = std::move(handler); }
+    void setCueDisplayNeedsSimpleUpdateHandler(std::function<void()> handler)
+    {
+        m_cueDisplayNeedsSimpleUpdate = std::move(handler);
+    }
+    // Undo and redo refresh once per undo group: an undoable edit calls
+    // updateDisplayForUndo before its first change and updateDisplayNowForRedo
+    // after its last, in the same group. Each hook registers itself again
+    // whenever it runs, so the bracket survives any number of undos and redos.
+    void updateDisplayForUndo();
+    void updateDisplayForRedo();
+    void updateDisplayNowForRedo();
+    // What the windows add to the refresh after an undo or redo (the channel
+    // display's layout, the controls around it, the setup window).
+    void setUndoRefreshHandler(std::function<void()> handler) { m_undoRefresh = std::move(handler); }
+
     // Show file elements whose readers live elsewhere, kept as read.
     QZShowFileElements &fileElements() { return m_fileElements; }
 
@@ -362,6 +396,8 @@ private:
     bool changeChannel(qint64 number, bool insert);
     // Undo of an in-place patch edit: the patch as it is now comes back.
     void registerPatchUndo();
+    // After an undo or redo of a bracketed edit: everything shows the state once.
+    void refreshAfterUndoOrRedo();
 
     std::shared_ptr<QZCueList> m_groups;
     std::shared_ptr<QZCueList> m_subs;
@@ -371,6 +407,11 @@ private:
     std::shared_ptr<QZSubindexList> m_userDefinedSubchannels;
     std::shared_ptr<QZChannelTranslations> m_translations;
     QZShowFileElements m_fileElements;
+    std::shared_ptr<QZDisplayConfigManager> m_displayOptionsManager;
+    std::function<void()> m_displayConfigurationsApplied;
+    std::function<void()> m_cueDisplayNeedsUpdate;
+    std::function<void()> m_cueDisplayNeedsSimpleUpdate;
+    std::function<void()> m_undoRefresh;
     bool m_altpatch = false;
     QString m_altProfilesString;
     const QZDocumentWindowState *m_windowState = nullptr;

@@ -13,6 +13,7 @@
 #include "cues/QZSubList.h"
 #include "document/CTNotes.h"
 #include "document/QZCueDocWindowAttributes.h"
+#include "document/QZDisplayConfigManager.h"
 #include "document/QZShowFileElements.h"
 #include "document/QZShowSettings.h"
 #include "foundation/AlertPresenter.h"
@@ -49,7 +50,7 @@ const QString kOSCActions = QStringLiteral("osc_actions");
 const QString kPatchColumns = QStringLiteral("chan_table_columns");
 const QString kCueListColumns = QStringLiteral("cue_list_columns");
 const QString kOutputState = QStringLiteral("outputstate");
-const QString kDisplayConfigs = QStringLiteral("display_configs");
+const QString kDisplayConfigs = QString::fromLatin1(DisplayConfigsElement);
 
 const QString kMultimasterPatch = QStringLiteral("ml_master_channels");
 const QString kAltMultimasterPatch = QStringLiteral("alt_master_channels");
@@ -177,11 +178,14 @@ CTXMLObject::Ptr QZCueDocument::xmlObject()
     root->addChildWithIdentFloatData(QStringLiteral("filevers"), float(QZShowSettings::kFileVersion));
     root->addChildWithIdentBoolData(QStringLiteral("tracking_mode"), s.trackingMode());
     defaults.setBoolForKey(s.trackingMode(), kTrackingModeKey);
-    root->addChildWithIdentBoolData(QStringLiteral("live_q_preview"), s.liveModePreview());
-    root->addChildWithIdentIntData(QStringLiteral("channel_display_mode"), s.channelDisplayMode());
-    root->addChildWithIdentIntData(QStringLiteral("level_display_mode"), s.levelDisplayMode());
+    // Copies of the current display configuration's settings, for readers
+    // of files without display configurations.
+    const QZDisplayConfig &display = *currentDisplayConfig();
+    root->addChildWithIdentBoolData(QStringLiteral("live_q_preview"), display.liveModePreview());
+    root->addChildWithIdentIntData(QStringLiteral("channel_display_mode"), int(display.channelDisplayMode()));
+    root->addChildWithIdentIntData(QStringLiteral("level_display_mode"), int(display.levelDisplayMode()));
     root->addChildWithIdentFloatData(QStringLiteral("sub4dmx_import"), s.subForDMXImport());
-    root->addChildWithIdentBoolData(QStringLiteral("hide_unpatched"), s.hideUnpatchedChannels());
+    root->addChildWithIdentBoolData(QStringLiteral("hide_unpatched"), display.hideUnpatchedChannels());
     root->addChildWithIdentData(QStringLiteral("show"), s.show());
     root->addChildWithIdentData(QStringLiteral("venue"), s.venue());
     root->addChildWithIdentData(QStringLiteral("ld"), s.designer());
@@ -237,7 +241,7 @@ CTXMLObject::Ptr QZCueDocument::xmlObject()
     root->addChildWithIdentIntData(QStringLiteral("mdmode"), mode);
     root->addChildWithIdentIntegerData(QStringLiteral("inspector-tab"), s.selectedTab());
     addKept(*root, m_fileElements, kOutputState, true);
-    addKept(*root, m_fileElements, kDisplayConfigs, true);
+    root->adoptChild(m_displayOptionsManager->xmlobject());
     return root;
 }
 
@@ -289,18 +293,21 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
     // 2-4. Modes and display values.
     s.setTrackingMode(child(root, QStringLiteral("tracking_mode")) &&
                       child(root, QStringLiteral("tracking_mode"))->boolData());
-    s.setLiveModePreview(child(root, QStringLiteral("live_q_preview")) &&
-                         child(root, QStringLiteral("live_q_preview"))->boolData());
-    s.setHideUnpatchedChannels(child(root, QStringLiteral("hide_unpatched")) &&
-                               child(root, QStringLiteral("hide_unpatched"))->boolData());
+    // The current display configuration's settings; the configurations read
+    // last replace them when the file has any.
+    QZDisplayConfig &display = *currentDisplayConfig();
+    display.setLiveModePreview(child(root, QStringLiteral("live_q_preview")) &&
+                               child(root, QStringLiteral("live_q_preview"))->boolData());
     if (const auto mode = child(root, QStringLiteral("channel_display_mode")))
-        s.setChannelDisplayMode(mode->intData());
+        display.setChannelDisplayMode(mode->intData());
+    display.setHideUnpatchedChannels(child(root, QStringLiteral("hide_unpatched")) &&
+                                     child(root, QStringLiteral("hide_unpatched"))->boolData());
     if (const auto mode = child(root, QStringLiteral("level_display_mode")))
-        s.setLevelDisplayMode(mode->intData());
+        display.setLevelDisplayMode(mode->intData());
     else if (const auto hex = child(root, QStringLiteral("show_hex")))
-        s.setLevelDisplayMode(hex->boolData() ? 1 : 0);
+        display.setLevelDisplayMode(hex->boolData() ? 1 : 0);
     else
-        s.setLevelDisplayMode(0);
+        display.setLevelDisplayMode(0);
     if (const auto sub = child(root, QStringLiteral("sub4dmx_import")))
         s.setSubForDMXImport(sub->floatData());
 
@@ -411,7 +418,7 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
     }
     m_liveCue->setupWithQZChannelsSetup(channelsSetup().get());
     if (const auto configs = child(root, kDisplayConfigs))
-        m_fileElements.setElement(kDisplayConfigs, configs);
+        m_displayOptionsManager->setupWithXMLObject(*configs);
     return true;
 }
 

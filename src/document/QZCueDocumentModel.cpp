@@ -14,6 +14,7 @@
 #include "cues/QZSubList.h"
 #include "document/CTNotes.h"
 #include "document/QZCueDocWindowAttributes.h"
+#include "document/QZDisplayConfigManager.h"
 #include "document/QZShowSettings.h"
 #include "foundation/AlertPresenter.h"
 #include "patch/QZChannelTranslations.h"
@@ -51,6 +52,7 @@ void QZCueDocument::resetShowModel()
     m_translations = QZChannelTranslations::channelTranslations();
     m_notes.reset();
     m_fileElements.clear();
+    m_displayOptionsManager = QZDisplayConfigManager::displayConfigManager();
     if (m_settings)
         undoManager().removeAllActionsWithTarget(m_settings.get());
     m_settings = std::make_unique<QZShowSettings>(&undoManager());
@@ -89,6 +91,7 @@ void QZCueDocument::takeShowModelFrom(QZCueDocument &fresh)
     std::swap(m_translations, fresh.m_translations);
     std::swap(m_notes, fresh.m_notes);
     std::swap(m_fileElements, fresh.m_fileElements);
+    std::swap(m_displayOptionsManager, fresh.m_displayOptionsManager);
     fadeBufferTakesKeptProfiles();
     m_settings->takeValuesFrom(*fresh.m_settings);
     m_windowAttributes->takeValuesFrom(*fresh.m_windowAttributes);

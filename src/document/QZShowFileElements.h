@@ -9,7 +9,7 @@ namespace tessaline {
 
 // Elements of the show file whose readers live elsewhere in the program and
 // are not built yet (output profiles and state, effects, sequences, faders,
-// MIDI and OSC actions, OSC destinations, display configurations, table
+// MIDI and OSC actions, OSC destinations, table
 // columns, the cue, group and sub lists): kept as read and written back
 // unchanged in their slot, so that nothing saved is lost.
 // Owns copies of the elements. Main thread.

@@ -10,7 +10,7 @@ class CTUndoManager;
 
 // The show's own settings kept in the show file: show information, the file
 // version last read or written, level bump, cue sheet and track sheet layout,
-// tracking mode, the display values the windows apply, the DMX-import sub, the
+// tracking mode, the DMX-import sub, the
 // patch lock and the display mode and inspector tab to apply on load.
 // The undoable setters register their inverse with the show's undo manager
 // (target: this object), then change the value and report the change.
@@ -64,17 +64,6 @@ public:
     bool trackingMode() const { return m_trackingmode; }
     void setTrackingMode(bool on) { m_trackingmode = on; }
 
-    // The current display configuration's values (the windows apply them).
-    bool liveModePreview() const { return m_liveModePreview; }
-    void setLiveModePreview(bool on) { m_liveModePreview = on; }
-    int channelDisplayMode() const { return m_channelDisplayMode; }
-    void setChannelDisplayMode(int mode) { m_channelDisplayMode = mode; }
-    // 0 percent, 1 hexadecimal, 2 DMX.
-    int levelDisplayMode() const { return m_levelDisplayMode; }
-    void setLevelDisplayMode(int mode) { m_levelDisplayMode = mode; }
-    bool hideUnpatchedChannels() const { return m_hideUnpatchedChannels; }
-    void setHideUnpatchedChannels(bool on) { m_hideUnpatchedChannels = on; }
-
     float subForDMXImport() const { return m_sub4import; }
     void setSubForDMXImport(float sub) { m_sub4import = sub; }
 
@@ -102,10 +91,6 @@ private:
     float m_cuelist_leftmargin = 36;
     qint32 m_tracksheet_cuecolumnevery = 24;
     bool m_trackingmode = true;
-    bool m_liveModePreview = false;
-    int m_channelDisplayMode = 0;
-    int m_levelDisplayMode = 0;
-    bool m_hideUnpatchedChannels = false;
     float m_sub4import = 0;
     bool m_locked_patch = false;
     int m_setmdmode = kNoDisplayMode;

@@ -14,6 +14,7 @@
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThreadWake.h"
 #include "playback/QZDMXOutputInterface.h"
+#include "playback/QZDisplayRefresh.h"
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
@@ -31,8 +32,13 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
       m_manager(manager),
       m_fadeBuffer(std::make_shared<QZFadeBuffer>(this, clock)),
       m_liveController(std::make_unique<QZLiveController>(*this, clock)),
+      m_displayRefresh(std::make_unique<QZDisplayRefresh>(
+          clock, [this] { wakeOutputLoop(); }, [this] { return m_closing.load() || m_doc.isReverting(); })),
       m_wake(std::make_unique<MainThreadWake>([this] { reportsArrived(); }))
 {
+    m_displayRefresh->setAfterFullRefreshHandler([this] { m_liveController->updateDisplay(); });
+    m_doc.setCueDisplayNeedsUpdateHandler([this] { m_displayRefresh->cueDisplayNeedsUpdate(); });
+    m_doc.setCueDisplayNeedsSimpleUpdateHandler([this] { m_displayRefresh->cueDisplayNeedsSimpleUpdate(); });
     const auto setup = document.channelsSetup();
     m_subbuffer = std::make_shared<QZCue>(&document, setup.get());
     m_isubbuffer = std::make_shared<QZCue>(&document, setup.get());
@@ -58,6 +64,8 @@ QZDocumentPlayback::~QZDocumentPlayback()
     m_doc.setOutputNeedsUpdateHandler(nullptr);
     m_doc.setSendCurrentCueHandler(nullptr);
     m_doc.setUpdateSubBufferHandler(nullptr);
+    m_doc.setCueDisplayNeedsUpdateHandler(nullptr);
+    m_doc.setCueDisplayNeedsSimpleUpdateHandler(nullptr);
     m_doc.setFadeBuffer(nullptr);
 }
 
@@ -320,7 +328,7 @@ void QZDocumentPlayback::fadeHasStopped()
 void QZDocumentPlayback::doFadeHasStopped()
 {
     updateAuxWindowsForRunningCue();
-    ++m_displayRefreshes;
+    displayChanged();
 }
 
 void QZDocumentPlayback::reportsArrived()
@@ -332,9 +340,9 @@ void QZDocumentPlayback::reportsArrived()
         doFadeHasEnded();
     }
     if (m_displayPending.exchange(false))
-        ++m_displayRefreshes;
+        displayChanged();
     if (m_effectProgressPending.exchange(false) && m_doc.liveMode())
-        ++m_displayRefreshes;
+        displayChanged();
     if (m_liveChannelsPending.exchange(false))
         liveChannelsChanged();
 }
@@ -376,7 +384,7 @@ void QZDocumentPlayback::doFadeHasEnded()
         live.setIsRunning(false);
     }
     updateAuxWindowsForRunningCue();
-    ++m_displayRefreshes;
+    displayChanged();
     m_interruptedcue = 0;
 }
 
@@ -475,7 +483,7 @@ bool QZDocumentPlayback::setLiveCueNextCue(const std::shared_ptr<QZCue> &cue)
     }
     m_liveController->updateGoCueFields();
     if (m_doc.liveMode())
-        ++m_displayRefreshes;
+        displayChanged();
     m_settingLiveCueNextCue = false;
     return true;
 }
@@ -494,7 +502,7 @@ void QZDocumentPlayback::setLiveCueCurrentAndNextCue(const std::shared_ptr<QZCue
     }
     m_liveController->updateGoCueFields();
     if (m_doc.liveMode())
-        ++m_displayRefreshes;
+        displayChanged();
 }
 
 void QZDocumentPlayback::updateLiveCueCurrentCuePresets()
@@ -760,7 +768,13 @@ bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
 
 bool QZDocumentPlayback::updateDisplayOnOutputLoop()
 {
-    return false;
+    return m_displayRefresh->updateDisplayOnOutputLoop();
+}
+
+void QZDocumentPlayback::displayChanged()
+{
+    ++m_displayRefreshes;
+    m_displayRefresh->cueDisplayNeedsUpdate();
 }
 
 // ---- cue actions ----

@@ -18,6 +18,7 @@ class QZCue;
 class QZCueAction;
 class QZChannelsSetup;
 class QZCueDocument;
+class QZDisplayRefresh;
 class QZFadeBuffer;
 class QZFadeBufferManager;
 class QZLiveController;
@@ -53,6 +54,8 @@ public:
     QZCueDocument &document() const { return m_doc; }
     const std::shared_ptr<QZFadeBuffer> &fadeBuffer() const { return m_fadeBuffer; }
     QZLiveController &liveController() const { return *m_liveController; }
+    // The show's throttled display refresh; the windows observe it.
+    QZDisplayRefresh &displayRefresh() const { return *m_displayRefresh; }
     // The show's sub list (none when the show holds another kind of list).
     QZSubList *subList() const;
     // Preferences the output thread needs, read here into snapshots.
@@ -166,6 +169,9 @@ private:
     void outputsPrepareForFade();
     void outputsFadeFinished();
     void wakeOutputLoop();
+    // Something the display shows changed (main thread): counted, and a
+    // throttled refresh requested.
+    void displayChanged();
     QZFadeBufferManager *manager() const;
     // The first show opened with "restore_live_output" on comes back with
     // the output levels it was saved with.
@@ -215,6 +221,7 @@ private:
     std::atomic<bool> m_liveChannelsPending{false};
     bool m_allowQuickActions = false;
     bool m_diagnostics = false;
+    std::unique_ptr<QZDisplayRefresh> m_displayRefresh;
     std::unique_ptr<MainThreadWake> m_wake;
 };
 

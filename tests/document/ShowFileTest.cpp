@@ -7,6 +7,7 @@
 #include "document/CTNotes.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
+#include "document/QZDisplayConfig.h"
 #include "document/QZLiveScene.h"
 #include "document/QZLiveScenes.h"
 #include "document/QZShowSettings.h"
@@ -149,9 +150,9 @@ TEST_F(ShowFileTest, SaveOpenSaveIsIdenticalAndKeepsLaterElements)
 
     // Elements of later parts of the program survive a round trip in their slot.
     QByteArray rich = replaced(first, "<qzfaders />", "<effects>\n<effect>\n<name>Chase</name>\n</effect>\n</effects>\n<qzfaders />");
-    rich = replaced(rich, "<display_configs />", "<display_configs>\n<config>1</config>\n</display_configs>");
+    rich = replaced(rich, "<name>Main</name>", "<name>Stage</name>");
     ASSERT_NE(rich.indexOf("<effects>"), -1);
-    ASSERT_NE(rich.indexOf("<config>"), -1);
+    ASSERT_NE(rich.indexOf("<name>Stage</name>"), -1);
     ASSERT_TRUE(writeFileSafely(path(QStringLiteral("rich.qzcues")), rich));
 
     QZCueDocument opened;
@@ -228,7 +229,7 @@ TEST_F(ShowFileTest, OlderAndNewerVersions)
         QLatin1String("Could not read patch from old file version.  Open with Tessaline v5.x or older.")));
     EXPECT_EQ(doc.numberOfChannels(), 0);
     EXPECT_TRUE(doc.cueForString(QStringLiteral("4")));
-    EXPECT_EQ(doc.settings().levelDisplayMode(), 1);
+    EXPECT_EQ(doc.currentDisplayConfig()->levelDisplayMode(), 1);
     EXPECT_FALSE(doc.trackingMode()); // missing: off
     EXPECT_EQ(doc.settings().show(), QStringLiteral("Old"));
     EXPECT_EQ(doc.settings().fileVersion(), 3.3);
@@ -263,9 +264,9 @@ TEST_F(ShowFileTest, MalformedFilesAreRefusedWithoutTouchingTheShow)
         EXPECT_EQ(doc.settings().show(), QStringLiteral("kept")) << c.name;
     }
     // Notes whose image does not decode lose that page only.
-    QByteArray badImage = replaced(good, "<display_configs />",
+    QByteArray badImage = replaced(good, "<display_configs>",
                                    "<CTNotes>\n<note>\n<png>@@@@</png>\n</note>\n<current>5</current>\n</CTNotes>\n"
-                                   "<display_configs />");
+                                   "<display_configs>");
     QZCueDocument doc;
     CTError error;
     ASSERT_TRUE(doc.readFromDataOfTypeError(badImage, kType, &error));

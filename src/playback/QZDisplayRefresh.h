@@ -1,0 +1,118 @@
+#pragma once
+
+#include "playback/QZPlaybackClock.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace tessaline {
+
+class MainThreadWake;
+class QZDisplayRefreshObserver;
+
+// A show's display refresh, decoupled from the rate of changes: a request
+// (an edit, an undo, a fade step, received DMX) only raises a flag and wakes
+// the Main Output Loop. Each pass asks updateDisplayOnOutputLoop() whether a
+// refresh is due; it posts a full refresh at most every 0.1 s, a simple
+// redraw or a sequences-table reload at most every 0.075 s, and a full
+// refresh skips the others in its pass. A refresh already posted and not yet
+// run is never posted again, so a busy main thread never gets a queue of
+// them: one collapsed wake carries whatever is posted.
+//
+// Owns: the wake of the main thread (made on the main thread).
+// Threads: requests from any thread (atomic flags; the wake of the output
+// loop is the callback given, which must not block). The output thread runs
+// updateDisplayOnOutputLoop and alone writes the request times. The main
+// thread runs the handlers, which alone clear the flags and write the
+// update times (atomics the output thread reads), and the observers.
+class QZDisplayRefresh
+{
+public:
+    static constexpr double kFullRefreshInterval = 0.1;
+    static constexpr double kSimpleRefreshInterval = 0.075;
+    static constexpr double kSequencesTableInterval = 0.075;
+
+    // wakeOutputLoop: asks the output loop for a pass (any thread).
+    // suspended: true while the show closes or reverts (any thread).
+    QZDisplayRefresh(std::shared_ptr<const QZPlaybackClock> clock, std::function<void()> wakeOutputLoop,
+                     std::function<bool()> suspended = nullptr);
+    ~QZDisplayRefresh();
+    QZDisplayRefresh(const QZDisplayRefresh &) = delete;
+    QZDisplayRefresh &operator=(const QZDisplayRefresh &) = delete;
+
+    // Requests, any thread; nothing while suspended.
+    void cueDisplayNeedsUpdate();
+    void cueDisplayNeedsSimpleUpdate();
+    // Seen on the next pass that runs anyway: no wake.
+    void setSequencesTableNeedsUpdate();
+    bool cueDisplayNeedsUpdateFlag() const { return m_cueDisplayNeedsUpdate.load(); }
+    bool cueDisplayNeedsSimpleUpdateFlag() const { return m_cueDisplayNeedsSimpleUpdate.load(); }
+    bool sequencesTableNeedsUpdateFlag() const { return m_sequencesTableNeedsUpdate.load(); }
+
+    // Output thread: posts what is due; answers whether a full refresh is
+    // still wanted (the loop then keeps passing).
+    bool updateDisplayOnOutputLoop();
+
+    // Main thread: the handlers the throttle posts (callable directly).
+    void updateCueDisplay();
+    void updateCueDisplaySimply();
+    void updateSequencesTable();
+
+    // Main thread. Observers are not owned; remove one before it goes.
+    void addObserver(QZDisplayRefreshObserver *observer);
+    void removeObserver(QZDisplayRefreshObserver *observer);
+    // Runs after each full refresh's observers (playback's live-mode work).
+    void setAfterFullRefreshHandler(std::function<void()> handler) { m_afterFullRefresh = std::move(handler); }
+
+    // What ran on the main thread (headless callers and tests).
+    quint64 fullRefreshCount() const { return m_fullRefreshes.load(); }
+    quint64 simpleRefreshCount() const { return m_simpleRefreshes.load(); }
+    quint64 sequencesTableRefreshCount() const { return m_sequencesRefreshes.load(); }
+    // A refresh has been posted and not yet run.
+    bool refreshPosted() const;
+
+private:
+    static constexpr double kNever = -std::numeric_limits<double>::infinity();
+
+    bool isSuspended() const { return m_suspended && m_suspended(); }
+    // Whether interval has passed since the later of both times.
+    bool isDue(double now, double updated, double requested, double interval) const;
+    // Raises the posted flag and wakes the main thread, unless still posted.
+    bool post(std::atomic<bool> &posted);
+    void postedArrived();
+
+    const std::shared_ptr<const QZPlaybackClock> m_clock;
+    const std::function<void()> m_wakeOutputLoop;
+    const std::function<bool()> m_suspended;
+
+    std::atomic<bool> m_cueDisplayNeedsUpdate{false};
+    std::atomic<bool> m_cueDisplayNeedsSimpleUpdate{false};
+    std::atomic<bool> m_sequencesTableNeedsUpdate{false};
+    // Written on the main thread, read by the output thread.
+    std::atomic<double> m_lastDisplayUpdateTime{kNever};
+    std::atomic<double> m_lastSimpleDisplayUpdateTime{kNever};
+    std::atomic<double> m_lastSequencesTableUpdateTime{kNever};
+    // Output thread only.
+    double m_lastDisplayUpdateRequestTime = kNever;
+    double m_lastSimpleDisplayUpdateRequestTime = kNever;
+    double m_lastSequencesTableUpdateRequestTime = kNever;
+    // Set by the output thread when it posts, cleared by the main thread
+    // when the handler has been called.
+    std::atomic<bool> m_fullPosted{false};
+    std::atomic<bool> m_simplePosted{false};
+    std::atomic<bool> m_sequencesPosted{false};
+
+    std::atomic<quint64> m_fullRefreshes{0};
+    std::atomic<quint64> m_simpleRefreshes{0};
+    std::atomic<quint64> m_sequencesRefreshes{0};
+    std::vector<QZDisplayRefreshObserver *> m_observers;
+    std::function<void()> m_afterFullRefresh;
+    std::unique_ptr<MainThreadWake> m_wake;
+};
+
+} // namespace tessaline
