@@ -4,6 +4,7 @@
 #include "cues/QZLiveCue.h"
 #include "document/ChannelDisplayQueries.h"
 #include "document/QZCueDocument.h"
+#include "document/QZDisplayConfig.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBuffer.h"
 #include "platform/CTUserDefaults.h"
@@ -29,12 +30,6 @@ QFont helvetica(int pixels)
     QFont font(QStringLiteral("Helvetica"));
     font.setPixelSize(pixels);
     return font;
-}
-
-// Unpatched level colours are drawn mixed halfway towards black.
-QColor shadowed(const QColor &colour)
-{
-    return QColor::fromRgbF(colour.redF() * 0.5f, colour.greenF() * 0.5f, colour.blueF() * 0.5f, colour.alphaF());
 }
 
 QColor half(QColor colour)
@@ -106,6 +101,30 @@ QSizeF QZChannelDisplay::createChannelBoxesForViewport(const QSizeF &viewport)
     m_frameSize = QSizeF(width, height);
     m_channelBoxesNeedUpdate = false;
     return m_frameSize;
+}
+
+QSizeF QZChannelDisplay::createChannelBoxesForDisplayConfiguration(QZDisplayConfig &config, const QSizeF &viewport)
+{
+    setOptions(QZChannelDisplayOptions::fromConfiguration(config));
+    std::vector<QZChannelBox> stored;
+    if (config.channelBoxes())
+        for (const QZChannelBox::Ptr &box : *config.channelBoxes())
+            if (box)
+                stored.push_back(*box);
+    m_storedBoxes = std::move(stored);
+    m_storedHeight = config.channelBoxesHeight();
+    const QSizeF size = createChannelBoxesForViewport(viewport);
+    // The configuration keeps what the layout recorded or dropped.
+    if (m_storedBoxes.empty()) {
+        config.setChannelBoxes(std::nullopt);
+    } else if (!config.channelBoxes()) {
+        QZDisplayConfig::ChannelBoxes boxes;
+        for (const QZChannelBox &box : m_storedBoxes)
+            boxes.append(std::make_shared<QZChannelBox>(box));
+        config.setChannelBoxes(boxes);
+        config.setChannelBoxesHeight(m_storedHeight);
+    }
+    return size;
 }
 
 void QZChannelDisplay::layoutAutomatically(double width, double height, double z)
@@ -280,15 +299,15 @@ QColor QZChannelDisplay::colorForAttributes(int index) const
     case 8: return o.colorForStaticLevelDisplay;
     case 9: return displayAsLive() ? QColor(255, 128, 0) : o.colorForIncreasedLevelDisplay;
     case 10: return displayAsLive() ? QColor(Qt::red) : o.colorForDecreasedLevelDisplay;
-    case 11: return shadowed(o.colorForUnpatchedStaticLevelDisplay);
-    case 12: return shadowed(o.colorForUnpatchedIncreasedLevelDisplay);
-    case 13: return shadowed(o.colorForUnpatchedDecreasedLevelDisplay);
+    case 11: return o.colorForUnpatchedStaticLevelDisplay;
+    case 12: return o.colorForUnpatchedIncreasedLevelDisplay;
+    case 13: return o.colorForUnpatchedDecreasedLevelDisplay;
     case 16: return half(o.colorForStaticLevelDisplay);
     case 17: return half(o.colorForIncreasedLevelDisplay);
     case 18: return half(o.colorForDecreasedLevelDisplay);
-    case 19: return half(shadowed(o.colorForUnpatchedStaticLevelDisplay));
-    case 20: return half(shadowed(o.colorForUnpatchedIncreasedLevelDisplay));
-    case 21: return half(shadowed(o.colorForUnpatchedDecreasedLevelDisplay));
+    case 19: return half(o.colorForUnpatchedStaticLevelDisplay);
+    case 20: return half(o.colorForUnpatchedIncreasedLevelDisplay);
+    case 21: return half(o.colorForUnpatchedDecreasedLevelDisplay);
     case 32: return Qt::red;
     case 33: return Qt::yellow;
     default: return QColor();

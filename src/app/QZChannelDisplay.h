@@ -16,6 +16,7 @@ class QPainter;
 namespace tessaline {
 
 class QZCueDocument;
+class QZDisplayConfig;
 class QZDocumentPlayback;
 
 // The channel display without widgets: lays the channel boxes out for a
@@ -45,6 +46,9 @@ public:
     // display's own pixel size (at least the viewport's, taller when the rows
     // need it).
     QSizeF createChannelBoxesForViewport(const QSizeF &viewport);
+    // The same with the configuration's options and stored layout; a custom
+    // layout recorded or dropped here is kept in the configuration.
+    QSizeF createChannelBoxesForDisplayConfiguration(QZDisplayConfig &config, const QSizeF &viewport);
     QSizeF frameSize() const { return m_frameSize; }
     const std::vector<QZChannelBox> &channelBoxes() const { return m_channelBoxes; }
     void setChannelBoxes(std::vector<QZChannelBox> boxes) { m_channelBoxes = std::move(boxes); }

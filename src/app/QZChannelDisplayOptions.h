@@ -5,10 +5,11 @@
 
 namespace tessaline {
 
-// What a display configuration decides about the channel display: layout
-// flags, how levels are written, the zoom and the colours by role. Colours
-// are kept as chosen; the display darkens the unpatched level colours itself
-// when it draws.
+class QZDisplayConfig;
+
+// What a display configuration decides about the channel display, as the
+// display draws it: layout flags, how levels are written, the zoom and the
+// colours by role as drawn (the unpatched level colours already darkened).
 struct QZChannelDisplayOptions
 {
     // Layout flags of channelDisplayMode.
@@ -36,12 +37,16 @@ struct QZChannelDisplayOptions
     QColor colorForStaticLevelDisplay = Qt::green;
     QColor colorForIncreasedLevelDisplay = Qt::blue;
     QColor colorForDecreasedLevelDisplay = QColor(128, 0, 128);
-    QColor colorForUnpatchedStaticLevelDisplay = Qt::green;
-    QColor colorForUnpatchedIncreasedLevelDisplay = Qt::blue;
-    QColor colorForUnpatchedDecreasedLevelDisplay = QColor(128, 0, 128);
+    QColor colorForUnpatchedStaticLevelDisplay = QColor(0, 128, 0);
+    QColor colorForUnpatchedIncreasedLevelDisplay = QColor(0, 0, 128);
+    QColor colorForUnpatchedDecreasedLevelDisplay = QColor(64, 0, 64);
 
     bool channelDisplayFlag(qint64 flag) const { return (channelDisplayMode & flag) != 0; }
     bool showWideChannels() const { return wideChannels || channelDisplayMode > 0; }
+    bool operator==(const QZChannelDisplayOptions &) const = default;
+
+    // The options a configuration gives; a colour it lacks keeps its default.
+    static QZChannelDisplayOptions fromConfiguration(const QZDisplayConfig &config);
 };
 
 } // namespace tessaline

@@ -3,6 +3,7 @@
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZCue.h"
 #include "document/QZCueDocument.h"
+#include "document/QZDisplayConfig.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
 #include "ui/CommandKeys.h"
@@ -63,9 +64,13 @@ bool QZCueView::eventFilter(QObject *watched, QEvent *event)
 
 void QZCueView::refreshDisplay()
 {
+    QZDisplayConfig *config = m_display.cueSource().currentDisplayConfig().get();
+    if (config && QZChannelDisplayOptions::fromConfiguration(*config) != m_display.options())
+        m_display.findFrameSize();
     if (m_display.channelBoxesNeedUpdate()) {
         const QSize viewport = m_scrollArea ? m_scrollArea->viewport()->size() : size();
-        const QSizeF frame = m_display.createChannelBoxesForViewport(viewport);
+        const QSizeF frame = config ? m_display.createChannelBoxesForDisplayConfiguration(*config, viewport)
+                                    : m_display.createChannelBoxesForViewport(viewport);
         // The layout fills the viewport's width; a taller one scrolls.
         setFixedSize(frame.toSize());
         m_shown.clear();
@@ -85,13 +90,9 @@ void QZCueView::refreshDisplay()
 
 void QZCueView::setZoom(double zoom)
 {
+    if (QZDisplayConfig *config = m_display.cueSource().currentDisplayConfig().get())
+        config->setZoom(zoom);
     m_display.setZoom(zoom);
-    refreshDisplay();
-}
-
-void QZCueView::setOptions(const QZChannelDisplayOptions &options)
-{
-    m_display.setOptions(options);
     refreshDisplay();
 }
 

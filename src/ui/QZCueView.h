@@ -40,8 +40,8 @@ public:
     // the boxes that changed since they were last drawn.
     void refreshDisplay();
     void findFrameSize() { m_display.findFrameSize(); }
+    // The zoom of the display and of the show's current configuration.
     void setZoom(double zoom);
-    void setOptions(const QZChannelDisplayOptions &options);
 
     // A key for the command line (from this view or the command field);
     // answers whether it was taken.

@@ -7,6 +7,7 @@
 #include "platform/CTError.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
+#include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueDocumentAuxWindow.h"
@@ -20,12 +21,6 @@
 
 namespace tessaline {
 
-namespace {
-
-// The channel display follows fades and edits at most ten times a second.
-constexpr int kRefreshIntervalMs = 100;
-
-} // namespace
 
 QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> document,
                                                std::function<void(QZShowWindowController &)> didClose)
@@ -50,9 +45,8 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     QZShowWindowMenus::addModeSelector(*toolbar, *this);
     updateDisplay();
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
-    m_refreshTimer.setInterval(kRefreshIntervalMs);
-    QObject::connect(&m_refreshTimer, &QTimer::timeout, [this] { updateCueDisplay(); });
-    m_refreshTimer.start();
+    m_playback->displayRefresh().addObserver(this);
+    m_document->setUndoRefreshHandler([this] { updateDisplay(); });
     updateTitle();
 }
 
@@ -111,7 +105,9 @@ void QZShowWindowController::installServiceButtons(TessalineAppDelegate &delegat
 
 void QZShowWindowController::detachWindow()
 {
-    m_refreshTimer.stop();
+    if (m_playback)
+        m_playback->displayRefresh().removeObserver(this);
+    m_document->setUndoRefreshHandler(nullptr);
     m_toolbarState.reset();
     m_modes.reset();
     m_editActions.reset();

@@ -2,9 +2,9 @@
 
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include "commandline/QZEditActions.h"
+#include "playback/QZDisplayRefreshObserver.h"
 
 #include <functional>
 #include <map>
@@ -30,12 +30,12 @@ class QZDocumentPlayback;
 // in the output loop, closes its auxiliary windows, drops its undo history
 // and tells the owner, which then lets the show go.
 // Main thread.
-class QZShowWindowController
+class QZShowWindowController : public QZDisplayRefreshObserver
 {
 public:
     // Takes the document; didClose runs once the main window has closed.
     QZShowWindowController(std::unique_ptr<QZCueDocument> document, std::function<void(QZShowWindowController &)> didClose);
-    ~QZShowWindowController();
+    ~QZShowWindowController() override;
     QZShowWindowController(const QZShowWindowController &) = delete;
     QZShowWindowController &operator=(const QZShowWindowController &) = delete;
 
@@ -45,9 +45,11 @@ public:
     // The show's command line (none once the window has closed).
     QZCommandLineController *commandLine() const { return m_commandLine.get(); }
     QZCueView *cueView() const;
-    // The full refresh of the channel display; a timer runs it while the
-    // window is open.
+    // The full refresh of the channel display; the show's throttled refresh
+    // from the output loop runs it while the window is open.
     void updateCueDisplay();
+    void cueDisplayNeedsRefresh() override { updateCueDisplay(); }
+    void cueDisplayNeedsRedraw() override { updateCueDisplay(); }
     // The window's controls follow the display mode, then the display is
     // laid out again.
     void updateDisplay();
@@ -85,7 +87,6 @@ private:
     std::unique_ptr<QZToolbarState> m_toolbarState;
     std::function<void(int)> m_modeSelector;
     std::unique_ptr<QZConsoleMainWindow> m_mainWindow;
-    QTimer m_refreshTimer;
     std::map<QString, std::unique_ptr<QZCueDocumentAuxWindow>> m_auxWindows;
     std::function<void(QZShowWindowController &)> m_didClose;
     bool m_closing = false;

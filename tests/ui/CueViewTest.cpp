@@ -1,6 +1,7 @@
 #include "common/LoopbackArtNet.h"
 #include "commandline/QZCommandLineController.h"
 #include "document/QZCueDocument.h"
+#include "document/QZDisplayConfig.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/CTUndoManager.h"
@@ -185,14 +186,16 @@ TEST_F(CueViewTest, ClicksAndDragsSelectChannels)
 
 TEST_F(CueViewTest, AStoredCustomLayoutIsHitWhereItsBoxesAre)
 {
-    QZChannelDisplayOptions options = view->display().options();
-    options.channelDisplayMode = QZChannelDisplayOptions::kCustomLayout;
-    // Channel 40 alone at the top left; a stored box past the show's channels is ignored.
-    const double height = view->height() / options.zoom;
-    view->display().setStoredChannelBoxes({QZChannelBox(40, QRectF(10, height - 60, 40, 35)),
-                                           QZChannelBox(4000, QRectF(100, height - 60, 40, 35))},
-                                          0);
-    view->setOptions(options);
+    // The show's configuration holds channel 40 alone at the top left, and
+    // a box past the show's channels, which is ignored.
+    QZDisplayConfig &config = *show->document().currentDisplayConfig();
+    const double height = view->height() / config.zoom();
+    config.setChannelDisplayMode(QZDisplayConfig::kCustomLayoutFlag);
+    config.setChannelBoxes(QZDisplayConfig::ChannelBoxes{
+        std::make_shared<QZChannelBox>(40, QRectF(10, height - 60, 40, 35)),
+        std::make_shared<QZChannelBox>(4000, QRectF(100, height - 60, 40, 35))});
+    config.setChannelBoxesHeight(height);
+    show->updateCueDisplay();
     ASSERT_EQ(view->display().channelBoxes().size(), 2u);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->display().widgetRectForBox(view->display().channelBoxes()[0]).center());
     EXPECT_TRUE(highlighted(40));

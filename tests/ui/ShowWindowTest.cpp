@@ -45,7 +45,7 @@ TEST_F(ShowWindowTest, ANewShowOpensAWindowWithTheCommandFieldAndJoinsTheOutputL
     // the command field, which takes typing.
     const QImage picture = window->grab().toImage();
     const QPoint inArea = window->channelArea()->mapTo(window, window->channelArea()->rect().center());
-    EXPECT_EQ(picture.pixelColor(inArea), show->cueView()->display().options().colorForLiveDisplayBackground);
+    EXPECT_EQ(picture.pixelColor(inArea).rgb(), show->cueView()->display().options().colorForLiveDisplayBackground.rgb());
     EXPECT_GT(window->commandField()->mapTo(window, QPoint(0, 0)).y(), inArea.y());
     QTest::keyClicks(window->commandField(), QStringLiteral("1@5"));
     EXPECT_EQ(window->commandField()->text(), QStringLiteral("1@5"));
