@@ -94,6 +94,15 @@ void QZChannelTemplate::setNumberOfParts(qint64 count)
     makeSubchannelRefs();
 }
 
+void QZChannelTemplate::removePartAtIndex(qint64 index)
+{
+    if (index < 0 || index >= m_parts.size())
+        return;
+    m_parts.at(index)->setOwner(nullptr);
+    m_parts.removeAt(index);
+    makeSubchannelRefs();
+}
+
 std::shared_ptr<QZChannelPart> QZChannelTemplate::partForNumber(qint64 number) const
 {
     return hasPart(number) ? m_parts.at(number - 1) : nullptr;

@@ -61,6 +61,8 @@ public:
     std::shared_ptr<QZChannelPart> newPart();
     void addChannelPart(const std::shared_ptr<QZChannelPart> &part);
     void setNumberOfParts(qint64 count);
+    // Removes the part at the 0-based index (nothing outside the parts).
+    void removePartAtIndex(qint64 index);
     std::shared_ptr<QZChannelPart> partForNumber(qint64 number) const;
     std::shared_ptr<QZChannelPart> partForNumberCreate(qint64 number, bool create);
     std::shared_ptr<QZChannelPart> emptyChannelPart();

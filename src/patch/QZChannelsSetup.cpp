@@ -137,6 +137,17 @@ void QZChannelsSetup::removeChannelAt(qint64 index)
     m_templates.erase(m_templates.begin() + index);
 }
 
+bool QZChannelsSetup::replaceChannelTemplateAtIndex(qint64 index, const std::shared_ptr<QZChannelTemplate> &channel)
+{
+    Lock lock(m_lock);
+    if (!channel || index < 0 || index >= numberOfChannels())
+        return false;
+    m_templates[size_t(index)]->setOwner(nullptr);
+    adoptTemplate(channel);
+    m_templates[size_t(index)] = channel;
+    return true;
+}
+
 void QZChannelsSetup::setNumberOfChannels(qint64 count)
 {
     count = clampChannelCount(count);

@@ -86,6 +86,9 @@ public:
     void addChannelTemplate(const std::shared_ptr<QZChannelTemplate> &channel);
     std::shared_ptr<QZChannelTemplate> insertNewChannelAt(qint64 index);
     void removeChannelAt(qint64 index);
+    // Puts the template in place of the channel at the 0-based index and owns
+    // it; false (nothing changed) for an index outside the channels.
+    bool replaceChannelTemplateAtIndex(qint64 index, const std::shared_ptr<QZChannelTemplate> &channel);
     // Kept positions receive copies of the old templates: fetch templates again after it.
     void setNumberOfChannels(qint64 count);
     bool initializeNumberOfChannels(qint64 count);

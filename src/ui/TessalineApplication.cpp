@@ -2,6 +2,7 @@
 
 #include "app/TessalineAppDelegate.h"
 #include "app/UnixSignalQuit.h"
+#include "platform/ClipboardPasteboard.h"
 #include "ui/CTMessageWindowController.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZMainMenu.h"
@@ -56,11 +57,14 @@ TessalineApplication::~TessalineApplication()
     m_signals.reset();
     CTMessageWindowController::applicationWillTerminate();
     AlertPresenter::setCurrent(nullptr);
+    Pasteboard::setGeneral(nullptr);
 }
 
 void TessalineApplication::start()
 {
     AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
+    // Copy and paste of cues and levels go through the desktop's clipboard.
+    Pasteboard::setGeneral(std::make_shared<ClipboardPasteboard>());
     CTMessageWindowController::makeSharedMessages();
     // The last window closing quits, through the same ordered steps.
     QApplication::setQuitOnLastWindowClosed(false);
