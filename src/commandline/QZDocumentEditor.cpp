@@ -102,6 +102,8 @@ void QZDocumentEditor::updateDisplayNowForRedo()
 
 void QZDocumentEditor::sendToOutput()
 {
+    // The windows follow on the output loop's next throttled refresh.
+    m_doc.cueDisplayNeedsUpdate();
     m_doc.sendCurrentCueToDMXInterface();
     if (m_playback) {
         m_playback->updateSubBuffer();

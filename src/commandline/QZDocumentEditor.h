@@ -19,7 +19,8 @@ class QZDocumentPlayback;
 // setter registers its inverse with the document's undo manager, so undo and
 // redo go through the same setter. Refresh bracket: updateDisplayForUndo()
 // before a batch of edits, updateDisplayNowForRedo() after it; both send the
-// current cue and the sub buffer to the output (when playback is attached).
+// current cue and the sub buffer to the output (when playback is attached)
+// and ask the show for a display refresh.
 //
 // Holds the document and playback unretained; both outlive it.
 // Threads: main thread only. Writes that bypass the document's own level and

@@ -1,9 +1,12 @@
 #include "ui/QZConsoleMainWindow.h"
 
+#include "ui/QZCueView.h"
 #include "ui/QZDarkView.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tessaline {
@@ -12,6 +15,7 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_channelArea(new QZDarkView)
     , m_commandField(new QLineEdit)
+    , m_scrollArea(new QScrollArea(m_channelArea))
 {
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -25,10 +29,59 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     font.setFamily(QStringLiteral("Monospace"));
     font.setPointSize(font.pointSize() + 2);
     m_commandField->setFont(font);
+    // The command line holds the text; the field shows it and hands its keys on.
+    m_commandField->setReadOnly(true);
+    m_commandField->installEventFilter(this);
+    auto *areaLayout = new QVBoxLayout(m_channelArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scrollArea->viewport()->setAutoFillBackground(false);
+    areaLayout->addWidget(m_scrollArea);
     layout->addWidget(m_channelArea, 1);
     layout->addWidget(m_commandField);
     setCentralWidget(central);
     resize(900, 600);
+}
+
+void QZConsoleMainWindow::setCueView(QZCueView *view)
+{
+    m_cueView = view;
+    view->setScrollArea(m_scrollArea);
+    setFocusProxy(view);
+}
+
+void QZConsoleMainWindow::commandFieldChanged(const QString &text)
+{
+    m_commandField->setText(text);
+}
+
+void QZConsoleMainWindow::setNextCueTint(bool on)
+{
+    m_commandField->setStyleSheet(on ? QStringLiteral("QLineEdit { background: pink; }") : QString());
+}
+
+void QZConsoleMainWindow::setClickClearsCommand(bool on)
+{
+    if (m_cueView)
+        m_cueView->setClickClearsCommand(on);
+}
+
+void QZConsoleMainWindow::channelsChanged()
+{
+    if (m_cueView)
+        m_cueView->refreshDisplay();
+}
+
+bool QZConsoleMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_commandField && event->type() == QEvent::KeyPress && m_cueView) {
+        const auto &key = static_cast<const QKeyEvent &>(*event);
+        if (key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab && m_cueView->commandKey(key))
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void QZConsoleMainWindow::closeEvent(QCloseEvent *event)

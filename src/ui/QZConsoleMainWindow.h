@@ -1,20 +1,26 @@
 #pragma once
 
+#include "commandline/QZCommandLineView.h"
+#include "ui/QZCueView.h"
+
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
 class QLineEdit;
+class QScrollArea;
 
 namespace tessaline {
 
 class QZDarkView;
 
-// A show's main window: the channel area (empty until the channel display
-// arrives) above the command field. Closing it tells the owner, which tears
-// the show's live connections down. The owner (the show's window controller)
-// is not owned. Main thread.
-class QZConsoleMainWindow : public QMainWindow
+// A show's main window: the channel area with the channel display above the
+// command field. The field shows the command line's text; its keys go to the
+// command line through the channel display. Closing the window tells the
+// owner, which tears the show's live connections down. The owner (the show's
+// window controller) is not owned. Main thread.
+class QZConsoleMainWindow : public QMainWindow, public QZCommandLineView
 {
     Q_OBJECT
 public:
@@ -22,14 +28,26 @@ public:
 
     QLineEdit *commandField() const { return m_commandField; }
     QZDarkView *channelArea() const { return m_channelArea; }
+    QZCueView *cueView() const { return m_cueView; }
+    // Takes the channel display into the channel area's scroll area.
+    void setCueView(QZCueView *view);
     void setWillCloseHandler(std::function<void()> handler) { m_willClose = std::move(handler); }
+
+    // What the command line shows in the window.
+    void commandFieldChanged(const QString &text) override;
+    void setNextCueTint(bool on) override;
+    void setClickClearsCommand(bool on) override;
+    void channelsChanged() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QZDarkView *m_channelArea;
     QLineEdit *m_commandField;
+    QScrollArea *m_scrollArea;
+    QPointer<QZCueView> m_cueView;
     std::function<void()> m_willClose;
 };
 

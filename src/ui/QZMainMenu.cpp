@@ -29,7 +29,9 @@ bool serviceOn(TessalineAppDelegate &d, QZLiveServices::Switch which)
 
 void QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delegate)
 {
-    QMenu *file = bar.addMenu(QStringLiteral("&File"));
+    // File comes first, before the show's own menus.
+    auto *file = new QMenu(QStringLiteral("&File"), &bar);
+    bar.insertMenu(bar.actions().value(0), file);
     QAction *quit = file->addAction(QStringLiteral("&Quit"));
     quit->setShortcut(QKeySequence::Quit);
     QObject::connect(quit, &QAction::triggered, quit, [&delegate] { delegate.terminate(); });

@@ -1,18 +1,27 @@
 #include "ui/QZShowWindowController.h"
 
+#include "app/QZDisplayModes.h"
 #include "app/QZShowRemoteControl.h"
+#include "app/QZToolbarState.h"
+#include "commandline/QZCommandLineController.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
+#include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueDocumentAuxWindow.h"
+#include "ui/QZCueView.h"
+#include "ui/QZShowWindowMenus.h"
 
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 
 namespace tessaline {
+
 
 QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> document,
                                                std::function<void(QZShowWindowController &)> didClose)
@@ -24,8 +33,23 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     // channels), then its playback joins the output loop.
     m_document->windowControllerDidLoadNib();
     m_playback = std::make_unique<QZDocumentPlayback>(*m_document);
+    // One command line per show: the window, OSC, MIDI and the web pages all type into it.
     m_remote = std::make_unique<QZShowRemoteControl>(*m_document, *m_playback);
+    m_commandLine = &m_remote->commandLine();
+    m_commandLine->setView(m_mainWindow.get());
+    m_mainWindow->setCueView(new QZCueView(*m_document, m_playback.get(), *m_commandLine));
+    m_editActions = std::make_unique<QZEditActions>(*m_commandLine);
+    m_modes = std::make_unique<QZDisplayModes>(*m_document, *m_commandLine);
+    m_modes->setUpdateDisplayHandler([this] { updateDisplay(); });
+    QZShowWindowMenus::addShowMenus(*m_mainWindow->menuBar(), *this);
+    QToolBar *toolbar = m_mainWindow->addToolBar(QStringLiteral("Toolbar"));
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+    QZShowWindowMenus::addModeSelector(*toolbar, *this);
+    updateDisplay();
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
+    m_playback->displayRefresh().addObserver(this);
+    m_document->setUndoRefreshHandler([this] { updateDisplay(); });
     updateTitle();
 }
 
@@ -33,9 +57,69 @@ QZShowWindowController::~QZShowWindowController()
 {
     m_mainWindow->setWillCloseHandler(nullptr);
     m_auxWindows.clear();
+    detachWindow();
     m_remote.reset();
     m_playback.reset();
     CTNotificationCenter::defaultCenter().removeObserver(m_document.get());
+}
+
+QZCueView *QZShowWindowController::cueView() const
+{
+    return m_mainWindow->cueView();
+}
+
+void QZShowWindowController::updateCueDisplay()
+{
+    if (m_closing)
+        return;
+    if (QZCueView *view = cueView())
+        view->refreshDisplay();
+}
+
+void QZShowWindowController::updateDisplay()
+{
+    if (m_closing || !m_modes)
+        return;
+    if (m_modeSelector)
+        m_modeSelector(m_modes->menuState().selectorColumn);
+    if (QZCueView *view = cueView())
+        view->findFrameSize();
+    updateCueDisplay();
+}
+
+bool QZShowWindowController::editActionEnabled(QZEditActions::Action action) const
+{
+    return m_editActions && m_editActions->isEnabled(action);
+}
+
+void QZShowWindowController::performEditAction(QZEditActions::Action action)
+{
+    if (m_editActions && m_editActions->perform(action))
+        updateDisplay();
+}
+
+void QZShowWindowController::installServiceButtons(TessalineAppDelegate &delegate)
+{
+    if (m_toolbarState || m_closing)
+        return;
+    m_toolbarState = std::make_unique<QZToolbarState>(delegate, *m_document);
+    if (auto *toolbar = m_mainWindow->findChild<QToolBar *>(QStringLiteral("toolbar")))
+        QZShowWindowMenus::addServiceButtons(*toolbar, *m_toolbarState);
+}
+
+void QZShowWindowController::detachWindow()
+{
+    if (m_playback)
+        m_playback->displayRefresh().removeObserver(this);
+    m_document->setUndoRefreshHandler(nullptr);
+    m_toolbarState.reset();
+    m_modes.reset();
+    m_editActions.reset();
+    if (QZCueView *view = cueView())
+        view->detach();
+    if (m_commandLine)
+        m_commandLine->setView(nullptr);
+    m_commandLine = nullptr;
 }
 
 void QZShowWindowController::updateTitle()
@@ -47,7 +131,9 @@ void QZShowWindowController::showWindow()
 {
     m_mainWindow->show();
     m_mainWindow->raise();
-    m_mainWindow->commandField()->setFocus();
+    updateCueDisplay();
+    if (QZCueView *view = cueView())
+        view->setFocus();
 }
 
 bool QZShowWindowController::saveDocument()
@@ -84,8 +170,9 @@ void QZShowWindowController::windowWillClose()
     m_document->undoManager().removeAllActions();
     for (auto &[name, window] : m_auxWindows)
         window->close();
-    // Remote control lets go of the show, which then leaves the output loop:
-    // its fade stops and its buffer is removed.
+    // The window and remote control let go of the show, which then leaves
+    // the output loop: its fade stops and its buffer is removed.
+    detachWindow();
     m_remote.reset();
     m_playback.reset();
     CTNotificationCenter::defaultCenter().removeObserver(m_document.get());

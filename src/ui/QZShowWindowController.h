@@ -3,13 +3,22 @@
 #include <QPointer>
 #include <QString>
 
+#include "commandline/QZEditActions.h"
+#include "playback/QZDisplayRefreshObserver.h"
+
 #include <functional>
 #include <map>
 #include <memory>
 
 namespace tessaline {
 
+class QZCommandLineController;
+class QZDisplayModes;
+class QZEditActions;
+class QZToolbarState;
+class TessalineAppDelegate;
 class QZConsoleMainWindow;
+class QZCueView;
 class QZCueDocument;
 class QZCueDocumentAuxWindow;
 class QZDocumentPlayback;
@@ -22,12 +31,12 @@ class QZShowRemoteControl;
 // in the output loop, closes its auxiliary windows, drops its undo history
 // and tells the owner, which then lets the show go.
 // Main thread.
-class QZShowWindowController
+class QZShowWindowController : public QZDisplayRefreshObserver
 {
 public:
     // Takes the document; didClose runs once the main window has closed.
     QZShowWindowController(std::unique_ptr<QZCueDocument> document, std::function<void(QZShowWindowController &)> didClose);
-    ~QZShowWindowController();
+    ~QZShowWindowController() override;
     QZShowWindowController(const QZShowWindowController &) = delete;
     QZShowWindowController &operator=(const QZShowWindowController &) = delete;
 
@@ -36,6 +45,25 @@ public:
     // The show's command line and remote control (OSC, cue actions).
     QZShowRemoteControl *remoteControl() const { return m_remote.get(); }
     QZConsoleMainWindow *mainWindow() const { return m_mainWindow.get(); }
+    // The show's command line (none once the window has closed).
+    QZCommandLineController *commandLine() const { return m_commandLine; }
+    QZCueView *cueView() const;
+    // The full refresh of the channel display; the show's throttled refresh
+    // from the output loop runs it while the window is open.
+    void updateCueDisplay();
+    void cueDisplayNeedsRefresh() override { updateCueDisplay(); }
+    void cueDisplayNeedsRedraw() override { updateCueDisplay(); }
+    // The window's controls follow the display mode, then the display is
+    // laid out again.
+    void updateDisplay();
+    QZDisplayModes *displayModes() const { return m_modes.get(); }
+    bool editActionEnabled(QZEditActions::Action action) const;
+    void performEditAction(QZEditActions::Action action);
+    // The mode selector's cells are checked through this.
+    void setModeSelector(std::function<void(int)> select) { m_modeSelector = std::move(select); }
+    // The toolbar buttons that follow the application's shared services.
+    void installServiceButtons(TessalineAppDelegate &delegate);
+    QZToolbarState *toolbarState() const { return m_toolbarState.get(); }
     bool isClosing() const { return m_closing; }
 
     void showWindow();
@@ -51,10 +79,17 @@ public:
 
 private:
     void updateTitle();
+    // The window stops using the command line and playback.
+    void detachWindow();
 
     std::unique_ptr<QZCueDocument> m_document;
     std::unique_ptr<QZDocumentPlayback> m_playback;
     std::unique_ptr<QZShowRemoteControl> m_remote;
+    QZCommandLineController *m_commandLine = nullptr; // the remote control's
+    std::unique_ptr<QZEditActions> m_editActions;
+    std::unique_ptr<QZDisplayModes> m_modes;
+    std::unique_ptr<QZToolbarState> m_toolbarState;
+    std::function<void(int)> m_modeSelector;
     std::unique_ptr<QZConsoleMainWindow> m_mainWindow;
     std::map<QString, std::unique_ptr<QZCueDocumentAuxWindow>> m_auxWindows;
     std::function<void(QZShowWindowController &)> m_didClose;

@@ -44,6 +44,7 @@ TessalineApplication::TessalineApplication(Arguments arguments)
     m_delegate = std::make_unique<TessalineAppDelegate>(*m_shows, std::move(options));
     m_shows->setWindowDecorator([this](QZShowWindowController &show) {
         QZMainMenu::addApplicationMenus(*show.mainWindow()->menuBar(), *m_delegate);
+        show.installServiceButtons(*m_delegate);
     });
 }
 

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <csignal>
 
@@ -36,8 +37,16 @@ TEST(Application, StartsWithAShowWindowAndClosingItQuits)
         ASSERT_EQ(tessaline.shows().numberOfOpenDocuments(), 1);
         QZConsoleMainWindow *window = tessaline.shows().showAt(0)->mainWindow();
         sawWindow = QTest::qWaitForWindowExposed(window) && window->commandField()->isVisible();
-        if (const QString shot = qEnvironmentVariable("TESSALINE_SCREENSHOT"); !shot.isEmpty())
+        if (const QString shot = qEnvironmentVariable("TESSALINE_SCREENSHOT"); !shot.isEmpty()) {
+            // The picture shows levels typed in the window.
+            QTest::keyClicks(window->commandField(), QStringLiteral("1>10@50"));
+            QTest::keyClick(window->commandField(), Qt::Key_Return);
+            QTest::keyClicks(window->commandField(), QStringLiteral("15>18@75"));
+            QTest::keyClick(window->commandField(), Qt::Key_Return);
+            QTest::keyClicks(window->commandField(), QStringLiteral("21>24"));
+            tessaline.shows().showAt(0)->updateCueDisplay();
             window->grab().save(shot);
+        }
         window->close();
     });
     EXPECT_EQ(tessaline.run(), 0);
@@ -62,9 +71,15 @@ TEST(Application, TheLiveMenuSwitchesNetworkDMXAndQuitEndsTheProgram)
 {
     CTUserDefaults::standardUserDefaults().removePersistentDomain();
     TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
-    bool switchedOn = false, shownChecked = false;
+    bool switchedOn = false, shownChecked = false, buttonOn = false;
     QTimer::singleShot(0, [&] {
         QZConsoleMainWindow *window = tessaline.shows().showAt(0)->mainWindow();
+        QAction *button = nullptr;
+        for (QAction *action : window->findChild<QToolBar *>()->actions())
+            if (action->text() == QStringLiteral("Network DMX"))
+                button = action;
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->isChecked());
         QAction *network = menuAction(*window, QStringLiteral("Live"), QStringLiteral("Network DMX"));
         QAction *quit = menuAction(*window, QStringLiteral("File"), QStringLiteral("Quit"));
         ASSERT_TRUE(network && quit);
@@ -72,11 +87,14 @@ TEST(Application, TheLiveMenuSwitchesNetworkDMXAndQuitEndsTheProgram)
         switchedOn = tessaline.delegate().dmxOutputs().ethernetEnabled();
         QMetaObject::invokeMethod(qobject_cast<QMenu *>(network->parent()), "aboutToShow");
         shownChecked = network->isChecked();
+        // The toolbar follows the switch's notification.
+        buttonOn = waitFor([&] { return button->isChecked() && button->objectName() == QStringLiteral("EthDMX_onTemplate"); });
         quit->trigger();
     });
     EXPECT_EQ(tessaline.run(), 0);
     EXPECT_TRUE(switchedOn);
     EXPECT_TRUE(shownChecked);
+    EXPECT_TRUE(buttonOn);
     EXPECT_FALSE(tessaline.delegate().dmxOutputs().ethernetEnabled()) << "quit closes the network interfaces";
     EXPECT_TRUE(CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("live_ethernet_status")));
 }

@@ -3,6 +3,7 @@
 #include "playback/QZFadeBufferManager.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueDocumentAuxWindow.h"
+#include "ui/QZCueView.h"
 #include "ui/QZDarkView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
@@ -40,14 +41,14 @@ TEST_F(ShowWindowTest, ANewShowOpensAWindowWithTheCommandFieldAndJoinsTheOutputL
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Untitled")));
     EXPECT_EQ(manager.buffers()->size(), 1u);
 
-    // What a person sees: the dark channel area above the command field,
-    // which takes typing.
+    // What a person sees: the channel display (a new show opens live) above
+    // the command field, which takes typing.
     const QImage picture = window->grab().toImage();
     const QPoint inArea = window->channelArea()->mapTo(window, window->channelArea()->rect().center());
-    EXPECT_EQ(picture.pixelColor(inArea), QZDarkView::backdropColor());
+    EXPECT_EQ(picture.pixelColor(inArea).rgb(), show->cueView()->display().options().colorForLiveDisplayBackground.rgb());
     EXPECT_GT(window->commandField()->mapTo(window, QPoint(0, 0)).y(), inArea.y());
-    QTest::keyClicks(window->commandField(), QStringLiteral("1@50"));
-    EXPECT_EQ(window->commandField()->text(), QStringLiteral("1@50"));
+    QTest::keyClicks(window->commandField(), QStringLiteral("1@5"));
+    EXPECT_EQ(window->commandField()->text(), QStringLiteral("1@5"));
 }
 
 TEST_F(ShowWindowTest, AuxiliaryWindowsAreMadeOnceAndCloseWithTheMainWindow)

@@ -1,0 +1,402 @@
+#include "app/QZChannelDisplay.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZLiveCue.h"
+#include "document/ChannelDisplayQueries.h"
+#include "document/QZCueDocument.h"
+#include "document/QZDisplayConfig.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBuffer.h"
+#include "platform/CTUserDefaults.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaline {
+
+namespace {
+
+constexpr double kCompactWidth = 28;
+constexpr double kWideWidth = 29;
+constexpr double kRowHeight = 35;
+constexpr double kLeftMargin = 14;
+
+QFont helvetica(int pixels)
+{
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QColor half(QColor colour)
+{
+    colour.setAlphaF(0.5f);
+    return colour;
+}
+
+} // namespace
+
+QZChannelDisplay::QZChannelDisplay(QZCueDocument &document, QZDocumentPlayback *playback)
+    : m_doc(document)
+    , m_playback(playback)
+    , m_largeFont(helvetica(12))
+    , m_smallFont(helvetica(9))
+    , m_underlinedFont(m_largeFont)
+    , m_largeDescent(QFontMetricsF(m_largeFont).descent())
+    , m_smallDescent(QFontMetricsF(m_smallFont).descent())
+{
+    m_underlinedFont.setUnderline(true);
+}
+
+void QZChannelDisplay::setOptions(const QZChannelDisplayOptions &options)
+{
+    m_options = options;
+    if (!(m_options.zoom > 0))
+        m_options.zoom = 1.0;
+    findFrameSize();
+}
+
+void QZChannelDisplay::setZoom(double zoom)
+{
+    if (!(zoom > 0))
+        return;
+    m_options.zoom = zoom;
+    findFrameSize();
+}
+
+void QZChannelDisplay::setStoredChannelBoxes(std::vector<QZChannelBox> boxes, double height)
+{
+    m_storedBoxes = std::move(boxes);
+    m_storedHeight = height;
+    findFrameSize();
+}
+
+QSizeF QZChannelDisplay::createChannelBoxesForViewport(const QSizeF &viewport)
+{
+    const double z = m_options.zoom;
+    const double width = viewport.width();
+    double height = viewport.height() - 2;
+    if (m_options.channelDisplayFlag(QZChannelDisplayOptions::kCustomLayout) && !m_storedBoxes.empty()) {
+        m_channelBoxes = m_storedBoxes;
+        height = std::max(height, m_storedHeight * z);
+    } else {
+        layoutAutomatically(width, height, z);
+        for (const QZChannelBox &box : m_channelBoxes)
+            height = std::max(height, box.frame().bottom() * z + 2);
+        if (m_options.channelDisplayFlag(QZChannelDisplayOptions::kCustomLayout)) {
+            // A custom layout is recorded from the intensity view only.
+            if (m_doc.currentSubindex() == 0) {
+                m_storedBoxes = m_channelBoxes;
+                m_storedHeight = height / z;
+            }
+        } else {
+            m_storedBoxes.clear();
+            m_storedHeight = 0;
+        }
+    }
+    m_frameSize = QSizeF(width, height);
+    m_channelBoxesNeedUpdate = false;
+    return m_frameSize;
+}
+
+QSizeF QZChannelDisplay::createChannelBoxesForDisplayConfiguration(QZDisplayConfig &config, const QSizeF &viewport)
+{
+    setOptions(QZChannelDisplayOptions::fromConfiguration(config));
+    std::vector<QZChannelBox> stored;
+    if (config.channelBoxes())
+        for (const QZChannelBox::Ptr &box : *config.channelBoxes())
+            if (box)
+                stored.push_back(*box);
+    m_storedBoxes = std::move(stored);
+    m_storedHeight = config.channelBoxesHeight();
+    const QSizeF size = createChannelBoxesForViewport(viewport);
+    // The configuration keeps what the layout recorded or dropped.
+    if (m_storedBoxes.empty()) {
+        config.setChannelBoxes(std::nullopt);
+    } else if (!config.channelBoxes()) {
+        QZDisplayConfig::ChannelBoxes boxes;
+        for (const QZChannelBox &box : m_storedBoxes)
+            boxes.append(std::make_shared<QZChannelBox>(box));
+        config.setChannelBoxes(boxes);
+        config.setChannelBoxesHeight(m_storedHeight);
+    }
+    return size;
+}
+
+void QZChannelDisplay::layoutAutomatically(double width, double height, double z)
+{
+    using O = QZChannelDisplayOptions;
+    const bool wide = m_options.showWideChannels();
+    const double colW = (wide ? kWideWidth : kCompactWidth) * z;
+    const double rowH = kRowHeight * z;
+    const double right = width / z - 4;
+    const double halfLine = 0.5 * width / z;
+    double y = height / z - 2 - rowH;
+    double x = kLeftMargin;
+    qint64 col = 0;
+    bool gap = false;
+    QString prevGroup;
+    bool havePrevGroup = false;
+
+    const auto newRow = [&] {
+        y -= rowH;
+        x = kLeftMargin;
+        col = 0;
+    };
+    const auto advanceToHalf = [&] {
+        while (halfLine > x) {
+            x += colW;
+            ++col;
+        }
+    };
+    const auto breakRow = [&] {
+        if (m_options.channelDisplayFlag(O::kColumns) && halfLine > x)
+            advanceToHalf();
+        else
+            newRow();
+    };
+
+    m_channelBoxes.clear();
+    const qint64 count = m_doc.numberOfChannels();
+    for (qint64 i = 1; i <= count; ++i) {
+        const bool last = i == count;
+        // Only this flag hides channels, so only it asks the patch.
+        if (m_options.channelDisplayFlag(O::kShowOnlyPatched) && highlightColorForChannelAtNumber(m_doc, i) >= 2) {
+            if (col == 0 || gap)
+                continue;
+            const auto spaceRule = [&] {
+                gap = true;
+                if (m_options.channelDisplayFlag(O::kLeaveSpace) && col != 0) {
+                    x += colW;
+                    ++col;
+                }
+                if (!last && x + colW > right)
+                    newRow();
+            };
+            if (m_options.channelDisplayFlag(O::kBreakAtUnpatched)) {
+                breakRow();
+                gap = true;
+            } else if (m_options.channelDisplayFlag(O::kBreakAtGroupOnUnpatched)) {
+                const QString next = nextGroupForChannelAtNumber(m_doc, i);
+                if (next.isNull() || !havePrevGroup || next != prevGroup) {
+                    breakRow();
+                    prevGroup = next;
+                    havePrevGroup = !next.isNull();
+                }
+                spaceRule();
+            } else {
+                spaceRule();
+            }
+            continue;
+        }
+        if (m_options.channelDisplayFlag(O::kBreakAtGroup)) {
+            const QString group = groupForChannelAtNumber(m_doc, i);
+            if (!group.isEmpty() && (!havePrevGroup || group != prevGroup)) {
+                prevGroup = group;
+                havePrevGroup = true;
+                if (col != 0)
+                    breakRow();
+            }
+        }
+        QZChannelBox box(i, QRectF(x, y, colW, rowH));
+        if (!wide && !last)
+            box.setShortNameForColumnIndex(col);
+        m_channelBoxes.push_back(box);
+        ++col;
+        gap = false;
+        x += colW;
+        if (!last && x + colW > right)
+            newRow();
+    }
+    if (!m_channelBoxes.empty() && y < 20) {
+        const double dy = 20 - y;
+        for (QZChannelBox &box : m_channelBoxes)
+            box.offsetFrameByXByY(0, dy);
+    }
+}
+
+const QZChannelBox *QZChannelDisplay::channelBoxForPoint(const QPointF &pixel) const
+{
+    const double z = m_options.zoom;
+    const QPointF point(pixel.x() / z, boundsHeight() - pixel.y() / z);
+    for (const QZChannelBox &box : m_channelBoxes)
+        if (box.frame().contains(point))
+            return &box;
+    return nullptr;
+}
+
+const QZChannelBox *QZChannelDisplay::validChannelBoxForPoint(const QPointF &pixel) const
+{
+    const QZChannelBox *box = channelBoxForPoint(pixel);
+    return box && box->channel() >= 1 && box->channel() <= m_doc.numberOfChannels() ? box : nullptr;
+}
+
+QRect QZChannelDisplay::widgetRectForBox(const QZChannelBox &box) const
+{
+    const double z = m_options.zoom;
+    const QRectF &f = box.frame();
+    return QRectF(f.x() * z, (boundsHeight() - f.bottom()) * z, f.width() * z, f.height() * z)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
+QString QZChannelDisplay::displayStringForLevel(double level) const
+{
+    return tessaline::displayStringForLevel(level, m_options.levelDisplayMode);
+}
+
+bool QZChannelDisplay::displayAsLive() const
+{
+    return m_doc.liveMode() && m_playback && m_playback->liveCueIsRunning();
+}
+
+QZChannelBoxContext QZChannelDisplay::channelBoxContext() const
+{
+    QZChannelBoxContext context;
+    context.source = &m_doc;
+    context.curq = m_doc.currentCueForMode(m_doc.displayMode());
+    context.prevq = m_doc.previousCue();
+    if (m_options.liveModePreview && m_doc.liveMode())
+        context.nextq = m_doc.nextCue();
+    context.marksOverrideSubs = CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("mark_over_sub"));
+    context.dimStaticOutChannels = m_options.dimStaticOutChannels;
+    context.subindex = m_doc.currentSubindex();
+    context.numberOfChannels = m_doc.numberOfChannels();
+    context.levelDisplayMode = m_options.levelDisplayMode;
+    context.liveMode = m_doc.liveMode();
+    context.inCueMode = m_doc.displayMode() == 0;
+    if (m_playback) {
+        context.subq = m_playback->subBuffer();
+        context.isubq = m_playback->inhibitiveSubBuffer();
+        context.cueMasterLevel = m_playback->cueMasterLevel();
+        context.masterLevel = m_playback->masterLevel();
+    }
+    return context;
+}
+
+std::vector<QZChannelBoxAppearance> QZChannelDisplay::appearances(const QZChannelBoxContext &context) const
+{
+    std::vector<QZChannelBoxAppearance> looks;
+    looks.reserve(m_channelBoxes.size());
+    for (const QZChannelBox &box : m_channelBoxes)
+        looks.push_back(channelBoxAppearance(box, context));
+    return looks;
+}
+
+QColor QZChannelDisplay::colorForAttributes(int index) const
+{
+    const QZChannelDisplayOptions &o = m_options;
+    switch (index) {
+    case -1: return Qt::red;
+    case 0: return o.colorForChannelDisplay;
+    case 1: return o.colorForChannelHilite;
+    case 2: return o.colorForUnpatchedChannelDisplay;
+    case 3: return o.colorForUnpatchedChannelHilite;
+    case 8: return o.colorForStaticLevelDisplay;
+    case 9: return displayAsLive() ? QColor(255, 128, 0) : o.colorForIncreasedLevelDisplay;
+    case 10: return displayAsLive() ? QColor(Qt::red) : o.colorForDecreasedLevelDisplay;
+    case 11: return o.colorForUnpatchedStaticLevelDisplay;
+    case 12: return o.colorForUnpatchedIncreasedLevelDisplay;
+    case 13: return o.colorForUnpatchedDecreasedLevelDisplay;
+    case 16: return half(o.colorForStaticLevelDisplay);
+    case 17: return half(o.colorForIncreasedLevelDisplay);
+    case 18: return half(o.colorForDecreasedLevelDisplay);
+    case 19: return half(o.colorForUnpatchedStaticLevelDisplay);
+    case 20: return half(o.colorForUnpatchedIncreasedLevelDisplay);
+    case 21: return half(o.colorForUnpatchedDecreasedLevelDisplay);
+    case 32: return Qt::red;
+    case 33: return Qt::yellow;
+    default: return QColor();
+    }
+}
+
+const QFont &QZChannelDisplay::fontForAttributes(int index) const
+{
+    return index >= 16 ? m_smallFont : m_largeFont;
+}
+
+void QZChannelDisplay::drawText(QPainter &painter, const QString &text, double x, double y, int attributes,
+                                bool underline) const
+{
+    const QColor colour = colorForAttributes(attributes);
+    if (!colour.isValid() || text.isEmpty())
+        return;
+    const bool small = attributes >= 16;
+    painter.setFont(underline ? m_underlinedFont : small ? m_smallFont : m_largeFont);
+    painter.setPen(colour);
+    // The point is the text's lower left corner in the upward-growing frame.
+    painter.drawText(QPointF(x, boundsHeight() - y - (small ? m_smallDescent : m_largeDescent)), text);
+}
+
+void QZChannelDisplay::drawBox(QPainter &painter, const QZChannelBox &box, const QZChannelBoxAppearance &look) const
+{
+    if (!look.drawn)
+        return;
+    const QRectF &f = box.frame();
+    const double textWidth =
+        box.alignment() == QZChannelBox::kAlignLeft ? 0 : QFontMetricsF(m_largeFont).horizontalAdvance(look.number);
+    double px = 0;
+    double py = 0;
+    switch (box.alignment()) {
+    case QZChannelBox::kAlignLeft: px = f.x() + 1; py = f.y() + 16; break;
+    case QZChannelBox::kAlignRight: px = f.x() + f.width() - textWidth; py = f.y() + 16; break;
+    case QZChannelBox::kAlignCentre: px = f.x() + f.width() / 2 - textWidth / 2; py = f.y() + 16; break;
+    default: break;
+    }
+    drawText(painter, look.number, px, py, look.numberAttributes, look.underline);
+    drawText(painter, look.level, px, f.y() + 1, look.levelAttributes);
+    if (look.nextAttributes != QZChannelBoxAppearance::kNone)
+        drawText(painter, look.next, px + 17, f.y() + 7, look.nextAttributes);
+    else if (!look.preset.isEmpty())
+        drawText(painter, look.preset, px + 17, f.y() + 7, 33);
+}
+
+void QZChannelDisplay::draw(QPainter &painter, const QRectF &clip,
+                            const std::vector<QZChannelBoxAppearance> &looks) const
+{
+    const QRectF all(QPointF(0, 0), m_frameSize);
+    painter.fillRect(clip.isEmpty() ? all : clip, m_doc.liveMode() ? m_options.colorForLiveDisplayBackground
+                                                                  : m_options.colorForDisplayBackground);
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(m_options.zoom, m_options.zoom);
+    if (m_playback && m_playback->fadeBuffer()) {
+        const qint64 dimmer = m_playback->fadeBuffer()->dimmerToCheck();
+        if (dimmer > 0)
+            drawText(painter, QString::asprintf("Dimmer Check: %i", int(dimmer)), 2, 2, 32);
+    }
+    const std::vector<QZChannelBoxAppearance> computed =
+        looks.size() == m_channelBoxes.size() ? std::vector<QZChannelBoxAppearance>() : appearances(channelBoxContext());
+    const auto &use = computed.empty() ? looks : computed;
+    for (size_t i = 0; i < m_channelBoxes.size(); ++i) {
+        if (!clip.isEmpty() && !clip.intersects(widgetRectForBox(m_channelBoxes[i])))
+            continue;
+        drawBox(painter, m_channelBoxes[i], use[i]);
+    }
+    painter.restore();
+}
+
+QImage QZChannelDisplay::renderImage() const
+{
+    const QSize size = m_frameSize.toSize().expandedTo(QSize(1, 1));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    draw(painter);
+    return image;
+}
+
+QByteArray QZChannelDisplay::webDisplayData() const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    renderImage().save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+} // namespace tessaline

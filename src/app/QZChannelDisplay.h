@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/QZChannelDisplayOptions.h"
+#include "document/QZChannelBox.h"
+#include "document/QZChannelBoxContext.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+
+#include <vector>
+
+class QPainter;
+
+namespace tessaline {
+
+class QZCueDocument;
+class QZDisplayConfig;
+class QZDocumentPlayback;
+
+// The channel display without widgets: lays the channel boxes out for a
+// viewport, answers which box lies under a point, and draws the boxes with
+// QPainter on any paint device, so the window, printing and the web picture
+// share one drawing. Box frames are in unzoomed display units with y growing
+// upwards; widget coordinates are pixels with y growing downwards.
+// Holds the document and playback unretained (playback may be none).
+// Main thread.
+class QZChannelDisplay
+{
+public:
+    explicit QZChannelDisplay(QZCueDocument &document, QZDocumentPlayback *playback = nullptr);
+
+    QZCueDocument &cueSource() const { return m_doc; }
+    QZDocumentPlayback *playback() const { return m_playback; }
+    void setPlayback(QZDocumentPlayback *playback) { m_playback = playback; }
+    const QZChannelDisplayOptions &options() const { return m_options; }
+    void setOptions(const QZChannelDisplayOptions &options);
+    double zoom() const { return m_options.zoom; }
+    void setZoom(double zoom);
+
+    // Marks the boxes for a new layout; the next refresh lays them out.
+    void findFrameSize() { m_channelBoxesNeedUpdate = true; }
+    bool channelBoxesNeedUpdate() const { return m_channelBoxesNeedUpdate; }
+    // Lays the boxes out for a viewport of the given pixel size; answers the
+    // display's own pixel size (at least the viewport's, taller when the rows
+    // need it).
+    QSizeF createChannelBoxesForViewport(const QSizeF &viewport);
+    // The same with the configuration's options and stored layout; a custom
+    // layout recorded or dropped here is kept in the configuration.
+    QSizeF createChannelBoxesForDisplayConfiguration(QZDisplayConfig &config, const QSizeF &viewport);
+    QSizeF frameSize() const { return m_frameSize; }
+    const std::vector<QZChannelBox> &channelBoxes() const { return m_channelBoxes; }
+    void setChannelBoxes(std::vector<QZChannelBox> boxes) { m_channelBoxes = std::move(boxes); }
+    // The stored custom layout (shown while the custom layout flag is on) and
+    // its unzoomed height.
+    const std::vector<QZChannelBox> &storedChannelBoxes() const { return m_storedBoxes; }
+    double storedChannelBoxesHeight() const { return m_storedHeight; }
+    void setStoredChannelBoxes(std::vector<QZChannelBox> boxes, double height);
+
+    // Hit testing in widget pixels.
+    const QZChannelBox *channelBoxForPoint(const QPointF &pixel) const;
+    // Only a box whose channel the show still has.
+    const QZChannelBox *validChannelBoxForPoint(const QPointF &pixel) const;
+    QRect widgetRectForBox(const QZChannelBox &box) const;
+
+    QString displayStringForLevel(double level) const;
+    // Live mode with the live cue running.
+    bool displayAsLive() const;
+    QZChannelBoxContext channelBoxContext() const;
+    // Every box's appearance in list order, for one context.
+    std::vector<QZChannelBoxAppearance> appearances(const QZChannelBoxContext &context) const;
+
+    // Draws the background and the boxes that meet the clip (widget pixels;
+    // an empty clip draws them all). Draws the appearances given, or works
+    // them out when they are empty.
+    void draw(QPainter &painter, const QRectF &clip = QRectF(),
+              const std::vector<QZChannelBoxAppearance> &looks = {}) const;
+    // The display as a picture of its frame size, and as JPEG for the web pages.
+    QImage renderImage() const;
+    QByteArray webDisplayData() const;
+
+    // The colour of an attribute index (the text attribute table); invalid
+    // for an index the table does not have.
+    QColor colorForAttributes(int index) const;
+    const QFont &fontForAttributes(int index) const;
+
+private:
+    double boundsHeight() const { return m_frameSize.height() / m_options.zoom; }
+    void layoutAutomatically(double width, double height, double z);
+    void drawBox(QPainter &painter, const QZChannelBox &box, const QZChannelBoxAppearance &look) const;
+    void drawText(QPainter &painter, const QString &text, double x, double y, int attributes, bool underline = false) const;
+
+    QZCueDocument &m_doc;
+    QZDocumentPlayback *m_playback;
+    QZChannelDisplayOptions m_options;
+    std::vector<QZChannelBox> m_channelBoxes;
+    std::vector<QZChannelBox> m_storedBoxes;
+    double m_storedHeight = 0;
+    QSizeF m_frameSize;
+    bool m_channelBoxesNeedUpdate = true;
+    QFont m_largeFont;
+    QFont m_smallFont;
+    QFont m_underlinedFont;
+    double m_largeDescent;
+    double m_smallDescent;
+};
+
+} // namespace tessaline

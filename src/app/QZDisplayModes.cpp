@@ -1,0 +1,116 @@
+#include "app/QZDisplayModes.h"
+
+#include "commandline/QZCommandLineController.h"
+#include "document/QZCueDocument.h"
+#include "platform/CTUndoManager.h"
+
+namespace tessaline {
+
+QZDisplayModes::QZDisplayModes(QZCueDocument &document, QZCommandLineController &commandLine)
+    : m_doc(document)
+    , m_commandLine(commandLine)
+{
+}
+
+QZDisplayModes::~QZDisplayModes()
+{
+    m_doc.undoManager().removeAllActionsWithTarget(this);
+}
+
+void QZDisplayModes::updateDisplay()
+{
+    if (m_updateDisplay)
+        m_updateDisplay();
+}
+
+void QZDisplayModes::setMainDisplayToMode(int mode)
+{
+    const int previous = m_doc.displayMode();
+    m_doc.undoManager().registerUndoWithTarget(this, [this, previous] { setMainDisplayToMode(previous); });
+    if (!m_doc.undoManager().isUndoing() && m_doc.liveMode())
+        setLiveDisplayMode(false);
+    m_doc.setDisplayMode(mode);
+    m_commandLine.setNextCueCommandMode(false);
+    updateDisplay();
+}
+
+void QZDisplayModes::setLiveDisplayMode(bool on)
+{
+    const bool previous = m_doc.liveMode();
+    m_doc.undoManager().registerUndoWithTarget(this, [this, previous] { setLiveDisplayMode(previous); });
+    m_doc.setModeToLive(on);
+    if (on && m_doc.displayMode() != 0) {
+        const int shown = m_doc.displayMode();
+        m_doc.undoManager().registerUndoWithTarget(this, [this, shown] { m_doc.setDisplayMode(shown); });
+        m_doc.setDisplayMode(0);
+    }
+    updateDisplay();
+}
+
+void QZDisplayModes::setCueDisplayMode()
+{
+    if (m_doc.displayMode() == 0 && !m_doc.liveMode())
+        return;
+    setMainDisplayToMode(0);
+    m_doc.setCurrentCueAndUpdate(m_doc.currentCueForMode(0));
+    updateDisplay();
+}
+
+void QZDisplayModes::setGroupDisplayMode()
+{
+    if (m_doc.displayMode() == 1)
+        return;
+    setMainDisplayToMode(1);
+    m_doc.setCurrentCueAndUpdate(m_doc.currentCueForMode(1));
+    updateDisplay();
+}
+
+void QZDisplayModes::setSubDisplayMode()
+{
+    if (m_doc.displayMode() == 2)
+        return;
+    setMainDisplayToMode(2);
+    m_doc.setCurrentCueAndUpdate(m_doc.currentCueForMode(2));
+    updateDisplay();
+}
+
+void QZDisplayModes::toggleLiveMode()
+{
+    setModeToLive(m_doc.displayMode() != 0 || !m_doc.liveMode());
+}
+
+void QZDisplayModes::setModeToLive(bool on)
+{
+    setLiveDisplayMode(on);
+}
+
+void QZDisplayModes::setMasterDisplayMode(int mode)
+{
+    switch (mode) {
+    case -1:
+    case 4: setToLiveMode(); break;
+    case 0: setCueDisplayMode(); break;
+    case 1: setGroupDisplayMode(); break;
+    case 2: setSubDisplayMode(); break;
+    default: break;
+    }
+}
+
+void QZDisplayModes::toggleTrackingMode()
+{
+    m_doc.setTrackingMode(!m_doc.trackingMode());
+    updateDisplay();
+}
+
+QZDisplayModes::MenuState QZDisplayModes::menuState() const
+{
+    switch (m_doc.displayMode()) {
+    case 1: return {"group_menu_title", kGroupColumn, false, true};
+    case 2: return {"sub_menu_title", kSubColumn, false, true};
+    default:
+        return m_doc.liveMode() ? MenuState{"cue_menu_title", kLiveColumn, false, false}
+                                : MenuState{"cue_menu_title", kCueColumn, true, true};
+    }
+}
+
+} // namespace tessaline

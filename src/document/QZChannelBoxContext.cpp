@@ -1,0 +1,91 @@
+#include "document/QZChannelBoxContext.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZCueTime.h"
+#include "cues/QZGroupList.h"
+#include "document/ChannelDisplayQueries.h"
+#include "document/QZChannelBox.h"
+#include "document/QZCueDocument.h"
+
+namespace tessaline {
+
+namespace {
+
+// The change rule: the level against the previous cue's; unpatched channels
+// (k 2 or 3) use the unpatched variants.
+int changeAttributes(double v, const QZChannelBoxContext &context, qint64 channel, int k)
+{
+    const bool unpatched = k >= 2;
+    const int up = unpatched ? 12 : 9;
+    const int down = unpatched ? 13 : 10;
+    const int same = unpatched ? 11 : 8;
+    if (!context.prevq)
+        return v == 0 ? same : up;
+    const double p = context.prevq->levelForChannelSubindex(channel, context.subindex);
+    if (v > p)
+        return up;
+    if (v < p)
+        return down;
+    if (unpatched)
+        return 11;
+    return context.dimStaticOutChannels && !(v > 0) ? 11 : 8;
+}
+
+} // namespace
+
+QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZChannelBoxContext &context)
+{
+    const qint64 channel = box.channel();
+    QZChannelBoxAppearance look;
+    if (!context.source || channel < 1 || channel > context.numberOfChannels || !context.curq)
+        return look;
+    const QZCue &curq = *context.curq;
+    const qint64 s = context.subindex;
+    const int k = highlightColorForChannelAtNumber(*context.source, channel);
+    look.drawn = true;
+    look.numberAttributes = k;
+    const bool marked = curq.markForChannelSubindex(channel, s);
+    look.underline = marked;
+    look.number = box.shortName() ? box.shortDisplayStringForChannel() : QString::number(channel);
+
+    const double l = curq.levelForChannelSubindex(channel, s);
+    double v = l;
+    bool cueDecides = true;
+    if (context.liveMode) {
+        const double c = context.cueMasterLevel * l;
+        const double sub = context.subq ? context.subq->levelForChannelSubindex(channel, s) : 0.0;
+        const double factor = s == 0 ? context.masterLevel : 1.0;
+        const bool subMarks = s != 0 && context.subq && context.subq->markForChannelSubindex(channel, s);
+        const bool markWins = context.marksOverrideSubs && marked;
+        const bool subDecides = (subMarks || sub > c) && !markWins;
+        v = factor * (subDecides ? sub : c);
+        cueDecides = !subDecides;
+        if (context.isubq && context.isubq->markForChannelSubindex(channel, s)) {
+            const double i = context.isubq->levelForChannelSubindex(channel, s);
+            if (i < 100) {
+                v = v * i / 100.0;
+                cueDecides = false;
+            }
+        }
+    }
+    look.levelAttributes = cueDecides ? changeAttributes(v, context, channel, k) : 1;
+    look.level = displayStringForLevel(v, context.levelDisplayMode);
+
+    if (context.nextq) {
+        const double n = context.nextq->levelForChannelSubindex(channel, s);
+        const int base = k >= 2 ? 19 : 16;
+        look.nextAttributes = n > v ? base + 1 : n < v ? base + 2 : base;
+        look.next = displayStringForLevel(n, context.levelDisplayMode);
+    } else if (context.inCueMode) {
+        if (const auto *groups = dynamic_cast<const QZGroupList *>(context.source->groups().get())) {
+            const float g = curq.channelSubindexIsSetByPresets(channel, s, *groups);
+            if (g > 0) {
+                const QString text = QZCueTime::cueFormattedFloat(g);
+                look.preset = text.size() > 2 ? QStringLiteral("<") : text;
+            }
+        }
+    }
+    return look;
+}
+
+} // namespace tessaline

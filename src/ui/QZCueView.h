@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/QZChannelDisplay.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QScrollArea;
+
+namespace tessaline {
+
+class QZCommandLineController;
+
+// The channel display of a show window: one widget that draws every channel
+// box through the headless display. Its layout follows the scroll area's
+// viewport; a refresh repaints only the boxes whose text or colour changed.
+// Keys, clicks, drags, wheel steps and pinches go to the show's command line
+// and live controller; the view edits nothing itself.
+// Holds the display's document, playback and the command line unretained.
+// Main thread.
+class QZCueView : public QWidget
+{
+    Q_OBJECT
+public:
+    // The double-click preference: 1 opens the channel's setup, 2 toggles its level.
+    static constexpr const char *kDoubleClickModeKey = "channelbox-doubleclick_mode";
+    static constexpr const char *kDisableOtherClickKey = "disable_mouse_other_click";
+
+    QZCueView(QZCueDocument &document, QZDocumentPlayback *playback, QZCommandLineController &commandLine,
+              QWidget *parent = nullptr);
+
+    QZChannelDisplay &display() { return m_display; }
+    const QZChannelDisplay &display() const { return m_display; }
+    // Puts the view into a scroll area whose viewport it lays out for.
+    void setScrollArea(QScrollArea *area);
+
+    // The full refresh: lays the boxes out again when marked, else repaints
+    // the boxes that changed since they were last drawn.
+    void refreshDisplay();
+    void findFrameSize() { m_display.findFrameSize(); }
+    // The zoom of the display and of the show's current configuration.
+    void setZoom(double zoom);
+
+    // A key for the command line (from this view or the command field);
+    // answers whether it was taken.
+    bool commandKey(const QKeyEvent &event);
+    // The show is closing: no more command line or playback.
+    void detach();
+
+    bool clickClearsCommand() const { return m_clickClearsCommand; }
+    void setClickClearsCommand(bool on) { m_clickClearsCommand = on; }
+    void clearCommandForClick();
+    // In widget pixels; answer the box hit, or none.
+    const QZChannelBox *selectChannelAtPointToggleSetup(const QPointF &point, bool toggle, bool setup);
+    void selectChannelGroupAtPoint(const QPointF &point);
+
+    // The zoom a pinch of this magnification leads to (kept within 0.9 to 1.5).
+    static double zoomForMagnification(double zoom, double magnification);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void mouseDown(QMouseEvent *event, int clickCount);
+    void setLevelOfCurrentModeChannel(qint64 channel, double level);
+
+    QZChannelDisplay m_display;
+    QZCommandLineController *m_commandLine;
+    QPointer<QScrollArea> m_scrollArea;
+    std::vector<QZChannelBoxAppearance> m_shown;
+    bool m_clickClearsCommand = false;
+    quint64 m_lastMouseDown = 0;
+    quint64 m_lastLevelScroll = 0;
+};
+
+} // namespace tessaline

@@ -1,0 +1,183 @@
+#include "ui/QZShowWindowMenus.h"
+
+#include "app/QZDisplayModes.h"
+#include "app/QZToolbarState.h"
+#include "commandline/QZEditActions.h"
+#include "document/QZCueDocument.h"
+#include "ui/QZCueView.h"
+#include "ui/QZShowWindowController.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace tessaline {
+
+namespace {
+
+using Action = QZEditActions::Action;
+
+// Items titled by the display mode: cue, group, sub.
+struct ModeTitled
+{
+    Action action;
+    const char *titles[3];
+};
+
+const ModeTitled kModeTitled[] = {
+    {Action::NextCue, {"Next Cue", "Next Group", "Next Sub"}},
+    {Action::PrevCue, {"Previous Cue", "Previous Group", "Previous Sub"}},
+    {Action::AddCue, {"Add Cue", "Add Group", "Add Sub"}},
+    {Action::DeleteCue, {"Delete Cue", "Delete Group", "Delete Sub"}},
+};
+
+struct Plain
+{
+    Action action;
+    const char *title;
+};
+
+const Plain kPlain[] = {
+    {Action::GotoCurrentCue, "Go to Current Cue"}, {Action::CopyCue, "Copy Cue"},
+    {Action::PasteCues, "Paste Cues"},             {Action::MarkAll, "Mark All"},
+    {Action::MarkSelected, "Mark Selected"},       {Action::UnmarkAll, "Unmark All"},
+    {Action::SelectMarked, "Select Marked"},       {Action::UpdateTracking, "Update Tracking"},
+    {Action::SelectNonZeroChannels, "Select Non-Zero Channels"},
+    {Action::DimUnselectedChannels, "Dim Unselected Channels"},
+    {Action::ClearLevels, "Clear Levels"},         {Action::HomeSelectedLevels, "Home Selected Levels"},
+    {Action::AnalyzeCues, "Analyze Cues"},         {Action::TrackPrevious, "Track Previous"},
+};
+
+QAction *addCheckable(QMenu &menu, const QString &title)
+{
+    QAction *action = menu.addAction(title);
+    action->setCheckable(true);
+    return action;
+}
+
+} // namespace
+
+void QZShowWindowMenus::addShowMenus(QMenuBar &bar, QZShowWindowController &show)
+{
+    QZCueDocument &doc = show.document();
+
+    QMenu *edit = bar.addMenu(QStringLiteral("&Edit"));
+    for (const ModeTitled &item : kModeTitled) {
+        QAction *action = edit->addAction(QLatin1String(item.titles[0]));
+        const Action which = item.action;
+        QObject::connect(action, &QAction::triggered, action, [&show, which] { show.performEditAction(which); });
+        QObject::connect(edit, &QMenu::aboutToShow, action, [&show, &doc, action, item] {
+            const int mode = doc.displayMode() >= 0 && doc.displayMode() <= 2 ? doc.displayMode() : 0;
+            action->setText(QLatin1String(item.titles[mode]));
+            action->setEnabled(!doc.liveMode() && show.editActionEnabled(item.action));
+        });
+    }
+    edit->addSeparator();
+    for (const Plain &item : kPlain) {
+        QAction *action = edit->addAction(QLatin1String(item.title));
+        const Action which = item.action;
+        QObject::connect(action, &QAction::triggered, action, [&show, which] { show.performEditAction(which); });
+        QObject::connect(edit, &QMenu::aboutToShow, action,
+                         [&show, action, which] { action->setEnabled(show.editActionEnabled(which)); });
+    }
+
+    QMenu *display = bar.addMenu(QStringLiteral("&Display"));
+    QAction *cue = addCheckable(*display, QStringLiteral("Cue Display"));
+    QAction *group = addCheckable(*display, QStringLiteral("Group Display"));
+    QAction *sub = addCheckable(*display, QStringLiteral("Sub Display"));
+    display->addSeparator();
+    QAction *live = addCheckable(*display, QStringLiteral("Live Mode"));
+    QAction *tracking = addCheckable(*display, QStringLiteral("Tracking Mode"));
+    QObject::connect(cue, &QAction::triggered, cue, [&show] { show.displayModes()->setCueDisplayMode(); });
+    QObject::connect(group, &QAction::triggered, group, [&show] { show.displayModes()->setGroupDisplayMode(); });
+    QObject::connect(sub, &QAction::triggered, sub, [&show] { show.displayModes()->setSubDisplayMode(); });
+    QObject::connect(live, &QAction::triggered, live, [&show] { show.displayModes()->toggleLiveMode(); });
+    QObject::connect(tracking, &QAction::triggered, tracking, [&show] { show.displayModes()->toggleTrackingMode(); });
+    QObject::connect(display, &QMenu::aboutToShow, display, [&doc, cue, group, sub, live, tracking] {
+        const bool cueList = doc.displayMode() == 0 && !doc.liveMode();
+        cue->setChecked(cueList);
+        group->setChecked(doc.displayMode() == 1);
+        sub->setChecked(doc.displayMode() == 2);
+        live->setChecked(doc.liveMode());
+        tracking->setChecked(doc.trackingMode());
+    });
+
+    display->addSeparator();
+    const std::pair<const char *, double> zooms[] = {
+        {"Normal Size", 1.0}, {"Small Size", 0.9}, {"Medium Size", 1.15}, {"Large Size", 1.4}};
+    for (const auto &[title, zoom] : zooms) {
+        QAction *action = display->addAction(QLatin1String(title));
+        QObject::connect(action, &QAction::triggered, action, [&show, zoom = zoom] {
+            if (QZCueView *view = show.cueView())
+                view->setZoom(zoom);
+        });
+    }
+}
+
+void QZShowWindowMenus::addModeSelector(QToolBar &toolbar, QZShowWindowController &show)
+{
+    auto *cells = new QActionGroup(&toolbar);
+    cells->setExclusive(true);
+    const char *titles[] = {"Cue", "Group", "Sub", "Live"};
+    QAction *actions[4];
+    for (int column = 0; column < 4; ++column) {
+        actions[column] = toolbar.addAction(QLatin1String(titles[column]));
+        actions[column]->setCheckable(true);
+        actions[column]->setObjectName(QStringLiteral("mode%1").arg(QLatin1String(titles[column])));
+        cells->addAction(actions[column]);
+    }
+    QObject::connect(actions[0], &QAction::triggered, actions[0], [&show] { show.displayModes()->setCueDisplayMode(); });
+    QObject::connect(actions[1], &QAction::triggered, actions[1], [&show] { show.displayModes()->setGroupDisplayMode(); });
+    QObject::connect(actions[2], &QAction::triggered, actions[2], [&show] { show.displayModes()->setSubDisplayMode(); });
+    QObject::connect(actions[3], &QAction::triggered, actions[3], [&show] { show.displayModes()->setToLiveMode(); });
+    show.setModeSelector([actions0 = actions[0], actions1 = actions[1], actions2 = actions[2], actions3 = actions[3]](int column) {
+        QAction *all[] = {actions0, actions1, actions2, actions3};
+        if (column >= 0 && column < 4)
+            all[column]->setChecked(true);
+    });
+}
+
+void QZShowWindowMenus::addServiceButtons(QToolBar &toolbar, QZToolbarState &state)
+{
+    toolbar.addSeparator();
+    const std::pair<QZToolbarState::Button, const char *> buttons[] = {
+        {QZToolbarState::LiveTool, "Live Tool"}, {QZToolbarState::Ethernet, "Network DMX"},
+        {QZToolbarState::USBDMX, "USB DMX"},     {QZToolbarState::NetSharing, "Share"},
+        {QZToolbarState::MIDIIn, "MIDI In"},     {QZToolbarState::MIDIOut, "MSC"},
+        {QZToolbarState::OSC, "OSC"},            {QZToolbarState::OSCOut, "OSC Out"},
+    };
+    QAction *actions[QZToolbarState::ButtonCount] = {};
+    for (const auto &[button, title] : buttons) {
+        QAction *action = toolbar.addAction(QLatin1String(title));
+        action->setCheckable(true);
+        actions[button] = action;
+    }
+    QObject::connect(actions[QZToolbarState::LiveTool], &QAction::triggered, &toolbar,
+                     [&state] { state.toggleLiveToolButton(); });
+    QObject::connect(actions[QZToolbarState::Ethernet], &QAction::triggered, &toolbar,
+                     [&state] { state.toggleEthernetActive(); });
+    QObject::connect(actions[QZToolbarState::USBDMX], &QAction::triggered, &toolbar,
+                     [&state] { state.toggleUSBDMXActive(); });
+    for (QZToolbarState::Button service : {QZToolbarState::NetSharing, QZToolbarState::MIDIIn, QZToolbarState::MIDIOut,
+                                           QZToolbarState::OSC, QZToolbarState::OSCOut})
+        // These show their state; the Live menu switches them.
+        actions[service]->setEnabled(false);
+    QPointer<QToolBar> bar(&toolbar);
+    std::array<QAction *, QZToolbarState::ButtonCount> shown{};
+    std::copy(std::begin(actions), std::end(actions), shown.begin());
+    state.setChangedHandler([bar, shown, &state](QZToolbarState::Button button) {
+        QAction *action = shown[button];
+        if (!bar || !action)
+            return;
+        const QZToolbarState::ButtonState &s = state.state(button);
+        action->setChecked(s.on);
+        action->setObjectName(s.image);
+        if (!s.toolTip.isEmpty())
+            action->setToolTip(s.toolTip);
+    });
+    state.updateToolbarButtonsForExternalConnections();
+}
+
+} // namespace tessaline
