@@ -18,6 +18,9 @@ class QZCue;
 class QZCueAction;
 class QZChannelsSetup;
 class QZCueDocument;
+class QZEffectList;
+class QZFaderList;
+class QZSequenceList;
 class QZFadeBuffer;
 class QZFadeBufferManager;
 class QZLiveController;
@@ -32,6 +35,8 @@ class QZSubList;
 // Owns: the fade buffer (registered with the manager while this lives), the
 // sub and inhibitive sub buffer cues, the live controller, the wake of the
 // main thread. Holds the document unretained; the document outlives it.
+// Owns also the show's effect, sequence and fader lists, which write the show
+// file's "effects", "sequences" and "qzfaders" elements in the document's place.
 // Threads: main thread, except the fade-buffer owner calls marked "output
 // thread" (and sendCurrentCueToDMXInterface, updateSubBuffer and
 // updateSubBufferForFadeProgress, any thread). The output thread reads the
@@ -53,6 +58,16 @@ public:
     QZCueDocument &document() const { return m_doc; }
     const std::shared_ptr<QZFadeBuffer> &fadeBuffer() const { return m_fadeBuffer; }
     QZLiveController &liveController() const { return *m_liveController; }
+    // The show's effects and sequences (read from and written to its file).
+    QZEffectList &effectList() const { return *m_effects; }
+    QZSequenceList &sequenceList() const { return *m_sequences; }
+    QZFaderList &faderList() const { return *m_faders; }
+    const std::shared_ptr<const QZPlaybackClock> &clock() const { return m_clock; }
+    QZFadeBufferManager *manager() const;
+    // "senddmx_as_channels", as last read (any thread).
+    bool sendsDMXAsChannels() const { return m_sendAsChannels.load(); }
+    // Main thread: every output gets ready for a fade.
+    void outputsPrepareForFade();
     // The show's sub list (none when the show holds another kind of list).
     QZSubList *subList() const;
     // Preferences the output thread needs, read here into snapshots.
@@ -163,10 +178,10 @@ public:
 private:
     void startFadeBody(const std::shared_ptr<QZCue> &cue, bool stopIfFading, bool manual);
     void reportsArrived();
-    void outputsPrepareForFade();
     void outputsFadeFinished();
     void wakeOutputLoop();
-    QZFadeBufferManager *manager() const;
+    // The effect and sequence lists take the show file's elements as read.
+    void readListsFromShowFile();
     // The first show opened with "restore_live_output" on comes back with
     // the output levels it was saved with.
     void restoreOutputState();
@@ -175,6 +190,7 @@ private:
 
     QZCueDocument &m_doc;
     QZFadeBufferManager *m_manager;
+    std::shared_ptr<const QZPlaybackClock> m_clock;
     std::shared_ptr<QZFadeBuffer> m_fadeBuffer;
     std::unique_ptr<QZLiveController> m_liveController;
     std::shared_ptr<QZCue> m_subbuffer;
@@ -216,6 +232,11 @@ private:
     bool m_allowQuickActions = false;
     bool m_diagnostics = false;
     std::unique_ptr<MainThreadWake> m_wake;
+    // Last, so they go first: their buffers and sequences leave the output
+    // loop while this is whole.
+    std::unique_ptr<QZEffectList> m_effects;
+    std::unique_ptr<QZSequenceList> m_sequences;
+    std::unique_ptr<QZFaderList> m_faders;
 };
 
 } // namespace tessaline
