@@ -13,6 +13,7 @@
 #include "patch/QZChannelsSetup.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/MainThread.h"
 #include "platform/MainThreadWake.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZFadeBuffer.h"
@@ -56,15 +57,24 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     m_sequences = std::make_unique<QZSequenceList>(*this);
     m_faders = std::make_unique<QZFaderList>(*this);
     readListsFromShowFile();
-    m_doc.setSubChangedHandler([this](QZSub &sub, float level) {
-        const auto what = sub.what();
-        m_faders->subChangedLevel(sub.numberString(), what ? what->string() : QString(), level);
-    });
+    m_doc.setSubChangedHandler([this](QZSub &sub, float level) { subChangedLevel(sub, level); });
     QZShowFileElements &elements = m_doc.fileElements();
     elements.setElementSource(QLatin1String(QZFaderList::kElement), [this] { return m_faders->xmlobject(); });
     elements.setElementSource(QLatin1String(QZEffectList::kElement), [this] { return m_effects->xmlobject(); });
     elements.setElementSource(QLatin1String(QZSequenceList::kElement), [this] { return m_sequences->xmlobject(); });
     m_doc.setShowFileReadHandler([this] { readListsFromShowFile(); });
+}
+
+void QZDocumentPlayback::subChangedLevel(QZSub &sub, float level)
+{
+    // A sub that names an effect works as that effect's master; effects and
+    // faders change on the main thread only.
+    if (!isMainThread())
+        return;
+    if (const QString effect = sub.effectString(); !effect.isEmpty())
+        m_effects->executeEFXSubmaster(effect + stringWithFormat("@%f", double(level)));
+    const auto what = sub.what();
+    m_faders->subChangedLevel(sub.numberString(), what ? what->string() : QString(), level);
 }
 
 void QZDocumentPlayback::readListsFromShowFile()

@@ -180,8 +180,11 @@ private:
     void reportsArrived();
     void outputsFadeFinished();
     void wakeOutputLoop();
-    // The effect and sequence lists take the show file's elements as read.
+    // The effect, sequence and fader lists take the show file's elements as read.
     void readListsFromShowFile();
+    // A sub's master level changed: its effect and its faders follow (changes
+    // made on other threads are not followed here).
+    void subChangedLevel(QZSub &sub, float level);
     // The first show opened with "restore_live_output" on comes back with
     // the output levels it was saved with.
     void restoreOutputState();

@@ -1,6 +1,8 @@
 #include "ShowFixture.h"
 
 #include "cues/QZCueAction.h"
+#include "cues/QZSub.h"
+#include "cues/QZSubList.h"
 #include "platform/CTError.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
@@ -340,6 +342,25 @@ TEST_F(Effects, AChannelEffectIsKeptAsRead)
     ASSERT_EQ(list().numberOfEffects(), 1);
     EXPECT_EQ(list().effectForName(QStringLiteral("Rows"))->effectType(), QZEffect::kCueStepEffect);
     EXPECT_EQ(list().xmlobject()->xmlString(), element->xmlString());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Effects, ASubNamingAnEffectWorksAsItsMaster)
+{
+    chase({1, 2});
+    const auto sub = std::dynamic_pointer_cast<QZSub>(
+        show->doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, show->doc.channelsSetup().get()));
+    ASSERT_TRUE(sub);
+    sub->setEffectString(QStringLiteral("Chase"));
+    const auto effect = list().effectForName(QStringLiteral("Chase"));
+    show->playback->setSubMasterLevel(*sub, 60);
+    EXPECT_TRUE(effect->effectIsRunning());
+    EXPECT_NEAR(effect->masterLevel(), 60, 1e-9);
+    show->playback->setSubMasterLevel(*sub, 0);
+    EXPECT_FALSE(effect->effectIsRunning());
 }
 
 } // namespace
