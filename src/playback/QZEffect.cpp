@@ -117,10 +117,8 @@ double QZEffect::rate() const
 
 void QZEffect::setRate(double rate)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_rate = rate;
-    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_rate = rate;
 }
 
 bool QZEffect::fading() const

@@ -34,8 +34,8 @@ class QZPreparedFade;
 // output thread calls updateOutputForFade (master fades, run time) and, from
 // the FX buffer, nextStep, effectTimeForRunning and stopEffect. Everything
 // both threads touch (steps, counters, times, flags, master-fade state) is
-// guarded by m_lock, which is never held while calling the FX buffer, the
-// list or the show. The steps are resolved to prepared fades on the main
+// guarded by m_lock, which is never held while calling the FX buffer (but
+// for reading its atomic master), the list or the show. The steps are resolved to prepared fades on the main
 // thread (start, edits), so a step starting on the output thread allocates
 // nothing.
 class QZEffect

@@ -2,6 +2,7 @@
 
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
 #include "platform/CTNumberText.h"
 #include "platform/MainThreadWake.h"
 #include "playback/QZDocumentPlayback.h"
@@ -236,9 +237,17 @@ void QZEffectList::executeEFXScript(const QString &script)
     }
 }
 
+std::shared_ptr<QZEffect> QZEffectList::namedEffect(const QString &name) const
+{
+    auto effect = effectForName(name);
+    if (!effect)
+        CTLog::reportStatusLevel(QStringLiteral("No effect is named \u201c%1\u201d.").arg(name), StatusLevelNotice);
+    return effect;
+}
+
 void QZEffectList::executeEFXStart(const QString &name)
 {
-    const auto effect = effectForName(name);
+    const auto effect = namedEffect(name);
     if (!effect || effect->effectIsRunning())
         return;
     effect->startEffect();
@@ -262,7 +271,7 @@ void QZEffectList::executeEFXStop(const QString &parameter)
 
 void QZEffectList::executeEFXToggle(const QString &name)
 {
-    const auto effect = effectForName(name);
+    const auto effect = namedEffect(name);
     if (!effect)
         return;
     if (effect->effectIsRunning())
@@ -274,13 +283,13 @@ void QZEffectList::executeEFXToggle(const QString &name)
 
 void QZEffectList::executeEFXStep(const QString &name)
 {
-    if (const auto effect = effectForName(name))
+    if (const auto effect = namedEffect(name))
         effect->stepEffect();
 }
 
 void QZEffectList::executeEFXClear(const QString &name)
 {
-    if (const auto effect = effectForName(name))
+    if (const auto effect = namedEffect(name))
         effect->clearEffect();
 }
 
@@ -289,7 +298,7 @@ void QZEffectList::executeEFXMaster(const QString &parameter)
     QString name, level;
     if (!splitAtSign(parameter, name, level))
         return;
-    if (const auto effect = effectForName(name)) {
+    if (const auto effect = namedEffect(name)) {
         effect->setMasterLevel(floatValue(level));
         updateSliderIfNeeded();
     }
@@ -313,7 +322,7 @@ void QZEffectList::executeEFXRate(const QString &parameter)
         const double high = comma >= 0 ? floatValue(range.mid(comma + 1)) / 100.0 : 0.0;
         rate = low + (v / 100.0) * (high - low);
     }
-    if (const auto effect = effectForName(name))
+    if (const auto effect = namedEffect(name))
         effect->setRate(rate);
 }
 
@@ -322,7 +331,7 @@ void QZEffectList::executeEFXSubmaster(const QString &parameter)
     QString name, levelText;
     if (!splitAtSign(parameter, name, levelText))
         return;
-    const auto effect = effectForName(name);
+    const auto effect = namedEffect(name);
     if (!effect)
         return;
     const double level = floatValue(levelText);

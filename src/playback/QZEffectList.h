@@ -72,7 +72,8 @@ public:
     void clearAllEffects();
     void documentWillClose();
 
-    // EFX command strings (main thread).
+    // EFX command strings (main thread). A name that no effect has changes
+    // nothing and is logged.
     void executeEFXScript(const QString &script);
     void executeEFXStart(const QString &name);
     void executeEFXStop(const QString &parameter);
@@ -92,6 +93,8 @@ public:
     void setSliderHandler(std::function<void()> handler) { m_sliderHandler = std::move(handler); }
 
 private:
+    // effectForName, with a log line when no effect has the name.
+    std::shared_ptr<QZEffect> namedEffect(const QString &name) const;
     void refreshesArrived();
     void replaceEffects(Effects effects);
 
