@@ -100,7 +100,15 @@ QZDocumentPlayback::~QZDocumentPlayback()
         elements.setElementSource(key, nullptr);
     }
     m_effects->documentWillClose();
-    m_effects.reset();
+    // The pass reads the effect list under the live-state lock; the list is
+    // taken out under it and goes outside it (its buffers leave the loop,
+    // which waits for the pass).
+    std::unique_ptr<QZEffectList> effects;
+    {
+        std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+        effects = std::move(m_effects);
+    }
+    effects.reset();
     m_sequences.reset();
     m_faders.reset();
     setClosing(true);

@@ -40,8 +40,8 @@ class QZSubList;
 // Threads: main thread, except the fade-buffer owner calls marked "output
 // thread" (and sendCurrentCueToDMXInterface, updateSubBuffer and
 // updateSubBufferForFadeProgress, any thread). The output thread reads the
-// live cue, the subs and the sub buffers only under the document's
-// live-state lock, taken blocking: every main-thread edit of those takes the
+// live cue, the subs, the sub buffers and the effect list only under the
+// document's live-state lock, taken blocking: every main-thread edit of those takes the
 // same lock for that edit alone, so a pass never loses its turn. Reports to
 // the main thread are atomics plus one collapsed wake.
 class QZDocumentPlayback : public QZFadeBufferOwner
