@@ -5,7 +5,9 @@
 // pass (must be 0). Then runs the real loop, fading while the main thread
 // edits, and prints the p99 jitter of the pass starts against their period
 // (BENCH_JITTER_SECONDS, default 60), the frames it missed and the pass times
-// it measured. Google Benchmark runs the pass last.
+// it measured. The pass is measured once more with 32 effects running over
+// all 2048 channels of one show, their steps starting on the loop. Google
+// Benchmark runs the pass last.
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
@@ -18,6 +20,8 @@
 #include "patch/QZSubchannel.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZEffect.h"
+#include "playback/QZEffectList.h"
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
@@ -157,6 +161,58 @@ Figures measurePasses(int passes)
             double(allocations) / passes};
 }
 
+// One show with 32 effects chasing four cues over all its channels, each step
+// fading in 0.05 s and the next starting 0.1 s after the last: steps start on
+// the loop in most passes.
+Figures measureEffectPasses(int passes)
+{
+    auto clock = std::make_shared<QZTestClock>();
+    QZFadeBufferManager manager(false, clock);
+    QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+    auto out = std::make_shared<BenchOutput>();
+    manager.setInterfacesForDMXOutput({out});
+    Figures figures{};
+    {
+        BenchShow show(clock, manager, 3);
+        const auto setup = show.doc.channelsSetup();
+        for (int n = 10; n < 14; ++n) {
+            auto step = show.doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, setup.get());
+            for (int c = 1; c <= kChannels; ++c)
+                step->setChannelSubindexLevel(c, 0, float((c * n) % 101));
+        }
+        QZEffectList &effects = show.playback->effectList();
+        for (int i = 0; i < 32; ++i) {
+            effects.addNewPresetEffect();
+            const auto effect = effects.effectAtIndex(i);
+            effect->setOverrideTime(true);
+            effect->setEffectTime(QZCueTime::cueTimeWithUpTimeDownTimeFollowTime(0.05, 0.05, 0.1 + 0.01 * (i % 4)));
+            effect->setPresetReferences({10, 11, 12, 13});
+            effect->setMasterLevel(50 + i);
+            effect->startEffect();
+        }
+        std::vector<double> times;
+        times.reserve(size_t(passes));
+        long long allocations = 0;
+        for (int n = 0; n < passes; ++n) {
+            clock->advance(0.023);
+            const long long before = g_allocations.load();
+            const auto start = Clock::now();
+            manager.runPass();
+            const auto end = Clock::now();
+            allocations += g_allocations.load() - before;
+            times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+            if (n % 64 == 0)
+                QCoreApplication::processEvents();
+        }
+        std::sort(times.begin(), times.end());
+        figures = {times[times.size() / 2], times[std::min(times.size() - 1, times.size() * 99 / 100)],
+                   double(allocations) / passes};
+        effects.stopAllEffects();
+    }
+    QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    return figures;
+}
+
 struct LoopFigures
 {
     int passes = 0;
@@ -260,6 +316,12 @@ int main(int argc, char **argv)
                 "allocations per pass %.2f\n",
                 pass.medianUs, pass.p99Us, 100.0 * pass.medianUs / kFramePeriodUs,
                 100.0 * pass.p99Us / kFramePeriodUs, pass.allocationsPerPass);
+    const Figures effects = measureEffectPasses(2000);
+    std::printf("output pass, 1 show x 2048 channels, 32 effects running (steps starting on the loop):\n"
+                "  median %8.2f us  p99 %8.2f us  (%5.3f %% / %5.3f %% of a 22.7 ms frame)  "
+                "allocations per pass %.2f\n",
+                effects.medianUs, effects.p99Us, 100.0 * effects.medianUs / kFramePeriodUs,
+                100.0 * effects.p99Us / kFramePeriodUs, effects.allocationsPerPass);
     const char *env = std::getenv("BENCH_JITTER_SECONDS");
     const double seconds = env ? std::atof(env) : 60.0;
     const LoopFigures loop = measureLoop(seconds);

@@ -27,7 +27,12 @@ public:
     static constexpr int kGoFieldAction = 15;
     static constexpr int kMSCAction = 31;
     static constexpr int kOSCAction = 32;
+    static constexpr int kEFXStartAction = 41;
     static constexpr int kEFXStopAction = 42;
+    static constexpr int kEFXStepAction = 43;
+    static constexpr int kEFXClearAction = 44;
+    static constexpr int kEFXMasterAction = 45;
+    static constexpr int kEFXRateAction = 46;
     static constexpr int kSEQStartAction = 51;
     static constexpr int kSEQStopAction = 52;
     static constexpr int kCommandAction = 60;

@@ -127,6 +127,9 @@ public:
     }
     // Stops all playback (a revert runs it first; playback installs it).
     void setStopAllHandler(std::function<void()> handler) { m_stopAll = std::move(handler); }
+    // A show file was read (opened or reverted): lists that read their
+    // elements from fileElements() rebuild (playback installs it).
+    void setShowFileReadHandler(std::function<void()> handler) { m_showFileRead = std::move(handler); }
     // Lays out what playback keeps per channel on a new patch; called with the
     // live-state lock held (playback installs it).
     void setChannelsSetupChangedHandler(std::function<void(QZChannelsSetup *)> handler)
@@ -452,6 +455,7 @@ private:
     std::function<void(QZSub &, float)> m_subChanged;
     std::function<void(const QZCueAction &)> m_cueActionHandler;
     std::function<void()> m_stopAll;
+    std::function<void()> m_showFileRead;
     std::function<void(QZChannelsSetup *)> m_channelsSetupChanged;
     std::function<void()> m_outputNeedsUpdate;
     mutable std::recursive_mutex m_liveStateLock;

@@ -458,15 +458,19 @@ bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QStrin
     if (!root)
         return false;
     CTLog::reportStatusLevel(QStringLiteral("Complete: OK"), StatusLevelProgressOK);
-    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-    if (!setupDocumentWithXMLObject(*root, error))
-        return false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+        if (!setupDocumentWithXMLObject(*root, error))
+            return false;
+    }
     if (!fileURL().isEmpty())
         CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
     if (!m_countedOpen) {
         m_countedOpen = true;
         QZDocumentSession::installed().documentDidOpen();
     }
+    if (m_showFileRead)
+        m_showFileRead();
     return true;
 }
 
@@ -503,6 +507,8 @@ bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const 
     if (!fileURL().isEmpty())
         CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
     updateChangeCount(ChangeKind::Cleared);
+    if (m_showFileRead)
+        m_showFileRead();
     return true;
 }
 

@@ -90,7 +90,7 @@ void QZCueDocument::takeShowModelFrom(QZCueDocument &fresh)
     std::swap(m_userDefinedSubchannels, fresh.m_userDefinedSubchannels);
     std::swap(m_translations, fresh.m_translations);
     std::swap(m_notes, fresh.m_notes);
-    std::swap(m_fileElements, fresh.m_fileElements);
+    m_fileElements.takeElementsFrom(fresh.m_fileElements);
     std::swap(m_displayOptionsManager, fresh.m_displayOptionsManager);
     fadeBufferTakesKeptProfiles();
     m_settings->takeValuesFrom(*fresh.m_settings);

@@ -6,6 +6,21 @@ namespace tessaline {
 
 CTXMLObject::Ptr QZShowFileElements::copyOfElement(const QString &name) const
 {
+    if (const auto source = m_sources.constFind(name); source != m_sources.constEnd())
+        return (*source)();
+    return copyOfElementAsRead(name);
+}
+
+void QZShowFileElements::setElementSource(const QString &name, Source source)
+{
+    if (source)
+        m_sources.insert(name, std::move(source));
+    else
+        m_sources.remove(name);
+}
+
+CTXMLObject::Ptr QZShowFileElements::copyOfElementAsRead(const QString &name) const
+{
     const auto found = m_elements.constFind(name);
     return found == m_elements.constEnd() || !*found ? nullptr : deepCopy(**found);
 }

@@ -8,16 +8,21 @@
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
 #include "document/QZCueDocument.h"
+#include "document/QZShowFileElements.h"
 #include "foundation/CTLog.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/MainThread.h"
 #include "platform/MainThreadWake.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferManager.h"
+#include "playback/QZEffectList.h"
+#include "playback/QZFaderList.h"
 #include "playback/QZLiveController.h"
+#include "playback/QZSequenceList.h"
 
 #include <QDateTime>
 
@@ -30,6 +35,7 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
                                        QZFadeBufferManager *manager)
     : m_doc(document),
       m_manager(manager),
+      m_clock(clock),
       m_fadeBuffer(std::make_shared<QZFadeBuffer>(this, clock)),
       m_liveController(std::make_unique<QZLiveController>(*this, clock)),
       m_displayRefresh(std::make_unique<QZDisplayRefresh>(
@@ -53,10 +59,64 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     m_doc.setUpdateSubBufferHandler([this] { updateSubBuffer(); });
     if (auto *m = this->manager())
         m->addFadeBuffer(m_fadeBuffer);
+    m_effects = std::make_unique<QZEffectList>(*this);
+    m_sequences = std::make_unique<QZSequenceList>(*this);
+    m_faders = std::make_unique<QZFaderList>(*this);
+    readListsFromShowFile();
+    m_doc.setSubChangedHandler([this](QZSub &sub, float level) { subChangedLevel(sub, level); });
+    QZShowFileElements &elements = m_doc.fileElements();
+    elements.setElementSource(QLatin1String(QZFaderList::kElement), [this] { return m_faders->xmlobject(); });
+    elements.setElementSource(QLatin1String(QZEffectList::kElement), [this] { return m_effects->xmlobject(); });
+    elements.setElementSource(QLatin1String(QZSequenceList::kElement), [this] { return m_sequences->xmlobject(); });
+    m_doc.setShowFileReadHandler([this] { readListsFromShowFile(); });
+}
+
+void QZDocumentPlayback::subChangedLevel(QZSub &sub, float level)
+{
+    // A sub that names an effect works as that effect's master; effects and
+    // faders change on the main thread only.
+    if (!isMainThread())
+        return;
+    if (const QString effect = sub.effectString(); !effect.isEmpty())
+        m_effects->executeEFXSubmaster(effect + stringWithFormat("@%f", double(level)));
+    const auto what = sub.what();
+    m_faders->subChangedLevel(sub.numberString(), what ? what->string() : QString(), level);
+}
+
+void QZDocumentPlayback::readListsFromShowFile()
+{
+    const QZShowFileElements &elements = m_doc.fileElements();
+    const auto effects = elements.copyOfElementAsRead(QLatin1String(QZEffectList::kElement));
+    m_effects->readFromXMLObject(effects.get());
+    const auto sequences = elements.copyOfElementAsRead(QLatin1String(QZSequenceList::kElement));
+    m_sequences->readFromXMLObject(sequences.get());
+    const auto faders = elements.copyOfElementAsRead(QLatin1String(QZFaderList::kElement));
+    m_faders->readFromXMLObject(faders.get());
 }
 
 QZDocumentPlayback::~QZDocumentPlayback()
 {
+    m_doc.setShowFileReadHandler(nullptr);
+    QZShowFileElements &elements = m_doc.fileElements();
+    // The file keeps what the lists hold now.
+    m_doc.setSubChangedHandler(nullptr);
+    for (const char *name : {QZEffectList::kElement, QZSequenceList::kElement, QZFaderList::kElement}) {
+        const QString key = QLatin1String(name);
+        elements.setElement(key, elements.copyOfElement(key));
+        elements.setElementSource(key, nullptr);
+    }
+    m_effects->documentWillClose();
+    // The pass reads the effect list under the live-state lock; the list is
+    // taken out under it and goes outside it (its buffers leave the loop,
+    // which waits for the pass).
+    std::unique_ptr<QZEffectList> effects;
+    {
+        std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+        effects = std::move(m_effects);
+    }
+    effects.reset();
+    m_sequences.reset();
+    m_faders.reset();
     setClosing(true);
     m_doc.setCueActionHandler(nullptr);
     m_doc.setStopAllHandler(nullptr);
@@ -567,7 +627,8 @@ void QZDocumentPlayback::stopAll()
 
 void QZDocumentPlayback::stopAllButCue()
 {
-    // Effects and sequences stop here once they exist.
+    m_effects->stopAllEffects();
+    m_sequences->stopAllSequences();
 }
 
 // ---- masters and subs ----
@@ -592,6 +653,7 @@ void QZDocumentPlayback::setMasterLevel(float level)
     m_fadeBuffer->setMasterLevel(level);
     updateSubBuffer();
     m_liveController->setMasterLevel(level);
+    m_faders->masterChangedLevel(QStringLiteral("m"), level * 100.0);
 }
 
 void QZDocumentPlayback::setCueMasterLevel(float level)
@@ -599,6 +661,7 @@ void QZDocumentPlayback::setCueMasterLevel(float level)
     m_fadeBuffer->setCueMasterLevel(level);
     m_liveController->updateCueMasterFaderWith(level);
     updateSubBuffer();
+    m_faders->masterChangedLevel(QStringLiteral("qm"), level * 100.0);
 }
 
 void QZDocumentPlayback::setSubsMasterLevel(float level)
@@ -606,6 +669,7 @@ void QZDocumentPlayback::setSubsMasterLevel(float level)
     m_fadeBuffer->setSubsMasterLevel(level);
     m_liveController->updateSubsMasterFaderWith(level);
     updateSubBuffer();
+    m_faders->masterChangedLevel(QStringLiteral("sm"), level * 100.0);
 }
 
 void QZDocumentPlayback::setSubMasterLevel(QZSub &sub, float level)
@@ -757,6 +821,8 @@ bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
     if (QZSubList *subs = subList())
         subs->updateSubBufferCueInhibitBufferCueLiveCueMaster(*m_subbuffer, *m_isubbuffer, liveCue,
                                                               m_fadeBuffer->subsMasterLevel());
+    if (m_effects)
+        m_effects->updateSubBufferCue(*m_subbuffer, liveCue);
     m_fadeBuffer->updateSubBufferWithCueInhibitiveUnlessMarkedInCue(*m_subbuffer, *m_isubbuffer,
                                                                     m_markOverSub.load() ? liveCue : nullptr);
     if (liveCue && !liveCue->isRunning()) {
@@ -806,6 +872,14 @@ void QZDocumentPlayback::executeCueAction(const QZCueAction &action)
     case QZCueAction::kLinkWhileAction: setEffectCounter(m_effectCounter - 1); return;
     case QZCueAction::kCounterNextAction: m_liveController->setStagedCueForGo(floatValue(parameter)); return;
     case QZCueAction::kGoFieldAction: setLiveCueNextCueWithNumberString(parameter); return;
+    case QZCueAction::kEFXStartAction: m_effects->executeEFXStart(parameter); return;
+    case QZCueAction::kEFXStopAction: m_effects->executeEFXStop(parameter); return;
+    case QZCueAction::kEFXStepAction: m_effects->executeEFXStep(parameter); return;
+    case QZCueAction::kEFXClearAction: m_effects->executeEFXClear(parameter); return;
+    case QZCueAction::kEFXMasterAction: m_effects->executeEFXMaster(parameter); return;
+    case QZCueAction::kEFXRateAction: m_effects->executeEFXRate(parameter); return;
+    case QZCueAction::kSEQStartAction: m_sequences->executeSEQStart(parameter); return;
+    case QZCueAction::kSEQStopAction: m_sequences->executeSEQStop(parameter); return;
     default:
         if (m_externalActions)
             m_externalActions(action);

@@ -19,6 +19,9 @@ class QZCueAction;
 class QZChannelsSetup;
 class QZCueDocument;
 class QZDisplayRefresh;
+class QZEffectList;
+class QZFaderList;
+class QZSequenceList;
 class QZFadeBuffer;
 class QZFadeBufferManager;
 class QZLiveController;
@@ -33,11 +36,13 @@ class QZSubList;
 // Owns: the fade buffer (registered with the manager while this lives), the
 // sub and inhibitive sub buffer cues, the live controller, the wake of the
 // main thread. Holds the document unretained; the document outlives it.
+// Owns also the show's effect, sequence and fader lists, which write the show
+// file's "effects", "sequences" and "qzfaders" elements in the document's place.
 // Threads: main thread, except the fade-buffer owner calls marked "output
 // thread" (and sendCurrentCueToDMXInterface, updateSubBuffer and
 // updateSubBufferForFadeProgress, any thread). The output thread reads the
-// live cue, the subs and the sub buffers only under the document's
-// live-state lock, taken blocking: every main-thread edit of those takes the
+// live cue, the subs, the sub buffers and the effect list only under the
+// document's live-state lock, taken blocking: every main-thread edit of those takes the
 // same lock for that edit alone, so a pass never loses its turn. Reports to
 // the main thread are atomics plus one collapsed wake.
 class QZDocumentPlayback : public QZFadeBufferOwner
@@ -56,6 +61,16 @@ public:
     QZLiveController &liveController() const { return *m_liveController; }
     // The show's throttled display refresh; the windows observe it.
     QZDisplayRefresh &displayRefresh() const { return *m_displayRefresh; }
+    // The show's effects and sequences (read from and written to its file).
+    QZEffectList &effectList() const { return *m_effects; }
+    QZSequenceList &sequenceList() const { return *m_sequences; }
+    QZFaderList &faderList() const { return *m_faders; }
+    const std::shared_ptr<const QZPlaybackClock> &clock() const { return m_clock; }
+    QZFadeBufferManager *manager() const;
+    // "senddmx_as_channels", as last read (any thread).
+    bool sendsDMXAsChannels() const { return m_sendAsChannels.load(); }
+    // Main thread: every output gets ready for a fade.
+    void outputsPrepareForFade();
     // The show's sub list (none when the show holds another kind of list).
     QZSubList *subList() const;
     // Preferences the output thread needs, read here into snapshots.
@@ -166,13 +181,16 @@ public:
 private:
     void startFadeBody(const std::shared_ptr<QZCue> &cue, bool stopIfFading, bool manual);
     void reportsArrived();
-    void outputsPrepareForFade();
     void outputsFadeFinished();
     void wakeOutputLoop();
     // Something the display shows changed (main thread): counted, and a
     // throttled refresh requested.
     void displayChanged();
-    QZFadeBufferManager *manager() const;
+    // The effect, sequence and fader lists take the show file's elements as read.
+    void readListsFromShowFile();
+    // A sub's master level changed: its effect and its faders follow (changes
+    // made on other threads are not followed here).
+    void subChangedLevel(QZSub &sub, float level);
     // The first show opened with "restore_live_output" on comes back with
     // the output levels it was saved with.
     void restoreOutputState();
@@ -181,6 +199,7 @@ private:
 
     QZCueDocument &m_doc;
     QZFadeBufferManager *m_manager;
+    std::shared_ptr<const QZPlaybackClock> m_clock;
     std::shared_ptr<QZFadeBuffer> m_fadeBuffer;
     std::unique_ptr<QZLiveController> m_liveController;
     std::shared_ptr<QZCue> m_subbuffer;
@@ -223,6 +242,11 @@ private:
     bool m_diagnostics = false;
     std::unique_ptr<QZDisplayRefresh> m_displayRefresh;
     std::unique_ptr<MainThreadWake> m_wake;
+    // Last, so they go first: their buffers and sequences leave the output
+    // loop while this is whole.
+    std::unique_ptr<QZEffectList> m_effects;
+    std::unique_ptr<QZSequenceList> m_sequences;
+    std::unique_ptr<QZFaderList> m_faders;
 };
 
 } // namespace tessaline

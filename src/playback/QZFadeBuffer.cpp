@@ -11,6 +11,7 @@
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZFadeBufferOwner.h"
+#include "playback/QZPreparedFade.h"
 
 #include <QStringList>
 
@@ -142,23 +143,22 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
     const ChannelLevelRefs &refs, const QZCueTime &cueTime, float cueNumber, const Parts *parts,
     std::shared_ptr<QZChannelsSetup> setup)
 {
-    const qint64 n = refs.size();
-    std::shared_ptr<QZChannelsSetup> released;
     // The fade steps copies of the cue's parts: the main thread may edit the
     // cue's part times while the output thread steps the fade.
-    Parts ownParts;
-    std::unordered_map<const QZPart *, QZPart *> copyOf;
-    if (parts) {
-        ownParts.reserve(parts->size());
-        for (const auto &part : *parts) {
-            ownParts.append(part ? part->copy() : nullptr);
-            copyOf.emplace(part.get(), ownParts.back().get());
-        }
-    }
-    std::vector<QZPart *> slotParts(size_t(std::min(n, kMaxBufferLength)), nullptr);
-    for (size_t i = 0; i < slotParts.size() && parts; ++i)
-        if (const auto found = copyOf.find(refs[qsizetype(i)]->part().get()); found != copyOf.end())
-            slotParts[i] = found->second;
+    const QZPreparedFade prepared(nullptr, refs, parts);
+    prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(prepared, cueTime, cueNumber, std::move(setup));
+    if (refs.size() > kMaxBufferLength)
+        CTLog::reportStatusLevel(
+            stringWithFormat("WARNING--size limit exceeded: >%li total subchannels", long(kMaxBufferLength)), StatusLevelError);
+}
+
+void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(const QZPreparedFade &prepared,
+                                                                           const QZCueTime &cueTime, float cueNumber,
+                                                                           std::shared_ptr<QZChannelsSetup> setup)
+{
+    const ChannelLevelRefs &refs = prepared.refs();
+    const qint64 n = refs.size();
+    std::shared_ptr<QZChannelsSetup> released;
     Parts oldParts;
     ChannelLevelRefs oldRefs;
     {
@@ -178,7 +178,7 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
                 // Levels are percent: a target outside 0-100 fades to the nearest end.
                 m_deltastate[s] = clampPercent(ref.level()) - m_initialstate[s];
                 m_htpbuffer[s] = ref.htp();
-                QZPart *part = slotParts[s];
+                QZPart *part = prepared.slotPart(i);
                 m_partbuffer[s] = part ? part : mainPart;
             } else {
                 m_cuebuffer[s] = m_initialstate[s] = m_deltastate[s] = 0;
@@ -189,8 +189,9 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
         m_bufferlength = std::min(n, kMaxBufferLength);
         m_fqnumber = cueNumber;
         m_mpart->setCueTime(cueTime);
-        // The old lists go after the lock is released (main thread).
-        oldParts = std::exchange(m_parts, std::move(ownParts));
+        // The old lists go after the lock is released. Shared lists: a
+        // prepared fade that lives on keeps them, so nothing is freed here.
+        oldParts = std::exchange(m_parts, prepared.parts());
         oldRefs = std::exchange(m_refs, refs);
         m_fot = cueTime.followon();
         released = std::exchange(m_channelsSetup, std::move(setup));
@@ -200,9 +201,6 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
             m_autoFadeStarted = false;
         m_fadeGeneration = m_generation.fetch_add(1) + 1;
     }
-    if (n > kMaxBufferLength)
-        CTLog::reportStatusLevel(
-            stringWithFormat("WARNING--size limit exceeded: >%li total subchannels", long(kMaxBufferLength)), StatusLevelError);
 }
 
 void QZFadeBuffer::markStartTimeLocked()

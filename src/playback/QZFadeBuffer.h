@@ -24,6 +24,7 @@ class QZCue;
 class QZDMXOutputInterface;
 class QZFadeBufferOwner;
 class QZPart;
+class QZPreparedFade;
 
 // One playback mix buffer of up to 2048 level slots: the faded cue level, the
 // submaster level, per-slot flags and inhibit factors; timed, manual and held
@@ -89,6 +90,10 @@ public:
                                                                      const QZCueTime &cueTime, float cueNumber,
                                                                      const Parts *parts,
                                                                      std::shared_ptr<QZChannelsSetup> setup);
+    // The same from targets made beforehand; allocates nothing (output thread).
+    void prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(const QZPreparedFade &prepared,
+                                                                const QZCueTime &cueTime, float cueNumber,
+                                                                std::shared_ptr<QZChannelsSetup> setup);
     void startFade();
     void startManualFade();
     void stopFade();

@@ -7,6 +7,7 @@
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferOwner.h"
+#include "playback/QZSequence.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -30,6 +31,7 @@ QZFadeBufferManager::QZFadeBufferManager(bool startThread, std::shared_ptr<const
       m_buffers(std::make_shared<const Buffers>()),
       m_fxbuffers(std::make_shared<const Buffers>()),
       m_interfaces(std::make_shared<const Interfaces>()),
+      m_sequences(std::make_shared<const Sequences>()),
       m_wake(std::make_unique<MainThreadWake>([this] { reportToMainThread(); }))
 {
     if (startThread)
@@ -148,6 +150,33 @@ void QZFadeBufferManager::removeFXFadeBuffer(QZFadeBuffer *buffer)
     replaceList(m_fxbuffers, nullptr, buffer);
 }
 
+void QZFadeBufferManager::addSequence(const std::shared_ptr<QZSequence> &sequence)
+{
+    if (!sequence)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_listLock);
+        if (std::find(m_sequences->begin(), m_sequences->end(), sequence) == m_sequences->end()) {
+            auto copy = std::make_shared<Sequences>(*m_sequences);
+            copy->push_back(sequence);
+            m_sequences = std::move(copy);
+        }
+    }
+    outputLoopNeedsUpdate();
+}
+
+void QZFadeBufferManager::removeSequence(const QZSequence *sequence)
+{
+    std::shared_ptr<const Sequences> old;
+    {
+        std::lock_guard<std::mutex> guard(m_listLock);
+        auto copy = std::make_shared<Sequences>(*m_sequences);
+        std::erase_if(*copy, [sequence](const auto &s) { return s.get() == sequence; });
+        old = std::exchange(m_sequences, std::move(copy));
+    }
+    std::lock_guard<std::mutex> pass(m_passLock);
+}
+
 std::shared_ptr<const QZFadeBufferManager::Buffers> QZFadeBufferManager::buffers() const
 {
     std::lock_guard<std::mutex> guard(m_listLock);
@@ -226,13 +255,17 @@ bool QZFadeBufferManager::runPass()
     std::shared_ptr<const Buffers> buffers;
     std::shared_ptr<const Buffers> fxbuffers;
     std::shared_ptr<const Interfaces> interfaces;
+    std::shared_ptr<const Sequences> sequences;
     {
         std::lock_guard<std::mutex> guard(m_listLock);
         buffers = m_buffers;
         fxbuffers = m_fxbuffers;
         interfaces = m_interfaces;
+        sequences = m_sequences;
     }
     bool more = false;
+    for (const auto &sequence : *sequences)
+        more |= sequence->updateSequenceOnOutputLoop();
     for (const auto &buffer : *buffers)
         more |= buffer->updateOutputForFade();
     for (const auto &buffer : *buffers)

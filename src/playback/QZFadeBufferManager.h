@@ -16,6 +16,7 @@ namespace tessaline {
 class MainThreadWake;
 class QZDMXOutputInterface;
 class QZFadeBuffer;
+class QZSequence;
 
 // The process-wide owner of the Main Output Loop: one thread that, while
 // anything changed or runs, advances every fade buffer, lets each show refresh
@@ -27,8 +28,8 @@ class QZFadeBuffer;
 // next deadline counts (and is logged) as an overrun. With nothing to do the
 // thread waits on a condition variable.
 //
-// Owns: the output thread, immutable snapshots of the buffer, FX buffer and
-// output lists (replaced whole on every change), the wake of the main thread
+// Owns: the output thread, immutable snapshots of the buffer, FX buffer,
+// sequence and output lists (replaced whole on every change), the wake of the main thread
 // for overrun reports.
 // Threads: lists, period and outputs are changed from the main thread;
 // outputLoopNeedsUpdate from any thread; passes run on the output thread (or
@@ -41,6 +42,7 @@ class QZFadeBufferManager
 public:
     using Buffers = std::vector<std::shared_ptr<QZFadeBuffer>>;
     using Interfaces = std::vector<std::shared_ptr<QZDMXOutputInterface>>;
+    using Sequences = std::vector<std::shared_ptr<QZSequence>>;
     static constexpr double kMinimumOutputSpeed = 0.023;
 
     // startThread false: no thread; passes run only through runPass().
@@ -70,6 +72,10 @@ public:
     void addFXFadeBuffer(const std::shared_ptr<QZFadeBuffer> &buffer);
     void removeFXFadeBuffer(QZFadeBuffer *buffer);
     std::shared_ptr<const Buffers> buffers() const;
+    // Running sequences in seconds mode, advanced once per pass. Adding wakes
+    // the loop; removing returns after a pass that may hold the sequence.
+    void addSequence(const std::shared_ptr<QZSequence> &sequence);
+    void removeSequence(const QZSequence *sequence);
 
     // The outputs of every pass, a snapshot made off the output thread.
     void setInterfacesForDMXOutput(Interfaces interfaces);
@@ -103,6 +109,7 @@ private:
     std::shared_ptr<const Buffers> m_buffers;
     std::shared_ptr<const Buffers> m_fxbuffers;
     std::shared_ptr<const Interfaces> m_interfaces;
+    std::shared_ptr<const Sequences> m_sequences;
     std::mutex m_passLock;
 
     mutable std::mutex m_loopLock;

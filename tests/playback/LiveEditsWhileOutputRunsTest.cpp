@@ -8,11 +8,14 @@
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
 #include "platform/CTUserDefaults.h"
+#include "playback/QZEffect.h"
+#include "playback/QZEffectList.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <thread>
 
 using namespace tessaline;
 using namespace tessaline::test;
@@ -150,6 +153,65 @@ TEST_F(LiveEdits, PartTimesWhileTheirCueFades)
     // The running fade keeps the times it started with and ends on time.
     EXPECT_TRUE(waitFor([&] { return !show->buffer().fading(); }));
     EXPECT_TRUE(waitFor([&] { return out->level(1) == 255 && out->level(10) == 255; }));
+}
+
+} // namespace
+
+namespace {
+
+// Records the threads that ask the output to get ready for a fade.
+class PreparingOutput : public WatchedOutput
+{
+public:
+    void prepareForFade() override
+    {
+        if (std::this_thread::get_id() != m_main)
+            m_offMain.fetch_add(1);
+        m_prepared.fetch_add(1);
+    }
+    int prepared() const { return m_prepared.load(); }
+    int preparedOffMain() const { return m_offMain.load(); }
+
+private:
+    const std::thread::id m_main = std::this_thread::get_id();
+    std::atomic<int> m_prepared{0};
+    std::atomic<int> m_offMain{0};
+};
+
+TEST_F(LiveEdits, EffectsStepOnTheLoopWhileTheirListAndStepsChange)
+{
+    auto preparing = std::make_shared<PreparingOutput>();
+    manager.setInterfacesForDMXOutput({preparing});
+    for (int n = 1; n <= 4; ++n)
+        show->cue(float(n), n, n, 100, 0, 0);
+    QZEffectList &effects = show->playback->effectList();
+    for (int i = 0; i < 4; ++i) {
+        effects.addNewPresetEffect();
+        const auto effect = effects.effectAtIndex(i);
+        effect->setOverrideTime(true);
+        effect->setEffectTime(QZCueTime::cueTimeWithUpTimeDownTimeFollowTime(0, 0, 0.03));
+        effect->setPresetReferences({1, 2, 3, 4});
+        effect->startEffect();
+    }
+    for (int round = 0; round < 20; ++round) {
+        const auto effect = effects.effectAtIndex(round % 4);
+        effect->setPresetReferences(round % 2 ? QList<double>{1, 2} : QList<double>{3, 4});
+        effect->setMasterLevel(50 + round);
+        effect->setRate(0.5 + round % 3);
+        effects.addNewPresetEffect();
+        effects.effectAtIndex(4)->setPresetReferences({1});
+        effects.effectAtIndex(4)->startEffect();
+        letPassesRun(1);
+        effects.removeEffectAtIndex(4);
+    }
+    effects.executeEFXScript(QStringLiteral("EFXStopALL"));
+    // Cleared: nothing of the effects stays on stage.
+    EXPECT_TRUE(waitFor([&] {
+        return preparing->level(1) + preparing->level(2) + preparing->level(3) + preparing->level(4) == 0;
+    }));
+    // Outputs got ready on the main thread, once per start, never per step.
+    EXPECT_GT(preparing->prepared(), 0);
+    EXPECT_EQ(preparing->preparedOffMain(), 0);
 }
 
 } // namespace

@@ -1,0 +1,377 @@
+#include "playback/QZEffectList.h"
+
+#include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
+#include "platform/CTNumberText.h"
+#include "platform/MainThreadWake.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZEffect.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace tessaline {
+
+namespace {
+
+const QString kEffectElement = QStringLiteral("effect");
+
+// "name@value": both parts required.
+bool splitAtSign(const QString &parameter, QString &name, QString &value)
+{
+    const qsizetype at = parameter.indexOf(QLatin1Char('@'));
+    if (at < 0)
+        return false;
+    name = parameter.left(at);
+    value = parameter.mid(at + 1);
+    return !name.isEmpty() && !value.isEmpty();
+}
+
+} // namespace
+
+QZEffectList::QZEffectList(QZDocumentPlayback &playback)
+    : m_playback(playback), m_wake(std::make_unique<MainThreadWake>([this] { refreshesArrived(); }))
+{
+}
+
+QZEffectList::~QZEffectList()
+{
+    documentWillClose();
+    replaceEffects({});
+}
+
+void QZEffectList::replaceEffects(Effects effects)
+{
+    {
+        std::lock_guard<std::recursive_mutex> live(m_playback.document().liveStateLock());
+        std::swap(m_effects, effects);
+    }
+    // The effects that left go here, outside the lock: their FX buffers leave
+    // the output loop, which waits for a pass that may hold them.
+    effects.clear();
+    m_playback.updateSubBuffer();
+}
+
+void QZEffectList::setEffects(Effects effects)
+{
+    replaceEffects(std::move(effects));
+}
+
+std::shared_ptr<QZEffect> QZEffectList::effectAtIndex(qint64 index) const
+{
+    return index >= 0 && index < numberOfEffects() ? m_effects[size_t(index)] : nullptr;
+}
+
+std::shared_ptr<QZEffect> QZEffectList::effectForName(const QString &name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (const auto &effect : m_effects)
+        if (effect->name() == name)
+            return effect;
+    return nullptr;
+}
+
+qint64 QZEffectList::indexOfEffect(const QZEffect *effect) const
+{
+    for (size_t i = 0; i < m_effects.size(); ++i)
+        if (m_effects[i].get() == effect)
+            return qint64(i);
+    return -1;
+}
+
+void QZEffectList::addNewPresetEffect()
+{
+    insertEffectAtIndex(QZEffect::effectWithOwnerTitle(this, stringWithFormat("Effect %i", int(numberOfEffects() + 1))),
+                        numberOfEffects());
+}
+
+void QZEffectList::insertEffectAtIndex(std::shared_ptr<QZEffect> effect, qint64 index)
+{
+    if (!effect || index < 0 || index > numberOfEffects())
+        return;
+    Effects effects = m_effects;
+    effects.insert(effects.begin() + index, std::move(effect));
+    replaceEffects(std::move(effects));
+}
+
+void QZEffectList::removeEffectAtIndex(qint64 index)
+{
+    if (index < 0 || index >= numberOfEffects())
+        return;
+    Effects effects = m_effects;
+    effects.erase(effects.begin() + index);
+    replaceEffects(std::move(effects));
+}
+
+void QZEffectList::moveEffectAtIndexToIndex(qint64 from, qint64 to)
+{
+    if (from < 0 || from >= numberOfEffects() || to < 0 || to > numberOfEffects())
+        return;
+    Effects effects = m_effects;
+    auto effect = effects[size_t(from)];
+    effects.erase(effects.begin() + from);
+    const qint64 at = to > from ? to - 1 : to;
+    effects.insert(effects.begin() + at, std::move(effect));
+    replaceEffects(std::move(effects));
+}
+
+void QZEffectList::offsetEffectAtIndexCueNumbers(qint64 index, double offset)
+{
+    if (const auto effect = effectAtIndex(index))
+        effect->offsetCueNumbers(offset);
+}
+
+// ---- files ----
+
+CTXMLObject::Ptr QZEffectList::xmlobject() const
+{
+    if (m_effects.empty())
+        return nullptr;
+    auto element = CTXMLObject::objectWithIdent(QLatin1String(kElement));
+    for (const auto &effect : m_effects)
+        element->adoptChild(effect->xmlobject());
+    return element;
+}
+
+void QZEffectList::readFromXMLObject(const CTXMLObject *element)
+{
+    Effects effects;
+    if (element)
+        for (const auto &child : element->allChildrenWithIdent(kEffectElement))
+            effects.push_back(QZEffect::effectWithOwnerXmlObject(this, *child));
+    replaceEffects(std::move(effects));
+}
+
+bool QZEffectList::addEffectFromPath(const QString &path)
+{
+    const auto root = CTXMLObject::rootFromFilename(path);
+    if (!root || root->ident() != QLatin1String(kFileRoot))
+        return false;
+    const auto element = root->oneChildWithIdent(kEffectElement);
+    if (!element)
+        return false;
+    insertEffectAtIndex(QZEffect::effectWithOwnerXmlObject(this, *element), numberOfEffects());
+    return true;
+}
+
+bool QZEffectList::exportEffectAtIndexToPath(qint64 index, const QString &path) const
+{
+    const auto effect = effectAtIndex(index);
+    if (!effect)
+        return false;
+    auto root = CTXMLObject::objectWithIdent(QLatin1String(kFileRoot));
+    root->adoptChild(effect->xmlobject());
+    return root->writeToFileWithDocType(path, QString());
+}
+
+// ---- playback ----
+
+void QZEffectList::updateSubBufferCue(QZCue &subbuffer, const QZCue *liveCue) const
+{
+    for (const auto &effect : m_effects)
+        effect->updateSubBufferCue(subbuffer, liveCue);
+}
+
+void QZEffectList::setupWithChannelsSetup(QZChannelsSetup *setup)
+{
+    for (const auto &effect : m_effects)
+        effect->setupWithChannelsSetup(setup);
+}
+
+void QZEffectList::stopAllEffects()
+{
+    for (const auto &effect : Effects(m_effects))
+        effect->stopEffect();
+}
+
+void QZEffectList::clearAllEffects()
+{
+    for (const auto &effect : Effects(m_effects))
+        effect->clearEffect();
+}
+
+void QZEffectList::documentWillClose()
+{
+    for (const auto &effect : m_effects)
+        effect->documentWillClose();
+    m_reloadHandler = nullptr;
+    m_sliderHandler = nullptr;
+}
+
+// ---- EFX commands ----
+
+void QZEffectList::executeEFXScript(const QString &script)
+{
+    struct Prefix
+    {
+        const char *text;
+        void (QZEffectList::*handler)(const QString &);
+    };
+    if (script.startsWith(QLatin1String("EFXstart:"))) {
+        executeEFXStart(script.mid(9));
+        return;
+    }
+    if (script.compare(QLatin1String("EFXStop"), Qt::CaseInsensitive) == 0) {
+        stopAllEffects();
+        return;
+    }
+    if (script.compare(QLatin1String("EFXStopALL"), Qt::CaseInsensitive) == 0) {
+        stopAllEffects();
+        clearAllEffects();
+        return;
+    }
+    static constexpr Prefix kPrefixes[] = {
+        {"EFXstop:", &QZEffectList::executeEFXStop},       {"EFX:", &QZEffectList::executeEFXToggle},
+        {"EFXstep:", &QZEffectList::executeEFXStep},       {"EFXclear:", &QZEffectList::executeEFXClear},
+        {"EFXmaster:", &QZEffectList::executeEFXMaster},   {"EFXrate:", &QZEffectList::executeEFXRate},
+        {"EFXsubmaster:", &QZEffectList::executeEFXSubmaster},
+    };
+    for (const Prefix &prefix : kPrefixes) {
+        const QLatin1String text(prefix.text);
+        if (script.startsWith(text)) {
+            (this->*prefix.handler)(script.mid(text.size()));
+            return;
+        }
+    }
+}
+
+std::shared_ptr<QZEffect> QZEffectList::namedEffect(const QString &name) const
+{
+    auto effect = effectForName(name);
+    if (!effect)
+        CTLog::reportStatusLevel(QStringLiteral("No effect is named \u201c%1\u201d.").arg(name), StatusLevelNotice);
+    return effect;
+}
+
+void QZEffectList::executeEFXStart(const QString &name)
+{
+    const auto effect = namedEffect(name);
+    if (!effect || effect->effectIsRunning())
+        return;
+    effect->startEffect();
+    reloadEffectsTable();
+}
+
+void QZEffectList::executeEFXStop(const QString &parameter)
+{
+    if (parameter.isEmpty()) {
+        stopAllEffects();
+        return;
+    }
+    if (const auto effect = effectForName(parameter)) {
+        effect->stopEffect();
+        reloadEffectsTable();
+    } else if (parameter == QLatin1String("ALL")) {
+        stopAllEffects();
+        clearAllEffects();
+    }
+}
+
+void QZEffectList::executeEFXToggle(const QString &name)
+{
+    const auto effect = namedEffect(name);
+    if (!effect)
+        return;
+    if (effect->effectIsRunning())
+        effect->stopEffect();
+    else
+        effect->startEffect();
+    reloadEffectsTable();
+}
+
+void QZEffectList::executeEFXStep(const QString &name)
+{
+    if (const auto effect = namedEffect(name))
+        effect->stepEffect();
+}
+
+void QZEffectList::executeEFXClear(const QString &name)
+{
+    if (const auto effect = namedEffect(name))
+        effect->clearEffect();
+}
+
+void QZEffectList::executeEFXMaster(const QString &parameter)
+{
+    QString name, level;
+    if (!splitAtSign(parameter, name, level))
+        return;
+    if (const auto effect = namedEffect(name)) {
+        effect->setMasterLevel(floatValue(level));
+        updateSliderIfNeeded();
+    }
+}
+
+void QZEffectList::executeEFXRate(const QString &parameter)
+{
+    QString first, value;
+    if (!splitAtSign(parameter, first, value))
+        return;
+    const double v = floatValue(value);
+    const qsizetype question = first.indexOf(QLatin1Char('?'));
+    QString name = first;
+    double rate = v / 100.0;
+    if (question >= 0) {
+        // "name?low,high@value": value 0 gives low percent, 100 gives high.
+        name = first.left(question);
+        const QString range = first.mid(question + 1);
+        const qsizetype comma = range.indexOf(QLatin1Char(','));
+        const double low = floatValue(comma >= 0 ? range.left(comma) : range) / 100.0;
+        const double high = comma >= 0 ? floatValue(range.mid(comma + 1)) / 100.0 : 0.0;
+        rate = low + (v / 100.0) * (high - low);
+    }
+    if (const auto effect = namedEffect(name))
+        effect->setRate(rate);
+}
+
+void QZEffectList::executeEFXSubmaster(const QString &parameter)
+{
+    QString name, levelText;
+    if (!splitAtSign(parameter, name, levelText))
+        return;
+    const auto effect = namedEffect(name);
+    if (!effect)
+        return;
+    const double level = floatValue(levelText);
+    if (level != 0 && !effect->effectIsRunning()) {
+        effect->startEffect();
+        reloadEffectsTable();
+    } else if (level == 0 && effect->effectIsRunning()) {
+        effect->stopEffect();
+        reloadEffectsTable();
+    }
+    effect->setMasterLevel(level);
+    updateSliderIfNeeded();
+}
+
+// ---- refreshes ----
+
+void QZEffectList::reloadEffectsTable()
+{
+    if (m_reloadHandler)
+        m_reloadHandler();
+}
+
+void QZEffectList::reloadEffectsTableOnMainThread()
+{
+    if (!m_reloadPending.exchange(true))
+        m_wake->signal();
+}
+
+void QZEffectList::updateSliderIfNeeded()
+{
+    if (!m_sliderPending.exchange(true))
+        m_wake->signal();
+}
+
+void QZEffectList::refreshesArrived()
+{
+    if (m_reloadPending.exchange(false))
+        reloadEffectsTable();
+    if (m_sliderPending.exchange(false) && m_sliderHandler)
+        m_sliderHandler();
+}
+
+} // namespace tessaline

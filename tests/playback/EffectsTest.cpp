@@ -1,0 +1,366 @@
+#include "ShowFixture.h"
+
+#include "cues/QZCueAction.h"
+#include "cues/QZSub.h"
+#include "cues/QZSubList.h"
+#include "platform/CTError.h"
+#include "playback/QZEffect.h"
+#include "playback/QZEffectList.h"
+#include "playback/QZFXBuffer.h"
+#include "playback/QZPreparedFade.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+class Effects : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        manager.setInterfacesForDMXOutput({out});
+    }
+    void TearDown() override
+    {
+        show.reset();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    }
+
+    void passAt(double t)
+    {
+        clock->set(1000 + t);
+        manager.runPass();
+        drainEvents();
+    }
+    // Passes every 0.05 s from..to (inclusive).
+    void passesUntil(double from, double to)
+    {
+        for (double t = from; t <= to + 1e-9; t += 0.05)
+            passAt(t);
+    }
+    QZEffectList &list() { return show->playback->effectList(); }
+    // Cues 1-3 on channels 1, 2, 3 at 100, and an effect "Chase" stepping them.
+    std::shared_ptr<QZEffect> chase(std::initializer_list<double> steps = {1, 2, 3})
+    {
+        for (int n = 1; n <= 3; ++n)
+            show->cue(float(n), n, n, 100, 0, 0);
+        list().addNewPresetEffect();
+        auto effect = list().effectAtIndex(list().numberOfEffects() - 1);
+        effect->setName(QStringLiteral("Chase"));
+        effect->setPresetReferences(QList<double>(steps));
+        effect->setOverrideTime(true);
+        return effect;
+    }
+    double subLevel(int channel) const
+    {
+        return show->playback->subBuffer()->levelForChannelSubindex(channel, 0);
+    }
+    float stepNumber(const QZEffect &effect) const { return effect.fxBuffer().fadeBuffer()->fadeCueNumber(); }
+
+    std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
+    QZFadeBufferManager manager{false, clock};
+    std::shared_ptr<CapturingOutput> out = std::make_shared<CapturingOutput>();
+    std::unique_ptr<Show> show = std::make_unique<Show>(clock, &manager);
+};
+
+TEST_F(Effects, ANewEffectLoopsAtRateOneWithHalfSecondFollowOnAndFullMaster)
+{
+    list().addNewPresetEffect();
+    const auto effect = list().effectAtIndex(0);
+    EXPECT_EQ(effect->name(), QStringLiteral("Effect 1"));
+    EXPECT_TRUE(effect->loop());
+    EXPECT_EQ(effect->rate(), 1.0);
+    EXPECT_EQ(effect->effectTime().followon(), 0.5);
+    EXPECT_EQ(effect->masterLevel(), 100.0);
+    effect->setMasterLevel(150);
+    EXPECT_EQ(effect->masterLevel(), 100.0);
+    effect->setMasterLevel(-5);
+    EXPECT_EQ(effect->masterLevel(), 0.0);
+}
+
+TEST_F(Effects, StepTimesFollowTheOverrideManualAndSubsRules)
+{
+    const auto effect = chase();
+    effect->setEffectTime(cueTime(1, 2, 0.5));
+    effect->setRate(2.0);
+    const QZCueTime step = cueTime(3, 4, 6);
+    struct Case
+    {
+        bool override, manual, subs;
+        double up, follow;
+    };
+    const Case cases[] = {
+        {true, true, false, 2, -1},  {true, false, false, 2, 1},  {false, true, false, 6, -1},
+        {false, false, true, 6, 1},  {false, false, false, 6, 12},
+    };
+    for (const Case &c : cases) {
+        effect->setOverrideTime(c.override);
+        effect->setManualStep(c.manual);
+        effect->setUseSubs(c.subs);
+        const QZCueTime t = effect->effectTimeForRunning(step);
+        EXPECT_EQ(t.up(), c.up) << c.override << c.manual << c.subs;
+        EXPECT_EQ(t.followon(), c.follow) << c.override << c.manual << c.subs;
+    }
+}
+
+TEST_F(Effects, StepsChainOnTheOutputLoopAtTheRate)
+{
+    const auto effect = chase();
+    effect->setRate(2.0); // a 0.5 s follow-on becomes 1.0 s
+    clock->set(1000);
+    list().executeEFXScript(QStringLiteral("EFXstart:Chase"));
+    EXPECT_TRUE(effect->effectIsRunning());
+    EXPECT_EQ(stepNumber(*effect), 1.0f);
+    passesUntil(0.05, 0.9);
+    EXPECT_EQ(stepNumber(*effect), 1.0f);
+    passesUntil(0.95, 1.2);
+    EXPECT_EQ(stepNumber(*effect), 2.0f);
+    passesUntil(1.25, 2.3);
+    EXPECT_EQ(stepNumber(*effect), 3.0f);
+    passesUntil(2.35, 3.4);
+    EXPECT_EQ(stepNumber(*effect), 1.0f) << "loops back to the first step";
+}
+
+TEST_F(Effects, RandomStepsNeverRepeatAndOneStepPlaysAgain)
+{
+    const auto two = chase({1, 2});
+    two->setRandom(true);
+    two->startEffect();
+    float previous = stepNumber(*two);
+    for (int i = 0; i < 20; ++i) {
+        const auto step = two->nextStep();
+        ASSERT_TRUE(step);
+        EXPECT_NE(step->cueNumber(), previous);
+        previous = step->cueNumber();
+    }
+    two->stopEffect();
+
+    list().addNewPresetEffect();
+    const auto one = list().effectAtIndex(1);
+    one->setPresetReferences({2});
+    one->setRandom(true);
+    one->startEffect();
+    for (int i = 0; i < 3; ++i) {
+        const auto step = one->nextStep();
+        ASSERT_TRUE(step);
+        EXPECT_EQ(step->cueNumber(), 2.0f);
+    }
+}
+
+TEST_F(Effects, LevelsMergeIntoTheSubBufferScaledByTheMaster)
+{
+    show->cue(1, 1, 1, 80, 0, 0);
+    list().addNewPresetEffect();
+    const auto effect = list().effectAtIndex(0);
+    effect->setPresetReferences({1});
+    effect->setLoop(false);
+    effect->startEffect();
+    effect->setMasterLevel(50);
+    passesUntil(0, 0.3);
+    EXPECT_NEAR(subLevel(1), 40, 1e-6);
+    EXPECT_NEAR(show->playback->combinedLiveLevelForChannelSubindex(1, 0), 40, 1e-6);
+
+    effect->clearEffect();
+    passesUntil(0.35, 0.5);
+    EXPECT_FALSE(effect->effectIsRunning());
+    EXPECT_EQ(subLevel(1), 0);
+}
+
+TEST_F(Effects, EffectOverAFadingCueTakesTheHigherLevel)
+{
+    show->cue(1, 1, 1, 80, 0, 0);
+    show->cue(5, 1, 2, 100, 4, 4);
+    list().addNewPresetEffect();
+    const auto effect = list().effectAtIndex(0);
+    effect->setPresetReferences({1});
+    effect->startEffect();
+    show->playback->setLiveCueNextCue(show->doc.cues()->existingCueForCueNumber(5));
+    show->live().go();
+    passesUntil(0, 1.0);
+    // Cue 5 is a quarter up: channel 1 shows the effect's 80, channel 2 the cue's 25.
+    const auto &buffer = show->buffer();
+    EXPECT_NEAR(buffer.compositeLevel(0), 80, 1e-6);
+    EXPECT_NEAR(buffer.compositeLevel(1), 25, 1.0);
+}
+
+TEST_F(Effects, StopWithOutTimeFadesTheMasterDownThenStopsContributing)
+{
+    const auto effect = chase({1});
+    effect->setOutTime(2);
+    effect->startEffect();
+    passesUntil(0, 0.2);
+    EXPECT_EQ(subLevel(1), 100);
+    clock->set(1000.2);
+    effect->stopEffect();
+    passesUntil(0.25, 1.2);
+    EXPECT_NEAR(effect->masterLevel(), 50, 2.0);
+    passesUntil(1.25, 2.5);
+    EXPECT_FALSE(effect->effectIsRunning());
+    EXPECT_FALSE(effect->fxBuffer().active());
+    EXPECT_EQ(subLevel(1), 0);
+}
+
+TEST_F(Effects, StopWithoutOutTimeHoldsTheLastLook)
+{
+    const auto effect = chase({1});
+    effect->startEffect();
+    passesUntil(0, 0.2);
+    effect->stopEffect();
+    passesUntil(0.25, 1.0);
+    EXPECT_FALSE(effect->effectIsRunning());
+    EXPECT_EQ(subLevel(1), 100);
+}
+
+TEST_F(Effects, ManualStepEffectsAdvanceOnlyOnStepCommands)
+{
+    const auto effect = chase({1, 2});
+    effect->setManualStep(true);
+    effect->setLoop(false);
+    list().executeEFXScript(QStringLiteral("EFXstep:Chase"));
+    EXPECT_TRUE(effect->effectIsRunning());
+    passesUntil(0, 2.0);
+    EXPECT_EQ(stepNumber(*effect), 1.0f);
+    list().executeEFXScript(QStringLiteral("EFXstep:Chase"));
+    EXPECT_EQ(stepNumber(*effect), 2.0f);
+    list().executeEFXScript(QStringLiteral("EFXstep:Chase"));
+    EXPECT_FALSE(effect->effectIsRunning()) << "the end of a list that does not loop stops it";
+}
+
+TEST_F(Effects, EFXCommandsFollowTheirPrefixesAndParameters)
+{
+    const auto effect = chase();
+    list().executeEFXScript(QStringLiteral("EFXrate:Chase?50,200@50"));
+    EXPECT_DOUBLE_EQ(effect->rate(), 1.25);
+    list().executeEFXScript(QStringLiteral("EFXrate:Chase@50"));
+    EXPECT_DOUBLE_EQ(effect->rate(), 0.5);
+    list().executeEFXScript(QStringLiteral("EFXrate:Nothing@80"));
+    EXPECT_DOUBLE_EQ(effect->rate(), 0.5);
+
+    list().executeEFXScript(QStringLiteral("efxstart:Chase"));
+    EXPECT_FALSE(effect->effectIsRunning()) << "prefixes are case-sensitive";
+    list().executeEFXScript(QStringLiteral("EFXsubmaster:Chase@75"));
+    EXPECT_TRUE(effect->effectIsRunning());
+    EXPECT_EQ(effect->masterLevel(), 75);
+    list().executeEFXScript(QStringLiteral("EFXmaster:Chase"));
+    EXPECT_EQ(effect->masterLevel(), 75);
+    list().executeEFXScript(QStringLiteral("EFXsubmaster:Chase@0"));
+    EXPECT_FALSE(effect->effectIsRunning());
+    EXPECT_EQ(effect->masterLevel(), 0);
+
+    list().executeEFXScript(QStringLiteral("EFX:Chase"));
+    EXPECT_TRUE(effect->effectIsRunning());
+    list().executeEFXScript(QStringLiteral("EFXstop:"));
+    EXPECT_FALSE(effect->effectIsRunning());
+
+    // "ALL" names an effect when one has that name.
+    list().addNewPresetEffect();
+    const auto all = list().effectAtIndex(1);
+    all->setName(QStringLiteral("ALL"));
+    all->setPresetReferences({2});
+    effect->startEffect();
+    all->startEffect();
+    list().executeEFXScript(QStringLiteral("EFXstop:ALL"));
+    EXPECT_FALSE(all->effectIsRunning());
+    EXPECT_TRUE(effect->effectIsRunning());
+    list().executeEFXScript(QStringLiteral("efxstopall"));
+    EXPECT_FALSE(effect->effectIsRunning());
+    EXPECT_FALSE(effect->fxBuffer().active());
+}
+
+TEST_F(Effects, CueActionsOfTheEffectKindsReachTheList)
+{
+    const auto effect = chase();
+    show->playback->executeCueAction(*QZCueAction::cueActionWithString(QStringLiteral("EFXstart:Chase")));
+    EXPECT_TRUE(effect->effectIsRunning());
+    show->playback->executeCueAction(*QZCueAction::cueActionWithString(QStringLiteral("EFXmaster:Chase@30")));
+    EXPECT_EQ(effect->masterLevel(), 30);
+    show->playback->executeCueAction(*QZCueAction::cueActionWithString(QStringLiteral("EFXStop")));
+    EXPECT_FALSE(effect->effectIsRunning());
+}
+
+TEST_F(Effects, TheShowFileKeepsEffectsAndAnEmptyListWritesNone)
+{
+    EXPECT_FALSE(show->doc.xmlObject()->oneChildWithIdent(QStringLiteral("effects")));
+    const auto effect = chase({1, 2.5, 3});
+    effect->setMasterLevel(37.5);
+    effect->setDuration(0);
+    effect->setOutTime(-1);
+    list().addNewPresetEffect();
+    list().effectAtIndex(1)->setDuration(12);
+
+    const auto written = show->doc.xmlObject()->oneChildWithIdent(QStringLiteral("effects"));
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(written->childAtIndex(0)->oneChildWithIdent(QStringLiteral("dtime")));
+    EXPECT_TRUE(written->childAtIndex(1)->oneChildWithIdent(QStringLiteral("dtime")));
+    CTError error;
+    const auto data = show->doc.dataOfTypeError(QStringLiteral("tessaline.qzcues"), &error);
+    ASSERT_TRUE(data);
+
+    // Read before playback exists, as a show window opens a file.
+    QZCueDocument otherDoc;
+    ASSERT_TRUE(otherDoc.readFromDataOfTypeError(*data, QStringLiteral("tessaline.qzcues"), &error));
+    QZDocumentPlayback otherPlayback(otherDoc, clock, &manager);
+    QZEffectList &read = otherPlayback.effectList();
+    ASSERT_EQ(read.numberOfEffects(), 2);
+    EXPECT_EQ(read.effectAtIndex(0)->masterLevel(), 37.5);
+    EXPECT_EQ(read.effectAtIndex(0)->presetReferences(), QList<double>({1, 2.5, 3}));
+    EXPECT_EQ(otherDoc.xmlObject()->oneChildWithIdent(QStringLiteral("effects"))->xmlString(), written->xmlString());
+}
+
+TEST_F(Effects, EffectFilesExportAndImport)
+{
+    chase({2, 3});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chase.qzeffect"));
+    ASSERT_TRUE(list().exportEffectAtIndexToPath(0, path));
+    ASSERT_TRUE(list().addEffectFromPath(path));
+    ASSERT_EQ(list().numberOfEffects(), 2);
+    EXPECT_EQ(list().effectAtIndex(1)->name(), QStringLiteral("Chase"));
+    EXPECT_EQ(list().effectAtIndex(1)->presetReferences(), QList<double>({2, 3}));
+
+    QFile other(dir.filePath(QStringLiteral("other.qzeffect")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("<?xml version=\"1.0\"?><qzsequence><effect><name>X</name></effect></qzsequence>");
+    other.close();
+    EXPECT_FALSE(list().addEffectFromPath(other.fileName()));
+    EXPECT_EQ(list().numberOfEffects(), 2);
+}
+
+TEST_F(Effects, AChannelEffectIsKeptAsRead)
+{
+    const auto element = CTXMLObject::rootWithString(QStringLiteral(
+        "<?xml version=\"1.0\"?><effects><effect><effect_class>QZChannelBasedEffect</effect_class><name>Rows</name><steps>2</steps>"
+        "</effect></effects>"));
+    ASSERT_TRUE(element);
+    list().readFromXMLObject(element.get());
+    ASSERT_EQ(list().numberOfEffects(), 1);
+    EXPECT_EQ(list().effectForName(QStringLiteral("Rows"))->effectType(), QZEffect::kCueStepEffect);
+    EXPECT_EQ(list().xmlobject()->xmlString(), element->xmlString());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Effects, ASubNamingAnEffectWorksAsItsMaster)
+{
+    chase({1, 2});
+    const auto sub = std::dynamic_pointer_cast<QZSub>(
+        show->doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, show->doc.channelsSetup().get()));
+    ASSERT_TRUE(sub);
+    sub->setEffectString(QStringLiteral("Chase"));
+    const auto effect = list().effectForName(QStringLiteral("Chase"));
+    show->playback->setSubMasterLevel(*sub, 60);
+    EXPECT_TRUE(effect->effectIsRunning());
+    EXPECT_NEAR(effect->masterLevel(), 60, 1e-9);
+    show->playback->setSubMasterLevel(*sub, 0);
+    EXPECT_FALSE(effect->effectIsRunning());
+}
+
+} // namespace
