@@ -353,12 +353,13 @@ TEST(QZAbstractAsciiParser, MakerLines)
     }
 }
 
-TEST(QZAbstractAsciiParser, BytesThatAreNotUtf8AreReadAsMacRoman)
+TEST(QZAbstractAsciiParser, BytesThatAreNotUtf8AreReadAsWindows1252AndTextsKeepTheirLetters)
 {
     RecordingParser p;
-    EXPECT_TRUE(p.parseData(QByteArray("CUE 1\nTEXT caf\x8E\nCHAN 1 5\nENDDATA\n")));
-    EXPECT_EQ(p.message(), "line 0: ASCII is not UTF-8, used MacOSRomanStringEncoding\n"
-                           "line 2: Invalid Character (ignored)\n"
+    // Latin-1 "é" and Windows-1252's dash: a text keeps them, a level line drops them.
+    EXPECT_TRUE(p.parseData(QByteArray("CUE 1\nTEXT Entr\xE9\x96M\xFCller\nCHAN 1 5\xE9\nENDDATA\n")));
+    EXPECT_EQ(p.message(), "line 0: ASCII is not UTF-8, used Windows-1252\n"
+                           "line 3: Invalid Character (ignored)\n"
                            "line 4: 0000 processing complete\n");
-    EXPECT_EQ(p.calls, (QStringList{"cuetext 1||caf", "cuechan 1||1|5"}));
+    EXPECT_EQ(p.calls, (QStringList{QString::fromUtf8("cuetext 1||Entré–Müller"), "cuechan 1||1|5"}));
 }
