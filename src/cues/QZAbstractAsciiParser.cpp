@@ -332,7 +332,9 @@ bool QZAbstractAsciiParser::processLine()
     if (m_tokens.isEmpty())
         return true;
     // Texts (TEXT and the maker's own text lines) keep their letters.
-    if (m_lineHasWide && keywordOf(keywordToken()) != Keyword::Text && !startsWithMaker(m_tokens.first())) {
+    const Keyword first = keywordOf(keywordToken());
+    const bool text = first == Keyword::Text || first == Keyword::Console || first == Keyword::Manufacturer;
+    if (m_lineHasWide && !text && !startsWithMaker(m_tokens.first())) {
         dropWideCharactersOutsideText();
         if (m_tokens.isEmpty())
             return true;
@@ -395,13 +397,14 @@ bool QZAbstractAsciiParser::keywordClear()
     return doClearItemPage(m_tokens[1], n == 3 ? m_tokens[2] : QStringLiteral(""));
 }
 
+// Console and maker names are texts: "Console Model 9" names one console.
 bool QZAbstractAsciiParser::keywordConsole()
 {
-    if (m_tokens.size() != 2) {
+    if (m_tokens.size() < 2) {
         addMessage(QStringLiteral("Warning:  Bad CONSOLE (ignored)"));
         return true;
     }
-    setConsole(m_tokens[1]);
+    setConsole(tokenStringForText());
     return true;
 }
 
@@ -416,11 +419,11 @@ bool QZAbstractAsciiParser::keywordIdent()
 
 bool QZAbstractAsciiParser::keywordManufacturer()
 {
-    if (m_tokens.size() != 2) {
+    if (m_tokens.size() < 2) {
         addMessage(QStringLiteral("Warning:  Bad MANUFACTURER (ignored)"));
         return true;
     }
-    setManufacturer(m_tokens[1]);
+    setManufacturer(tokenStringForText());
     return true;
 }
 

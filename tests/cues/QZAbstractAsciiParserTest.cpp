@@ -176,7 +176,7 @@ TEST(QZAbstractAsciiParser, BadShapesAreWarnedAndIgnored)
     const struct { const char *line; const char *warning; } cases[] = {
         {"CLEAR", "Warning:  Bad CLEAR (ignored)"},
         {"CLEAR a b c", "Warning:  Bad CLEAR (ignored)"},
-        {"CONSOLE a b", "Warning:  Bad CONSOLE (ignored)"},
+        {"CONSOLE", "Warning:  Bad CONSOLE (ignored)"},
         {"MANUFACTURER", "Warning:  Bad MANUFACTURER (ignored)"},
         {"PATCH 1 2 3", "Warning:  Bad PATCH (ignored)"},
         {"SET channels", "Warning:  Bad SET (ignored)"},
@@ -206,6 +206,12 @@ TEST(QZAbstractAsciiParser, KeywordsAreComparedByTheirFirstTenLetters)
     EXPECT_TRUE(p.processString("manufacturers_own Acme\nConsole X\nenddata\n"));
     EXPECT_EQ(p.manufacturer(), "Acme");
     EXPECT_EQ(p.console(), "X");
+    // Names of several words are read whole, quietly.
+    RecordingParser named;
+    EXPECT_TRUE(named.processString("Manufacturer Other Lighting, Inc.\nConsole Model 9\nenddata\n"));
+    EXPECT_EQ(named.manufacturer(), "Other Lighting, Inc.");
+    EXPECT_EQ(named.console(), "Model 9");
+    EXPECT_FALSE(named.message().contains(QLatin1String("Warning")));
 }
 
 TEST(QZAbstractAsciiParser, IdentOtherThanThreeZeroStopsWithAnError)
