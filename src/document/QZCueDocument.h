@@ -357,7 +357,8 @@ public:
     // Reads a channel-data file (text, CSV, XML or plot) into the patch.
     bool importChannelSummaryWithPath(const QString &path, CTError *error = nullptr);
     bool mergeChannelSummaryWithPath(const QString &path, CTError *error = nullptr);
-    // Tab- or comma-separated lines (XML text goes to the XML reader).
+    // Tab- or comma-separated lines (XML text goes to the XML reader), read
+    // into a copy of the patch that is then installed in one undoable step.
     void importChannelSummary(const QString &text);
     void importChannelSummaryString(const QString &line);
     void importChannelStringGroupUseNoteDimmer(const QString &channel, const QString &group, const QString &use,
@@ -413,6 +414,11 @@ private:
     void refreshNowForRedo();
     bool mergeCuesFromAsciiWith(const std::function<bool(QZCueListParser &)> &parse, bool importing);
     bool importXMLChannelSummaryImportMode(const QString &text, qint64 mode);
+    void importChannelSummaryStringIntoSetup(const QString &line, QZChannelsSetup &setup);
+    void importChannelIntoSetup(QZChannelsSetup &setup, const QString &channel, const QString &group,
+                                const QString &use, const QString &note, const QString &dimmer);
+    // A patch a channel-data import filled is installed (undoably) whole.
+    void installImportedSetup(const std::shared_ptr<QZChannelsSetup> &setup);
     // After a channel-data import: optional group and sub lists, output refresh.
     void finishChannelImport();
     // Undo of an in-place patch edit: the patch as it is now comes back.

@@ -120,20 +120,34 @@ void QZCueDocument::importChannelSummary(const QString &text)
         importXMLChannelSummary(text);
         return;
     }
-    // The patch changes in place, without undo, as the lines are read.
+    // The lines go into a copy of the patch, installed whole: the output
+    // thread never reads a patch that is being changed.
+    const auto setup = channelsSetup()->copy();
     const auto lines = QStringView(text).split(u'\n');
     for (QStringView line : lines) {
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (!line.isEmpty())
-            importChannelSummaryString(line.toString());
+            importChannelSummaryStringIntoSetup(line.toString(), *setup);
     }
-    channelsSetup()->findBaseAddressAndOffsets();
-    updateAllForChannelsSetup();
+    installImportedSetup(setup);
+}
+
+void QZCueDocument::installImportedSetup(const std::shared_ptr<QZChannelsSetup> &setup)
+{
+    setup->findBaseAddressAndOffsets();
+    setChannelsSetupWithUndo(setup);
     finishChannelImport();
 }
 
 void QZCueDocument::importChannelSummaryString(const QString &line)
+{
+    const auto setup = channelsSetup()->copy();
+    importChannelSummaryStringIntoSetup(line, *setup);
+    installImportedSetup(setup);
+}
+
+void QZCueDocument::importChannelSummaryStringIntoSetup(const QString &line, QZChannelsSetup &setup)
 {
     const QChar delimiter = line.contains(u'\t') ? u'\t' : u',';
     // A line ending in the delimiter has an empty last field.
@@ -141,7 +155,7 @@ void QZCueDocument::importChannelSummaryString(const QString &line)
     if (fields.size() < 2)
         return;
     if (fields.size() == 5) {
-        importChannelStringGroupUseNoteDimmer(fields[0], fields[1], fields[2], fields[3], fields[4]);
+        importChannelIntoSetup(setup, fields[0], fields[1], fields[2], fields[3], fields[4]);
         return;
     }
     // Otherwise the fields after the channel are those switched on, in order.
@@ -155,14 +169,21 @@ void QZCueDocument::importChannelSummaryString(const QString &line)
             return;
         values[i] = fields[next++];
     }
-    importChannelStringGroupUseNoteDimmer(fields[0], values[0], values[1], values[2], values[3]);
+    importChannelIntoSetup(setup, fields[0], values[0], values[1], values[2], values[3]);
 }
 
 void QZCueDocument::importChannelStringGroupUseNoteDimmer(const QString &channel, const QString &group,
                                                           const QString &use, const QString &note,
                                                           const QString &dimmer)
 {
-    const auto setup = channelsSetup();
+    const auto setup = channelsSetup()->copy();
+    importChannelIntoSetup(*setup, channel, group, use, note, dimmer);
+    installImportedSetup(setup);
+}
+
+void QZCueDocument::importChannelIntoSetup(QZChannelsSetup &setup, const QString &channel, const QString &group,
+                                           const QString &use, const QString &note, const QString &dimmer)
+{
     const QString trimmed = channel.trimmed();
     const qint64 number = integerValue(trimmed);
     if (number < 1 || number > QZChannelsSetup::kMaximumChannels) {
@@ -182,7 +203,7 @@ void QZCueDocument::importChannelStringGroupUseNoteDimmer(const QString &channel
         const qint64 subindex = integerValue(trimmed.section(u'.', 1));
         if (subindex < 0 || subindex > QZLastCustomSubindex + kFineSubindexBase)
             return;
-        const auto part = setup->partForAnyChannelNumberPartCreate(number, 1, true);
+        const auto part = setup.partForAnyChannelNumberPartCreate(number, 1, true);
         if (!part)
             return;
         if (subindex >= kFineSubindexBase) {
@@ -195,17 +216,17 @@ void QZCueDocument::importChannelStringGroupUseNoteDimmer(const QString &channel
         if (!subchannel)
             subchannel = part->addSubchannelWithSubindexKey(subindex, QZSubindexList::keyForStandardSubindex(subindex));
         if (subchannel && patch)
-            setup->patchBaseAddressToSubchannel(address, subchannel.get());
+            setup.patchBaseAddressToSubchannel(address, subchannel.get());
         importChannelPart(*part, group, subindex == 0 ? use : QString(), note, QString());
         return;
     }
-    const auto part = setup->partForAnyChannelNumberPartCreate(number, 0, true);
+    const auto part = setup.partForAnyChannelNumberPartCreate(number, 0, true);
     if (!part)
         return;
     if (part->subchannels().isEmpty()) {
         auto subchannel = part->addSubchannelWithSubindexKey(0, QString());
         if (subchannel && patch)
-            setup->patchBaseAddressToSubchannel(address, subchannel.get());
+            setup.patchBaseAddressToSubchannel(address, subchannel.get());
     }
     importChannelPart(*part, group, use, note, patch ? QString::number(address) : QString());
 }
@@ -262,6 +283,7 @@ bool QZCueDocument::importQZXWithPath(const QString &path)
     const auto root = CTXMLObject::rootFromFilename(path);
     if (!root || root->ident() != QLatin1String("qzplot"))
         return false;
+    const auto setup = channelsSetup()->copy();
     // Lights (and the lights inside groups, to any depth) hand their "chan",
     // "grp", "use", "color" and "dim" values to the channel import.
     std::function<void(const CTXMLObject &, int)> importShapes = [&](const CTXMLObject &shapes, int depth) {
@@ -286,7 +308,7 @@ bool QZCueDocument::importQZXWithPath(const QString &path)
             }
             const QString channel = values.value(QStringLiteral("chan"));
             if (!channel.isEmpty())
-                importChannelStringGroupUseNoteDimmer(channel, values.value(QStringLiteral("grp")),
+                importChannelIntoSetup(*setup, channel, values.value(QStringLiteral("grp")),
                                                       values.value(QStringLiteral("use")),
                                                       values.value(QStringLiteral("color")),
                                                       values.value(QStringLiteral("dim")));
@@ -297,7 +319,8 @@ bool QZCueDocument::importQZXWithPath(const QString &path)
             if (isChildTrue(*layer, QStringLiteral("show")))
                 importShapes(*layer, 0);
     }
-    updateAllForChannelsSetup();
+    setup->findBaseAddressAndOffsets();
+    setChannelsSetupWithUndo(setup);
     if (const auto text = root->oneChildWithIdent(QStringLiteral("show")))
         m_settings->setShow(text->data());
     if (const auto text = root->oneChildWithIdent(QStringLiteral("venue")))

@@ -233,13 +233,16 @@ TEST_F(ImportExportTest, ChannelDataLines)
     EXPECT_EQ(doc.channelsSetup()->subchannelForNumberSubindex(112, 0)->address(), 45);
 
     // The fine half of subindex 2 of channel 5 makes that parameter 16-bit, nothing else.
-    auto five = doc.channelsSetup()->partForAnyChannelNumberPartCreate(5, 1, true);
-    five->addSubchannelWithSubindexKey(2, QString());
+    doc.importChannelSummaryString(QStringLiteral("5.2,,,,"));
+    const auto coarse = doc.channelsSetup()->subchannelForNumberSubindex(5, 2);
+    ASSERT_TRUE(coarse);
+    EXPECT_EQ(coarse->resolution(), 1);
     doc.importChannelSummaryString(QStringLiteral("5.502,,,,"));
-    EXPECT_EQ(five->subchannelForSubindex(2)->resolution(), 2);
+    EXPECT_EQ(doc.channelsSetup()->subchannelForNumberSubindex(5, 2)->resolution(), 2);
+    EXPECT_EQ(doc.channelsSetup()->subchannelForNumberSubindex(5, 2)->address(), coarse->address());
 
     // Exported as XML, the texts are escaped.
-    part->setNote(QStringLiteral("R<02> & \"x\""));
+    doc.channelsSetup()->partForChannelNumberSubindex(112, 0)->setNote(QStringLiteral("R<02> & \"x\""));
     const QString xml = m_dir.filePath(QStringLiteral("channels.xml"));
     ASSERT_TRUE(doc.exportChannelDataToFile(xml));
     QZCueDocument read;
