@@ -366,7 +366,18 @@ void QZCueListParser::createSubchannelForChannel(const QString &channelText)
     // Records are laid out again once the text is read; the record being set
     // is laid out before its level (layOutIfMissing), so a file whose
     // parameters first appear late costs no re-layout of every cue per parameter.
-    m_layoutPending = true;
+    layoutChanged();
+}
+
+void QZCueListParser::layoutChanged()
+{
+    // Records made from now on are laid out on the patch as it is; only
+    // those that exist already need laying out again.
+    if (m_layoutPending)
+        return;
+    for (const auto &list : {m_cuelist, m_grouplist, m_sublist})
+        if (list && list->count() > 0)
+            m_layoutPending = true;
 }
 
 void QZCueListParser::setupListsAgain()
@@ -519,7 +530,7 @@ bool QZCueListParser::doSetItemValue(const QString &item, const QString &value)
     // "Set Patch Default": every channel on the address of its number.
     if (is(item, "patch") && is(value, "default")) {
         m_channelsSetup->patchOneToOne();
-        m_layoutPending = true;
+        layoutChanged();
         return true;
     }
     if (!is(item, "channels"))
@@ -567,7 +578,7 @@ bool QZCueListParser::doPatchPageChannelDimmerLevel(const QString &page, const Q
         return true;
     }
     setup->doPatchChannelDimmerLevel(channel, dimmer, level);
-    m_layoutPending = true;
+    layoutChanged();
     return true;
 }
 

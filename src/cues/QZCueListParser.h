@@ -153,6 +153,9 @@ private:
     std::shared_ptr<QZCue> recordInList(QZCueList *list, const QString &number, const QString &page);
     QZCue *lineRecordInList(QZCueList *list, const QString &number, const QString &page);
     void setupListsAgain();
+    // The patch's layout changed: records already read are laid out again
+    // once the text is read.
+    void layoutChanged();
 
     std::shared_ptr<QZCueList> m_cuelist;
     std::shared_ptr<QZCueList> m_sublist;
