@@ -2,12 +2,17 @@
 // patch, written as text and read back into a fresh show. Prints wall time
 // per direction and, as counters, each direction's peak resident memory
 // (peak_MB) and the memory one run leaves in use (held_MB). Also an import
-// into a new show whose patch grows and whose parameters first appear late.
+// into a new show whose patch grows and whose parameters first appear late,
+// and the show opened from and saved as cue text through the show document,
+// with the show's own in-memory size (show_MB) beside the peak.
 #include "PeakMemory.h"
 #include "ThousandCueShow.h"
 
 #include "cues/QZCueAsciiWriter.h"
 #include "cues/QZCueListParser.h"
+#include "platform/CTUserDefaults.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -135,6 +140,81 @@ void BM_AsciiImportLateParameters(benchmark::State &state)
 BENCHMARK(BM_AsciiImportLateParameters)->ArgName("cues")->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+const QString kAsciiType = QString::fromLatin1(QZCueDocument::kAsciiType);
+
+// The show's cue text as the document saves it, and the heap the show held.
+struct DocumentText
+{
+    QByteArray bytes;
+    double showMegabytes = 0;
+};
+
+const DocumentText &documentText()
+{
+    static const DocumentText text = [] {
+        malloc_trim(0);
+        const double before = heapMegabytes();
+        auto show = std::make_unique<Show>();
+        show->fill();
+        DocumentText made;
+        made.showMegabytes = heapMegabytes() - before;
+        CTError error;
+        made.bytes = show->doc.dataOfTypeError(kAsciiType, &error).value_or(QByteArray());
+        return made;
+    }();
+    return text;
+}
+
+void BM_AsciiOpenThroughDocument(benchmark::State &state)
+{
+    const DocumentText &text = documentText();
+    const PeakMemory memory(true);
+    for (auto _ : state) {
+        QZCueDocument document;
+        CTError error;
+        if (!document.readFromDataOfTypeError(text.bytes, kAsciiType, &error))
+            state.SkipWithError("the show did not open");
+        benchmark::DoNotOptimize(document.numberOfCues());
+    }
+    state.counters["bytes"] = double(text.bytes.size());
+    state.counters["show_MB"] = text.showMegabytes;
+    memory.report(state);
+}
+BENCHMARK(BM_AsciiOpenThroughDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AsciiSaveThroughDocument(benchmark::State &state)
+{
+    const DocumentText &text = documentText();
+    QZCueDocument document;
+    CTError error;
+    if (!document.readFromDataOfTypeError(text.bytes, kAsciiType, &error))
+        state.SkipWithError("the show did not open");
+    const PeakMemory memory(true);
+    for (auto _ : state) {
+        const auto data = document.dataOfTypeError(kAsciiType, &error);
+        benchmark::DoNotOptimize(data);
+    }
+    state.counters["bytes"] = double(text.bytes.size());
+    state.counters["show_MB"] = text.showMegabytes;
+    memory.report(state);
+}
+BENCHMARK(BM_AsciiSaveThroughDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The save and open read the program's cue-text preferences, kept in a
+    // private folder.
+    QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    for (const char *key : {"ascii_cues_enabled", "ascii_groups_enabled", "ascii_subs_enabled", "ascii_patch_enabled",
+                            "ascii_set_enabled", "ascii_subindices_enabled", "ascii_text_enabled",
+                            "ascii_clear_enabled"})
+        defaults.setBoolForKey(true, QString::fromLatin1(key));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

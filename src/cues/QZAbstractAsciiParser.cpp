@@ -1,8 +1,6 @@
 #include "cues/QZAbstractAsciiParser.h"
 
-#include "foundation/CTXMLParser.h"
-
-#include <QStringDecoder>
+#include "cues/AsciiTextDecoding.h"
 
 #include <algorithm>
 #include <array>
@@ -39,10 +37,17 @@ bool isLineEnd(QChar c)
     return c == u'\r' || c == u'\n';
 }
 
+// Control characters are refused; every printable letter is kept, since
+// texts are written in any language (UTF-8 surrogates pass as pairs).
 bool isValidCharacter(QChar c)
 {
     const char16_t u = c.unicode();
-    return u == u'\t' || (u >= 32 && u <= 126);
+    return u == u'\t' || (u >= 32 && u <= 126) || u >= 0xA0;
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
 }
 
 bool startsWithMaker(const QString &token)
@@ -117,13 +122,10 @@ bool QZAbstractAsciiParser::isDelimiter(QChar c)
 
 bool QZAbstractAsciiParser::parseData(const QByteArray &data)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(data);
-    if (utf8.hasError()) {
-        // Mac OS Roman maps every byte, so no further detection is needed.
-        text = CTXMLParser::stringWithMacRomanData(data);
-        addMessage(QStringLiteral("ASCII is not UTF-8, used MacOSRomanStringEncoding"));
-    }
+    bool utf8 = true;
+    const QString text = asciiTextWithData(data, &utf8);
+    if (!utf8)
+        addMessage(QString::fromLatin1(kNotUtf8Note));
     return processString(text);
 }
 
@@ -132,6 +134,7 @@ bool QZAbstractAsciiParser::feedString(const QString &text)
     bool ok = true;
     const QChar *p = text.constData();
     const QChar *const end = p + text.size();
+    const QChar *lineStart = p;
     while (p < end) {
         // A run of token characters is taken whole; everything else goes
         // through processCharacter one by one.
@@ -149,14 +152,24 @@ bool QZAbstractAsciiParser::feedString(const QString &text)
             p = run;
             continue;
         }
+        const bool lineEnd = isLineEnd(*p);
+        if (lineEnd)
+            m_lineText = QStringView(lineStart, p);
         ok = processCharacter(*p++);
+        if (lineEnd) {
+            lineStart = p;
+            m_lineText = QStringView();
+        }
         if (!ok || m_state == kStateEnded)
             break;
     }
     // The last line without its line end is still an ordinary line: an empty
     // or comment token is not added, and its result counts.
-    if (ok && m_state != kStateEnded && m_startedline)
+    if (ok && m_state != kStateEnded && m_startedline) {
+        m_lineText = QStringView(lineStart, end);
         ok = processCharacter(u'\n');
+    }
+    m_lineText = QStringView();
     return ok;
 }
 
@@ -199,6 +212,8 @@ bool QZAbstractAsciiParser::processCharacter(QChar c)
         addMessage(QStringLiteral("Invalid Character (ignored)"));
         return true;
     }
+    if (c.unicode() > 126)
+        m_lineHasWide = true;
     if (isDelimiter(c)) {
         if (!m_cstring.isEmpty())
             addTokenWithCurrentString();
@@ -252,6 +267,7 @@ void QZAbstractAsciiParser::endLine()
     }
     m_tokens.clear();
     m_startedline = false;
+    m_lineHasWide = false;
     finishProcessingLine();
 }
 
@@ -264,7 +280,39 @@ QString QZAbstractAsciiParser::tokenStringForText() const
 {
     if (m_tokens.size() < 2)
         return QString();
-    return m_tokens.mid(1).join(u' ');
+    if (m_lineText.isNull())
+        return m_tokens.mid(1).join(u' ');
+    // Labels such as "12/1/1 Choral entrance" or "Scene 1, 2" keep every
+    // delimiter: the text is cut from the line, not rebuilt from tokens.
+    QStringView rest = m_lineText;
+    qsizetype i = 0;
+    while (i < rest.size() && isBlank(rest[i]))
+        ++i;
+    while (i < rest.size() && !isDelimiter(rest[i]))
+        ++i;
+    if (i < rest.size())
+        ++i;
+    rest = rest.mid(i);
+    while (!rest.isEmpty() && isBlank(rest.front()))
+        rest = rest.mid(1);
+    while (!rest.isEmpty() && isBlank(rest.back()))
+        rest.chop(1);
+    if (rest.isEmpty())
+        return m_tokens.mid(1).join(u' ');
+    return rest.toString();
+}
+
+void QZAbstractAsciiParser::dropWideCharactersOutsideText()
+{
+    bool dropped = false;
+    for (QString &token : m_tokens) {
+        const auto before = token.size();
+        token.removeIf([](QChar c) { return c.unicode() > 126; });
+        dropped = dropped || token.size() != before;
+    }
+    m_tokens.removeAll(QString());
+    if (dropped)
+        addMessage(QStringLiteral("Invalid Character (ignored)"));
 }
 
 void QZAbstractAsciiParser::addMessage(const QString &text)
@@ -283,6 +331,14 @@ bool QZAbstractAsciiParser::processLine()
 {
     if (m_tokens.isEmpty())
         return true;
+    // Texts (TEXT and the maker's own text lines) keep their letters.
+    const Keyword first = keywordOf(keywordToken());
+    const bool text = first == Keyword::Text || first == Keyword::Console || first == Keyword::Manufacturer;
+    if (m_lineHasWide && !text && !startsWithMaker(m_tokens.first())) {
+        dropWideCharactersOutsideText();
+        if (m_tokens.isEmpty())
+            return true;
+    }
     const QString &t0 = m_tokens.first();
     if (startsWithMaker(t0) && !startsWithMakerSecondary(t0))
         return keywordMfgPrimary();
@@ -322,6 +378,8 @@ bool QZAbstractAsciiParser::processLine()
         return keywordGroupSecondary();
     case kStateSub:
         return keywordSubSecondary();
+    case kStateIgnoredRecord:
+        return true;
     default:
         return m_state >= kStateMfgPrimary ? keywordMfgSecondary() : true;
     }
@@ -339,13 +397,14 @@ bool QZAbstractAsciiParser::keywordClear()
     return doClearItemPage(m_tokens[1], n == 3 ? m_tokens[2] : QStringLiteral(""));
 }
 
+// Console and maker names are texts: "Console Model 9" names one console.
 bool QZAbstractAsciiParser::keywordConsole()
 {
-    if (m_tokens.size() != 2) {
+    if (m_tokens.size() < 2) {
         addMessage(QStringLiteral("Warning:  Bad CONSOLE (ignored)"));
         return true;
     }
-    setConsole(m_tokens[1]);
+    setConsole(tokenStringForText());
     return true;
 }
 
@@ -360,11 +419,11 @@ bool QZAbstractAsciiParser::keywordIdent()
 
 bool QZAbstractAsciiParser::keywordManufacturer()
 {
-    if (m_tokens.size() != 2) {
+    if (m_tokens.size() < 2) {
         addMessage(QStringLiteral("Warning:  Bad MANUFACTURER (ignored)"));
         return true;
     }
-    setManufacturer(m_tokens[1]);
+    setManufacturer(tokenStringForText());
     return true;
 }
 
@@ -381,6 +440,9 @@ bool QZAbstractAsciiParser::keywordPatch()
 
 bool QZAbstractAsciiParser::keywordSet()
 {
+    // Another maker's setting: not ours to read, and no fault of the file.
+    if (m_tokens.size() >= 2 && startsWithMaker(m_tokens[1]))
+        return true;
     if (m_tokens.size() != 3) {
         addMessage(QStringLiteral("Warning:  Bad SET (ignored)"));
         return true;
@@ -671,8 +733,14 @@ bool QZAbstractAsciiParser::keywordMfgBasic()
 
 bool QZAbstractAsciiParser::keywordMfgPrimary()
 {
-    if (!recognizedMfgPrimary())
+    // Another maker's record (a chaser, an effect, a palette): it and every
+    // line under it are skipped up to the next primary keyword, so none of
+    // its texts or levels lands on the record before it.
+    if (!recognizedMfgPrimary()) {
+        m_state = kStateIgnoredRecord;
+        m_part = QString();
         return true;
+    }
     m_state = kStateMfgPrimary;
     return doMfgPrimary();
 }

@@ -26,6 +26,8 @@ public:
     static constexpr int kStateGroup = 2;
     static constexpr int kStateSub = 3;
     static constexpr int kStateMfgPrimary = 5;
+    // Inside another maker's primary record: its lines are skipped.
+    static constexpr int kStateIgnoredRecord = 6;
     static constexpr int kStateEnded = -1;
 
     QZAbstractAsciiParser();
@@ -35,7 +37,7 @@ public:
 
     static bool isDelimiter(QChar c);
 
-    // UTF-8, else Mac OS Roman (which decodes any bytes; noted in the log).
+    // UTF-8, else Windows-1252 (which decodes any bytes; noted in the log).
     bool parseData(const QByteArray &data);
     // A whole text; a missing ENDDATA is reported.
     bool processString(const QString &text);
@@ -44,7 +46,10 @@ public:
     void beginLine();
     void endLine();
     void addTokenWithCurrentString();
-    // Tokens 1 to the last joined by single blanks; null with fewer than 2 tokens.
+    // The text of a TEXT-like line as written: the rest of the line after the
+    // keyword and its delimiter, blanks around it dropped. Without the line
+    // (characters fed one by one), tokens 1 to the last joined by single
+    // blanks. Null with fewer than 2 tokens.
     QString tokenStringForText() const;
     void addMessage(const QString &text);
     QString lineNumberString() const { return QString::number(m_line); }
@@ -169,8 +174,13 @@ private:
     bool keywordMfgWith(Context context);
     bool keywordSecondaryWith(Context context);
     QString tokenWithText(const QChar *text, qsizetype size);
+    // Letters outside ASCII belong in texts only: elsewhere they are dropped.
+    void dropWideCharactersOutsideText();
 
     bool m_startedline = false;
+    // The line being processed as written (set while a text is fed).
+    QStringView m_lineText;
+    bool m_lineHasWide = false;
     int m_line = 0;
     int m_state = kStateNone;
     QStringList m_tokens;

@@ -222,12 +222,15 @@ bool QZCueListParser::subindexInRange(qint64 subindex, const QString &channelTex
     return false;
 }
 
-bool QZCueListParser::inLimitedRange(const QString &channelText) const
+bool QZCueListParser::inLimitedRange(const QString &channelText)
 {
     if (!m_limit_channel_range)
         return true;
     const qint64 c = channelNumberOf(channelText);
-    return c >= m_lowchannel && c <= m_highchannel;
+    if (c >= m_lowchannel && c <= m_highchannel)
+        return true;
+    ++m_droppedLevels;
+    return false;
 }
 
 bool QZCueListParser::doChannelForCuePageChannelLevel(const QString &cue, const QString &page,
@@ -328,10 +331,13 @@ bool QZCueListParser::doChannelForCueListCuePageChannelLevel(QZCueList *list, co
     }
 
     if (c > m_highestchan) {
-        if (m_channels_canbe_set) {
-            m_highestchan = c;
-            createSubchannelForChannel(channel);
+        if (!m_channels_canbe_set) {
+            // Beyond the show's channels: counted, never laid out.
+            ++m_droppedLevels;
+            return true;
         }
+        m_highestchan = c;
+        createSubchannelForChannel(channel);
     } else if (m_channelsSetup && !m_channelsSetup->subchannelForNumberSubindex(c, s)) {
         // c is 1-2048 here: the same lookup as by the channel text.
         createSubchannelForChannel(channel);
@@ -360,7 +366,18 @@ void QZCueListParser::createSubchannelForChannel(const QString &channelText)
     // Records are laid out again once the text is read; the record being set
     // is laid out before its level (layOutIfMissing), so a file whose
     // parameters first appear late costs no re-layout of every cue per parameter.
-    m_layoutPending = true;
+    layoutChanged();
+}
+
+void QZCueListParser::layoutChanged()
+{
+    // Records made from now on are laid out on the patch as it is; only
+    // those that exist already need laying out again.
+    if (m_layoutPending)
+        return;
+    for (const auto &list : {m_cuelist, m_grouplist, m_sublist})
+        if (list && list->count() > 0)
+            m_layoutPending = true;
 }
 
 void QZCueListParser::setupListsAgain()
@@ -381,43 +398,62 @@ void QZCueListParser::parseStopped()
 
 // ---- times and texts ----
 
+// A record (or part) that gives only one direction fades the other way in
+// the same time: "UP 3" alone implies "DOWN 3", and "DOWN 3" alone "UP 3".
+void QZCueListParser::setTimesInListUp(QZCueList *list, const QString &number, const QString &page, bool up,
+                                       const QString &time, const QString &delay)
+{
+    auto record = recordInList(list, number, page);
+    if (!record)
+        return;
+    TimesSeen &seen = m_timesSeen;
+    if (seen.list != list || seen.number != number || seen.page != page || seen.part != part()) {
+        seen = TimesSeen();
+        seen.list = list;
+        seen.number = number;
+        seen.page = page;
+        seen.part = part();
+    }
+    const bool other = up ? seen.down : seen.up;
+    (up ? seen.up : seen.down) = true;
+    for (const bool upward : {up, !up}) {
+        if (upward != up && other)
+            break;
+        if (upward) {
+            record->setUpStringPart(time, part());
+            record->setUpDelayStringPart(delay, part());
+        } else {
+            record->setDownStringPart(time, part());
+            record->setDownDelayStringPart(delay, part());
+        }
+    }
+}
+
 bool QZCueListParser::doUpForCuePageTimeDelay(const QString &cue, const QString &page, const QString &time,
                                               const QString &delay)
 {
-    if (auto record = recordInList(m_cuelist.get(), cue, page)) {
-        record->setUpStringPart(time, part());
-        record->setUpDelayStringPart(delay, part());
-    }
+    setTimesInListUp(m_cuelist.get(), cue, page, true, time, delay);
     return true;
 }
 
 bool QZCueListParser::doDownForCuePageTimeDelay(const QString &cue, const QString &page, const QString &time,
                                                 const QString &delay)
 {
-    if (auto record = recordInList(m_cuelist.get(), cue, page)) {
-        record->setDownStringPart(time, part());
-        record->setDownDelayStringPart(delay, part());
-    }
+    setTimesInListUp(m_cuelist.get(), cue, page, false, time, delay);
     return true;
 }
 
 bool QZCueListParser::doUpForSubPageTimeDelay(const QString &sub, const QString &page, const QString &time,
                                               const QString &delay)
 {
-    if (auto record = recordInList(m_sublist.get(), sub, page)) {
-        record->setUpStringPart(time, part());
-        record->setUpDelayStringPart(delay, part());
-    }
+    setTimesInListUp(m_sublist.get(), sub, page, true, time, delay);
     return true;
 }
 
 bool QZCueListParser::doDownForSubPageTimeDelay(const QString &sub, const QString &page, const QString &time,
                                                 const QString &delay)
 {
-    if (auto record = recordInList(m_sublist.get(), sub, page)) {
-        record->setDownStringPart(time, part());
-        record->setDownDelayStringPart(delay, part());
-    }
+    setTimesInListUp(m_sublist.get(), sub, page, false, time, delay);
     return true;
 }
 
@@ -474,8 +510,10 @@ bool QZCueListParser::doClearItemPage(const QString &item, const QString &)
     if (!m_allowclear)
         return true;
     const bool all = is(item, "all");
+    // Only the dimmer assignments go: the channels stay, and with them the
+    // levels that records already read hold for them.
     if ((all || is(item, "patch")) && m_channelsSetup)
-        m_channelsSetup->clearPatch();
+        m_channelsSetup->unpatchAll();
     if ((all || is(item, "cues")) && m_cuelist)
         m_cuelist->setCues({});
     if ((all || is(item, "groups")) && m_grouplist)
@@ -487,7 +525,15 @@ bool QZCueListParser::doClearItemPage(const QString &item, const QString &)
 
 bool QZCueListParser::doSetItemValue(const QString &item, const QString &value)
 {
-    if (!m_allowset || !is(item, "channels") || !m_channelsSetup)
+    if (!m_allowset || !m_channelsSetup)
+        return true;
+    // "Set Patch Default": every channel on the address of its number.
+    if (is(item, "patch") && is(value, "default")) {
+        m_channelsSetup->patchOneToOne();
+        layoutChanged();
+        return true;
+    }
+    if (!is(item, "channels"))
         return true;
     const qint64 n = integerValue(value);
     if (n < 1) {
@@ -520,6 +566,10 @@ bool QZCueListParser::doPatchPageChannelDimmerLevel(const QString &page, const Q
     } else {
         return true;
     }
+    // Channel 0 marks an address no channel uses (as our own export writes
+    // the unpatched addresses): nothing to patch, and nothing wrong.
+    if (channel == QLatin1String("0"))
+        return true;
     if (!channelTextInRange(channel))
         return true;
     const qint64 address = dmxAddressFromString(dimmer);
@@ -528,7 +578,7 @@ bool QZCueListParser::doPatchPageChannelDimmerLevel(const QString &page, const Q
         return true;
     }
     setup->doPatchChannelDimmerLevel(channel, dimmer, level);
-    m_layoutPending = true;
+    layoutChanged();
     return true;
 }
 
@@ -670,6 +720,8 @@ bool QZCueListParser::keywordSubchannel()
 
 void QZCueListParser::doFinalCleanup()
 {
+    if (m_droppedLevels > 0)
+        addMessage(QStringLiteral("%1 levels of channels outside the show's range dropped").arg(m_droppedLevels));
     if (m_layoutPending)
         setupListsAgain();
     if (!m_shouldallowpatch || !m_channelsSetup)

@@ -83,6 +83,8 @@ public:
     qint64 lowChannel() const { return m_lowchannel; }
     void setLowChannel(qint64 channel) { m_lowchannel = channel; }
     qint64 highChannel() const { return m_highchannel; }
+    // Levels refused because their channel lies outside the range or the show.
+    qint64 droppedLevels() const { return m_droppedLevels; }
     void setHighChannel(qint64 channel) { m_highchannel = channel; }
     std::shared_ptr<QZChannelsSetup> channelsSetup() const { return m_channelsSetup; }
     void setChannelsSetup(std::shared_ptr<QZChannelsSetup> setup) { m_channelsSetup = std::move(setup); }
@@ -144,10 +146,16 @@ private:
     bool channelTextInRange(const QString &channelText);
     bool channelInRange(qint64 channel, const QString &channelText);
     bool subindexInRange(qint64 subindex, const QString &channelText);
-    bool inLimitedRange(const QString &channelText) const;
+    // Counts what it refuses.
+    bool inLimitedRange(const QString &channelText);
+    void setTimesInListUp(QZCueList *list, const QString &number, const QString &page, bool up,
+                          const QString &time, const QString &delay);
     std::shared_ptr<QZCue> recordInList(QZCueList *list, const QString &number, const QString &page);
     QZCue *lineRecordInList(QZCueList *list, const QString &number, const QString &page);
     void setupListsAgain();
+    // The patch's layout changed: records already read are laid out again
+    // once the text is read.
+    void layoutChanged();
 
     std::shared_ptr<QZCueList> m_cuelist;
     std::shared_ptr<QZCueList> m_sublist;
@@ -169,6 +177,19 @@ private:
     QString m_acceptedpage;
     std::shared_ptr<QZChannelsSetup> m_channelsSetup;
     std::shared_ptr<QZChannelsSetup> m_altChannelsSetup;
+    // Levels refused for channels outside the range or the show.
+    qint64 m_droppedLevels = 0;
+    // Which fade directions the record part being read has given.
+    struct TimesSeen
+    {
+        QZCueList *list = nullptr;
+        QString number;
+        QString page;
+        QString part;
+        bool up = false;
+        bool down = false;
+    };
+    TimesSeen m_timesSeen;
     // The patch grew: every record is laid out again once the text is read.
     bool m_layoutPending = false;
     // The record of the level line being read; dropped at its line end.

@@ -32,6 +32,7 @@ class QZSubindexRef;
 class CTNotes;
 class QZChannelTranslations;
 class QZCueDocWindowAttributes;
+class QZCueListParser;
 class QZDisplayConfig;
 class QZDisplayConfigManager;
 class QZShowSettings;
@@ -380,6 +381,51 @@ public:
     bool saveTemporaryFile();
     QString nameForAuxWindowTitle() const;
 
+    // Imports and exports.
+    // The whole show as USITT ASCII cue text, shaped by the "ascii_*" preferences.
+    QString asciiString() const;
+    // Writes asciiString() as UTF-8 to a file (atomically); false with the error.
+    bool exportASCIIToFile(const QString &path, CTError *error = nullptr) const;
+    // Reads cue text into copies of the patch and lists, installing them in
+    // one undo step only when the whole text parsed; a failed parse leaves the
+    // show as it was. importing: merging into an open show (no CLEAR or SET,
+    // levels marked, the merge range limits), else opening a new show.
+    bool mergeCuesFromAsciiImporting(const QString &text, bool importing);
+    bool mergeCuesFromAsciiDataImporting(const QByteArray &data, bool importing);
+    // Merges a show file ("qzcues") or a cue-text file into the open show.
+    bool mergeCuesFromFilename(const QString &path);
+    // Merges the cues, groups and subs of another show's root ("merge_*"
+    // preferences), in one undo step. A null root changes nothing.
+    void mergeQZCuesFromXMLRoot(const CTXMLObject::Ptr &root);
+
+    // Channel data: the import mode bits the preferences ask for (a merge adds 1).
+    static qint64 findImportMode();
+    // Reads a channel-data file (text, CSV, XML or plot) into the patch.
+    bool importChannelSummaryWithPath(const QString &path, CTError *error = nullptr);
+    bool mergeChannelSummaryWithPath(const QString &path, CTError *error = nullptr);
+    // Tab- or comma-separated lines (XML text goes to the XML reader), read
+    // into a copy of the patch that is then installed in one undoable step.
+    void importChannelSummary(const QString &text);
+    void importChannelSummaryString(const QString &line);
+    void importChannelStringGroupUseNoteDimmer(const QString &channel, const QString &group, const QString &use,
+                                               const QString &note, const QString &dimmer);
+    bool importXMLChannelSummary(const QString &text);
+    // A plot file ("qzplot" root): the lights of its shown layers.
+    bool importQZXWithPath(const QString &path);
+    // The patch as XML (".xml") or as delimited text; false with the error.
+    bool exportChannelDataToFile(const QString &path, CTError *error = nullptr) const;
+
+    // Cloud upload: the show file's bytes go to a service once it has
+    // authorised (the service lives elsewhere).
+    class CloudUploadInterface
+    {
+    public:
+        virtual ~CloudUploadInterface() = default;
+        virtual void uploadContentFileName(const QByteArray &content, const QString &fileName) = 0;
+    };
+    // A token arrived: uploads the show (a snapshot is written too).
+    void gotAccessToken(CloudUploadInterface *service);
+
     // What the window attributes and live scenes need.
     const QZDocumentWindowState *windowState() const override { return m_windowState; }
     void setWindowState(const QZDocumentWindowState *state) { m_windowState = state; }
@@ -388,6 +434,8 @@ public:
 
 private:
     void initShowModel();
+    // Opens cue text as this (new) show.
+    bool readFromAsciiDataError(const QByteArray &data, CTError *error);
     // Back to a new show's model.
     void resetShowModel();
     // Swaps in the model another document has read (a revert): lists, patches,
@@ -406,6 +454,19 @@ private:
     // Makes the stored patch's profile text (none: the defaults) the profiles in use.
     void loadAlternateProfilesString();
     bool changeChannel(qint64 number, bool insert);
+    // One undoable edit of many values: the output is refreshed after undo
+    // and redo as after the edit. Around the group's setters.
+    void registerRefreshForUndo();
+    void refreshNowForRedo();
+    bool mergeCuesFromAsciiWith(const std::function<bool(QZCueListParser &)> &parse, bool importing);
+    bool importXMLChannelSummaryImportMode(const QString &text, qint64 mode);
+    void importChannelSummaryStringIntoSetup(const QString &line, QZChannelsSetup &setup);
+    void importChannelIntoSetup(QZChannelsSetup &setup, const QString &channel, const QString &group,
+                                const QString &use, const QString &note, const QString &dimmer);
+    // A patch a channel-data import filled is installed (undoably) whole.
+    void installImportedSetup(const std::shared_ptr<QZChannelsSetup> &setup);
+    // After a channel-data import: optional group and sub lists, output refresh.
+    void finishChannelImport();
     // Undo of an in-place patch edit: the patch as it is now comes back.
     void registerPatchUndo();
     // After an undo or redo of a bracketed edit: everything shows the state once.

@@ -434,10 +434,10 @@ std::optional<QByteArray> QZCueDocument::dataOfTypeError(const QString &type, CT
         undo.setLevelsOfUndo(int(kSavedLevelsOfUndo));
         undo.setLevelsOfUndo(0);
         saveSnapshotData(*data);
+    } else if (type == QLatin1String(kAsciiType)) {
+        data = asciiString().toUtf8();
     } else if (error) {
-        *error = readError(type == QLatin1String(kAsciiType)
-                               ? QStringLiteral("Saving as USITT ASCII is not available in this version.")
-                               : QStringLiteral("Shows cannot be saved as \u201c%1\u201d.").arg(type));
+        *error = readError(QStringLiteral("Shows cannot be saved as \u201c%1\u201d.").arg(type));
         error->localizedDescription = QStringLiteral("The show could not be saved.");
     }
     undo.enableUndoRegistration();
@@ -446,11 +446,11 @@ std::optional<QByteArray> QZCueDocument::dataOfTypeError(const QString &type, CT
 
 bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QString &type, CTError *error)
 {
+    if (type == QLatin1String(kAsciiType))
+        return readFromAsciiDataError(data, error);
     if (type != QLatin1String(kShowFileType)) {
         if (error)
-            *error = readError(type == QLatin1String(kAsciiType)
-                                   ? QStringLiteral("Opening USITT ASCII files is not available in this version.")
-                                   : QStringLiteral("Shows cannot be read from \u201c%1\u201d files.").arg(type));
+            *error = readError(QStringLiteral("Shows cannot be read from \u201c%1\u201d files.").arg(type));
         return false;
     }
     CTLog::reportStatusLevel(QStringLiteral("Begin read data,"), StatusLevelProgress);
@@ -474,15 +474,39 @@ bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QStrin
     return true;
 }
 
+bool QZCueDocument::readFromAsciiDataError(const QByteArray &data, CTError *error)
+{
+    // A new show read from cue text keeps no undo history of the read.
+    CTUndoManager &undo = undoManager();
+    undo.disableUndoRegistration();
+    const bool read = mergeCuesFromAsciiDataImporting(data, false);
+    undo.enableUndoRegistration();
+    if (!read) {
+        if (error)
+            *error = readError(QStringLiteral("The file is not USITT ASCII cue text that can be read."));
+        return false;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+        m_liveCue->setupWithQZChannelsSetup(channelsSetup().get());
+    }
+    if (!m_countedOpen) {
+        m_countedOpen = true;
+        QZDocumentSession::installed().documentDidOpen();
+    }
+    return true;
+}
+
 bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const QString &type, CTError *error)
 {
     const auto bytes = readFileError(path, error);
     if (!bytes)
         return false;
-    if (type != QLatin1String(kShowFileType))
+    const bool ascii = type == QLatin1String(kAsciiType);
+    if (!ascii && type != QLatin1String(kShowFileType))
         return readFromDataOfTypeError(*bytes, type, error);
-    const auto root = showFileRootWithData(*bytes, error);
-    if (!root)
+    const auto root = ascii ? nullptr : showFileRootWithData(*bytes, error);
+    if (!ascii && !root)
         return false;
     if (m_stopAll)
         m_stopAll();
@@ -490,7 +514,8 @@ bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const 
     // The file goes into a fresh show while the output thread plays on; lists
     // the file lacks then come back empty instead of keeping their edits.
     auto fresh = std::make_unique<QZCueDocument>();
-    const bool read = fresh->setupDocumentWithXMLObject(*root, error);
+    const bool read = ascii ? fresh->readFromAsciiDataError(*bytes, error)
+                            : fresh->setupDocumentWithXMLObject(*root, error);
     if (read) {
         std::lock_guard<std::recursive_mutex> guard(liveStateLock());
         takeShowModelFrom(*fresh);

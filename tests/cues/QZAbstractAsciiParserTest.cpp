@@ -176,7 +176,7 @@ TEST(QZAbstractAsciiParser, BadShapesAreWarnedAndIgnored)
     const struct { const char *line; const char *warning; } cases[] = {
         {"CLEAR", "Warning:  Bad CLEAR (ignored)"},
         {"CLEAR a b c", "Warning:  Bad CLEAR (ignored)"},
-        {"CONSOLE a b", "Warning:  Bad CONSOLE (ignored)"},
+        {"CONSOLE", "Warning:  Bad CONSOLE (ignored)"},
         {"MANUFACTURER", "Warning:  Bad MANUFACTURER (ignored)"},
         {"PATCH 1 2 3", "Warning:  Bad PATCH (ignored)"},
         {"SET channels", "Warning:  Bad SET (ignored)"},
@@ -206,6 +206,12 @@ TEST(QZAbstractAsciiParser, KeywordsAreComparedByTheirFirstTenLetters)
     EXPECT_TRUE(p.processString("manufacturers_own Acme\nConsole X\nenddata\n"));
     EXPECT_EQ(p.manufacturer(), "Acme");
     EXPECT_EQ(p.console(), "X");
+    // Names of several words are read whole, quietly.
+    RecordingParser named;
+    EXPECT_TRUE(named.processString("Manufacturer Other Lighting, Inc.\nConsole Model 9\nenddata\n"));
+    EXPECT_EQ(named.manufacturer(), "Other Lighting, Inc.");
+    EXPECT_EQ(named.console(), "Model 9");
+    EXPECT_FALSE(named.message().contains(QLatin1String("Warning")));
 }
 
 TEST(QZAbstractAsciiParser, IdentOtherThanThreeZeroStopsWithAnError)
@@ -353,12 +359,13 @@ TEST(QZAbstractAsciiParser, MakerLines)
     }
 }
 
-TEST(QZAbstractAsciiParser, BytesThatAreNotUtf8AreReadAsMacRoman)
+TEST(QZAbstractAsciiParser, BytesThatAreNotUtf8AreReadAsWindows1252AndTextsKeepTheirLetters)
 {
     RecordingParser p;
-    EXPECT_TRUE(p.parseData(QByteArray("CUE 1\nTEXT caf\x8E\nCHAN 1 5\nENDDATA\n")));
-    EXPECT_EQ(p.message(), "line 0: ASCII is not UTF-8, used MacOSRomanStringEncoding\n"
-                           "line 2: Invalid Character (ignored)\n"
+    // Latin-1 "é" and Windows-1252's dash: a text keeps them, a level line drops them.
+    EXPECT_TRUE(p.parseData(QByteArray("CUE 1\nTEXT Entr\xE9\x96M\xFCller\nCHAN 1 5\xE9\nENDDATA\n")));
+    EXPECT_EQ(p.message(), "line 0: ASCII is not UTF-8, used Windows-1252\n"
+                           "line 3: Invalid Character (ignored)\n"
                            "line 4: 0000 processing complete\n");
-    EXPECT_EQ(p.calls, (QStringList{"cuetext 1||caf", "cuechan 1||1|5"}));
+    EXPECT_EQ(p.calls, (QStringList{QString::fromUtf8("cuetext 1||Entré–Müller"), "cuechan 1||1|5"}));
 }

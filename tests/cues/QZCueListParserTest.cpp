@@ -316,3 +316,139 @@ TEST(QZCueListParser, ImportsAConsoleFile)
     EXPECT_FLOAT_EQ(float(reader.subs->cueAtIndex(0)->levelForChannelSubindex(7, 0)), 100);
     EXPECT_EQ(reader.subs->cueAtIndex(0)->downString(), "4");
 }
+
+namespace {
+
+std::shared_ptr<QZCue> readCue(Reader &reader, float number)
+{
+    return reader.show.doc.cues()->existingCueForCueNumber(number);
+}
+
+} // namespace
+
+// Files from other consoles: their own records, keyword case, line ends, level forms.
+TEST(QZCueListParser, OtherMakersRecordsAreSkippedWholeUpToTheNextKnownKeyword)
+{
+    ShowFixture show(20);
+    Reader reader(show);
+    const QString text = QStringLiteral(
+        "Ident 3:0\r\nmanufacturer Other\r\n"
+        "cue 1\r\nText Opening\r\nchan 1@50\r\n"
+        "$SEQUENCE 2\r\nText Chaser text\r\nChan 2@100\r\nUp 9\r\n$$Step 1\r\n"
+        "GROUP 3\r\nTEXT Front\r\nCHAN 3@FL\r\n"
+        "$IntensPalette 1\r\nText Palette\r\nChan 4@77\r\n"
+        "$Effect 2\r\n\tDown 7\r\nPart 2\r\n"
+        "CUE 2.25\r\nCHAN\t5@00 6@H80\r\n"
+        "ENDDATA\r\n");
+    ASSERT_TRUE(reader.parser.processString(text)) << qPrintable(reader.parser.message());
+    const auto one = readCue(reader, 1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(plainTextOf(one->what()), "Opening");
+    EXPECT_FLOAT_EQ(float(one->levelForChannelSubindex(2, 0)), 0);
+    EXPECT_NE(one->upString(), "9");
+    ASSERT_EQ(reader.groups->count(), 1);
+    const auto group = reader.groups->cueAtIndex(0);
+    EXPECT_EQ(plainTextOf(group->what()), "Front");
+    EXPECT_FLOAT_EQ(float(group->levelForChannelSubindex(3, 0)), 100);
+    EXPECT_FLOAT_EQ(float(group->levelForChannelSubindex(4, 0)), 0);
+    const auto two = readCue(reader, 2.25f);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->numberOfParts(), 0);
+    EXPECT_FLOAT_EQ(float(two->levelForChannelSubindex(5, 0)), 0);
+    EXPECT_NEAR(two->levelForChannelSubindex(6, 0), 50.2, 0.01);
+    EXPECT_FALSE(reader.parser.message().contains(QLatin1String("Warning")))
+        << qPrintable(reader.parser.message());
+}
+
+TEST(QZCueListParser, ClearPatchAfterRecordsKeepsTheirLevels)
+{
+    ShowFixture show(4);
+    Reader reader(show);
+    reader.parser.setAllowClear(true);
+    ASSERT_TRUE(reader.parser.processString(QStringLiteral(
+        "CLEAR PATCH\nCUE 1\nCHAN 10@60 11@70\nGROUP 1\nCHAN 11@40\nCLEAR PATCH\nPATCH 1 10 5 100\nENDDATA\n")));
+    const auto one = readCue(reader, 1);
+    EXPECT_FLOAT_EQ(float(one->levelForChannelSubindex(10, 0)), 60);
+    EXPECT_FLOAT_EQ(float(one->levelForChannelSubindex(11, 0)), 70);
+    EXPECT_FLOAT_EQ(float(reader.groups->cueAtIndex(0)->levelForChannelSubindex(11, 0)), 40);
+    const auto ten = reader.show.setup->subchannelForNumberSubindex(10, 0);
+    const auto eleven = reader.show.setup->subchannelForNumberSubindex(11, 0);
+    ASSERT_TRUE(ten && eleven);
+    EXPECT_EQ(ten->address(), 5);
+    EXPECT_EQ(eleven->address(), 0);
+}
+
+TEST(QZCueListParser, OneFadeDirectionImpliesTheOther)
+{
+    ShowFixture show(4);
+    Reader reader(show);
+    ASSERT_TRUE(reader.parser.processString(QStringLiteral(
+        "CUE 1\nUP 3\nCUE 2\nDOWN 4 1\nCUE 3\nPART 1\nUP 2\nDOWN 6\nPART 2\nUP 7\nCHAN 1@50\nSUB 1\nUP 8\nENDDATA\n")));
+    EXPECT_EQ(readCue(reader, 1)->downString(), "3");
+    EXPECT_EQ(readCue(reader, 2)->upString(), "4");
+    EXPECT_EQ(readCue(reader, 2)->upDelayString(), "1");
+    const auto three = readCue(reader, 3);
+    EXPECT_EQ(three->upString(), "2");
+    EXPECT_EQ(three->downString(), "6");
+    EXPECT_EQ(three->upStringForPart(1), "7");
+    EXPECT_EQ(three->downStringForPart(1), "7");
+    EXPECT_EQ(reader.subs->cueAtIndex(0)->downString(), "8");
+}
+
+TEST(QZCueListParser, TextsKeepTheirPunctuationAndLetters)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"Text 12/1/1 Choral entrance", "12/1/1 Choral entrance"},
+        {"TEXT Blue/Amber wash   ", "Blue/Amber wash"},
+        {"text\tScene 1, 2", "Scene 1, 2"},
+        {"Text Cue @ half; <fast> = go", "Cue @ half; <fast> = go"},
+        {QString::fromUtf8("Text Entrée — Müller"), QString::fromUtf8("Entrée — Müller")},
+    };
+    for (const auto &[line, expected] : cases) {
+        ShowFixture show(2);
+        Reader reader(show);
+        ASSERT_TRUE(reader.parser.processString("CUE 1\n" + line + "\nENDDATA\n"));
+        EXPECT_EQ(plainTextOf(readCue(reader, 1)->what()), expected) << qPrintable(line);
+        EXPECT_FALSE(reader.parser.message().contains(QLatin1String("Invalid"))) << qPrintable(line);
+        // Written back as read.
+        const QString written = QZCueAsciiWriter::asciiStringWithOptions(*reader.show.doc.cues(), kAllOptions);
+        EXPECT_TRUE(written.contains("Text " + expected + "\n")) << qPrintable(written);
+    }
+}
+
+TEST(QZCueListParser, SetPatchDefaultPatchesOneToOneAndOtherMakersSettingsAreQuiet)
+{
+    ShowFixture show(4);
+    Reader reader(show);
+    reader.show.setup->clearPatch();
+    ASSERT_TRUE(reader.parser.processString(
+        QStringLiteral("SET CHANNELS 6\nSet Patch Default\nSet $ShowName My show\nSET $Other 1\nENDDATA\n")));
+    const auto six = reader.show.setup->subchannelForNumberSubindex(6, 0);
+    ASSERT_TRUE(six);
+    EXPECT_EQ(six->address(), 6);
+    EXPECT_FALSE(reader.parser.message().contains(QLatin1String("Warning"))) << qPrintable(reader.parser.message());
+}
+
+TEST(QZCueListParser, UnpatchedAddressesInAPatchLineAreQuiet)
+{
+    ShowFixture show(4);
+    Reader reader(show);
+    ASSERT_TRUE(reader.parser.processString(QStringLiteral("Patch 1 0<1@100 2<2@100 0<3@100\nENDDATA\n")));
+    EXPECT_FALSE(reader.parser.message().contains(QLatin1String("outside"))) << qPrintable(reader.parser.message());
+    EXPECT_EQ(reader.show.setup->subchannelForNumberSubindex(2, 0)->address(), 2);
+}
+
+TEST(QZCueListParser, LevelsOutsideTheMergeRangeAreCounted)
+{
+    ShowFixture show(10);
+    Reader reader(show);
+    reader.parser.setLimitChannelRange(true);
+    reader.parser.setLowChannel(2);
+    reader.parser.setHighChannel(5);
+    ASSERT_TRUE(reader.parser.processString(QStringLiteral("CUE 1\nCHAN 1@10 3@30 6@60 7@70\nENDDATA\n")));
+    const auto one = readCue(reader, 1);
+    EXPECT_FLOAT_EQ(float(one->levelForChannelSubindex(3, 0)), 30);
+    EXPECT_FLOAT_EQ(float(one->levelForChannelSubindex(6, 0)), 0);
+    EXPECT_EQ(reader.parser.droppedLevels(), 3);
+    EXPECT_TRUE(reader.parser.message().contains(QLatin1String("3 levels of channels outside")));
+}

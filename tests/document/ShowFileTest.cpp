@@ -276,9 +276,9 @@ TEST_F(ShowFileTest, MalformedFilesAreRefusedWithoutTouchingTheShow)
     EXPECT_EQ(doc.notes()->indexOfCurrentNote(), 0);
     EXPECT_EQ(QZCueDocument::writableTypesForSaveOperation(CTDocument::SaveOperation::SaveAs), QStringList{kType});
     EXPECT_EQ(QZCueDocument::writableTypesForSaveOperation(CTDocument::SaveOperation::SaveTo).size(), 2);
-    // ASCII waits for its importer: a clear error.
-    EXPECT_FALSE(doc.readFromDataOfTypeError("1 2 3", QString::fromLatin1(QZCueDocument::kAsciiType), &error));
-    EXPECT_TRUE(error.localizedFailureReason.contains(QLatin1String("ASCII")));
+    // A type the show has no reader for: a clear error.
+    EXPECT_FALSE(doc.readFromDataOfTypeError("1 2 3", QStringLiteral("tessaline.other"), &error));
+    EXPECT_TRUE(error.localizedFailureReason.contains(QLatin1String("tessaline.other")));
 }
 
 TEST_F(ShowFileTest, LifecycleChannelsChangedStateSnapshotsAndTemporaryFile)

@@ -1,0 +1,284 @@
+// USITT ASCII cue text of QZCueDocument: the export, the import into copies
+// installed in one undo step, and merging another show or cue-text file.
+
+#include "document/QZCueDocument.h"
+
+#include "cues/AsciiTextDecoding.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueAsciiWriter.h"
+#include "cues/QZCueList.h"
+#include "cues/QZCueListParser.h"
+#include "document/QZShowSettings.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTXMLObject.h"
+#include "patch/QZChannelTranslations.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubindexList.h"
+#include "platform/CTNumberText.h"
+#include "platform/CTSafeFile.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+
+#include <QFileInfo>
+
+namespace tessaline {
+
+namespace {
+
+bool pref(const char *key)
+{
+    return CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(key));
+}
+
+// The accepted page as the parser takes it: a page text, or null for every
+// page (the default 0, and no value, name no page a file uses).
+QString acceptedPagePreference()
+{
+    const QVariant value = CTUserDefaults::standardUserDefaults().objectForKey(QStringLiteral("ascii_accepted_page"));
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty() || text == QLatin1String("0"))
+        return QString();
+    return text;
+}
+
+} // namespace
+
+QString QZCueDocument::asciiString() const
+{
+    const bool text = pref("ascii_text_enabled");
+    const bool set = pref("ascii_set_enabled");
+    const bool patch = pref("ascii_patch_enabled");
+    const bool hex = pref("ascii_hex_enabled");
+    const bool subindices = pref("ascii_subindices_enabled");
+    const bool substitute = pref("ascii_substitute_dimmers");
+    QString ascii = QStringLiteral("Ident 3:0\nManufacturer VKM\nConsole Tessaline\n");
+    if (text)
+        ascii += QStringLiteral("$$ShowName ") + m_settings->show() + u'\n';
+    const auto setup = channelsSetup();
+    const qint64 highestAddress = setup->highestAddressForUniverseStartingAddressMaximumAddresses(-1, 0);
+    if (set) {
+        const qint64 count = substitute ? highestAddress : setup->numberOfChannels();
+        if (!substitute || count >= 1)
+            ascii += stringWithFormat("Set Channels %lli\n", count);
+        if (patch && highestAddress >= 1)
+            ascii += stringWithFormat("Set Dimmers %lli\n", highestAddress);
+    }
+    if (patch) {
+        // The reader starts from an empty patch, so channels this show leaves
+        // unpatched are not given the addresses of their numbers.
+        ascii += QStringLiteral("Clear Patch\n");
+        const QZChannelTranslations *translations = subindices ? nullptr : m_translations.get();
+        ascii += setup->asciiStringWithPageHexFormatTranslationsZero(QStringLiteral("1"), hex, translations,
+                                                                     pref("ascii_zero_patch_enabled"));
+        if (const auto alternate = altChannelsSetup())
+            ascii += alternate->asciiStringWithPageHexFormatTranslationsZero(QStringLiteral("2"), hex, translations,
+                                                                             pref("ascii_zero_patch_enabled"));
+    }
+    if (subindices)
+        m_subindexList->addToAsciiString(ascii);
+    int options = 0;
+    if (substitute)
+        options |= QZCueAsciiWriter::kDimmersAsChannels;
+    if (subindices)
+        options |= QZCueAsciiWriter::kSubchannelLines;
+    if (hex)
+        options |= QZCueAsciiWriter::kHexLevels;
+    if (text)
+        options |= QZCueAsciiWriter::kTextLine;
+    if (pref("ascii_cues_enabled")) {
+        ascii += QZCueAsciiWriter::asciiStringWithOptions(*m_cues, options);
+        if (m_groups->shouldSaveAscii())
+            ascii += QZCueAsciiWriter::asciiStringWithOptions(*m_groups, options);
+        if (m_subs->shouldSaveAscii())
+            ascii += QZCueAsciiWriter::asciiStringWithOptions(*m_subs, options);
+    }
+    ascii += QStringLiteral("\nenddata");
+    return ascii;
+}
+
+bool QZCueDocument::exportASCIIToFile(const QString &path, CTError *error) const
+{
+    return writeFileSafely(path, asciiString().toUtf8(), error);
+}
+
+void QZCueDocument::registerRefreshForUndo()
+{
+    // Registered first, so it runs last when the group is undone (and redone).
+    undoManager().registerUndoWithTarget(this, [this] {
+        registerRefreshForUndo();
+        updateSubBuffer();
+        sendCurrentCueToDMXInterface();
+    });
+}
+
+void QZCueDocument::refreshNowForRedo()
+{
+    undoManager().registerUndoWithTarget(this, [this] { refreshNowForRedo(); });
+    updateSubBuffer();
+    sendCurrentCueToDMXInterface();
+}
+
+bool QZCueDocument::mergeCuesFromAsciiImporting(const QString &text, bool importing)
+{
+    return mergeCuesFromAsciiWith([&](QZCueListParser &parser) { return parser.processPartialString(text); },
+                                  importing);
+}
+
+bool QZCueDocument::mergeCuesFromAsciiDataImporting(const QByteArray &data, bool importing)
+{
+    return mergeCuesFromAsciiWith([&](QZCueListParser &parser) { return parser.parseData(data); }, importing);
+}
+
+bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListParser &)> &parse, bool importing)
+{
+    const auto setup = channelsSetup();
+    if (!setup)
+        return false;
+    // Everything is read into copies: the show changes only once the whole
+    // text has parsed, so a text that fails half-way leaves nothing behind.
+    auto patch = setup->copy();
+    auto cues = pref("ascii_cues_enabled") ? m_cues->copy() : nullptr;
+    auto groups = pref("ascii_groups_enabled") ? m_groups->copy() : nullptr;
+    auto subs = pref("ascii_subs_enabled") ? m_subs->copy() : nullptr;
+    auto translations = pref("ascii_translate_enabled") ? m_translations->copy() : nullptr;
+    CTLog::reportStatusLevel(QStringLiteral("Begin parse ascii,"), StatusLevelProgress);
+
+    auto parser = QZCueListParser::parserWithCueListChannelsSetupAllowPatchTranslations(
+        cues, patch, pref("ascii_patch_enabled"), translations);
+    parser->setGroupList(groups);
+    parser->setSubList(subs);
+    if (importing) {
+        parser->setHighestChannel(setup->numberOfChannels());
+        auto &defaults = CTUserDefaults::standardUserDefaults();
+        if (defaults.boolForKey(QStringLiteral("merge_limit_channel_range"))) {
+            parser->setLimitChannelRange(true);
+            parser->setLowChannel(defaults.integerForKey(QStringLiteral("merge_limit_channel_low")));
+            parser->setHighChannel(defaults.integerForKey(QStringLiteral("merge_limit_channel_high")));
+        }
+    }
+    parser->setShouldParseText(pref("ascii_text_enabled"));
+    parser->setAllowClear(pref("ascii_clear_enabled") && !importing);
+    parser->setAllowSet(!importing);
+    parser->setMarkChannelsWithLevels(importing);
+    parser->setAcceptedPage(acceptedPagePreference());
+
+    if (!parse(*parser)) {
+        CTLog::reportStatusLevel(parser->message(), StatusLevelError);
+        return false;
+    }
+
+    // A patch of another size: every list is laid out on it.
+    if (patch->numberOfChannels() != setup->numberOfChannels()) {
+        for (auto *list : {&cues, &groups, &subs})
+            if (!*list)
+                *list = (list == &cues ? m_cues : list == &groups ? m_groups : m_subs)->copy();
+    }
+    CTUndoManager &undo = undoManager();
+    undo.beginUndoGrouping();
+    registerRefreshForUndo();
+    if (cues) {
+        cues->sortCues();
+        setCuesWithUndo(cues);
+    }
+    if (groups) {
+        groups->sortCues();
+        setGroupsWithUndo(groups);
+    }
+    if (subs) {
+        subs->sortCues();
+        setSubsWithUndo(subs);
+    }
+    if (const auto alternate = parser->altChannelsSetup()) {
+        alternate->findBaseAddressAndOffsets();
+        setAlternateChannelsSetupWithUndo(alternate);
+    }
+    patch->findBaseAddressAndOffsets();
+    setChannelsSetupWithUndo(patch);
+    if (translations)
+        setChannelTranslationsWithUndo(translations);
+    refreshNowForRedo();
+    undo.endUndoGrouping();
+    CTLog::reportStatusLevel(parser->message(), StatusLevelProgress);
+    return true;
+}
+
+bool QZCueDocument::mergeCuesFromFilename(const QString &path)
+{
+    CTError error;
+    const auto bytes = readFileError(path, &error);
+    if (QFileInfo(path).suffix().compare(QLatin1String("qzcues"), Qt::CaseInsensitive) == 0) {
+        // A file that does not parse merges nothing.
+        CTXMLObject::Ptr root;
+        if (bytes)
+            root = CTXMLObject::wellFormedRootWithData(*bytes, nullptr);
+        if (root && checkShowFileRoot(*root))
+            root = nullptr;
+        mergeQZCuesFromXMLRoot(root);
+        return root != nullptr;
+    }
+    if (!bytes) {
+        CTLog::reportStatusLevel(error.description(), StatusLevelError);
+        return false;
+    }
+    bool utf8 = true;
+    const QString text = asciiTextWithData(*bytes, &utf8);
+    if (!utf8)
+        CTLog::reportStatusLevel(QString::fromLatin1(kNotUtf8Note), StatusLevelProgress);
+    const bool merged = mergeCuesFromAsciiImporting(text, true);
+    setCurrentCueList(currentCueList());
+    return merged;
+}
+
+void QZCueDocument::mergeQZCuesFromXMLRoot(const CTXMLObject::Ptr &root)
+{
+    if (!root)
+        return;
+    const bool mergeCues = pref("merge_cues");
+    const bool mergeGroups = pref("merge_groups");
+    const bool mergeSubs = pref("merge_subs");
+    CTUndoManager &undo = undoManager();
+    undo.beginUndoGrouping();
+    registerRefreshForUndo();
+    if (mergeCues || mergeGroups || mergeSubs)
+        setChannelsSetupWithUndo(channelsSetup()->copy());
+    // Each list is merged into a copy, installed whole.
+    auto merge = [&](bool on, const char *name, const std::shared_ptr<QZCueList> &list,
+                     void (QZCueDocument::*install)(std::shared_ptr<QZCueList>)) {
+        if (!on)
+            return;
+        const auto element = root->oneChildWithIdent(QString::fromLatin1(name));
+        if (!element)
+            return;
+        auto copy = list->copy();
+        copy->addCuesFromXMLObjectMerging(*element, true);
+        (this->*install)(copy);
+    };
+    merge(mergeCues, "cues", m_cues, &QZCueDocument::setCuesWithUndo);
+    merge(mergeGroups, "groups", m_groups, &QZCueDocument::setGroupsWithUndo);
+    merge(mergeSubs, "subs", m_subs, &QZCueDocument::setSubsWithUndo);
+    setCurrentCueList(currentCueList());
+    if (pref("import_show_info")) {
+        if (const auto text = root->oneChildWithIdent(QStringLiteral("show")))
+            m_settings->setShow(text->data());
+        if (const auto text = root->oneChildWithIdent(QStringLiteral("venue")))
+            m_settings->setVenue(text->data());
+        if (const auto text = root->oneChildWithIdent(QStringLiteral("ld")))
+            m_settings->setDesigner(text->data());
+    }
+    updateAllForChannelsSetup();
+    refreshNowForRedo();
+    undo.endUndoGrouping();
+}
+
+void QZCueDocument::gotAccessToken(CloudUploadInterface *service)
+{
+    if (!service)
+        return;
+    const auto data = dataOfTypeError(QString::fromLatin1(kShowFileType), nullptr);
+    if (!data)
+        return;
+    const QString name = fileURL().isEmpty() ? QStringLiteral("untitled.qzcues") : QFileInfo(fileURL()).fileName();
+    service->uploadContentFileName(*data, name);
+}
+
+} // namespace tessaline
