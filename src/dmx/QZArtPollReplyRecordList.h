@@ -19,6 +19,8 @@
 namespace tessaline {
 
 inline constexpr char ArtPollUpdatedNotification[] = "QZArtPollUpdated";
+inline constexpr char ArtRdmTODUpdatedNotification[] = "QZArtRdmTODUpdated";
+inline constexpr char ArtRdmDataUpdatedNotification[] = "QZArtRdmDataUpdated";
 
 class QZArtPollReplyRecordList
 {
@@ -32,6 +34,10 @@ public:
     // Removes nodes found stale at two clean-ups in a row.
     void cleanupExpiredReplies(double now);
     void removeAll();
+    // A table of devices or an RDM response from sender (network order) for
+    // the first node and port it addresses; false when none took it.
+    bool addTODDataSender(DMXInputPackets::Bytes todData, quint32 sender);
+    bool artRDMReceivedSender(DMXInputPackets::Bytes artRdm, quint32 sender);
 
     std::shared_ptr<const Records> replyList() const { return m_snapshot.load(); }
     int numberOfNodes() const { return int(replyList()->size()); }
@@ -39,6 +45,11 @@ public:
 
 private:
     void publish(Records records);
+    void post(const char *name) const;
+    // Applies change to the first record for which match finds a port;
+    // publishes when change answers true.
+    template <typename Match, typename Change>
+    bool changeFirstMatching(Match match, Change change);
 
     std::mutex m_lock;
     std::atomic<std::shared_ptr<const Records>> m_snapshot;

@@ -7,6 +7,7 @@
 // or OLA is not installed.
 #include "DMXTestSupport.h"
 
+#include "dmx/QZArtPollReplyRecordList.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXPagesConfig.h"
 
@@ -236,6 +237,28 @@ TEST(RealReceivers, TwelveUniversesOfBothProtocolsReachOlad)
         }
         artnet.close();
         sacn.close();
+
+        // Without a unicast target our poll finds olad, an Art-Net node, and
+        // its reply becomes a node record with its address and ports. Sent
+        // from 10.250.0.2: olad ignores polls from its own address.
+        QZDMXEthernetConfig discoverConfig = namespaceConfig(QZDMXEthernetConfig::kProtocolArtNet2);
+        discoverConfig.setSendToTarget(false);
+        QZDMXEthernetInterface::Options discoverOptions = options;
+        discoverOptions.bindAddress = QStringLiteral("10.250.0.2");
+        QZDMXEthernetInterface discover(discoverConfig, discoverOptions, lookup);
+        writePass(discover, frame);
+        std::shared_ptr<const QZArtPollReplyRecordList::Records> nodes;
+        EXPECT_TRUE(waitUntil([&] {
+            nodes = discover.artPollReplyList().replyList();
+            return !nodes->empty();
+        }, 15s)) << "olad did not answer our poll";
+        if (nodes && !nodes->empty()) {
+            const QZArtPollReplyRecord &node = nodes->at(0);
+            EXPECT_EQ(UdpSocket::ipv4String(node.netOrderIPV4Address()), QStringLiteral("10.250.0.1"));
+            EXPECT_EQ(node.numberOfPorts(), 4) << node.nodeName().toStdString();
+            EXPECT_FALSE(node.nodeName().isEmpty());
+        }
+        discover.close();
     });
     inNamespace.join();
     QZDMXPagesConfig::releaseSharedDMXPagesConfig();
