@@ -11,10 +11,12 @@
 // decides where ArtDmx goes when no unicast target is set: to every node with
 // a port on the universe.
 //
-// Threads: replies arrive on the threads that read the Art-Net sockets, the
-// clean-up runs on the send thread, the output loop reads. m_lock serialises
-// changes; every change publishes a new immutable snapshot, which readers
-// (the output loop included) load without locking or allocating.
+// Threads: replies, tables of devices and RDM responses arrive on the
+// threads that read the Art-Net sockets, the clean-up runs on the send
+// thread, the output loop and the main thread read. m_lock serialises
+// changes; every change (a node's device lists included) publishes a new
+// immutable snapshot, which readers (the output loop included) load without
+// locking or allocating.
 // "QZArtPollUpdated" is posted on the main thread, never waited for.
 namespace tessaline {
 

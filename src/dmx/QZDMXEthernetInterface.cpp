@@ -177,14 +177,23 @@ void QZDMXEthernetInterface::stopListening()
     }
 }
 
+namespace {
+
+bool isLocalAddress(quint32 address)
+{
+    const bool loopback = (qFromBigEndian(address) >> 24) == 127;
+    return loopback || QZNetworkIPv4Notifier::hasIPv4InterfaceMatching(UdpSocket::ipv4String(address));
+}
+
+} // namespace
+
 // Our output sends from a port of its own, so a local sender on that port is us.
 bool QZDMXEthernetInterface::isOwnSender(quint32 address, quint16 port) const
 {
     const quint16 own = sendSocketPort();
     if (own == 0 || port != own)
         return false;
-    const bool loopback = (qFromBigEndian(address) >> 24) == 127;
-    return loopback || QZNetworkIPv4Notifier::hasIPv4InterfaceMatching(UdpSocket::ipv4String(address));
+    return isLocalAddress(address);
 }
 
 // ---------------------------------------------------------------- shared instances
@@ -653,8 +662,8 @@ void QZDMXEthernetInterface::receivedControlPacket(quint16 opCode, QZDMXEthernet
     switch (opCode) {
     case DMXInputPackets::kOpPollReply:
         // Our own reply to someone's poll comes back to the Art-Net port.
-        if (ArtNetControlPackets::isOwnPollReply(datagram) && (isOwnSender(address, port) || port == controlPort()
-                                                                || port == m_receiver->localPort()))
+        if (ArtNetControlPackets::isOwnPollReply(datagram) && isLocalAddress(address)
+            && (port == sendSocketPort() || port == controlPort() || port == m_receiver->localPort()))
             return;
         m_artPollReplyList.addPollReply(datagram, address, m_clock->now());
         break;

@@ -59,7 +59,9 @@
 // send threads). The send thread polls (Art-Net, every 3 s) or announces
 // its universes (sACN, every 10 s), reads what reaches the output socket
 // into m_prmessage (send thread only) and cleans up stale nodes. Node
-// programming and RDM packets are sent from any thread under m_sthreadLock.
+// programming and RDM packets are sent from any thread under m_sthreadLock
+// (or the receiver's socket lock). An ArtAddress that programs our input
+// port address replaces the configuration snapshot on the receiving thread.
 namespace tessaline {
 
 class QZDMXPagesConfig;

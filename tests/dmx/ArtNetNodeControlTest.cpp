@@ -348,6 +348,22 @@ TEST_F(NodeControl, NodesFoundByPollingGetTheirUniversesAndExpire)
     EXPECT_EQ(m.out->artPollReplyList().numberOfNodes(), 0);
 }
 
+// Our own reply to a poll comes back to the Art-Net port; another console
+// answering with the same codes from its own address is a node.
+TEST_F(NodeControl, OurOwnPollReplyIsNoNode)
+{
+    MemoryOutput m(artNetBroadcastConfig(), /*controlPlane=*/true);
+    m.start(Frame::pattern(1));
+    ASSERT_NE(m.out->controlPort(), 0);
+    ArtNetControlPackets::ReplyFields fields;
+    fields.shortName = QStringLiteral("Tessaline");
+    const auto reply = ArtNetControlPackets::artPollReply(fields);
+    m.out->receiver().receivedArtNetMessage(reply, UdpSocket::ipv4(127, 0, 0, 1), m.out->controlPort(), false);
+    EXPECT_EQ(m.out->artPollReplyList().numberOfNodes(), 0);
+    m.out->receiver().receivedArtNetMessage(reply, kNode, m.out->controlPort(), false);
+    EXPECT_EQ(m.out->artPollReplyList().numberOfNodes(), 1);
+}
+
 TEST_F(NodeControl, TheControlSocketYieldsToArtNetInput)
 {
     MemoryOutput m(artNetBroadcastConfig(), /*controlPlane=*/true);
