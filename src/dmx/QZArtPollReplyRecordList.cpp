@@ -12,7 +12,12 @@ QZArtPollReplyRecordList::QZArtPollReplyRecordList() : m_snapshot(std::make_shar
 
 void QZArtPollReplyRecordList::publish(Records records)
 {
-    m_snapshot.store(std::make_shared<const Records>(std::move(records)));
+    std::shared_ptr<const Records> next = std::make_shared<const Records>(std::move(records));
+    {
+        const std::lock_guard guard(m_snapshotLock);
+        m_snapshot.swap(next);
+    }
+    // The old snapshot is released here, outside the lock.
 }
 
 bool QZArtPollReplyRecordList::addPollReply(DMXInputPackets::Bytes reply, quint32 senderAddress, double now)
@@ -22,7 +27,7 @@ bool QZArtPollReplyRecordList::addPollReply(DMXInputPackets::Bytes reply, quint3
         return false;
     {
         const std::lock_guard guard(m_lock);
-        Records records = *m_snapshot.load();
+        Records records = *replyList();
         auto same = std::find_if(records.begin(), records.end(),
                                  [&](const QZArtPollReplyRecord &r) { return r.matchesRecord(*record); });
         if (same != records.end()) {
@@ -42,7 +47,7 @@ bool QZArtPollReplyRecordList::addPollReply(DMXInputPackets::Bytes reply, quint3
 void QZArtPollReplyRecordList::cleanupExpiredReplies(double now)
 {
     const std::lock_guard guard(m_lock);
-    Records records = *m_snapshot.load();
+    Records records = *replyList();
     std::erase_if(records, [now](QZArtPollReplyRecord &r) { return r.isExpiredAtTime(now); });
     publish(std::move(records));
 }
@@ -60,7 +65,7 @@ template <typename Match, typename Change>
 bool QZArtPollReplyRecordList::changeFirstMatching(Match match, Change change)
 {
     const std::lock_guard guard(m_lock);
-    Records records = *m_snapshot.load();
+    Records records = *replyList();
     for (QZArtPollReplyRecord &record : records) {
         const int port = match(record);
         if (port < 0)

@@ -15,8 +15,8 @@
 // threads that read the Art-Net sockets, the clean-up runs on the send
 // thread, the output loop and the main thread read. m_lock serialises
 // changes; every change (a node's device lists included) publishes a new
-// immutable snapshot, which readers (the output loop included) load without
-// locking or allocating.
+// immutable snapshot; readers (the output loop included) copy its pointer
+// under m_snapshotLock, held for that copy alone, without allocating.
 // "QZArtPollUpdated" is posted on the main thread, never waited for.
 namespace tessaline {
 
@@ -41,7 +41,11 @@ public:
     bool addTODDataSender(DMXInputPackets::Bytes todData, quint32 sender);
     bool artRDMReceivedSender(DMXInputPackets::Bytes artRdm, quint32 sender);
 
-    std::shared_ptr<const Records> replyList() const { return m_snapshot.load(); }
+    std::shared_ptr<const Records> replyList() const
+    {
+        const std::lock_guard guard(m_snapshotLock);
+        return m_snapshot;
+    }
     int numberOfNodes() const { return int(replyList()->size()); }
     void postPollUpdate() const;
 
@@ -54,7 +58,9 @@ private:
     bool changeFirstMatching(Match match, Change change);
 
     std::mutex m_lock;
-    std::atomic<std::shared_ptr<const Records>> m_snapshot;
+    // Held only to copy or swap the pointer: never while allocating.
+    mutable std::mutex m_snapshotLock;
+    std::shared_ptr<const Records> m_snapshot;
 };
 
 } // namespace tessaline

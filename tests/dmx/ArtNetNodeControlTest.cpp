@@ -275,7 +275,8 @@ TEST(QZArtPollReplyRecordList, TablesAndResponsesReachTheirNodesPort)
     EXPECT_FALSE(list.addTODDataSender(todData({kA}, /*address*/ 3), kNode));
     EXPECT_FALSE(list.addTODDataSender(todData({kA}, 2, /*bind*/ 2), kNode));
     EXPECT_TRUE(list.addTODDataSender(todData({kA, kB}, 2, /*bind 0 matches 1*/ 0), kNode));
-    const auto &devices = list.replyList()->at(0).portDevices(0);
+    const auto snapshot = list.replyList();
+    const auto &devices = snapshot->at(0).portDevices(0);
     ASSERT_TRUE(devices);
     EXPECT_EQ(devices->devices().size(), 2u);
     EXPECT_FALSE(list.replyList()->at(0).portDevices(1));
@@ -289,7 +290,8 @@ TEST(QZArtPollReplyRecordList, TablesAndResponsesReachTheirNodesPort)
     // A refreshed reply keeps the devices and what was read of them.
     list.addPollReply(pollReply(kNode, {{kOut, 0, 2}, {kIn, 2, 0}}, 1, "#0001 [0002] OK"), kNode, 1);
     ASSERT_EQ(list.numberOfNodes(), 1);
-    const auto &kept = list.replyList()->at(0).portDevices(0);
+    const auto refreshed = list.replyList();
+    const auto &kept = refreshed->at(0).portDevices(0);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->devices()[0].deviceLabel(), QStringLiteral("Truss 2"));
     EXPECT_EQ(list.replyList()->at(0).portAddressLSBForOutputPort(0), 2);
@@ -508,7 +510,8 @@ TEST_F(NodeControl, FakeNodeOnLoopbackIsFoundSentDMXAndAnswersRDM)
     const auto answer = rdmResponse(kB, RDMMessages::kPidDeviceLabel, "Front wash 3", 0, RDMMessages::kGetCommandResponse, 0);
     ASSERT_EQ(node.sendTo(answer.data(), answer.size(), loopback, out.controlPort()), 0);
     ASSERT_TRUE(waitUntil([&] {
-        const auto &devices = out.artPollReplyList().replyList()->at(0).portDevices(0);
+        const auto nodes = out.artPollReplyList().replyList();
+        const auto &devices = nodes->at(0).portDevices(0);
         return devices && devices->devices()[1].deviceLabel() == QStringLiteral("Front wash 3");
     }));
     out.close();
