@@ -25,6 +25,11 @@ constexpr int kPortTypesOffset = 174;
 constexpr int kSwInOffset = 186;
 constexpr int kSwOutOffset = 190;
 constexpr int kBindIndexOffset = 211;
+constexpr int kStatus1Offset = 23;
+// ArtTodData and ArtRdm.
+constexpr int kTodBindIndexOffset = 20;
+constexpr int kNetByteOffset = 21;
+constexpr int kAddressByteOffset = 23;
 
 // A reply shorter than a field reads that field as zeros.
 quint8 byteAt(DMXInputPackets::Bytes reply, int offset)
@@ -72,6 +77,7 @@ std::optional<QZArtPollReplyRecord> QZArtPollReplyRecord::artPollReplyRecordWith
         r.m_swOut[std::size_t(p)] = reply[std::size_t(kSwOutOffset + p)];
     }
     r.m_bindIndex = byteAt(reply, kBindIndexOffset);
+    r.m_status1 = reply[kStatus1Offset];
     r.m_timestamp = now;
     return r;
 }
@@ -94,6 +100,85 @@ bool QZArtPollReplyRecord::isExpiredAtTime(double now)
     }
     m_expired = false;
     return false;
+}
+
+void QZArtPollReplyRecord::keepConsoleStateFrom(const QZArtPollReplyRecord &older)
+{
+    m_disabled = older.m_disabled;
+    m_portDevices = older.m_portDevices;
+}
+
+int QZArtPollReplyRecord::countPorts(quint8 type) const
+{
+    int n = 0;
+    for (int p = 0; p < m_ports; ++p)
+        n += (m_portTypes[std::size_t(p)] & type) ? 1 : 0;
+    return n;
+}
+
+int QZArtPollReplyRecord::physicalOutputPort(int k) const
+{
+    for (int p = 0; p < m_ports; ++p) {
+        if ((m_portTypes[std::size_t(p)] & kPortOutputs) && k-- == 0)
+            return p;
+    }
+    return -1;
+}
+
+int QZArtPollReplyRecord::portAddressLSBForOutputPort(int k) const
+{
+    const int p = physicalOutputPort(k);
+    return p < 0 ? 0 : (m_sub & 0x0F) * 16 + (m_swOut[std::size_t(p)] & 0x0F);
+}
+
+int QZArtPollReplyRecord::outputPortForAddress(int address) const
+{
+    for (int p = 0; p < m_ports; ++p) {
+        if ((m_portTypes[std::size_t(p)] & kPortOutputs) && (m_sub * 16 + m_swOut[std::size_t(p)]) % 256 == address)
+            return p;
+    }
+    return -1;
+}
+
+int QZArtPollReplyRecord::matchesTODDataSender(DMXInputPackets::Bytes todData, quint32 sender) const
+{
+    if (DMXInputPackets::artNetOpCode(todData) != DMXInputPackets::kOpTodData || sender != m_address)
+        return -1;
+    const int bind = todData[kTodBindIndexOffset];
+    const bool sameBind = bind == m_bindIndex || (bind <= 1 && m_bindIndex <= 1);
+    if (!sameBind || todData[kNetByteOffset] != m_net)
+        return -1;
+    return outputPortForAddress(todData[kAddressByteOffset]);
+}
+
+int QZArtPollReplyRecord::matchesRDMMessageSender(DMXInputPackets::Bytes artRdm, quint32 sender) const
+{
+    if (DMXInputPackets::artNetOpCode(artRdm) != DMXInputPackets::kOpRdm || sender != m_address
+        || artRdm[kNetByteOffset] != m_net)
+        return -1;
+    return outputPortForAddress(artRdm[kAddressByteOffset]);
+}
+
+void QZArtPollReplyRecord::setDeviceListForPortTodData(int port, DMXInputPackets::Bytes todData)
+{
+    if (port < 0 || port >= kMaxPorts)
+        return;
+    auto &list = m_portDevices[std::size_t(port)];
+    if (list)
+        list->updateWithTODData(todData);
+    else
+        list = QZRdmDeviceList::deviceListWithTODData(todData);
+}
+
+bool QZArtPollReplyRecord::receivedRDMForPortRdmData(int port, DMXInputPackets::Bytes response)
+{
+    if (port < 0 || port >= kMaxPorts || !RDMMessages::responseHeaderHolds(response))
+        return false;
+    if (response[RDMMessages::kResponseTypeOffset] != RDMMessages::kResponseAck
+        || response[RDMMessages::kResponseCommandClassOffset] != RDMMessages::kGetCommandResponse)
+        return false;
+    auto &list = m_portDevices[std::size_t(port)];
+    return list && list->receivedGetResponseRDMData(response);
 }
 
 int QZArtPollReplyRecord::sendCountForUniverse(int net, int sub, int universe) const

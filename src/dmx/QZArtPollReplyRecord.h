@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dmx/DMXInputPackets.h"
+#include "dmx/QZRdmDeviceList.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -48,12 +49,42 @@ public:
     bool expired() const { return m_expired; }
     bool disabled() const { return m_disabled; }
     void setDisabled(bool disabled) { m_disabled = disabled; }
+    // The RDM devices behind physical port p (0-3), once a table of devices came for it.
+    const std::optional<QZRdmDeviceList> &portDevices(int port) const { return m_portDevices[std::size_t(port)]; }
+    // Keeps what the console learnt of the node (its device lists, disabled)
+    // from the record this one refreshes.
+    void keepConsoleStateFrom(const QZArtPollReplyRecord &older);
+
+    // The physical port that ArtTodData or ArtRdm from sender addresses:
+    // the node's address, its net (and for ArtTodData its bind index, 0 and 1
+    // counting as one), and an output port whose sub-net and universe equal the
+    // datagram's address byte; -1 when none. The datagram is length-checked.
+    int matchesTODDataSender(DMXInputPackets::Bytes todData, quint32 sender) const;
+    int matchesRDMMessageSender(DMXInputPackets::Bytes artRdm, quint32 sender) const;
+    void setDeviceListForPortTodData(int port, DMXInputPackets::Bytes todData);
+    // An acknowledged GET response (without start code) for a device of the port.
+    bool receivedRDMForPortRdmData(int port, DMXInputPackets::Bytes response);
+
+    int numberOfInputPorts() const { return countPorts(kPortInputs); }
+    int numberOfOutputPorts() const { return countPorts(kPortOutputs); }
+    // The physical number of the k-th output port, or -1.
+    int physicalOutputPort(int k) const;
+    int portAddressMSBForOutputPort(int) const { return m_net; }
+    int portAddressLSBForOutputPort(int k) const;
+    bool canProgramArtAddress() const { return !(m_status1 & kStatus1PortAddressFromPanel); }
+
     // How many times a universe (net, sub-net, universe bytes) goes to this
     // node: once per output port and once per input port on it.
     int sendCountForUniverse(int net, int sub, int universe) const;
 
 private:
+    static constexpr quint8 kStatus1PortAddressFromPanel = 0x10;
+    int countPorts(quint8 type) const;
+    int outputPortForAddress(int address) const;
+
     quint32 m_address = 0;
+    quint8 m_status1 = 0;
+    std::array<std::optional<QZRdmDeviceList>, kMaxPorts> m_portDevices;
     quint16 m_esta = 0;
     quint16 m_oem = 0;
     int m_net = 0;

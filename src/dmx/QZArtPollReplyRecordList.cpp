@@ -12,7 +12,12 @@ QZArtPollReplyRecordList::QZArtPollReplyRecordList() : m_snapshot(std::make_shar
 
 void QZArtPollReplyRecordList::publish(Records records)
 {
-    m_snapshot.store(std::make_shared<const Records>(std::move(records)));
+    std::shared_ptr<const Records> next = std::make_shared<const Records>(std::move(records));
+    {
+        const std::lock_guard guard(m_snapshotLock);
+        m_snapshot.swap(next);
+    }
+    // The old snapshot is released here, outside the lock.
 }
 
 bool QZArtPollReplyRecordList::addPollReply(DMXInputPackets::Bytes reply, quint32 senderAddress, double now)
@@ -22,14 +27,14 @@ bool QZArtPollReplyRecordList::addPollReply(DMXInputPackets::Bytes reply, quint3
         return false;
     {
         const std::lock_guard guard(m_lock);
-        Records records = *m_snapshot.load();
+        Records records = *replyList();
         auto same = std::find_if(records.begin(), records.end(),
                                  [&](const QZArtPollReplyRecord &r) { return r.matchesRecord(*record); });
         if (same != records.end()) {
-            // A refresh keeps what the console set on the node.
-            const bool disabled = same->disabled();
-            *same = *record;
-            same->setDisabled(disabled);
+            // A refresh keeps what the console set on or learnt of the node.
+            QZArtPollReplyRecord refreshed = *record;
+            refreshed.keepConsoleStateFrom(*same);
+            *same = std::move(refreshed);
         } else {
             records.push_back(*record);
         }
@@ -42,7 +47,7 @@ bool QZArtPollReplyRecordList::addPollReply(DMXInputPackets::Bytes reply, quint3
 void QZArtPollReplyRecordList::cleanupExpiredReplies(double now)
 {
     const std::lock_guard guard(m_lock);
-    Records records = *m_snapshot.load();
+    Records records = *replyList();
     std::erase_if(records, [now](QZArtPollReplyRecord &r) { return r.isExpiredAtTime(now); });
     publish(std::move(records));
 }
@@ -56,10 +61,56 @@ void QZArtPollReplyRecordList::removeAll()
     postPollUpdate();
 }
 
+template <typename Match, typename Change>
+bool QZArtPollReplyRecordList::changeFirstMatching(Match match, Change change)
+{
+    const std::lock_guard guard(m_lock);
+    Records records = *replyList();
+    for (QZArtPollReplyRecord &record : records) {
+        const int port = match(record);
+        if (port < 0)
+            continue;
+        if (!change(record, port))
+            return false;
+        publish(std::move(records));
+        return true;
+    }
+    return false;
+}
+
+bool QZArtPollReplyRecordList::addTODDataSender(DMXInputPackets::Bytes todData, quint32 sender)
+{
+    const bool taken = changeFirstMatching(
+        [&](const QZArtPollReplyRecord &r) { return r.matchesTODDataSender(todData, sender); },
+        [&](QZArtPollReplyRecord &r, int port) {
+            r.setDeviceListForPortTodData(port, todData);
+            return true;
+        });
+    if (taken)
+        post(ArtRdmTODUpdatedNotification);
+    return taken;
+}
+
+bool QZArtPollReplyRecordList::artRDMReceivedSender(DMXInputPackets::Bytes artRdm, quint32 sender)
+{
+    const DMXInputPackets::Bytes response = artRdm.subspan(std::min<std::size_t>(artRdm.size(), DMXInputPackets::kArtRdmHeaderLength));
+    const bool taken = changeFirstMatching(
+        [&](const QZArtPollReplyRecord &r) { return r.matchesRDMMessageSender(artRdm, sender); },
+        [&](QZArtPollReplyRecord &r, int port) { return r.receivedRDMForPortRdmData(port, response); });
+    if (taken)
+        post(ArtRdmDataUpdatedNotification);
+    return taken;
+}
+
 void QZArtPollReplyRecordList::postPollUpdate() const
 {
+    post(ArtPollUpdatedNotification);
+}
+
+void QZArtPollReplyRecordList::post(const char *name) const
+{
     CTNotification notification;
-    notification.name = QString::fromLatin1(ArtPollUpdatedNotification);
+    notification.name = QString::fromLatin1(name);
     notification.object = this;
     CTNotificationCenter::defaultCenter().postOnMainThread(std::move(notification));
 }

@@ -11,14 +11,18 @@
 // decides where ArtDmx goes when no unicast target is set: to every node with
 // a port on the universe.
 //
-// Threads: replies arrive on the threads that read the Art-Net sockets, the
-// clean-up runs on the send thread, the output loop reads. m_lock serialises
-// changes; every change publishes a new immutable snapshot, which readers
-// (the output loop included) load without locking or allocating.
+// Threads: replies, tables of devices and RDM responses arrive on the
+// threads that read the Art-Net sockets, the clean-up runs on the send
+// thread, the output loop and the main thread read. m_lock serialises
+// changes; every change (a node's device lists included) publishes a new
+// immutable snapshot; readers (the output loop included) copy its pointer
+// under m_snapshotLock, held for that copy alone, without allocating.
 // "QZArtPollUpdated" is posted on the main thread, never waited for.
 namespace tessaline {
 
 inline constexpr char ArtPollUpdatedNotification[] = "QZArtPollUpdated";
+inline constexpr char ArtRdmTODUpdatedNotification[] = "QZArtRdmTODUpdated";
+inline constexpr char ArtRdmDataUpdatedNotification[] = "QZArtRdmDataUpdated";
 
 class QZArtPollReplyRecordList
 {
@@ -32,16 +36,31 @@ public:
     // Removes nodes found stale at two clean-ups in a row.
     void cleanupExpiredReplies(double now);
     void removeAll();
+    // A table of devices or an RDM response from sender (network order) for
+    // the first node and port it addresses; false when none took it.
+    bool addTODDataSender(DMXInputPackets::Bytes todData, quint32 sender);
+    bool artRDMReceivedSender(DMXInputPackets::Bytes artRdm, quint32 sender);
 
-    std::shared_ptr<const Records> replyList() const { return m_snapshot.load(); }
+    std::shared_ptr<const Records> replyList() const
+    {
+        const std::lock_guard guard(m_snapshotLock);
+        return m_snapshot;
+    }
     int numberOfNodes() const { return int(replyList()->size()); }
     void postPollUpdate() const;
 
 private:
     void publish(Records records);
+    void post(const char *name) const;
+    // Applies change to the first record for which match finds a port;
+    // publishes when change answers true.
+    template <typename Match, typename Change>
+    bool changeFirstMatching(Match match, Change change);
 
     std::mutex m_lock;
-    std::atomic<std::shared_ptr<const Records>> m_snapshot;
+    // Held only to copy or swap the pointer: never while allocating.
+    mutable std::mutex m_snapshotLock;
+    std::shared_ptr<const Records> m_snapshot;
 };
 
 } // namespace tessaline

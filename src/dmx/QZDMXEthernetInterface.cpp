@@ -92,7 +92,10 @@ QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config
         input.controlHandler = [this](quint16 opCode, QZDMXEthernetReceiver::Bytes datagram, quint32 address,
                                       quint16 port) { receivedControlPacket(opCode, datagram, address, port); };
     }
+    QZDMXEthernetReceiver::Options control = input;
+    control.controlOnly = true;
     m_receiver = std::make_unique<QZDMXEthernetReceiver>([this] { return this->config(); }, std::move(input));
+    m_controlReceiver = std::make_unique<QZDMXEthernetReceiver>([this] { return this->config(); }, std::move(control));
     if (m_options.sendThread)
         m_sendthread = std::thread([this] { send(); });
 }
@@ -105,6 +108,10 @@ QZDMXEthernetInterface::~QZDMXEthernetInterface()
 void QZDMXEthernetInterface::close()
 {
     stopListening();
+    {
+        const std::lock_guard guard(m_controlMutex);
+        m_controlReceiver->stopListening();
+    }
     {
         std::lock_guard lock(m_threadMutex);
         m_closing = true;
@@ -123,10 +130,37 @@ bool QZDMXEthernetInterface::setEnableDMXIn(bool on)
     m_dmxinputenabled = on;
     if (!on) {
         stopListening();
+        updateControlListening();
         return true;
     }
-    startListening();
+    {
+        // Two sockets on the Art-Net port would share its unicast: the
+        // input takes it over.
+        const std::lock_guard guard(m_controlMutex);
+        if (config()->inprotocol() != QZDMXEthernetConfig::kProtocolSACN)
+            m_controlReceiver->stopListening();
+        startListening();
+    }
+    updateControlListening();
     return m_receiver->isListening();
+}
+
+void QZDMXEthernetInterface::updateControlListening()
+{
+    const std::lock_guard guard(m_controlMutex);
+    const auto config = this->config();
+    const int out = config->outprotocol();
+    const bool artNetOut = out == QZDMXEthernetConfig::kProtocolArtNet2 || out == QZDMXEthernetConfig::kProtocolArtNet10;
+    const bool inputHasPort = m_receiver->isListening() && config->inprotocol() != QZDMXEthernetConfig::kProtocolSACN;
+    // Only routing to polled nodes needs the replies. With a unicast target
+    // the port stays free for a receiver on this computer (the last socket
+    // bound to a shared port takes its unicast datagrams).
+    const bool routesToNodes = artNetOut && !config->sendToTarget();
+    const bool wanted = m_options.controlPlane && routesToNodes && m_sending.load() && !m_closing.load() && !inputHasPort;
+    if (wanted && !m_controlReceiver->isListening())
+        m_controlReceiver->startListening();
+    else if (!wanted && m_controlReceiver->isListening())
+        m_controlReceiver->stopListening();
 }
 
 void QZDMXEthernetInterface::startListening()
@@ -143,14 +177,23 @@ void QZDMXEthernetInterface::stopListening()
     }
 }
 
+namespace {
+
+bool isLocalAddress(quint32 address)
+{
+    const bool loopback = (qFromBigEndian(address) >> 24) == 127;
+    return loopback || QZNetworkIPv4Notifier::hasIPv4InterfaceMatching(UdpSocket::ipv4String(address));
+}
+
+} // namespace
+
 // Our output sends from a port of its own, so a local sender on that port is us.
 bool QZDMXEthernetInterface::isOwnSender(quint32 address, quint16 port) const
 {
     const quint16 own = sendSocketPort();
     if (own == 0 || port != own)
         return false;
-    const bool loopback = (qFromBigEndian(address) >> 24) == 127;
-    return loopback || QZNetworkIPv4Notifier::hasIPv4InterfaceMatching(UdpSocket::ipv4String(address));
+    return isLocalAddress(address);
 }
 
 // ---------------------------------------------------------------- shared instances
@@ -587,7 +630,6 @@ void QZDMXEthernetInterface::sendDMXLocked()
                 sendingSuccessForPage(page);
         }
     }
-    drainReceived();
     m_last_send_time = m_clock->now();
     ++m_sendCount;
 }
@@ -615,12 +657,36 @@ void QZDMXEthernetInterface::sendPageToNodes(int page, int size, int protocol)
 }
 
 void QZDMXEthernetInterface::receivedControlPacket(quint16 opCode, QZDMXEthernetReceiver::Bytes datagram,
-                                                   quint32 address, quint16)
+                                                   quint32 address, quint16 port)
 {
-    if (opCode == DMXInputPackets::kOpPollReply)
+    switch (opCode) {
+    case DMXInputPackets::kOpPollReply:
+        // Our own reply to someone's poll comes back to the Art-Net port.
+        if (ArtNetControlPackets::isOwnPollReply(datagram) && isLocalAddress(address)
+            && (port == sendSocketPort() || port == controlPort() || port == m_receiver->localPort()))
+            return;
         m_artPollReplyList.addPollReply(datagram, address, m_clock->now());
-    else if (opCode == DMXInputPackets::kOpPoll)
+        break;
+    case DMXInputPackets::kOpPoll:
+        if (isOwnSender(address, port))
+            return;
+        m_last_poll_time = m_clock->now();
         sendArtNetReply(address);
+        break;
+    case DMXInputPackets::kOpTodData:
+        m_artPollReplyList.addTODDataSender(datagram, address);
+        break;
+    case DMXInputPackets::kOpRdm:
+        m_artPollReplyList.artRDMReceivedSender(datagram, address);
+        break;
+    case DMXInputPackets::kOpAddress:
+        setInputUniverseAddress(datagram[100]); // SwOut[0]
+        setInputSubnetAddress(datagram[104]);   // SubSwitch
+        setInputNetAddress(datagram[12]);       // NetSwitch
+        break;
+    default:
+        break;
+    }
 }
 
 std::vector<ArtNetControlPackets::ReplyPort> QZDMXEthernetInterface::replyPorts(const QZDMXEthernetConfig &config,
@@ -665,8 +731,10 @@ void QZDMXEthernetInterface::sendArtNetReply(quint32 sender)
 {
     const auto config = this->config();
     const bool fromInput = m_receiver->isListening() && config->inprotocol() != QZDMXEthernetConfig::kProtocolSACN;
-    const bool fromOutput = !fromInput && isSending() && config->outprotocol() != QZDMXEthernetConfig::kProtocolSACN;
-    if (!fromInput && !fromOutput) {
+    const bool fromControl = !fromInput && m_controlReceiver->isListening();
+    const bool fromOutput = !fromInput && !fromControl && isSending()
+                            && config->outprotocol() != QZDMXEthernetConfig::kProtocolSACN;
+    if (!fromInput && !fromControl && !fromOutput) {
         CTLog::log(QStringLiteral("no socket to send Art-Net reply."));
         return;
     }
@@ -692,8 +760,8 @@ void QZDMXEthernetInterface::sendArtNetReply(quint32 sender)
         && broadcast != 0)
         destination = broadcast;
     int error = 0;
-    if (fromInput) {
-        error = m_receiver->sendTo(reply, destination, kArtNetPort);
+    if (fromInput || fromControl) {
+        error = (fromInput ? m_receiver : m_controlReceiver)->sendTo(reply, destination, kArtNetPort);
     } else {
         std::lock_guard lock(m_sthreadLock);
         error = m_socket ? m_socket->sendTo(reply.data(), reply.size(), destination, kArtNetPort) : EBADF;
@@ -702,17 +770,6 @@ void QZDMXEthernetInterface::sendArtNetReply(quint32 sender)
         CTLog::log(QString::asprintf("ArtNet reply sendto error address %s\n",
                                      UdpSocket::ipv4String(destination).toLatin1().constData()));
     }
-}
-
-// What reaches the output socket (our own broadcasts, nodes answering the
-// source port) is dropped so its queue never fills: input and node replies
-// arrive on the input socket. Bounded, so a flood cannot hold up a pass.
-void QZDMXEthernetInterface::drainReceived()
-{
-    constexpr int kMostPerSend = 64;
-    for (int n = 0; n < kMostPerSend; ++n)
-        if (m_socket->receive(m_drainBuffer.data(), m_drainBuffer.size(), std::chrono::milliseconds(0)) < 0)
-            return;
 }
 
 bool QZDMXEthernetInterface::forceTargetAddressForPage(int page, const Settings &settings,
@@ -838,6 +895,7 @@ double QZDMXEthernetInterface::sendIfDue()
     const int protocol = config()->outprotocol();
     if (!m_sending) {
         closeSendSocket();
+        updateControlListening();
         return kNotSending;
     }
     if (!hasSendSocket() && !createSendSocket()) {
@@ -868,7 +926,11 @@ double QZDMXEthernetInterface::sendIfDue()
     reportPendingFailures();
     if (sent)
         m_suspend_send_error = false;
-    return next;
+    updateControlListening();
+    sendPeriodicPacketIfNeeded(true);
+    // Whatever else reached the output socket since the last round.
+    readAvailableArtNetPacketsFromBroadcastSocket();
+    return std::min(next, nextPeriodicTime(protocol));
 }
 
 void QZDMXEthernetInterface::send()
@@ -1014,6 +1076,260 @@ void QZDMXEthernetInterface::findDefaultBroadcastAddress(const QZDMXEthernetConf
     } else if (config.sendToTarget()) {
         CTLog::reportStatusLevel(QStringLiteral("ethernet broadcast address: %1").arg(broadcast), StatusLevelProgress);
     }
+}
+
+// ---------------------------------------------------------------- periodic packets
+
+double QZDMXEthernetInterface::nextPeriodicTime(int protocol) const
+{
+    if (!m_options.controlPlane)
+        return std::numeric_limits<double>::infinity();
+    if (protocol == QZDMXEthernetConfig::kProtocolSACN)
+        return m_last_poll_time.load() + kDiscoveryInterval;
+    if (protocol == QZDMXEthernetConfig::kProtocolArtNet2 || protocol == QZDMXEthernetConfig::kProtocolArtNet10)
+        return m_last_poll_time.load() + kPollInterval;
+    return std::numeric_limits<double>::infinity();
+}
+
+void QZDMXEthernetInterface::sendPeriodicPacketIfNeeded(bool readReplies)
+{
+    if (!m_options.controlPlane || m_closing || !hasSendSocket())
+        return;
+    const int protocol = config()->outprotocol();
+    const double now = m_clock->now();
+    if (now <= nextPeriodicTime(protocol))
+        return;
+    if (protocol == QZDMXEthernetConfig::kProtocolSACN) {
+        sendUniverseDiscoveryPacket();
+        m_last_poll_time = now;
+        return;
+    }
+    broadcastArtNetPoll();
+    if (readReplies) {
+        readAvailableArtNetPacketsFromBroadcastSocket();
+        m_artPollReplyList.cleanupExpiredReplies(now);
+    }
+}
+
+void QZDMXEthernetInterface::broadcastArtNetPoll()
+{
+    const auto settings = m_settings.load();
+    const auto poll = ArtNetControlPackets::artPoll();
+    quint32 broadcast = m_defaultBroadcastAddress.load();
+    if (broadcast == 0) {
+        broadcast = settings->config->outprotocol() == QZDMXEthernetConfig::kProtocolArtNet10
+                        ? UdpSocket::ipv4(10, 255, 255, 255)
+                        : UdpSocket::ipv4(2, 255, 255, 255);
+    }
+    int error = 0;
+    int unicastError = 0;
+    bool sent = false;
+    {
+        std::lock_guard lock(m_sthreadLock);
+        if (m_socket && m_socket->isOpen()) {
+            sent = true;
+            error = m_socket->sendTo(poll.data(), poll.size(), broadcast, m_destinationPort);
+            if (settings->target == Settings::Unicast)
+                unicastError = m_socket->sendTo(poll.data(), poll.size(), settings->targetAddress, m_destinationPort);
+        }
+    }
+    if (!sent) {
+        CTLog::log(QStringLiteral("Art-Net:  no open fd to send poll"));
+        m_last_poll_time = m_clock->now() - 25.0;
+        return;
+    }
+    if (error)
+        CTLog::log(QStringLiteral("Art-Net Poll failed to send"));
+    if (unicastError)
+        CTLog::log(QStringLiteral("Art-Net Poll failed to send to unicast"));
+    m_last_poll_time = m_clock->now();
+}
+
+void QZDMXEthernetInterface::sendUniverseDiscoveryPacket()
+{
+    // At most 12 universes: the packet fits a fixed buffer.
+    std::array<quint8, kDiscoveryHeaderLength + 2 * DMXUniverseCount> packet{};
+    const auto config = this->config();
+    int error = 0;
+    {
+        std::lock_guard lock(m_sthreadLock);
+        if (!m_socket || !m_socket->isOpen())
+            return;
+        const int n = std::clamp(m_outpages, 1, DMXUniverseCount);
+        addACNRootLayerToBytes(packet.data(), 0, 104 + 2 * n, 8, m_cid);
+        addACNFramingToBytes(packet.data(), 38, 82 + 2 * n, 2);
+        putU16(packet.data() + 112, 0x7000 + 8 + 2 * n);
+        putU32(packet.data() + 114, 1);
+        // page 0 of last page 0 at 118 and 119
+        for (int i = 0; i < n; ++i)
+            putU16(packet.data() + kDiscoveryHeaderLength + 2 * i, (config->sacnOutUniverse() + i) & 0xFFFF);
+        error = m_socket->sendTo(packet.data(), std::size_t(kDiscoveryHeaderLength + 2 * n), qToBigEndian(kDiscoveryGroup),
+                                 m_destinationPort);
+    }
+    if (error)
+        sendingFailure(kNoPageFailureBit, error, qToBigEndian(kDiscoveryGroup));
+}
+
+void QZDMXEthernetInterface::readAvailableArtNetPacketsFromBroadcastSocket()
+{
+    // Bounded, so a flood cannot keep the send thread from its other work.
+    constexpr int kMostPerRound = 64;
+    const auto config = this->config();
+    const int in = config->inprotocol();
+    const bool artNet = config->outprotocol() != QZDMXEthernetConfig::kProtocolSACN;
+    const bool readDMX = m_dmxinputenabled.load() && in != QZDMXEthernetConfig::kProtocolSACN;
+    for (int n = 0; n < kMostPerRound && m_sending; ++n) {
+        quint32 address = 0;
+        quint16 port = 0;
+        qint64 length = -1;
+        {
+            std::lock_guard lock(m_sthreadLock);
+            if (!m_socket || !m_socket->isOpen())
+                return;
+            length = m_socket->receive(m_prmessage.data(), m_prmessage.size(), std::chrono::milliseconds(0), &address, &port);
+        }
+        if (length < 0)
+            return;
+        // Dispatched outside the lock: a poll is answered from this thread.
+        if (artNet)
+            m_receiver->receivedArtNetMessage(QZDMXEthernetReceiver::Bytes(m_prmessage.data(), std::size_t(length)),
+                                              address, port, readDMX);
+    }
+}
+
+// ---------------------------------------------------------------- node programming and RDM
+
+bool QZDMXEthernetInterface::sendControlPacket(std::span<const quint8> packet, quint32 address, ControlSocket which,
+                                               const char *error)
+{
+    const auto config = this->config();
+    const quint16 port = destinationPort(*config);
+    int result = EBADF;
+    bool haveSocket = false;
+    {
+        std::lock_guard lock(m_sthreadLock);
+        const bool outputUsable = m_socket && m_socket->isOpen()
+                                  && (which == ControlSocket::Output
+                                      || (isSending() && config->outprotocol() != QZDMXEthernetConfig::kProtocolSACN));
+        if (outputUsable) {
+            haveSocket = true;
+            result = m_socket->sendTo(packet.data(), packet.size(), address, port);
+        }
+    }
+    if (!haveSocket && which == ControlSocket::OutputThenInput) {
+        QZDMXEthernetReceiver *receiver = nullptr;
+        if (m_receiver->isListening() && config->inprotocol() != QZDMXEthernetConfig::kProtocolSACN)
+            receiver = m_receiver.get();
+        else if (m_controlReceiver->isListening())
+            receiver = m_controlReceiver.get();
+        if (receiver) {
+            haveSocket = true;
+            result = receiver->sendTo(packet, address, port);
+        }
+    }
+    if (!haveSocket) {
+        if (which == ControlSocket::OutputThenInput)
+            CTLog::log(QStringLiteral("no socket to send Art-Net RDM."));
+        return false;
+    }
+    if (result != 0) {
+        CTLog::log(QString::asprintf(error, UdpSocket::ipv4String(address).toLatin1().constData()));
+        return false;
+    }
+    return true;
+}
+
+bool QZDMXEthernetInterface::sendArtRdmTODRequest(quint32 address, quint8 portAddressHi, quint8 portAddressLo)
+{
+    const auto packet = ArtNetControlPackets::artTodRequest(portAddressHi, portAddressLo);
+    return sendControlPacket(packet, address, ControlSocket::Output, "ArtNet TOD request error, address %s\n");
+}
+
+bool QZDMXEthernetInterface::sendRawArtRDM(std::span<const quint8> message, quint32 address, quint8 portAddressHi,
+                                           quint8 portAddressLo)
+{
+    const auto packet = ArtNetControlPackets::artRdm(message, portAddressHi, portAddressLo);
+    if (!packet) {
+        CTLog::log(QStringLiteral("RDM message shorter than its length byte: not sent."));
+        return false;
+    }
+    return sendControlPacket(*packet, address, ControlSocket::OutputThenInput, "ArtNet RDM error, address %s\n");
+}
+
+bool QZDMXEthernetInterface::sendArtCommand(const QString &command, quint32 address)
+{
+    const auto packet = ArtNetControlPackets::artCommand(command);
+    if (!packet)
+        return false;
+    return sendControlPacket(*packet, address, ControlSocket::OutputThenInput, "ArtNet Command error, address %s\n");
+}
+
+bool QZDMXEthernetInterface::sendArtAddress(std::span<const quint8> packet, quint32 address)
+{
+    // Never to a broadcast address: every node there would take the change.
+    if ((qFromBigEndian(address) & 0xFF) == 0xFF)
+        return false;
+    int error = EBADF;
+    {
+        std::lock_guard lock(m_sthreadLock);
+        if (!m_socket || !m_socket->isOpen())
+            return false;
+        error = m_socket->sendTo(packet.data(), packet.size(), address, m_destinationPort);
+    }
+    if (error) {
+        sendingFailure(kNoPageFailureBit, error, address);
+        return false;
+    }
+    return true;
+}
+
+bool QZDMXEthernetInterface::sendArtAddressCommand(quint8 command, quint32 address)
+{
+    return sendArtAddress(ArtNetControlPackets::artAddressCommand(command), address);
+}
+
+bool QZDMXEthernetInterface::sendArtAddressCommand(qint64 command)
+{
+    const QString target = config()->targetAddress();
+    quint32 address = 0;
+    if (target.isEmpty() || target.endsWith(QLatin1String("255")) || !UdpSocket::parseIPv4(target, &address))
+        return false;
+    return sendArtAddressCommand(quint8(((command % 256) + 256) % 256), address);
+}
+
+bool QZDMXEthernetInterface::sendArtAddressSetPortAddress(int portAddress, int portIndex, quint32 address)
+{
+    return sendArtAddress(ArtNetControlPackets::artAddressSetPortAddress(portAddress, portIndex), address);
+}
+
+bool QZDMXEthernetInterface::sendArtAddressSetPortName(const QString &shortName, const QString &longName, quint32 address)
+{
+    return sendArtAddress(ArtNetControlPackets::artAddressSetPortName(shortName, longName), address);
+}
+
+void QZDMXEthernetInterface::changeInputPortAddress(quint8 value, int (*set)(int, int), int mask)
+{
+    if (!(value & 0x80))
+        return;
+    QZDMXEthernetConfig changed = *config();
+    changed.setArtInPortAddress(set(value & mask, changed.artInPortAddress()));
+    setConfig(changed);
+    postDMXEthernetConfigChanged();
+}
+
+void QZDMXEthernetInterface::setInputUniverseAddress(quint8 value)
+{
+    changeInputPortAddress(value, &QZDMXEthernetConfig::setUnivInPortAddress, 0x0F);
+}
+
+void QZDMXEthernetInterface::setInputSubnetAddress(quint8 value)
+{
+    changeInputPortAddress(value, &QZDMXEthernetConfig::setSubSwInPortAddress, 0x0F);
+}
+
+void QZDMXEthernetInterface::setInputNetAddress(quint8 value)
+{
+    changeInputPortAddress(value, &QZDMXEthernetConfig::setNetSwInPortAddress, 0x7F);
 }
 
 // ---------------------------------------------------------------- state

@@ -52,6 +52,16 @@
 // DMX input lives in m_receiver (its own socket and "DMX Listen" thread, see
 // QZDMXEthernetReceiver), started and stopped on the main thread; the listen
 // thread reads the configuration snapshot and the output socket's port.
+// While Art-Net output goes to polled nodes (no unicast target) and the
+// input does not listen for Art-Net, m_controlReceiver holds the Art-Net
+// port for node replies, polls and RDM;
+// m_controlMutex orders its start and stop against the input's (main and
+// send threads). The send thread polls (Art-Net, every 3 s) or announces
+// its universes (sACN, every 10 s), reads what reaches the output socket
+// into m_prmessage (send thread only) and cleans up stale nodes. Node
+// programming and RDM packets are sent from any thread under m_sthreadLock
+// (or the receiver's socket lock). An ArtAddress that programs our input
+// port address replaces the configuration snapshot on the receiving thread.
 namespace tessaline {
 
 class QZDMXPagesConfig;
@@ -75,6 +85,10 @@ public:
     static constexpr int kSACNRepeats = 3;
     // Failure bits: 1 << page for a page; failures that concern no page have their own.
     static constexpr int kNoPageFailureBit = 16;
+    static constexpr double kPollInterval = 3.0;
+    static constexpr double kDiscoveryInterval = 10.0;
+    static constexpr quint32 kDiscoveryGroup = 0xEFFFFAD6; // 239.255.250.214
+    static constexpr int kDiscoveryHeaderLength = 120;
 
     using CID = std::array<quint8, 16>;
     using Levels = std::span<const quint8, DMXAddressCount>;
@@ -97,6 +111,9 @@ public:
         DatagramSocketFactory socketFactory;
         std::shared_ptr<const QZPlaybackClock> clock;
         bool sendThread = true;
+        // Polls, universe discovery and the Art-Net control socket; off for
+        // an output that only sends data (tests of the data path).
+        bool controlPlane = true;
         // DMX input: where the input socket listens and what it is made by.
         QZDMXEthernetReceiver::Options input;
     };
@@ -176,6 +193,39 @@ public:
     // socket while sending Art-Net (receiving thread).
     void sendArtNetReply(quint32 sender);
     int pollReplyCounter() const { return m_poll_reply_counter.load(); }
+    // Whether the Art-Net port is held for control packets while the input
+    // does not listen for Art-Net.
+    bool isListeningForControl() const { return m_controlReceiver->isListening(); }
+    quint16 controlPort() const { return m_controlReceiver->localPort(); }
+
+    // Periodic packets (send thread): ArtPoll every 3 s for Art-Net, then, when
+    // readReplies, what the output socket received and the node clean-up;
+    // universe discovery every 10 s for sACN.
+    void sendPeriodicPacketIfNeeded(bool readReplies);
+    void broadcastArtNetPoll();
+    void sendUniverseDiscoveryPacket();
+    // Dispatches what waits on the output socket (send thread).
+    void readAvailableArtNetPacketsFromBroadcastSocket();
+    double lastPollTime() const { return m_last_poll_time.load(); }
+
+    // Node programming and RDM, to a node's address (network order). Each
+    // answers whether the packet went out.
+    bool sendArtRdmTODRequest(quint32 address, quint8 portAddressHi, quint8 portAddressLo);
+    // message begins with the RDM start code; its checksum is added.
+    bool sendRawArtRDM(std::span<const quint8> message, quint32 address, quint8 portAddressHi, quint8 portAddressLo);
+    bool sendArtCommand(const QString &command, quint32 address);
+    bool sendArtAddressCommand(quint8 command, quint32 address);
+    // To the configured target address, when it is set and no broadcast.
+    bool sendArtAddressCommand(qint64 command);
+    bool sendArtAddressSetPortAddress(int portAddress, int portIndex, quint32 address);
+    bool sendArtAddressSetPortName(const QString &shortName, const QString &longName, quint32 address);
+    // The transaction number of the next RDM request.
+    quint8 nextRDMTransaction() { return quint8(m_rdmTransaction.fetch_add(1)); }
+
+    // ArtAddress programming of our input port address (bit 7 set: take the value).
+    void setInputUniverseAddress(quint8 value);
+    void setInputSubnetAddress(quint8 value);
+    void setInputNetAddress(quint8 value);
 
     // Configuration (main thread): checked by verifyConfig before it is used.
     std::shared_ptr<const QZDMXEthernetConfig> config() const;
@@ -234,7 +284,12 @@ private:
                                    quint32 *address) const;
     bool sendDMXPageSizeAddress(int page, int size, quint32 address);
     void sendPageToNodes(int page, int size, int protocol);
-    void drainReceived();
+    void updateControlListening();
+    enum class ControlSocket { Output, OutputThenInput };
+    bool sendControlPacket(std::span<const quint8> packet, quint32 address, ControlSocket which, const char *error);
+    bool sendArtAddress(std::span<const quint8> packet, quint32 address);
+    void changeInputPortAddress(quint8 value, int (*set)(int, int), int mask);
+    double nextPeriodicTime(int protocol) const;
     void setPageCountFromAddrMax();
 
     void sendingFailure(int bit, int error, quint32 address);
@@ -264,7 +319,7 @@ private:
     bool m_zero = false;
     bool m_writing_to_buffer = false;
     std::unique_ptr<DatagramSocket> m_socket;
-    std::array<quint8, 2048> m_drainBuffer{};
+    std::array<quint8, QZDMXEthernetReceiver::kMaxDatagram> m_prmessage{}; // send thread only
     quint16 m_destinationPort = 0;
     CID m_cid{};
     static constexpr double kNever = -std::numeric_limits<double>::infinity();
@@ -296,6 +351,10 @@ private:
                                                             quint8 *sub) const;
     std::atomic<int> m_poll_reply_counter{0};
     std::unique_ptr<QZDMXEthernetReceiver> m_receiver;
+    std::unique_ptr<QZDMXEthernetReceiver> m_controlReceiver;
+    std::mutex m_controlMutex;
+    std::atomic<double> m_last_poll_time{kNever};
+    std::atomic<quint32> m_rdmTransaction{0};
     std::atomic<bool> m_dmxinputenabled{false};
 
     // Failures seen on the output thread, reported by the send thread.

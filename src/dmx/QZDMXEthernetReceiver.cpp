@@ -37,7 +37,7 @@ QZDMXEthernetReceiver::~QZDMXEthernetReceiver()
 
 int QZDMXEthernetReceiver::inputProtocol() const
 {
-    return m_config()->inprotocol();
+    return m_options.controlOnly ? QZDMXEthernetConfig::kProtocolArtNet2 : m_config()->inprotocol();
 }
 
 bool QZDMXEthernetReceiver::startListening()
@@ -45,7 +45,7 @@ bool QZDMXEthernetReceiver::startListening()
     if (m_listenthread.joinable())
         return true;
     const auto config = m_config();
-    const bool sacn = isSACN(config->inprotocol());
+    const bool sacn = isSACN(inputProtocol());
     auto socket = (m_options.socketFactory ? m_options.socketFactory : realDatagramSocketFactory())();
     const auto fail = [](const QString &what, int error) {
         CTLog::reportStatusLevel(what, StatusLevelInformUserError);
@@ -152,7 +152,7 @@ void QZDMXEthernetReceiver::listen()
         if (isSACN(inputProtocol()))
             receivedDMXOverEthernetMessage(datagram, address, port);
         else
-            receivedArtNetMessage(datagram, address, port, true);
+            receivedArtNetMessage(datagram, address, port, !m_options.controlOnly);
     }
 }
 

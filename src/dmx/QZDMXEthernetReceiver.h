@@ -57,6 +57,9 @@ public:
         MessageSink sink;                 // null: the shared input merge
         OwnSender ownSender;              // null: nothing is ours
         ControlHandler controlHandler;    // null: control packets ignored
+        // Listens on the Art-Net port for control packets only (node replies,
+        // polls, RDM), whatever the input protocol; DMX is not read.
+        bool controlOnly = false;
     };
 
     QZDMXEthernetReceiver(ConfigSource config, Options options);

@@ -47,10 +47,16 @@ struct ArtDmx
     std::array<quint8, 512> levels{};
 };
 
+// The next ArtDmx; other Art-Net packets (the console's polls) are skipped.
 ArtDmx receiveArtDmx(UdpSocket &socket, std::chrono::milliseconds timeout)
 {
     std::array<char, 1024> packet{};
-    const qint64 n = socket.receive(packet.data(), packet.size(), timeout, nullptr);
+    qint64 n = -1;
+    bool other = true;
+    while (other) {
+        n = socket.receive(packet.data(), packet.size(), timeout, nullptr);
+        other = n >= 10 && std::memcmp(packet.data(), "Art-Net", 8) == 0 && quint8(packet[9]) != 0x50;
+    }
     ArtDmx frame;
     if (n < 18 + 512 || std::memcmp(packet.data(), "Art-Net", 8) != 0 || quint8(packet[9]) != 0x50)
         return frame;

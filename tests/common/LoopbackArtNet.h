@@ -20,6 +20,7 @@ inline std::shared_ptr<tessaline::QZDMXEthernetInterface> loopbackArtNetInterfac
     options.destinationPort = receiverPort;
     options.bindAddress = QStringLiteral("127.0.0.1");
     options.keepAliveInterval = std::chrono::hours(1);
+    options.controlPlane = false;
     return std::make_shared<QZDMXEthernetInterface>(
         config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
 }

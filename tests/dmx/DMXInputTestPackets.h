@@ -85,4 +85,32 @@ inline QByteArray bytes(const std::vector<quint8> &d)
     return QByteArray(reinterpret_cast<const char *>(d.data()), qsizetype(d.size()));
 }
 
+// An ArtPollReply of a node named "node" / "Stage left node" with up to four ports.
+struct Port
+{
+    quint8 type;
+    quint8 swIn;
+    quint8 swOut;
+};
+
+inline std::vector<quint8> pollReply(quint32 address, std::vector<Port> ports, int bindIndex = 0,
+                              const QByteArray &report = "#0001 [0001] OK", int numPorts = -1)
+{
+    auto d = artNet(DMXInputPackets::kOpPollReply, 239);
+    std::memcpy(d.data() + 10, &address, 4);
+    d[14] = 0x36;
+    d[15] = 0x19;
+    std::memcpy(d.data() + 26, "node", 4);
+    std::memcpy(d.data() + 44, "Stage left node", 15);
+    std::memcpy(d.data() + 108, report.constData(), std::size_t(report.size()));
+    d[173] = quint8(numPorts >= 0 ? numPorts : int(ports.size()));
+    for (std::size_t p = 0; p < ports.size(); ++p) {
+        d[174 + p] = ports[p].type;
+        d[186 + p] = ports[p].swIn;
+        d[190 + p] = ports[p].swOut;
+    }
+    d[211] = quint8(bindIndex);
+    return d;
+}
+
 } // namespace tessaline::test

@@ -101,6 +101,7 @@ inline std::unique_ptr<QZDMXEthernetInterface> loopbackOutput(const QZDMXEtherne
     options.destinationPort = destinationPort;
     options.bindAddress = QStringLiteral("127.0.0.1");
     options.keepAliveInterval = keepAlive;
+    options.controlPlane = false;
     return std::make_unique<QZDMXEthernetInterface>(
         config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
 }
@@ -124,9 +125,17 @@ inline quint8 byteAt(const QByteArray &packet, int i)
 class MemoryOutput
 {
 public:
-    explicit MemoryOutput(const QZDMXEthernetConfig &config)
+    // With the control plane, the Art-Net control socket is in memory too
+    // (its wires in controlWires).
+    explicit MemoryOutput(const QZDMXEthernetConfig &config, bool controlPlane = false)
     {
         QZDMXEthernetInterface::Options options;
+        options.controlPlane = controlPlane;
+        options.input.listenPort = 0;
+        options.input.socketFactory = [this] {
+            controlWires.push_back(std::make_shared<MemoryDatagramSocket::Wire>());
+            return std::unique_ptr<DatagramSocket>(std::make_unique<MemoryDatagramSocket>(controlWires.back()));
+        };
         options.socketFactory = [this] {
             wires.push_back(std::make_shared<MemoryDatagramSocket::Wire>());
             return std::unique_ptr<DatagramSocket>(std::make_unique<MemoryDatagramSocket>(wires.back()));
@@ -150,6 +159,7 @@ public:
     std::vector<MemoryDatagramSocket::Datagram> take() { return wires.empty() ? decltype(take())() : wire()->takeSent(); }
 
     std::vector<std::shared_ptr<MemoryDatagramSocket::Wire>> wires;
+    std::vector<std::shared_ptr<MemoryDatagramSocket::Wire>> controlWires;
     std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
     std::unique_ptr<QZDMXEthernetInterface> out;
 };

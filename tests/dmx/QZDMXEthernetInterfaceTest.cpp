@@ -354,10 +354,11 @@ TEST_F(EthernetOutput, OutputSocketLeavesTheProtocolPortToReceivers)
         const bool sacn = config.outprotocol() == QZDMXEthernetConfig::kProtocolSACN;
         EXPECT_EQ(sent[0].port, sacn ? QZDMXEthernetInterface::kSACNPort : QZDMXEthernetInterface::kArtNetPort);
 
-        // What reaches the socket is read and dropped after each send.
+        // What reaches the socket is read by the send thread's next round.
         for (int i = 0; i < 3; ++i)
             wire->inject("Art-Net", UdpSocket::ipv4(192, 0, 2, 9), 6454);
         writePass(*m.out, Frame::pattern(1));
+        m.out->sendIfDue();
         MemoryDatagramSocket reader(wire);
         char byte;
         EXPECT_LT(reader.receive(&byte, 1, 0ms), 0) << "left in the queue";

@@ -7,6 +7,7 @@
 // or OLA is not installed.
 #include "DMXTestSupport.h"
 
+#include "dmx/QZArtPollReplyRecordList.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXPagesConfig.h"
 
@@ -127,7 +128,9 @@ bool writeConfig(const QString &dir, const QString &name, const QByteArray &text
 }
 
 // Only the two plugins under test run; every other one would probe devices.
-bool writeOlaConfigs(const QString &dir)
+// By default olad receives on 4 Art-Net and 12 E1.31 ports; the texts replace
+// the two plugins' settings.
+bool writeOlaConfigs(const QString &dir, const QByteArray &artnet = QByteArray(), const QByteArray &e131 = QByteArray())
 {
     static const char *others[] = {"dummy", "espnet", "ftdidmx", "gpio", "karate", "kinet", "milinst", "opendmx",
                                    "openpixelcontrol", "osc", "pathport", "renard", "sandnet", "shownet", "spi",
@@ -136,11 +139,13 @@ bool writeOlaConfigs(const QString &dir)
         if (!writeConfig(dir, QStringLiteral("ola-%1.conf").arg(QLatin1String(plugin)), "enabled = false\n"))
             return false;
     return writeConfig(dir, QStringLiteral("ola-artnet.conf"),
-                       "enabled = true\nip = 10.250.0.1\nnet = 0\nsubnet = 0\noutput_ports = 0\n"
-                       "use_limited_broadcast = false\nalways_broadcast = false\nuse_loopback = false\n")
+                       !artnet.isNull() ? artnet
+                                        : QByteArray("enabled = true\nip = 10.250.0.1\nnet = 0\nsubnet = 0\noutput_ports = 0\n"
+                                                     "use_limited_broadcast = false\nalways_broadcast = false\nuse_loopback = false\n"))
         && writeConfig(dir, QStringLiteral("ola-e131.conf"),
-                       "enabled = true\nip = 10.250.0.1\ninput_ports = 12\noutput_ports = 0\n"
-                       "ignore_preview = true\nprepend_hostname = false\n");
+                       !e131.isNull() ? e131
+                                      : QByteArray("enabled = true\nip = 10.250.0.1\ninput_ports = 12\noutput_ports = 0\n"
+                                                   "ignore_preview = true\nprepend_hostname = false\n"));
 }
 
 // Both protocols send to olad on their fixed ports from sockets bound to any
@@ -236,9 +241,118 @@ TEST(RealReceivers, TwelveUniversesOfBothProtocolsReachOlad)
         }
         artnet.close();
         sacn.close();
+
+        // Without a unicast target our poll finds olad, an Art-Net node, and
+        // its reply becomes a node record with its address and ports. Sent
+        // from 10.250.0.2: olad ignores polls from its own address.
+        QZDMXEthernetConfig discoverConfig = namespaceConfig(QZDMXEthernetConfig::kProtocolArtNet2);
+        discoverConfig.setSendToTarget(false);
+        QZDMXEthernetInterface::Options discoverOptions = options;
+        discoverOptions.bindAddress = QStringLiteral("10.250.0.2");
+        QZDMXEthernetInterface discover(discoverConfig, discoverOptions, lookup);
+        writePass(discover, frame);
+        std::shared_ptr<const QZArtPollReplyRecordList::Records> nodes;
+        EXPECT_TRUE(waitUntil([&] {
+            nodes = discover.artPollReplyList().replyList();
+            return !nodes->empty();
+        }, 15s)) << "olad did not answer our poll";
+        if (nodes && !nodes->empty()) {
+            const QZArtPollReplyRecord &node = nodes->at(0);
+            EXPECT_EQ(UdpSocket::ipv4String(node.netOrderIPV4Address()), QStringLiteral("10.250.0.1"));
+            EXPECT_EQ(node.numberOfPorts(), 4) << node.nodeName().toStdString();
+            EXPECT_FALSE(node.nodeName().isEmpty());
+        }
+        discover.close();
     });
     inNamespace.join();
     QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+    if (!skipReason.empty())
+        GTEST_SKIP() << skipReason;
+}
+
+// olad sends into us: an OLA universe patched to an Art-Net output port
+// (broadcast on the veth network) and one patched to an E1.31 output port
+// reach our input as the levels ola_set_dmx gave them.
+TEST(RealReceivers, OladSendsArtNetAndE131IntoOurInput)
+{
+    for (const char *tool : {"olad", "ola_patch", "ola_set_dmx", "ola_dev_info", "setpriv", "ip"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup | QFile::WriteGroup
+                                          | QFile::ExeGroup);
+    ASSERT_TRUE(writeOlaConfigs(dir.path(),
+                                "enabled = true\nip = 10.250.0.1\nnet = 0\nsubnet = 0\ninput_ports = 0\noutput_ports = 1\n"
+                                "use_limited_broadcast = false\nalways_broadcast = true\nuse_loopback = false\n",
+                                "enabled = true\nip = 10.250.0.1\ninput_ports = 0\noutput_ports = 1\n"
+                                "ignore_preview = true\nprepend_hostname = false\n"));
+
+    std::string skipReason;
+    std::thread inNamespace([&] {
+        if (::unshare(CLONE_NEWNET) != 0) {
+            skipReason = std::string("no network namespace here: ") + std::strerror(errno);
+            return;
+        }
+        if (!shell(QStringLiteral("ip link set lo up && ip link add va type veth peer name vb"
+                                  " && ip addr add 10.250.0.1/24 dev va && ip addr add 10.250.0.2/24 dev vb"
+                                  " && ip link set va up && ip link set vb up"
+                                  " && ip route add 239.255.0.0/16 dev va"))) {
+            skipReason = "cannot make a veth pair in the namespace";
+            return;
+        }
+        Olad olad;
+        if (!olad.start(dir.path())) {
+            skipReason = "cannot start olad";
+            return;
+        }
+        QByteArray devices;
+        const bool up = waitUntil([&] {
+            devices = shell(QStringLiteral("ola_dev_info")).value_or(QByteArray());
+            return deviceNumber(devices, "ArtNet") > 0 && deviceNumber(devices, "E1.31") > 0;
+        }, 30s);
+        ASSERT_TRUE(up) << "olad devices:\n" << devices.constData();
+        ASSERT_TRUE(shell(QStringLiteral("ola_patch -d %1 -p 0 -u 1").arg(deviceNumber(devices, "ArtNet"))));
+        ASSERT_TRUE(shell(QStringLiteral("ola_patch -d %1 -p 0 -u 2").arg(deviceNumber(devices, "E1.31"))));
+
+        // Received universes by protocol: the first 3 slots of the newest one.
+        std::mutex lock;
+        QList<int> artnetSlots, sacnSlots;
+        auto listen = [&](int protocol, QList<int> *into) {
+            QZDMXEthernetConfig config = namespaceConfig(protocol);
+            config.setSendToTarget(false);
+            config.setSacnInUniverse(2);
+            QZDMXEthernetInterface::Options options;
+            options.sendThread = false;
+            options.input.universeCount = 1;
+            options.input.sink = [&lock, into](const QZDMXEthernetReceiver::Message &m) {
+                const auto slotsLock = m->slotsLock();
+                const std::lock_guard guard(lock);
+                into->clear();
+                for (int i = 0; i < std::min(3, m->dmxArraySize()); ++i)
+                    *into << m->DMXArrayForRead()[i];
+            };
+            auto in = std::make_unique<QZDMXEthernetInterface>(config, options, QZDMXEthernetInterface::BroadcastLookup());
+            EXPECT_TRUE(in->setEnableDMXIn(true));
+            return in;
+        };
+        const auto artnet = listen(QZDMXEthernetConfig::kProtocolArtNet2, &artnetSlots);
+        const auto sacn = listen(QZDMXEthernetConfig::kProtocolSACN, &sacnSlots);
+        ASSERT_TRUE(shell(QStringLiteral("ola_set_dmx -u 1 -d 10,20,30")));
+        ASSERT_TRUE(shell(QStringLiteral("ola_set_dmx -u 2 -d 40,50,60")));
+        auto slotsOf = [&](const QList<int> &slots) {
+            const std::lock_guard guard(lock);
+            return slots;
+        };
+        EXPECT_TRUE(waitUntil([&] { return slotsOf(artnetSlots) == QList<int>{10, 20, 30}; }, 15s))
+            << "Art-Net: " << QDebug::toString(slotsOf(artnetSlots)).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return slotsOf(sacnSlots) == QList<int>{40, 50, 60}; }, 15s))
+            << "E1.31: " << QDebug::toString(slotsOf(sacnSlots)).toStdString();
+        artnet->setEnableDMXIn(false);
+        sacn->setEnableDMXIn(false);
+    });
+    inNamespace.join();
     if (!skipReason.empty())
         GTEST_SKIP() << skipReason;
 }

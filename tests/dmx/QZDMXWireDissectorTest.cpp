@@ -3,10 +3,14 @@
 // skipped with its reason when the tool or the permission is missing.
 #include "DMXTestSupport.h"
 
+#include "dmx/ArtNetControlPackets.h"
 #include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/RDMMessages.h"
 #include "dmx/QZDMXPagesConfig.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
@@ -34,7 +38,103 @@ QZDMXEthernetConfig loopbackConfig(int protocol)
     return config;
 }
 
+// A capture file of UDP datagrams to 127.0.0.1 at the given ports
+// (Ethernet, IPv4 and UDP headers; checksums left 0, which tshark does not check).
+QByteArray pcapOf(const QList<QPair<QByteArray, quint16>> &datagrams)
+{
+    QByteArray file;
+    auto u16 = [](QByteArray &b, int v) { b.append(char(v >> 8)).append(char(v & 0xFF)); };
+    auto le32 = [](QByteArray &b, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    le32(file, 0xA1B2C3D4);
+    file.append(char(2)).append(char(0)).append(char(4)).append(char(0)); // version 2.4
+    le32(file, 0);
+    le32(file, 0);
+    le32(file, 65535);
+    le32(file, 1); // Ethernet
+    for (const auto &[payload, port] : datagrams) {
+        QByteArray frame(12, '\0');
+        u16(frame, 0x0800);
+        frame.append(char(0x45)).append(char(0));
+        u16(frame, 28 + int(payload.size()));
+        frame.append(QByteArray(4, '\0'));
+        frame.append(char(64)).append(char(17));
+        u16(frame, 0);
+        frame.append(QByteArray("\x7f\x00\x00\x01\x7f\x00\x00\x01", 8));
+        u16(frame, 40000);
+        u16(frame, port);
+        u16(frame, 8 + int(payload.size()));
+        u16(frame, 0);
+        frame.append(payload);
+        le32(file, 0);
+        le32(file, 0);
+        le32(file, quint32(frame.size()));
+        le32(file, quint32(frame.size()));
+        file.append(frame);
+    }
+    return file;
+}
+
+template <typename Packet>
+QByteArray bytesOf(const Packet &p)
+{
+    return QByteArray(reinterpret_cast<const char *>(p.data()), qsizetype(p.size()));
+}
+
 } // namespace
+
+// Every control packet the console sends, read from a capture file by
+// Wireshark's dissectors: each is recognised and none is malformed.
+TEST(WireDissectors, ControlPacketsAreWellFormed)
+{
+    const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
+    if (tshark.isEmpty())
+        GTEST_SKIP() << "tshark is not installed (scripts/setup installs it)";
+    using namespace ArtNetControlPackets;
+    ReplyFields fields;
+    fields.shortName = QStringLiteral("Tessaline");
+    fields.hostName = QStringLiteral("desk");
+    fields.counter = 3;
+    fields.ports = {ReplyPort{0x40, 0x80, 0, 1, 0}, ReplyPort{0x40, 0x80, 0, 2, 0}};
+    RDMMessages::Request request{};
+    const int length = RDMMessages::buildRDMGetRequest(request, {0, 1, 0, 0, 0, 5}, RDMMessages::kConsoleUID,
+                                                       RDMMessages::kPidDeviceLabel, 1);
+    QList<QPair<QByteArray, quint16>> packets{
+        {bytesOf(artPoll()), 6454},
+        {bytesOf(artPollReply(fields)), 6454},
+        {bytesOf(artAddressCommand(0x90)), 6454},
+        {bytesOf(artAddressSetPortAddress(0x0123, 4)), 6454},
+        {bytesOf(artAddressSetPortName(QStringLiteral("Node"), QStringLiteral("Stage left node"))), 6454},
+        {bytesOf(*artCommand(QStringLiteral("SwoutText=Playback&"))), 6454},
+        {bytesOf(artTodRequest(0, 0x12)), 6454},
+        {bytesOf(*artRdm(std::span(request).first(std::size_t(length)), 0, 0x12)), 6454},
+    };
+
+    // The sACN universe discovery packet is left out: this Wireshark's ACN
+    // dissector reads data packets only (its layout is checked byte by byte
+    // in the node control tests).
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("control.pcap")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pcapOf(packets));
+    file.close();
+    QProcess read;
+    read.start(tshark, {QStringLiteral("-r"), file.fileName(), QStringLiteral("-d"), QStringLiteral("udp.port==6454,artnet"),
+                        QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("frame.protocols"),
+                        QStringLiteral("-e"), QStringLiteral("_ws.malformed"), QStringLiteral("-e"), QStringLiteral("_ws.expert.severity")});
+    ASSERT_TRUE(read.waitForFinished(60000));
+    const QList<QByteArray> lines = read.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), packets.size()) << read.readAllStandardError().constData();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> f = lines[i].split('\t');
+        SCOPED_TRACE(lines[i].constData());
+        EXPECT_TRUE(f[0].contains("artnet")) << "packet " << i;
+        EXPECT_TRUE(f.size() < 2 || f[1].isEmpty()) << "malformed: packet " << i;
+    }
+}
 
 TEST(WireDissectors, TwelveUniversesOfBothProtocolsReachTshark)
 {
