@@ -12,6 +12,7 @@
 #include "foundation/CTStatusMessage.h"
 #include "platform/CTUndoManager.h"
 #include "platform/KeyedArchive.h"
+#include "foundation/CTXMLObject.h"
 #include "platform/Pasteboard.h"
 
 #include <QMimeData>
@@ -332,6 +333,8 @@ void QZCueStructureEditor::pasteCues()
     else if (mime->hasFormat(QString::fromLatin1(kCuesType)))
         for (const auto &cue : unarchivedCues(mime->data(QString::fromLatin1(kCuesType))))
             pasteQZCue(cue);
+    else if (const auto root = CTXMLObject::rootFromPasteboard(mime))
+        m_doc.mergeQZCuesFromXMLRoot(root); // show-file text copied from an editor
     m_editor.endUndoGroup();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/QZDisplayModes.h"
 #include "app/QZShowRemoteControl.h"
+#include "app/QZShowSharing.h"
 #include "app/QZToolbarState.h"
 #include "commandline/QZCommandLineController.h"
 #include "document/QZCueDocument.h"
@@ -107,8 +108,23 @@ void QZShowWindowController::installServiceButtons(TessalineAppDelegate &delegat
         QZShowWindowMenus::addServiceButtons(*toolbar, *m_toolbarState);
 }
 
+void QZShowWindowController::installSharing(TessalineAppDelegate &delegate)
+{
+    if (m_sharing || m_closing)
+        return;
+    QZShowSharing::Hooks hooks;
+    hooks.displayImage = [this] {
+        const QZCueView *view = cueView();
+        return view ? view->display().renderImage() : QImage();
+    };
+    m_sharing = std::make_unique<QZShowSharing>(delegate, *m_document, m_commandLine, &m_playback->liveController(),
+                                                std::move(hooks));
+}
+
 void QZShowWindowController::detachWindow()
 {
+    // The web pages go first: they reach the command line and the view.
+    m_sharing.reset();
     if (m_playback)
         m_playback->displayRefresh().removeObserver(this);
     m_document->setUndoRefreshHandler(nullptr);

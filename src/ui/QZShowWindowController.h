@@ -18,6 +18,7 @@ class QZEditActions;
 class QZToolbarState;
 class TessalineAppDelegate;
 class QZConsoleMainWindow;
+class QZShowSharing;
 class QZCueView;
 class QZCueDocument;
 class QZCueDocumentAuxWindow;
@@ -64,6 +65,10 @@ public:
     // The toolbar buttons that follow the application's shared services.
     void installServiceButtons(TessalineAppDelegate &delegate);
     QZToolbarState *toolbarState() const { return m_toolbarState.get(); }
+    // The show's web pages, served while the application shares on the
+    // network; the picture page shows this window's channel display.
+    void installSharing(TessalineAppDelegate &delegate);
+    QZShowSharing *sharing() const { return m_sharing.get(); }
     bool isClosing() const { return m_closing; }
 
     void showWindow();
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<QZEditActions> m_editActions;
     std::unique_ptr<QZDisplayModes> m_modes;
     std::unique_ptr<QZToolbarState> m_toolbarState;
+    std::unique_ptr<QZShowSharing> m_sharing;
     std::function<void(int)> m_modeSelector;
     std::unique_ptr<QZConsoleMainWindow> m_mainWindow;
     std::map<QString, std::unique_ptr<QZCueDocumentAuxWindow>> m_auxWindows;

@@ -45,6 +45,7 @@ TessalineApplication::TessalineApplication(Arguments arguments)
     m_shows->setWindowDecorator([this](QZShowWindowController &show) {
         QZMainMenu::addApplicationMenus(*show.mainWindow()->menuBar(), *m_delegate);
         show.installServiceButtons(*m_delegate);
+        show.installSharing(*m_delegate);
     });
 }
 

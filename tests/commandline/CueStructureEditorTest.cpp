@@ -3,6 +3,7 @@
 #include "commandline/QZCueStructureEditor.h"
 #include "cues/QZGroup.h"
 #include "cues/QZPart.h"
+#include "platform/CTUserDefaults.h"
 #include "platform/Pasteboard.h"
 
 #include <QMimeData>
@@ -203,4 +204,30 @@ TEST_F(CueStructureEditorTest, BlockToggleRetracksWhenCleared)
     EXPECT_TRUE(cueNumber(3)->only());
     doc.undoManager().undo();
     EXPECT_FALSE(cueNumber(3)->only());
+}
+
+// Show-file text on the clipboard merges its cues; other text pastes nothing.
+TEST_F(CueStructureEditorTest, ShowTextPastesItsCuesAndOtherTextNothing)
+{
+    QZCueDocument other;
+    other.cues()->cueForCueNumberCreateChannelsSetup(7, true, other.channelsSetup().get());
+    const QByteArray showText = other.xmlObject()->nsdataWithDocType(QString());
+    ASSERT_TRUE(showText.startsWith("<?xml"));
+
+    auto mime = std::make_unique<QMimeData>();
+    mime->setText(QStringLiteral("7 Blue/Amber wash"));
+    Pasteboard::general()->setMimeData(std::move(mime));
+    const QByteArray before = showFile();
+    step([&] { edits.pasteCues(); });
+    EXPECT_EQ(showFile(), before);
+
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("merge_cues"));
+    mime = std::make_unique<QMimeData>();
+    mime->setText(QString::fromUtf8(showText));
+    Pasteboard::general()->setMimeData(std::move(mime));
+    step([&] { edits.pasteCues(); });
+    EXPECT_TRUE(cueNumber(7));
+    doc.undoManager().undo();
+    EXPECT_FALSE(cueNumber(7));
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("merge_cues"));
 }
