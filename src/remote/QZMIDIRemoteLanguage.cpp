@@ -1,7 +1,5 @@
 #include "remote/QZMIDIRemoteLanguage.h"
 
-#include "playback/QZDocumentPlayback.h"
-#include "playback/QZLiveController.h"
 #include "remote/QZMIDIAction.h"
 #include "remote/QZOSCCommandExecutor.h"
 #include "remote/QZRemoteCommandLine.h"
@@ -14,8 +12,8 @@ namespace {
 const QString kKeyPrefix = QStringLiteral("key=");
 }
 
-QZMIDIRemoteLanguage::QZMIDIRemoteLanguage(QZRemoteShow &show, QZOSCCommandExecutor &channelAt)
-    : m_show(show), m_channelAt(channelAt)
+QZMIDIRemoteLanguage::QZMIDIRemoteLanguage(QZRemoteShow &show, QZOSCCommandExecutor &words)
+    : m_show(show), m_words(words)
 {
 }
 
@@ -35,24 +33,12 @@ std::optional<QString> QZMIDIRemoteLanguage::resolvePieceForAction(const QString
     return choice;
 }
 
-bool QZMIDIRemoteLanguage::executeMIDICommandWord(const QString &piece, QZMIDIAction &, float, int velocity)
+bool QZMIDIRemoteLanguage::executeMIDICommandWord(const QString &piece, QZMIDIAction &, float level, int velocity)
 {
-    QZLiveController &live = m_show.playback.liveController();
-    void (*word)(QZLiveController &) = nullptr;
-    if (piece == QLatin1String("GO"))
-        word = [](QZLiveController &l) { l.directgo(); };
-    else if (piece == QLatin1String("BACK"))
-        word = [](QZLiveController &l) { l.back(); };
-    else if (piece == QLatin1String("STOP"))
-        word = [](QZLiveController &l) { l.stop(); };
-    else if (piece == QLatin1String("HOLD"))
-        word = [](QZLiveController &l) { l.hold(); };
-    if (!word)
+    // "key=" pieces are keys of the command line, handed on with the UI pieces.
+    if (piece.startsWith(kKeyPrefix))
         return false;
-    // A key press, not its release.
-    if (velocity != 0)
-        word(live);
-    return true;
+    return m_words.executeMIDICommandWord(piece, level, velocity);
 }
 
 bool QZMIDIRemoteLanguage::stringRepresentsChannelAtCommand(const QString &piece) const
@@ -68,7 +54,7 @@ QString QZMIDIRemoteLanguage::replaceVelocityArgumentsInStringLevelVelocity(cons
 
 void QZMIDIRemoteLanguage::doSimpleChannelAtCommandMark(const QString &piece, bool mark)
 {
-    m_channelAt.doSimpleChannelAtCommandMark(piece, mark);
+    m_words.doSimpleChannelAtCommandMark(piece, mark);
 }
 
 void QZMIDIRemoteLanguage::executeUIMIDIActionCommand(const std::shared_ptr<QZMIDIAction> &action)

@@ -4,9 +4,9 @@
 
 // The remote command language of a show for its MIDI actions: the shared
 // command strings (pieces, conditional pieces, placeholders, channel-at
-// recognition), channel-at levels set as OSC sets them, GO, BACK, STOP and
-// HOLD on the live controller, and every other piece typed into the show's
-// command line ("key=" pieces as keys).
+// recognition), the command words and channel-at levels through the show's
+// OSC executor (one vocabulary for both), and every other piece typed into
+// the show's command line ("key=" pieces as keys).
 // Threads: the main thread.
 namespace tessaline {
 
@@ -16,7 +16,7 @@ struct QZRemoteShow;
 class QZMIDIRemoteLanguage final : public QZMIDICommandLanguage
 {
 public:
-    QZMIDIRemoteLanguage(QZRemoteShow &show, QZOSCCommandExecutor &channelAt);
+    QZMIDIRemoteLanguage(QZRemoteShow &show, QZOSCCommandExecutor &words);
 
     QStringList piecesOfCommand(const QString &command) const override;
     std::optional<QString> resolvePieceForAction(const QString &piece, QZMIDIAction &action) const override;
@@ -29,7 +29,7 @@ public:
 
 private:
     QZRemoteShow &m_show;
-    QZOSCCommandExecutor &m_channelAt;
+    QZOSCCommandExecutor &m_words;
 };
 
 } // namespace tessaline

@@ -81,12 +81,10 @@ bool QZOSCCommandExecutor::executeOSCActionCommand(QZOSCAction &action)
 bool QZOSCCommandExecutor::executeOSCActionCommandStringIndex(QZOSCAction &action, const QString &piece, int index)
 {
     const QZOSCMessage &message = *action.message();
+    const float argument = message.firstFloatOrFloatAtIndex(index);
     bool handled = false;
-    bool ends = tryLevelWord(piece, message, index, &handled);
-    if (!handled)
-        ends = tryFaderWord(piece, message, index, &handled);
-    if (!handled)
-        ends = tryPlaybackWord(piece, message, index, &handled);
+    const bool ends = tryCommandWord(
+        piece, WordValues{false, argument > 0, argument, message.firstPercentageOrPercentageAtIndex(index)}, &handled);
     if (handled)
         return ends;
     if (stringRepresentsChannelAtCommand(piece)) {
@@ -115,24 +113,52 @@ bool QZOSCCommandExecutor::executeOSCActionCommandStringIndex(QZOSCAction &actio
     return true;
 }
 
-bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, const QZOSCMessage &message, int index, bool *handled)
+bool QZOSCCommandExecutor::executeMIDICommandWord(const QString &piece, float level, int velocity)
+{
+    bool handled = false;
+    tryCommandWord(piece, WordValues{true, velocity != 0, level / 100.0f, level}, &handled);
+    return handled;
+}
+
+bool QZOSCCommandExecutor::tryCommandWord(const QString &piece, const WordValues &values, bool *handled)
+{
+    bool ends = tryLevelWord(piece, values, handled);
+    if (!*handled)
+        ends = tryFaderWord(piece, values, handled);
+    if (!*handled)
+        ends = tryPlaybackWord(piece, values, handled);
+    return ends;
+}
+
+bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, const WordValues &values, bool *handled)
 {
     QZDocumentPlayback &playback = m_show.playback;
     QZLiveController &live = playback.liveController();
-    const float argument = message.firstFloatOrFloatAtIndex(index);
+    const float argument = values.argument;
     *handled = true;
     if (piece.startsWith(QLatin1String("SUB-"))) {
-        const auto sub = std::dynamic_pointer_cast<QZSub>(m_show.document.subForSubName(after(piece, QLatin1String("SUB-"))));
-        const float value = clampedTo(message.firstPercentageOrPercentageAtIndex(index), 100);
+        const QString name = after(piece, QLatin1String("SUB-"));
+        const float value = clampedTo(values.percent, 100);
+        // By MIDI, "m", "qm" and "sm" also name the three masters.
+        if (values.midi) {
+            playback.setSubForStringMasterLevel(name, value);
+            return true;
+        }
+        const auto sub = std::dynamic_pointer_cast<QZSub>(m_show.document.subForSubName(name));
         if (sub && sub->masterLevel() != double(value)) {
             preventLoopback();
             playback.setSubMasterLevel(*sub, value);
         }
         return true;
     }
-    // The three masters: 1 - argument for "%q", the argument for "%p", else
-    // the number written after the word, in percent.
+    // The masters and the manual fader. By MIDI: the level, its complement or
+    // the number the piece names (see levelFromMIDICommand). By OSC: 1 -
+    // argument for "%q", the argument for "%p", else the number written after
+    // the word, in percent.
+    const auto midiValue = [&] { return clampedTo(levelFromMIDICommand(piece, values.percent) / 100.0f, 1); };
     const auto masterValue = [&](QLatin1String word) {
+        if (values.midi)
+            return midiValue();
         preventLoopback();
         if (piece.endsWith(QLatin1String("%q")))
             return clampedTo(1.0f - argument, 1);
@@ -150,24 +176,27 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, const QZOSCMessage
         playback.setSubsMasterLevel(masterValue(QLatin1String("smaster@")));
         live.updateMasterFaderIfNeeded();
     } else if (piece.startsWith(QLatin1String("manual@"))) {
-        const float value = piece.endsWith(QLatin1String("%p"))
+        const float value = values.midi ? midiValue()
+                            : piece.endsWith(QLatin1String("%p"))
                                 ? clampedTo(argument, 1)
                                 : clampedTo(floatValue(after(piece, QLatin1String("manual@"))) / 100.0f, 1);
-        preventLoopback();
+        if (!values.midi)
+            preventLoopback();
         playback.fadeBuffer()->setManualFadePercentage(value);
         live.updateManualFaderWith(value);
     } else if (piece.startsWith(QLatin1String("manup@"))) {
-        playback.fadeBuffer()->setManualFadeUpPercentage(clampedTo(argument, 1));
-        live.updateManualFaderWith(clampedTo(argument, 1));
+        const float value = values.midi ? midiValue() : clampedTo(argument, 1);
+        playback.fadeBuffer()->setManualFadeUpPercentage(value);
+        live.updateManualFaderWith(value);
     } else if (piece.startsWith(QLatin1String("mandown@"))) {
-        playback.fadeBuffer()->setManualFadeDownPercentage(clampedTo(argument, 1));
+        playback.fadeBuffer()->setManualFadeDownPercentage(values.midi ? midiValue() : clampedTo(argument, 1));
     } else {
         *handled = false;
     }
     return true;
 }
 
-bool QZOSCCommandExecutor::tryFaderWord(const QString &piece, const QZOSCMessage &message, int index, bool *handled)
+bool QZOSCCommandExecutor::tryFaderWord(const QString &piece, const WordValues &values, bool *handled)
 {
     QZRemoteEffects *effects = m_show.effects;
     *handled = true;
@@ -176,7 +205,8 @@ bool QZOSCCommandExecutor::tryFaderWord(const QString &piece, const QZOSCMessage
             piece.endsWith(u'>') ? effects->nextAllFaders() : effects->prevAllFaders();
         return true;
     }
-    const QChar form = piece.size() >= 7 && piece.startsWith(QLatin1String("FADER")) ? piece[5] : QChar();
+    // Single faders by number are OSC's alone.
+    const QChar form = !values.midi && piece.size() >= 7 && piece.startsWith(QLatin1String("FADER")) ? piece[5] : QChar();
     if (form != u'-' && form != u'>' && form != u'<') {
         *handled = false;
         return true;
@@ -189,31 +219,30 @@ bool QZOSCCommandExecutor::tryFaderWord(const QString &piece, const QZOSCMessage
     if (!effects)
         return true;
     if (form == u'-')
-        effects->setLevelFaderIndex(clampedTo(message.firstPercentageOrPercentageAtIndex(index), 100), fader - 1);
-    else if (message.firstFloatOrFloatAtIndex(index) > 0)
+        effects->setLevelFaderIndex(clampedTo(values.percent, 100), fader - 1);
+    else if (values.gate)
         form == u'>' ? effects->nextForFaderIndex(fader - 1) : effects->prevForFaderIndex(fader - 1);
     return true;
 }
 
-bool QZOSCCommandExecutor::tryPlaybackWord(const QString &piece, const QZOSCMessage &message, int index,
-                                           bool *handled)
+bool QZOSCCommandExecutor::tryPlaybackWord(const QString &piece, const WordValues &values, bool *handled)
 {
     QZDocumentPlayback &playback = m_show.playback;
     QZLiveController &live = playback.liveController();
-    const bool gate = message.firstFloatOrFloatAtIndex(index) > 0;
+    const bool gate = values.gate;
     *handled = true;
     if (piece == QLatin1String("GO")) {
         if (gate)
-            live.go();
+            values.midi ? live.directgo() : live.go();
     } else if (piece == QLatin1String("QuickGO") || piece == QLatin1String("QuickBACK")) {
         if (gate) {
             const bool quick = live.quickmode();
             live.setQuickmode(true);
             piece == QLatin1String("QuickGO") ? live.go() : live.back();
-            live.setQuickmode(quick);
+            values.midi ? live.setQuickmodeUpdateUI(quick) : live.setQuickmode(quick);
         }
-    } else if (piece == QLatin1String("START")) {
-        const float number = message.firstFloatOrFloatAtIndex(index);
+    } else if (piece == QLatin1String("START") && !values.midi) {
+        const float number = values.argument;
         if (gate && playback.fadeBuffer()->shouldStartFadeToCueNumber(number)) {
             live.setStagedCueForGo(number);
             live.directgo();
@@ -233,12 +262,16 @@ bool QZOSCCommandExecutor::tryPlaybackWord(const QString &piece, const QZOSCMess
     } else if (piece == QLatin1String("make_manual")) {
         playback.convertToManualFade();
     } else if (piece.startsWith(QLatin1String("EFX"))) {
-        const float percent = message.firstPercentageOrPercentageAtIndex(index);
+        const float percent = values.percent;
         QString script = piece;
-        const bool always = piece.startsWith(QLatin1String("EFXmaster:")) || piece.startsWith(QLatin1String("EFXrate:"));
-        if (piece.startsWith(QLatin1String("EFXsubmaster:")) || (always && !piece.contains(u'@')))
+        const bool submaster = piece.startsWith(QLatin1String("EFXsubmaster:"));
+        const bool always =
+            submaster || piece.startsWith(QLatin1String("EFXmaster:")) || piece.startsWith(QLatin1String("EFXrate:"));
+        // By OSC a submaster always takes the value, even after one it names.
+        if ((always && !piece.contains(u'@')) || (submaster && !values.midi))
             script += stringWithFormat("@%f", double(percent));
-        if ((always || piece.startsWith(QLatin1String("EFXsubmaster:")) || percent > 0) && m_show.effects)
+        const bool on = values.midi ? gate : percent > 0;
+        if ((always || on) && m_show.effects)
             m_show.effects->executeEFXScript(script);
         return false;
     } else if (piece.startsWith(QLatin1String("SEQ")) && gate) {

@@ -6,7 +6,8 @@
 
 #include <memory>
 
-// Executes an OSC action's command text for one show: the pieces with their
+// Executes an OSC action's command text for one show, and the command words
+// of MIDI actions: the pieces with their
 // argument index, the command words acting on playback (masters, subs, the
 // manual fader, GO and its relatives, effects, sequences, faders), the
 // channel-at form, and the remaining UI pieces, which end at the command line.
@@ -29,6 +30,10 @@ public:
     bool executeOSCActionCommand(QZOSCAction &action);
     // One piece at its index; YES when the action may end after it.
     bool executeOSCActionCommandStringIndex(QZOSCAction &action, const QString &piece, int index);
+    // The same command words for a MIDI firing (its level 0-100 and velocity),
+    // in the MIDI variants: no single faders, no START, GO goes directly,
+    // SUB- also names the masters ("m", "qm", "sm"). YES when a word took it.
+    bool executeMIDICommandWord(const QString &piece, float level, int velocity);
     // The piece stored in the action, as a UI command.
     void executeUIOSCActionCommand(QZOSCAction &action);
     // A one-letter subindex key ("i", "k", "P", "T", "I", "Z"); YES when taken.
@@ -44,9 +49,20 @@ public:
     static constexpr int kUniverses = 12;
 
 private:
-    bool tryLevelWord(const QString &piece, const QZOSCMessage &message, int index, bool *handled);
-    bool tryFaderWord(const QString &piece, const QZOSCMessage &message, int index, bool *handled);
-    bool tryPlaybackWord(const QString &piece, const QZOSCMessage &message, int index, bool *handled);
+    // Where a word takes its value from: a MIDI firing or an OSC argument.
+    struct WordValues
+    {
+        bool midi;
+        bool gate;      // MIDI: velocity not 0; OSC: argument above 0
+        float argument; // OSC: the argument as a fraction
+        float percent;  // MIDI: the level; OSC: the argument percentage
+    };
+    // The word the piece begins with or is, acted on; *handled stays false
+    // for a piece that is none. YES when an OSC action may end after it.
+    bool tryCommandWord(const QString &piece, const WordValues &values, bool *handled);
+    bool tryLevelWord(const QString &piece, const WordValues &values, bool *handled);
+    bool tryFaderWord(const QString &piece, const WordValues &values, bool *handled);
+    bool tryPlaybackWord(const QString &piece, const WordValues &values, bool *handled);
     void switchToLiveIfAsked();
     void preventLoopback();
     void record(bool overwrite);
