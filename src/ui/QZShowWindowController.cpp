@@ -15,6 +15,7 @@
 #include "ui/QZCueDocumentAuxWindow.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowMenus.h"
+#include "ui/QZWarningAlertDialogSheet.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
@@ -37,6 +38,10 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     // One command line per show: the window, OSC, MIDI and the web pages all type into it.
     m_remote = std::make_unique<QZShowRemoteControl>(*m_document, *m_playback);
     m_commandLine = &m_remote->commandLine();
+    // Record questions open as a sheet on this window, so a remote Enter or
+    // Clear can answer them while they wait.
+    m_warningSheet = std::make_unique<QZWarningAlertDialogSheet>(m_mainWindow.get());
+    m_remote->remote().warningAlert().setSheet(m_warningSheet.get());
     m_commandLine->setView(m_mainWindow.get());
     m_mainWindow->setCueView(new QZCueView(*m_document, m_playback.get(), *m_commandLine));
     m_editActions = std::make_unique<QZEditActions>(*m_commandLine);

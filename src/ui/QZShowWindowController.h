@@ -24,6 +24,7 @@ class QZCueDocument;
 class QZCueDocumentAuxWindow;
 class QZDocumentPlayback;
 class QZShowRemoteControl;
+class QZWarningAlertDialogSheet;
 
 // One open show with its windows: the show document, its playback (whose fade
 // buffer is in the output loop while the main window is open), the main window
@@ -45,6 +46,8 @@ public:
     QZDocumentPlayback *playback() const { return m_playback.get(); }
     // The show's command line and remote control (OSC, cue actions).
     QZShowRemoteControl *remoteControl() const { return m_remote.get(); }
+    // The sheet on which the show's record questions open.
+    QZWarningAlertDialogSheet *warningSheet() const { return m_warningSheet.get(); }
     QZConsoleMainWindow *mainWindow() const { return m_mainWindow.get(); }
     // The show's command line (none once the window has closed).
     QZCommandLineController *commandLine() const { return m_commandLine; }
@@ -89,6 +92,8 @@ private:
 
     std::unique_ptr<QZCueDocument> m_document;
     std::unique_ptr<QZDocumentPlayback> m_playback;
+    // Declared before the remote control, which uses it, so it outlives it.
+    std::unique_ptr<QZWarningAlertDialogSheet> m_warningSheet;
     std::unique_ptr<QZShowRemoteControl> m_remote;
     QZCommandLineController *m_commandLine = nullptr; // the remote control's
     std::unique_ptr<QZEditActions> m_editActions;
