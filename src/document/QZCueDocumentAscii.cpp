@@ -257,14 +257,8 @@ void QZCueDocument::mergeQZCuesFromXMLRoot(const CTXMLObject::Ptr &root)
     merge(mergeGroups, "groups", m_groups, &QZCueDocument::setGroupsWithUndo);
     merge(mergeSubs, "subs", m_subs, &QZCueDocument::setSubsWithUndo);
     setCurrentCueList(currentCueList());
-    if (pref("import_show_info")) {
-        if (const auto text = root->oneChildWithIdent(QStringLiteral("show")))
-            m_settings->setShow(text->data());
-        if (const auto text = root->oneChildWithIdent(QStringLiteral("venue")))
-            m_settings->setVenue(text->data());
-        if (const auto text = root->oneChildWithIdent(QStringLiteral("ld")))
-            m_settings->setDesigner(text->data());
-    }
+    if (pref("import_show_info"))
+        m_settings->takeShowInfoFromXMLObject(*root);
     updateAllForChannelsSetup();
     refreshNowForRedo();
     undo.endUndoGrouping();

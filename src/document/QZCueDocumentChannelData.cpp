@@ -321,12 +321,7 @@ bool QZCueDocument::importQZXWithPath(const QString &path)
     }
     setup->findBaseAddressAndOffsets();
     setChannelsSetupWithUndo(setup);
-    if (const auto text = root->oneChildWithIdent(QStringLiteral("show")))
-        m_settings->setShow(text->data());
-    if (const auto text = root->oneChildWithIdent(QStringLiteral("venue")))
-        m_settings->setVenue(text->data());
-    if (const auto text = root->oneChildWithIdent(QStringLiteral("ld")))
-        m_settings->setDesigner(text->data());
+    m_settings->takeShowInfoFromXMLObject(*root);
     sendCurrentCueToDMXInterface();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "document/QZShowSettings.h"
 
+#include "foundation/CTXMLObject.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 
@@ -91,6 +92,16 @@ void QZShowSettings::setUndoableTrackSheetCueColumnAfterColumns(float columns)
         });
     m_tracksheet_cuecolumnevery = qint32(std::clamp<qint64>(truncateToInt64(columns), 0, 1 << 20));
     changed();
+}
+
+void QZShowSettings::takeShowInfoFromXMLObject(const CTXMLObject &root)
+{
+    if (const auto text = root.oneChildWithIdent(QStringLiteral("show")))
+        setShow(text->data());
+    if (const auto text = root.oneChildWithIdent(QStringLiteral("venue")))
+        setVenue(text->data());
+    if (const auto text = root.oneChildWithIdent(QStringLiteral("ld")))
+        setDesigner(text->data());
 }
 
 } // namespace tessaline

@@ -7,6 +7,7 @@
 namespace tessaline {
 
 class CTUndoManager;
+class CTXMLObject;
 
 // The show's own settings kept in the show file: show information, the file
 // version last read or written, level bump, cue sheet and track sheet layout,
@@ -42,6 +43,9 @@ public:
     void setVenue(const QString &text) { m_venue = text; }
     const QString &designer() const { return m_designer; }
     void setDesigner(const QString &text) { m_designer = text; }
+    // The show, venue and designer texts another show's root carries ("show",
+    // "venue", "ld"); missing ones stay as they are.
+    void takeShowInfoFromXMLObject(const CTXMLObject &root);
     void setUndoableShow(const QString &text);
     void setUndoableVenue(const QString &text);
     void setUndoableDesigner(const QString &text);
