@@ -68,7 +68,8 @@ protected:
 
 TEST_P(WarningAlertDialogSheetTest, RecordOverAnExistingCueAsksOnTheWindowAndTakesTheAnswer)
 {
-    const auto [answer, replaces] = GetParam();
+    const Answer answer = std::get<0>(GetParam());
+    const bool replaces = std::get<1>(GetParam());
     ASSERT_EQ(cueLevel(5), -1) << "a new show has no cue 5";
     type("1@50");
     type("record:5");
