@@ -4,6 +4,7 @@
 #include "commandline/QZCommandLineController.h"
 #include "remote/QZMIDIShowControl.h"
 #include "remote/QZMSCRemoteMIDIOut.h"
+#include "playback/QZPlaybackFeedback.h"
 #include "remote/QZRemoteControl.h"
 
 #include <memory>
@@ -18,19 +19,27 @@ class QZDocumentPlayback;
 // remote Enter or Clear answers) and the show's remote control, which takes
 // every received OSC message and runs the cue actions that reach beyond
 // playback, and its MIDI side (action table, MSC and the live entries).
-// Made after the show's playback and released before it.
+// Sub levels and live channels go back to OSC and MIDI controllers as
+// feedback. Made after the show's playback and released before it.
 // Main thread.
-class QZShowRemoteControl
+class QZShowRemoteControl final : public QZPlaybackFeedback
 {
 public:
     QZShowRemoteControl(QZCueDocument &document, QZDocumentPlayback &playback,
                         std::shared_ptr<const QZPlaybackClock> clock = QZPlaybackClock::steadyClock());
+    ~QZShowRemoteControl() override;
+    QZShowRemoteControl(const QZShowRemoteControl &) = delete;
+    QZShowRemoteControl &operator=(const QZShowRemoteControl &) = delete;
 
     QZCommandLineController &commandLine() { return m_commandLine; }
     QZRemoteControl &remote() { return m_remote; }
     QZMIDIShowControl &midi() { return m_midi; }
 
+    void subChangedLevel(const QZSub &sub, float level) override;
+    void liveChannelsChanged() override;
+
 private:
+    QZDocumentPlayback &m_playback;
     QZCommandLineController m_commandLine;
     QZRemoteCommandLineAdapter m_adapter;
     QZMSCRemoteMIDIOut m_midiOut;

@@ -16,6 +16,7 @@
 #include "platform/MainThread.h"
 #include "platform/MainThreadWake.h"
 #include "playback/QZDMXOutputInterface.h"
+#include "playback/QZPlaybackFeedback.h"
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferManager.h"
@@ -81,6 +82,8 @@ void QZDocumentPlayback::subChangedLevel(QZSub &sub, float level)
         m_effects->executeEFXSubmaster(effect + stringWithFormat("@%f", double(level)));
     const auto what = sub.what();
     m_faders->subChangedLevel(sub.numberString(), what ? what->string() : QString(), level);
+    if (m_feedback)
+        m_feedback->subChangedLevel(sub, level);
 }
 
 void QZDocumentPlayback::readListsFromShowFile()
@@ -775,8 +778,9 @@ void QZDocumentPlayback::updateSubBuffer()
 
 void QZDocumentPlayback::liveChannelsChanged()
 {
-    // OSC and MIDI channel feedback goes here once remote control exists.
     ++m_liveChannelReports;
+    if (m_feedback)
+        m_feedback->liveChannelsChanged();
 }
 
 // ---- output thread ----

@@ -23,6 +23,7 @@ class QZEffectList;
 class QZFaderList;
 class QZSequenceList;
 class QZFadeBuffer;
+class QZPlaybackFeedback;
 class QZFadeBufferManager;
 class QZLiveController;
 class QZSub;
@@ -65,6 +66,8 @@ public:
     QZEffectList &effectList() const { return *m_effects; }
     QZSequenceList &sequenceList() const { return *m_sequences; }
     QZFaderList &faderList() const { return *m_faders; }
+    // The remote surfaces that follow sub levels and live channels (none: nobody).
+    void setFeedback(QZPlaybackFeedback *feedback) { m_feedback = feedback; }
     const std::shared_ptr<const QZPlaybackClock> &clock() const { return m_clock; }
     QZFadeBufferManager *manager() const;
     // "senddmx_as_channels", as last read (any thread).
@@ -220,6 +223,7 @@ private:
     double m_cueListFadePercentage = 0;
     int m_displayRefreshes = 0;
     int m_liveChannelReports = 0;
+    QZPlaybackFeedback *m_feedback = nullptr; // main thread
 
     // Shared with the output thread.
     std::atomic<bool> m_closing{false};

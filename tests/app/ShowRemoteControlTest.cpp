@@ -9,6 +9,8 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
+#include "cues/QZSub.h"
+#include "cues/QZSubList.h"
 #include "document/QZCueDocument.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXPagesConfig.h"
@@ -18,6 +20,7 @@
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
+#include "remote/QZOSCSenderInterface.h"
 #include "remote/QZWarningAlertSheet.h"
 
 #include <gtest/gtest.h>
@@ -153,3 +156,27 @@ TEST_F(ShowRemoteControl, RemoteEnterAnswersTheOverwriteQuestion)
 }
 
 } // namespace
+
+// A sub moved on the console goes back to the OSC surface as feedback.
+TEST_F(ShowRemoteControl, SubLevelsGoBackToTheOSCSurface)
+{
+    UdpSocket surface;
+    ASSERT_EQ(surface.open(), 0);
+    ASSERT_EQ(surface.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("osc_allow_send_sub_change"));
+    QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:%1").arg(surface.localPort()));
+    auto sub = std::dynamic_pointer_cast<QZSub>(
+        doc.subs()->cueForCueNumberCreateChannelsSetup(3, true, doc.channelsSetup().get()));
+    ASSERT_TRUE(sub);
+    doc.subChangedLevel(*sub, 50);
+
+    bool heard = false;
+    EXPECT_TRUE(waitFor([&] {
+        std::array<char, 512> packet{};
+        const qint64 n = surface.receive(packet.data(), packet.size(), 10ms, nullptr);
+        heard = heard || (n > 0 && QByteArray(packet.data(), int(n)).startsWith("/cmd.tessaline/SUB-3"));
+        return heard;
+    }));
+    QZOSCSenderInterface::closeSharedOSCSenderInterface();
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("osc_allow_send_sub_change"));
+}
