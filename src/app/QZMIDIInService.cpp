@@ -1,5 +1,6 @@
 #include "app/QZMIDIInService.h"
 
+#include "app/MIDIChannelPreference.h"
 #include "platform/CTUserDefaults.h"
 #include "remote/QZMIDIAlsaInput.h"
 #include "remote/QZMIDIAlsaLibrary.h"
@@ -33,12 +34,10 @@ QString QZMIDIInService::unavailableReason() const
 bool QZMIDIInService::start()
 {
     const CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
-    qint64 channel = d.integerForKey(QStringLiteral("midi_channel"));
-    if (channel < 1 || channel > 16)
-        channel = 1;
+    const int channel = midiChannelPreference(QStringLiteral("midi_channel"));
     auto port = m_makePort ? m_makePort() : std::make_unique<QZMIDIAlsaInput>();
     const auto listener = QZMIDIListener::initSharedMIDIListenerWithChannelDeviceIDSource(
-        int(channel), int(d.integerForKey(QStringLiteral("msc_deviceid"))),
+        channel, int(d.integerForKey(QStringLiteral("msc_deviceid"))),
         d.stringForKey(QStringLiteral("midi_source")), std::move(port));
     if (!listener)
         return false;

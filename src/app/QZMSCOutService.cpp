@@ -1,5 +1,6 @@
 #include "app/QZMSCOutService.h"
 
+#include "app/MIDIChannelPreference.h"
 #include "platform/CTUserDefaults.h"
 #include "remote/QZMIDIAlsaLibrary.h"
 #include "remote/QZMIDIAlsaOutput.h"
@@ -33,14 +34,12 @@ QString QZMSCOutService::unavailableReason() const
 bool QZMSCOutService::start()
 {
     const CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
-    qint64 channel = d.integerForKey(QStringLiteral("midi_out_channel"));
-    if (channel < 1 || channel > 16)
-        channel = 1;
+    const int channel = midiChannelPreference(QStringLiteral("midi_out_channel"));
     auto port = m_makePort ? m_makePort() : std::make_unique<QZMIDIAlsaOutput>();
     QZMSCSender::initSharedMSCSenderWithDeviceIDFormatDestinationChannel(
         int(d.integerForKey(QStringLiteral("msc_send_deviceid"))),
         int(d.integerForKey(QStringLiteral("msc_send_cmd_format"))), d.stringForKey(QStringLiteral("msc_destination")),
-        int(channel), std::move(port));
+        channel, std::move(port));
     return true;
 }
 
