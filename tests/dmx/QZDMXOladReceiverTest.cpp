@@ -148,6 +148,33 @@ bool writeOlaConfigs(const QString &dir, const QByteArray &artnet = QByteArray()
                                                    "ignore_preview = true\nprepend_hostname = false\n"));
 }
 
+bool oladDevicesUp(const QByteArray &devices)
+{
+    return deviceNumber(devices, "ArtNet") > 0 && deviceNumber(devices, "E1.31") > 0;
+}
+
+// On the calling thread: a private network namespace with a veth pair
+// (10.250.0.1 for olad, 10.250.0.2 for us; extraSetup adds to it), olad
+// started from the config folder, and its device list once both its Art-Net
+// and E1.31 devices are up. Answers why the test must be skipped, or nothing.
+std::string startOladInNamespace(Olad &olad, const QString &configDir, const QString &extraSetup, QByteArray &devices)
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return std::string("no network namespace here: ") + std::strerror(errno);
+    if (!shell(QStringLiteral("ip link set lo up && ip link add va type veth peer name vb"
+                              " && ip addr add 10.250.0.1/24 dev va && ip addr add 10.250.0.2/24 dev vb"
+                              " && ip link set va up && ip link set vb up")
+               + extraSetup))
+        return "cannot make a veth pair in the namespace";
+    if (!olad.start(configDir))
+        return "cannot start olad";
+    waitUntil([&] {
+        devices = shell(QStringLiteral("ola_dev_info")).value_or(QByteArray());
+        return oladDevicesUp(devices);
+    }, 30s);
+    return {};
+}
+
 // Both protocols send to olad on their fixed ports from sockets bound to any
 // address, as a console beside a visualiser would.
 QZDMXEthernetConfig namespaceConfig(int protocol)
@@ -180,26 +207,12 @@ TEST(RealReceivers, TwelveUniversesOfBothProtocolsReachOlad)
     // send threads it starts live there; the rest of the process does not.
     std::string skipReason;
     std::thread inNamespace([&] {
-        if (::unshare(CLONE_NEWNET) != 0) {
-            skipReason = std::string("no network namespace here: ") + std::strerror(errno);
-            return;
-        }
-        if (!shell(QStringLiteral("ip link set lo up && ip link add va type veth peer name vb"
-                                  " && ip addr add 10.250.0.1/24 dev va && ip addr add 10.250.0.2/24 dev vb"
-                                  " && ip link set va up && ip link set vb up"))) {
-            skipReason = "cannot make a veth pair in the namespace";
-            return;
-        }
         Olad olad;
-        if (!olad.start(dir.path())) {
-            skipReason = "cannot start olad";
-            return;
-        }
         QByteArray devices;
-        const bool up = waitUntil([&] {
-            devices = shell(QStringLiteral("ola_dev_info")).value_or(QByteArray());
-            return deviceNumber(devices, "ArtNet") > 0 && deviceNumber(devices, "E1.31") > 0;
-        }, 30s);
+        skipReason = startOladInNamespace(olad, dir.path(), QString(), devices);
+        if (!skipReason.empty())
+            return;
+        const bool up = oladDevicesUp(devices);
         QFile log(dir.path() + QStringLiteral("/olad.log"));
         log.open(QIODevice::ReadOnly);
         ASSERT_TRUE(up) << "olad devices:\n" << devices.constData() << "\nolad log:\n" << log.readAll().constData();
@@ -291,27 +304,13 @@ TEST(RealReceivers, OladSendsArtNetAndE131IntoOurInput)
 
     std::string skipReason;
     std::thread inNamespace([&] {
-        if (::unshare(CLONE_NEWNET) != 0) {
-            skipReason = std::string("no network namespace here: ") + std::strerror(errno);
-            return;
-        }
-        if (!shell(QStringLiteral("ip link set lo up && ip link add va type veth peer name vb"
-                                  " && ip addr add 10.250.0.1/24 dev va && ip addr add 10.250.0.2/24 dev vb"
-                                  " && ip link set va up && ip link set vb up"
-                                  " && ip route add 239.255.0.0/16 dev va"))) {
-            skipReason = "cannot make a veth pair in the namespace";
-            return;
-        }
         Olad olad;
-        if (!olad.start(dir.path())) {
-            skipReason = "cannot start olad";
-            return;
-        }
         QByteArray devices;
-        const bool up = waitUntil([&] {
-            devices = shell(QStringLiteral("ola_dev_info")).value_or(QByteArray());
-            return deviceNumber(devices, "ArtNet") > 0 && deviceNumber(devices, "E1.31") > 0;
-        }, 30s);
+        skipReason = startOladInNamespace(olad, dir.path(), QStringLiteral(" && ip route add 239.255.0.0/16 dev va"),
+                                          devices);
+        if (!skipReason.empty())
+            return;
+        const bool up = oladDevicesUp(devices);
         ASSERT_TRUE(up) << "olad devices:\n" << devices.constData();
         ASSERT_TRUE(shell(QStringLiteral("ola_patch -d %1 -p 0 -u 1").arg(deviceNumber(devices, "ArtNet"))));
         ASSERT_TRUE(shell(QStringLiteral("ola_patch -d %1 -p 0 -u 2").arg(deviceNumber(devices, "E1.31"))));
