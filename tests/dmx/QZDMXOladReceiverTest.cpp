@@ -264,14 +264,20 @@ TEST(RealReceivers, TwelveUniversesOfBothProtocolsReachOlad)
         discoverOptions.bindAddress = QStringLiteral("10.250.0.2");
         QZDMXEthernetInterface discover(discoverConfig, discoverOptions, lookup);
         writePass(discover, frame);
+        // The console's other interfaces in the namespace answer polls too:
+        // look for olad's record by its address.
         std::shared_ptr<const QZArtPollReplyRecordList::Records> nodes;
+        const QZArtPollReplyRecord *oladNode = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             nodes = discover.artPollReplyList().replyList();
-            return !nodes->empty();
+            oladNode = nullptr;
+            for (const auto &node : *nodes)
+                if (UdpSocket::ipv4String(node.netOrderIPV4Address()) == QStringLiteral("10.250.0.1"))
+                    oladNode = &node;
+            return oladNode != nullptr;
         }, 15s)) << "olad did not answer our poll";
-        if (nodes && !nodes->empty()) {
-            const QZArtPollReplyRecord &node = nodes->at(0);
-            EXPECT_EQ(UdpSocket::ipv4String(node.netOrderIPV4Address()), QStringLiteral("10.250.0.1"));
+        if (oladNode) {
+            const QZArtPollReplyRecord &node = *oladNode;
             EXPECT_EQ(node.numberOfPorts(), 4) << node.nodeName().toStdString();
             EXPECT_FALSE(node.nodeName().isEmpty());
         }
