@@ -81,6 +81,42 @@ void QZChannelSetupSheetController::deleteChannelPart()
     m_selectedSubchannelRow = -1;
 }
 
+bool QZChannelSetupSheetController::editChannelPart()
+{
+    const auto part = selectedPart();
+    if (!part)
+        return false;
+    part->sortSubchannels(&QZSubchannel::compareOffset);
+    m_typeNameEditable = part->typeName() == QLatin1String(QZChannelPart::kDeviceTypeName);
+    return true;
+}
+
+void QZChannelSetupSheetController::doneEditingPartWithTypeName(const QString &typeName)
+{
+    const auto part = selectedPart();
+    if (!part)
+        return;
+    if (m_typeNameEditable)
+        part->setTypeName(typeName);
+    const auto &parameters = part->subchannels();
+    if (parameters.isEmpty()) {
+        part->setIntensityIsVirtual(false);
+        part->setTypeName(QStringLiteral(""));
+        return;
+    }
+    if (parameters.size() == 1) {
+        part->setIntensityIsVirtual(false);
+        if (parameters.first()->subindex() == 0) {
+            part->setTypeName(QLatin1String(QZChannelPart::kDimmerTypeName));
+            return;
+        }
+    } else {
+        part->checkVirtualIntensity();
+    }
+    if (part->typeName() == QLatin1String(QZChannelPart::kDimmerTypeName))
+        part->setTypeName(QLatin1String(QZChannelPart::kDeviceTypeName));
+}
+
 void QZChannelSetupSheetController::okClicked()
 {
     if (!m_channelTemplate)

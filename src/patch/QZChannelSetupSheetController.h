@@ -60,6 +60,13 @@ public:
     bool selectedSubchannelSortsValues() const;
 
     void deleteChannelPart();
+    // Opening the selected part: its parameters in offset order; the type
+    // name may be typed only for a "device". False without a selected part.
+    bool editChannelPart();
+    // Leaving the part: the type name as typed (while editable), virtual
+    // intensity kept only for two parameters or more, and the automatic
+    // names "dimmer" (one intensity) and "device" (anything else).
+    void doneEditingPartWithTypeName(const QString &typeName);
     // Sorts the parameters before the document applies the template.
     void okClicked();
 

@@ -16,6 +16,7 @@
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowMenus.h"
 #include "ui/QZWarningAlertDialogSheet.h"
+#include "ui/patch/PatchWindows.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
@@ -48,6 +49,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     m_modes = std::make_unique<QZDisplayModes>(*m_document, *m_commandLine);
     m_modes->setUpdateDisplayHandler([this] { updateDisplay(); });
     QZShowWindowMenus::addShowMenus(*m_mainWindow->menuBar(), *this);
+    addPatchMenuItems(*m_mainWindow->menuBar(), *this);
     QToolBar *toolbar = m_mainWindow->addToolBar(QStringLiteral("Toolbar"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "foundation/CTXMLObject.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+namespace tessaline {
+
+class QZAddressRowArray;
+class QZChannelPart;
+class QZChannelsSetup;
+class QZCueDocument;
+class QZSubchannel;
+
+// The patch table's data source and editor: the patch listed by channel (one
+// row per channel part; a channel without parts takes one row) or by DMX
+// address (one row per address 1-6144), with a user-chosen set of columns.
+// Cells are computed on demand from the show's patch; nothing is copied.
+// Edits go through undoable setters on the show's undo manager; a typed
+// value outside its range (address, channel, level) is refused with a
+// message and changes nothing.
+// Holds the document unretained. Main thread only.
+class QZPatchTableController
+{
+public:
+    static constexpr char kColumnsElement[] = "chan_table_columns";
+    static constexpr char kShouldEditNextCellNotification[] = "patch_table_should_edit_next_cell";
+
+    struct Column {
+        QString identifier;
+        double width = -1; // -1: the table's default width
+    };
+
+    // The answer to an edit: refused edits carry the message to show.
+    struct EditResult {
+        bool accepted = true;
+        QString message;
+    };
+
+    explicit QZPatchTableController(QZCueDocument &document);
+    ~QZPatchTableController();
+    QZPatchTableController(const QZPatchTableController &) = delete;
+    QZPatchTableController &operator=(const QZPatchTableController &) = delete;
+
+    QZCueDocument &document() const { return m_document; }
+
+    // Called whenever the table must show the patch again (reload).
+    void setReloadHandler(std::function<void()> handler) { m_reload = std::move(handler); }
+    // Called when a column was added or removed.
+    void setColumnsChangedHandler(std::function<void()> handler) { m_columnsChanged = std::move(handler); }
+
+    bool addressOrder() const { return m_addressOrder; }
+    void setAddressOrder(bool byAddress);
+    void toggleByAddressMode() { setAddressOrder(!m_addressOrder); }
+    // A click in a header: "patch" lists by address, every other by channel.
+    void mouseDownInHeaderOfColumn(const QString &identifier);
+    bool printingTable() const { return m_printingTable; }
+    void setPrintingTable(bool on) { m_printingTable = on; }
+
+    void reloadChannelTable();
+
+    // Columns, in display order.
+    const QList<Column> &columns() const { return m_columns; }
+    static QList<Column> defaultColumns();
+    static QString titleForColumn(const QString &identifier);
+    bool hasColumnWithIdentifier(const QString &identifier) const;
+    void addColumnWithIdentifierWidth(const QString &identifier, double width);
+    void removeTableColumnWithIdentifier(const QString &identifier);
+    void toggleColumnWithIdentifier(const QString &identifier);
+    void setColumnWidth(qsizetype index, double width);
+    // The given columns in order, or the default ones when there are none.
+    void initializeColumnSetup(const QList<Column> &columns);
+    // "chan_table_columns" with a "tc" per column ("id", "w", "hd").
+    void addColumnsToXMLObject(CTXMLObject &parent) const;
+    static QList<Column> columnsFromXMLObject(const CTXMLObject &element);
+
+    // Rows and cells.
+    qint64 numberOfRows();
+    QString objectValue(const QString &identifier, qint64 row) const;
+    bool shouldEdit(const QString &identifier, qint64 row) const;
+    EditResult setObjectValue(const QString &value, const QString &identifier, qint64 row);
+    QString channelValueForByAddressRow(qint64 row) const;
+
+    // Undoable setters: undo puts the old value back and reloads.
+    void setChannelPartGroup(const std::shared_ptr<QZChannelPart> &part, const QString &group);
+    void setChannelPartNote(const std::shared_ptr<QZChannelPart> &part, const QString &note);
+    void setSubchannelUse(const std::shared_ptr<QZSubchannel> &subchannel, const QString &use);
+    void setSubchannelHome(const std::shared_ptr<QZSubchannel> &subchannel, double home);
+    void setSubchannelPark(const std::shared_ptr<QZSubchannel> &subchannel, double park);
+
+    // The channel of a row, highlighted and handed on for its setup sheet
+    // (the handler opens it); false when the row has no part.
+    bool setupSelectedRow(qint64 row);
+    void setSetupChannelHandler(std::function<void(qint64 channel)> handler) { m_setupChannel = std::move(handler); }
+
+    // Return in a cell: the cell one row lower, or none (-1) after the last row.
+    qint64 rowToEditAfterReturnFrom(qint64 row);
+
+private:
+    QString byChannelValue(const QString &identifier, qint64 row) const;
+    QString byAddressValue(const QString &identifier, qint64 row) const;
+    QString useLabelForPart(const QZChannelPart &part) const;
+    static QString useForAddress(const QZChannelPart &part, qint64 address);
+    static QString levelText(double percent);
+    EditResult setByChannelValue(const QString &value, const QString &identifier, qint64 row);
+    EditResult setByAddressValue(const QString &value, const QString &identifier, qint64 row);
+    EditResult patchPartByChannel(const std::shared_ptr<QZChannelPart> &part, qint64 row, const QString &value);
+    EditResult patchChannelAtAddress(const QString &value, qint64 address);
+    // The whole patch as it is now comes back on undo.
+    void registerPatchUndo();
+    void restorePatch(const std::shared_ptr<QZChannelsSetup> &setup);
+    void finishPatchEdit();
+    void reload();
+    qint64 partRowForAddressRow(qint64 row) const;
+
+    QZCueDocument &m_document;
+    std::unique_ptr<QZAddressRowArray> m_byAddressArray;
+    QList<Column> m_columns;
+    std::function<void()> m_reload;
+    std::function<void()> m_columnsChanged;
+    std::function<void(qint64)> m_setupChannel;
+    qint64 m_numberOfRows = 0;
+    bool m_addressOrder = false;
+    bool m_printingTable = false;
+};
+
+} // namespace tessaline

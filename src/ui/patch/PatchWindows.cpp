@@ -1,0 +1,72 @@
+#include "ui/patch/PatchWindows.h"
+
+#include "commandline/QZCommandLineController.h"
+#include "commandline/QZDefinedValueEditor.h"
+#include "document/QZCueDocument.h"
+#include "patch/QZChannelSetupSheetController.h"
+#include "patch/QZChannelsSetup.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/patch/QZChannelSetupSheet.h"
+#include "ui/patch/QZPatchWindow.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tessaline {
+
+QZPatchWindow *openPatchTable(QZShowWindowController &show)
+{
+    QWidget *owner = show.mainWindow();
+    if (!owner)
+        return nullptr;
+    auto *window = owner->findChild<QZPatchWindow *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window)
+        window = new QZPatchWindow(show, owner); // the main window owns it
+    window->show();
+    window->raise();
+    return window;
+}
+
+QZChannelSetupSheet *openChannelSetupSheet(QZShowWindowController &show, qint64 channel)
+{
+    QZCommandLineController *commandLine = show.commandLine();
+    if (!commandLine || !show.mainWindow())
+        return nullptr;
+    auto values = std::make_shared<QZDefinedValueEditor>(commandLine->editor());
+    if (!values->setupChannelNumber(channel))
+        return nullptr;
+    const auto setup = show.document().channelsSetup();
+    if (!setup->highlightForChannelAtNumber(channel))
+        setup->setHighlightForChannelAtNumber(true, channel);
+    auto controller = values->channelSetupSheetController();
+    if (!controller)
+        return nullptr;
+    auto *sheet = new QZChannelSetupSheet(std::move(controller), show.mainWindow()); // owned by the window
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(sheet, &QDialog::accepted, sheet, [values, sheet, &show] {
+        values->setupHighlightedChannelsWithSetupController(sheet->controller());
+        show.updateCueDisplay();
+    });
+    sheet->open();
+    return sheet;
+}
+
+void addPatchMenuItems(QMenuBar &bar, QZShowWindowController &show)
+{
+    QMenu *menu = bar.addMenu(QStringLiteral("&Patch"));
+    QAction *table = menu->addAction(QStringLiteral("Patch Table"));
+    table->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    QObject::connect(table, &QAction::triggered, table, [&show] { openPatchTable(show); });
+    QAction *setupAction = menu->addAction(QStringLiteral("Set Up Highlighted Channels…"));
+    QObject::connect(setupAction, &QAction::triggered, setupAction, [&show] {
+        const qint64 first = show.document().channelsSetup()->numberOfFirstHighlightedChannel();
+        if (first > 0)
+            openChannelSetupSheet(show, first);
+    });
+    QObject::connect(menu, &QMenu::aboutToShow, setupAction, [&show, setupAction] {
+        setupAction->setEnabled(show.document().channelsSetup()->numberOfFirstHighlightedChannel() > 0);
+    });
+}
+
+} // namespace tessaline

@@ -1,0 +1,248 @@
+#include "ui/patch/QZChannelSetupSheet.h"
+
+#include "ui_QZChannelSetupSheet.h"
+
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelSetupSheetController.h"
+#include "patch/QZDMXTable.h"
+#include "patch/QZSubchannel.h"
+#include "ui/patch/QZFunctionTableModel.h"
+
+#include <QItemSelectionModel>
+
+namespace tessaline {
+
+namespace {
+
+// Identifiers and titles of the sheet's tables.
+const QStringList kPartColumns = {QStringLiteral("part"),  QStringLiteral("baseAddress"), QStringLiteral("typeName"),
+                                  QStringLiteral("group"), QStringLiteral("note"),        QStringLiteral("mode"),
+                                  QStringLiteral("kind"),  QStringLiteral("mixType")};
+const QStringList kPartTitles = {QStringLiteral("Part"),  QStringLiteral("Address"), QStringLiteral("Type"),
+                                 QStringLiteral("Group"), QStringLiteral("Note"),    QStringLiteral("Mode"),
+                                 QStringLiteral("Kind"),  QStringLiteral("Mix")};
+const QStringList kSubchannelColumns = {QStringLiteral("schan"), QStringLiteral("sname"), QStringLiteral("use"),
+                                        QStringLiteral("soffset"), QStringLiteral("resolution")};
+const QStringList kSubchannelTitles = {QStringLiteral("Subindex"), QStringLiteral("Name"), QStringLiteral("Use"),
+                                       QStringLiteral("Offset"), QStringLiteral("Resolution")};
+const QStringList kValueColumns = {QStringLiteral("level"), QStringLiteral("value"), QStringLiteral("label")};
+const QStringList kValueTitles = {QStringLiteral("Level"), QStringLiteral("Value"), QStringLiteral("Label")};
+
+int selectedRow(const QAbstractItemView *view)
+{
+    const auto rows = view->selectionModel() ? view->selectionModel()->selectedRows() : QModelIndexList();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void setupTable(QAbstractItemView *view, QAbstractItemModel *model)
+{
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+} // namespace
+
+QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetController> controller, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::QZChannelSetupSheet>()), m_controller(std::move(controller))
+{
+    m_ui->setupUi(this);
+    setWindowModality(Qt::WindowModal);
+    QZChannelSetupSheetController &model = *m_controller;
+
+    QStringList partColumns = kPartColumns;
+    QStringList partTitles = kPartTitles;
+    if (model.settingUpMultipleChannels()) {
+        // The address step to the next highlighted channel, third.
+        partColumns.insert(2, QStringLiteral("+A"));
+        partTitles.insert(2, QStringLiteral("∆+"));
+    }
+    m_parts = new QZFunctionTableModel(
+        partColumns, partTitles,
+        {[&model] { return int(model.numberOfParts()); },
+         [&model](const QString &column, int row) { return model.partsObjectValue(column, row).toString(); },
+         [&model](const QString &column, int) { return model.partsShouldEdit(column); },
+         [&model](const QString &value, const QString &column, int row) {
+             model.setPartsObjectValue(value, column, row);
+             return true;
+         }},
+        this);
+    setupTable(m_ui->partsTable, m_parts);
+
+    m_subchannels = new QZFunctionTableModel(
+        kSubchannelColumns, kSubchannelTitles,
+        {[&model] { return int(model.numberOfSubchannels()); },
+         [&model](const QString &column, int row) { return model.subchannelObjectValue(column, row).toString(); },
+         [](const QString &column, int) {
+             return column == QLatin1String("use") || column == QLatin1String("resolution");
+         },
+         [&model](const QString &value, const QString &column, int row) {
+             model.setSubchannelObjectValue(value, column, row);
+             return true;
+         }},
+        this);
+    setupTable(m_ui->subchannelTable, m_subchannels);
+
+    m_values = new QZFunctionTableModel(
+        kValueColumns, kValueTitles,
+        {[&model] {
+             const auto sc = model.selectedSubchannel();
+             return sc && sc->values() ? int(sc->values()->numberOfRows()) : 0;
+         },
+         [this, &model](const QString &column, int row) {
+             const auto sc = model.selectedSubchannel();
+             return sc && sc->values() ? sc->values()
+                                             ->objectValueForColumnRowLevelMode(column, row,
+                                                                                int(model.levelDisplayMode()), this)
+                                             .toString()
+                                       : QString();
+         },
+         [](const QString &, int) { return true; },
+         [this, &model](const QString &value, const QString &column, int row) {
+             const auto sc = model.selectedSubchannel();
+             if (!sc || !sc->values())
+                 return false;
+             sc->values()->setObjectValueForColumnRowLevelMode(value, column, row, int(model.levelDisplayMode()),
+                                                               nullptr, this);
+             return true;
+         }},
+        this);
+    setupTable(m_ui->definedValueTable, m_values);
+
+    connect(m_ui->partsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { partSelectionChanged(); });
+    connect(m_ui->subchannelTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { subchannelSelectionChanged(); });
+    connect(m_ui->partsTable, &QAbstractItemView::doubleClicked, this, [this] { editChannelPart(); });
+    connect(m_ui->editPartButton, &QPushButton::clicked, this, [this] { editChannelPart(); });
+    connect(m_ui->deletePartButton, &QPushButton::clicked, this, [this] {
+        m_controller->deleteChannelPart();
+        reloadAll();
+    });
+    connect(m_ui->doneButton, &QPushButton::clicked, this, [this] { doneClicked(); });
+    connect(m_ui->copyToAltPatchButton, &QCheckBox::toggled, this,
+            [this](bool on) { m_controller->setShouldCopyToAlternatePatch(on); });
+    connect(m_ui->offsetDisplayButton, &QCheckBox::toggled, this, [this](bool on) {
+        m_controller->setDisplayOffsetPlusOne(on);
+        m_subchannels->reload();
+    });
+    connect(m_ui->virtualIntensityButton, &QCheckBox::toggled, this, [this](bool on) {
+        if (const auto part = m_controller->selectedPart()) {
+            part->setIntensityIsVirtual(on);
+            part->checkVirtualIntensity();
+            m_ui->virtualIntensityButton->setChecked(part->intensityIsVirtual());
+        }
+    });
+    connect(m_ui->mixTypeComboBox, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        if (const auto part = m_controller->selectedPart(); part && m_ui->panelTabs->currentIndex() == 1)
+            part->setMixType(text);
+    });
+    connect(m_ui->removeSubindexButton, &QPushButton::clicked, this, [this] {
+        m_controller->removeSubindex();
+        m_controller->setTypeNameEditable(true);
+        m_ui->typeNameField->setEnabled(true);
+        m_subchannels->reload();
+    });
+    connect(m_ui->addDefinedValueButton, &QPushButton::clicked, this, [this] {
+        const auto sc = m_controller->selectedSubchannel();
+        if (!sc)
+            return;
+        if (!sc->values())
+            sc->setValues(QZDMXTable::DMXTableWithOwner(nullptr));
+        sc->values()->addNewDMXTableEntryWithUndo(nullptr);
+        m_values->reload();
+    });
+    connect(m_ui->removeDefinedValueButton, &QPushButton::clicked, this, [this] {
+        const auto sc = m_controller->selectedSubchannel();
+        const int row = selectedRow(m_ui->definedValueTable);
+        if (!sc || !sc->values() || row < 0)
+            return;
+        sc->values()->deleteDMXTableEntryWithUndo(sc->values()->dmxTableEntryAtIndex(row), nullptr);
+        if (sc->values()->numberOfEntries() == 0)
+            sc->setValues(nullptr);
+        m_values->reload();
+    });
+    connect(m_ui->levelDisplayPopup, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_controller->setLevelDisplayMode(index);
+        m_values->reload();
+    });
+    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, [this] {
+        if (m_ui->panelTabs->currentIndex() == 1)
+            doneClicked();
+        m_controller->okClicked();
+        accept();
+    });
+    connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    m_ui->levelDisplayPopup->setCurrentIndex(int(model.levelDisplayMode()));
+    m_ui->panelTabs->setTabEnabled(1, false);
+    partSelectionChanged();
+}
+
+QZChannelSetupSheet::~QZChannelSetupSheet()
+{
+    m_parts->detach();
+    m_subchannels->detach();
+    m_values->detach();
+}
+
+void QZChannelSetupSheet::partSelectionChanged()
+{
+    m_controller->setSelectedPartRow(selectedRow(m_ui->partsTable));
+    const bool selected = m_controller->selectedPart() != nullptr;
+    m_ui->deletePartButton->setEnabled(selected);
+    m_ui->editPartButton->setEnabled(selected);
+}
+
+void QZChannelSetupSheet::subchannelSelectionChanged()
+{
+    m_controller->setSelectedSubchannelRow(selectedRow(m_ui->subchannelTable));
+    m_values->reload();
+}
+
+void QZChannelSetupSheet::editChannelPart()
+{
+    partSelectionChanged();
+    if (!m_controller->editChannelPart())
+        return;
+    const auto part = m_controller->selectedPart();
+    m_ui->typeNameField->setText(part->typeName());
+    m_ui->typeNameField->setEnabled(m_controller->typeNameEditable());
+    m_ui->mixTypeComboBox->setEditText(part->mixType());
+    m_ui->virtualIntensityButton->setChecked(part->intensityIsVirtual());
+    m_controller->setSelectedSubchannelRow(-1);
+    m_subchannels->reload();
+    m_values->reload();
+    m_ui->panelTabs->setTabEnabled(1, true);
+    m_ui->panelTabs->setCurrentIndex(1);
+}
+
+void QZChannelSetupSheet::doneClicked()
+{
+    m_controller->doneEditingPartWithTypeName(m_ui->typeNameField->text());
+    m_ui->panelTabs->setCurrentIndex(0);
+    m_ui->panelTabs->setTabEnabled(1, false);
+    reloadAll();
+}
+
+void QZChannelSetupSheet::reloadAll()
+{
+    m_parts->reload();
+    m_subchannels->reload();
+    m_values->reload();
+    partSelectionChanged();
+}
+
+void QZChannelSetupSheet::reloadDMXTableSelectingRow(qint64 row)
+{
+    m_values->reload();
+    if (row >= 0)
+        m_ui->definedValueTable->selectRow(int(row));
+}
+
+QString QZChannelSetupSheet::selectedKey() const
+{
+    return m_controller->selectedKey();
+}
+
+} // namespace tessaline

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "patch/QZDMXTableView.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class QZChannelSetupSheet;
+}
+
+namespace tessaline {
+
+class QZChannelSetupSheetController;
+class QZFunctionTableModel;
+
+// The channel setup sheet: the parts of one channel (or of the highlighted
+// channels), then one part's parameters and the defined values of one
+// parameter, over the sheet's model. It edits a copy of the channel's
+// template; OK hands the model to whoever opened the sheet.
+// Owns the model. Main thread.
+class QZChannelSetupSheet : public QDialog, public QZDMXTableView
+{
+    Q_OBJECT
+public:
+    QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetController> controller, QWidget *parent = nullptr);
+    ~QZChannelSetupSheet() override;
+
+    QZChannelSetupSheetController &controller() const { return *m_controller; }
+    Ui::QZChannelSetupSheet &ui() const { return *m_ui; }
+
+    // Opens the selected part on the second tab; back with Done.
+    void editChannelPart();
+    void doneClicked();
+
+    void reloadDMXTableSelectingRow(qint64 row) override;
+    QString selectedKey() const override;
+    QObject *modalWindow() const override { return const_cast<QZChannelSetupSheet *>(this); }
+
+private:
+    void partSelectionChanged();
+    void subchannelSelectionChanged();
+    void reloadAll();
+
+    std::unique_ptr<Ui::QZChannelSetupSheet> m_ui;
+    std::unique_ptr<QZChannelSetupSheetController> m_controller;
+    QZFunctionTableModel *m_parts = nullptr;
+    QZFunctionTableModel *m_subchannels = nullptr;
+    QZFunctionTableModel *m_values = nullptr;
+};
+
+} // namespace tessaline

@@ -1,0 +1,48 @@
+#include "ui/patch/QZPatchTableView.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+namespace tessaline {
+
+QZPatchTableView::QZPatchTableView(QWidget *parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    verticalHeader()->hide();
+}
+
+void QZPatchTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Return (the delegate's submit) moves down one row in the same column
+    // instead of leaving the table where it was.
+    const QModelIndex current = currentIndex();
+    QTableView::closeEditor(editor, hint == QAbstractItemDelegate::SubmitModelCache ? QAbstractItemDelegate::NoHint
+                                                                                      : hint);
+    if (hint != QAbstractItemDelegate::SubmitModelCache || !current.isValid() || !model())
+        return;
+    const QModelIndex below = model()->index(current.row() + 1, current.column());
+    if (!below.isValid())
+        return;
+    setCurrentIndex(below);
+    if (below.flags() & Qt::ItemIsEditable)
+        edit(below);
+}
+
+void QZPatchTableView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid()) {
+            selectRow(at.row());
+            if (m_setupRow)
+                m_setupRow(at.row());
+        }
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+} // namespace tessaline

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QTableView>
+
+#include <functional>
+
+namespace tessaline {
+
+// The patch table's view: Return in a cell commits it and opens the same
+// column one row lower (after the last row editing ends); a right click on a
+// row asks for that channel's setup.
+// Main thread.
+class QZPatchTableView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit QZPatchTableView(QWidget *parent = nullptr);
+
+    void setSetupRowHandler(std::function<void(int row)> handler) { m_setupRow = std::move(handler); }
+
+protected:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void(int)> m_setupRow;
+};
+
+} // namespace tessaline

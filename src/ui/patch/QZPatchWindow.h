@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+
+namespace tessaline {
+
+class QZFunctionTableModel;
+class QZPatchTableController;
+class QZPatchTableView;
+class QZShowWindowController;
+
+// The patch table window of one show: the table by channel or by address,
+// the columns to show, and a line that says why an edit was refused (the
+// cell then shows its old value again).
+// Owns its controller; a child window of the show's main window, so it
+// closes with the show. Main thread.
+class QZPatchWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    QZPatchWindow(QZShowWindowController &show, QWidget *parent);
+    ~QZPatchWindow() override;
+
+    QZPatchTableController &controller() const { return *m_controller; }
+    QZPatchTableView *tableView() const { return m_table; }
+    QZFunctionTableModel *model() const { return m_model; }
+    // The last refusal or patch fault, empty when the last edit went through.
+    QString message() const;
+    // The table's column of an identifier, -1 when not shown.
+    int columnOfIdentifier(const QString &identifier) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void columnsChanged();
+
+    QZShowWindowController &m_show;
+    std::unique_ptr<QZPatchTableController> m_controller;
+    QZFunctionTableModel *m_model = nullptr;
+    QZPatchTableView *m_table = nullptr;
+    QCheckBox *m_byAddress = nullptr;
+    QLabel *m_message = nullptr;
+};
+
+} // namespace tessaline

@@ -1,0 +1,229 @@
+#include "app/patch/QZPatchTableController.h"
+#include "common/LoopbackArtNet.h"
+#include "document/QZCueDocument.h"
+#include "dmx/QZDMXPagesConfig.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+#include "platform/UdpSocket.h"
+#include "playback/QZDMXOutputInterface.h"
+#include "playback/QZFadeBufferManager.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+#include "ui/patch/PatchWindows.h"
+#include "ui/patch/QZFunctionTableModel.h"
+#include "ui/patch/QZPatchTableView.h"
+#include "ui/patch/QZPatchWindow.h"
+
+#include "common/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QHeaderView>
+#include <QTest>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+
+namespace tessaline::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class QZPatchWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTUserDefaults::standardUserDefaults().removePersistentDomain();
+        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+        ASSERT_EQ(receiver.open(), 0);
+        ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+        artnet = loopbackArtNetInterface(receiver.localPort());
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        manager.setInterfacesForDMXOutput({std::make_shared<QZDMXEthernetOutput>(artnet)});
+        ASSERT_TRUE(shows.openUntitledDocument());
+        show = shows.showAt(0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(show->mainWindow()));
+        window = openPatchTable(*show);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        table = window->tableView();
+    }
+    void TearDown() override
+    {
+        shows.closeAllDocuments();
+        manager.stopALL();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+        artnet->close();
+        QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+    }
+
+    QZChannelsSetup &patch() const { return *show->document().channelsSetup(); }
+    qint64 addressOfChannel(qint64 channel) const
+    {
+        return patch().subchannelForNumberSubindex(channel, 0)->address();
+    }
+    QModelIndex cell(int row, const char *identifier) const
+    {
+        return table->model()->index(row, window->columnOfIdentifier(QLatin1String(identifier)));
+    }
+    // Types a value into a cell as a person would: F2 opens the editor, the
+    // text replaces what it held, Return commits.
+    void typeIntoCell(const QModelIndex &index, const QString &text)
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        table->setFocus();
+        table->setCurrentIndex(index);
+        QTest::keyClick(table, Qt::Key_F2);
+        QLineEdit *editor = openEditor();
+        ASSERT_TRUE(editor) << "an editor opened";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits on its next event.
+        drainEvents();
+    }
+    QLineEdit *openEditor() const
+    {
+        for (QLineEdit *editor : table->viewport()->findChildren<QLineEdit *>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    }
+    QString shown(const QModelIndex &index) const { return table->model()->data(index, Qt::DisplayRole).toString(); }
+
+    // The next ArtDmx packet of the page, once one carries the value at the slot.
+    bool nextPacketCarries(int page, int slot, quint8 value)
+    {
+        const int subUni = QZDMXPagesConfig::sharedDMXPagesConfig()->artNetOutLowBytePortAddressForPage(page);
+        std::array<char, 1024> packet{};
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            const qint64 n = receiver.receive(packet.data(), packet.size(), 100ms, nullptr);
+            if (n < 18 + slot || std::memcmp(packet.data(), "Art-Net", 8) != 0 || quint8(packet[9]) != 0x50 ||
+                quint8(packet[14]) != subUni)
+                continue;
+            if (quint8(packet[18 + slot - 1]) == value)
+                return true;
+        }
+        return false;
+    }
+
+    UdpSocket receiver;
+    std::shared_ptr<QZDMXEthernetInterface> artnet;
+    QZFadeBufferManager manager;
+    QZShowWindows shows;
+    QZShowWindowController *show = nullptr;
+    QZPatchWindow *window = nullptr;
+    QZPatchTableView *table = nullptr;
+};
+
+TEST_F(QZPatchWindowTest, OpensFromThePatchMenuOnce)
+{
+    QAction *item = nullptr;
+    for (QAction *menu : show->mainWindow()->menuBar()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("&Patch"))
+            item = menu->menu()->actions().value(0);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), QStringLiteral("Patch Table"));
+    item->trigger();
+    EXPECT_EQ(show->mainWindow()->findChildren<QZPatchWindow *>().size(), 1);
+    // A new show's 100 channels, one dimmer each, patched one to one.
+    EXPECT_EQ(table->model()->rowCount(), 100);
+    EXPECT_EQ(shown(cell(4, "chan")), QStringLiteral("5"));
+    EXPECT_EQ(shown(cell(4, "patch")), patch().subchannelForNumberSubindex(5, 0)->patchTableString());
+}
+
+// Typed into the table: the patch changes, the next packet of universe 2
+// carries the channel's level at its new address, Return moved on to the
+// next row, and one undo puts the channel back.
+TEST_F(QZPatchWindowTest, ChannelPatchedInTheTableLeavesOnItsNewAddress)
+{
+    ASSERT_TRUE(waitFor([&] { return manager.isWaiting(); }));
+    QLineEdit *command = show->mainWindow()->commandField();
+    command->setFocus();
+    QTest::keyClicks(command, QStringLiteral("5@50"));
+    QTest::keyClick(command, Qt::Key_Return);
+    ASSERT_TRUE(nextPacketCarries(0, 5, 128));
+
+    typeIntoCell(cell(4, "patch"), QStringLiteral("600"));
+    EXPECT_EQ(window->message(), QString());
+    EXPECT_EQ(addressOfChannel(5), 600);
+    EXPECT_EQ(shown(cell(4, "patch")), patch().subchannelForNumberSubindex(5, 0)->patchTableString());
+    EXPECT_TRUE(nextPacketCarries(1, 88, 128)) << "address 600 is slot 88 of universe 2";
+
+    // Return opened the same column one row lower.
+    QLineEdit *editor = openEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(table->currentIndex(), cell(5, "patch"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+
+    show->document().undoManager().undo();
+    EXPECT_EQ(addressOfChannel(5), 5);
+    EXPECT_TRUE(nextPacketCarries(0, 5, 128)) << "back on address 5";
+}
+
+// Values outside their range are refused with a message; the cell shows its
+// old value and the patch is unchanged.
+TEST_F(QZPatchWindowTest, OutOfRangeValuesAreRefused)
+{
+    const QString before = shown(cell(5, "patch"));
+    typeIntoCell(cell(5, "patch"), QStringLiteral("7000"));
+    EXPECT_TRUE(window->message().contains(QStringLiteral("7000"))) << window->message().toStdString();
+    EXPECT_EQ(addressOfChannel(6), 6);
+    EXPECT_EQ(shown(cell(5, "patch")), before);
+    EXPECT_FALSE(show->document().undoManager().canUndo()) << "a refusal leaves no undo step";
+    if (QLineEdit *editor = openEditor())
+            QTest::keyClick(editor, Qt::Key_Escape);
+
+    struct Case {
+        const char *column;
+        const char *typed;
+    } cases[] = {{"level", "140"}, {"park", "-3"}};
+    for (const Case &c : cases) {
+        typeIntoCell(cell(2, c.column), QLatin1String(c.typed));
+        EXPECT_FALSE(window->message().isEmpty()) << c.column;
+        EXPECT_EQ(shown(cell(2, c.column)), c.column == QLatin1String("park") ? QString() : QStringLiteral("0"));
+        if (QLineEdit *editor = openEditor())
+            QTest::keyClick(editor, Qt::Key_Escape);
+    }
+
+    // By address: a channel that does not exist.
+    window->controller().setAddressOrder(true);
+    ASSERT_TRUE(waitFor([&] { return table->model()->rowCount() == 6144; }));
+    typeIntoCell(cell(699, "chan"), QStringLiteral("9999"));
+    EXPECT_TRUE(window->message().contains(QStringLiteral("9999")));
+    EXPECT_EQ(shown(cell(699, "chan")), QString());
+    EXPECT_EQ(shown(cell(699, "patch")), QStringLiteral("2.188"));
+}
+
+// By address: typing a channel into an address row patches it there; an
+// unpatched address shows only its address.
+TEST_F(QZPatchWindowTest, ByAddressRowsPatchTheChannelTypedIntoThem)
+{
+    // The "patch" header switches the order.
+    QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(table->columnViewportPosition(window->columnOfIdentifier(QStringLiteral("patch"))) + 5, 5));
+    ASSERT_TRUE(waitFor([&] { return table->model()->rowCount() == 6144; }));
+    EXPECT_TRUE(window->controller().addressOrder());
+    EXPECT_EQ(shown(cell(4, "chan")), QStringLiteral("5"));
+    EXPECT_EQ(shown(cell(199, "chan")), QString());
+
+    typeIntoCell(cell(199, "chan"), QStringLiteral("7"));
+    EXPECT_EQ(addressOfChannel(7), 200);
+    EXPECT_EQ(shown(cell(199, "chan")), QStringLiteral("7"));
+    EXPECT_EQ(shown(cell(6, "chan")), QString()) << "taken from its old address";
+}
+
+} // namespace
+} // namespace tessaline::test
