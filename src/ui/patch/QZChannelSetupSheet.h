@@ -28,7 +28,6 @@ public:
     ~QZChannelSetupSheet() override;
 
     QZChannelSetupSheetController &controller() const { return *m_controller; }
-    Ui::QZChannelSetupSheet &ui() const { return *m_ui; }
 
     // Opens the selected part on the second tab; back with Done.
     void editChannelPart();

@@ -1,0 +1,148 @@
+#include "document/QZCueDocument.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelSetupSheetController.h"
+#include "patch/QZChannelTemplate.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZFadeBufferManager.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+#include "ui/patch/PatchWindows.h"
+#include "ui/patch/QZChannelSetupSheet.h"
+#include "ui/patch/QZPatchTableView.h"
+#include "ui/patch/QZPatchWindow.h"
+
+#include "common/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+namespace tessaline::test {
+namespace {
+
+class QZChannelSetupSheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTUserDefaults::standardUserDefaults().removePersistentDomain();
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        ASSERT_TRUE(shows.openUntitledDocument());
+        show = shows.showAt(0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(show->mainWindow()));
+    }
+    void TearDown() override
+    {
+        shows.closeAllDocuments();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    }
+    QZChannelsSetup &patch() const { return *show->document().channelsSetup(); }
+    // Types into a cell of one of the sheet's tables and commits with Return.
+    static void typeIntoCell(QAbstractItemView *view, const QModelIndex &index, const QString &text)
+    {
+        view->setFocus();
+        view->setCurrentIndex(index);
+        view->edit(index);
+        QLineEdit *editor = view->viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        drainEvents();
+    }
+    // The sheet's parts, found by name as its form names them.
+    struct Parts {
+        explicit Parts(QZChannelSetupSheet *sheet)
+            : partsTable(sheet->findChild<QTableView *>(QStringLiteral("partsTable"))),
+              subchannelTable(sheet->findChild<QTableView *>(QStringLiteral("subchannelTable"))),
+              panelTabs(sheet->findChild<QTabWidget *>(QStringLiteral("panelTabs"))),
+              editPartButton(sheet->findChild<QPushButton *>(QStringLiteral("editPartButton"))),
+              doneButton(sheet->findChild<QPushButton *>(QStringLiteral("doneButton"))),
+              buttonBox(sheet->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")))
+        {
+        }
+        QTableView *partsTable;
+        QTableView *subchannelTable;
+        QTabWidget *panelTabs;
+        QPushButton *editPartButton;
+        QPushButton *doneButton;
+        QDialogButtonBox *buttonBox;
+    };
+    static int column(QAbstractItemView *view, const char *title)
+    {
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (view->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == QLatin1String(title))
+                return c;
+        return -1;
+    }
+
+    QZFadeBufferManager manager{false};
+    QZShowWindows shows;
+    QZShowWindowController *show = nullptr;
+};
+
+// A right click on a patch table row opens its channel's sheet; edits in the
+// sheet reach the patch only with OK, as one undo step.
+TEST_F(QZChannelSetupSheetTest, RightClickInThePatchTableSetsUpThatChannel)
+{
+    QZPatchWindow *window = openPatchTable(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QZPatchTableView *table = window->tableView();
+    const QRect row3 = table->visualRect(table->model()->index(2, 0));
+    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, row3.center());
+    auto *sheet = show->mainWindow()->findChild<QZChannelSetupSheet *>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_TRUE(patch().highlightForChannelAtNumber(3));
+
+    Parts ui(sheet);
+    ASSERT_EQ(ui.partsTable->model()->rowCount(), 1);
+    typeIntoCell(ui.partsTable, ui.partsTable->model()->index(0, column(ui.partsTable, "Group")), QStringLiteral("Front"));
+    EXPECT_EQ(patch().channelTemplateForNumber(3)->parts().first()->group(), QString()) << "a copy is edited";
+
+    // The part's parameters on the second tab; Done returns.
+    ui.partsTable->selectRow(0);
+    QTest::mouseClick(ui.editPartButton, Qt::LeftButton);
+    EXPECT_EQ(ui.panelTabs->currentIndex(), 1);
+    ASSERT_TRUE(waitFor([&] { return ui.subchannelTable->model()->rowCount() == 1; }));
+    EXPECT_EQ(ui.subchannelTable->model()->index(0, 0).data().toString(), QStringLiteral("0"));
+    QTest::mouseClick(ui.doneButton, Qt::LeftButton);
+    EXPECT_EQ(ui.panelTabs->currentIndex(), 0);
+
+    QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return show->mainWindow()->findChild<QZChannelSetupSheet *>() == nullptr; }));
+    EXPECT_EQ(patch().channelTemplateForNumber(3)->parts().first()->group(), QStringLiteral("Front"));
+    EXPECT_EQ(patch().channelTemplateForNumber(3)->parts().first()->typeName(), QStringLiteral("dimmer"));
+    EXPECT_EQ(table->model()->index(2, window->columnOfIdentifier(QStringLiteral("group"))).data().toString(),
+              QStringLiteral("Front"));
+
+    show->document().undoManager().undo();
+    EXPECT_EQ(show->document().channelsSetup()->channelTemplateForNumber(3)->parts().first()->group(), QString());
+}
+
+TEST_F(QZChannelSetupSheetTest, CancelLeavesThePatchAlone)
+{
+    QZChannelSetupSheet *sheet = openChannelSetupSheet(*show, 4);
+    ASSERT_TRUE(sheet);
+    Parts ui(sheet);
+    typeIntoCell(ui.partsTable, ui.partsTable->model()->index(0, column(ui.partsTable, "Note")), QStringLiteral("R02"));
+    QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return show->mainWindow()->findChild<QZChannelSetupSheet *>() == nullptr; }));
+    EXPECT_EQ(patch().channelTemplateForNumber(4)->parts().first()->note(), QString());
+    EXPECT_FALSE(show->document().undoManager().canUndo());
+
+    show->document().setPatchIsLocked(true);
+    EXPECT_EQ(openChannelSetupSheet(*show, 4), nullptr) << "a locked patch opens no sheet";
+}
+
+} // namespace
+} // namespace tessaline::test
