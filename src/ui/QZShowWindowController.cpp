@@ -16,6 +16,7 @@
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowMenus.h"
 #include "ui/QZWarningAlertDialogSheet.h"
+#include "ui/display/DisplayOptionsWindows.h"
 #include "ui/patch/PatchWindows.h"
 
 #include <QLineEdit>
@@ -50,6 +51,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     m_modes->setUpdateDisplayHandler([this] { updateDisplay(); });
     QZShowWindowMenus::addShowMenus(*m_mainWindow->menuBar(), *this);
     addPatchMenuItems(*m_mainWindow->menuBar(), *this);
+    addDisplayOptionsMenuItem(*m_mainWindow->menuBar(), *this);
     QToolBar *toolbar = m_mainWindow->addToolBar(QStringLiteral("Toolbar"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
