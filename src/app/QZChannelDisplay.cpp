@@ -377,7 +377,42 @@ void QZChannelDisplay::draw(QPainter &painter, const QRectF &clip,
             continue;
         drawBox(painter, m_channelBoxes[i], use[i]);
     }
+    drawAnnotations(painter);
     painter.restore();
+}
+
+QZLabelTextAttributes QZChannelDisplay::annotationAttributes() const
+{
+    const auto config = m_doc.currentDisplayConfig();
+    return QZLabelTextAttributes(QZLabelTextAttributes::labelFontOfSize(),
+                                 config ? config->colorForLabelDisplay() : std::nullopt);
+}
+
+void QZChannelDisplay::drawAnnotations(QPainter &painter) const
+{
+    const auto config = m_doc.currentDisplayConfig();
+    if (!config || !config->annotations() || config->annotations()->isEmpty())
+        return;
+    // Annotations sit in the layout's units with y growing upwards; the
+    // painter is already scaled by the zoom.
+    const QTransform toDevice(1, 0, 0, -1, 0, boundsHeight());
+    const QZLabelTextAttributes attributes = annotationAttributes();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(Qt::darkGray), 1.0));
+    for (const auto &annotation : *config->annotations())
+        annotation->drawWithAttributes(painter, toDevice, attributes, config->colorForGraphicDisplay());
+    painter.restore();
+}
+
+std::optional<QString> QZChannelDisplay::annotationTextAtPixel(const QPointF &pixel, bool &isCommand) const
+{
+    const auto config = m_doc.currentDisplayConfig();
+    if (!config)
+        return std::nullopt;
+    const double z = m_options.zoom;
+    return config->annotationTextAtPoint(QPointF(pixel.x() / z, boundsHeight() - pixel.y() / z),
+                                         annotationAttributes(), isCommand);
 }
 
 QImage QZChannelDisplay::renderImage() const

@@ -3,12 +3,14 @@
 #include "app/QZChannelDisplayOptions.h"
 #include "document/QZChannelBox.h"
 #include "document/QZChannelBoxContext.h"
+#include "document/QZLabelTextAttributes.h"
 
 #include <QFont>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
 
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -76,6 +78,11 @@ public:
     // them out when they are empty.
     void draw(QPainter &painter, const QRectF &clip = QRectF(),
               const std::vector<QZChannelBoxAppearance> &looks = {}) const;
+    // The label under a point (widget pixels) of the current configuration's
+    // annotations: its command (isCommand set) or its text; the first label
+    // in list order wins.
+    std::optional<QString> annotationTextAtPixel(const QPointF &pixel, bool &isCommand) const;
+
     // The display as a picture of its frame size, and as JPEG for the web pages.
     QImage renderImage() const;
     QByteArray webDisplayData() const;
@@ -88,6 +95,9 @@ public:
 private:
     double boundsHeight() const { return m_frameSize.height() / m_options.zoom; }
     void layoutAutomatically(double width, double height, double z);
+    // The labels and lines of the current configuration, over the boxes.
+    void drawAnnotations(QPainter &painter) const;
+    QZLabelTextAttributes annotationAttributes() const;
     void drawBox(QPainter &painter, const QZChannelBox &box, const QZChannelBoxAppearance &look) const;
     void drawText(QPainter &painter, const QString &text, double x, double y, int attributes, bool underline = false) const;
 

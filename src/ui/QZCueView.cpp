@@ -158,10 +158,11 @@ const QZChannelBox *QZCueView::selectChannelAtPointToggleSetup(const QPointF &po
     if (!box || !m_commandLine)
         return nullptr;
     if (setup) {
-        // The channel's setup sheet is not part of this window yet: the
-        // channel becomes the only one selected.
+        // The channel becomes the only one selected, then its sheet opens.
         m_commandLine->clearCommandLine();
         m_commandLine->addChannelToCommandLineToggle(box->channel(), false);
+        if (m_setupChannel)
+            m_setupChannel(box->channel());
     } else {
         m_commandLine->addChannelToCommandLineToggle(box->channel(), toggle);
     }
@@ -239,9 +240,23 @@ void QZCueView::mouseDown(QMouseEvent *event, int clickCount)
         refreshDisplay();
         return;
     }
-    // Between boxes (annotations are not drawn here yet): a fresh start.
-    m_commandLine->clearCommandLine();
+    // Between boxes: a label, else a fresh start.
+    if (!clickAnnotationAtPoint(point))
+        m_commandLine->clearCommandLine();
     refreshDisplay();
+}
+
+bool QZCueView::clickAnnotationAtPoint(const QPointF &point)
+{
+    bool isCommand = false;
+    const std::optional<QString> text = m_display.annotationTextAtPixel(point, isCommand);
+    if (!text)
+        return false;
+    if (!isCommand)
+        m_commandLine->addChannelsContainingGroupStringToCommandLine(*text);
+    else if (!(m_annotationCommand && m_annotationCommand(*text)))
+        m_commandLine->appendStringToCommandLine(*text);
+    return true;
 }
 
 void QZCueView::mousePressEvent(QMouseEvent *event)

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QScrollArea;
@@ -56,6 +57,16 @@ public:
     const QZChannelBox *selectChannelAtPointToggleSetup(const QPointF &point, bool toggle, bool setup);
     void selectChannelGroupAtPoint(const QPointF &point);
 
+    // A label clicked that carries a command: the handler runs the commands
+    // that go to the show's actions ("osc:", "EFX", "SEQ") and answers
+    // whether it did; every other command is typed into the command line.
+    void setAnnotationCommandHandler(std::function<bool(const QString &)> handler)
+    {
+        m_annotationCommand = std::move(handler);
+    }
+    // A double click that asks for a channel's setup sheet.
+    void setSetupChannelHandler(std::function<void(qint64 channel)> handler) { m_setupChannel = std::move(handler); }
+
     // The zoom a pinch of this magnification leads to (kept within 0.9 to 1.5).
     static double zoomForMagnification(double zoom, double magnification);
 
@@ -75,7 +86,12 @@ private:
     void mouseDown(QMouseEvent *event, int clickCount);
     void setLevelOfCurrentModeChannel(qint64 channel, double level);
 
+    // A click that hit no box: a label's command or text, else false.
+    bool clickAnnotationAtPoint(const QPointF &point);
+
     QZChannelDisplay m_display;
+    std::function<bool(const QString &)> m_annotationCommand;
+    std::function<void(qint64)> m_setupChannel;
     QZCommandLineController *m_commandLine;
     QPointer<QScrollArea> m_scrollArea;
     std::vector<QZChannelBoxAppearance> m_shown;

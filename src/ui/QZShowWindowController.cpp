@@ -51,7 +51,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     m_modes->setUpdateDisplayHandler([this] { updateDisplay(); });
     QZShowWindowMenus::addShowMenus(*m_mainWindow->menuBar(), *this);
     addPatchMenuItems(*m_mainWindow->menuBar(), *this);
-    addDisplayOptionsMenuItem(*m_mainWindow->menuBar(), *this);
+    installDisplayWindows(*m_mainWindow->menuBar(), *this);
     QToolBar *toolbar = m_mainWindow->addToolBar(QStringLiteral("Toolbar"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);

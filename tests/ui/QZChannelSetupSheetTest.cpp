@@ -8,6 +8,7 @@
 #include "platform/CTUserDefaults.h"
 #include "playback/QZFadeBufferManager.h"
 #include "ui/QZConsoleMainWindow.h"
+#include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
 #include "ui/patch/PatchWindows.h"
@@ -127,6 +128,23 @@ TEST_F(QZChannelSetupSheetTest, RightClickInThePatchTableSetsUpThatChannel)
 
     show->document().undoManager().undo();
     EXPECT_EQ(show->document().channelsSetup()->channelTemplateForNumber(3)->parts().first()->group(), QString());
+}
+
+// With the double-click preference at 1, a double click on a box opens the
+// channel's sheet.
+TEST_F(QZChannelSetupSheetTest, DoubleClickOnAChannelBoxOpensItsSheet)
+{
+    CTUserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("1"),
+                                                           QLatin1String(QZCueView::kDoubleClickModeKey));
+    QZCueView *view = show->cueView();
+    show->updateCueDisplay();
+    const QPoint box7 = view->display().widgetRectForBox(view->display().channelBoxes().at(6)).center();
+    QTest::mouseDClick(view, Qt::LeftButton, {}, box7);
+    auto *sheet = show->mainWindow()->findChild<QZChannelSetupSheet *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(patch().highlightForChannelAtNumber(7));
+    EXPECT_FALSE(patch().highlightForChannelAtNumber(6));
+    sheet->reject();
 }
 
 TEST_F(QZChannelSetupSheetTest, CancelLeavesThePatchAlone)

@@ -1,8 +1,12 @@
 #include "ui/display/DisplayOptionsWindows.h"
 
+#include "app/QZShowRemoteControl.h"
+#include "cues/QZCueAction.h"
 #include "ui/QZConsoleMainWindow.h"
+#include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/display/QZDisplayOptionsSheet.h"
+#include "ui/patch/PatchWindows.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -19,8 +23,26 @@ QZDisplayOptionsSheet *openDisplayOptionsSheet(QZShowWindowController &show)
     return sheet;
 }
 
-void addDisplayOptionsMenuItem(QMenuBar &bar, QZShowWindowController &show)
+void installDisplayWindows(QMenuBar &bar, QZShowWindowController &show)
 {
+    if (QZCueView *view = show.cueView()) {
+        view->setSetupChannelHandler([&show](qint64 channel) { openChannelSetupSheet(show, channel); });
+        view->setAnnotationCommandHandler([&show](const QString &command) {
+            QZShowRemoteControl *remote = show.remoteControl();
+            if (!remote)
+                return false;
+            if (command.startsWith(QLatin1String("osc:"))) {
+                remote->remote().cueActions().executeOSCActionParameterString(command.mid(4));
+                return true;
+            }
+            if (command.startsWith(QLatin1String("EFX")) || command.startsWith(QLatin1String("SEQ"))) {
+                remote->remote().cueActions().executeCueAction(QZCueAction(command));
+                return true;
+            }
+            return false;
+        });
+    }
+
     QMenu *display = nullptr;
     for (QAction *action : bar.actions())
         if (action->menu() && action->text().remove(QLatin1Char('&')) == QLatin1String("Display"))
