@@ -6,6 +6,8 @@
 #include "patch/QZChannelSetupSheetController.h"
 #include "patch/QZDMXTable.h"
 #include "patch/QZSubchannel.h"
+#include "patch/QZColorEntryFinder.h"
+#include "ui/patch/CTItemChooser.h"
 #include "ui/patch/QZFunctionTableModel.h"
 
 #include <QItemSelectionModel>
@@ -104,6 +106,10 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
                  return false;
              sc->values()->setObjectValueForColumnRowLevelMode(value, column, row, int(model.levelDisplayMode()),
                                                                nullptr, this);
+             // A colour name with several matches waits for the chooser.
+             if (column == QLatin1String("label"))
+                 if (QZColorEntryFinder *finder = sc->values()->colorEntryFinder())
+                     openColorChooser(*finder, this);
              return true;
          }},
         this);
