@@ -93,6 +93,8 @@ TEST_F(QZDisplayOptionsSheetTest, HexLevelModeShowsInTheChannelDisplay)
     QTest::mouseClick(hex, Qt::LeftButton);
     EXPECT_TRUE(hex->isChecked());
     EXPECT_EQ(show->document().currentDisplayConfig()->levelDisplayMode(), QZDisplayConfig::kHexLevels);
+    if (const QString shot = qEnvironmentVariable("TESSALINE_DISPLAY_OPTIONS_SCREENSHOT"); !shot.isEmpty())
+        sheet->grab().save(shot);
     const QString hexFifty = displayStringForLevel(50, QZDisplayConfig::kHexLevels);
     EXPECT_NE(hexFifty, QStringLiteral("50"));
     ASSERT_TRUE(waitFor([&] { return levelShown(1) == hexFifty; })) << levelShown(1).toStdString();

@@ -142,6 +142,23 @@ TEST_F(QZPatchWindowTest, OpensFromThePatchMenuOnce)
     EXPECT_EQ(table->model()->rowCount(), 100);
     EXPECT_EQ(shown(cell(4, "chan")), QStringLiteral("5"));
     EXPECT_EQ(shown(cell(4, "patch")), patch().subchannelForNumberSubindex(5, 0)->patchTableString());
+
+    if (const QString shot = qEnvironmentVariable("TESSALINE_PATCH_SCREENSHOT"); !shot.isEmpty()) {
+        // The picture: a few groups and colours typed into the table.
+        const std::pair<const char *, const char *> rows[] = {{"group", "Front"}, {"group", "Front"},
+                                                              {"group", "Back"},  {"color", "R02"},
+                                                              {"color", "L201"},  {"patch", "600"}};
+        for (int row = 0; row < int(std::size(rows)); ++row) {
+            typeIntoCell(cell(row, rows[row].first), QLatin1String(rows[row].second));
+            if (QLineEdit *editor = openEditor())
+                QTest::keyClick(editor, Qt::Key_Escape);
+        }
+        table->clearSelection();
+        table->setCurrentIndex(QModelIndex());
+        window->resize(640, 420);
+        drainEvents();
+        window->grab().save(shot);
+    }
 }
 
 // Typed into the table: the patch changes, the next packet of universe 2

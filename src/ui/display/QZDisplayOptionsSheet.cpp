@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 
@@ -78,6 +79,8 @@ QZDisplayOptionsSheet::QZDisplayOptionsSheet(QZCueDocument &document, QWidget *p
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setColumnWidth(0, 60);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, table] {
         const auto rows = table->selectionModel()->selectedRows();
         m_controller->setSelectedRow(rows.isEmpty() ? -1 : rows.first().row());

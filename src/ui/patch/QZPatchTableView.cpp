@@ -12,6 +12,8 @@ QZPatchTableView::QZPatchTableView(QWidget *parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setStretchLastSection(true);
 }
 
 void QZPatchTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
