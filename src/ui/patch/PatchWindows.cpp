@@ -20,12 +20,20 @@ QZPatchWindow *openPatchTable(QZShowWindowController &show)
     QWidget *owner = show.mainWindow();
     if (!owner)
         return nullptr;
-    auto *window = owner->findChild<QZPatchWindow *>(QString(), Qt::FindDirectChildrenOnly);
+    QZPatchWindow *window = nullptr;
+    for (auto *candidate : owner->findChildren<QZPatchWindow *>(QString(), Qt::FindDirectChildrenOnly))
+        if (candidate->isWindow())
+            window = candidate;
     if (!window)
         window = new QZPatchWindow(show, owner); // the main window owns it
     window->show();
     window->raise();
     return window;
+}
+
+QZPatchWindow *makePatchTablePane(QZShowWindowController &show, QWidget *parent)
+{
+    return new QZPatchWindow(show, parent, {}); // owned by the parent
 }
 
 QZChannelSetupSheet *openChannelSetupSheet(QZShowWindowController &show, qint64 channel)

@@ -40,8 +40,8 @@ QStringList identifiersOf(const QList<QZPatchTableController::Column> &columns)
 
 } // namespace
 
-QZPatchWindow::QZPatchWindow(QZShowWindowController &show, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_show(show),
+QZPatchWindow::QZPatchWindow(QZShowWindowController &show, QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_show(show),
       m_controller(std::make_unique<QZPatchTableController>(show.document()))
 {
     setWindowTitle(QStringLiteral("Patch"));

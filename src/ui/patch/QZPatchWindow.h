@@ -23,7 +23,9 @@ class QZPatchWindow : public QWidget
 {
     Q_OBJECT
 public:
-    QZPatchWindow(QZShowWindowController &show, QWidget *parent);
+    // A window of its own (the Patch menu), or with flags 0 a pane that
+    // another window (the inspector's patch tab) lays out.
+    QZPatchWindow(QZShowWindowController &show, QWidget *parent, Qt::WindowFlags flags = Qt::Window);
     ~QZPatchWindow() override;
 
     QZPatchTableController &controller() const { return *m_controller; }
