@@ -5,7 +5,10 @@
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelTemplate.h"
+#include "foundation/CTStringUtilities.h"
 #include "patch/QZSubchannel.h"
+#include "patch/QZSubindexList.h"
+#include "patch/QZSubindexRef.h"
 
 #include <algorithm>
 
@@ -79,6 +82,76 @@ void QZChannelSetupSheetController::deleteChannelPart()
         m_partAddressOffsets.removeAt(m_selectedPartRow);
     m_selectedPartRow = -1;
     m_selectedSubchannelRow = -1;
+}
+
+QList<QZChannelSetupSheetController::SubindexChoice>
+QZChannelSetupSheetController::subindexChoices(const QZSubindexList &show, const QZSubindexList &standard)
+{
+    QList<SubindexChoice> choices;
+    QStringList titles;
+    for (const auto &ref : show.references()) {
+        const QString title = CTStringUtilities::titleForSubindexKey(ref->subindex(), ref->key());
+        choices.append({title, ref->subindex(), ref->key()});
+        titles.append(title);
+    }
+    for (const auto &ref : standard.references())
+        if (!ref->key().isEmpty() && !titles.contains(ref->key()))
+            choices.append({ref->key(), ref->subindex(), ref->key()});
+    return choices;
+}
+
+qsizetype QZChannelSetupSheetController::preselectedSubindexChoice(const QList<SubindexChoice> &choices,
+                                                                  const QZChannelPart *part)
+{
+    if (!part || part->subchannels().isEmpty())
+        return 0;
+    const auto &last = part->subchannels().last();
+    for (qsizetype i = 0; i < choices.size(); ++i)
+        if (choices.at(i).subindex == last->subindex())
+            return i;
+    return 0;
+}
+
+qint64 QZChannelSetupSheetController::addSubindexChoice(const SubindexChoice &choice)
+{
+    const auto part = selectedPart();
+    if (!part)
+        return -1;
+    const qint64 before = part->subchannels().size();
+    const qint64 nextOffset = before == 0 ? 0 : part->maxOffset() + 1;
+    bool created = false;
+    const auto sc = part->subchannelForSubindexCreateKeyCreated(choice.subindex, true, choice.key, &created);
+    if (created)
+        sc->setOffset(nextOffset);
+    part->assignOffsets();
+    m_typeNameEditable = true;
+    return created ? before : part->subchannels().indexOf(sc);
+}
+
+QStringList QZChannelSetupSheetController::resolutionChoices()
+{
+    return {QStringLiteral("1-byte"), QStringLiteral("2-byte"), QStringLiteral("2-byte-skip1"),
+            QStringLiteral("2-byte-rev")};
+}
+
+qsizetype QZChannelSetupSheetController::selectedResolutionChoice() const
+{
+    const auto sc = selectedSubchannel();
+    if (!sc || sc->resolution() != 2)
+        return 0;
+    return sc->fineOffset() == -1 ? 3 : sc->fineOffset() == 2 ? 2 : 1;
+}
+
+void QZChannelSetupSheetController::setSelectedResolutionChoice(qsizetype choice)
+{
+    const auto sc = selectedSubchannel();
+    const auto part = selectedPart();
+    if (!sc || !part || choice < 0 || choice > 3)
+        return;
+    sc->setResolution(choice == 0 ? 1 : 2);
+    if (choice > 0)
+        sc->setFineOffset(choice == 1 ? 1 : choice == 2 ? 2 : -1);
+    part->assignOffsets();
 }
 
 bool QZChannelSetupSheetController::editChannelPart()

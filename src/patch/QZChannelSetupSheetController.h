@@ -13,6 +13,7 @@ namespace tessaline {
 class QZChannelPart;
 class QZChannelTemplate;
 class QZSubchannel;
+class QZSubindexList;
 
 // What the channel setup sheet edits: a copy of one channel's template, the
 // address step per part from one highlighted channel to the next, and the
@@ -86,6 +87,26 @@ public:
     QVariant subchannelObjectValue(const QString &column, qint64 row) const;
     void setSubchannelObjectValue(const QVariant &value, const QString &column, qint64 row);
     void removeSubindex();
+
+    // The parameters a part may get: the show's subindices by title, then
+    // the standard ones the show does not list.
+    struct SubindexChoice {
+        QString title;
+        qint64 subindex = 0;
+        QString key;
+    };
+    static QList<SubindexChoice> subindexChoices(const QZSubindexList &show, const QZSubindexList &standard);
+    // The choice to offer first: the selected part's last parameter.
+    static qsizetype preselectedSubindexChoice(const QList<SubindexChoice> &choices, const QZChannelPart *part);
+    // Gives the selected part the parameter (a new one goes one past the
+    // part's highest offset); answers its row, or -1 without a part.
+    qint64 addSubindexChoice(const SubindexChoice &choice);
+
+    // The resolutions of the selected parameter: "1-byte", "2-byte",
+    // "2-byte-skip1" (fine byte two on), "2-byte-rev" (fine byte first).
+    static QStringList resolutionChoices();
+    qsizetype selectedResolutionChoice() const;
+    void setSelectedResolutionChoice(qsizetype choice);
 
 private:
     std::shared_ptr<QZSubchannel> subchannelAtRow(qint64 row) const;

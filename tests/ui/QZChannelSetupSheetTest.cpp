@@ -11,6 +11,7 @@
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
+#include "ui/patch/CTItemChooser.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZChannelSetupSheet.h"
 #include "ui/patch/QZPatchTableView.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,6 +147,39 @@ TEST_F(QZChannelSetupSheetTest, DoubleClickOnAChannelBoxOpensItsSheet)
     EXPECT_TRUE(patch().highlightForChannelAtNumber(7));
     EXPECT_FALSE(patch().highlightForChannelAtNumber(6));
     sheet->reject();
+}
+
+// Adding a parameter and choosing its resolution through the choosers; on
+// OK the channel has them and its type has become "device".
+TEST_F(QZChannelSetupSheetTest, ParametersAreAddedThroughTheChoosers)
+{
+    QZChannelSetupSheet *sheet = openChannelSetupSheet(*show, 8);
+    ASSERT_TRUE(sheet);
+    Parts ui(sheet);
+    ui.partsTable->selectRow(0);
+    QTest::mouseClick(ui.editPartButton, Qt::LeftButton);
+
+    CTItemChooser *chooser = sheet->addSubindex();
+    ASSERT_TRUE(chooser);
+    const int pan = chooser->popup()->findText(QStringLiteral("pan"), Qt::MatchFixedString);
+    ASSERT_GE(pan, 0) << "the standard parameters are offered";
+    chooser->popup()->setCurrentIndex(pan);
+    QTest::mouseClick(chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return ui.subchannelTable->model()->rowCount() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return sheet->controller().selectedSubchannel() != nullptr; }));
+
+    chooser = sheet->setSubchannelResolution();
+    ASSERT_TRUE(chooser);
+    chooser->popup()->setCurrentIndex(chooser->popup()->findText(QStringLiteral("2-byte-rev")));
+    QTest::mouseClick(chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(ui.subchannelTable->model()->index(1, 4).data().toString(), QStringLiteral("2/-1"));
+
+    QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    const auto part = patch().channelTemplateForNumber(8)->parts().first();
+    ASSERT_EQ(part->subchannels().size(), 2);
+    EXPECT_EQ(part->subchannels().at(1)->resolution(), 2);
+    EXPECT_EQ(part->subchannels().at(1)->fineOffset(), -1);
+    EXPECT_EQ(part->typeName(), QStringLiteral("device"));
 }
 
 TEST_F(QZChannelSetupSheetTest, CancelLeavesThePatchAlone)

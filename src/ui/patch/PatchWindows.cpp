@@ -52,6 +52,7 @@ QZChannelSetupSheet *openChannelSetupSheet(QZShowWindowController &show, qint64 
         return nullptr;
     auto *sheet = new QZChannelSetupSheet(std::move(controller), show.mainWindow()); // owned by the window
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setShowSubindices(show.document().subindexList());
     QObject::connect(sheet, &QDialog::accepted, sheet, [values, sheet, &show] {
         values->setupHighlightedChannelsWithSetupController(sheet->controller());
         show.updateCueDisplay();

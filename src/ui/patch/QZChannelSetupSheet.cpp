@@ -6,11 +6,14 @@
 #include "patch/QZChannelSetupSheetController.h"
 #include "patch/QZDMXTable.h"
 #include "patch/QZSubchannel.h"
+#include "patch/QZSubindexList.h"
 #include "patch/QZColorEntryFinder.h"
 #include "ui/patch/CTItemChooser.h"
 #include "ui/patch/QZFunctionTableModel.h"
 
+#include <QComboBox>
 #include <QItemSelectionModel>
+#include <QTimer>
 
 namespace tessaline {
 
@@ -143,6 +146,8 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
         if (const auto part = m_controller->selectedPart(); part && m_ui->panelTabs->currentIndex() == 1)
             part->setMixType(text);
     });
+    connect(m_ui->addSubindexButton, &QPushButton::clicked, this, [this] { addSubindex(); });
+    connect(m_ui->setResolutionButton, &QPushButton::clicked, this, [this] { setSubchannelResolution(); });
     connect(m_ui->removeSubindexButton, &QPushButton::clicked, this, [this] {
         m_controller->removeSubindex();
         m_controller->setTypeNameEditable(true);
@@ -204,6 +209,52 @@ void QZChannelSetupSheet::subchannelSelectionChanged()
 {
     m_controller->setSelectedSubchannelRow(selectedRow(m_ui->subchannelTable));
     m_values->reload();
+}
+
+CTItemChooser *QZChannelSetupSheet::addSubindex()
+{
+    const auto standard = QZSubindexList::sharedSubindexList();
+    const auto choices = QZChannelSetupSheetController::subindexChoices(
+        m_showSubindices ? *m_showSubindices : *QZSubindexList::emptySubindexList(),
+        standard ? *standard : *QZSubindexList::emptySubindexList());
+    if (choices.isEmpty() || !m_controller->selectedPart())
+        return nullptr;
+    QStringList titles;
+    for (const auto &choice : choices)
+        titles.append(choice.title);
+    auto *chooser = new CTItemChooser(this); // owned by the sheet
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setMessageItems(QStringLiteral("Add parameter:"), titles);
+    chooser->popup()->setCurrentIndex(
+        int(QZChannelSetupSheetController::preselectedSubindexChoice(choices, m_controller->selectedPart().get())));
+    chooser->setAnswerHandler([this, choices](int answer) {
+        if (answer < 0 || answer >= choices.size())
+            return;
+        const qint64 row = m_controller->addSubindexChoice(choices.at(answer));
+        m_ui->typeNameField->setEnabled(true);
+        m_subchannels->reload();
+        QTimer::singleShot(0, this, [this, row] { m_ui->subchannelTable->selectRow(int(row)); });
+    });
+    chooser->open();
+    return chooser;
+}
+
+CTItemChooser *QZChannelSetupSheet::setSubchannelResolution()
+{
+    if (!m_controller->selectedSubchannel())
+        return nullptr;
+    auto *chooser = new CTItemChooser(this); // owned by the sheet
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setMessageItems(QStringLiteral("Resolution:"), QZChannelSetupSheetController::resolutionChoices());
+    chooser->popup()->setCurrentIndex(int(m_controller->selectedResolutionChoice()));
+    chooser->setAnswerHandler([this](int answer) {
+        if (answer < 0)
+            return;
+        m_controller->setSelectedResolutionChoice(answer);
+        m_subchannels->reload();
+    });
+    chooser->open();
+    return chooser;
 }
 
 void QZChannelSetupSheet::editChannelPart()

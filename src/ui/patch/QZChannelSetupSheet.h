@@ -12,7 +12,9 @@ class QZChannelSetupSheet;
 
 namespace tessaline {
 
+class CTItemChooser;
 class QZChannelSetupSheetController;
+class QZSubindexList;
 class QZFunctionTableModel;
 
 // The channel setup sheet: the parts of one channel (or of the highlighted
@@ -28,6 +30,12 @@ public:
     ~QZChannelSetupSheet() override;
 
     QZChannelSetupSheetController &controller() const { return *m_controller; }
+
+    // The show's subindices, offered first when a parameter is added.
+    void setShowSubindices(std::shared_ptr<QZSubindexList> subindices) { m_showSubindices = std::move(subindices); }
+    // The choosers of the part tab (answered through their sheets).
+    CTItemChooser *addSubindex();
+    CTItemChooser *setSubchannelResolution();
 
     // Opens the selected part on the second tab; back with Done.
     void editChannelPart();
@@ -47,6 +55,7 @@ private:
     QZFunctionTableModel *m_parts = nullptr;
     QZFunctionTableModel *m_subchannels = nullptr;
     QZFunctionTableModel *m_values = nullptr;
+    std::shared_ptr<QZSubindexList> m_showSubindices;
 };
 
 } // namespace tessaline
