@@ -2,6 +2,8 @@
 
 #include "app/patch/QZPatchTableController.h"
 #include "document/QZCueDocument.h"
+#include "playback/QZDisplayRefresh.h"
+#include "playback/QZDocumentPlayback.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZFunctionTableModel.h"
@@ -107,11 +109,29 @@ QZPatchWindow::QZPatchWindow(QZShowWindowController &show, QWidget *parent, Qt::
     controller.setSetupChannelHandler([this](qint64 channel) { openChannelSetupSheet(m_show, channel); });
     columnsChanged();
     resize(620, 520);
+    if (QZDocumentPlayback *playback = show.playback())
+        playback->displayRefresh().addObserver(this);
 }
 
 QZPatchWindow::~QZPatchWindow()
 {
+    // The show's playback goes before its windows only when the show closes,
+    // and then it no longer calls anyone.
+    if (QZDocumentPlayback *playback = m_show.playback())
+        playback->displayRefresh().removeObserver(this);
     m_model->detach();
+}
+
+void QZPatchWindow::cueDisplayNeedsRefresh()
+{
+    if (isVisible())
+        m_controller->reloadChannelTable();
+}
+
+void QZPatchWindow::cueDisplayNeedsRedraw()
+{
+    if (isVisible())
+        m_model->reload();
 }
 
 QString QZPatchWindow::message() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/QZDisplayRefreshObserver.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -16,10 +18,11 @@ class QZShowWindowController;
 
 // The patch table window of one show: the table by channel or by address,
 // the columns to show, and a line that says why an edit was refused (the
-// cell then shows its old value again).
+// cell then shows its old value again). While shown it follows the show's
+// display refreshes, so patch changes and levels made elsewhere appear.
 // Owns its controller; a child window of the show's main window, so it
 // closes with the show. Main thread.
-class QZPatchWindow : public QWidget
+class QZPatchWindow : public QWidget, private QZDisplayRefreshObserver
 {
     Q_OBJECT
 public:
@@ -41,6 +44,8 @@ protected:
 
 private:
     void columnsChanged();
+    void cueDisplayNeedsRefresh() override;
+    void cueDisplayNeedsRedraw() override;
 
     QZShowWindowController &m_show;
     std::unique_ptr<QZPatchTableController> m_controller;
