@@ -92,9 +92,12 @@ TEST_F(QZPatchTableControllerTest, ParkHomeGroupAndNoteEditUndoably)
     table.setObjectValue(QStringLiteral("Front"), QStringLiteral("group"), 6);
     table.setObjectValue(QStringLiteral("R02"), QStringLiteral("color"), 6);
     EXPECT_EQ(part(7)->note(), QStringLiteral("R02"));
+    table.setObjectValue(QStringLiteral("works"), QStringLiteral("use"), 6);
+    EXPECT_EQ(table.objectValue(QStringLiteral("use"), 6), QStringLiteral("works"));
 
-    for (int step = 0; step < 5; ++step)
+    for (int step = 0; step < 6; ++step)
         doc.undoManager().undo();
+    EXPECT_EQ(table.objectValue(QStringLiteral("use"), 6), QString());
     EXPECT_EQ(part(7)->note(), QString());
     EXPECT_EQ(part(7)->group(), QString());
     EXPECT_EQ(part(7)->subchannels().first()->park(), -1.0);

@@ -411,15 +411,7 @@ QZPatchTableController::EditResult QZPatchTableController::setByChannelValue(con
         return {};
     }
     if (identifier == QLatin1String("use")) {
-        const QString old = part->use();
-        m_document.undoManager().registerUndoWithTarget(this, [this, part, old] {
-            const QString now = part->use();
-            part->setUse(old);
-            m_document.undoManager().registerUndoWithTarget(this, [this, part, now] { part->setUse(now); reload(); });
-            reload();
-        });
-        part->setUse(value);
-        reload();
+        setChannelPartUse(part, value);
         return {};
     }
     const auto sc = part->subchannelOnlyOrForSubindex(m_document.currentSubindex());
@@ -621,6 +613,14 @@ void QZPatchTableController::setChannelPartNote(const std::shared_ptr<QZChannelP
     m_document.undoManager().registerUndoWithTarget(
         this, [this, part, old = part->note()] { setChannelPartNote(part, old); });
     part->setNote(note);
+    reload();
+}
+
+void QZPatchTableController::setChannelPartUse(const std::shared_ptr<QZChannelPart> &part, const QString &use)
+{
+    m_document.undoManager().registerUndoWithTarget(
+        this, [this, part, old = part->use()] { setChannelPartUse(part, old); });
+    part->setUse(use);
     reload();
 }
 

@@ -89,6 +89,7 @@ public:
     // Undoable setters: undo puts the old value back and reloads.
     void setChannelPartGroup(const std::shared_ptr<QZChannelPart> &part, const QString &group);
     void setChannelPartNote(const std::shared_ptr<QZChannelPart> &part, const QString &note);
+    void setChannelPartUse(const std::shared_ptr<QZChannelPart> &part, const QString &use);
     void setSubchannelUse(const std::shared_ptr<QZSubchannel> &subchannel, const QString &use);
     void setSubchannelHome(const std::shared_ptr<QZSubchannel> &subchannel, double home);
     void setSubchannelPark(const std::shared_ptr<QZSubchannel> &subchannel, double park);
