@@ -178,6 +178,22 @@ TEST_F(QZPatchTableControllerTest, ColumnsTogglePrintAndRoundTripThroughXML)
     EXPECT_EQ(table.numberOfRows(), rows - 1);
 }
 
+// The show file keeps the columns the table shows.
+TEST_F(QZPatchTableControllerTest, TheShowFileKeepsTheColumns)
+{
+    table.toggleColumnWithIdentifier(QStringLiteral("home"));
+    const auto saved = doc.xmlObject();
+    const auto element = saved->oneChildWithIdent(QLatin1String(QZPatchTableController::kColumnsElement));
+    ASSERT_TRUE(element);
+    EXPECT_EQ(QZPatchTableController::columnsFromXMLObject(*element).last().identifier, QStringLiteral("home"));
+
+    QZCueDocument reopened;
+    ASSERT_TRUE(reopened.setupDocumentWithXMLObject(*saved));
+    QZPatchTableController again(reopened);
+    EXPECT_TRUE(again.hasColumnWithIdentifier(QStringLiteral("home")));
+    EXPECT_EQ(again.columns().size(), table.columns().size());
+}
+
 TEST_F(QZPatchTableControllerTest, ReturnMovesDownUntilTheLastRow)
 {
     const qint64 rows = table.numberOfRows();

@@ -78,12 +78,31 @@ QZPatchTableController::EditResult refused(const QString &message)
 QZPatchTableController::QZPatchTableController(QZCueDocument &document)
     : m_document(document), m_columns(defaultColumns())
 {
+    // The show file keeps the columns: read them, and write them as they are.
+    QZShowFileElements &elements = m_document.fileElements();
+    if (const auto stored = elements.copyOfElement(QLatin1String(kColumnsElement))) {
+        const auto columns = columnsFromXMLObject(*stored);
+        if (!columns.isEmpty())
+            m_columns = columns;
+    }
+    elements.setElementSource(QLatin1String(kColumnsElement), [this] { return columnsXMLObject(); });
 }
 
 QZPatchTableController::~QZPatchTableController()
 {
     // The undo history outlives the table: its steps must not call back here.
     m_document.undoManager().removeAllActionsWithTarget(this);
+    // The show goes on saving the columns as they were last.
+    QZShowFileElements &elements = m_document.fileElements();
+    elements.setElement(QLatin1String(kColumnsElement), columnsXMLObject());
+    elements.setElementSource(QLatin1String(kColumnsElement), nullptr);
+}
+
+CTXMLObject::Ptr QZPatchTableController::columnsXMLObject() const
+{
+    const auto parent = CTXMLObject::objectWithIdent(QStringLiteral("show"));
+    addColumnsToXMLObject(*parent);
+    return parent->childAtIndex(0);
 }
 
 // Order.

@@ -24,6 +24,8 @@ class QZSubchannel;
 // Edits go through undoable setters on the show's undo manager; a typed
 // value outside its range (address, channel, level) is refused with a
 // message and changes nothing.
+// The column layout goes into the show file ("chan_table_columns"): read
+// from it at creation, written from here while the table lives.
 // Holds the document unretained. Main thread only.
 class QZPatchTableController
 {
@@ -78,6 +80,7 @@ public:
     // "chan_table_columns" with a "tc" per column ("id", "w", "hd").
     void addColumnsToXMLObject(CTXMLObject &parent) const;
     static QList<Column> columnsFromXMLObject(const CTXMLObject &element);
+    CTXMLObject::Ptr columnsXMLObject() const;
 
     // Rows and cells.
     qint64 numberOfRows();
