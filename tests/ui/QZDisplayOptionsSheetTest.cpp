@@ -86,6 +86,9 @@ protected:
 TEST_F(QZDisplayOptionsSheetTest, HexLevelModeShowsInTheChannelDisplay)
 {
     ASSERT_EQ(levelShown(1), QStringLiteral("50"));
+    QZCueView *view = show->cueView();
+    const QRect box1 = view->display().widgetRectForBox(view->display().channelBoxes().front());
+    const QImage percentBox = view->grab(box1).toImage();
     QZDisplayOptionsSheet *sheet = openFromMenu();
     ASSERT_TRUE(sheet);
     auto *hex = child<QRadioButton>(sheet, "hexButton");
@@ -98,6 +101,8 @@ TEST_F(QZDisplayOptionsSheetTest, HexLevelModeShowsInTheChannelDisplay)
     const QString hexFifty = displayStringForLevel(50, QZDisplayConfig::kHexLevels);
     EXPECT_NE(hexFifty, QStringLiteral("50"));
     ASSERT_TRUE(waitFor([&] { return levelShown(1) == hexFifty; })) << levelShown(1).toStdString();
+    // What is drawn changed with it.
+    EXPECT_TRUE(waitFor([&] { return view->grab(box1).toImage() != percentBox; }));
 
     QTest::mouseClick(child<QDialogButtonBox>(sheet, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return show->mainWindow()->findChild<QZDisplayOptionsSheet *>() == nullptr; }));
