@@ -1,6 +1,11 @@
 #include "app/QZPrefsController.h"
 
 #include "app/QZPreferenceKeyTable.h"
+#include "app/TessalineAppDelegate.h"
+#include "commandline/QZCommandLineController.h"
+#include "foundation/QZNetworkIPv4Notifier.h"
+#include "playback/QZFadeBufferManager.h"
+#include "document/QZDisplayConfig.h"
 #include "dmx/QZDMXEthernetConfig.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "foundation/TildePath.h"
@@ -9,11 +14,14 @@
 #include "platform/CTUserDefaults.h"
 
 #include <QDir>
+#include <QNetworkInterface>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace tessaline {
 
@@ -224,6 +232,435 @@ QString QZPrefsController::snapshotsFolder()
             {QStringLiteral("OK"), QStringLiteral("cancel")}) == 0)
         QDir().mkdir(path);
     return snapDirExists(path) ? path : QString();
+}
+
+} // namespace tessaline
+
+// ---------------------------------------------------------------- the window's key actions
+
+namespace tessaline {
+
+namespace {
+
+CTUserDefaults &prefs()
+{
+    return CTUserDefaults::standardUserDefaults();
+}
+
+const std::map<QString, QZPrefsController::Range> &keyRanges()
+{
+    static const std::map<QString, QZPrefsController::Range> ranges = {
+        {QStringLiteral("osc_port"), {1, 65535}},
+        // 0 lets the system choose the sharing port.
+        {QStringLiteral("net_sharing_port"), {0, 65535}},
+        {QStringLiteral("dmxusb_start_address"), {1, 512}},
+        {QStringLiteral("acn_priority"), {0, 200}},
+        {QStringLiteral("dmxin_sacnuniverse"), {1, 63999}},
+        {QStringLiteral("dmxin_art_net"), {0, 127}},
+        {QStringLiteral("dmxin_art_subnet"), {0, 15}},
+        {QStringLiteral("dmxin_art_universe"), {0, 15}},
+        {QStringLiteral("midi_channel"), {1, 16}},
+        {QStringLiteral("midi_out_channel"), {1, 16}},
+        {QStringLiteral("midi_gonote"), {-1, 127}},
+        {QStringLiteral("msc_deviceid"), {0, 127}},
+        {QStringLiteral("msc_send_deviceid"), {0, 127}},
+        {QStringLiteral("unselected_dim_level"), {0, 100}},
+        {QStringLiteral("key_no_bounce_time"), {0, 10}},
+        {QStringLiteral("no_double_go_time"), {0, 10}},
+        {QStringLiteral("output_speed"), {0.023, 1}},
+    };
+    return ranges;
+}
+
+bool isWholeNumberKey(const QString &key)
+{
+    const auto *k = QZPreferenceKeyTable::standardTable().keyNamed(key);
+    return !k || k->type == QZPreferenceKeyTable::Type::Integer;
+}
+
+TessalineAppDelegate *delegate()
+{
+    return TessalineAppDelegate::sharedDelegate();
+}
+
+// The running network interfaces take the addressing of the preferences.
+void pushNetworkConfiguration()
+{
+    refillRunningInterfaces();
+}
+
+void sacnOutputChanged(bool on)
+{
+    if (const auto sacn = QZDMXEthernetInterface::sharedSACNInterface()) {
+        if (!on) {
+            if (QZDMXEthernetInterface::sharedArtNetInterface() && prefs().integerForKey(QStringLiteral("send_dmx_protocol")) >= 0 &&
+                prefs().boolForKey(QStringLiteral("zero_output_on_shutdown")))
+                sacn->setZeroMode();
+            pushNetworkConfiguration();
+            sacn->stopSending();
+        } else {
+            pushNetworkConfiguration();
+            sacn->cancelZero();
+        }
+    }
+    if (TessalineAppDelegate *d = delegate())
+        d->dmxOutputs().updateDMXSendProtocols();
+}
+
+void artNetOutputChanged(int protocol)
+{
+    if (const auto artNet = QZDMXEthernetInterface::sharedArtNetInterface()) {
+        if (protocol == QZDMXEthernetConfig::kProtocolOff) {
+            if (QZDMXEthernetInterface::sharedSACNInterface() && prefs().boolForKey(QStringLiteral("sacn_out_enabled")) &&
+                prefs().boolForKey(QStringLiteral("zero_output_on_shutdown")))
+                artNet->setZeroMode();
+            QZDMXEthernetInterface::setSharedArtNetToDisabled();
+        } else {
+            pushNetworkConfiguration();
+            artNet->cancelZero();
+        }
+    }
+    if (TessalineAppDelegate *d = delegate())
+        d->dmxOutputs().updateDMXSendProtocols();
+}
+
+void restartEthernet()
+{
+    if (TessalineAppDelegate *d = delegate())
+        d->dmxOutputs().restartEthernetDMX();
+}
+
+void restartService(QZLiveServices::Switch which)
+{
+    if (TessalineAppDelegate *d = delegate())
+        d->liveServices().restart(which);
+}
+
+void setDefaultsForTouchOSC()
+{
+    CTUserDefaults &d = prefs();
+    d.setBoolForKey(true, QStringLiteral("osc_allow_send_cmdline_change"));
+    d.setBoolForKey(true, QStringLiteral("osc_allow_send_cmdline_color"));
+    d.setBoolForKey(true, QStringLiteral("osc_allow_send_sub_change"));
+    d.setBoolForKey(false, QStringLiteral("osc_allow_send_all_channels"));
+    d.setBoolForKey(false, QStringLiteral("osc_send_text_for_lemur"));
+}
+
+void setDefaultsForOstrelm()
+{
+    CTUserDefaults &d = prefs();
+    d.setBoolForKey(false, QStringLiteral("osc_allow_send_cmdline_change"));
+    d.setBoolForKey(false, QStringLiteral("osc_allow_send_cmdline_color"));
+    d.setBoolForKey(false, QStringLiteral("osc_allow_send_sub_change"));
+    d.setBoolForKey(false, QStringLiteral("osc_allow_send_channel_change"));
+    d.setBoolForKey(true, QStringLiteral("osc_allow_send_all_channels"));
+}
+
+void setDefaultsForOtherOSC(const QString &connection)
+{
+    CTUserDefaults &d = prefs();
+    const bool port8000 = connection.endsWith(QStringLiteral(":8000"));
+    if (port8000) {
+        d.setBoolForKey(true, QStringLiteral("osc_allow_send_cmdline_change"));
+        d.setBoolForKey(true, QStringLiteral("osc_allow_send_sub_change"));
+    }
+    d.setBoolForKey(false, QStringLiteral("osc_allow_send_cmdline_color"));
+    d.setBoolForKey(false, QStringLiteral("osc_allow_send_all_channels"));
+    d.setBoolForKey(port8000, QStringLiteral("osc_send_text_for_lemur"));
+}
+
+// The Art-Net input port address is edited as three fields; each names a part.
+bool setInputPortAddressPart(const QString &part, int value)
+{
+    const QString key = QStringLiteral("dmxin_artportaddress");
+    int pa = int(prefs().integerForKey(key));
+    if (part == QLatin1String("dmxin_art_net"))
+        pa = QZDMXEthernetConfig::setNetSwInPortAddress(value, pa);
+    else if (part == QLatin1String("dmxin_art_subnet"))
+        pa = QZDMXEthernetConfig::setSubSwInPortAddress(value, pa);
+    else
+        pa = QZDMXEthernetConfig::setUnivInPortAddress(value, pa);
+    prefs().setIntegerForKey(pa, key);
+    pushNetworkConfiguration();
+    return true;
+}
+
+} // namespace
+
+std::optional<QZPrefsController::Range> QZPrefsController::rangeForKey(const QString &key)
+{
+    const auto it = keyRanges().find(key);
+    if (it == keyRanges().end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<QVariant> QZPrefsController::valueFromFieldText(const QString &key, const QString &text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    double value = 0;
+    if (isWholeNumberKey(key) && !key.startsWith(QStringLiteral("dmxin_art_")))
+        value = double(t.toLongLong(&ok));
+    else if (key.startsWith(QStringLiteral("dmxin_art_")))
+        value = double(t.toInt(&ok));
+    else
+        value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    if (const auto range = rangeForKey(key)) {
+        if (key == QLatin1String("acn_priority"))
+            value = std::clamp(value, range->minimum, range->maximum);
+        else if (value < range->minimum || value > range->maximum)
+            return std::nullopt;
+    }
+    if (isWholeNumberKey(key))
+        return QVariant(qint64(value));
+    return QVariant(value);
+}
+
+void QZPrefsController::setPreferedColorNotifyForKey(const CTColor &color, const QString &key)
+{
+    QZDisplayConfig::setPreferedColorForKey(color, key);
+    CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("PrefColorChange"));
+}
+
+QString QZPrefsController::checkUniverseSeparator(const QString &text)
+{
+    if (text.size() == 1 && !(text[0] >= u'0' && text[0] <= u'9'))
+        return text;
+    prefs().setObjectForKey(QStringLiteral("."), QStringLiteral("universeSeparator"));
+    return QStringLiteral(".");
+}
+
+void QZPrefsController::autosetAllowChannelPassthroughKey()
+{
+    CTUserDefaults &d = prefs();
+    const QString source = d.stringForKey(QStringLiteral("midi_source"));
+    const bool echo = d.integerForKey(QStringLiteral("midi_out_channel")) == d.integerForKey(QStringLiteral("midi_channel")) &&
+                      (d.stringForKey(QStringLiteral("msc_destination")) == source || source == QLatin1String("All"));
+    d.setBoolForKey(!echo, QStringLiteral("midi_allow_pass_channel_change"));
+}
+
+QStringList QZPrefsController::oscOutConnectionChoices()
+{
+    return {QStringLiteral("Ostrelm Mac"), QStringLiteral("Ostrelm iPad"), QStringLiteral("TouchOSC"),
+            QStringLiteral("OSCulator")};
+}
+
+QString QZPrefsController::storedOSCOutConnection(const QString &shown)
+{
+    if (shown == QLatin1String("Ostrelm Mac"))
+        return QStringLiteral("Ostrelm_OSC");
+    if (shown == QLatin1String("Ostrelm iPad"))
+        return QStringLiteral("Vandreth_OSC");
+    return shown;
+}
+
+QString QZPrefsController::shownOSCOutConnection(const QString &stored)
+{
+    if (stored == QLatin1String("Ostrelm_OSC"))
+        return QStringLiteral("Ostrelm Mac");
+    if (stored == QLatin1String("Vandreth_OSC"))
+        return QStringLiteral("Ostrelm iPad");
+    return stored;
+}
+
+bool QZPrefsController::setPreferenceForKey(const QVariant &value, const QString &key)
+{
+    CTUserDefaults &d = prefs();
+    if (const auto range = rangeForKey(key)) {
+        const auto checked = valueFromFieldText(key, value.toString());
+        if (!checked)
+            return false;
+        if (key.startsWith(QStringLiteral("dmxin_art_")))
+            return setInputPortAddressPart(key, checked->toInt());
+        if (key == QLatin1String("dmxin_sacnuniverse")) {
+            // Input on a new universe: network DMX is switched off first.
+            if (QZDMXEthernetInterface::sharedSACNInterface() && delegate() && delegate()->dmxOutputs().ethernetEnabled())
+                delegate()->enableEthernet();
+        }
+        d.setObjectForKey(*checked, key);
+    } else if (key == QLatin1String("senddmx_as_channels") && CTUserDefaults::boolFromVariant(value)) {
+        // Sending subindices as channels changes every patched address: ask first.
+        if (!TessalineAppDelegate::showLocalizedWarning(
+                QStringLiteral("Send subindices as channels?"),
+                QStringLiteral("Each subindex of a channel then goes out on an address of its own.")))
+            return false;
+        d.setBoolForKey(true, key);
+        return true;
+    } else if (key == QLatin1String("universeSeparator")) {
+        d.setObjectForKey(checkUniverseSeparator(value.toString()), key);
+        return true;
+    } else if (key == QLatin1String("osc_out_connection_string")) {
+        const QString stored = storedOSCOutConnection(value.toString());
+        d.setObjectForKey(stored, key);
+        if (stored == QLatin1String("Ostrelm_OSC") || stored == QLatin1String("Vandreth_OSC"))
+            setDefaultsForOstrelm();
+        else if (stored == QLatin1String("TouchOSC"))
+            setDefaultsForTouchOSC();
+        else
+            setDefaultsForOtherOSC(stored);
+        restartService(QZLiveServices::OSCOut);
+        return true;
+    } else {
+        d.setObjectForKey(value, key);
+    }
+
+    // What follows the write.
+    if (key == QLatin1String("osc_port") || key == QLatin1String("osc_ip_address")) {
+        CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("osc_pref_changed"));
+    } else if (key == QLatin1String("net_sharing_port") || key == QLatin1String("preferred_netsharing_ip")) {
+        // A running server moves to the new port or address at once.
+        restartService(QZLiveServices::NetSharing);
+    } else if (key == QLatin1String("preferred_dmx_out_if") || key == QLatin1String("preferred_dmx_art_if") ||
+               key == QLatin1String("autoselect_dmx_interface")) {
+        restartEthernet();
+    } else if (key == QLatin1String("sacn_out_enabled")) {
+        sacnOutputChanged(d.boolForKey(key));
+    } else if (key == QLatin1String("send_dmx_protocol")) {
+        artNetOutputChanged(int(d.integerForKey(key)));
+    } else if (key == QLatin1String("usb_out_enabled")) {
+        if (TessalineAppDelegate *del = delegate(); del && del->dmxOutputs().usbDMXEnabled() != d.boolForKey(key))
+            del->enableUSBDMX();
+    } else if (key == QLatin1String("acn_priority") || key == QLatin1String("artnet_unicast") ||
+               key == QLatin1String("artnet_unicast_address") || key == QLatin1String("sacn_unicast") ||
+               key == QLatin1String("sacn_unicast_address") || key == QLatin1String("autoset_unicast_address")) {
+        pushNetworkConfiguration();
+    } else if (key == QLatin1String("output_speed")) {
+        if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager())
+            manager->setOutputSpeed(d.doubleForKey(key));
+    } else if (key == QLatin1String("midi_out_channel") || key == QLatin1String("msc_destination")) {
+        autosetAllowChannelPassthroughKey();
+        restartService(QZLiveServices::MSCOut);
+    } else if (key == QLatin1String("msc_send_deviceid") || key == QLatin1String("msc_send_cmd_format")) {
+        restartService(QZLiveServices::MSCOut);
+    } else if (key == QLatin1String("midi_source") || key == QLatin1String("midi_channel") ||
+               key == QLatin1String("msc_deviceid") || key == QLatin1String("midi_enable_gobox")) {
+        if (key == QLatin1String("midi_channel") || key == QLatin1String("midi_source"))
+            autosetAllowChannelPassthroughKey();
+        restartService(QZLiveServices::MIDIIn);
+    } else if (key == QLatin1String("osc_allow_send_cmdline_change")) {
+        if (!d.boolForKey(key))
+            d.setBoolForKey(false, QStringLiteral("osc_allow_send_cmdline_color"));
+    } else if (key == QLatin1String("live_toolbutton_mode")) {
+        CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("liveToolButtonModeChanged"));
+    } else if (key.startsWith(QStringLiteral("color4"))) {
+        CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("PrefColorChange"));
+    } else if (key == QLatin1String("dmxin_protocol")) {
+        CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("StopReadingDMX"));
+    }
+    return true;
+}
+
+std::vector<QZPrefsController::InterfaceChoice> QZPrefsController::networkInterfaceChoices()
+{
+    QStringList addresses;
+    if (const auto notifier = QZNetworkIPv4Notifier::sharedQZNetworkIPv4Notifier())
+        addresses = notifier->ipv4Addresses();
+    else
+        addresses = QZNetworkIPv4Notifier::readInterfaceAddresses().ipv4Addresses;
+    std::map<QString, QString> names;
+    for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry &entry : iface.addressEntries())
+            names.emplace(entry.ip().toString(), iface.name());
+    std::vector<InterfaceChoice> choices;
+    for (const QString &address : addresses) {
+        if (address.contains(u':'))
+            continue;
+        const auto it = names.find(address);
+        choices.push_back({address, it == names.end() ? QString() : it->second});
+    }
+    return choices;
+}
+
+int QZPrefsController::selectInterfaceForKey(const QString &key, const std::vector<InterfaceChoice> &choices)
+{
+    const QString stored = prefs().stringForKey(key);
+    QString candidate;
+    int candidateIndex = -1;
+    for (int i = 0; i < int(choices.size()); ++i) {
+        if (choices[size_t(i)].address == stored)
+            return i + 1;
+        if (choices[size_t(i)].address != QLatin1String("127.0.0.1")) {
+            candidate = choices[size_t(i)].address;
+            candidateIndex = i;
+        }
+    }
+    if (stored == QLatin1String("0.0.0.0"))
+        return 0;
+    prefs().setObjectForKey(candidateIndex < 0 ? QStringLiteral("0.0.0.0") : candidate, key);
+    return candidateIndex + 1;
+}
+
+bool QZPrefsController::resetACNConsoleID()
+{
+    if (QZDMXEthernetInterface::sharedSACNInterface()) {
+        tell(QStringLiteral("sACN output is active"),
+             QStringLiteral("The sACN identity cannot change while sACN output runs."));
+        return false;
+    }
+    if (ask(QStringLiteral("Reset the sACN identity?"),
+            QStringLiteral("Receivers will see this console as a new source on the network."),
+            {QStringLiteral("cancel"), QStringLiteral("OK")}) != 1)
+        return false;
+    QZDMXEthernetInterface::resetUUIDArray();
+    return true;
+}
+
+// ---------------------------------------------------------------- shortcuts
+
+namespace {
+
+// The command-line words of the slots, in the command line's slot order.
+constexpr const char *kShortcutTitles[QZPrefsController::kShortcutCount] = {
+    "record", "Record", "copy to", "move to", "time", "time (second key)", "cue", "cue (second key)", "group",
+    "Group", "sub", "dimmer", "intensity mode", "frame mode", "patch", "part", "pan mode", "tilt mode", "iris mode",
+    "beam mode", "unmark all", "dim unselected", "at", "at (second key)", "full", "full (second key)", "home",
+    "select", "out", "out (second key)", "down", "down (second key)", "up", "up (second key)", "Frame", "thru",
+    "thru (second key)", "and", "and (second key)", "next cue mode", "don't track", "track", "don't block",
+    "block", "Color", "park", "unmark", "Update Group", "find", "display", "go to cue"};
+
+} // namespace
+
+QString QZPrefsController::shortcutTitleForIndex(int index)
+{
+    if (index < 0 || index >= kShortcutCount)
+        return {};
+    return QLatin1String(kShortcutTitles[index]);
+}
+
+bool QZPrefsController::setShortcutCharacterAtIndex(const QString &text, int index, QString *refusal)
+{
+    const auto refuse = [refusal](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
+    if (index < 0 || index >= kShortcutCount)
+        return refuse(QStringLiteral("There is no such shortcut."));
+    if (text.size() != 1)
+        return refuse(QStringLiteral("A shortcut is one character."));
+    const QChar c = text[0];
+    const char *standard = QZCommandLineController::kDefaultShortcuts;
+    for (int other = 0; other < kShortcutCount; ++other) {
+        if (other == index || QZCommandLineController::shortcutStringAtindex(other) != text)
+            continue;
+        // Slots that share a character in the standard set may share it again.
+        if (standard[other] == c && standard[index] == c)
+            continue;
+        return refuse(QStringLiteral("\"%1\" is already the shortcut for \"%2\".").arg(text, shortcutTitleForIndex(other)));
+    }
+    QZCommandLineController::setShortcutAtIndex(text, index);
+    if (QZCommandLineController::shortcutStringAtindex(index) != text)
+        return refuse(QStringLiteral("\"%1\" cannot be a shortcut: digits and & . : > @ belong to the command line.").arg(text));
+    QZCommandLineController::writeShortcutsToDefaults();
+    return true;
+}
+
+void QZPrefsController::resetCommandLineShortcuts()
+{
+    QZCommandLineController::resetDefaultShortcuts();
 }
 
 } // namespace tessaline

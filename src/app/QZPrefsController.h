@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 // The preferences controller, headless part: the registered defaults, filling
 // the network DMX configurations from the preferences, and the actions on the
@@ -11,6 +15,7 @@
 // the Preferences window. Main thread.
 namespace tessaline {
 
+class CTColor;
 class QZDMXEthernetConfig;
 
 class QZPrefsController
@@ -41,6 +46,64 @@ public:
     // missing; answers the folder when it exists afterwards, else a null text.
     static QString snapshotsFolder();
     static bool snapDirExists(const QString &path);
+    // A new sACN source identity; refused (false, with an alert) while sACN runs.
+    static bool resetACNConsoleID();
+
+    // ---- the window's actions, one per key ----
+
+    // The range a field of a numeric key accepts, when it has one.
+    struct Range
+    {
+        double minimum;
+        double maximum;
+    };
+    static std::optional<Range> rangeForKey(const QString &key);
+    // Reads a field's text as the key's value: a whole number (or a number for
+    // a float or double key) inside the key's range, else nothing (the field's
+    // value is refused and the key keeps its value). acn_priority is clamped
+    // to its range instead.
+    static std::optional<QVariant> valueFromFieldText(const QString &key, const QString &text);
+    // Stores a control's value under its key as that key's action does and
+    // pushes it into the running services (an interface or port change
+    // restarts what listens or sends on it). False when the value is refused.
+    static bool setPreferenceForKey(const QVariant &value, const QString &key);
+    // Stores a colour of the display under its key and tells the windows.
+    static void setPreferedColorNotifyForKey(const CTColor &color, const QString &key);
+    // The text when it is one character that is not a digit, else "." (stored).
+    static QString checkUniverseSeparator(const QString &text);
+    // "midi_allow_pass_channel_change": off when MIDI out would echo into MIDI in.
+    static void autosetAllowChannelPassthroughKey();
+    // The OSC-out connection choices and how the two visualiser ones are stored.
+    static QStringList oscOutConnectionChoices();
+    static QString storedOSCOutConnection(const QString &shown);
+    static QString shownOSCOutConnection(const QString &stored);
+
+    // One network interface the menus offer: its address (what is stored)
+    // and the name of the interface that holds it.
+    struct InterfaceChoice
+    {
+        QString address;
+        QString name;
+    };
+    // The host's IPv4 addresses as the address watcher lists them, each with
+    // its interface name; addresses with ":" are left out.
+    static std::vector<InterfaceChoice> networkInterfaceChoices();
+    // Which choice a menu of the key selects (0 "Any Interface", n + 1 the
+    // n-th choice). A preference that names no address of the host (other than
+    // "0.0.0.0") is replaced by the last non-loopback address, "0.0.0.0" when
+    // there is none.
+    static int selectInterfaceForKey(const QString &key, const std::vector<InterfaceChoice> &choices);
+
+    // ---- the command-line shortcuts ----
+    static constexpr int kShortcutCount = 51;
+    // The label of a shortcut slot; a null text outside 0..50.
+    static QString shortcutTitleForIndex(int index);
+    // Sets a slot's character and stores the table. Refused (false, with the
+    // reason) for anything but one character, a character the command line
+    // does not take, or one that another slot uses.
+    static bool setShortcutCharacterAtIndex(const QString &text, int index, QString *refusal);
+    // Back to the standard characters, stored.
+    static void resetCommandLineShortcuts();
 };
 
 } // namespace tessaline

@@ -2,6 +2,7 @@
 
 #include "app/TessalineAppDelegate.h"
 #include "ui/CTMessageWindowController.h"
+#include "ui/prefs/QZPrefsWindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -32,6 +33,7 @@ void QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delega
     // File comes first, before the show's own menus.
     auto *file = new QMenu(QStringLiteral("&File"), &bar);
     bar.insertMenu(bar.actions().value(0), file);
+    QZPrefsWindow::addMenuItem(*file);
     QAction *quit = file->addAction(QStringLiteral("&Quit"));
     quit->setShortcut(QKeySequence::Quit);
     QObject::connect(quit, &QAction::triggered, quit, [&delegate] { delegate.terminate(); });

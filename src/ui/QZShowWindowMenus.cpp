@@ -6,6 +6,7 @@
 #include "document/QZCueDocument.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
+#include "ui/setup/QZConsoleSetupWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -82,6 +83,9 @@ void QZShowWindowMenus::addShowMenus(QMenuBar &bar, QZShowWindowController &show
         QObject::connect(edit, &QMenu::aboutToShow, action,
                          [&show, action, which] { action->setEnabled(show.editActionEnabled(which)); });
     }
+
+    edit->addSeparator();
+    QZConsoleSetupWindow::addMenuItem(*edit, show);
 
     QMenu *display = bar.addMenu(QStringLiteral("&Display"));
     QAction *cue = addCheckable(*display, QStringLiteral("Cue Display"));

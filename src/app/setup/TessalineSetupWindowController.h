@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tessaline {
+
+class QZCueDocument;
+class QZMIDIActions;
+class QZMIDIMessage;
+class QZOSCActions;
+class QZShowRemoteControl;
+class TessalineAppDelegate;
+
+// What the console setup window of one show does, without its widgets: each
+// field's action calls the show's own (mostly undoable) operation, the user
+// subindices and the MIDI and OSC action tables are edited here, and "detect"
+// learns the next MIDI or OSC message into a text from which a new action
+// row is made. Adding an action row is undoable, like the other edits.
+// Received messages are observed on the main thread (the notifications are
+// posted there), so the learn handlers only store the text and tell the
+// window.
+// Main thread.
+class TessalineSetupWindowController
+{
+public:
+    // remote: the show's remote control (its MIDI and OSC tables); without
+    // one the action pages are empty. delegate: switches MIDI in and OSC in
+    // on for learning (none in tests that switch them themselves).
+    TessalineSetupWindowController(QZCueDocument &document, QZShowRemoteControl *remote,
+                                   TessalineAppDelegate *delegate);
+    ~TessalineSetupWindowController();
+    TessalineSetupWindowController(const TessalineSetupWindowController &) = delete;
+    TessalineSetupWindowController &operator=(const TessalineSetupWindowController &) = delete;
+
+    QZCueDocument &cueDocument() const { return m_document; }
+    QZMIDIActions *midiActions() const;
+    QZOSCActions *oscActions() const;
+
+    // Told whenever what the window shows changed (a learned message, an
+    // added or removed row, an undo of one).
+    void setDisplayChangedHandler(std::function<void()> handler) { m_displayChanged = std::move(handler); }
+
+    // ---- fields ----
+    void showChanged(const QString &text);
+    void venueChanged(const QString &text);
+    void designerChanged(const QString &text);
+    void defaultFadeFieldChanged(const QString &text);
+    void defaultDownFadeFieldChanged(const QString &text);
+    void defaultDelayFieldChanged(const QString &text);
+    void sub4ImportFieldChanged(const QString &text);
+    void levelBumpFieldChanged(const QString &text);
+    // Capped at 2048; nothing when the patch is locked (the show says so) or
+    // the count is the present one. True when the count changed.
+    bool numberOfChannelsChanged(const QString &text);
+    void patchLockedChanged();
+    void useAlternatePatchChanged();
+    void patchOneToOne();
+    void resetPatch();
+    void clearPatch();
+    void cueListRowHeightChanged(const QString &text);
+    void cueListLeftMarginChanged(const QString &text);
+    void trackSheetCueColumnAfterChannelsChanged(const QString &text);
+    void numberOfTranslationsChanged(const QString &text);
+
+    // ---- user subindices ----
+    void addSubchannel();
+    void addSubindexTitle(qint64 subindex, const QString &title);
+    // Row 0 is never deleted.
+    void deleteSubchannel(int row);
+
+    // ---- MIDI and OSC actions ----
+    void addMIDIAction();
+    void deleteMIDIAction(int row);
+    void testMIDIAction(int row);
+    void addOSCAction();
+    void deleteOSCAction(int row);
+    void testOSCAction(int row);
+
+    // ---- learning ("detect") ----
+    void toggleDetectMIDI();
+    void startDetectingMIDI();
+    void stopDetectingMIDI();
+    bool isDetectingMIDI() const { return m_detectMIDI; }
+    void toggleDetectOSC();
+    void startDetectingOSC();
+    void stopDetectingOSC();
+    bool isDetectingOSC() const { return m_detectOSC; }
+    const QString &detectMIDIText() const { return m_detectMIDIText; }
+    void setDetectMIDIText(const QString &text) { m_detectMIDIText = text; }
+    const QString &detectOSCText() const { return m_detectOSCText; }
+    void setDetectOSCText(const QString &text) { m_detectOSCText = text; }
+    // The text of a MIDI action a received message stands for; empty for a
+    // message that cannot trigger one (a note on with velocity 0, a control
+    // change off the listener's channel).
+    static QString detectTextForMIDIMessage(const QZMIDIMessage &message, int defaultChannel);
+
+private:
+    void displayChanged();
+    void storeActions();
+    void registerRowUndo(bool osc, int row);
+    void midiMessageReceived(const QZMIDIMessage &message);
+
+    QZCueDocument &m_document;
+    QZShowRemoteControl *m_remote;
+    TessalineAppDelegate *m_delegate;
+    std::function<void()> m_displayChanged;
+    bool m_detectMIDI = false;
+    bool m_detectOSC = false;
+    QString m_detectMIDIText;
+    QString m_detectOSCText;
+};
+
+} // namespace tessaline

@@ -1,0 +1,161 @@
+#include "ui/prefs/QZDMXPagesSheet.h"
+
+#include "dmx/QZDMXPagesConfig.h"
+#include "platform/CTUserDefaults.h"
+#include "ui/setup/QZCallbackTableModel.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tessaline {
+
+namespace {
+
+QVariant numberOrEmpty(int value)
+{
+    return value < 0 ? QVariant(QString()) : QVariant(value);
+}
+
+// An empty cell stands for "none" (-1); anything else must be a whole number.
+std::optional<int> numberFromCell(const QVariant &value)
+{
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return -1;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+QString stateText(int state)
+{
+    return state == 0 ? QStringLiteral("off") : state > 0 ? QStringLiteral("on") : QStringLiteral("on (no universe)");
+}
+
+} // namespace
+
+QZDMXPagesSheet::QZDMXPagesSheet(QWidget *parent)
+    : QDialog(parent), m_resetConfig(QZDMXPagesConfig::sharedStringRepresentation())
+{
+    setWindowTitle(QStringLiteral("Output Pages"));
+    setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(this);
+    m_table = new QTableView(this);
+    m_model = new QZCallbackTableModel(
+        {QStringLiteral("Page"), QStringLiteral("Art-Net"), QStringLiteral("Net"), QStringLiteral("Sub-Net"),
+         QStringLiteral("Universe"), QStringLiteral("sACN"), QStringLiteral("sACN Universe")},
+        [] { return QZDMXPagesConfig::kNumberOfPages; },
+        [](int column, int row) -> QVariant {
+            const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
+            if (!pages)
+                return {};
+            switch (column) {
+            case Page: return QString::asprintf("%i", row + 1);
+            case ArtNet: return stateText(pages->artNetStateForPage(row));
+            case Net: return pages->artNetNetworkForPage(row);
+            case Subnet: return pages->artNetSubnetForPage(row);
+            case ArtUniverse: return numberOrEmpty(pages->artNetUniverseForPage(row));
+            case SACN: return stateText(pages->sacnStateForPage(row));
+            case SACNUniverse: return numberOrEmpty(pages->sacnUniverseForPage(row));
+            default: return {};
+            }
+        },
+        [this](int column, int row, const QVariant &value) { return editCell(column, row, value); }, this);
+    m_model->setEditableColumns({Net, Subnet, ArtUniverse, SACNUniverse});
+    m_table->setModel(m_model);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A double click on a protocol's cell switches it for the page.
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.column() == ArtNet)
+            QZDMXPagesConfig::toggleArtNetEnabledForPage(index.row());
+        else if (index.column() == SACN)
+            QZDMXPagesConfig::toggleSacnEnabledForPage(index.row());
+        else
+            return;
+        m_edited = true;
+        m_model->reload();
+    });
+    layout->addWidget(m_table);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *fill = buttons->addButton(QStringLiteral("Fill Net and Sub-Net"), QDialogButtonBox::ActionRole);
+    QPushButton *defaults = buttons->addButton(QStringLiteral("Reset to Default"), QDialogButtonBox::ResetRole);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
+    connect(fill, &QPushButton::clicked, this, [this] { fillNetSubnet(); });
+    connect(defaults, &QPushButton::clicked, this, [this] { resetToDefault(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { doneClicked(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { cancelClicked(); });
+    layout->addWidget(buttons);
+    resize(640, 430);
+}
+
+QZDMXPagesSheet *QZDMXPagesSheet::runOn(QWidget *window)
+{
+    if (!QZDMXPagesConfig::sharedDMXPagesConfig())
+        QZDMXPagesConfig::initSharedDMXPagesConfig();
+    auto *sheet = new QZDMXPagesSheet(window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(sheet, &QDialog::finished, sheet, [](int result) {
+        if (result == 1)
+            CTUserDefaults::standardUserDefaults().setObjectForKey(QZDMXPagesConfig::sharedStringRepresentation(),
+                                                                   QLatin1String(DMXPagesConfigKey));
+    });
+    sheet->open();
+    return sheet;
+}
+
+bool QZDMXPagesSheet::editCell(int column, int row, const QVariant &value)
+{
+    const auto n = numberFromCell(value);
+    if (!n)
+        return false;
+    const QString before = QZDMXPagesConfig::sharedStringRepresentation();
+    switch (column) {
+    case Net: QZDMXPagesConfig::setSharedArtNetNetworkForPage(*n, row); break;
+    case Subnet: QZDMXPagesConfig::setSharedArtNetSubnetForPage(*n, row); break;
+    case ArtUniverse: QZDMXPagesConfig::setSharedArtNetUniverseForPage(*n, row); break;
+    case SACNUniverse: QZDMXPagesConfig::setSharedSacnUniverseForPage(*n, row); break;
+    default: return false;
+    }
+    const bool changed = QZDMXPagesConfig::sharedStringRepresentation() != before;
+    m_edited = m_edited || changed;
+    return changed;
+}
+
+void QZDMXPagesSheet::doneClicked()
+{
+    done(m_edited ? 1 : 0);
+}
+
+void QZDMXPagesSheet::cancelClicked()
+{
+    QZDMXPagesConfig::setupSharedConfigWithString(m_resetConfig);
+    m_edited = false;
+    done(0);
+}
+
+void QZDMXPagesSheet::resetToDefault()
+{
+    QZDMXPagesConfig::resetSharedToDefault();
+    m_edited = true;
+    m_model->reload();
+}
+
+void QZDMXPagesSheet::fillNetSubnet()
+{
+    const QModelIndex current = m_table->currentIndex();
+    const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
+    if (!current.isValid() || !pages)
+        return;
+    QZDMXPagesConfig copy = *pages;
+    copy.fillNetSubnet(pages->artNetNetworkForPage(current.row()), pages->artNetSubnetForPage(current.row()));
+    QZDMXPagesConfig::setupSharedConfigWithString(copy.stringRepresentation());
+    m_edited = true;
+    m_model->reload();
+}
+
+} // namespace tessaline

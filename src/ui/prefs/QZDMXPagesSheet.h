@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QTableView;
+
+namespace tessaline {
+
+class QZCallbackTableModel;
+
+// The output pages sheet: one row per page of 512 addresses with the Art-Net
+// net, sub-net and universe and the sACN universe it goes out on, and whether
+// each protocol sends it. Edits go straight into the shared pages table (so
+// the output follows at once); an address another page already uses is
+// refused by the table and the cell shows the old value again. Done keeps the
+// edits (and stores them in the preferences), Cancel puts the table back as
+// it was when the sheet opened.
+// Main thread.
+class QZDMXPagesSheet : public QDialog
+{
+public:
+    enum Column { Page, ArtNet, Net, Subnet, ArtUniverse, SACN, SACNUniverse, ColumnCount };
+
+    explicit QZDMXPagesSheet(QWidget *parent);
+
+    // Opens a sheet on the window (without waiting); Done stores the pages.
+    static QZDMXPagesSheet *runOn(QWidget *window);
+
+    QTableView *table() const { return m_table; }
+    bool edited() const { return m_edited; }
+    void doneClicked();
+    void cancelClicked();
+    void resetToDefault();
+    // The selected row's net and sub-net go to every page that can take them.
+    void fillNetSubnet();
+
+private:
+    bool editCell(int column, int row, const QVariant &value);
+
+    QTableView *m_table = nullptr;
+    QZCallbackTableModel *m_model = nullptr;
+    QString m_resetConfig;
+    bool m_edited = false;
+};
+
+} // namespace tessaline

@@ -1,0 +1,564 @@
+#include "ui/prefs/QZPrefsWindow.h"
+
+#include "ui_QZPrefsWindow.h"
+
+#include "app/QZPrefsController.h"
+#include "app/TessalineAppDelegate.h"
+#include "commandline/QZCommandLineController.h"
+#include "dmx/QZDMXEthernetConfig.h"
+#include "document/QZDisplayConfig.h"
+#include "foundation/AlertPresenter.h"
+#include "foundation/QZNetworkIPv4Notifier.h"
+#include "platform/CTNotificationCenter.h"
+#include "platform/CTUserDefaults.h"
+#include "ui/prefs/QZDMXPagesSheet.h"
+#include "ui/setup/QZCallbackTableModel.h"
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableView>
+#include <QUrl>
+
+#include <cmath>
+
+namespace tessaline {
+
+namespace {
+
+CTUserDefaults &prefs()
+{
+    return CTUserDefaults::standardUserDefaults();
+}
+
+std::unique_ptr<QZPrefsWindow> &sharedWindow()
+{
+    static std::unique_ptr<QZPrefsWindow> window;
+    return window;
+}
+
+QString rangeText(const QZPrefsController::Range &range)
+{
+    return QStringLiteral("%1 – %2").arg(range.minimum).arg(range.maximum);
+}
+
+// The text a field shows for its key's stored value.
+QString fieldText(const QString &key)
+{
+    const int pa = int(prefs().integerForKey(QStringLiteral("dmxin_artportaddress")));
+    if (key == QLatin1String("dmxin_art_net"))
+        return QString::number(QZDMXEthernetConfig::portAddress2NetSw(pa));
+    if (key == QLatin1String("dmxin_art_subnet"))
+        return QString::number(QZDMXEthernetConfig::portAddress2SubSw(pa));
+    if (key == QLatin1String("dmxin_art_universe"))
+        return QString::number(QZDMXEthernetConfig::portAddress2Univ(pa));
+    if (key == QLatin1String("unselected_dim_level"))
+        return QString::number(std::lround(prefs().floatForKey(key)));
+    const QVariant value = prefs().objectForKey(key);
+    if (key == QLatin1String("osc_port"))
+        return QString::asprintf("%i", int(prefs().integerForKey(key)));
+    return CTUserDefaults::stringFromVariant(value);
+}
+
+} // namespace
+
+const QStringList &QZPrefsWindow::pageTitles()
+{
+    static const QStringList titles = {
+        QStringLiteral("General"),  QStringLiteral("Interface"), QStringLiteral("Command Line"),
+        QStringLiteral("Colors"),   QStringLiteral("Addresses"), QStringLiteral("DMX Info"),
+        QStringLiteral("DMX Out"),  QStringLiteral("DMX In"),    QStringLiteral("MIDI In"),
+        QStringLiteral("MIDI Out"), QStringLiteral("OSC In"),    QStringLiteral("OSC Out"),
+        QStringLiteral("Network"),  QStringLiteral("Script"),    QStringLiteral("Live"),
+    };
+    return titles;
+}
+
+QZPrefsWindow::QZPrefsWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window), m_ui(std::make_unique<Ui::QZPrefsWindow>())
+{
+    m_ui->setupUi(this);
+    buildPages();
+    connect(m_ui->tabList, &QListWidget::currentRowChanged, m_ui->pages, &QStackedWidget::setCurrentIndex);
+    connect(m_ui->resetButton, &QPushButton::clicked, this, [this] {
+        if (QZPrefsController::resetPreferences()) {
+            QZCommandLineController::setupShortcutsFromDefaults();
+            refresh();
+        }
+    });
+    connect(m_ui->backupButton, &QPushButton::clicked, this, [] { QZPrefsController::backupPreferences(); });
+    connect(m_ui->restoreButton, &QPushButton::clicked, this, [this] {
+        if (QZPrefsController::restorePreferences()) {
+            QZCommandLineController::setupShortcutsFromDefaults();
+            refresh();
+        }
+    });
+    // The interface menus follow the host's addresses.
+    CTNotificationCenter::defaultCenter().addObserver(this, QLatin1String(NetworkIPv4ConfigurationChangedNotification),
+                                                      nullptr, [this](const CTNotification &) { refreshNetworkHosts(); });
+    selectPage(0);
+    refreshNetworkHosts();
+    refresh();
+}
+
+QZPrefsWindow::~QZPrefsWindow()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QZPrefsWindow &QZPrefsWindow::sharedPreferences()
+{
+    if (!sharedWindow()) {
+        sharedWindow() = std::make_unique<QZPrefsWindow>();
+        // A window must go before the application object does.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, sharedWindow().get(), [] { releaseSharedPreferences(); });
+    }
+    return *sharedWindow();
+}
+
+void QZPrefsWindow::releaseSharedPreferences()
+{
+    sharedWindow().reset();
+}
+
+void QZPrefsWindow::addMenuItem(QMenu &menu)
+{
+    QAction *item = menu.addAction(QStringLiteral("Preferences…"));
+    item->setShortcut(QKeySequence::Preferences);
+    item->setMenuRole(QAction::PreferencesRole);
+    QObject::connect(item, &QAction::triggered, item, [] {
+        QZPrefsWindow &window = sharedPreferences();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+}
+
+void QZPrefsWindow::showEvent(QShowEvent *event)
+{
+    refreshNetworkHosts();
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void QZPrefsWindow::selectPage(int row)
+{
+    m_ui->tabList->setCurrentRow(row);
+}
+
+int QZPrefsWindow::currentPage() const
+{
+    return m_ui->pages->currentIndex();
+}
+
+QString QZPrefsWindow::statusText() const
+{
+    return m_ui->status->text();
+}
+
+void QZPrefsWindow::showStatus(const QString &text)
+{
+    m_ui->status->setText(text);
+}
+
+QWidget *QZPrefsWindow::controlForKey(const QString &key) const
+{
+    for (const Binding &b : m_bindings)
+        if (b.key == key)
+            return b.control;
+    return nullptr;
+}
+
+QAbstractButton *QZPrefsWindow::buttonNamed(const QString &objectName) const
+{
+    return findChild<QAbstractButton *>(objectName);
+}
+
+void QZPrefsWindow::refresh()
+{
+    m_refreshing = true;
+    for (const Binding &b : m_bindings)
+        if (b.refresh)
+            b.refresh();
+    if (m_shortcutModel)
+        m_shortcutModel->reload();
+    m_refreshing = false;
+}
+
+void QZPrefsWindow::write(const QString &key, const QVariant &value)
+{
+    if (m_refreshing)
+        return;
+    if (!QZPrefsController::setPreferenceForKey(value, key)) {
+        // A refused number says what the field takes; a declined question needs no note.
+        if (const auto range = QZPrefsController::rangeForKey(key))
+            showStatus(QStringLiteral("\"%1\" is not accepted here: enter a number from %2.")
+                           .arg(value.toString(), rangeText(*range)));
+    } else {
+        showStatus(QString());
+    }
+    // Shows what is stored now (a refused value goes back, a clamped one shows its limit).
+    refresh();
+}
+
+// ---------------------------------------------------------------- building the pages
+
+QFormLayout *QZPrefsWindow::addPage(const QString &title)
+{
+    m_ui->tabList->addItem(title);
+    auto *scroll = new QScrollArea(m_ui->pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *form = new QFormLayout(content);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    scroll->setWidget(content);
+    m_ui->pages->addWidget(scroll);
+    return form;
+}
+
+void QZPrefsWindow::addCheck(QFormLayout *page, const QString &key, const QString &title, bool inverted)
+{
+    auto *box = new QCheckBox(title);
+    box->setObjectName(key);
+    page->addRow(box);
+    connect(box, &QCheckBox::toggled, this, [this, key, inverted](bool on) { write(key, on != inverted); });
+    m_bindings.push_back({key, box, [box, key, inverted] { box->setChecked(prefs().boolForKey(key) != inverted); }});
+}
+
+void QZPrefsWindow::addField(QFormLayout *page, const QString &key, const QString &title)
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(key);
+    QWidget *row = field;
+    if (const auto range = QZPrefsController::rangeForKey(key)) {
+        row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        field->setMaximumWidth(110);
+        layout->addWidget(field);
+        layout->addWidget(new QLabel(QStringLiteral("(%1)").arg(rangeText(*range))));
+        layout->addStretch();
+    }
+    page->addRow(title, row);
+    connect(field, &QLineEdit::editingFinished, this, [this, field, key] {
+        if (field->text() != fieldText(key))
+            write(key, field->text());
+    });
+    m_bindings.push_back({key, field, [field, key] { field->setText(fieldText(key)); }});
+}
+
+void QZPrefsWindow::addMenu(QFormLayout *page, const QString &key, const QString &title, const QStringList &items,
+                            const QList<QVariant> &values)
+{
+    auto *menu = new QComboBox;
+    menu->setObjectName(key);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        menu->addItem(items[i], values.value(i));
+    page->addRow(title, menu);
+    connect(menu, &QComboBox::activated, this, [this, menu, key](int index) { write(key, menu->itemData(index)); });
+    m_bindings.push_back({key, menu, [menu, key] {
+                              const QVariant stored = prefs().objectForKey(key);
+                              for (int i = 0; i < menu->count(); ++i) {
+                                  const QVariant v = menu->itemData(i);
+                                  const bool same = v.typeId() == QMetaType::Bool
+                                                        ? CTUserDefaults::boolFromVariant(stored) == v.toBool()
+                                                        : CTUserDefaults::stringFromVariant(stored) == v.toString();
+                                  if (same) {
+                                      menu->setCurrentIndex(i);
+                                      return;
+                                  }
+                              }
+                          }});
+}
+
+void QZPrefsWindow::addInterfaceMenu(QFormLayout *page, const QString &key, const QString &title)
+{
+    auto *menu = new QComboBox;
+    menu->setObjectName(key);
+    page->addRow(title, menu);
+    connect(menu, &QComboBox::activated, this, [this, menu, key](int index) { write(key, menu->itemData(index)); });
+    m_interfaceMenus.emplace_back(key, menu);
+    m_bindings.push_back({key, menu, [menu, key] {
+                              const int i = menu->findData(prefs().stringForKey(key));
+                              if (i >= 0)
+                                  menu->setCurrentIndex(i);
+                          }});
+}
+
+void QZPrefsWindow::refreshNetworkHosts()
+{
+    const auto choices = QZPrefsController::networkInterfaceChoices();
+    const bool wasRefreshing = std::exchange(m_refreshing, true);
+    for (const auto &[key, menu] : m_interfaceMenus) {
+        menu->clear();
+        menu->addItem(QStringLiteral("Any Interface"), QStringLiteral("0.0.0.0"));
+        for (const auto &choice : choices)
+            menu->addItem(choice.name.isEmpty() ? choice.address
+                                                : QStringLiteral("%1 — %2").arg(choice.name, choice.address),
+                          choice.address);
+        menu->setCurrentIndex(QZPrefsController::selectInterfaceForKey(key, choices));
+    }
+    m_refreshing = wasRefreshing;
+}
+
+void QZPrefsWindow::addColorWell(QFormLayout *page, const QString &key, const QString &title)
+{
+    auto *well = new QPushButton;
+    well->setObjectName(key);
+    well->setFixedSize(60, 22);
+    page->addRow(title, well);
+    const auto stored = [key] {
+        const auto c = QZDisplayConfig::preferedColorForDefaultColor(key, CTColor::colorWithCalibratedRed(0, 0, 0));
+        return c ? QColor::fromRgbF(float(c->redComponent()), float(c->greenComponent()), float(c->blueComponent()))
+                 : QColor(Qt::black);
+    };
+    connect(well, &QPushButton::clicked, this, [this, key, stored] {
+        const QColor chosen = QColorDialog::getColor(stored(), this, QStringLiteral("Color"));
+        if (!chosen.isValid())
+            return;
+        QZPrefsController::setPreferedColorNotifyForKey(
+            CTColor::colorWithCalibratedRed(chosen.redF(), chosen.greenF(), chosen.blueF()), key);
+        refresh();
+    });
+    m_bindings.push_back({key, well, [well, stored] {
+                              well->setStyleSheet(QStringLiteral("background-color: %1;").arg(stored().name()));
+                          }});
+}
+
+QAbstractButton *QZPrefsWindow::addButton(QFormLayout *page, const QString &name, const QString &title,
+                                          std::function<void()> action)
+{
+    auto *button = new QPushButton(title);
+    button->setObjectName(name);
+    page->addRow(button);
+    connect(button, &QPushButton::clicked, this, std::move(action));
+    return button;
+}
+
+void QZPrefsWindow::buildShortcutsPage(QFormLayout *page)
+{
+    m_shortcuts = new QTableView;
+    m_shortcuts->setObjectName(QStringLiteral("shortcuts"));
+    m_shortcutModel = new QZCallbackTableModel(
+        {QStringLiteral("Key"), QStringLiteral("Command")}, [] { return QZPrefsController::kShortcutCount; },
+        [](int column, int row) -> QVariant {
+            return column == 0 ? QZCommandLineController::shortcutStringAtindex(row)
+                               : QZPrefsController::shortcutTitleForIndex(row);
+        },
+        [this](int column, int row, const QVariant &value) {
+            QString refusal;
+            if (column != 0)
+                return false;
+            if (!QZPrefsController::setShortcutCharacterAtIndex(value.toString(), row, &refusal)) {
+                showStatus(refusal);
+                return false;
+            }
+            showStatus(QString());
+            return true;
+        },
+        m_shortcuts);
+    m_shortcutModel->setEditableColumns({0});
+    m_shortcuts->setModel(m_shortcutModel);
+    m_shortcuts->horizontalHeader()->setStretchLastSection(true);
+    m_shortcuts->setColumnWidth(0, 60);
+    m_shortcuts->setMinimumHeight(300);
+    page->addRow(m_shortcuts);
+    addButton(page, QStringLiteral("restoreShortcuts"), QStringLiteral("Restore Standard Shortcuts"), [this] {
+        QZPrefsController::resetCommandLineShortcuts();
+        m_shortcutModel->reload();
+        showStatus(QString());
+    });
+}
+
+void QZPrefsWindow::buildPages()
+{
+    const QStringList offOn = {QStringLiteral("Off"), QStringLiteral("On")};
+    const QList<QVariant> falseTrue = {false, true};
+
+    QFormLayout *general = addPage(pageTitles()[0]);
+    addCheck(general, QStringLiteral("disable_update_check"), QStringLiteral("Do not check for updates at launch"));
+    addCheck(general, QStringLiteral("reopen_last_file"), QStringLiteral("Reopen the last show at launch"));
+    addCheck(general, QStringLiteral("restore_live_output"), QStringLiteral("Restore live output of the first show"));
+    addCheck(general, QStringLiteral("save_tmp_on_record"), QStringLiteral("Save a temporary copy on record"));
+    addCheck(general, QStringLiteral("remember_live_status"), QStringLiteral("Switch live services on as they were"));
+    addField(general, QStringLiteral("unselected_dim_level"), QStringLiteral("Dim unselected channels to (%):"));
+    addButton(general, QStringLiteral("snapshotsFolder"), QStringLiteral("Snapshot Folder…"), [] {
+        const QString folder = QZPrefsController::snapshotsFolder();
+        if (!folder.isNull())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    });
+
+    QFormLayout *interface = addPage(pageTitles()[1]);
+    addCheck(interface, QStringLiteral("enable_repeat_level"), QStringLiteral("Repeat level keys"));
+    addCheck(interface, QStringLiteral("enable_group_check_mode"), QStringLiteral("Group check mode"));
+    addCheck(interface, QStringLiteral("record_sets_go"), QStringLiteral("Record sets the GO cue"));
+    addCheck(interface, QStringLiteral("record_updates_live"), QStringLiteral("Record updates live"));
+    addCheck(interface, QStringLiteral("blind_after_record"), QStringLiteral("Blind after record"));
+    addCheck(interface, QStringLiteral("same_mode_switch_after_record"), QStringLiteral("Keep the mode after record"));
+    addCheck(interface, QStringLiteral("disable_qlist_selection"), QStringLiteral("No selection in the cue list"));
+    addMenu(interface, QStringLiteral("qlist-doubleclick_mode"), QStringLiteral("Cue list double-click:"),
+            {QStringLiteral("Edit the cue"), QStringLiteral("Go to the cue"), QStringLiteral("Nothing")}, {0, 1, 2});
+    addCheck(interface, QStringLiteral("qlist-border_mode"), QStringLiteral("Cue list row borders"));
+    addMenu(interface, QStringLiteral("channelbox-doubleclick_mode"), QStringLiteral("Channel double-click:"),
+            {QStringLiteral("Channel controls"), QStringLiteral("Full"), QStringLiteral("Nothing")}, {0, 1, 2});
+    addCheck(interface, QStringLiteral("wide_channel_display"), QStringLiteral("Wide channel display"));
+    addCheck(interface, QStringLiteral("disable_mouse_other_click"), QStringLiteral("Use the other mouse button"), true);
+
+    buildShortcutsPage(addPage(pageTitles()[2]));
+
+    QFormLayout *colors = addPage(pageTitles()[3]);
+    addCheck(colors, QStringLiteral("PrefChangeUpdatesCurrentColors"), QStringLiteral("Changes update the current display"));
+    const char *const colorKeys[][2] = {
+        {"color4background", "Background"},        {"color4livebkgnd", "Live background"},
+        {"color4chan_disp", "Channels"},           {"color4chan_hilite", "Highlighted channels"},
+        {"color4unchan_disp", "Unpatched"},        {"color4unchan_hilite", "Highlighted unpatched"},
+        {"color4static_disp", "Static levels"},    {"color4up_disp", "Levels going up"},
+        {"color4down_disp", "Levels going down"}, {"color4label_disp", "Labels"},
+        {"color4graphic_disp", "Graphics"},
+    };
+    for (const auto &c : colorKeys)
+        addColorWell(colors, QLatin1String(c[0]), QLatin1String(c[1]) + u':');
+
+    QFormLayout *addresses = addPage(pageTitles()[4]);
+    addCheck(addresses, QStringLiteral("backward_compatible_patch"), QStringLiteral("Write patches older versions read"));
+    addField(addresses, QStringLiteral("universeSeparator"), QStringLiteral("Universe separator:"));
+    addField(addresses, QStringLiteral("doubling_offset"), QStringLiteral("Doubling offset:"));
+
+    QFormLayout *dmxInfo = addPage(pageTitles()[5]);
+    addField(dmxInfo, QStringLiteral("dmx_connection"), QStringLiteral("USB connection:"));
+    addMenu(dmxInfo, QStringLiteral("dmxusb_api"), QStringLiteral("USB programming interface:"),
+            {QStringLiteral("Standard"), QStringLiteral("Second"), QStringLiteral("Two-universe")}, {0, 1, 16});
+    addButton(dmxInfo, QStringLiteral("resetACNConsoleID"), QStringLiteral("New sACN Identity…"),
+              [] { QZPrefsController::resetACNConsoleID(); });
+
+    QFormLayout *dmxOut = addPage(pageTitles()[6]);
+    addMenu(dmxOut, QStringLiteral("send_dmx_protocol"), QStringLiteral("Art-Net output:"),
+            {QStringLiteral("Off"), QStringLiteral("Art-Net (2.x network)"), QStringLiteral("Art-Net (10.x network)")},
+            {-10, 0, 1});
+    addMenu(dmxOut, QStringLiteral("sacn_out_enabled"), QStringLiteral("sACN output:"), offOn, falseTrue);
+    addMenu(dmxOut, QStringLiteral("usb_out_enabled"), QStringLiteral("USB output:"), offOn, falseTrue);
+    addInterfaceMenu(dmxOut, QStringLiteral("preferred_dmx_art_if"), QStringLiteral("Art-Net interface:"));
+    addInterfaceMenu(dmxOut, QStringLiteral("preferred_dmx_out_if"), QStringLiteral("sACN interface:"));
+    addCheck(dmxOut, QStringLiteral("autoselect_dmx_interface"), QStringLiteral("Listen on every interface"));
+    addCheck(dmxOut, QStringLiteral("artnet_unicast"), QStringLiteral("Art-Net to one address"));
+    addField(dmxOut, QStringLiteral("artnet_unicast_address"), QStringLiteral("Art-Net address:"));
+    addCheck(dmxOut, QStringLiteral("autoset_unicast_address"), QStringLiteral("Art-Net to the broadcast address"));
+    addCheck(dmxOut, QStringLiteral("sacn_unicast"), QStringLiteral("sACN to one address"));
+    addField(dmxOut, QStringLiteral("sacn_unicast_address"), QStringLiteral("sACN address:"));
+    addField(dmxOut, QStringLiteral("acn_priority"), QStringLiteral("sACN priority:"));
+    addField(dmxOut, QStringLiteral("dmxusb_start_address"), QStringLiteral("USB start address:"));
+    addField(dmxOut, QStringLiteral("output_speed"), QStringLiteral("Output period (s):"));
+    addCheck(dmxOut, QStringLiteral("zero_output_on_shutdown"), QStringLiteral("Zero the output when it stops"));
+    addCheck(dmxOut, QStringLiteral("senddmx_as_channels"), QStringLiteral("Send subindices as channels"));
+    addButton(dmxOut, QStringLiteral("showDMXPagesConfig"), QStringLiteral("Output Pages…"),
+              [this] { QZDMXPagesSheet::runOn(this); });
+
+    QFormLayout *dmxIn = addPage(pageTitles()[7]);
+    addMenu(dmxIn, QStringLiteral("dmxin_protocol"), QStringLiteral("DMX input:"),
+            {QStringLiteral("Off"), QStringLiteral("USB"), QStringLiteral("Art-Net (2.x network)"),
+             QStringLiteral("Art-Net (10.x network)"), QStringLiteral("sACN")},
+            {-10, -1, 0, 1, 2});
+    addField(dmxIn, QStringLiteral("dmxin_art_net"), QStringLiteral("Art-Net net:"));
+    addField(dmxIn, QStringLiteral("dmxin_art_subnet"), QStringLiteral("Art-Net sub-net:"));
+    addField(dmxIn, QStringLiteral("dmxin_art_universe"), QStringLiteral("Art-Net universe:"));
+    addField(dmxIn, QStringLiteral("dmxin_sacnuniverse"), QStringLiteral("sACN universe:"));
+    addMenu(dmxIn, QStringLiteral("dmxin_universecount"), QStringLiteral("Universes:"),
+            {QStringLiteral("1 universe"), QStringLiteral("2 universes"), QStringLiteral("3 universes"),
+             QStringLiteral("4 universes")},
+            {1, 2, 3, 4});
+    addCheck(dmxIn, QStringLiteral("dmx_as_channels"), QStringLiteral("Input as channels"));
+    addCheck(dmxIn, QStringLiteral("monitor_dmx"), QStringLiteral("Monitor DMX input"));
+    addCheck(dmxIn, QStringLiteral("monitor_fast"), QStringLiteral("Fast USB monitoring"));
+
+    QFormLayout *midiIn = addPage(pageTitles()[8]);
+    addField(midiIn, QStringLiteral("midi_source"), QStringLiteral("MIDI source:"));
+    addField(midiIn, QStringLiteral("midi_channel"), QStringLiteral("MIDI channel:"));
+    addField(midiIn, QStringLiteral("msc_deviceid"), QStringLiteral("MSC device ID:"));
+    addField(midiIn, QStringLiteral("midi_gonote"), QStringLiteral("GO note:"));
+    addCheck(midiIn, QStringLiteral("midi_enable_gobox"), QStringLiteral("GO box"));
+    addCheck(midiIn, QStringLiteral("oscmidi_always_live"), QStringLiteral("Remote commands always act live"));
+
+    QFormLayout *midiOut = addPage(pageTitles()[9]);
+    addField(midiOut, QStringLiteral("msc_destination"), QStringLiteral("MIDI destination:"));
+    addField(midiOut, QStringLiteral("midi_out_channel"), QStringLiteral("MIDI out channel:"));
+    addField(midiOut, QStringLiteral("msc_send_deviceid"), QStringLiteral("MSC device ID sent:"));
+    addMenu(midiOut, QStringLiteral("msc_send_cmd_format"), QStringLiteral("MSC command format:"),
+            {QStringLiteral("Lighting (1)"), QStringLiteral("Moving lights (10)"), QStringLiteral("Sound (20)"),
+             QStringLiteral("Machinery (30)"), QStringLiteral("Video (40)"), QStringLiteral("All types (127)"),
+             QStringLiteral("None (0)"), QStringLiteral("Received format (-1)")},
+            {1, 10, 20, 30, 40, 127, 0, -1});
+    addCheck(midiOut, QStringLiteral("midi_allow_send_sub_change"), QStringLiteral("Send sub changes"));
+    addCheck(midiOut, QStringLiteral("midi_allow_send_fader_change"), QStringLiteral("Send fader changes"));
+    addCheck(midiOut, QStringLiteral("midi_allow_send_channel_change"), QStringLiteral("Send channel changes"));
+    addCheck(midiOut, QStringLiteral("midi_allow_pass_channel_change"), QStringLiteral("Pass channel changes on"));
+    addCheck(midiOut, QStringLiteral("midi_send_channel_change_playback_only"),
+             QStringLiteral("Send channel changes of playback only"));
+
+    QFormLayout *oscIn = addPage(pageTitles()[10]);
+    addInterfaceMenu(oscIn, QStringLiteral("osc_ip_address"), QStringLiteral("OSC interface:"));
+    addField(oscIn, QStringLiteral("osc_port"), QStringLiteral("OSC port:"));
+    addCheck(oscIn, QStringLiteral("osc_ignore_zcommand"), QStringLiteral("Ignore /z commands"));
+    addCheck(oscIn, QStringLiteral("respond_to_qlab"), QStringLiteral("Respond to QLab"));
+
+    QFormLayout *oscOut = addPage(pageTitles()[11]);
+    auto *connection = new QComboBox;
+    connection->setObjectName(QStringLiteral("osc_out_connection_string"));
+    connection->setEditable(true);
+    connection->addItems(QZPrefsController::oscOutConnectionChoices());
+    oscOut->addRow(QStringLiteral("Send to:"), connection);
+    connect(connection->lineEdit(), &QLineEdit::editingFinished, this,
+            [this, connection] { write(QStringLiteral("osc_out_connection_string"), connection->currentText()); });
+    connect(connection, &QComboBox::activated, this,
+            [this, connection] { write(QStringLiteral("osc_out_connection_string"), connection->currentText()); });
+    m_bindings.push_back({QStringLiteral("osc_out_connection_string"), connection, [connection] {
+                              connection->setCurrentText(QZPrefsController::shownOSCOutConnection(
+                                  prefs().stringForKey(QStringLiteral("osc_out_connection_string"))));
+                          }});
+    addCheck(oscOut, QStringLiteral("osc_allow_send_cmdline_change"), QStringLiteral("Send the command line"));
+    addCheck(oscOut, QStringLiteral("osc_allow_send_sub_change"), QStringLiteral("Send sub changes"));
+    addCheck(oscOut, QStringLiteral("osc_allow_send_channel_change"), QStringLiteral("Send channel changes"));
+    addCheck(oscOut, QStringLiteral("osc_allow_send_all_channels"), QStringLiteral("Send all channels"));
+    addCheck(oscOut, QStringLiteral("osc_allow_forward_messages"), QStringLiteral("Forward received messages"));
+    addCheck(oscOut, QStringLiteral("osc_disable_loopback_prevent"), QStringLiteral("Allow loopback"));
+    addCheck(oscOut, QStringLiteral("osc_allow_continuous_updates"), QStringLiteral("Continuous updates"));
+    addField(oscOut, QStringLiteral("osc_second_send_address_port"), QStringLiteral("Second destination:"));
+    addField(oscOut, QStringLiteral("osc_forwarding_address"), QStringLiteral("Forward to:"));
+
+    QFormLayout *network = addPage(pageTitles()[12]);
+    addInterfaceMenu(network, QStringLiteral("preferred_netsharing_ip"), QStringLiteral("HTTP sharing interface:"));
+    addField(network, QStringLiteral("net_sharing_port"), QStringLiteral("HTTP sharing port:"));
+    addButton(network, QStringLiteral("refreshNetworkHosts"), QStringLiteral("Refresh Interfaces"),
+              [this] { refreshNetworkHosts(); });
+
+    QFormLayout *script = addPage(pageTitles()[13]);
+    addField(script, QStringLiteral("update_script"), QStringLiteral("Update script:"));
+    addField(script, QStringLiteral("live_window_script"), QStringLiteral("Live window script:"));
+    addCheck(script, QStringLiteral("allow_fade2run_script"), QStringLiteral("Run the update script during fades"));
+    addCheck(script, QStringLiteral("enable_extShowControl"), QStringLiteral("External show control"));
+
+    QFormLayout *live = addPage(pageTitles()[14]);
+    addCheck(live, QStringLiteral("unmark_on_go"), QStringLiteral("Unmark on GO"));
+    addCheck(live, QStringLiteral("mark_over_sub"), QStringLiteral("Mark over subs"));
+    addCheck(live, QStringLiteral("allow_quickmode_actions"), QStringLiteral("Quick mode actions"));
+    addCheck(live, QStringLiteral("key_no_bounce"), QStringLiteral("Ignore key bounce"));
+    addField(live, QStringLiteral("key_no_bounce_time"), QStringLiteral("Bounce time (s):"));
+    addCheck(live, QStringLiteral("no_double_go"), QStringLiteral("Ignore double GO"));
+    addField(live, QStringLiteral("no_double_go_time"), QStringLiteral("Double GO time (s):"));
+    addMenu(live, QStringLiteral("live_toolbutton_mode"), QStringLiteral("Live tool button:"),
+            {QStringLiteral("Update script"), QStringLiteral("MIDI in"), QStringLiteral("MIDI out"),
+             QStringLiteral("OSC in"), QStringLiteral("HTTP sharing"), QStringLiteral("OSC out")},
+            {0, 1, 2, 3, 4, 5});
+}
+
+} // namespace tessaline

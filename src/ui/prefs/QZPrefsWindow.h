@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLineEdit;
+class QMenu;
+class QTableView;
+
+namespace Ui {
+class QZPrefsWindow;
+}
+
+namespace tessaline {
+
+class QZCallbackTableModel;
+class TessalineAppDelegate;
+
+// The Preferences window: a list of pages on the left and, on each page, one
+// control per preference key. Each control writes its key through the
+// preferences controller, which pushes the change into the running services
+// at once; numeric fields show their range and refuse other values (the key
+// keeps its value and the field shows it again). The command-line page edits
+// the shortcut characters. The window follows the preferences each time it
+// is shown, after each change and after a reset or restore.
+// Main thread.
+class QZPrefsWindow : public QWidget
+{
+public:
+    // The titles of the page list, in order.
+    static const QStringList &pageTitles();
+
+    explicit QZPrefsWindow(QWidget *parent = nullptr);
+    ~QZPrefsWindow() override;
+
+    // The one window of the process, made on first use.
+    static QZPrefsWindow &sharedPreferences();
+    static void releaseSharedPreferences();
+    // "Preferences…" in the menu, opening the shared window.
+    static void addMenuItem(QMenu &menu);
+
+    void selectPage(int row);
+    int currentPage() const;
+    // Every control shows its key's stored value again.
+    void refresh();
+    // The interface menus are filled again from the host's addresses.
+    void refreshNetworkHosts();
+
+    // The control that edits a key (a page's field, box or menu), for tests and scripts.
+    QWidget *controlForKey(const QString &key) const;
+    QTableView *shortcutsTable() const { return m_shortcuts; }
+    QAbstractButton *buttonNamed(const QString &objectName) const;
+    // The last refusal or note shown under the pages.
+    QString statusText() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Binding
+    {
+        QString key;
+        QWidget *control;
+        std::function<void()> refresh;
+    };
+
+    QFormLayout *addPage(const QString &title);
+    void addCheck(QFormLayout *page, const QString &key, const QString &title, bool inverted = false);
+    void addField(QFormLayout *page, const QString &key, const QString &title);
+    void addMenu(QFormLayout *page, const QString &key, const QString &title, const QStringList &items,
+                 const QList<QVariant> &values);
+    void addInterfaceMenu(QFormLayout *page, const QString &key, const QString &title);
+    void addColorWell(QFormLayout *page, const QString &key, const QString &title);
+    QAbstractButton *addButton(QFormLayout *page, const QString &name, const QString &title, std::function<void()> action);
+    void buildPages();
+    void buildShortcutsPage(QFormLayout *page);
+    void write(const QString &key, const QVariant &value);
+    void showStatus(const QString &text);
+
+    std::unique_ptr<Ui::QZPrefsWindow> m_ui;
+    std::vector<Binding> m_bindings;
+    std::vector<std::pair<QString, QComboBox *>> m_interfaceMenus;
+    QTableView *m_shortcuts = nullptr;
+    QZCallbackTableModel *m_shortcutModel = nullptr;
+    bool m_refreshing = false;
+};
+
+} // namespace tessaline

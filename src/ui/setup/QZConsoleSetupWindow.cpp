@@ -1,0 +1,463 @@
+#include "ui/setup/QZConsoleSetupWindow.h"
+
+#include "app/TessalineAppDelegate.h"
+#include "app/setup/TessalineSetupWindowController.h"
+#include "cues/QZCueTime.h"
+#include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
+#include "patch/QZChannelTranslations.h"
+#include "patch/QZSubindexList.h"
+#include "platform/CTUndoManager.h"
+#include "remote/QZMIDIAction.h"
+#include "remote/QZMIDIActions.h"
+#include "remote/QZOSCActions.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/setup/QZCallbackTableModel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableView>
+
+#include <functional>
+
+namespace tessaline {
+
+namespace {
+
+constexpr char kWindowName[] = "consoleSetupWindow";
+
+std::function<void(QZShowWindowController &)> &patchWindowOpener()
+{
+    static std::function<void(QZShowWindowController &)> opener;
+    return opener;
+}
+
+QString numberText(float value)
+{
+    return QString::number(double(value));
+}
+
+} // namespace
+
+const QStringList &QZConsoleSetupWindow::pageTitles()
+{
+    static const QStringList titles = {
+        QStringLiteral("Show"),         QStringLiteral("Options"),         QStringLiteral("Channels"),
+        QStringLiteral("Display"),      QStringLiteral("Translations"),    QStringLiteral("Output Profiles"),
+        QStringLiteral("MIDI Actions"), QStringLiteral("OSC Actions"),     QStringLiteral("OSC Destinations"),
+        QStringLiteral("Faders"),
+    };
+    return titles;
+}
+
+QZConsoleSetupWindow::QZConsoleSetupWindow(QZShowWindowController &show, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_show(show)
+    , m_controller(std::make_unique<TessalineSetupWindowController>(show.document(), show.remoteControl(),
+                                                                    TessalineAppDelegate::sharedDelegate()))
+{
+    setObjectName(QLatin1String(kWindowName));
+    setWindowTitle(show.document().nameForAuxWindowTitle() + QStringLiteral(" - Setup"));
+    auto *layout = new QHBoxLayout(this);
+    m_tabs = new QListWidget(this);
+    m_tabs->setMaximumWidth(170);
+    m_pages = new QStackedWidget(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_pages, 1);
+    buildPages();
+    connect(m_tabs, &QListWidget::currentRowChanged, m_pages, &QStackedWidget::setCurrentIndex);
+
+    // The show's undo and redo reach this window too.
+    CTUndoManager &undo = show.document().undoManager();
+    auto *undoAction = new QAction(QStringLiteral("Undo"), this);
+    undoAction->setShortcut(QKeySequence::Undo);
+    connect(undoAction, &QAction::triggered, this, [this, &undo] {
+        if (undo.canUndo())
+            undo.undo();
+        updateSetupDisplay();
+    });
+    auto *redoAction = new QAction(QStringLiteral("Redo"), this);
+    redoAction->setShortcut(QKeySequence::Redo);
+    connect(redoAction, &QAction::triggered, this, [this, &undo] {
+        if (undo.canRedo())
+            undo.redo();
+        updateSetupDisplay();
+    });
+    addAction(undoAction);
+    addAction(redoAction);
+
+    m_controller->setDisplayChangedHandler([this] { updateSetupDisplay(); });
+    show.document().settings().setChangeHandler([this] { updateSetupDisplay(); });
+    selectPage(Info);
+    updateSetupDisplay();
+    resize(720, 480);
+}
+
+QZConsoleSetupWindow::~QZConsoleSetupWindow()
+{
+    m_show.document().settings().setChangeHandler({});
+}
+
+QZConsoleSetupWindow &QZConsoleSetupWindow::showForShow(QZShowWindowController &show)
+{
+    QWidget *owner = show.mainWindow();
+    auto *window = owner ? owner->findChild<QZConsoleSetupWindow *>(QLatin1String(kWindowName), Qt::FindDirectChildrenOnly)
+                         : nullptr;
+    if (!window)
+        window = new QZConsoleSetupWindow(show, owner);
+    window->updateSetupDisplay();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return *window;
+}
+
+void QZConsoleSetupWindow::addMenuItem(QMenu &menu, QZShowWindowController &show)
+{
+    QAction *item = menu.addAction(QStringLiteral("Console Setup…"));
+    QObject::connect(item, &QAction::triggered, item, [&show] { showForShow(show); });
+}
+
+void QZConsoleSetupWindow::setPatchWindowOpener(std::function<void(QZShowWindowController &)> opener)
+{
+    patchWindowOpener() = std::move(opener);
+}
+
+void QZConsoleSetupWindow::closeEvent(QCloseEvent *event)
+{
+    // Closing ends learning, so no message arrives for a window nobody sees.
+    m_controller->stopDetectingMIDI();
+    m_controller->stopDetectingOSC();
+    updateSetupDisplay();
+    QWidget::closeEvent(event);
+}
+
+void QZConsoleSetupWindow::selectPage(int page)
+{
+    m_tabs->setCurrentRow(page);
+}
+
+QLineEdit *QZConsoleSetupWindow::fieldNamed(const QString &objectName) const
+{
+    return findChild<QLineEdit *>(objectName);
+}
+
+QPushButton *QZConsoleSetupWindow::buttonNamed(const QString &objectName) const
+{
+    return findChild<QPushButton *>(objectName);
+}
+
+QTableView *QZConsoleSetupWindow::tableNamed(const QString &objectName) const
+{
+    return findChild<QTableView *>(objectName);
+}
+
+int QZConsoleSetupWindow::selectedRow(const QString &table) const
+{
+    const QTableView *view = tableNamed(table);
+    return view && view->currentIndex().isValid() ? view->currentIndex().row() : -1;
+}
+
+void QZConsoleSetupWindow::updateSetupDisplay()
+{
+    for (const auto &refresh : m_refreshers)
+        refresh();
+    for (QZCallbackTableModel *model : m_models)
+        model->reload();
+}
+
+// ---------------------------------------------------------------- building
+
+QFormLayout *QZConsoleSetupWindow::addPage(const QString &title)
+{
+    m_tabs->addItem(title);
+    auto *scroll = new QScrollArea(m_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *form = new QFormLayout(content);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    scroll->setWidget(content);
+    m_pages->addWidget(scroll);
+    return form;
+}
+
+QLineEdit *QZConsoleSetupWindow::addField(QFormLayout *page, const QString &name, const QString &title,
+                                          std::function<void(const QString &)> action)
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(name);
+    page->addRow(title, field);
+    connect(field, &QLineEdit::editingFinished, this, [this, field, action = std::move(action)] {
+        action(field->text());
+        updateSetupDisplay();
+    });
+    return field;
+}
+
+QPushButton *QZConsoleSetupWindow::addButton(QFormLayout *page, const QString &name, const QString &title,
+                                             std::function<void()> action)
+{
+    auto *button = new QPushButton(title);
+    button->setObjectName(name);
+    page->addRow(button);
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+        action();
+        updateSetupDisplay();
+    });
+    return button;
+}
+
+QTableView *QZConsoleSetupWindow::addTable(QFormLayout *page, const QString &name, QZCallbackTableModel *model)
+{
+    auto *view = new QTableView;
+    view->setObjectName(name);
+    model->setParent(view);
+    view->setModel(model);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setMinimumHeight(180);
+    page->addRow(view);
+    m_models.push_back(model);
+    return view;
+}
+
+void QZConsoleSetupWindow::buildPages()
+{
+    QZCueDocument &doc = m_show.document();
+
+    QFormLayout *info = addPage(pageTitles()[Info]);
+    QLineEdit *showField = addField(info, QStringLiteral("showfield"), QStringLiteral("Show:"),
+                                    std::bind_front(&TessalineSetupWindowController::showChanged, m_controller.get()));
+    QLineEdit *venue = addField(info, QStringLiteral("venuefield"), QStringLiteral("Venue:"),
+                                std::bind_front(&TessalineSetupWindowController::venueChanged, m_controller.get()));
+    QLineEdit *designer = addField(info, QStringLiteral("ldfield"), QStringLiteral("Lighting designer:"),
+                                   std::bind_front(&TessalineSetupWindowController::designerChanged, m_controller.get()));
+    m_refreshers.push_back([&doc, showField, venue, designer] {
+        showField->setText(doc.settings().show());
+        venue->setText(doc.settings().venue());
+        designer->setText(doc.settings().designer());
+    });
+
+    QFormLayout *options = addPage(pageTitles()[Options]);
+    QLineEdit *fade = addField(options, QStringLiteral("defaultfadefield"), QStringLiteral("Default fade:"),
+                               std::bind_front(&TessalineSetupWindowController::defaultFadeFieldChanged, m_controller.get()));
+    QLineEdit *down = addField(options, QStringLiteral("defaultdownfadefield"), QStringLiteral("Default down fade:"),
+                               std::bind_front(&TessalineSetupWindowController::defaultDownFadeFieldChanged, m_controller.get()));
+    QLineEdit *delay = addField(options, QStringLiteral("defaultdelayfield"), QStringLiteral("Default delay:"),
+                                std::bind_front(&TessalineSetupWindowController::defaultDelayFieldChanged, m_controller.get()));
+    QLineEdit *sub = addField(options, QStringLiteral("sub4importfield"), QStringLiteral("Sub for DMX import:"),
+                              std::bind_front(&TessalineSetupWindowController::sub4ImportFieldChanged, m_controller.get()));
+    QLineEdit *bump = addField(options, QStringLiteral("levelbumpfield"), QStringLiteral("Level bump:"),
+                               std::bind_front(&TessalineSetupWindowController::levelBumpFieldChanged, m_controller.get()));
+    m_refreshers.push_back([&doc, fade, down, delay, sub, bump] {
+        fade->setText(doc.defaultFadeTimeString());
+        down->setText(doc.defaultDownFadeTimeString());
+        delay->setText(doc.defaultDelayTimeString());
+        const float s = doc.settings().subForDMXImport();
+        sub->setText(s > 0 ? QZCueTime::cueFormattedFloat(s) : QString());
+        bump->setText(numberText(doc.settings().levelBump()));
+    });
+
+    buildChannelsPage(addPage(pageTitles()[Channels]));
+
+    QFormLayout *display = addPage(pageTitles()[Display]);
+    QLineEdit *height = addField(display, QStringLiteral("qlistheightfield"), QStringLiteral("Cue list row height:"),
+                                 std::bind_front(&TessalineSetupWindowController::cueListRowHeightChanged, m_controller.get()));
+    QLineEdit *margin = addField(display, QStringLiteral("qlistlmarginfield"), QStringLiteral("Cue list left margin:"),
+                                 std::bind_front(&TessalineSetupWindowController::cueListLeftMarginChanged, m_controller.get()));
+    QLineEdit *every = addField(display, QStringLiteral("tsheetqcolfield"),
+                                QStringLiteral("Track sheet cue column every:"),
+                                std::bind_front(&TessalineSetupWindowController::trackSheetCueColumnAfterChannelsChanged, m_controller.get()));
+    m_refreshers.push_back([&doc, height, margin, every] {
+        height->setText(numberText(doc.settings().cueListRowHeight()));
+        margin->setText(numberText(doc.settings().cueListLeftMargin()));
+        every->setText(QString::number(int(doc.settings().trackSheetCueColumnAfterColumns())));
+    });
+
+    QFormLayout *translations = addPage(pageTitles()[Translations]);
+    QLineEdit *count = addField(translations, QStringLiteral("numoftranslationsfield"),
+                                QStringLiteral("Number of translations:"),
+                                std::bind_front(&TessalineSetupWindowController::numberOfTranslationsChanged, m_controller.get()));
+    m_refreshers.push_back([&doc, count] {
+        const auto &t = doc.channelTranslations();
+        count->setText(QString::number(t ? t->numberOfItems() : 0));
+    });
+    addTable(translations, QStringLiteral("translationsTable"),
+             new QZCallbackTableModel(
+                 {QStringLiteral("Channel"), QStringLiteral("Goes to")},
+                 [&doc] { return doc.channelTranslations() ? int(doc.channelTranslations()->numberOfRows()) : 0; },
+                 [&doc](int column, int row) {
+                     return doc.channelTranslations()->objectValueForColumnRow(
+                         column == 0 ? QStringLiteral("chan") : QStringLiteral("trans"), row);
+                 },
+                 [&doc](int column, int row, const QVariant &value) {
+                     doc.channelTranslations()->setObjectValueForColumnRow(
+                         value, column == 0 ? QStringLiteral("chan") : QStringLiteral("trans"), row);
+                     doc.updateChangeCount(CTDocument::ChangeKind::Done);
+                     return true;
+                 }));
+
+    QFormLayout *profiles = addPage(pageTitles()[Profiles]);
+    auto *profileText = new QPlainTextEdit;
+    profileText->setObjectName(QStringLiteral("profilesText"));
+    profileText->setReadOnly(true);
+    profiles->addRow(new QLabel(QStringLiteral("The show's output profiles:")));
+    profiles->addRow(profileText);
+    m_refreshers.push_back([&doc, profileText] {
+        const QString text = doc.profilesString();
+        profileText->setPlainText(text.isNull() ? QStringLiteral("(the standard profiles)") : text);
+    });
+
+    buildMIDIPage(addPage(pageTitles()[MIDI]));
+    buildOSCPage(addPage(pageTitles()[OSC]));
+
+    QFormLayout *oscOut = addPage(pageTitles()[OSCOut]);
+    oscOut->addRow(new QLabel(QStringLiteral("OSC feedback goes to the destination set in the Preferences (OSC Out).")));
+    QFormLayout *faders = addPage(pageTitles()[Faders]);
+    faders->addRow(new QLabel(QStringLiteral("The faders are set up in the Faders window.")));
+}
+
+void QZConsoleSetupWindow::buildChannelsPage(QFormLayout *page)
+{
+    QZCueDocument &doc = m_show.document();
+    TessalineSetupWindowController &c = *m_controller;
+    QLineEdit *channels = addField(page, QStringLiteral("numofchansfield"), QStringLiteral("Channels:"),
+                                   std::bind_front(&TessalineSetupWindowController::numberOfChannelsChanged, m_controller.get()));
+    auto *locked = new QCheckBox(QStringLiteral("Patch locked"));
+    locked->setObjectName(QStringLiteral("patchedlockedbutton"));
+    page->addRow(locked);
+    connect(locked, &QCheckBox::clicked, this, [this, &c] {
+        c.patchLockedChanged();
+        updateSetupDisplay();
+    });
+    auto *alternate = new QCheckBox(QStringLiteral("Use the alternate patch"));
+    alternate->setObjectName(QStringLiteral("usealtpatchbutton"));
+    page->addRow(alternate);
+    connect(alternate, &QCheckBox::clicked, this, [this, &c] {
+        c.useAlternatePatchChanged();
+        updateSetupDisplay();
+    });
+    m_refreshers.push_back([&doc, channels, locked, alternate] {
+        channels->setText(QString::number(doc.numberOfChannels()));
+        locked->setChecked(doc.patchIsLocked());
+        alternate->setChecked(doc.usingAlternateChannelsSetup());
+    });
+    addButton(page, QStringLiteral("patchOneToOne"), QStringLiteral("Patch One to One"), [&c] { c.patchOneToOne(); });
+    addButton(page, QStringLiteral("resetPatch"), QStringLiteral("Reset Patch"), [&c] { c.resetPatch(); });
+    addButton(page, QStringLiteral("clearPatch"), QStringLiteral("Clear Patch…"), [&c] { c.clearPatch(); });
+    QPushButton *patch = addButton(page, QStringLiteral("openPatch"), QStringLiteral("Patch…"), [this] {
+        if (patchWindowOpener())
+            patchWindowOpener()(m_show);
+    });
+    m_refreshers.push_back([patch] { patch->setVisible(bool(patchWindowOpener())); });
+
+    page->addRow(new QLabel(QStringLiteral("User subindices:")));
+    addTable(page, QStringLiteral("subchannelTable"),
+             new QZCallbackTableModel(
+                 {QStringLiteral("Subindex"), QStringLiteral("Name")},
+                 [&doc] { return doc.userDefinedSubchannels() ? int(doc.userDefinedSubchannels()->numberOfRows()) : 0; },
+                 [&doc](int column, int row) {
+                     return doc.userDefinedSubchannels()->objectValueForColumnRow(
+                         column == 0 ? QStringLiteral("schan") : QStringLiteral("sname"), row);
+                 },
+                 [&doc](int column, int row, const QVariant &value) {
+                     const auto &list = doc.userDefinedSubchannels();
+                     // Only the numbers of custom subindices (50 and up) can change.
+                     if (column == 0 && list->subindexAtIndex(row) < 50)
+                         return false;
+                     list->setObjectValueForColumnRow(value, column == 0 ? QStringLiteral("schan") : QStringLiteral("sname"),
+                                                      row, [&doc](const QString &name, qint64 subindex) {
+                                                          doc.setKeyForSubindex(name, subindex);
+                                                      });
+                     doc.updateChangeCount(CTDocument::ChangeKind::Done);
+                     return true;
+                 }));
+    addButton(page, QStringLiteral("addSubchannel"), QStringLiteral("Add Subindex"), [&c] { c.addSubchannel(); });
+    addButton(page, QStringLiteral("deleteSubchannel"), QStringLiteral("Delete Subindex"),
+              [this, &c] { c.deleteSubchannel(selectedRow(QStringLiteral("subchannelTable"))); });
+}
+
+void QZConsoleSetupWindow::buildMIDIPage(QFormLayout *page)
+{
+    TessalineSetupWindowController &c = *m_controller;
+    addTable(page, QStringLiteral("midiActionsTable"),
+             new QZCallbackTableModel(
+                 {QStringLiteral("MIDI"), QStringLiteral("Command")},
+                 [&c] { return c.midiActions() ? c.midiActions()->numberOfActions() : 0; },
+                 [&c](int column, int row) -> QVariant {
+                     const auto &action = c.midiActions()->actions()[size_t(row)];
+                     return column == 0 ? action->stringRepresentation() : action->action();
+                 },
+                 [&c](int column, int row, const QVariant &value) {
+                     if (column == 0)
+                         c.midiActions()->setupActionAtIndexWithString(row, value.toString());
+                     else
+                         c.midiActions()->setCommandOfActionAtIndex(row, value.toString());
+                     c.midiActions()->storeInDocument();
+                     return true;
+                 }));
+    auto *detect = new QLineEdit;
+    detect->setObjectName(QStringLiteral("detectMIDIfield"));
+    connect(detect, &QLineEdit::textEdited, this, [&c](const QString &text) { c.setDetectMIDIText(text); });
+    page->addRow(QStringLiteral("Message:"), detect);
+    QPushButton *toggle = addButton(page, QStringLiteral("detectMIDIbutton"), QStringLiteral("Detect"),
+                                    [&c] { c.toggleDetectMIDI(); });
+    m_refreshers.push_back([&c, detect, toggle] {
+        detect->setText(c.detectMIDIText());
+        toggle->setText(c.isDetectingMIDI() ? QStringLiteral("Stop") : QStringLiteral("Detect"));
+    });
+    addButton(page, QStringLiteral("addMIDIAction"), QStringLiteral("Add"), [&c] { c.addMIDIAction(); });
+    addButton(page, QStringLiteral("deleteMIDIAction"), QStringLiteral("Delete"),
+              [this, &c] { c.deleteMIDIAction(selectedRow(QStringLiteral("midiActionsTable"))); });
+    addButton(page, QStringLiteral("testMIDIAction"), QStringLiteral("Test"),
+              [this, &c] { c.testMIDIAction(selectedRow(QStringLiteral("midiActionsTable"))); });
+}
+
+void QZConsoleSetupWindow::buildOSCPage(QFormLayout *page)
+{
+    TessalineSetupWindowController &c = *m_controller;
+    addTable(page, QStringLiteral("oscActionsTable"),
+             new QZCallbackTableModel(
+                 {QStringLiteral("Address"), QStringLiteral("Command")},
+                 [&c] { return c.oscActions() ? c.oscActions()->numberOfRows() : 0; },
+                 [&c](int column, int row) {
+                     return c.oscActions()->objectValueForTableColumnRow(
+                         column == 0 ? QStringLiteral("address") : QStringLiteral("cmd"), row);
+                 },
+                 [&c](int column, int row, const QVariant &value) {
+                     c.oscActions()->setObjectValueForTableColumnRow(
+                         value.toString(), column == 0 ? QStringLiteral("address") : QStringLiteral("cmd"), row);
+                     return true;
+                 }));
+    auto *detect = new QLineEdit;
+    detect->setObjectName(QStringLiteral("detectOSCfield"));
+    connect(detect, &QLineEdit::textEdited, this, [&c](const QString &text) { c.setDetectOSCText(text); });
+    page->addRow(QStringLiteral("Address:"), detect);
+    QPushButton *toggle = addButton(page, QStringLiteral("detectOSCbutton"), QStringLiteral("Detect"),
+                                    [&c] { c.toggleDetectOSC(); });
+    m_refreshers.push_back([&c, detect, toggle] {
+        detect->setText(c.detectOSCText());
+        toggle->setText(c.isDetectingOSC() ? QStringLiteral("Stop") : QStringLiteral("Detect"));
+    });
+    addButton(page, QStringLiteral("addOSCAction"), QStringLiteral("Add"), [&c] { c.addOSCAction(); });
+    addButton(page, QStringLiteral("deleteOSCAction"), QStringLiteral("Delete"),
+              [this, &c] { c.deleteOSCAction(selectedRow(QStringLiteral("oscActionsTable"))); });
+    addButton(page, QStringLiteral("testOSCAction"), QStringLiteral("Test"),
+              [this, &c] { c.testOSCAction(selectedRow(QStringLiteral("oscActionsTable"))); });
+}
+
+} // namespace tessaline

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QFormLayout;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+
+namespace tessaline {
+
+class QZCallbackTableModel;
+class QZShowWindowController;
+class TessalineSetupWindowController;
+
+// The console setup window of one show: a list of pages (titles, options,
+// channels and user subindices, display, translations, output profiles,
+// MIDI and OSC actions, OSC destinations, faders) whose fields call the
+// show's own operations through the setup controller, so each change can be
+// undone (Ctrl+Z in this window undoes the show's last edit). "Detect" learns
+// the next MIDI or OSC message; "Add" then makes a row from it. The window
+// belongs to the show's main window and closes with it.
+// Main thread.
+class QZConsoleSetupWindow : public QWidget
+{
+public:
+    enum Page { Info, Options, Channels, Display, Translations, Profiles, MIDI, OSC, OSCOut, Faders, PageCount };
+
+    static const QStringList &pageTitles();
+
+    QZConsoleSetupWindow(QZShowWindowController &show, QWidget *parent);
+    ~QZConsoleSetupWindow() override;
+
+    // The show's window, made on first use, shown and brought forward.
+    static QZConsoleSetupWindow &showForShow(QZShowWindowController &show);
+    // "Console Setup…" in a show's menu.
+    static void addMenuItem(QMenu &menu, QZShowWindowController &show);
+    // Who opens the patch table for the channels page ("Patch…"); the button
+    // is hidden while nobody does.
+    static void setPatchWindowOpener(std::function<void(QZShowWindowController &)> opener);
+
+    TessalineSetupWindowController &controller() const { return *m_controller; }
+    void selectPage(int page);
+    // Every field and table shows the show's values again.
+    void updateSetupDisplay();
+
+    QLineEdit *fieldNamed(const QString &objectName) const;
+    QPushButton *buttonNamed(const QString &objectName) const;
+    QTableView *tableNamed(const QString &objectName) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QFormLayout *addPage(const QString &title);
+    QLineEdit *addField(QFormLayout *page, const QString &name, const QString &title,
+                        std::function<void(const QString &)> action);
+    QPushButton *addButton(QFormLayout *page, const QString &name, const QString &title, std::function<void()> action);
+    QTableView *addTable(QFormLayout *page, const QString &name, QZCallbackTableModel *model);
+    void buildPages();
+    void buildChannelsPage(QFormLayout *page);
+    void buildMIDIPage(QFormLayout *page);
+    void buildOSCPage(QFormLayout *page);
+    int selectedRow(const QString &table) const;
+
+    QZShowWindowController &m_show;
+    std::unique_ptr<TessalineSetupWindowController> m_controller;
+    QListWidget *m_tabs = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    std::vector<std::function<void()>> m_refreshers;
+    std::vector<QZCallbackTableModel *> m_models;
+};
+
+} // namespace tessaline
