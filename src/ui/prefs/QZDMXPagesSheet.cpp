@@ -14,9 +14,9 @@ namespace tessaline {
 
 namespace {
 
-QVariant numberOrEmpty(int value)
+QString numberOrEmpty(int value)
 {
-    return value < 0 ? QVariant(QString()) : QVariant(value);
+    return value < 0 ? QString() : QString::number(value);
 }
 
 // An empty cell stands for "none" (-1); anything else must be a whole number.
@@ -55,8 +55,8 @@ QZDMXPagesSheet::QZDMXPagesSheet(QWidget *parent)
             switch (column) {
             case Page: return QString::asprintf("%i", row + 1);
             case ArtNet: return stateText(pages->artNetStateForPage(row));
-            case Net: return pages->artNetNetworkForPage(row);
-            case Subnet: return pages->artNetSubnetForPage(row);
+            case Net: return QString::number(pages->artNetNetworkForPage(row));
+            case Subnet: return QString::number(pages->artNetSubnetForPage(row));
             case ArtUniverse: return numberOrEmpty(pages->artNetUniverseForPage(row));
             case SACN: return stateText(pages->sacnStateForPage(row));
             case SACNUniverse: return numberOrEmpty(pages->sacnUniverseForPage(row));
@@ -85,6 +85,8 @@ QZDMXPagesSheet::QZDMXPagesSheet(QWidget *parent)
     QPushButton *defaults = buttons->addButton(QStringLiteral("Reset to Default"), QDialogButtonBox::ResetRole);
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
+    fill->setObjectName(QStringLiteral("fillNetSubnet"));
+    defaults->setObjectName(QStringLiteral("resetToDefault"));
     connect(fill, &QPushButton::clicked, this, [this] { fillNetSubnet(); });
     connect(defaults, &QPushButton::clicked, this, [this] { resetToDefault(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { doneClicked(); });

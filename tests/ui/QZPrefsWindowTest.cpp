@@ -1,0 +1,285 @@
+#include "app/AppTestSupport.h"
+#include "app/QZPrefsController.h"
+#include "app/TessalineAppDelegate.h"
+#include "commandline/QZCommandLineController.h"
+#include "cues/QZLiveCue.h"
+#include "dmx/QZDMXPagesConfig.h"
+#include "document/QZCueDocument.h"
+#include "platform/UdpSocket.h"
+#include "playback/QZDocumentPlayback.h"
+#include "remote/QZOSCInterface.h"
+#include "remote/QZOSCMessage.h"
+#include "remote/QZOSCReceivedNotifier.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+#include "ui/prefs/QZDMXPagesSheet.h"
+#include "ui/prefs/QZPrefsWindow.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <array>
+#include <cstring>
+
+namespace tessaline::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kInsideNamespace[] = "TESSALINE_PREFS_TEST_IN_NETNS";
+
+class PrefsWindowTest : public AppTest
+{
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        QZPrefsWindow::releaseSharedPreferences();
+        QZCommandLineController::resetDefaultShortcuts();
+        AppTest::TearDown();
+    }
+    QZPrefsWindow &open(int page)
+    {
+        window = std::make_unique<QZPrefsWindow>();
+        window->show();
+        window->selectPage(page);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return *window;
+    }
+    // Types into a field as a person does and ends the edit with Return.
+    static void type(QWidget *control, const QString &text)
+    {
+        auto *field = qobject_cast<QLineEdit *>(control);
+        ASSERT_TRUE(field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    static void editCell(QTableView *view, int row, int column, const QString &text)
+    {
+        const QModelIndex index = view->model()->index(row, column);
+        view->setCurrentIndex(index);
+        view->edit(index);
+        auto *editor = qobject_cast<QLineEdit *>(view->focusWidget());
+        if (!editor)
+            editor = view->viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits and closes the editor from its queue.
+        drainEvents();
+    }
+    static quint16 freePort()
+    {
+        UdpSocket probe;
+        probe.open();
+        probe.bind(UdpSocket::ipv4(127, 0, 0, 1), 0);
+        return probe.localPort();
+    }
+    std::unique_ptr<QZPrefsWindow> window;
+};
+
+// Numeric fields take only their range; a refused value leaves the key and
+// shows the range; the sACN priority is held at its limit.
+TEST_F(PrefsWindowTest, NumericFieldsRefuseValuesOutsideTheirRangeAndKeepTheKey)
+{
+    QZPrefsWindow &w = open(10);
+    struct Case
+    {
+        const char *key;
+        const char *typed;
+        QVariant stored;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"osc_port", "70000", qint64(17000), true},     {"osc_port", "12ab", qint64(17000), true},
+        {"osc_port", "9001", qint64(9001), false},      {"acn_priority", "300", qint64(200), false},
+        {"midi_channel", "17", qint64(1), true},        {"net_sharing_port", "-1", qint64(8080), true},
+        {"dmxin_art_net", "200", qint64(0), true},      {"dmxin_sacnuniverse", "0", qint64(1), true},
+        {"universeSeparator", "12", QStringLiteral("."), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(c.typed);
+        const QString key = QLatin1String(c.key);
+        QWidget *field = w.controlForKey(key);
+        ASSERT_TRUE(field);
+        type(field, QLatin1String(c.typed));
+        if (key == QLatin1String("dmxin_art_net"))
+            EXPECT_EQ(prefs().integerForKey(QStringLiteral("dmxin_artportaddress")), c.stored.toLongLong());
+        else if (c.stored.typeId() == QMetaType::QString)
+            EXPECT_EQ(prefs().stringForKey(key), c.stored.toString());
+        else
+            EXPECT_EQ(prefs().integerForKey(key), c.stored.toLongLong());
+        // The field shows what is stored, and a refusal says what it takes.
+        EXPECT_EQ(qobject_cast<QLineEdit *>(field)->text(), c.stored.toString());
+        EXPECT_EQ(w.statusText().contains(QStringLiteral("enter a number from")), c.refused) << w.statusText().toStdString();
+    }
+}
+
+TEST_F(PrefsWindowTest, ShortcutsRefuseACharacterAnotherCommandUsesAndRestoreTheStandardSet)
+{
+    QZCommandLineController::resetDefaultShortcuts();
+    QZPrefsWindow &w = open(2);
+    QTableView *table = w.shortcutsTable();
+    ASSERT_EQ(table->model()->rowCount(), QZPrefsController::kShortcutCount);
+    EXPECT_EQ(table->model()->index(2, 1).data().toString(), QStringLiteral("copy to"));
+
+    // "c" is copy to's: refused, with a message naming it.
+    editCell(table, 0, 0, QStringLiteral("c"));
+    EXPECT_EQ(QZCommandLineController::shortcutStringAtindex(0), QStringLiteral("r"));
+    EXPECT_TRUE(w.statusText().contains(QStringLiteral("\"copy to\""))) << w.statusText().toStdString();
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("cmd_line_shortcuts")),
+              QLatin1String(QZCommandLineController::kDefaultShortcuts));
+    // A digit belongs to the command line; the label column does not edit.
+    editCell(table, 0, 0, QStringLiteral("5"));
+    EXPECT_EQ(QZCommandLineController::shortcutStringAtindex(0), QStringLiteral("r"));
+    EXPECT_FALSE(table->model()->flags(table->model()->index(0, 1)) & Qt::ItemIsEditable);
+
+    editCell(table, 0, 0, QStringLiteral("y"));
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("y"));
+    EXPECT_TRUE(prefs().stringForKey(QStringLiteral("cmd_line_shortcuts")).startsWith(u'y'));
+
+    QTest::mouseClick(w.buttonNamed(QStringLiteral("restoreShortcuts")), Qt::LeftButton);
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("cmd_line_shortcuts")).toLatin1(),
+              QByteArray(QZCommandLineController::kDefaultShortcuts));
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("r"));
+}
+
+// The OSC endpoint moves to the new port at once: a message to the new port
+// reaches the console and the old port is free again.
+TEST_F(PrefsWindowTest, ChangingTheOSCPortRebindsTheRunningEndpoint)
+{
+    const quint16 oldPort = freePort();
+    quint16 newPort = freePort();
+    while (newPort == oldPort)
+        newPort = freePort();
+    prefs().setIntegerForKey(oldPort, QStringLiteral("osc_port"));
+    prefs().setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("osc_ip_address"));
+
+    FakeOpener opener;
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    TessalineAppDelegate delegate(opener, std::move(options));
+    delegate.applicationWillFinishLaunching();
+    delegate.enableOSC();
+    ASSERT_TRUE(QZOSCInterface::sharedOSCInterface());
+
+    QStringList received;
+    CTNotificationCenter::defaultCenter().addObserver(this, QLatin1String(QZOSCReceivedNotification), nullptr,
+                                                      [&](const CTNotification &n) {
+                                                          if (const auto *m = n.payloadAs<QZOSCMessage>())
+                                                              received << m->addressPatternString();
+                                                      });
+    QZPrefsWindow &w = open(10);
+    type(w.controlForKey(QStringLiteral("osc_port")), QString::number(newPort));
+    EXPECT_EQ(prefs().integerForKey(QStringLiteral("osc_port")), newPort);
+
+    // The restart runs from the main thread's queue; oscsend knocks until it is done.
+    const bool reached = waitFor(
+        [&] {
+            QProcess::execute(QStringLiteral("oscsend"), {QStringLiteral("127.0.0.1"), QString::number(newPort),
+                                                          QStringLiteral("/prefs/moved"), QStringLiteral("i"),
+                                                          QStringLiteral("1")});
+            return waitFor([&] { return received.contains(QStringLiteral("/prefs/moved")); }, 200);
+        },
+        8000);
+    EXPECT_TRUE(reached);
+    UdpSocket old;
+    ASSERT_EQ(old.open(), 0);
+    EXPECT_EQ(old.bind(UdpSocket::ipv4(127, 0, 0, 1), oldPort), 0) << "the old port is closed";
+
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+    delegate.applicationWillTerminate();
+}
+
+// The sACN output switched on in the window, and page 1 put on universe 3 in
+// the output pages sheet: E1.31 packets for universe 3 carry page 1's levels.
+// sACN has a fixed port, so this runs in a network namespace of its own.
+TEST_F(PrefsWindowTest, SACNSwitchedOnInTheWindowSendsPageOneOnTheUniverseChosenInTheSheet)
+{
+    if (!qEnvironmentVariableIsSet(kInsideNamespace)) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kInsideNamespace), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("ip link set lo up && exec \"$0\" --gtest_filter=PrefsWindowTest.SACN*"),
+                     QCoreApplication::applicationFilePath()});
+        if (!child.waitForStarted(5000))
+            GTEST_SKIP() << "unshare is not available";
+        ASSERT_TRUE(child.waitForFinished(90000));
+        if (child.exitCode() == 1 && child.exitStatus() == QProcess::NormalExit &&
+            QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")}) != 0)
+            GTEST_SKIP() << "no user network namespaces here";
+        EXPECT_EQ(child.exitCode(), 0);
+        return;
+    }
+
+    prefs().setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("preferred_dmx_out_if"));
+    prefs().setBoolForKey(true, QStringLiteral("sacn_unicast"));
+    prefs().setObjectForKey(QStringLiteral("127.0.0.2"), QStringLiteral("sacn_unicast_address"));
+    UdpSocket receiver;
+    ASSERT_EQ(receiver.open(), 0);
+    ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 2), 5568), 0);
+
+    QZShowWindows shows;
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    TessalineAppDelegate delegate(shows, std::move(options));
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(shows.showAt(0));
+    delegate.enableEthernet();
+
+    QZPrefsWindow &w = open(6);
+    auto *sacn = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("sacn_out_enabled")));
+    ASSERT_TRUE(sacn);
+    sacn->setFocus();
+    QTest::keyClick(sacn, Qt::Key_Down);
+    EXPECT_TRUE(prefs().boolForKey(QStringLiteral("sacn_out_enabled")));
+
+    QTest::mouseClick(w.buttonNamed(QStringLiteral("showDMXPagesConfig")), Qt::LeftButton);
+    auto *sheet = w.findChild<QZDMXPagesSheet *>();
+    ASSERT_TRUE(sheet);
+    // From the standard pages (1 to 12), universe 3 is page 3's: it moves
+    // away first, or the sheet refuses.
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("resetToDefault")), Qt::LeftButton);
+    editCell(sheet->table(), 0, QZDMXPagesSheet::SACNUniverse, QStringLiteral("3"));
+    EXPECT_EQ(QZDMXPagesConfig::sharedDMXPagesConfig()->sacnUniverseForPage(0), 1);
+    editCell(sheet->table(), 2, QZDMXPagesSheet::SACNUniverse, QStringLiteral("40"));
+    editCell(sheet->table(), 0, QZDMXPagesSheet::SACNUniverse, QStringLiteral("3"));
+    sheet->doneClicked();
+    EXPECT_TRUE(prefs().stringForKey(QLatin1String(DMXPagesConfigKey)).startsWith(QStringLiteral("0,0,0,1,3,1;")));
+
+    QZShowWindowController *show = shows.showAt(0);
+    show->document().liveCue()->setChannelSubindexLevel(1, 0, 100);
+    show->playback()->sendCurrentCueToDMXInterface();
+    bool lit = false;
+    for (int i = 0; i < 300 && !lit; ++i) {
+        std::array<char, 700> packet{};
+        const qint64 n = receiver.receive(packet.data(), packet.size(), 50ms, nullptr);
+        // E1.31 data: the universe at 113, the start code at 125, address 1 at 126.
+        if (n < 127 || std::memcmp(packet.data() + 4, "ASC-E1.17", 9) != 0)
+            continue;
+        const int universe = (quint8(packet[113]) << 8) | quint8(packet[114]);
+        lit = universe == 3 && quint8(packet[126]) == 255;
+    }
+    EXPECT_TRUE(lit) << "channel 1 at full goes out on sACN universe 3";
+
+    window.reset();
+    delegate.terminate();
+    delegate.applicationWillTerminate();
+}
+
+} // namespace
+} // namespace tessaline::test
