@@ -33,9 +33,9 @@ constexpr char kChannelAddressPrefix[] = "/qzchannel/";
 
 } // namespace
 
-TessalineSetupWindowController::TessalineSetupWindowController(QZCueDocument &document, QZShowRemoteControl *remote,
+TessalineSetupWindowController::TessalineSetupWindowController(QZCueDocument &document, RemoteControl remote,
                                                                TessalineAppDelegate *delegate)
-    : m_document(document), m_remote(remote), m_delegate(delegate)
+    : m_document(document), m_remote(std::move(remote)), m_delegate(delegate)
 {
 }
 
@@ -48,12 +48,14 @@ TessalineSetupWindowController::~TessalineSetupWindowController()
 
 QZMIDIActions *TessalineSetupWindowController::midiActions() const
 {
-    return m_remote ? &m_remote->midi().actions() : nullptr;
+    QZShowRemoteControl *r = remote();
+    return r ? &r->midi().actions() : nullptr;
 }
 
 QZOSCActions *TessalineSetupWindowController::oscActions() const
 {
-    return m_remote ? &m_remote->remote().oscActions() : nullptr;
+    QZShowRemoteControl *r = remote();
+    return r ? &r->remote().oscActions() : nullptr;
 }
 
 void TessalineSetupWindowController::displayChanged()
@@ -218,10 +220,11 @@ void TessalineSetupWindowController::deleteSubchannel(int row)
 
 void TessalineSetupWindowController::storeActions()
 {
-    if (!m_remote)
+    QZShowRemoteControl *r = remote();
+    if (!r)
         return;
-    m_remote->remote().saveOSCActions();
-    m_remote->midi().actions().storeInDocument();
+    r->remote().saveOSCActions();
+    r->midi().actions().storeInDocument();
 }
 
 // Undo of a new row takes it out again; its redo puts the same row back.
@@ -327,8 +330,8 @@ void TessalineSetupWindowController::deleteOSCAction(int row)
 
 void TessalineSetupWindowController::testOSCAction(int row)
 {
-    if (m_remote)
-        m_remote->remote().testOSCActionAtIndex(row);
+    if (QZShowRemoteControl *r = remote())
+        r->remote().testOSCActionAtIndex(row);
 }
 
 // ---------------------------------------------------------------- learning

@@ -25,11 +25,11 @@ class TessalineAppDelegate;
 class TessalineSetupWindowController
 {
 public:
-    // remote: the show's remote control (its MIDI and OSC tables); without
-    // one the action pages are empty. delegate: switches MIDI in and OSC in
+    // remote: asked each time for the show's remote control (its MIDI and
+    // OSC tables); while there is none the action pages are empty. delegate: switches MIDI in and OSC in
     // on for learning (none in tests that switch them themselves).
-    TessalineSetupWindowController(QZCueDocument &document, QZShowRemoteControl *remote,
-                                   TessalineAppDelegate *delegate);
+    using RemoteControl = std::function<QZShowRemoteControl *()>;
+    TessalineSetupWindowController(QZCueDocument &document, RemoteControl remote, TessalineAppDelegate *delegate);
     ~TessalineSetupWindowController();
     TessalineSetupWindowController(const TessalineSetupWindowController &) = delete;
     TessalineSetupWindowController &operator=(const TessalineSetupWindowController &) = delete;
@@ -103,7 +103,9 @@ private:
     void midiMessageReceived(const QZMIDIMessage &message);
 
     QZCueDocument &m_document;
-    QZShowRemoteControl *m_remote;
+    QZShowRemoteControl *remote() const { return m_remote ? m_remote() : nullptr; }
+
+    RemoteControl m_remote;
     TessalineAppDelegate *m_delegate;
     std::function<void()> m_displayChanged;
     bool m_detectMIDI = false;

@@ -66,7 +66,7 @@ const QStringList &QZConsoleSetupWindow::pageTitles()
 QZConsoleSetupWindow::QZConsoleSetupWindow(QZShowWindowController &show, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_show(show)
-    , m_controller(std::make_unique<TessalineSetupWindowController>(show.document(), show.remoteControl(),
+    , m_controller(std::make_unique<TessalineSetupWindowController>(show.document(), [&show] { return show.remoteControl(); },
                                                                     TessalineAppDelegate::sharedDelegate()))
 {
     setObjectName(QLatin1String(kWindowName));
@@ -108,6 +108,11 @@ QZConsoleSetupWindow::QZConsoleSetupWindow(QZShowWindowController &show, QWidget
 
 QZConsoleSetupWindow::~QZConsoleSetupWindow()
 {
+    // The tables ask the controller for their rows: they let go of their
+    // models while it is still there.
+    hide();
+    for (QTableView *view : findChildren<QTableView *>())
+        view->setModel(nullptr);
     m_show.document().settings().setChangeHandler({});
 }
 
@@ -141,7 +146,6 @@ void QZConsoleSetupWindow::closeEvent(QCloseEvent *event)
     // Closing ends learning, so no message arrives for a window nobody sees.
     m_controller->stopDetectingMIDI();
     m_controller->stopDetectingOSC();
-    updateSetupDisplay();
     QWidget::closeEvent(event);
 }
 
