@@ -280,7 +280,8 @@ void TessalineSetupWindowController::addMIDIAction()
     const auto action = table->addNewMIDIAction();
     if (!m_detectMIDIText.isEmpty())
         action->setupWithString(m_detectMIDIText);
-    if (action->trigger() == 0)
+    // A row without a note (none learned, no GO note set) starts on middle C.
+    if (action->trigger() <= 0)
         action->setTrigger(60);
     registerRowUndo(false, table->numberOfActions() - 1);
     storeActions();
