@@ -144,3 +144,35 @@ TEST_F(ConsoleSetupWindowTest, ShowFieldsGoThroughTheShowsUndo)
 
 } // namespace
 } // namespace tessaline::test
+
+namespace tessaline::test {
+namespace {
+
+TEST_F(ConsoleSetupWindowTest, PagesRenderTheirOwnControls)
+{
+    type(QStringLiteral("showfield"), QStringLiteral("The Tempest"));
+    type(QStringLiteral("venuefield"), QStringLiteral("Riverside Studio"));
+    type(QStringLiteral("ldfield"), QStringLiteral("A. Designer"));
+    window->controller().setDetectOSCText(QStringLiteral("/qzchannel/12"));
+    window->controller().addOSCAction();
+    window->controller().setDetectOSCText(QStringLiteral("/go"));
+    window->controller().addOSCAction();
+    window->resize(720, 520);
+    const QString dir = qEnvironmentVariable("TESSALINE_SCREENSHOT_DIR");
+    QImage previous;
+    for (int page = 0; page < QZConsoleSetupWindow::PageCount; ++page) {
+        window->selectPage(page);
+        const QImage picture = window->grab().toImage();
+        EXPECT_NE(picture, previous) << QZConsoleSetupWindow::pageTitles()[page].toStdString();
+        previous = picture;
+        if (dir.isEmpty())
+            continue;
+        if (page == QZConsoleSetupWindow::Info)
+            picture.save(dir + QStringLiteral("/console-setup.png"));
+        else if (page == QZConsoleSetupWindow::OSC)
+            picture.save(dir + QStringLiteral("/console-setup-osc.png"));
+    }
+}
+
+} // namespace
+} // namespace tessaline::test

@@ -283,3 +283,35 @@ TEST_F(PrefsWindowTest, SACNSwitchedOnInTheWindowSendsPageOneOnTheUniverseChosen
 
 } // namespace
 } // namespace tessaline::test
+
+namespace tessaline::test {
+namespace {
+
+// Every page shows its own controls (each picture differs from the one
+// before); with TESSALINE_SCREENSHOT_DIR set the pages are saved for the README.
+TEST_F(PrefsWindowTest, PagesRenderTheirOwnControls)
+{
+    QZPrefsWindow &w = open(0);
+    w.resize(760, 560);
+    const QString dir = qEnvironmentVariable("TESSALINE_SCREENSHOT_DIR");
+    const struct
+    {
+        int page;
+        const char *file;
+    } saved[] = {{0, "preferences-general.png"}, {2, "preferences-shortcuts.png"}, {6, "preferences-dmx-out.png"},
+                 {10, "preferences-osc.png"}};
+    QImage previous;
+    for (int page = 0; page < int(QZPrefsWindow::pageTitles().size()); ++page) {
+        w.selectPage(page);
+        EXPECT_EQ(w.currentPage(), page);
+        const QImage picture = w.grab().toImage();
+        EXPECT_NE(picture, previous) << QZPrefsWindow::pageTitles()[page].toStdString();
+        previous = picture;
+        for (const auto &s : saved)
+            if (s.page == page && !dir.isEmpty())
+                picture.save(dir + u'/' + QLatin1String(s.file));
+    }
+}
+
+} // namespace
+} // namespace tessaline::test

@@ -191,6 +191,7 @@ QFormLayout *QZConsoleSetupWindow::addPage(const QString &title)
     auto *scroll = new QScrollArea(m_pages);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     auto *form = new QFormLayout(content);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
@@ -217,7 +218,16 @@ QPushButton *QZConsoleSetupWindow::addButton(QFormLayout *page, const QString &n
 {
     auto *button = new QPushButton(title);
     button->setObjectName(name);
-    page->addRow(button);
+    // Buttons after a button share its row.
+    const int rows = page->rowCount();
+    QLayoutItem *last = rows > 0 ? page->itemAt(rows - 1, QFormLayout::SpanningRole) : nullptr;
+    auto *row = last ? qobject_cast<QHBoxLayout *>(last->layout()) : nullptr;
+    if (!row || !m_buttonRows.contains(row)) {
+        row = new QHBoxLayout;
+        m_buttonRows.append(row);
+        page->addRow(row);
+    }
+    row->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
         action();
         updateSetupDisplay();

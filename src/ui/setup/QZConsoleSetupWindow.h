@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QFormLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -77,6 +78,7 @@ private:
     QStackedWidget *m_pages = nullptr;
     std::vector<std::function<void()>> m_refreshers;
     std::vector<QZCallbackTableModel *> m_models;
+    QList<QHBoxLayout *> m_buttonRows;
 };
 
 } // namespace tessaline
