@@ -265,9 +265,10 @@ TEST_F(PrefsWindowTest, SACNSwitchedOnInTheWindowSendsPageOneOnTheUniverseChosen
     show->document().liveCue()->setChannelSubindexLevel(1, 0, 100);
     show->playback()->sendCurrentCueToDMXInterface();
     bool lit = false;
+    quint16 oldSource = 0;
     for (int i = 0; i < 300 && !lit; ++i) {
         std::array<char, 700> packet{};
-        const qint64 n = receiver.receive(packet.data(), packet.size(), 50ms, nullptr);
+        const qint64 n = receiver.receive(packet.data(), packet.size(), 50ms, nullptr, &oldSource);
         // E1.31 data: the universe at 113, the start code at 125, address 1 at 126.
         if (n < 127 || std::memcmp(packet.data() + 4, "ASC-E1.17", 9) != 0)
             continue;
@@ -275,6 +276,31 @@ TEST_F(PrefsWindowTest, SACNSwitchedOnInTheWindowSendsPageOneOnTheUniverseChosen
         lit = universe == 3 && quint8(packet[126]) == 255;
     }
     EXPECT_TRUE(lit) << "channel 1 at full goes out on sACN universe 3";
+
+    // Another interface chosen while the output runs: the output is sent again
+    // from the new socket, and no frame in between drops the level.
+    auto *interfaceMenu = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("preferred_dmx_out_if")));
+    ASSERT_TRUE(interfaceMenu);
+    interfaceMenu->setFocus();
+    QTest::keyClick(interfaceMenu, Qt::Key_Home);
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("preferred_dmx_out_if")), QStringLiteral("0.0.0.0"));
+    // Frames may still come from the old socket until it closes, then from the new one.
+    int fromNew = 0;
+    bool dark = false;
+    for (int i = 0; i < 400 && fromNew < 5; ++i) {
+        drainEvents();
+        std::array<char, 700> packet{};
+        quint16 fromPort = 0;
+        const qint64 n = receiver.receive(packet.data(), packet.size(), 25ms, nullptr, &fromPort);
+        if (n < 127 || std::memcmp(packet.data() + 4, "ASC-E1.17", 9) != 0 ||
+            ((quint8(packet[113]) << 8) | quint8(packet[114])) != 3)
+            continue;
+        if (fromPort != oldSource)
+            ++fromNew;
+        dark = dark || quint8(packet[126]) != 255;
+    }
+    EXPECT_EQ(fromNew, 5) << "the output goes on from a new socket";
+    EXPECT_FALSE(dark) << "no stale or zero frame while the output moves";
 
     window.reset();
     delegate.terminate();
