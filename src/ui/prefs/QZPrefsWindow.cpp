@@ -12,6 +12,7 @@
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
 #include "ui/prefs/QZDMXPagesSheet.h"
+#include "ui/setup/QZArtNetNodesWindow.h"
 #include "ui/setup/QZCallbackTableModel.h"
 
 #include <QCheckBox>
@@ -121,7 +122,10 @@ QZPrefsWindow &QZPrefsWindow::sharedPreferences()
     if (!sharedWindow()) {
         sharedWindow() = std::make_unique<QZPrefsWindow>();
         // A window must go before the application object does.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, sharedWindow().get(), [] { releaseSharedPreferences(); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, sharedWindow().get(), [] {
+            QZArtNetNodesWindow::releaseArtNetNodes();
+            releaseSharedPreferences();
+        });
     }
     return *sharedWindow();
 }
@@ -464,6 +468,8 @@ void QZPrefsWindow::buildPages()
     addCheck(dmxOut, QStringLiteral("senddmx_as_channels"), QStringLiteral("Send subindices as channels"));
     addButton(dmxOut, QStringLiteral("showDMXPagesConfig"), QStringLiteral("Output Pages…"),
               [this] { QZDMXPagesSheet::runOn(this); });
+    addButton(dmxOut, QStringLiteral("showArtNetNodes"), QStringLiteral("Art-Net Nodes…"),
+              [] { QZArtNetNodesWindow::showArtNetNodes(); });
 
     QFormLayout *dmxIn = addPage(pageTitles()[7]);
     addMenu(dmxIn, QStringLiteral("dmxin_protocol"), QStringLiteral("DMX input:"),

@@ -1,0 +1,318 @@
+#include "ui/setup/QZArtNetNodesWindow.h"
+
+#include "app/setup/QZArtNetPortAddressController.h"
+#include "dmx/QZArtPollReplyRecordList.h"
+#include "dmx/QZRdmDevice.h"
+#include "platform/CTNotificationCenter.h"
+#include "platform/UdpSocket.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tessaline {
+
+namespace {
+
+std::unique_ptr<QZArtNetNodesWindow> &sharedWindow()
+{
+    static std::unique_ptr<QZArtNetNodesWindow> window;
+    return window;
+}
+
+QPushButton *button(const QString &name, const QString &title)
+{
+    auto *b = new QPushButton(title);
+    b->setObjectName(name);
+    return b;
+}
+
+QLineEdit *field(const QString &name)
+{
+    auto *f = new QLineEdit;
+    f->setObjectName(name);
+    return f;
+}
+
+QString nodeTitle(const QZArtPollReplyRecord &node)
+{
+    return QStringLiteral("%1 — %2%3")
+        .arg(node.nodeShortName(), UdpSocket::ipv4String(node.netOrderIPV4Address()),
+             node.disabled() ? QStringLiteral(" (not sent to)") : QString());
+}
+
+} // namespace
+
+QZArtNetNodesWindow::QZArtNetNodesWindow(std::unique_ptr<QZArtNetPortAddressController> controller, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_controller(controller ? std::move(controller) : std::make_unique<QZArtNetPortAddressController>())
+{
+    setWindowTitle(QStringLiteral("Art-Net Nodes"));
+    auto *layout = new QHBoxLayout(this);
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("nodeTree"));
+    m_tree->setHeaderLabels({QStringLiteral("Nodes")});
+    layout->addWidget(m_tree, 1);
+    auto *side = new QVBoxLayout;
+    m_nodeLabel = new QLabel(QStringLiteral("No node chosen"));
+    side->addWidget(m_nodeLabel);
+    m_tabs = new QTabWidget(this);
+    m_tabs->addTab(buildPortAddressTab(), QStringLiteral("Port Address"));
+    m_tabs->addTab(buildCommandTab(), QStringLiteral("Command"));
+    m_tabs->addTab(buildNameTab(), QStringLiteral("Name"));
+    m_tabs->addTab(buildRDMTab(), QStringLiteral("RDM"));
+    side->addWidget(m_tabs);
+    layout->addLayout(side, 1);
+
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        // Any line of a node (a port, a device) chooses that node.
+        while (item && item->parent())
+            item = item->parent();
+        if (item)
+            m_controller->setSelectedNode(item->data(0, Qt::UserRole).toUInt());
+        setupInterfaceForSelection();
+    });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { setupInterfaceForSelection(); });
+
+    CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
+    for (const char *name : {ArtPollUpdatedNotification, ArtRdmTODUpdatedNotification})
+        center.addObserver(this, QLatin1String(name), nullptr, [this](const CTNotification &) { reloadTable(); });
+    center.addObserver(this, QLatin1String(ArtRdmDataUpdatedNotification), nullptr,
+                       [this](const CTNotification &) { setupInterfaceForDevice(); });
+    reloadTable();
+    resize(760, 460);
+}
+
+QZArtNetNodesWindow::~QZArtNetNodesWindow()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QZArtNetNodesWindow &QZArtNetNodesWindow::showArtNetNodes()
+{
+    if (!sharedWindow())
+        sharedWindow() = std::make_unique<QZArtNetNodesWindow>();
+    sharedWindow()->reloadTable();
+    sharedWindow()->show();
+    sharedWindow()->raise();
+    return *sharedWindow();
+}
+
+void QZArtNetNodesWindow::releaseArtNetNodes()
+{
+    sharedWindow().reset();
+}
+
+void QZArtNetNodesWindow::reloadTable()
+{
+    const auto selected = m_controller->selectedNode();
+    const QSignalBlocker block(m_tree);
+    m_tree->clear();
+    for (const QZArtPollReplyRecord &node : m_controller->nodes()) {
+        auto *line = new QTreeWidgetItem(m_tree, {nodeTitle(node)});
+        line->setData(0, Qt::UserRole, node.netOrderIPV4Address());
+        for (int p = 0; p < node.numberOfPorts(); ++p) {
+            if (node.portType(p) & QZArtPollReplyRecord::kPortInputs)
+                new QTreeWidgetItem(line, {QStringLiteral("Input to Art-Net: net %1 sub-net %2 universe %3")
+                                               .arg(node.nodeNetSw()).arg(node.nodeSubSw()).arg(node.swIn(p) & 0x0F)});
+            if (node.portType(p) & QZArtPollReplyRecord::kPortOutputs) {
+                auto *out = new QTreeWidgetItem(line, {QStringLiteral("Output from Art-Net: net %1 sub-net %2 universe %3")
+                                                           .arg(node.nodeNetSw()).arg(node.nodeSubSw()).arg(node.swOut(p) & 0x0F)});
+                if (const auto &devices = node.portDevices(p))
+                    for (const QZRdmDevice &device : devices->devices())
+                        new QTreeWidgetItem(out, {device.stringValue()});
+            }
+        }
+        line->setExpanded(true);
+        if (selected && selected->netOrderIPV4Address() == node.netOrderIPV4Address())
+            m_tree->setCurrentItem(line);
+    }
+    setupInterfaceForSelection();
+}
+
+void QZArtNetNodesWindow::selectNodeAtRow(int row)
+{
+    m_tree->setCurrentItem(m_tree->topLevelItem(row));
+}
+
+void QZArtNetNodesWindow::setupInterfaceForSelection()
+{
+    const auto node = m_controller->selectedNode();
+    m_tabs->setEnabled(node.has_value());
+    m_nodeLabel->setText(node ? node->nodeName() : QStringLiteral("No node chosen"));
+    if (!node)
+        return;
+    const QSignalBlocker b1(m_portMenu), b2(m_outputMenu), b3(m_rdmOutputMenu);
+    m_portMenu->clear();
+    m_portMenu->addItems(QZArtNetPortAddressController::portAddressPortTitles(*node));
+    m_tabs->widget(PortAddress)->setEnabled(node->numberOfPorts() > 0 && node->canProgramArtAddress());
+    m_net->setText(QString::number(node->nodeNetSw()));
+    m_subnet->setText(QString::number(node->nodeSubSw()));
+    m_universe->setText(QString::number(node->numberOfInputPorts() > 0 ? node->swIn(0) & 0x0F
+                                                                       : node->swOut(0) & 0x0F));
+    const QStringList outputs = QZArtNetPortAddressController::outputPortTitles(*node);
+    m_outputMenu->clear();
+    m_outputMenu->addItems(outputs);
+    m_shortName->setText(node->nodeShortName());
+    m_longName->setText(node->nodeName());
+    const int rdmOutput = m_rdmOutputMenu->currentIndex();
+    m_rdmOutputMenu->clear();
+    m_rdmOutputMenu->addItems(outputs);
+    m_rdmOutputMenu->setCurrentIndex(std::max(0, std::min(rdmOutput, int(outputs.size()) - 1)));
+    m_tabs->widget(RDM)->setEnabled(!outputs.isEmpty());
+    rdmPortSelectionChanged();
+}
+
+void QZArtNetNodesWindow::rdmPortSelectionChanged()
+{
+    const QSignalBlocker block(m_rdmDeviceMenu);
+    const int device = m_rdmDeviceMenu->currentIndex();
+    m_rdmDeviceMenu->clear();
+    for (const QZRdmDevice &d : m_controller->devicesOnOutput(m_rdmOutputMenu->currentIndex()))
+        m_rdmDeviceMenu->addItem(d.stringValue());
+    if (device >= 0 && device < m_rdmDeviceMenu->count())
+        m_rdmDeviceMenu->setCurrentIndex(device);
+    setupInterfaceForDevice();
+}
+
+void QZArtNetNodesWindow::setupInterfaceForDevice()
+{
+    const auto devices = m_controller->devicesOnOutput(m_rdmOutputMenu->currentIndex());
+    const int d = m_rdmDeviceMenu->currentIndex();
+    if (d < 0 || d >= int(devices.size())) {
+        m_startAddress->clear();
+        m_deviceLabel->clear();
+        m_mfgLabel->clear();
+        m_modelLabel->clear();
+        return;
+    }
+    const QZRdmDevice &device = devices[size_t(d)];
+    m_startAddress->setText(device.startAddress() >= 1 ? QString::number(device.startAddress()) : QString());
+    m_deviceLabel->setText(device.deviceLabel());
+    m_mfgLabel->setText(device.mfgLabel());
+    m_modelLabel->setText(device.modelLabel());
+}
+
+// ---------------------------------------------------------------- pages
+
+QWidget *QZArtNetNodesWindow::buildPortAddressTab()
+{
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+    m_portMenu = new QComboBox;
+    m_portMenu->setObjectName(QStringLiteral("portIndexPopup"));
+    form->addRow(QStringLiteral("Port:"), m_portMenu);
+    m_net = field(QStringLiteral("netSwField"));
+    m_subnet = field(QStringLiteral("subSwField"));
+    m_universe = field(QStringLiteral("univSwField"));
+    form->addRow(QStringLiteral("Net:"), m_net);
+    form->addRow(QStringLiteral("Sub-net:"), m_subnet);
+    form->addRow(QStringLiteral("Universe:"), m_universe);
+    QPushButton *set = button(QStringLiteral("setPortAddress"), QStringLiteral("Set Port Address"));
+    form->addRow(set);
+    connect(set, &QPushButton::clicked, this, [this] {
+        m_controller->setPortAddress(m_portMenu->currentIndex(), m_net->text().toInt(), m_subnet->text().toInt(),
+                                     m_universe->text().toInt());
+    });
+    QPushButton *unicast = button(QStringLiteral("setUnicast"), QStringLiteral("Send DMX Only to This Node"));
+    form->addRow(unicast);
+    connect(unicast, &QPushButton::clicked, this, [this] { m_controller->setUnicast(); });
+    return page;
+}
+
+QWidget *QZArtNetNodesWindow::buildCommandTab()
+{
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+    m_outputMenu = new QComboBox;
+    m_outputMenu->setObjectName(QStringLiteral("outputPortPopup"));
+    form->addRow(QStringLiteral("Output:"), m_outputMenu);
+    QPushButton *clear = button(QStringLiteral("clearOutputPort"), QStringLiteral("Clear Output"));
+    QPushButton *merge = button(QStringLiteral("sendCancelMerge"), QStringLiteral("Cancel Merge"));
+    form->addRow(clear);
+    form->addRow(merge);
+    m_command = field(QStringLiteral("artCommandField"));
+    form->addRow(QStringLiteral("ArtCommand:"), m_command);
+    QPushButton *send = button(QStringLiteral("sendArtCommand"), QStringLiteral("Send Command"));
+    form->addRow(send);
+    connect(clear, &QPushButton::clicked, this, [this] { m_controller->clearOutputPort(m_outputMenu->currentIndex()); });
+    connect(merge, &QPushButton::clicked, this, [this] { m_controller->sendCancelMerge(); });
+    connect(send, &QPushButton::clicked, this, [this] { m_controller->sendArtCommand(m_command->text()); });
+    return page;
+}
+
+QWidget *QZArtNetNodesWindow::buildNameTab()
+{
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+    m_shortName = field(QStringLiteral("shortNameField"));
+    m_longName = field(QStringLiteral("longNameField"));
+    form->addRow(QStringLiteral("Short name:"), m_shortName);
+    form->addRow(QStringLiteral("Long name:"), m_longName);
+    QPushButton *set = button(QStringLiteral("setNodeName"), QStringLiteral("Rename"));
+    form->addRow(set);
+    connect(set, &QPushButton::clicked, this,
+            [this] { m_controller->setNodeName(m_shortName->text(), m_longName->text()); });
+    return page;
+}
+
+QWidget *QZArtNetNodesWindow::buildRDMTab()
+{
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+    m_rdmOutputMenu = new QComboBox;
+    m_rdmOutputMenu->setObjectName(QStringLiteral("rdmOutputPortPopup"));
+    m_rdmDeviceMenu = new QComboBox;
+    m_rdmDeviceMenu->setObjectName(QStringLiteral("rdmDevicePortPopup"));
+    form->addRow(QStringLiteral("Output:"), m_rdmOutputMenu);
+    form->addRow(QStringLiteral("Device:"), m_rdmDeviceMenu);
+    QPushButton *tod = button(QStringLiteral("rdmRefreshTODButton"), QStringLiteral("Find Devices"));
+    form->addRow(tod);
+    m_startAddress = field(QStringLiteral("rdmDeviceStartAddressField"));
+    form->addRow(QStringLiteral("Start address:"), m_startAddress);
+    m_deviceLabel = field(QStringLiteral("rdmDeviceLabelField"));
+    form->addRow(QStringLiteral("Label:"), m_deviceLabel);
+    m_mfgLabel = new QLabel;
+    m_modelLabel = new QLabel;
+    form->addRow(QStringLiteral("Manufacturer:"), m_mfgLabel);
+    form->addRow(QStringLiteral("Model:"), m_modelLabel);
+    auto *row = new QHBoxLayout;
+    QPushButton *setAddress = button(QStringLiteral("rdmSetStartAddressButton"), QStringLiteral("Set Address"));
+    QPushButton *setLabel = button(QStringLiteral("rdmSetLabelButton"), QStringLiteral("Set Label"));
+    QPushButton *on = button(QStringLiteral("rdmLocateOnButton"), QStringLiteral("Identify On"));
+    QPushButton *off = button(QStringLiteral("rdmLocateOffButton"), QStringLiteral("Identify Off"));
+    for (QPushButton *b : {setAddress, setLabel, on, off})
+        row->addWidget(b);
+    form->addRow(row);
+    QPushButton *patch = button(QStringLiteral("rdmPatchAddressButton"),
+                                QStringLiteral("Patch Highlighted Channel to This Device"));
+    form->addRow(patch);
+
+    const auto output = [this] { return m_rdmOutputMenu->currentIndex(); };
+    const auto device = [this] { return m_rdmDeviceMenu->currentIndex(); };
+    connect(m_rdmOutputMenu, &QComboBox::currentIndexChanged, this, [this] { rdmPortSelectionChanged(); });
+    connect(m_rdmDeviceMenu, &QComboBox::currentIndexChanged, this, [this, output, device] {
+        setupInterfaceForDevice();
+        m_controller->sendRDMGetRequests(output(), device());
+    });
+    connect(tod, &QPushButton::clicked, this, [this, output] { m_controller->requestDeviceTable(output()); });
+    connect(setAddress, &QPushButton::clicked, this,
+            [this, output, device] { m_controller->setStartAddress(output(), device(), m_startAddress->text()); });
+    connect(setLabel, &QPushButton::clicked, this,
+            [this, output, device] { m_controller->setDeviceLabel(output(), device(), m_deviceLabel->text()); });
+    connect(on, &QPushButton::clicked, this, [this, output, device] { m_controller->setIdentify(output(), device(), true); });
+    connect(off, &QPushButton::clicked, this,
+            [this, output, device] { m_controller->setIdentify(output(), device(), false); });
+    connect(patch, &QPushButton::clicked, this,
+            [this, output, device] { m_controller->patchHighlightedChannelToDevice(output(), device()); });
+    return page;
+}
+
+} // namespace tessaline

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+
+namespace tessaline {
+
+class QZArtNetPortAddressController;
+
+// The Art-Net node window: the nodes that answer the console's polls, each
+// with its input and output ports and the RDM devices behind its outputs,
+// and pages that program the chosen node (port address, command, names,
+// RDM). The list follows new poll replies and device tables as they arrive.
+// Main thread.
+class QZArtNetNodesWindow : public QWidget
+{
+public:
+    enum Tab { PortAddress, Command, NodeName, RDM };
+
+    explicit QZArtNetNodesWindow(std::unique_ptr<QZArtNetPortAddressController> controller = {},
+                                 QWidget *parent = nullptr);
+    ~QZArtNetNodesWindow() override;
+
+    // The one window of the process, made on first use and shown.
+    static QZArtNetNodesWindow &showArtNetNodes();
+    static void releaseArtNetNodes();
+
+    QZArtNetPortAddressController &controller() const { return *m_controller; }
+    QTreeWidget *nodeTree() const { return m_tree; }
+    QTabWidget *tabs() const { return m_tabs; }
+    // The node lines and the pages follow the node list.
+    void reloadTable();
+    void selectNodeAtRow(int row);
+
+private:
+    void setupInterfaceForSelection();
+    void rdmPortSelectionChanged();
+    void setupInterfaceForDevice();
+    QWidget *buildPortAddressTab();
+    QWidget *buildCommandTab();
+    QWidget *buildNameTab();
+    QWidget *buildRDMTab();
+
+    std::unique_ptr<QZArtNetPortAddressController> m_controller;
+    QTreeWidget *m_tree = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QLabel *m_nodeLabel = nullptr;
+    QComboBox *m_portMenu = nullptr;
+    QLineEdit *m_net = nullptr;
+    QLineEdit *m_subnet = nullptr;
+    QLineEdit *m_universe = nullptr;
+    QComboBox *m_outputMenu = nullptr;
+    QLineEdit *m_command = nullptr;
+    QLineEdit *m_shortName = nullptr;
+    QLineEdit *m_longName = nullptr;
+    QComboBox *m_rdmOutputMenu = nullptr;
+    QComboBox *m_rdmDeviceMenu = nullptr;
+    QLineEdit *m_startAddress = nullptr;
+    QLineEdit *m_deviceLabel = nullptr;
+    QLabel *m_mfgLabel = nullptr;
+    QLabel *m_modelLabel = nullptr;
+};
+
+} // namespace tessaline
