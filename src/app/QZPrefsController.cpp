@@ -7,7 +7,11 @@
 #include "playback/QZFadeBufferManager.h"
 #include "document/QZDisplayConfig.h"
 #include "dmx/QZDMXEthernetConfig.h"
+#include "dmx/QZDMXD2XXConnection.h"
+#include "dmx/QZDMXDynamicLibrary.h"
 #include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDMXUSBWidgetManager.h"
+#include "dmx/QZDMXuDMXConnection.h"
 #include "foundation/TildePath.h"
 #include "foundation/AlertPresenter.h"
 #include "platform/CTNotificationCenter.h"
@@ -520,6 +524,13 @@ bool QZPrefsController::setPreferenceForKey(const QVariant &value, const QString
         sacnOutputChanged(d.boolForKey(key));
     } else if (key == QLatin1String("send_dmx_protocol")) {
         artNetOutputChanged(int(d.integerForKey(key)));
+    } else if (key == QLatin1String("dmx_connection") || key == QLatin1String("dmxusb_api") ||
+               key == QLatin1String("dmxusb_start_address")) {
+        // A running widget is opened again with the new settings.
+        if (TessalineAppDelegate *del = delegate(); del && del->dmxOutputs().usbDMXEnabled()) {
+            del->enableUSBDMX();
+            del->enableUSBDMX();
+        }
     } else if (key == QLatin1String("usb_out_enabled")) {
         if (TessalineAppDelegate *del = delegate(); del && del->dmxOutputs().usbDMXEnabled() != d.boolForKey(key))
             del->enableUSBDMX();
@@ -571,6 +582,18 @@ std::vector<QZPrefsController::InterfaceChoice> QZPrefsController::networkInterf
         const auto it = names.find(address);
         choices.push_back({address, it == names.end() ? QString() : it->second});
     }
+    return choices;
+}
+
+std::vector<QZPrefsController::Connection> QZPrefsController::usbConnectionChoices(const QString &deviceFolder)
+{
+    std::vector<Connection> choices;
+    if (QZDMXDynamicLibrary::isAvailable(QLatin1String(QZDMXuDMXConnection::kDefaultLibraryPath)))
+        choices.push_back({QLatin1String(UDMXConnectionName), QLatin1String(UDMXConnectionName)});
+    if (QZDMXDynamicLibrary::isAvailable(QLatin1String(QZDMXD2XXConnection::kDefaultLibraryPath)))
+        choices.push_back({QLatin1String(D2XXConnectionName), QLatin1String(D2XXConnectionName)});
+    for (const QString &path : QZDMXUSBWidgetManager::findConnections(deviceFolder))
+        choices.push_back({QFileInfo(path).fileName(), path});
     return choices;
 }
 

@@ -94,6 +94,16 @@ public:
     // there is none.
     static int selectInterfaceForKey(const QString &key, const std::vector<InterfaceChoice> &choices);
 
+    // The USB widget connections offered: "uDMX" and "D2XX Driver" when their
+    // driver library loads, then the serial widgets found under /dev. The
+    // title is what the menu shows, the value what "dmx_connection" stores.
+    struct Connection
+    {
+        QString title;
+        QString value;
+    };
+    static std::vector<Connection> usbConnectionChoices(const QString &deviceFolder = QStringLiteral("/dev"));
+
     // ---- the command-line shortcuts ----
     static constexpr int kShortcutCount = 51;
     // The label of a shortcut slot; a null text outside 0..50.

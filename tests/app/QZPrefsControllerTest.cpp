@@ -2,6 +2,8 @@
 #include "app/QZPrefsController.h"
 #include "app/TessalineAppDelegate.h"
 
+#include <QTemporaryDir>
+
 namespace tessaline::test {
 namespace {
 
@@ -88,6 +90,25 @@ TEST_F(PrefsControllerKeysTest, PortAndAddressChangesRestartOnlyTheRunningServic
     EXPECT_TRUE(journal.isEmpty());
     EXPECT_EQ(prefs().integerForKey(QStringLiteral("osc_port")), 9100);
     delegate.applicationWillTerminate();
+}
+
+TEST_F(PrefsControllerKeysTest, USBConnectionsOfferTheSerialWidgetsByNameAndStoreTheirPath)
+{
+    QTemporaryDir dev;
+    for (const char *name : {"ttyUSB0", "ttyACM1", "ttyS0"}) {
+        QFile f(dev.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList titles;
+    QStringList values;
+    for (const auto &c : QZPrefsController::usbConnectionChoices(dev.path())) {
+        titles << c.title;
+        values << c.value;
+    }
+    EXPECT_TRUE(titles.contains(QStringLiteral("ttyUSB0")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("ttyACM1")));
+    EXPECT_FALSE(titles.contains(QStringLiteral("ttyS0")));
+    EXPECT_TRUE(values.contains(dev.filePath(QStringLiteral("ttyUSB0"))));
 }
 
 } // namespace

@@ -124,6 +124,16 @@ TEST_F(PrefsWindowTest, NumericFieldsRefuseValuesOutsideTheirRangeAndKeepTheKey)
     }
 }
 
+TEST_F(PrefsWindowTest, AStoredUSBWidgetThatIsNotPluggedInShowsAsMissing)
+{
+    prefs().setObjectForKey(QStringLiteral("/dev/ttyUSB-gone"), QStringLiteral("dmx_connection"));
+    QZPrefsWindow &w = open(5);
+    auto *menu = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("dmx_connection")));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->currentText(), QStringLiteral("Missing Connection"));
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("dmx_connection")), QStringLiteral("/dev/ttyUSB-gone"));
+}
+
 TEST_F(PrefsWindowTest, ShortcutsRefuseACharacterAnotherCommandUsesAndRestoreTheStandardSet)
 {
     QZCommandLineController::resetDefaultShortcuts();

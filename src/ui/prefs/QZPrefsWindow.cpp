@@ -317,6 +317,33 @@ void QZPrefsWindow::refreshNetworkHosts()
     m_refreshing = wasRefreshing;
 }
 
+void QZPrefsWindow::addConnectionMenu(QFormLayout *page)
+{
+    const QString key = QStringLiteral("dmx_connection");
+    auto *menu = new QComboBox;
+    menu->setObjectName(key);
+    page->addRow(QStringLiteral("USB connection:"), menu);
+    connect(menu, &QComboBox::activated, this, [this, menu, key](int index) {
+        if (!menu->itemData(index).isNull())
+            write(key, menu->itemData(index));
+    });
+    // The menu is filled again at each refresh: widgets come and go.
+    m_bindings.push_back({key, menu, [menu, key] {
+                              menu->clear();
+                              for (const auto &c : QZPrefsController::usbConnectionChoices())
+                                  menu->addItem(c.title, c.value);
+                              const QString stored = prefs().stringForKey(key);
+                              int i = menu->findData(stored);
+                              if (i < 0 && !stored.isEmpty()) {
+                                  // A stored widget that is not plugged in stays chosen, marked missing.
+                                  menu->addItem(QStringLiteral("Missing Connection"));
+                                  i = menu->count() - 1;
+                              }
+                              menu->setCurrentIndex(i);
+                          }});
+    addButton(page, QStringLiteral("dmxConnectionRefresh"), QStringLiteral("Look for Widgets"), [this] { refresh(); });
+}
+
 void QZPrefsWindow::addColorWell(QFormLayout *page, const QString &key, const QString &title)
 {
     auto *well = new QPushButton;
@@ -441,7 +468,7 @@ void QZPrefsWindow::buildPages()
     addField(addresses, QStringLiteral("doubling_offset"), QStringLiteral("Doubling offset:"));
 
     QFormLayout *dmxInfo = addPage(pageTitles()[5]);
-    addField(dmxInfo, QStringLiteral("dmx_connection"), QStringLiteral("USB connection:"));
+    addConnectionMenu(dmxInfo);
     addMenu(dmxInfo, QStringLiteral("dmxusb_api"), QStringLiteral("USB programming interface:"),
             {QStringLiteral("Standard"), QStringLiteral("Second"), QStringLiteral("Two-universe")}, {0, 1, 16});
     addButton(dmxInfo, QStringLiteral("resetACNConsoleID"), QStringLiteral("New sACN Identity…"),

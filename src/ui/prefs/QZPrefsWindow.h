@@ -80,6 +80,7 @@ private:
                  const QList<QVariant> &values);
     void addInterfaceMenu(QFormLayout *page, const QString &key, const QString &title);
     void addColorWell(QFormLayout *page, const QString &key, const QString &title);
+    void addConnectionMenu(QFormLayout *page);
     QAbstractButton *addButton(QFormLayout *page, const QString &name, const QString &title, std::function<void()> action);
     void buildPages();
     void buildShortcutsPage(QFormLayout *page);
