@@ -5,10 +5,14 @@
 #include "document/QZShowSettings.h"
 #include "platform/CTUndoManager.h"
 #include "platform/UdpSocket.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBuffer.h"
 #include "remote/QZOSCInterface.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
 #include "ui/setup/QZConsoleSetupWindow.h"
+
+#include "TableEditing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -129,6 +133,21 @@ TEST_F(ConsoleSetupWindowTest, TheChannelCountIsCappedUndoableAndRefusedWhileThe
     EXPECT_EQ(doc().numberOfChannels(), 2048);
     EXPECT_TRUE(alerts->asked.contains(QStringLiteral("Patch Locked!")));
     EXPECT_EQ(window->fieldNamed(QStringLiteral("numofchansfield"))->text(), QStringLiteral("2048"));
+}
+
+TEST_F(ConsoleSetupWindowTest, TheProfileTableEditsTheProfileOfEachOutputAddress)
+{
+    window->selectPage(QZConsoleSetupWindow::Profiles);
+    QTableView *table = window->tableNamed(QStringLiteral("profilesTable"));
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->model()->rowCount(), 6144);
+    EXPECT_EQ(table->model()->index(513, 0).data().toString(), QStringLiteral("2.2 (514)"));
+    QZFadeBuffer &buffer = *shows.showAt(0)->playback()->fadeBuffer();
+    ASSERT_TRUE(buffer.profilesAreDefault());
+    editCell(table, 513, 1, QStringLiteral("3"));
+    EXPECT_EQ(buffer.profileForDimmer(514), 3);
+    EXPECT_FALSE(buffer.profilesAreDefault());
+    EXPECT_EQ(table->model()->index(513, 1).data().toString(), QStringLiteral("3"));
 }
 
 TEST_F(ConsoleSetupWindowTest, ShowFieldsGoThroughTheShowsUndo)

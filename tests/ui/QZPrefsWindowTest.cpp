@@ -15,6 +15,8 @@
 #include "ui/prefs/QZDMXPagesSheet.h"
 #include "ui/prefs/QZPrefsWindow.h"
 
+#include "TableEditing.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -60,21 +62,6 @@ protected:
         field->selectAll();
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
-    }
-    static void editCell(QTableView *view, int row, int column, const QString &text)
-    {
-        const QModelIndex index = view->model()->index(row, column);
-        view->setCurrentIndex(index);
-        view->edit(index);
-        auto *editor = qobject_cast<QLineEdit *>(view->focusWidget());
-        if (!editor)
-            editor = view->viewport()->findChild<QLineEdit *>();
-        ASSERT_TRUE(editor);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The view commits and closes the editor from its queue.
-        drainEvents();
     }
     static quint16 freePort()
     {

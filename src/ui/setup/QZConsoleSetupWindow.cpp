@@ -8,6 +8,8 @@
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZSubindexList.h"
 #include "platform/CTUndoManager.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBuffer.h"
 #include "remote/QZMIDIAction.h"
 #include "remote/QZMIDIActions.h"
 #include "remote/QZOSCActions.h"
@@ -25,7 +27,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -325,16 +326,28 @@ void QZConsoleSetupWindow::buildPages()
                      return true;
                  }));
 
+    // One row per output address: its dimmer profile, edited in place.
     QFormLayout *profiles = addPage(pageTitles()[Profiles]);
-    auto *profileText = new QPlainTextEdit;
-    profileText->setObjectName(QStringLiteral("profilesText"));
-    profileText->setReadOnly(true);
-    profiles->addRow(new QLabel(QStringLiteral("The show's output profiles:")));
-    profiles->addRow(profileText);
-    m_refreshers.push_back([&doc, profileText] {
-        const QString text = doc.profilesString();
-        profileText->setPlainText(text.isNull() ? QStringLiteral("(the standard profiles)") : text);
-    });
+    QZShowWindowController &show = m_show;
+    const auto buffer = [&show]() -> QZFadeBuffer * {
+        return show.playback() ? show.playback()->fadeBuffer().get() : nullptr;
+    };
+    addTable(profiles, QStringLiteral("profilesTable"),
+             new QZCallbackTableModel(
+                 {QStringLiteral("Address"), QStringLiteral("Profile")},
+                 [buffer] { return buffer() ? int(QZFadeBuffer::numberOfRowsInTableView()) : 0; },
+                 [buffer](int column, int row) {
+                     return column == 0 ? QZFadeBuffer::addressStringForRow(row) : buffer()->profileStringForRow(row);
+                 },
+                 [buffer, &doc](int column, int row, const QVariant &value) {
+                     if (column != 1 || !buffer())
+                         return false;
+                     buffer()->setProfileStringForRow(value.toString(), row);
+                     doc.updateChangeCount(CTDocument::ChangeKind::Done);
+                     return true;
+                 }))
+        ->setMinimumHeight(300);
+    m_models.back()->setEditableColumns({1});
 
     buildMIDIPage(addPage(pageTitles()[MIDI]));
     buildOSCPage(addPage(pageTitles()[OSC]));
