@@ -13,11 +13,13 @@
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
 #include "ui/prefs/QZDMXPagesSheet.h"
+#include "ui/prefs/QZLiveKeyLearner.h"
 #include "ui/prefs/QZPrefsWindow.h"
 
 #include "TableEditing.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -119,6 +121,28 @@ TEST_F(PrefsWindowTest, AStoredUSBWidgetThatIsNotPluggedInShowsAsMissing)
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->currentText(), QStringLiteral("Missing Connection"));
     EXPECT_EQ(prefs().stringForKey(QStringLiteral("dmx_connection")), QStringLiteral("/dev/ttyUSB-gone"));
+}
+
+TEST_F(PrefsWindowTest, ALiveKeyIsLearnedFromTheNextKeyPressed)
+{
+    QZPrefsWindow &w = open(14);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QZLiveKeyLearner &keys = w.liveKeys();
+    const QString goTitle = keys.button(1)->text();
+    EXPECT_EQ(goTitle, QStringLiteral("Space"));
+
+    QTest::mouseClick(keys.button(1), Qt::LeftButton);
+    EXPECT_EQ(keys.button(1)->text(), QLatin1String(QZLiveKeyLearner::kPressKeyTitle));
+    // Stop's button before any key: GO gets its title back, Stop waits.
+    QTest::mouseClick(keys.button(2), Qt::LeftButton);
+    EXPECT_EQ(keys.button(1)->text(), goTitle);
+    EXPECT_EQ(keys.learnKeyMode(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::NoModifier);
+    EXPECT_EQ(keys.learnKeyMode(), 0);
+    EXPECT_EQ(prefs().integerForKey(QStringLiteral("live_stop_key_code")), 'x');
+    EXPECT_EQ(prefs().integerForKey(QStringLiteral("live_go_key_code")), 32);
+    EXPECT_EQ(keys.button(2)->text(), QStringLiteral("x"));
 }
 
 TEST_F(PrefsWindowTest, ShortcutsRefuseACharacterAnotherCommandUsesAndRestoreTheStandardSet)

@@ -12,6 +12,7 @@
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
 #include "ui/prefs/QZDMXPagesSheet.h"
+#include "ui/prefs/QZLiveKeyLearner.h"
 #include "ui/setup/QZArtNetNodesWindow.h"
 #include "ui/setup/QZCallbackTableModel.h"
 
@@ -593,6 +594,9 @@ void QZPrefsWindow::buildPages()
             {QStringLiteral("Update script"), QStringLiteral("MIDI in"), QStringLiteral("MIDI out"),
              QStringLiteral("OSC in"), QStringLiteral("HTTP sharing"), QStringLiteral("OSC out")},
             {0, 1, 2, 3, 4, 5});
+    m_liveKeys = std::make_unique<QZLiveKeyLearner>(*live, *this);
+    m_bindings.push_back({QStringLiteral("live_go_key_code"), m_liveKeys->button(1),
+                          [this] { m_liveKeys->setTitlesOfLiveKeyCharacterButtons(); }});
 }
 
 } // namespace tessaline

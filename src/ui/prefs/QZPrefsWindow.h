@@ -23,6 +23,7 @@ class QZPrefsWindow;
 namespace tessaline {
 
 class QZCallbackTableModel;
+class QZLiveKeyLearner;
 class TessalineAppDelegate;
 
 // The Preferences window: a list of pages on the left and, on each page, one
@@ -58,6 +59,7 @@ public:
     // The control that edits a key (a page's field, box or menu), for tests and scripts.
     QWidget *controlForKey(const QString &key) const;
     QTableView *shortcutsTable() const { return m_shortcuts; }
+    QZLiveKeyLearner &liveKeys() const { return *m_liveKeys; }
     QAbstractButton *buttonNamed(const QString &objectName) const;
     // The last refusal or note shown under the pages.
     QString statusText() const;
@@ -92,6 +94,7 @@ private:
     std::vector<std::pair<QString, QComboBox *>> m_interfaceMenus;
     QTableView *m_shortcuts = nullptr;
     QZCallbackTableModel *m_shortcutModel = nullptr;
+    std::unique_ptr<QZLiveKeyLearner> m_liveKeys;
     bool m_refreshing = false;
 };
 
