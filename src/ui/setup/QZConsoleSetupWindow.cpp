@@ -15,6 +15,7 @@
 #include "remote/QZOSCActions.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
+#include "ui/patch/PatchWindows.h"
 #include "ui/setup/QZCallbackTableModel.h"
 
 #include <QAction>
@@ -39,12 +40,6 @@ namespace tessaline {
 namespace {
 
 constexpr char kWindowName[] = "consoleSetupWindow";
-
-std::function<void(QZShowWindowController &)> &patchWindowOpener()
-{
-    static std::function<void(QZShowWindowController &)> opener;
-    return opener;
-}
 
 QString numberText(float value)
 {
@@ -135,11 +130,6 @@ void QZConsoleSetupWindow::addMenuItem(QMenu &menu, QZShowWindowController &show
 {
     QAction *item = menu.addAction(QStringLiteral("Console Setup…"));
     QObject::connect(item, &QAction::triggered, item, [&show] { showForShow(show); });
-}
-
-void QZConsoleSetupWindow::setPatchWindowOpener(std::function<void(QZShowWindowController &)> opener)
-{
-    patchWindowOpener() = std::move(opener);
 }
 
 void QZConsoleSetupWindow::closeEvent(QCloseEvent *event)
@@ -386,11 +376,7 @@ void QZConsoleSetupWindow::buildChannelsPage(QFormLayout *page)
     addButton(page, QStringLiteral("patchOneToOne"), QStringLiteral("Patch One to One"), [&c] { c.patchOneToOne(); });
     addButton(page, QStringLiteral("resetPatch"), QStringLiteral("Reset Patch"), [&c] { c.resetPatch(); });
     addButton(page, QStringLiteral("clearPatch"), QStringLiteral("Clear Patch…"), [&c] { c.clearPatch(); });
-    QPushButton *patch = addButton(page, QStringLiteral("openPatch"), QStringLiteral("Patch…"), [this] {
-        if (patchWindowOpener())
-            patchWindowOpener()(m_show);
-    });
-    m_refreshers.push_back([patch] { patch->setVisible(bool(patchWindowOpener())); });
+    addButton(page, QStringLiteral("openPatch"), QStringLiteral("Patch Table…"), [this] { openPatchTable(m_show); });
 
     page->addRow(new QLabel(QStringLiteral("User subindices:")));
     addTable(page, QStringLiteral("subchannelTable"),

@@ -44,9 +44,6 @@ public:
     static QZConsoleSetupWindow &showForShow(QZShowWindowController &show);
     // "Console Setup…" in a show's menu.
     static void addMenuItem(QMenu &menu, QZShowWindowController &show);
-    // Who opens the patch table for the channels page ("Patch…"); the button
-    // is hidden while nobody does.
-    static void setPatchWindowOpener(std::function<void(QZShowWindowController &)> opener);
 
     TessalineSetupWindowController &controller() const { return *m_controller; }
     void selectPage(int page);
