@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -49,7 +50,9 @@ QZDMXPagesConfig QZDMXPagesConfig::configWithOldPrefs()
 {
     CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
     const int pa = int(defaults.integerForKey(QStringLiteral("senddmx_artportaddress")));
-    const int sacn = int(defaults.integerForKey(QStringLiteral("senddmx_sacnuniverse")));
+    // sACN universes start at 1: an unset base (a fresh install) means 1, not
+    // a first page that never goes out.
+    const int sacn = std::max(1, int(defaults.integerForKey(QStringLiteral("senddmx_sacnuniverse"))));
     const int single = int(defaults.integerForKey(QStringLiteral("sacn_single_universe")));
     QZDMXPagesConfig config;
     config.m_configs.clear();

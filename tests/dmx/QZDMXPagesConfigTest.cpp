@@ -153,6 +153,10 @@ TEST(QZDMXPagesConfig, OldPreferences)
     const QZDMXPagesConfig top = QZDMXPagesConfig::configWithOldPrefs();
     EXPECT_EQ(top.sacnUniverseForPage(3), 63998);
     EXPECT_EQ(top.sacnUniverseForPage(4), -1);
+
+    // No base stored yet: page 1 goes out on universe 1.
+    d.removeObjectForKey(QStringLiteral("senddmx_sacnuniverse"));
+    EXPECT_EQ(QZDMXPagesConfig::configWithOldPrefs().sacnUniverseForPage(0), 1);
     d.removePersistentDomain();
 }
 
