@@ -13,6 +13,7 @@
 #include "platform/MainThreadWake.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBuffer.h"
+#include "playback/QZPlaybackFeedback.h"
 
 #include <mutex>
 
@@ -531,6 +532,9 @@ void QZLiveController::terminateManualFade()
 void QZLiveController::setRunningFadeString(const QString &text)
 {
     m_runningFadeLabel = text;
+    if (auto *feedback = m_playback.feedback())
+        feedback->runningFadeStringChanged(m_runningCueLabel + QLatin1Char(' ') + m_runningCueField
+                                           + QStringLiteral("   ") + text);
     changed();
 }
 
