@@ -81,7 +81,8 @@ bool QZLiveController::checkDoubleGo()
 bool QZLiveController::checkBounce()
 {
     const double now = m_clock->now();
-    if (m_lastKeyTime && m_noBounce >= now - *m_lastKeyTime)
+    // Without an interval nothing bounces, even two presses in one instant.
+    if (m_noBounce > 0 && m_lastKeyTime && m_noBounce >= now - *m_lastKeyTime)
         return true;
     m_lastKeyTime = now;
     return false;

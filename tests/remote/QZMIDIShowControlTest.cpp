@@ -3,6 +3,8 @@
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
 #include "platform/CTUserDefaults.h"
+#include "playback/QZEffect.h"
+#include "playback/QZEffectList.h"
 #include "remote/QZMIDIListener.h"
 #include "remote/QZMSCSender.h"
 
@@ -214,6 +216,67 @@ TEST_F(MIDIShowTest, GoNoteAndGoBoxWithoutActions)
     EXPECT_FALSE(show.live().stopped());
     play(midiBytes({0x9F, 2, 127})); // GO box: stop
     EXPECT_TRUE(show.live().stopped());
+}
+
+TEST_F(MIDIShowTest, GoBoxPressesInsideTheNoBounceIntervalAreSwallowed)
+{
+    setDefault("key_no_bounce", true);
+    setDefault("key_no_bounce_time", 0.5);
+    show.live().windowDidBecomeKey();
+    show.cue(1);
+    show.live().setGoCueFieldText(QStringLiteral("1"));
+    QZMIDIListener::sharedMIDIListener()->setEnableGoBox(true);
+    clock->set(100);
+    play(midiBytes({0x9F, 1, 127}));
+    EXPECT_TRUE(show.doc.liveCue()->isRunning());
+    clock->set(100.4);
+    play(midiBytes({0x9F, 2, 127}));
+    EXPECT_FALSE(show.live().stopped()) << "a bounce";
+    clock->set(100.95);
+    play(midiBytes({0x9F, 2, 127}));
+    EXPECT_TRUE(show.live().stopped());
+}
+
+TEST_F(MIDIShowTest, MSCInTheChaserFormatStartsAndStopsEffects)
+{
+    // Cues 7, 8, 9 and effects of the same names.
+    QZEffectList &effects = show.playback->effectList();
+    show.cue(1);
+    for (int n = 7; n <= 9; ++n) {
+        show.cue(float(n));
+        effects.addNewPresetEffect();
+        effects.effectAtIndex(n - 7)->setName(QString::number(n));
+        effects.effectAtIndex(n - 7)->setPresetReferences({1});
+    }
+    const auto msc = [](int format, int command, const QByteArray &number) {
+        return midiBytes({0xF0, 0x7F, 0x7F, 0x02, format, command}) + number + char(0xF7);
+    };
+    struct Case
+    {
+        const char *what;
+        int format;
+        const char *number;
+        bool effectRuns, cueRuns;
+    };
+    const Case cases[] = {
+        {"lighting GO goes to the cue only", 0x01, "7", false, true},
+        {"chaser GO starts the effect of that name only", 0x06, "8", true, false},
+        {"all-call GO does both", 0x7F, "9", true, true},
+    };
+    double t = 100;
+    for (const Case &c : cases) {
+        clock->set(t += 5); // clear of the double-GO guard
+        play(msc(c.format, 1, c.number));
+        const auto effect = effects.effectForName(QLatin1String(c.number));
+        const auto cue = show.doc.cues()->existingCueForNumberString(QLatin1String(c.number));
+        EXPECT_EQ(effect->effectIsRunning(), c.effectRuns) << c.what;
+        EXPECT_EQ(show.doc.liveCue()->currentCue() == cue, c.cueRuns) << c.what;
+    }
+    play(msc(0x01, 2, QByteArray()));
+    EXPECT_TRUE(effects.effectForName(QStringLiteral("8"))->effectIsRunning()) << "a lighting STOP leaves effects";
+    play(msc(0x06, 2, QByteArray()));
+    EXPECT_FALSE(effects.effectForName(QStringLiteral("8"))->effectIsRunning());
+    EXPECT_FALSE(effects.effectForName(QStringLiteral("9"))->effectIsRunning());
 }
 
 } // namespace
