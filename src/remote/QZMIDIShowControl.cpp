@@ -1,5 +1,11 @@
 #include "remote/QZMIDIShowControl.h"
 
+#include "platform/CTNotificationCenter.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZSequenceList.h"
+#include "remote/QZMIDIPostQueue.h"
+#include "remote/QZMIDITimecode.h"
+
 namespace tessaline {
 
 QZMIDIShowControl::QZMIDIShowControl(QZDocumentPlayback &playback, std::shared_ptr<QZMIDICommandLanguage> language,
@@ -11,6 +17,16 @@ QZMIDIShowControl::QZMIDIShowControl(QZDocumentPlayback &playback, std::shared_p
     m_actions.setExecute([this](const std::shared_ptr<QZMIDIAction> &action) {
         m_executor.executeMIDIActionCommand(action);
     });
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(QZMIDIPostQueue::kTimecodeReceived), nullptr, [&playback](const CTNotification &n) {
+            if (const auto *timecode = n.payloadAs<QZMIDITimecode>())
+                playback.sequenceList().timecodeReceived(timecode->secondsValue());
+        });
+}
+
+QZMIDIShowControl::~QZMIDIShowControl()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
 }
 
 } // namespace tessaline

@@ -8,8 +8,8 @@
 
 // Everything MIDI that belongs to one open show: its action table (read from
 // and kept in the show), the executor of the table's commands and MSC SET,
-// and the live controller's own MIDI entries. Made with the show's playback,
-// gone before it.
+// the live controller's own MIDI entries, and MIDI timecode for the show's
+// timecode sequences. Made with the show's playback, gone before it.
 // Threads: the main thread.
 namespace tessaline {
 
@@ -18,6 +18,9 @@ class QZMIDIShowControl
 public:
     QZMIDIShowControl(QZDocumentPlayback &playback, std::shared_ptr<QZMIDICommandLanguage> language,
                       std::shared_ptr<const QZPlaybackClock> clock = QZPlaybackClock::steadyClock());
+    ~QZMIDIShowControl();
+    QZMIDIShowControl(const QZMIDIShowControl &) = delete;
+    QZMIDIShowControl &operator=(const QZMIDIShowControl &) = delete;
 
     QZMIDIActions &actions() { return m_actions; }
     QZMIDIActionExecutor &executor() { return m_executor; }

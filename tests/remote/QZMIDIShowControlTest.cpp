@@ -5,6 +5,9 @@
 #include "platform/CTUserDefaults.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
+#include "playback/QZSequence.h"
+#include "playback/QZSequenceEvent.h"
+#include "playback/QZSequenceList.h"
 #include "remote/QZMIDIListener.h"
 #include "remote/QZMSCSender.h"
 
@@ -277,6 +280,32 @@ TEST_F(MIDIShowTest, MSCInTheChaserFormatStartsAndStopsEffects)
     play(msc(0x06, 2, QByteArray()));
     EXPECT_FALSE(effects.effectForName(QStringLiteral("8"))->effectIsRunning());
     EXPECT_FALSE(effects.effectForName(QStringLiteral("9"))->effectIsRunning());
+}
+
+TEST_F(MIDIShowTest, MIDITimecodeDrivesTheShowsTimecodeSequences)
+{
+    QZSequenceList &sequences = show.playback->sequenceList();
+    sequences.addNewSequence();
+    const auto sequence = sequences.sequenceAtIndex(0);
+    sequence->setUsesTimecode(true);
+    int n = 1;
+    for (const double t : {5.0, 10.0}) {
+        sequence->addNewEvent();
+        sequence->eventAtIndex(sequence->numberOfEvents() - 1)->setTime(t);
+        sequence->eventAtIndex(sequence->numberOfEvents() - 1)->setActionsWithString(
+            QStringLiteral("fx:set %1").arg(n++));
+    }
+    sequence->startSequenceWithPlayback(*show.playback);
+    const auto fullFrame = [](int seconds) {
+        return midiBytes({0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x60, 0x00, seconds, 0x00, 0xF7}); // 30 fps
+    };
+    play(fullFrame(7));
+    EXPECT_EQ(show.playback->effectCounter(), 0) << "the event at 5 s had passed when timecode came";
+    play(fullFrame(10));
+    EXPECT_EQ(show.playback->effectCounter(), 2);
+    EXPECT_TRUE(sequence->running());
+    play(fullFrame(11));
+    EXPECT_FALSE(sequence->running()) << "no event left: the next position ends it";
 }
 
 } // namespace
