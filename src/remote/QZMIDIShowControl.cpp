@@ -2,6 +2,7 @@
 
 #include "platform/CTNotificationCenter.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZFaderList.h"
 #include "playback/QZSequenceList.h"
 #include "remote/QZMIDIPostQueue.h"
 #include "remote/QZMIDITimecode.h"
@@ -12,7 +13,8 @@ QZMIDIShowControl::QZMIDIShowControl(QZDocumentPlayback &playback, std::shared_p
                                      std::shared_ptr<const QZPlaybackClock> clock)
     : m_actions(playback, std::move(clock)),
       m_executor(playback, m_actions, std::move(language)),
-      m_liveEntries(playback, m_actions, m_executor)
+      m_liveEntries(playback, m_actions, m_executor),
+      m_faders(playback.faderList())
 {
     m_actions.setExecute([this](const std::shared_ptr<QZMIDIAction> &action) {
         m_executor.executeMIDIActionCommand(action);

@@ -8,6 +8,8 @@
 #include "playback/QZSequence.h"
 #include "playback/QZSequenceEvent.h"
 #include "playback/QZSequenceList.h"
+#include "playback/QZFader.h"
+#include "playback/QZFaderList.h"
 #include "remote/QZMIDIListener.h"
 #include "remote/QZMSCSender.h"
 
@@ -15,6 +17,8 @@
 #include "MIDITestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace tessaline;
 using namespace tessaline::test;
@@ -306,6 +310,62 @@ TEST_F(MIDIShowTest, MIDITimecodeDrivesTheShowsTimecodeSequences)
     EXPECT_TRUE(sequence->running());
     play(fullFrame(11));
     EXPECT_FALSE(sequence->running()) << "no event left: the next position ends it";
+}
+
+TEST_F(MIDIShowTest, FadersFollowMIDIAndEchoTheirLevels)
+{
+    setDefault("midi_allow_send_fader_change", true);
+    QZFaderList &faders = show.playback->faderList();
+    faders.faderAtIndex(0)->setPresetList({QStringLiteral("m")});
+    clock->set(100);
+    play(midiBytes({0xB0, 2, 64}));
+    EXPECT_NEAR(show.playback->masterLevel(), 0.5039, 0.0001);
+    EXPECT_TRUE(output->sent.isEmpty()) << "a level from MIDI is not sent back";
+
+    faders.setLevelFaderIndex(80, 0);
+    ASSERT_EQ(output->sent.size(), 1);
+    EXPECT_EQ(output->sent[0].second, midiBytes({0xB0, 2, 101}));
+    clock->set(100.05);
+    play(midiBytes({0xB0, 2, 10}));
+    EXPECT_NEAR(faders.faderAtIndex(0)->level(), 80, 1e-4) << "the controller's echo within 0.1 s";
+    clock->set(100.2);
+    play(midiBytes({0xB0, 2, 10}));
+    EXPECT_NEAR(faders.faderAtIndex(0)->level(), 7.87, 0.01);
+}
+
+TEST_F(MIDIShowTest, AMackieSurfaceIsAnsweredAndTakesTheLevelsOnceConnected)
+{
+    // Host query: serial 8 bytes, challenge 4 bytes.
+    const QByteArray serial = midiBytes({1, 2, 3, 4, 5, 6, 7, 8});
+    struct Case
+    {
+        std::array<int, 4> challenge;
+        std::array<int, 4> response;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, {0x0A, 0x00, 0x00, 0x70}},
+        {{1, 2, 3, 4}, {0x05, 0x05, 0x7B, 0x2F}},
+    };
+    for (const Case &c : cases) {
+        output->sent.clear();
+        const auto &l = c.challenge;
+        play(midiBytes({0xF0, 0x00, 0x00, 0x66, 0x14, 0x01}) + serial + midiBytes({l[0], l[1], l[2], l[3], 0xF7}));
+        ASSERT_EQ(output->sent.size(), 1);
+        const auto &r = c.response;
+        EXPECT_EQ(output->sent[0].second, midiBytes({0xF0, 0x00, 0x00, 0x66, 0x14, 0x02}) + serial
+                                              + midiBytes({r[0], r[1], r[2], r[3], 0xF7}));
+    }
+    output->sent.clear();
+    play(midiBytes({0xF0, 0x00, 0x00, 0x66, 0x14, 0x01, 0xF7}));
+    EXPECT_TRUE(output->sent.isEmpty()) << "a short query gets no answer";
+
+    setDefault("midi_allow_send_fader_change", true);
+    show.playback->faderList().faderAtIndex(0)->setPresetList({QStringLiteral("m")});
+    show.playback->setMasterLevel(0.5f);
+    output->sent.clear();
+    play(midiBytes({0xF0, 0x00, 0x00, 0x66, 0x14, 0x03, 0xF7}));
+    ASSERT_FALSE(output->sent.isEmpty());
+    EXPECT_EQ(output->sent[0].second, midiBytes({0xB0, 2, 63})) << "the motor fader takes the master";
 }
 
 } // namespace
