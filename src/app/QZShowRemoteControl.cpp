@@ -16,7 +16,8 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
     , m_commandLine(document, &playback)
     , m_adapter(m_commandLine)
     , m_remote(QZRemoteShow{document, playback, &m_adapter, nullptr, &m_midiOut}, clock)
-    , m_midi(playback, std::make_shared<QZMIDIRemoteLanguage>(m_remote.show(), m_remote.executor()), clock)
+    , m_midi(playback, std::make_shared<QZMIDIRemoteLanguage>(m_remote.show(), m_remote.executor(),
+                                                                    &m_remote.warningAlert()), clock)
 {
     m_commandLine.setReplaceQuestion([this](const QString &message) {
         return m_remote.warningAlert().shouldReplaceExistingWithMessageForMerge(message, false);
