@@ -81,7 +81,12 @@ void QZMIDIRemoteLanguage::executeUIMIDIActionCommand(const std::shared_ptr<QZMI
 {
     if (!m_show.commandLine)
         return;
-    m_show.commandLine->interpretExternalCommandString(action->action());
+    const QString &command = action->action();
+    // Channel-control words go to the channel controls with the level.
+    if (command.startsWith(QLatin1String("CC")))
+        m_show.commandLine->channelControlCommand(command, action->level());
+    else
+        m_show.commandLine->interpretExternalCommandString(command);
 }
 
 } // namespace tessaline

@@ -368,4 +368,21 @@ TEST_F(MIDIShowTest, AMackieSurfaceIsAnsweredAndTakesTheLevelsOnceConnected)
     EXPECT_EQ(output->sent[0].second, midiBytes({0xB0, 2, 63})) << "the motor fader takes the master";
 }
 
+TEST_F(MIDIShowTest, SyncSendsTheTablesLevelsIncludingTheChannelControls)
+{
+    row("cc-1", "master@%v");
+    row("cc-3", "CCIntensity@%v");
+    row("cc-4", "7@%v");
+    row("cc-9", "SYNC");
+    midi.actions().setChannelControlsLevel([](qint64 subindex) { return subindex == 0 ? 0.25f : 1.0f; });
+    show.playback->setMasterLevel(0.5f);
+    show.doc.liveCue()->setChannelSubindexLevel(7, 0, 100);
+    play(midiBytes({0xB0, 9, 127}));
+    ASSERT_EQ(output->sent.size(), 3);
+    EXPECT_EQ(output->sent[0].second, midiBytes({0xB0, 1, 64}));
+    EXPECT_EQ(output->sent[1].second, midiBytes({0xB0, 3, 32}));
+    EXPECT_EQ(output->sent[2].second, midiBytes({0xB0, 4, 64})) << "channel 7 at full under a half master";
+    EXPECT_TRUE(language->log.isEmpty()) << "SYNC is no command for the command line";
+}
+
 } // namespace
