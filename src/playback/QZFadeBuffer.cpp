@@ -159,7 +159,7 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
                                                                            std::shared_ptr<QZChannelsSetup> setup)
 {
     const ChannelLevelRefs &refs = prepared.refs();
-    const qint64 n = refs.size();
+    const qint64 n = prepared.numberOfSlots();
     std::shared_ptr<QZChannelsSetup> released;
     Parts oldParts;
     ChannelLevelRefs oldRefs;
@@ -176,11 +176,10 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
                 m_partbuffer[s] = mainPart;
             }
             if (i < n) {
-                const QZChannelLevelRef &ref = *refs[i];
                 m_initialstate[s] = m_cuebuffer[s];
                 // Levels are percent: a target outside 0-100 fades to the nearest end.
-                m_deltastate[s] = clampPercent(ref.level()) - m_initialstate[s];
-                m_htpbuffer[s] = ref.htp();
+                m_deltastate[s] = clampPercent(prepared.targetLevel(i)) - m_initialstate[s];
+                m_htpbuffer[s] = prepared.slotIsHTP(i);
                 QZPart *part = prepared.slotPart(i);
                 m_partbuffer[s] = part ? part : mainPart;
             } else {
@@ -527,7 +526,13 @@ bool QZFadeBuffer::updateOutputForFade()
         } else if (m_fading) {
             m_current = m_elapsed_t = m_clock->now() - m_start_t;
             calculateProgressWithElapsedLocked(m_current);
-            computeLevelsLocked(false);
+            // Levels that reached their targets stay there while a follow-on
+            // time runs out: nothing to compute again until they change.
+            if (m_settledVersion != m_cueBufferVersion || !fadeIsFinishedLocked()) {
+                computeLevelsLocked(false);
+                if (fadeIsFinishedLocked())
+                    m_settledVersion = m_cueBufferVersion;
+            }
             report.progress = true;
             // A follow-on time ends the fade then, finished or not.
             if (m_hasFollow ? m_current >= m_fot : fadeIsFinishedLocked())

@@ -202,6 +202,8 @@ private:
     std::array<double, kMaxBufferLength> m_deltastate{};
     qint64 m_bufferlength = 0;
     quint64 m_cueBufferVersion = 0;
+    // The version whose levels are a finished fade's targets (none: ~0).
+    quint64 m_settledVersion = ~quint64(0);
 
     std::atomic<QZFadeBufferOwner *> m_owner{nullptr};
     std::atomic<bool> m_belongsToEffect{false};
