@@ -2,18 +2,22 @@
 
 #include "cues/QZSub.h"
 #include "playback/QZDocumentPlayback.h"
+#include "platform/CTUserDefaults.h"
 #include "remote/QZMIDIRemoteLanguage.h"
+#include "remote/QZMSCSender.h"
 #include "remote/QZOSCSenderInterface.h"
 
 namespace tessaline {
 
 QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlayback &playback,
                                          std::shared_ptr<const QZPlaybackClock> clock)
-    : m_playback(playback)
+    : m_document(document)
+    , m_playback(playback)
     , m_commandLine(document, &playback)
     , m_adapter(m_commandLine)
     , m_remote(QZRemoteShow{document, playback, &m_adapter, nullptr, &m_midiOut}, clock)
-    , m_midi(playback, std::make_shared<QZMIDIRemoteLanguage>(m_remote.show(), m_remote.executor()), clock)
+    , m_midi(playback, std::make_shared<QZMIDIRemoteLanguage>(m_remote.show(), m_remote.executor(),
+                                                                    &m_remote.warningAlert()), clock)
 {
     m_commandLine.setReplaceQuestion([this](const QString &message) {
         return m_remote.warningAlert().shouldReplaceExistingWithMessageForMerge(message, false);
@@ -26,15 +30,67 @@ QZShowRemoteControl::~QZShowRemoteControl()
     m_playback.setFeedback(nullptr);
 }
 
+namespace {
+
+bool preference(const char *key)
+{
+    return CTUserDefaults::standardUserDefaults().boolForKey(QLatin1String(key));
+}
+
+} // namespace
+
+QZOSCActionFeedback QZShowRemoteControl::oscActionFeedback()
+{
+    std::vector<QZOSCActionFeedback::Action> actions;
+    for (const QZOSCAction &action : m_remote.oscActions().actions())
+        actions.push_back({action.addressPatternString(), action.command()});
+    return QZOSCActionFeedback(std::move(actions));
+}
+
 void QZShowRemoteControl::subChangedLevel(const QZSub &sub, float level)
 {
     QZOSCSenderInterface::subChangedLevel(sub.numberString(), level);
+    oscActionFeedback().subMasterManualChangeValue(QStringLiteral("SUB-") + sub.numberString(), level / 100.0f);
     m_midi.actions().subChangedLevel(sub.numberString(), level);
 }
 
 void QZShowRemoteControl::liveChannelsChanged()
 {
-    m_midi.actions().liveChannelsChanged();
+    if (preference("midi_allow_send_channel_change"))
+        m_midi.actions().liveChannelsChanged();
+    if (preference("osc_allow_send_channel_change"))
+        oscActionFeedback().liveChannelsChanged(m_document, m_playback);
+}
+
+void QZShowRemoteControl::masterChanged(float level)
+{
+    QZOSCSenderInterface::masterChanged(level);
+    oscActionFeedback().subMasterManualChangeValue(QStringLiteral("master@%p"), level);
+    m_midi.actions().masterChanged(level);
+}
+
+void QZShowRemoteControl::manualChanged(float level)
+{
+    QZOSCSenderInterface::manualChanged(level);
+    oscActionFeedback().subMasterManualChangeValue(QStringLiteral("manual@%p"), level);
+    m_midi.actions().manualChanged(level);
+}
+
+void QZShowRemoteControl::fadeProgressChanged(double up, double down)
+{
+    if (const auto sender = QZMSCSender::sharedMSCSender())
+        sender->updateFadeProgressControlChangeWithUpDown(up, down);
+}
+
+void QZShowRemoteControl::fadeEnded()
+{
+    if (const auto sender = QZMSCSender::sharedMSCSender())
+        sender->resetProgressControlChanges();
+}
+
+void QZShowRemoteControl::runningFadeStringChanged(const QString &text)
+{
+    QZOSCSenderInterface::runningFadeStringChanged(text);
 }
 
 } // namespace tessaline

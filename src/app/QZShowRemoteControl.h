@@ -4,6 +4,7 @@
 #include "commandline/QZCommandLineController.h"
 #include "remote/QZMIDIShowControl.h"
 #include "remote/QZMSCRemoteMIDIOut.h"
+#include "remote/QZOSCActionFeedback.h"
 #include "playback/QZPlaybackFeedback.h"
 #include "remote/QZRemoteControl.h"
 
@@ -19,8 +20,8 @@ class QZDocumentPlayback;
 // remote Enter or Clear answers) and the show's remote control, which takes
 // every received OSC message and runs the cue actions that reach beyond
 // playback, and its MIDI side (action table, MSC and the live entries).
-// Sub levels and live channels go back to OSC and MIDI controllers as
-// feedback. Made after the show's playback and released before it.
+// Sub, master and manual levels, live channels and the cue fade's progress
+// go back to OSC and MIDI controllers as feedback. Made after the show's playback and released before it.
 // Main thread.
 class QZShowRemoteControl final : public QZPlaybackFeedback
 {
@@ -37,8 +38,17 @@ public:
 
     void subChangedLevel(const QZSub &sub, float level) override;
     void liveChannelsChanged() override;
+    void masterChanged(float level) override;
+    void manualChanged(float level) override;
+    void fadeProgressChanged(double up, double down) override;
+    void fadeEnded() override;
+    void runningFadeStringChanged(const QString &text) override;
 
 private:
+    // The show's OSC action table as feedback targets, as it stands now.
+    QZOSCActionFeedback oscActionFeedback();
+
+    QZCueDocument &m_document;
     QZDocumentPlayback &m_playback;
     QZCommandLineController m_commandLine;
     QZRemoteCommandLineAdapter m_adapter;

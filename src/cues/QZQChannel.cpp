@@ -306,8 +306,13 @@ void QZQChannel::mergeLevelsHTPFromQChannelTakeNonIntensity(const QZQChannel &so
 void QZQChannel::copyLevelsFromQChannelAtPercentNimodeSkipMyMarkedMarks(const QZQChannel &source, float p,
                                                                        bool nimode, bool skipMyMarked, int marks)
 {
-    for (const QZQLevel &from : source.m_levels) {
-        QZQLevel *to = qLevelForSubindex(from.subindex());
+    for (size_t i = 0; i < source.m_levels.size(); ++i) {
+        const QZQLevel &from = source.m_levels[i];
+        // Records of one channel layout hold their subindices in the same
+        // order: look at the same place first.
+        QZQLevel *to = i < m_levels.size() && m_levels[i].subindex() == from.subindex()
+                           ? &m_levels[i]
+                           : qLevelForSubindex(from.subindex());
         if (!to || (skipMyMarked && to->mark()))
             continue;
         if (nimode && from.subindex() >= 1) {

@@ -413,6 +413,8 @@ void QZDocumentPlayback::reportsArrived()
 void QZDocumentPlayback::doFadeHasEnded()
 {
     m_liveController->setFollowCountdownString(QStringLiteral(""));
+    if (m_feedback)
+        m_feedback->fadeEnded();
     setSubsFadeMode(0);
     QZLiveCue &live = *m_doc.liveCue();
     if (m_closing.load() || m_doc.isReverting()) {
@@ -478,6 +480,8 @@ void QZDocumentPlayback::fadeProgress()
     else if (m_subsFadeMode == 2)
         setSubsMasterLevel(float(saved - m_fadeBuffer->downFadePercentage() * saved));
     liveChannelsChanged();
+    if (m_feedback)
+        m_feedback->fadeProgressChanged(m_fadeBuffer->upFadePercentage(), m_fadeBuffer->downFadePercentage());
     m_cueListFadePercentage = m_fadeBuffer->compositeFadePercentage();
 }
 
@@ -657,6 +661,8 @@ void QZDocumentPlayback::setMasterLevel(float level)
     updateSubBuffer();
     m_liveController->setMasterLevel(level);
     m_faders->masterChangedLevel(QStringLiteral("m"), level * 100.0);
+    if (m_feedback && isMainThread())
+        m_feedback->masterChanged(level);
 }
 
 void QZDocumentPlayback::setCueMasterLevel(float level)
@@ -699,9 +705,10 @@ void QZDocumentPlayback::setSubForStringMasterLevel(const QString &name, float l
     }
 }
 
-void QZDocumentPlayback::manualFaderChanged(float)
+void QZDocumentPlayback::manualFaderChanged(float level)
 {
-    // OSC and MIDI echoes of the manual fader go here once remote control exists.
+    if (m_feedback)
+        m_feedback->manualChanged(level);
 }
 
 double QZDocumentPlayback::combinedLiveLevelForChannelSubindex(qint64 channel, qint64 subindex) const

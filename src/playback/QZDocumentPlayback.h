@@ -68,6 +68,8 @@ public:
     QZFaderList &faderList() const { return *m_faders; }
     // The remote surfaces that follow sub levels and live channels (none: nobody).
     void setFeedback(QZPlaybackFeedback *feedback) { m_feedback = feedback; }
+    // The remote surfaces' feedback, or nullptr (main thread).
+    QZPlaybackFeedback *feedback() const { return m_feedback; }
     const std::shared_ptr<const QZPlaybackClock> &clock() const { return m_clock; }
     QZFadeBufferManager *manager() const;
     // "senddmx_as_channels", as last read (any thread).

@@ -2,8 +2,8 @@
 
 #include "cues/QZCue.h"
 #include "document/QZCueDocument.h"
-#include "document/QZShowFileElements.h"
 #include "platform/CTNumberText.h"
+#include "playback/QZChannelBasedEffect.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffectList.h"
 #include "playback/QZFXBuffer.h"
@@ -280,8 +280,6 @@ std::vector<std::shared_ptr<const QZPreparedFade>> QZEffect::prepareSteps() cons
 
 void QZEffect::refreshPreparedSteps()
 {
-    if (m_keptElement)
-        return;
     auto steps = prepareSteps();
     std::lock_guard<std::mutex> guard(m_lock);
     // The old list goes when this returns, on the main thread.
@@ -371,8 +369,6 @@ double QZEffect::outTimeForFadeLocked() const
 
 void QZEffect::startEffect()
 {
-    if (m_keptElement)
-        return;
     refreshPreparedSteps();
     const double in = inTime();
     if (in > 0) {
@@ -605,8 +601,6 @@ void QZEffect::writeCommonElements(CTXMLObject &element, bool withUseSubs) const
 
 CTXMLObject::Ptr QZEffect::xmlobject() const
 {
-    if (m_keptElement)
-        return QZShowFileElements::deepCopy(*m_keptElement);
     auto element = CTXMLObject::objectWithIdent(QStringLiteral("effect"));
     writeCommonElements(*element, true);
     for (const double step : presetReferences())
@@ -658,14 +652,9 @@ void QZEffect::readCommonElements(const CTXMLObject &element)
 
 std::shared_ptr<QZEffect> QZEffect::effectWithOwnerXmlObject(QZEffectList *owner, const CTXMLObject &element)
 {
+    if (element.oneChildWithIdent(QStringLiteral("effect_class")))
+        return QZChannelBasedEffect::effectWithOwnerXmlObject(owner, element);
     auto effect = std::make_shared<QZEffect>(owner, QString(""));
-    if (element.oneChildWithIdent(QStringLiteral("effect_class"))) {
-        // Channel effects are kept as read; their name still finds them.
-        effect->m_keptElement = QZShowFileElements::deepCopy(element);
-        if (const auto name = element.oneChildWithIdent(QStringLiteral("name")))
-            effect->setName(name->data());
-        return effect;
-    }
     effect->readCommonElements(element);
     QList<double> steps;
     for (const auto &cue : element.allChildrenWithIdent(QStringLiteral("cue")))

@@ -53,8 +53,6 @@ public:
     // A channel effect when the element has "effect_class", else a cue-step effect.
     static std::shared_ptr<QZEffect> effectWithOwnerXmlObject(QZEffectList *owner, const CTXMLObject &element);
     virtual CTXMLObject::Ptr xmlobject() const;
-    // A channel effect read from a show file and kept as read.
-    bool isKeptChannelEffect() const { return m_keptElement != nullptr; }
 
     QZEffectList *owner() const { return m_owner; }
     QZCueDocument &cueDocument() const;
@@ -145,6 +143,7 @@ protected:
     qint64 nextIndexLocked(qint64 count);
     void writeCommonElements(CTXMLObject &element, bool withUseSubs) const;
     void readCommonElements(const CTXMLObject &element);
+    void setEffectType(qint64 type) { m_fxtype = type; }
 
     mutable std::mutex m_lock;
 
@@ -155,9 +154,6 @@ private:
     double now() const;
 
     QZEffectList *m_owner;
-    // A channel effect's element, written back as read: such effects are
-    // kept in the show but do not run here.
-    CTXMLObject::Ptr m_keptElement;
     QString m_name;
     qint64 m_fxtype = kCueStepEffect;
     QZCueTime m_fxtime;

@@ -5,6 +5,7 @@
 #include "foundation/CTStatusMessage.h"
 #include "platform/CTNumberText.h"
 #include "platform/MainThreadWake.h"
+#include "playback/QZChannelBasedEffect.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffect.h"
 
@@ -87,6 +88,14 @@ void QZEffectList::addNewPresetEffect()
                         numberOfEffects());
 }
 
+void QZEffectList::addNewChannelEffect()
+{
+    auto effect = QZChannelBasedEffect::effectWithOwnerTitle(this, stringWithFormat("Effect %i", int(numberOfEffects() + 1)));
+    effect->addNewEffectChannel();
+    effect->addNewCueStep();
+    insertEffectAtIndex(std::move(effect), numberOfEffects());
+}
+
 void QZEffectList::insertEffectAtIndex(std::shared_ptr<QZEffect> effect, qint64 index)
 {
     if (!effect || index < 0 || index > numberOfEffects())
@@ -121,6 +130,15 @@ void QZEffectList::offsetEffectAtIndexCueNumbers(qint64 index, double offset)
 {
     if (const auto effect = effectAtIndex(index))
         effect->offsetCueNumbers(offset);
+}
+
+bool QZEffectList::setBaseChannelOfEffectAtIndexChannel(qint64 index, qint64 channel)
+{
+    auto *effect = dynamic_cast<QZChannelBasedEffect *>(effectAtIndex(index).get());
+    if (!effect)
+        return false;
+    effect->setBaseChannelNumber(channel);
+    return true;
 }
 
 // ---- files ----

@@ -52,10 +52,14 @@ public:
     qint64 indexOfEffect(const QZEffect *effect) const;
 
     void addNewPresetEffect();
+    // A channel effect with one row (channel 1, intensity) and one step of the live levels.
+    void addNewChannelEffect();
     void insertEffectAtIndex(std::shared_ptr<QZEffect> effect, qint64 index);
     void removeEffectAtIndex(qint64 index);
     void moveEffectAtIndexToIndex(qint64 from, qint64 to);
     void offsetEffectAtIndexCueNumbers(qint64 index, double offset);
+    // False unless the index holds a channel effect.
+    bool setBaseChannelOfEffectAtIndexChannel(qint64 index, qint64 channel);
 
     // Show file: nullptr when the list is empty (no element is written).
     CTXMLObject::Ptr xmlobject() const;

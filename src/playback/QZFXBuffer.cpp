@@ -42,6 +42,7 @@ void QZFXBuffer::setupWithChannelsSetup(QZChannelsSetup *setup)
 {
     std::lock_guard<std::recursive_mutex> live(m_playback.document().liveStateLock());
     m_buffercue->setupWithQZChannelsSetup(setup);
+    m_readVersion.reset();
 }
 
 void QZFXBuffer::setMasterLevel(double level)
@@ -126,6 +127,7 @@ void QZFXBuffer::zeroBufferCue()
     {
         std::lock_guard<std::recursive_mutex> live(m_playback.document().liveStateLock());
         m_buffercue->clearLevelsForSubindex(-2);
+        m_readVersion.reset();
     }
     m_fadebuffer->clearCueBuffer();
     m_owner.updateSubBufferForFadeProgress();
@@ -180,6 +182,12 @@ void QZFXBuffer::updateFadeProgress()
     {
         std::lock_guard<std::recursive_mutex> live(m_playback.document().liveStateLock());
         std::lock_guard<std::mutex> guard(m_fadebuffer->bufferLock());
+        // A step that has reached its levels and waits for the next one
+        // leaves them as they are: nothing to read or merge again.
+        const quint64 version = m_fadebuffer->cueBufferVersion();
+        if (m_readVersion && *m_readVersion == version)
+            return;
+        m_readVersion = version;
         m_buffercue->readLevelsFromArrayInitialIndexMaxlength(m_fadebuffer->cueBuffer(), 0,
                                                               qint64(m_fadebuffer->cueBuffer().size()));
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tessaline {
 
@@ -87,6 +88,10 @@ private:
     std::shared_ptr<const QZPreparedFade> m_cueToStart;
     // The step fading now, kept so its shared lists outlive the fade.
     std::shared_ptr<const QZPreparedFade> m_currentStep;
+
+    // The fade buffer's cue-buffer version last read into the buffer cue
+    // (under the show's live-state lock).
+    std::optional<quint64> m_readVersion;
 
     std::atomic<double> m_masterLevel{100};
     std::atomic<bool> m_closing{false};

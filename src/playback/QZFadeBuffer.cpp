@@ -114,6 +114,7 @@ void QZFadeBuffer::clearCueBuffer()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_cuebuffer.fill(0);
+    ++m_cueBufferVersion;
     m_inhibitbuffer.fill(1.0);
 }
 
@@ -132,6 +133,7 @@ void QZFadeBuffer::copyHTPFromBuffer(const QZFadeBuffer &other)
     if (&other == this)
         return;
     std::scoped_lock guard(m_lock, other.m_lock);
+    ++m_cueBufferVersion;
     for (size_t i = 0; i < size_t(kMaxBufferLength); ++i)
         if (other.m_htpbuffer[i])
             m_cuebuffer[i] = other.m_compositebuffer[i];
@@ -157,7 +159,7 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
                                                                            std::shared_ptr<QZChannelsSetup> setup)
 {
     const ChannelLevelRefs &refs = prepared.refs();
-    const qint64 n = refs.size();
+    const qint64 n = prepared.numberOfSlots();
     std::shared_ptr<QZChannelsSetup> released;
     Parts oldParts;
     ChannelLevelRefs oldRefs;
@@ -165,6 +167,7 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
         std::lock_guard<std::mutex> guard(m_lock);
         QZPart *mainPart = m_mpart.get();
         const qint64 previous = m_bufferlength;
+        ++m_cueBufferVersion;
         for (qint64 i = 0; i < kMaxBufferLength; ++i) {
             const size_t s = size_t(i);
             if (i >= previous) {
@@ -173,11 +176,10 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
                 m_partbuffer[s] = mainPart;
             }
             if (i < n) {
-                const QZChannelLevelRef &ref = *refs[i];
                 m_initialstate[s] = m_cuebuffer[s];
                 // Levels are percent: a target outside 0-100 fades to the nearest end.
-                m_deltastate[s] = clampPercent(ref.level()) - m_initialstate[s];
-                m_htpbuffer[s] = ref.htp();
+                m_deltastate[s] = clampPercent(prepared.targetLevel(i)) - m_initialstate[s];
+                m_htpbuffer[s] = prepared.slotIsHTP(i);
                 QZPart *part = prepared.slotPart(i);
                 m_partbuffer[s] = part ? part : mainPart;
             } else {
@@ -347,6 +349,7 @@ void QZFadeBuffer::overrideFadeForChannelIndexLevel(qint64 index, double level)
     const size_t s = size_t(index);
     m_initialstate[s] = m_cuebuffer[s] = level;
     m_deltastate[s] = 0;
+    ++m_cueBufferVersion;
 }
 
 void QZFadeBuffer::setManualFadePercentage(float p)
@@ -457,12 +460,17 @@ double QZFadeBuffer::elapsedTimeSinceStart() const
 void QZFadeBuffer::computeLevelsLocked(bool manual)
 {
     const QZPart *mainPart = m_mpart.get();
+    bool changed = false;
     for (size_t i = 0; i < size_t(m_bufferlength); ++i) {
         const QZPart *part = manual || !m_partbuffer[i] ? mainPart : m_partbuffer[i];
         const double delta = m_deltastate[i];
         const double progress = delta > 0 ? part->upProgress() : part->downProgress();
-        m_cuebuffer[i] = m_initialstate[i] + delta * progress;
+        const double level = m_initialstate[i] + delta * progress;
+        changed = changed || level != m_cuebuffer[i];
+        m_cuebuffer[i] = level;
     }
+    if (changed)
+        ++m_cueBufferVersion;
 }
 
 QString QZFadeBuffer::fadeProgressString() const
@@ -518,7 +526,13 @@ bool QZFadeBuffer::updateOutputForFade()
         } else if (m_fading) {
             m_current = m_elapsed_t = m_clock->now() - m_start_t;
             calculateProgressWithElapsedLocked(m_current);
-            computeLevelsLocked(false);
+            // Levels that reached their targets stay there while a follow-on
+            // time runs out: nothing to compute again until they change.
+            if (m_settledVersion != m_cueBufferVersion || !fadeIsFinishedLocked()) {
+                computeLevelsLocked(false);
+                if (fadeIsFinishedLocked())
+                    m_settledVersion = m_cueBufferVersion;
+            }
             report.progress = true;
             // A follow-on time ends the fade then, finished or not.
             if (m_hasFollow ? m_current >= m_fot : fadeIsFinishedLocked())
@@ -543,6 +557,7 @@ bool QZFadeBuffer::updateCueBufferWithCue(const QZCue &liveCue)
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_fading && !m_manual)
         return false;
+    ++m_cueBufferVersion;
     m_bufferlength = liveCue.addAllChannelLevelsToCueBufferHtpBufferMax(m_cuebuffer, m_htpbuffer, kMaxBufferLength);
     m_bufferlength = std::clamp<qint64>(m_bufferlength, 0, kMaxBufferLength);
     return true;
@@ -872,6 +887,7 @@ void QZFadeBuffer::setBufferStateWithString(const QString &text)
         }
     }
     m_bufferlength = n;
+    ++m_cueBufferVersion;
     for (qint64 i = 0; i < n; ++i)
         m_cuebuffer[size_t(i)] = clampPercent(double(floatValue(values[i])) * 100 / 255);
 }

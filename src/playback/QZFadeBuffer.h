@@ -72,6 +72,9 @@ public:
     // only while holding bufferLock().
     std::mutex &bufferLock() const { return m_lock; }
     std::span<double> cueBuffer() { return m_cuebuffer; }
+    // Changes whenever the cue buffer's levels may have changed, so a reader
+    // can skip reading back levels it already has (under bufferLock()).
+    quint64 cueBufferVersion() const { return m_cueBufferVersion; }
     std::span<const double> compositeBuffer() const { return m_compositebuffer; }
     std::span<const bool> htpBuffer() const { return m_htpbuffer; }
     std::span<const quint8, DMXAddressCount> dmxBuffer() const { return m_dmxdimbuffer; }
@@ -198,6 +201,9 @@ private:
     std::array<double, kMaxBufferLength> m_initialstate{};
     std::array<double, kMaxBufferLength> m_deltastate{};
     qint64 m_bufferlength = 0;
+    quint64 m_cueBufferVersion = 0;
+    // The version whose levels are a finished fade's targets (none: ~0).
+    quint64 m_settledVersion = ~quint64(0);
 
     std::atomic<QZFadeBufferOwner *> m_owner{nullptr};
     std::atomic<bool> m_belongsToEffect{false};

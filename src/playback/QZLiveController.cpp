@@ -13,6 +13,7 @@
 #include "platform/MainThreadWake.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBuffer.h"
+#include "playback/QZPlaybackFeedback.h"
 
 #include <mutex>
 
@@ -80,7 +81,8 @@ bool QZLiveController::checkDoubleGo()
 bool QZLiveController::checkBounce()
 {
     const double now = m_clock->now();
-    if (m_lastKeyTime && m_noBounce >= now - *m_lastKeyTime)
+    // Without an interval nothing bounces, even two presses in one instant.
+    if (m_noBounce > 0 && m_lastKeyTime && m_noBounce >= now - *m_lastKeyTime)
         return true;
     m_lastKeyTime = now;
     return false;
@@ -531,6 +533,9 @@ void QZLiveController::terminateManualFade()
 void QZLiveController::setRunningFadeString(const QString &text)
 {
     m_runningFadeLabel = text;
+    if (auto *feedback = m_playback.feedback())
+        feedback->runningFadeStringChanged(m_runningCueLabel + QLatin1Char(' ') + m_runningCueField
+                                           + QStringLiteral("   ") + text);
     changed();
 }
 

@@ -58,6 +58,9 @@ public:
     void setGoObserver(std::function<void()> observer) { m_goObserver = std::move(observer); }
     // The preferences the window reads when it becomes key.
     void windowDidBecomeKey();
+    // A key or GO-box press inside the no-bounce interval after the last one
+    // is swallowed (true); otherwise it counts and its time is kept.
+    bool checkBounce();
 
     // GO, Back, Stop, Hold.
     void go(Source source = Source::Other);
@@ -151,7 +154,6 @@ private:
     bool checkDoubleGo();
     bool goIsRefused(Source source);
     bool manualFromFader();
-    bool checkBounce();
     void doGo();
     void unmarkOnGo();
     void focus();

@@ -1,5 +1,7 @@
 #pragma once
 
+class QString;
+
 namespace tessaline {
 
 class QZSub;
@@ -16,6 +18,16 @@ public:
     virtual void subChangedLevel(const QZSub &sub, float level) = 0;
     // The live levels changed (a fade step, an edit, a sub).
     virtual void liveChannelsChanged() = 0;
+    // The grand master changed (0-1).
+    virtual void masterChanged(float level) = 0;
+    // The manual fader moved (0-1).
+    virtual void manualChanged(float level) = 0;
+    // The cue fade moved on: its up and down progress (0-1 each).
+    virtual void fadeProgressChanged(double up, double down) = 0;
+    // The cue fade ended.
+    virtual void fadeEnded() = 0;
+    // The live window's running-cue line: cue label, cue and progress.
+    virtual void runningFadeStringChanged(const QString &text) = 0;
 };
 
 } // namespace tessaline

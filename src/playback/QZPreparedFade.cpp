@@ -28,7 +28,14 @@ QZPreparedFade::QZPreparedFade(std::shared_ptr<const QZCue> cue, ChannelLevelRef
             copyOf.emplace(part.get(), m_parts.back().get());
         }
     }
-    m_slotParts.assign(size_t(std::min<qint64>(m_refs.size(), kMaxSlots)), nullptr);
+    const size_t slots = size_t(std::min<qint64>(m_refs.size(), kMaxSlots));
+    m_targets.reserve(slots);
+    m_htp.reserve(slots);
+    for (size_t i = 0; i < slots; ++i) {
+        m_targets.push_back(m_refs[qsizetype(i)]->level());
+        m_htp.push_back(m_refs[qsizetype(i)]->htp() ? 1 : 0);
+    }
+    m_slotParts.assign(slots, nullptr);
     for (size_t i = 0; i < m_slotParts.size() && parts; ++i)
         if (const auto found = copyOf.find(m_refs[qsizetype(i)]->part().get()); found != copyOf.end())
             m_slotParts[i] = found->second;

@@ -39,6 +39,11 @@ public:
     {
         return slot >= 0 && size_t(slot) < m_slotParts.size() ? m_slotParts[size_t(slot)] : nullptr;
     }
+    // Slot i's target level and whether it merges highest-takes-precedence,
+    // kept side by side so a fade starts without visiting every reference.
+    qint64 numberOfSlots() const { return qint64(m_targets.size()); }
+    double targetLevel(qint64 slot) const { return m_targets[size_t(slot)]; }
+    bool slotIsHTP(qint64 slot) const { return m_htp[size_t(slot)] != 0; }
     float cueNumber() const { return m_number; }
     const QZCueTime &cueTime() const { return m_time; }
 
@@ -47,6 +52,8 @@ private:
     ChannelLevelRefs m_refs;
     Parts m_parts;
     std::vector<QZPart *> m_slotParts;
+    std::vector<double> m_targets;
+    std::vector<char> m_htp;
     float m_number = 0;
     QZCueTime m_time;
 };

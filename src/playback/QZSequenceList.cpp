@@ -96,6 +96,13 @@ void QZSequenceList::stopAllSequences()
         sequence->stopSequence();
 }
 
+void QZSequenceList::timecodeReceived(double seconds)
+{
+    // A sequence may end itself on this position: walk a copy.
+    for (const auto &sequence : Sequences(m_sequences))
+        sequence->timecodeReceived(seconds);
+}
+
 void QZSequenceList::endAllSequences()
 {
     for (const auto &sequence : m_sequences)

@@ -46,6 +46,8 @@ public:
 
     void stopAllSequences();
     void endAllSequences();
+    // A MIDI timecode position (seconds) for the running timecode sequences.
+    void timecodeReceived(double seconds);
     void documentWillClose() { endAllSequences(); }
 
     void executeSEQStart(const QString &name);

@@ -25,6 +25,11 @@ QZMIDIActionExecutor::QZMIDIActionExecutor(QZDocumentPlayback &playback, QZMIDIA
 
 void QZMIDIActionExecutor::executeMIDIActionCommand(const std::shared_ptr<QZMIDIAction> &action)
 {
+    // "SYNC" sends the table's levels out, so a surface catches up with the console.
+    if (action->action() == QLatin1String("SYNC")) {
+        m_actions.syncActions();
+        return;
+    }
     for (const QString &piece : m_language->piecesOfCommand(action->action()))
         if (const auto resolved = m_language->resolvePieceForAction(piece, *action))
             executeMIDIActionCommandString(action, *resolved);

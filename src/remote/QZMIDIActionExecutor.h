@@ -9,7 +9,8 @@
 // then, as a channel-at command, through the playback-only and loopback gates
 // (a change that only echoes this console's own feedback is dropped, and a
 // change received here is not sent back out), and otherwise to the UI
-// commands, queued behind the current pass. Also applies MSC SET: a
+// commands, queued behind the current pass ("SYNC" sends the table's levels
+// out at once). Also applies MSC SET: a
 // submaster, the grand master or a channel level by control number.
 // Threads: the main thread.
 namespace tessaline {

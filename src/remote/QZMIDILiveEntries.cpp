@@ -8,6 +8,7 @@
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZEffectList.h"
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZLiveController.h"
 #include "remote/QZMIDIActionExecutor.h"
@@ -61,9 +62,11 @@ void QZMIDILiveEntries::midiMessageReceived(const QZMIDIMessage &message)
 
 void QZMIDILiveEntries::midiControlReceived(const QZMIDIMessage &message)
 {
+    QZLiveController &live = m_playback.liveController();
+    if (live.checkBounce())
+        return;
     if (message.channel() != kGoBoxChannel || message.dataTwo() == 0)
         return;
-    QZLiveController &live = m_playback.liveController();
     switch (message.dataOne()) {
     case 1: live.nonQuickGo(); break;
     case 2: live.stop(); break;
@@ -94,26 +97,31 @@ bool QZMIDILiveEntries::isRunningCue(const QString &number) const
 
 void QZMIDILiveEntries::mscGo(const QZMIDIMessage &message)
 {
-    if (!message.isLightingOrAllCallComandFormat())
-        return;
-    QZLiveController &live = m_playback.liveController();
     const QString number = message.stringFromBytesStartingAtIndex(kCueNumberIndex);
-    if (number.isNull()) {
-        live.nonQuickGo();
-        return;
+    if (message.isLightingOrAllCallComandFormat()) {
+        QZLiveController &live = m_playback.liveController();
+        if (number.isNull()) {
+            live.nonQuickGo();
+        } else {
+            const auto cue = m_playback.document().cues()->existingCueForNumberString(number);
+            if (cue && m_playback.fadeBuffer()->shouldStartFadeToCueNumber(cue->number()))
+                live.goToCueNamed(number);
+        }
     }
-    const auto cue = m_playback.document().cues()->existingCueForNumberString(number);
-    if (cue && m_playback.fadeBuffer()->shouldStartFadeToCueNumber(cue->number()))
-        live.goToCueNamed(number);
+    // For chasers the number names an effect.
+    if (message.isChaserOrAllCallComandFormat() && !number.isNull())
+        m_playback.effectList().executeEFXStart(number);
 }
 
 void QZMIDILiveEntries::mscStop(const QZMIDIMessage &message)
 {
-    if (!message.isLightingOrAllCallComandFormat())
-        return;
-    const QString number = message.stringFromBytesStartingAtIndex(kCueNumberIndex);
-    if (number.isNull() || isRunningCue(number))
-        m_playback.liveController().hold(false);
+    if (message.isLightingOrAllCallComandFormat()) {
+        const QString number = message.stringFromBytesStartingAtIndex(kCueNumberIndex);
+        if (number.isNull() || isRunningCue(number))
+            m_playback.liveController().hold(false);
+    }
+    if (message.isChaserOrAllCallComandFormat())
+        m_playback.effectList().stopAllEffects();
 }
 
 void QZMIDILiveEntries::mscResume(const QZMIDIMessage &message)

@@ -4,8 +4,9 @@
 
 // What a show's live controller does with MIDI directly: the GO note (while
 // the show has no MIDI actions, which otherwise own all MIDI input), the
-// four-button GO box on channel 16, and the MIDI Show Control commands GO,
-// STOP, RESUME, TIMED_GO and SET.
+// four-button GO box on channel 16 (with the key-bounce guard), and the MIDI
+// Show Control commands GO, STOP, RESUME, TIMED_GO and SET (GO and STOP in
+// the chaser format start an effect by name and stop all effects).
 // Threads: the main thread (the notifications are delivered there).
 namespace tessaline {
 

@@ -4,6 +4,7 @@
 #include "remote/QZOSCCommandExecutor.h"
 #include "remote/QZRemoteCommandLine.h"
 #include "remote/QZRemoteShow.h"
+#include "remote/QZWarningAlert.h"
 #include "remote/RemoteCommandStrings.h"
 
 namespace tessaline {
@@ -12,8 +13,8 @@ namespace {
 const QString kKeyPrefix = QStringLiteral("key=");
 }
 
-QZMIDIRemoteLanguage::QZMIDIRemoteLanguage(QZRemoteShow &show, QZOSCCommandExecutor &words)
-    : m_show(show), m_words(words)
+QZMIDIRemoteLanguage::QZMIDIRemoteLanguage(QZRemoteShow &show, QZOSCCommandExecutor &words, QZWarningAlert *alert)
+    : m_show(show), m_words(words), m_alert(alert)
 {
 }
 
@@ -35,10 +36,29 @@ std::optional<QString> QZMIDIRemoteLanguage::resolvePieceForAction(const QString
 
 bool QZMIDIRemoteLanguage::executeMIDICommandWord(const QString &piece, QZMIDIAction &, float level, int velocity)
 {
-    // "key=" pieces are keys of the command line, handed on with the UI pieces.
-    if (piece.startsWith(kKeyPrefix))
-        return false;
+    if (piece.startsWith(kKeyPrefix)) {
+        // A key acts when pressed, not when let go.
+        if (velocity != 0)
+            pressKeyVelocity(piece.mid(kKeyPrefix.size()), velocity);
+        return true;
+    }
     return m_words.executeMIDICommandWord(piece, level, velocity);
+}
+
+void QZMIDIRemoteLanguage::pressKeyVelocity(const QString &key, int velocity)
+{
+    if (key == QLatin1String("%v")) {
+        if (m_show.commandLine)
+            m_show.commandLine->replaceNumberAtEndOfCommandLine(velocity);
+        return;
+    }
+    if (m_alert && m_alert->hasExistingWarningAlert()) {
+        if (key == QLatin1String("enter") || key == QLatin1String("clear"))
+            m_alert->dismissExistingWarningAlert(key == QLatin1String("enter"));
+        return;
+    }
+    if (m_show.commandLine)
+        m_show.commandLine->addCharacterFromOSCStringToCommandLine(commandLineTextForKey(key));
 }
 
 bool QZMIDIRemoteLanguage::stringRepresentsChannelAtCommand(const QString &piece) const
@@ -62,8 +82,9 @@ void QZMIDIRemoteLanguage::executeUIMIDIActionCommand(const std::shared_ptr<QZMI
     if (!m_show.commandLine)
         return;
     const QString &command = action->action();
-    if (command.startsWith(kKeyPrefix))
-        m_show.commandLine->addCharacterFromOSCStringToCommandLine(command.mid(kKeyPrefix.size()));
+    // Channel-control words go to the channel controls with the level.
+    if (command.startsWith(QLatin1String("CC")))
+        m_show.commandLine->channelControlCommand(command, action->level());
     else
         m_show.commandLine->interpretExternalCommandString(command);
 }

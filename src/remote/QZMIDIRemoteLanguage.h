@@ -6,17 +6,20 @@
 // command strings (pieces, conditional pieces, placeholders, channel-at
 // recognition), the command words and channel-at levels through the show's
 // OSC executor (one vocabulary for both), and every other piece typed into
-// the show's command line ("key=" pieces as keys).
+// the show's command line. "key=" pieces are keys of the command line, or,
+// while the show asks a question, "enter" and "clear" answer it.
 // Threads: the main thread.
 namespace tessaline {
 
 class QZOSCCommandExecutor;
+class QZWarningAlert;
 struct QZRemoteShow;
 
 class QZMIDIRemoteLanguage final : public QZMIDICommandLanguage
 {
 public:
-    QZMIDIRemoteLanguage(QZRemoteShow &show, QZOSCCommandExecutor &words);
+    // alert: the show's question a key may answer (none: keys are typed).
+    QZMIDIRemoteLanguage(QZRemoteShow &show, QZOSCCommandExecutor &words, QZWarningAlert *alert = nullptr);
 
     QStringList piecesOfCommand(const QString &command) const override;
     std::optional<QString> resolvePieceForAction(const QString &piece, QZMIDIAction &action) const override;
@@ -28,8 +31,11 @@ public:
     void executeUIMIDIActionCommand(const std::shared_ptr<QZMIDIAction> &action) override;
 
 private:
+    void pressKeyVelocity(const QString &key, int velocity);
+
     QZRemoteShow &m_show;
     QZOSCCommandExecutor &m_words;
+    QZWarningAlert *m_alert;
 };
 
 } // namespace tessaline

@@ -24,16 +24,6 @@ bool preference(const char *key)
     return CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(key));
 }
 
-// "enter" and "clear" stand for carriage return and escape.
-QString keyText(const QString &key)
-{
-    if (key == QLatin1String("enter"))
-        return QString(QChar(13));
-    if (key == QLatin1String("clear"))
-        return QString(QChar(27));
-    return key;
-}
-
 } // namespace
 
 QZOSCDispatcher::QZOSCDispatcher(QZRemoteShow &show, QZOSCActions &actions, QZOSCCommandExecutor &executor,
@@ -118,7 +108,7 @@ void QZOSCDispatcher::tessalineKeyOSCMessageReceived(const QZOSCMessage &message
 {
     if (message.floatAtIndex(0) != 1.0f || !m_show.commandLine)
         return;
-    m_show.commandLine->addCharacterFromOSCStringToCommandLine(keyText(message.lastAddressPart()));
+    m_show.commandLine->addCharacterFromOSCStringToCommandLine(commandLineTextForKey(message.lastAddressPart()));
 }
 
 void QZOSCDispatcher::tessalineTouchOSCMessageReceived(const QZOSCMessage &message)

@@ -164,4 +164,13 @@ bool isChannelNumberText(const QString &text)
     return digits > 0;
 }
 
+QString commandLineTextForKey(const QString &key)
+{
+    if (key == QLatin1String("enter"))
+        return QString(QChar(13));
+    if (key == QLatin1String("clear"))
+        return QString(QChar(27));
+    return key;
+}
+
 } // namespace tessaline

@@ -52,4 +52,8 @@ bool stringRepresentsChannelAtCommand(const QString &text);
 // never carries further commands into a command string.
 bool isChannelNumberText(const QString &text);
 
+// A remote key as the command line types it: "enter" and "clear" stand for
+// carriage return and escape, any other key text for itself.
+QString commandLineTextForKey(const QString &key);
+
 } // namespace tessaline

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tessaline::test {
 namespace {
 
@@ -76,6 +78,52 @@ TEST_F(MIDIShowRemote, ChannelAtSetsTheCommandLinesCue)
     ASSERT_TRUE(cue);
     play(midiBytes({0xB0, 12, 127}));
     EXPECT_EQ(cue->levelForChannelSubindex(12, show.doc.currentSubindex()), 100);
+}
+
+// Masters, the manual fader and the cue fade's progress go back out.
+TEST_F(MIDIShowRemote, MasterManualAndFadeProgressGoBackOut)
+{
+    auto output = std::make_shared<FakeMIDIOutput::State>();
+    const auto sender = QZMSCSender::initSharedMSCSenderWithDeviceIDFormatDestinationChannel(
+        1, 1, QStringLiteral("Desk"), 1, std::make_unique<FakeMIDIOutput>(output));
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("midi_allow_send_sub_change"));
+    row("cc-1", "master@%v");
+    row("cc-2", "manual@%v");
+    show.playback->setMasterLevel(0.5f);
+    show.live().manualFaderChanged(1.0f);
+    ASSERT_EQ(output->sent.size(), 2);
+    EXPECT_EQ(output->sent[0].second, midiBytes({0xB0, 1, 64}));
+    EXPECT_EQ(output->sent[1].second, midiBytes({0xB0, 2, 127}));
+
+    // A 4 s fade: the up controller follows its progress and is switched
+    // off when the fade ends.
+    output->sent.clear();
+    sender->setUpControlChange(7);
+    sender->setUpControlChangeInitialValue(0);
+    sender->setUpControlChangeTargetValue(100);
+    show.cue(3, 1, 10, 100, 4, 4);
+    show.live().setGoCueFieldText(QStringLiteral("3"));
+    clock->set(2000);
+    show.live().go();
+    for (double t = 0.05; t <= 5.0; t += 0.05) {
+        clock->set(2000 + t);
+        manager.runPass();
+        drainEvents();
+    }
+    ASSERT_FALSE(output->sent.isEmpty());
+    QList<int> values;
+    for (const auto &message : output->sent) {
+        ASSERT_EQ(message.second.size(), 3);
+        EXPECT_EQ(quint8(message.second[0]), 0xB0);
+        EXPECT_EQ(quint8(message.second[1]), 7);
+        values << quint8(message.second[2]);
+    }
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.last(), 100);
+    EXPECT_GT(values.size(), 10) << "sent as the fade goes, not only at its end";
+    output->sent.clear();
+    sender->updateFadeProgressControlChangeWithUpDown(0.5, 0.5);
+    EXPECT_TRUE(output->sent.isEmpty()) << "the end of the fade switched the controller off";
 }
 
 } // namespace

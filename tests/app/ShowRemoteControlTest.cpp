@@ -180,3 +180,29 @@ TEST_F(ShowRemoteControl, SubLevelsGoBackToTheOSCSurface)
     QZOSCSenderInterface::closeSharedOSCSenderInterface();
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("osc_allow_send_sub_change"));
 }
+
+// The grand master goes to the surface's fixed address and to the addresses
+// of the show's OSC actions that set it.
+TEST_F(ShowRemoteControl, MasterLevelGoesBackToTheOSCSurfaceAndItsActions)
+{
+    UdpSocket surface;
+    ASSERT_EQ(surface.open(), 0);
+    ASSERT_EQ(surface.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("osc_allow_send_sub_change"));
+    QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:%1").arg(surface.localPort()));
+    QZOSCAction &action = remote->remote().oscActions().addNewOSCAction();
+    action.setAddressPatternWithString(QStringLiteral("/desk/gm"));
+    action.setCommand(QStringLiteral("master@%p"));
+    playback->setMasterLevel(0.25f);
+
+    QSet<QByteArray> heard;
+    EXPECT_TRUE(waitFor([&] {
+        std::array<char, 512> packet{};
+        const qint64 n = surface.receive(packet.data(), packet.size(), 10ms, nullptr);
+        if (n > 0)
+            heard.insert(QByteArray(packet.data()));
+        return heard.contains("/cmd.tessaline/master@%p") && heard.contains("/desk/gm");
+    }));
+    QZOSCSenderInterface::closeSharedOSCSenderInterface();
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("osc_allow_send_sub_change"));
+}

@@ -4,6 +4,7 @@
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
 #include "platform/CTError.h"
+#include "playback/QZChannelBasedEffect.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
 #include "playback/QZFXBuffer.h"
@@ -332,16 +333,201 @@ TEST_F(Effects, EffectFilesExportAndImport)
     EXPECT_EQ(list().numberOfEffects(), 2);
 }
 
-TEST_F(Effects, AChannelEffectIsKeptAsRead)
+// A channel effect over channels 1 and 2: step 0 puts 1 at 100 and 2 at 0,
+// step 1 puts 1 at 0 and leaves 2 out (no level).
+std::shared_ptr<QZChannelBasedEffect> twoStepRows(QZEffectList &list)
 {
-    const auto element = CTXMLObject::rootWithString(QStringLiteral(
-        "<?xml version=\"1.0\"?><effects><effect><effect_class>QZChannelBasedEffect</effect_class><name>Rows</name><steps>2</steps>"
-        "</effect></effects>"));
+    list.addNewChannelEffect();
+    auto effect = std::dynamic_pointer_cast<QZChannelBasedEffect>(list.effectAtIndex(list.numberOfEffects() - 1));
+    effect->setName(QStringLiteral("Rows"));
+    effect->addNewEffectChannel();
+    effect->addNewCueStep();
+    auto *one = effect->effectChannelAtIndex(0)->subchannelAtIndex(0);
+    auto *two = effect->effectChannelAtIndex(1)->subchannelAtIndex(0);
+    one->setChannelSteps({100, 0});
+    two->setChannelSteps({0, -1});
+    effect->generateCues();
+    effect->setEffectTime(cueTime(0, 0, 0.5));
+    return effect;
+}
+
+TEST_F(Effects, ANewChannelEffectHasOneIntensityRowAndOneStepOfTheLiveLevels)
+{
+    show->doc.setCueChannelSubindexLevel(show->doc.liveCue(), 1, 0, 70);
+    list().addNewChannelEffect();
+    const auto effect = std::dynamic_pointer_cast<QZChannelBasedEffect>(list().effectAtIndex(0));
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->name(), QStringLiteral("Effect 1"));
+    EXPECT_EQ(effect->effectType(), QZEffect::kChannelEffect);
+    EXPECT_TRUE(effect->overrideTime());
+    EXPECT_FALSE(effect->useSubs());
+    ASSERT_EQ(effect->numberOfEffectChannels(), 1);
+    const auto *row = effect->effectChannelAtIndex(0);
+    EXPECT_EQ(row->channel(), 1);
+    ASSERT_EQ(row->numberOfSubchannels(), 1);
+    EXPECT_EQ(row->subchannelAtIndex(0)->subchannel(), 0);
+    EXPECT_EQ(effect->steps(), 1);
+    EXPECT_EQ(row->subchannelAtIndex(0)->channelSteps(), QList<float>({70}));
+    EXPECT_TRUE(list().setBaseChannelOfEffectAtIndexChannel(0, 5));
+    EXPECT_EQ(row->channel(), 5);
+    list().addNewPresetEffect();
+    EXPECT_FALSE(list().setBaseChannelOfEffectAtIndexChannel(1, 5)) << "not a channel effect";
+    EXPECT_FALSE(list().setBaseChannelOfEffectAtIndexChannel(7, 5));
+}
+
+TEST_F(Effects, ChannelEffectRowAndLevelEdits)
+{
+    list().addNewChannelEffect();
+    auto &effect = dynamic_cast<QZChannelBasedEffect &>(*list().effectAtIndex(0));
+    auto *sub = effect.effectChannelAtIndex(0)->subchannelAtIndex(0);
+
+    struct Rotation
+    {
+        QList<float> before;
+        bool reverse;
+        QList<float> after;
+    };
+    const Rotation rotations[] = {
+        {{10, 20, 30}, false, {20, 30, 10}}, {{10, 20, 30}, true, {30, 10, 20}},
+        {{10, 20}, true, {20, 10}},          {{10}, false, {10}},
+    };
+    for (const Rotation &r : rotations) {
+        sub->setChannelSteps(r.before);
+        r.reverse ? sub->revRotateSteps() : sub->rotateSteps();
+        EXPECT_EQ(sub->channelSteps(), r.after) << r.before.size() << r.reverse;
+    }
+
+    // An empty cell stores "no level" and shows empty; out of range changes nothing.
+    sub->setChannelSteps({10, 20, 30});
+    sub->replaceChannelStepForIdentWithValue(QStringLiteral("1"), QString(""));
+    sub->replaceChannelStepForIdentWithValue(QStringLiteral("7"), QStringLiteral("50"));
+    EXPECT_EQ(sub->channelSteps(), QList<float>({10, -1, 30}));
+    EXPECT_EQ(sub->stepValueForIdent(QStringLiteral("1")), QString(""));
+    EXPECT_EQ(sub->stepValueForIdent(QStringLiteral("2")), QStringLiteral("30"));
+    sub->setChannelSteps({10});
+
+    // Rows 5, 7, 9 moved to base 1 become 1, 3, 5; duplicating 5 of 5 and 6 gives two 6s.
+    effect.setEffectChannelChannelNumber(effect.effectChannelAtIndex(0), 5);
+    effect.addEffectChannelSubchannel(7, 0);
+    effect.addEffectChannelSubchannel(9, 0);
+    effect.addEffectChannelSubchannel(9, 0);
+    effect.setEffectChannelChannelNumber(effect.effectChannelAtIndex(0), 0);
+    ASSERT_EQ(effect.numberOfEffectChannels(), 3);
+    EXPECT_EQ(effect.effectChannelAtIndex(2)->numberOfSubchannels(), 1) << "a row holds a parameter once";
+    effect.setBaseChannelNumber(1);
+    EXPECT_EQ(effect.effectChannelAtIndex(0)->channel(), 1);
+    EXPECT_EQ(effect.effectChannelAtIndex(1)->channel(), 3);
+    EXPECT_EQ(effect.effectChannelAtIndex(2)->channel(), 5);
+    effect.setEffectChannelChannelNumber(effect.effectChannelAtIndex(1), 6);
+    effect.duplicateEffectChannel(effect.effectChannelAtIndex(2));
+    ASSERT_EQ(effect.numberOfEffectChannels(), 4);
+    EXPECT_EQ(effect.effectChannelAtIndex(1)->channel(), 6);
+    EXPECT_EQ(effect.effectChannelAtIndex(3)->channel(), 6);
+    EXPECT_EQ(effect.effectChannelAtIndex(3)->effect(), &effect);
+
+    // Steps: every subchannel follows; a new step without a live level for a
+    // parameter is empty.
+    effect.effectChannelAtIndex(0)->addNewEffectSubchannel(2, effect.steps());
+    effect.addNewCueStep();
+    EXPECT_EQ(effect.steps(), 2);
+    for (const auto &row : effect.effectChannels())
+        for (const auto &s : row->effectSubchannels())
+            EXPECT_EQ(s->numberOfChannelSteps(), 2);
+    effect.removeCueStepAtIndex(0);
+    EXPECT_EQ(effect.effectChannelAtIndex(0)->subchannelAtIndex(0)->numberOfChannelSteps(), 1);
+
+    const auto levels = effect.arrayOfLevelsFromEffectsChannelStepIndex(effect.effectChannelAtIndex(0), 0);
+    ASSERT_TRUE(levels);
+    EXPECT_EQ(levels->size(), 2);
+    EXPECT_FALSE(effect.arrayOfLevelsFromEffectsChannelStepIndex(effect.effectChannelAtIndex(0), 1));
+    EXPECT_TRUE(effect.setLevelsInEffectChannelStep(*levels, effect.effectChannelAtIndex(1), 0));
+    EXPECT_TRUE(effect.effectChannelAtIndex(1)->subchannelForSubindex(2)) << "a missing parameter is made";
+    EXPECT_FALSE(effect.setLevelsInEffectChannelStep(*levels, effect.effectChannelAtIndex(1), 3));
+}
+
+TEST_F(Effects, ChannelEffectStepsRunOnTheOutputLoopAndMergeByTheMaster)
+{
+    const auto effect = twoStepRows(list());
+    clock->set(1000);
+    list().executeEFXScript(QStringLiteral("EFXstart:Rows"));
+    EXPECT_TRUE(effect->effectIsRunning());
+    effect->setMasterLevel(50);
+    passesUntil(0.05, 0.4);
+    EXPECT_NEAR(subLevel(1), 50, 1e-6);
+    EXPECT_EQ(subLevel(2), 0);
+    passesUntil(0.45, 0.9);
+    EXPECT_EQ(subLevel(1), 0);
+    EXPECT_EQ(subLevel(2), 0) << "a step without a level for a channel leaves it alone";
+    passesUntil(0.95, 1.4);
+    EXPECT_NEAR(subLevel(1), 50, 1e-6) << "loops";
+
+    // An edit during a step shows from the next step on.
+    clock->set(1001.45);
+    effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->replaceChannelStepForIdentWithValue(QStringLiteral("0"),
+                                                                                          QStringLiteral("60"));
+    effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->replaceChannelStepForIdentWithValue(QStringLiteral("1"),
+                                                                                          QStringLiteral("80"));
+    passAt(1.45);
+    EXPECT_NEAR(subLevel(1), 50, 1e-6) << "the step in progress keeps its levels";
+    passesUntil(1.5, 1.9);
+    EXPECT_NEAR(subLevel(1), 40, 1e-6);
+    passesUntil(1.95, 2.4);
+    EXPECT_NEAR(subLevel(1), 30, 1e-6);
+
+    list().executeEFXScript(QStringLiteral("EFXclear:Rows"));
+    passesUntil(2.45, 2.6);
+    EXPECT_EQ(subLevel(1), 0);
+}
+
+TEST_F(Effects, ChannelEffectsKeepTheirShowFileElement)
+{
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\"?><effects><effect><effect_class>QZChannelBasedEffect</effect_class><name>Rows</name>"
+        "<up>1.000000</up><down>2.000000</down><follow>0.500000</follow><use_fx_time>n</use_fx_time><loop>y</loop>"
+        "<random>n</random><manual>n</manual><clear_on_complete>n</clear_on_complete>"
+        "<start_at_master>n</start_at_master><nitp_mode>y</nitp_mode><nimaster_mode>n</nimaster_mode>"
+        "<in>0.000000</in><out>0.000000</out><clear>0.000000</clear><rate>1.000000</rate>"
+        "<master>80.000000</master><steps>2</steps><effect_channels>"
+        "<ec><channel>3</channel><subchannels><sc><subchannel>0</subchannel><step_levels><sl>100.000000</sl>"
+        "<sl>-1.000000</sl></step_levels></sc><sc><subchannel>2</subchannel><step_levels><sl>25.500000</sl>"
+        "<sl>0.000000</sl></step_levels></sc></subchannels></ec></effect_channels>"
+        "<step_times><st><up>1.000000</up><dn>2.000000</dn><ft>3.000000</ft></st>"
+        "<st><up>4.000000</up><dn>5.000000</dn><ft>6.000000</ft></st></step_times></effect></effects>");
+    const auto element = CTXMLObject::rootWithString(xml);
     ASSERT_TRUE(element);
     list().readFromXMLObject(element.get());
     ASSERT_EQ(list().numberOfEffects(), 1);
-    EXPECT_EQ(list().effectForName(QStringLiteral("Rows"))->effectType(), QZEffect::kCueStepEffect);
+    const auto effect = std::dynamic_pointer_cast<QZChannelBasedEffect>(list().effectForName(QStringLiteral("Rows")));
+    ASSERT_TRUE(effect);
+    EXPECT_TRUE(effect->shouldUseStepTimes());
+    EXPECT_EQ(effect->effectChannelAtIndex(0)->subchannelForSubindex(2)->channelSteps(), QList<float>({25.5f, 0}));
     EXPECT_EQ(list().xmlobject()->xmlString(), element->xmlString());
+
+    // Override on drops the step times from the element.
+    effect->changeOverridePresetsTime(true);
+    EXPECT_FALSE(list().xmlobject()->xmlString().contains(QStringLiteral("step_times")));
+    effect->changeOverridePresetsTime(false);
+    EXPECT_EQ(effect->stepTimes()->size(), 2);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.qzeffect"));
+    ASSERT_TRUE(list().exportEffectAtIndexToPath(0, path));
+    ASSERT_TRUE(list().addEffectFromPath(path));
+    EXPECT_EQ(list().effectAtIndex(1)->xmlobject()->xmlString(), list().effectAtIndex(0)->xmlobject()->xmlString());
+}
+
+TEST_F(Effects, ChannelEffectStepsBecomeCuesOfTheShow)
+{
+    show->cue(1001, 1, 1, 10, 0, 0);
+    const auto effect = twoStepRows(list());
+    effect->addNewCueStep();
+    effect->addNewCueStep();
+    EXPECT_EQ(effect->createCuesStartingWith(1000), QList<float>({1000, 1001, 1002, 1003}));
+    const auto cue = show->doc.cues()->existingCueForCueNumber(1001);
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(cue->levelForChannelSubindex(1, 0), 0) << "cue 1001 replaced by step 1";
+    EXPECT_TRUE(cue->markForChannelSubindex(1, 0));
+    EXPECT_EQ(show->doc.cues()->existingCueForCueNumber(1000)->levelForChannelSubindex(1, 0), 100);
 }
 
 } // namespace

@@ -41,7 +41,8 @@ protected:
 
     QZMIDIActions actions{*show.playback, clock};
     QZMIDIActionExecutor executor{*show.playback, actions,
-                                  std::make_shared<QZMIDIRemoteLanguage>(remote.show(), remote.executor())};
+                                  std::make_shared<QZMIDIRemoteLanguage>(remote.show(), remote.executor(),
+                                                                         &remote.warningAlert())};
 };
 
 TEST_F(MIDICommandWords, SubmasterTakesTheLevelAndItsNameMayBeAMaster)
@@ -124,6 +125,23 @@ TEST_F(MIDICommandWords, OtherPiecesReachTheCommandLine)
     EXPECT_TRUE(effects.calls.isEmpty());
     EXPECT_EQ(commandLine.calls, (QStringList{QStringLiteral("cmd:FADER-3"), QStringLiteral("cmd:START"),
                                               QStringLiteral("key:5"), QStringLiteral("cmd:record")}));
+}
+
+TEST_F(MIDICommandWords, KeysTypeOnTheCommandLineOrAnswerTheShowsQuestion)
+{
+    fire(QStringLiteral("key=%v"), 42);
+    fire(QStringLiteral("key=enter"), 127);
+    fire(QStringLiteral("key=7"), 0); // let go: nothing
+    EXPECT_EQ(commandLine.calls, (QStringList{QStringLiteral("number:42"), QStringLiteral("key:\r")}));
+    commandLine.calls.clear();
+
+    const AnswerWhenDismissable keys(remote.warningAlert(), sheet, [&] {
+        fire(QStringLiteral("key=5"), 127);
+        fire(QStringLiteral("key=enter"), 127);
+    });
+    EXPECT_TRUE(remote.warningAlert().shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 3 exists"), false));
+    EXPECT_TRUE(commandLine.calls.isEmpty()) << "while the question is up keys answer it and type nothing";
+    EXPECT_FALSE(remote.warningAlert().hasExistingWarningAlert());
 }
 
 } // namespace
