@@ -1,5 +1,6 @@
 #include "app/tables/CueTableEditing.h"
 
+#include "app/tables/TableExport.h"
 #include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZDocumentEditor.h"
 #include "cues/QZCue.h"
@@ -81,6 +82,14 @@ std::shared_ptr<QZCue> deleteEntries(QZDocumentEditor &editor, QZCueStructureEdi
             replacement = structure.deleteCueFromCueListSetCurrent(entry, list, false);
     });
     return replacement;
+}
+
+bool saveExport(const QString &path, const QString &text)
+{
+    if (writeUTF8File(path, text))
+        return true;
+    refuseEdit(QStringLiteral("Error saving file"), QStringLiteral("Try saving in another location."));
+    return false;
 }
 
 void copyEntries(const QList<std::shared_ptr<QZCue>> &entries)

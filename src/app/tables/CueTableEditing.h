@@ -33,6 +33,8 @@ bool askToDelete();
 std::shared_ptr<QZCue> deleteEntries(QZDocumentEditor &editor, QZCueStructureEditor &structure,
                    const std::shared_ptr<QZCueList> &list,
                                      const QList<std::shared_ptr<QZCue>> &entries);
+// Writes an export; a failure is told to the operator. Answers whether it wrote.
+bool saveExport(const QString &path, const QString &text);
 // Puts the entries on the general pasteboard as cues; nothing for none.
 void copyEntries(const QList<std::shared_ptr<QZCue>> &entries);
 

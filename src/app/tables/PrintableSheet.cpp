@@ -1,11 +1,13 @@
 #include "app/tables/PrintableSheet.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +166,19 @@ int PrintableSheet::print(QPagedPaintDevice &device) const
     }
     painter.end();
     return sheet;
+}
+
+QByteArray PrintableSheet::pdfData() const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setCreator(QStringLiteral("Tessaline"));
+    writer.setTitle(title);
+    print(writer);
+    return bytes;
 }
 
 } // namespace tessaline

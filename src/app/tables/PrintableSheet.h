@@ -44,6 +44,8 @@ public:
     // Prints every page onto the device; answers the sheets printed (0 when
     // the device could not be painted on).
     int print(QPagedPaintDevice &device) const;
+    // The whole sheet as a PDF document.
+    QByteArray pdfData() const;
 
 private:
     double heightOfRow(qsizetype sheetRow) const;

@@ -15,8 +15,6 @@
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
 
-#include <QBuffer>
-#include <QPdfWriter>
 
 namespace tessaline {
 
@@ -403,10 +401,7 @@ QString QZCueTimesWindowController::csvString()
 
 bool QZCueTimesWindowController::exportCSVToFile(const QString &path)
 {
-    if (writeUTF8File(path, csvString()))
-        return true;
-    CueTableEditing::refuseEdit(QStringLiteral("Error saving file"), QStringLiteral("Try saving in another location."));
-    return false;
+    return CueTableEditing::saveExport(path, csvString());
 }
 
 QString QZCueTimesWindowController::HTMLStringForNetAddress(const QString &address)
@@ -447,13 +442,7 @@ PrintableSheet QZCueTimesWindowController::printableSheet()
 
 QByteArray QZCueTimesWindowController::pdfData()
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    printableSheet().print(writer);
-    return bytes;
+    return printableSheet().pdfData();
 }
 
 void QZCueTimesWindowController::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path)
