@@ -105,7 +105,7 @@ TEST_F(CueTimesTest, RenumberingOntoATakenNumberAsksFirst)
 TEST_F(CueTimesTest, CopyAndPasteThreeCuesAsNewCues)
 {
     for (int n = 1; n <= 3; ++n)
-        doc.setCueWhat(cueNumber(float(n)), CTAttributedString(QStringLiteral("what %1").arg(n)));
+        cueNumber(float(n))->setWhat(CTAttributedString(QStringLiteral("what %1").arg(n)));
     times.reload();
     times.copyCues({0, 1, 2});
     // Cut them away, then paste: the cues come back with their numbers and texts.
