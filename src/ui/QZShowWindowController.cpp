@@ -16,6 +16,7 @@
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowMenus.h"
 #include "ui/QZWarningAlertDialogSheet.h"
+#include "ui/tables/QZTableWindows.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
@@ -48,6 +49,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     m_modes = std::make_unique<QZDisplayModes>(*m_document, *m_commandLine);
     m_modes->setUpdateDisplayHandler([this] { updateDisplay(); });
     QZShowWindowMenus::addShowMenus(*m_mainWindow->menuBar(), *this);
+    QZTableWindows::install(*this);
     QToolBar *toolbar = m_mainWindow->addToolBar(QStringLiteral("Toolbar"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
@@ -91,6 +93,7 @@ void QZShowWindowController::updateDisplay()
     if (QZCueView *view = cueView())
         view->findFrameSize();
     updateCueDisplay();
+    QZTableWindows::reloadTables(*this);
 }
 
 bool QZShowWindowController::editActionEnabled(QZEditActions::Action action) const
@@ -118,6 +121,7 @@ void QZShowWindowController::installSharing(TessalineAppDelegate &delegate)
     if (m_sharing || m_closing)
         return;
     QZShowSharing::Hooks hooks;
+    QZTableWindows::addSharingPages(*this, hooks);
     hooks.displayImage = [this] {
         const QZCueView *view = cueView();
         return view ? view->display().renderImage() : QImage();
@@ -173,7 +177,7 @@ QZCueDocumentAuxWindow &QZShowWindowController::auxWindowNamed(const QString &na
         window->setWindowTitle(QStringLiteral("%1 - %2").arg(m_document->displayName(), name));
         it = m_auxWindows.emplace(name, std::move(window)).first;
     }
-    it->second->show();
+    it->second->QWidget::show(); // the window's show() is its show controller
     it->second->raise();
     return *it->second;
 }

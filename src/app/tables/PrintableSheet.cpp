@@ -22,8 +22,10 @@ const QColor kBreakLineColor(64, 64, 64);
 
 QFont PrintableSheet::sheetFont()
 {
+    // Sized in pixels: the sheet's unit is the point on any device (the
+    // painter scales to the device), so a point-sized font would be scaled twice.
     QFont font(QStringLiteral("Helvetica"));
-    font.setPointSizeF(11);
+    font.setPixelSize(11);
     return font;
 }
 

@@ -13,12 +13,10 @@ namespace tessaline {
 using Controller = QZCueListWindowController;
 
 QZCueListTableModel::QZCueListTableModel(QZCueListWindowController &controller, QObject *parent)
-    : QAbstractTableModel(parent), m_controller(controller)
+    : ShowTableModel(parent), m_controller(controller)
 {
-    m_controller.setReloadHandler([this] {
-        beginResetModel();
-        endResetModel();
-    });
+    m_controller.setReloadHandler([this] { refresh(); });
+    refresh(); // the shape the views start from
 }
 
 QZCueListTableModel::~QZCueListTableModel()

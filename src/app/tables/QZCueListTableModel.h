@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "app/tables/ShowTableModel.h"
 
 namespace tessaline {
 
@@ -10,7 +10,7 @@ class QZCueListWindowController;
 // from the controller on demand, each row's measured height as its size
 // hint, text edits handed to the controller, a reset on every reload.
 // Holds the controller unretained (it outlives the model). Main thread.
-class QZCueListTableModel : public QAbstractTableModel
+class QZCueListTableModel : public ShowTableModel
 {
 public:
     explicit QZCueListTableModel(QZCueListWindowController &controller, QObject *parent = nullptr);

@@ -8,12 +8,10 @@
 namespace tessaline {
 
 QZCueTimesTableModel::QZCueTimesTableModel(QZCueTimesWindowController &controller, QObject *parent)
-    : QAbstractTableModel(parent), m_controller(controller)
+    : ShowTableModel(parent), m_controller(controller)
 {
-    m_controller.setReloadHandler([this] {
-        beginResetModel();
-        endResetModel();
-    });
+    m_controller.setReloadHandler([this] { refresh(); });
+    refresh(); // the shape the views start from
 }
 
 QZCueTimesTableModel::~QZCueTimesTableModel()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "app/tables/ShowTableModel.h"
 
 namespace tessaline {
 
@@ -9,7 +9,7 @@ class QZCueTimesWindowController;
 // The cue times table as an item model: cells computed from the controller
 // on demand, edits handed to it, a reset whenever it reads its rows again.
 // Holds the controller unretained (it outlives the model). Main thread.
-class QZCueTimesTableModel : public QAbstractTableModel
+class QZCueTimesTableModel : public ShowTableModel
 {
 public:
     explicit QZCueTimesTableModel(QZCueTimesWindowController &controller, QObject *parent = nullptr);

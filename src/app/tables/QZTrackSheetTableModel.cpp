@@ -18,14 +18,11 @@ QColor roleColor(QZDisplayConfig::ColorRole role)
 } // namespace
 
 QZTrackSheetTableModel::QZTrackSheetTableModel(QZTrackSheetWindowController &controller, QObject *parent)
-    : QAbstractTableModel(parent), m_controller(controller)
+    : ShowTableModel(parent), m_controller(controller)
 {
     loadColors();
-    m_controller.setReloadHandler([this] {
-        beginResetModel();
-        loadColors();
-        endResetModel();
-    });
+    m_controller.setReloadHandler([this] { resetWith([this] { loadColors(); }); });
+    refresh(); // the shape the views start from
 }
 
 QZTrackSheetTableModel::~QZTrackSheetTableModel()
@@ -43,9 +40,7 @@ void QZTrackSheetTableModel::loadColors()
 
 void QZTrackSheetTableModel::setDarkAppearance(bool dark)
 {
-    beginResetModel();
-    m_dark = dark;
-    endResetModel();
+    resetWith([this, dark] { m_dark = dark; });
 }
 
 qint64 QZTrackSheetTableModel::channelOfColumn(int column) const

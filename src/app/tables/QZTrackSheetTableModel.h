@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "app/tables/ShowTableModel.h"
 #include <QColor>
 #include <QFont>
 
@@ -13,7 +13,7 @@ class QZTrackSheetWindowController;
 // same colours and the edits all go through the controller, computed on
 // demand (the grid can be 2,048 channels wide by thousands of cues).
 // Holds the controller unretained (it outlives the model). Main thread.
-class QZTrackSheetTableModel : public QAbstractTableModel
+class QZTrackSheetTableModel : public ShowTableModel
 {
 public:
     explicit QZTrackSheetTableModel(QZTrackSheetWindowController &controller, QObject *parent = nullptr);

@@ -1,0 +1,46 @@
+#include "ui/tables/TablePrinting.h"
+
+#include "app/tables/PrintableSheet.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <memory>
+
+namespace tessaline::TablePrinting {
+
+void printWithDialog(const PrintableSheet &sheet, QWidget *parent)
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    auto *dialog = new QPrintDialog(printer.get(), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, sheet] { sheet.print(*printer); });
+    dialog->open();
+}
+
+int savePDF(const PrintableSheet &sheet, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    return sheet.print(printer);
+}
+
+void chooseSavePath(QWidget *parent, const QString &proposedName, const QString &filter,
+                    const std::function<void(const QString &)> &save)
+{
+    auto *dialog = new QFileDialog(parent, QStringLiteral("Save"), proposedName, filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, save);
+    dialog->open();
+}
+
+void savePDFWithPanel(const PrintableSheet &sheet, QWidget *parent, const QString &proposedName)
+{
+    chooseSavePath(parent, proposedName, QStringLiteral("PDF (*.pdf)"),
+                   [sheet](const QString &path) { savePDF(sheet, path); });
+}
+
+} // namespace tessaline::TablePrinting
