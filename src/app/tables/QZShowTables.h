@@ -2,6 +2,7 @@
 
 #include "app/tables/QZCueListWindowController.h"
 #include "app/tables/QZCueTimesWindowController.h"
+#include "app/tables/QZGroupSubListWindowController.h"
 #include "app/tables/QZTrackSheetWindowController.h"
 
 #include <QString>
@@ -16,8 +17,8 @@ class QZDocumentPlayback;
 class QZNetSharingDelegate;
 
 // The table controllers of one open show (cue times, cue sheet, track
-// sheet), made once with the show so that its windows and the HTTP pages use
-// the same ones, with or without a window open.
+// sheet, groups and subs), made once with the show so that its windows and
+// the HTTP pages use the same ones, with or without a window open.
 // Holds the command line and playback unretained. Main thread.
 class QZShowTables
 {
@@ -27,6 +28,8 @@ public:
     QZCueTimesWindowController &cueTimes() { return m_cueTimes; }
     QZCueListWindowController &cueSheet() { return m_cueSheet; }
     QZTrackSheetWindowController &trackSheet() { return m_trackSheet; }
+    QZGroupSubListWindowController &groupList() { return m_groups; }
+    QZGroupSubListWindowController &subList() { return m_subs; }
 
     // Every table reads the show again (after an edit, undo or redo).
     void reloadAll();
@@ -38,6 +41,8 @@ private:
     QZCueTimesWindowController m_cueTimes;
     QZCueListWindowController m_cueSheet;
     QZTrackSheetWindowController m_trackSheet;
+    QZGroupSubListWindowController m_groups;
+    QZGroupSubListWindowController m_subs;
 };
 
 } // namespace tessaline

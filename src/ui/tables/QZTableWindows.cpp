@@ -7,6 +7,7 @@
 #include "ui/QZShowWindowController.h"
 #include "ui/tables/QZCueSheetWindow.h"
 #include "ui/tables/QZCueTimesTableView.h"
+#include "ui/tables/QZGroupSubListTableView.h"
 #include "ui/tables/QZShowPrinting.h"
 #include "ui/tables/QZTrackSheetWindow.h"
 
@@ -21,6 +22,8 @@ const QString kHolderName = QStringLiteral("showTables");
 const QString kCueTimesWindow = QStringLiteral("Cue List");
 const QString kCueSheetWindow = QStringLiteral("Cue Sheet");
 const QString kTrackSheetWindow = QStringLiteral("Track Sheet");
+const QString kGroupsWindow = QStringLiteral("Groups");
+const QString kSubsWindow = QStringLiteral("Subs");
 
 // Keeps the show's table controllers with its main window.
 class TablesHolder : public QObject
@@ -63,6 +66,10 @@ void install(QZShowWindowController &show)
     QObject::connect(menu->addAction(kCueSheetWindow), &QAction::triggered, menu, [&show] { openCueSheet(show); });
     QObject::connect(menu->addAction(kTrackSheetWindow), &QAction::triggered, menu,
                      [&show] { openTrackSheet(show); });
+    QObject::connect(menu->addAction(kGroupsWindow), &QAction::triggered, menu,
+                     [&show] { openGroupSubList(show, QZGroupSubListWindowController::GroupMode); });
+    QObject::connect(menu->addAction(kSubsWindow), &QAction::triggered, menu,
+                     [&show] { openGroupSubList(show, QZGroupSubListWindowController::SubMode); });
     menu->addSeparator();
     QObject::connect(menu->addAction(QStringLiteral("Print Channel Display…")), &QAction::triggered, menu,
                      [&show] { QZShowPrinting::printChannelDisplayWithDialog(show); });
@@ -82,6 +89,8 @@ void addSharingPages(QZShowWindowController &show, QZShowSharing::Hooks &hooks)
         return;
     for (const auto &[page, owner] : showTables->sharingPages())
         hooks.pageOwners[page] = owner;
+    showTables->setNetSharingAddress(
+        [&show] { return show.sharing() ? show.sharing()->netSharingAddress() : QString(); });
 }
 
 void reloadTables(QZShowWindowController &show)
@@ -112,6 +121,14 @@ QZTrackSheetWindow &openTrackSheet(QZShowWindowController &show)
         auto *content = new QZTrackSheetWindow(tables(show)->trackSheet(), &window);
         content->setFileBaseName(show.document().nameForAuxWindowTitle());
         return content;
+    });
+}
+
+QZGroupSubListTableView &openGroupSubList(QZShowWindowController &show, QZGroupSubListWindowController::Mode mode)
+{
+    const bool groups = mode == QZGroupSubListWindowController::GroupMode;
+    return openWindow<QZGroupSubListTableView>(show, groups ? kGroupsWindow : kSubsWindow, [&](QWidget &window) {
+        return new QZGroupSubListTableView(groups ? tables(show)->groupList() : tables(show)->subList(), &window);
     });
 }
 
