@@ -15,6 +15,9 @@
 #include "ui/tables/QZCueListTableView.h"
 #include "ui/tables/QZCueSheetWindow.h"
 #include "ui/tables/QZCueTimesTableView.h"
+#include "ui/tables/QZNotesWindow.h"
+#include "document/CTNote.h"
+#include "document/CTNotes.h"
 #include "ui/tables/QZShowPrinting.h"
 #include "ui/tables/QZTableWindows.h"
 #include "ui/tables/QZTrackSheetWindow.h"
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 
 namespace tessaline::test {
@@ -190,6 +194,21 @@ TEST_F(TableWindowsTest, PrintingTheChannelDisplayGivesAPagePerCueAndRestoresThe
     buffer.close();
     EXPECT_EQ(doc.currentQZCue(), cue(3));
     EXPECT_TRUE(bytes.startsWith("%PDF"));
+}
+
+TEST_F(TableWindowsTest, TheNotesWindowEditsAndAddsPages)
+{
+    QZNotesWindow &notes = QZTableWindows::openNotes(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notes.window()));
+    QTest::keyClicks(notes.textView(), QStringLiteral("Fly system check"));
+    ASSERT_TRUE(show->document().notes());
+    EXPECT_EQ(show->document().notes()->currentNote()->text()->string(), QStringLiteral("Fly system check"));
+    QTest::mouseClick(notes.buttonNamed(QStringLiteral("Add")), Qt::LeftButton);
+    EXPECT_EQ(show->document().notes()->notes().size(), 2);
+    EXPECT_TRUE(notes.textView()->toPlainText().isEmpty());
+    QTest::mouseClick(notes.buttonNamed(QStringLiteral("Next")), Qt::LeftButton);
+    EXPECT_EQ(notes.textView()->toPlainText(), QStringLiteral("Fly system check"));
+    EXPECT_TRUE(show->document().isDocumentEdited());
 }
 
 TEST_F(TableWindowsTest, TheSharingPagesComeFromTheTables)

@@ -8,6 +8,7 @@
 #include "ui/tables/QZCueSheetWindow.h"
 #include "ui/tables/QZCueTimesTableView.h"
 #include "ui/tables/QZGroupSubListTableView.h"
+#include "ui/tables/QZNotesWindow.h"
 #include "ui/tables/QZShowPrinting.h"
 #include "ui/tables/QZTrackSheetWindow.h"
 
@@ -24,6 +25,7 @@ const QString kCueSheetWindow = QStringLiteral("Cue Sheet");
 const QString kTrackSheetWindow = QStringLiteral("Track Sheet");
 const QString kGroupsWindow = QStringLiteral("Groups");
 const QString kSubsWindow = QStringLiteral("Subs");
+const QString kNotesWindow = QStringLiteral("Notes");
 
 // Keeps the show's table controllers with its main window.
 class TablesHolder : public QObject
@@ -70,6 +72,7 @@ void install(QZShowWindowController &show)
                      [&show] { openGroupSubList(show, QZGroupSubListWindowController::GroupMode); });
     QObject::connect(menu->addAction(kSubsWindow), &QAction::triggered, menu,
                      [&show] { openGroupSubList(show, QZGroupSubListWindowController::SubMode); });
+    QObject::connect(menu->addAction(kNotesWindow), &QAction::triggered, menu, [&show] { openNotes(show); });
     menu->addSeparator();
     QObject::connect(menu->addAction(QStringLiteral("Print Channel Display…")), &QAction::triggered, menu,
                      [&show] { QZShowPrinting::printChannelDisplayWithDialog(show); });
@@ -130,6 +133,12 @@ QZGroupSubListTableView &openGroupSubList(QZShowWindowController &show, QZGroupS
     return openWindow<QZGroupSubListTableView>(show, groups ? kGroupsWindow : kSubsWindow, [&](QWidget &window) {
         return new QZGroupSubListTableView(groups ? tables(show)->groupList() : tables(show)->subList(), &window);
     });
+}
+
+QZNotesWindow &openNotes(QZShowWindowController &show)
+{
+    return openWindow<QZNotesWindow>(show, kNotesWindow,
+                                     [&](QWidget &window) { return new QZNotesWindow(show.document(), &window); });
 }
 
 } // namespace tessaline::QZTableWindows

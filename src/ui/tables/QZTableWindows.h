@@ -8,13 +8,14 @@ namespace tessaline {
 class QZCueSheetWindow;
 class QZCueTimesTableView;
 class QZGroupSubListTableView;
+class QZNotesWindow;
 class QZShowTables;
 class QZShowWindowController;
 class QZTrackSheetWindow;
 
 // The table windows of an open show: the show's table controllers (made once
 // per show and kept with its main window), the Tables menu that opens the
-// cue list, cue sheet, track sheet, group and sub windows and prints the channel display,
+// cue list, cue sheet, track sheet, group, sub and notes windows and prints the channel display,
 // the tables' pages for the HTTP sharing, and their refresh after edits.
 // Main thread.
 namespace QZTableWindows {
@@ -31,6 +32,7 @@ void reloadTables(QZShowWindowController &show);
 QZCueTimesTableView &openCueTimes(QZShowWindowController &show);
 QZCueSheetWindow &openCueSheet(QZShowWindowController &show);
 QZTrackSheetWindow &openTrackSheet(QZShowWindowController &show);
+QZNotesWindow &openNotes(QZShowWindowController &show);
 QZGroupSubListTableView &openGroupSubList(QZShowWindowController &show, QZGroupSubListWindowController::Mode mode);
 
 } // namespace QZTableWindows

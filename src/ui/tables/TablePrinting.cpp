@@ -27,14 +27,32 @@ int savePDF(const PrintableSheet &sheet, const QString &path)
     return sheet.print(printer);
 }
 
+namespace {
+
+void choosePath(QWidget *parent, const QString &proposedName, const QString &filter, bool save,
+                const std::function<void(const QString &)> &chosen)
+{
+    auto *dialog = new QFileDialog(parent, save ? QStringLiteral("Save") : QStringLiteral("Open"), proposedName,
+                                   filter);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!save)
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, chosen);
+    dialog->open();
+}
+
+} // namespace
+
 void chooseSavePath(QWidget *parent, const QString &proposedName, const QString &filter,
                     const std::function<void(const QString &)> &save)
 {
-    auto *dialog = new QFileDialog(parent, QStringLiteral("Save"), proposedName, filter);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, save);
-    dialog->open();
+    choosePath(parent, proposedName, filter, true, save);
+}
+
+void chooseOpenPath(QWidget *parent, const QString &filter, const std::function<void(const QString &)> &open)
+{
+    choosePath(parent, QString(), filter, false, open);
 }
 
 void savePDFWithPanel(const PrintableSheet &sheet, QWidget *parent, const QString &proposedName)

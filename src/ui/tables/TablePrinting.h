@@ -20,6 +20,8 @@ int savePDF(const PrintableSheet &sheet, const QString &path);
 // Asks for a file name (a window-modal panel), then hands it to save.
 void chooseSavePath(QWidget *parent, const QString &proposedName, const QString &filter,
                     const std::function<void(const QString &)> &save);
+// Asks for a file to read (a window-modal panel), then hands it to open.
+void chooseOpenPath(QWidget *parent, const QString &filter, const std::function<void(const QString &)> &open);
 // Asks for a file name, then saves the PDF there.
 void savePDFWithPanel(const PrintableSheet &sheet, QWidget *parent, const QString &proposedName);
 
