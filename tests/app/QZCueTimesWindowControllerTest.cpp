@@ -141,6 +141,24 @@ TEST_F(CueTimesTest, ColumnsToggleWithTheirDefaultWidthsAndSaveAsASet)
         EXPECT_EQ(other.columns()[i].identifier, times.columns()[i].identifier);
 }
 
+TEST_F(CueTimesTest, TheColumnSetTravelsWithTheShowFile)
+{
+    times.toggleColumnWithIdentifier(QStringLiteral("what"));
+    times.removeTableColumnWithIdentifier(QStringLiteral("link"));
+    CTError error;
+    const auto data = doc.dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error);
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->contains("cue_list_columns"));
+
+    QZCueDocument reread;
+    ASSERT_TRUE(reread.readFromDataOfTypeError(*data, QLatin1String(QZCueDocument::kShowFileType), &error));
+    QZCommandLineController rereadLine(reread);
+    QZCueTimesWindowController columns(rereadLine, nullptr);
+    EXPECT_TRUE(columns.hasColumnWithIdentifier(QStringLiteral("what")));
+    EXPECT_FALSE(columns.hasColumnWithIdentifier(QStringLiteral("link")));
+    EXPECT_EQ(columns.columns().size(), times.columns().size());
+}
+
 TEST_F(CueTimesTest, SelectionMakesTheCueNextOrTypesItsNumber)
 {
     times.selectionDidChange({2}, false, false);

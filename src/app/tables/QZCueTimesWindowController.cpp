@@ -9,6 +9,7 @@
 #include "cues/QZCueList.h"
 #include "cues/QZCuePartRef.h"
 #include "document/QZCueDocument.h"
+#include "document/QZShowFileElements.h"
 #include "document/QZShowSettings.h"
 #include "platform/CTNumberText.h"
 #include "foundation/CTXMLObject.h"
@@ -61,10 +62,17 @@ QZCueTimesWindowController::QZCueTimesWindowController(QZCommandLineController &
     , m_playback(playback)
 {
     m_columns.append({kCue, kCueColumnWidth});
-    initColumns();
+    QZShowFileElements &elements = cueDocument().fileElements();
+    const QString name = QString::fromLatin1(kColumnsElement);
+    const auto saved = elements.copyOfElementAsRead(name);
+    setupTableColumns(saved ? columnsFromXMLObject(*saved) : QList<Column>());
+    elements.setElementSource(name, [this] { return columnsXMLObject(); });
 }
 
-QZCueTimesWindowController::~QZCueTimesWindowController() = default;
+QZCueTimesWindowController::~QZCueTimesWindowController()
+{
+    cueDocument().fileElements().setElementSource(QString::fromLatin1(kColumnsElement), nullptr);
+}
 
 QZCueDocument &QZCueTimesWindowController::cueDocument() const
 {
@@ -144,13 +152,19 @@ QString QZCueTimesWindowController::labelForTableColumnIdentifier(const QString 
 
 void QZCueTimesWindowController::addColumnsToXMLObject(CTXMLObject &parent) const
 {
-    const auto set = parent.addChildWithIdent(QString::fromLatin1(kColumnsElement));
+    parent.adoptChild(columnsXMLObject());
+}
+
+std::shared_ptr<CTXMLObject> QZCueTimesWindowController::columnsXMLObject() const
+{
+    const auto set = CTXMLObject::objectWithIdent(QString::fromLatin1(kColumnsElement));
     for (const Column &column : m_columns) {
         const auto tc = set->addChildWithIdent(QStringLiteral("tc"));
         tc->addChildWithIdentData(QStringLiteral("id"), column.identifier);
         tc->addChildWithIdentFloatData(QStringLiteral("w"), float(column.width));
         tc->addChildWithIdentData(QStringLiteral("hd"), labelForTableColumnIdentifier(column.identifier));
     }
+    return set;
 }
 
 QList<QZCueTimesWindowController::Column> QZCueTimesWindowController::columnsFromXMLObject(const CTXMLObject &element)

@@ -29,6 +29,8 @@ class QZDocumentPlayback;
 // cues, runs double-click GO, deletes, copies and pastes cues, exports CSV
 // and serves the table as an HTML page and a PDF.
 // Keeps no copy of show data beyond the row references it re-reads on reload.
+// Takes its columns from the show file when it had a column set, and gives
+// the show file its columns from then on.
 // Holds the command line (and through it the show) and playback unretained.
 // Main thread.
 class QZCueTimesWindowController : public QZNetSharingDelegate
@@ -64,6 +66,8 @@ public:
     void toggleColumnWithIdentifier(const QString &identifier);
     static QString labelForTableColumnIdentifier(const QString &identifier);
     void addColumnsToXMLObject(CTXMLObject &parent) const;
+    // The column set as the show file keeps it (the document writes it).
+    std::shared_ptr<CTXMLObject> columnsXMLObject() const;
     // The columns of a saved set ("tc" children with "id" and "w").
     static QList<Column> columnsFromXMLObject(const CTXMLObject &element);
 
