@@ -40,6 +40,7 @@ void setCueWhen(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, const std
 QZCueListWindowController::QZCueListWindowController(QZCommandLineController &commandLine,
                                                      QZDocumentPlayback *playback)
     : m_cl(commandLine)
+    , m_doc(commandLine.document())
     , m_editor(commandLine.editor())
     , m_structure(std::make_unique<QZCueStructureEditor>(commandLine.editor()))
     , m_playback(playback)
@@ -50,7 +51,7 @@ QZCueListWindowController::~QZCueListWindowController() = default;
 
 QZCueDocument &QZCueListWindowController::cueDocument() const
 {
-    return m_cl.document();
+    return m_doc;
 }
 
 std::shared_ptr<QZCueList> QZCueListWindowController::cueList() const

@@ -94,6 +94,8 @@ private:
     QList<TablePagination::Row> paginationRows();
 
     QZCommandLineController &m_cl;
+    // Outlives the command line (the show window closes its command line first).
+    QZCueDocument &m_doc;
     QZDocumentEditor &m_editor;
     std::unique_ptr<QZCueStructureEditor> m_structure;
     QZDocumentPlayback *m_playback;

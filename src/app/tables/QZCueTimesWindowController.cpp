@@ -57,6 +57,7 @@ bool isKnownColumn(const QString &identifier)
 QZCueTimesWindowController::QZCueTimesWindowController(QZCommandLineController &commandLine,
                                                        QZDocumentPlayback *playback)
     : m_cl(commandLine)
+    , m_doc(commandLine.document())
     , m_editor(commandLine.editor())
     , m_structure(std::make_unique<QZCueStructureEditor>(commandLine.editor()))
     , m_playback(playback)
@@ -76,7 +77,7 @@ QZCueTimesWindowController::~QZCueTimesWindowController()
 
 QZCueDocument &QZCueTimesWindowController::cueDocument() const
 {
-    return m_cl.document();
+    return m_doc;
 }
 
 std::shared_ptr<QZCueList> QZCueTimesWindowController::cueList() const

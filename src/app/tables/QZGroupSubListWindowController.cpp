@@ -20,6 +20,7 @@ namespace tessaline {
 QZGroupSubListWindowController::QZGroupSubListWindowController(QZCommandLineController &commandLine,
                                                                QZDocumentPlayback *playback, Mode mode)
     : m_cl(commandLine)
+    , m_doc(commandLine.document())
     , m_editor(commandLine.editor())
     , m_structure(std::make_unique<QZCueStructureEditor>(commandLine.editor()))
     , m_playback(playback)
@@ -31,7 +32,7 @@ QZGroupSubListWindowController::~QZGroupSubListWindowController() = default;
 
 QZCueDocument &QZGroupSubListWindowController::cueDocument() const
 {
-    return m_cl.document();
+    return m_doc;
 }
 
 std::shared_ptr<QZCueList> QZGroupSubListWindowController::cueList() const

@@ -69,6 +69,8 @@ private:
     QList<std::shared_ptr<QZCue>> entriesOfRows(const QList<qsizetype> &rows) const;
 
     QZCommandLineController &m_cl;
+    // Outlives the command line (the show window closes its command line first).
+    QZCueDocument &m_doc;
     QZDocumentEditor &m_editor;
     std::unique_ptr<QZCueStructureEditor> m_structure;
     QZDocumentPlayback *m_playback;

@@ -28,14 +28,16 @@ bool isDecimalText(const QString &text)
 } // namespace
 
 QZTrackSheetWindowController::QZTrackSheetWindowController(QZCommandLineController &commandLine)
-    : m_cl(commandLine), m_editor(commandLine.editor())
+    : m_cl(commandLine)
+    , m_doc(commandLine.document())
+    , m_editor(commandLine.editor())
 {
     m_currentsubindex = cueDocument().currentSubindex();
 }
 
 QZCueDocument &QZTrackSheetWindowController::cueDocument() const
 {
-    return m_cl.document();
+    return m_doc;
 }
 
 std::shared_ptr<QZCueList> QZTrackSheetWindowController::cueList() const

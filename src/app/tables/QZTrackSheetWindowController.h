@@ -75,6 +75,8 @@ public:
 
 private:
     QZCommandLineController &m_cl;
+    // Outlives the command line (the show window closes its command line first).
+    QZCueDocument &m_doc;
     QZDocumentEditor &m_editor;
     Mode m_mode = CueMode;
     LevelDisplay m_levelDisplayMode = PercentDisplay;
