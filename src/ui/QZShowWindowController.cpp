@@ -18,6 +18,7 @@
 #include "ui/QZWarningAlertDialogSheet.h"
 #include "ui/display/DisplayOptionsWindows.h"
 #include "ui/patch/PatchWindows.h"
+#include "ui/tables/QZTableWindows.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
@@ -52,6 +53,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     QZShowWindowMenus::addShowMenus(*m_mainWindow->menuBar(), *this);
     addPatchMenuItems(*m_mainWindow->menuBar(), *this);
     installDisplayWindows(*m_mainWindow->menuBar(), *this);
+    QZTableWindows::install(*this);
     QToolBar *toolbar = m_mainWindow->addToolBar(QStringLiteral("Toolbar"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
@@ -95,6 +97,7 @@ void QZShowWindowController::updateDisplay()
     if (QZCueView *view = cueView())
         view->findFrameSize();
     updateCueDisplay();
+    QZTableWindows::reloadTables(*this);
 }
 
 bool QZShowWindowController::editActionEnabled(QZEditActions::Action action) const
@@ -122,6 +125,7 @@ void QZShowWindowController::installSharing(TessalineAppDelegate &delegate)
     if (m_sharing || m_closing)
         return;
     QZShowSharing::Hooks hooks;
+    QZTableWindows::addSharingPages(*this, hooks);
     hooks.displayImage = [this] {
         const QZCueView *view = cueView();
         return view ? view->display().renderImage() : QImage();
@@ -177,7 +181,7 @@ QZCueDocumentAuxWindow &QZShowWindowController::auxWindowNamed(const QString &na
         window->setWindowTitle(QStringLiteral("%1 - %2").arg(m_document->displayName(), name));
         it = m_auxWindows.emplace(name, std::move(window)).first;
     }
-    it->second->show();
+    it->second->QWidget::show(); // the window's show() is its show controller
     it->second->raise();
     return *it->second;
 }

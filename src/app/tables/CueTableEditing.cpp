@@ -1,0 +1,104 @@
+#include "app/tables/CueTableEditing.h"
+
+#include "app/tables/TableExport.h"
+#include "commandline/QZCueStructureEditor.h"
+#include "commandline/QZDocumentEditor.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZCueTime.h"
+#include "document/QZCueDocument.h"
+#include "foundation/AlertPresenter.h"
+#include "platform/CTNumberText.h"
+#include "platform/Pasteboard.h"
+
+#include <QMimeData>
+
+namespace tessaline::CueTableEditing {
+
+void refuseEdit(const QString &message, const QString &informative)
+{
+    AlertRequest request;
+    request.style = AlertRequest::Style::Informational;
+    request.messageText = message;
+    request.informativeText = informative;
+    request.buttonTitles = {QStringLiteral("OK")};
+    AlertPresenter::current()->runModal(request);
+}
+
+bool isNegativeTime(const QString &text)
+{
+    return !text.trimmed().isEmpty() && QZCueTime::secondsWithTimeString(text) < 0;
+}
+
+bool renumberEntry(QZDocumentEditor &editor, QZCueStructureEditor &structure,
+                   const std::shared_ptr<QZCueList> &list,
+                   const std::shared_ptr<QZCue> &entry, const QString &text)
+{
+    if (!list || !entry)
+        return false;
+    const float number = floatValue(text);
+    if (!(number > 0)) {
+        refuseEdit(QStringLiteral("\"%1\" is not a number above 0.").arg(text));
+        return false;
+    }
+    const auto existing = list->existingCueForCueNumber(number);
+    if (existing == entry)
+        return false;
+    if (existing) {
+        AlertRequest request;
+        request.messageText = QStringLiteral("%1 exists already.").arg(existing->numberString());
+        request.informativeText = QStringLiteral("Replace it with the renumbered one?");
+        request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+        if (AlertPresenter::current()->runModal(request) != 0)
+            return false;
+    }
+    editor.undoableEdit([&] {
+        if (existing)
+            structure.deleteCueFromCueListSetCurrent(existing, list, false);
+        editor.setCueNumberObject(entry, QString::asprintf("%f", double(number)));
+        list->sortCues();
+    });
+    return true;
+}
+
+bool askToDelete()
+{
+    AlertRequest request;
+    request.messageText = QStringLiteral("Delete the selected cues?");
+    request.informativeText = QStringLiteral("Their levels, times and texts go with them.");
+    request.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("OK")};
+    return AlertPresenter::current()->runModal(request) == 1;
+}
+
+std::shared_ptr<QZCue> deleteEntries(QZDocumentEditor &editor, QZCueStructureEditor &structure,
+                   const std::shared_ptr<QZCueList> &list,
+                                     const QList<std::shared_ptr<QZCue>> &entries)
+{
+    std::shared_ptr<QZCue> replacement;
+    if (!list || entries.isEmpty())
+        return replacement;
+    editor.undoableEdit([&] {
+        for (const auto &entry : entries)
+            replacement = structure.deleteCueFromCueListSetCurrent(entry, list, false);
+    });
+    return replacement;
+}
+
+bool saveExport(const QString &path, const QString &text)
+{
+    if (writeUTF8File(path, text))
+        return true;
+    refuseEdit(QStringLiteral("Error saving file"), QStringLiteral("Try saving in another location."));
+    return false;
+}
+
+void copyEntries(const QList<std::shared_ptr<QZCue>> &entries)
+{
+    if (entries.isEmpty())
+        return;
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(QString::fromLatin1(QZCueStructureEditor::kCuesType), QZCueStructureEditor::archivedCues(entries));
+    Pasteboard::general()->setMimeData(std::move(mime));
+}
+
+} // namespace tessaline::CueTableEditing

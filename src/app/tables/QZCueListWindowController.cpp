@@ -1,0 +1,359 @@
+#include "app/tables/QZCueListWindowController.h"
+
+#include "app/tables/CueTableEditing.h"
+#include "app/tables/TableExport.h"
+#include "commandline/QZCommandLineController.h"
+#include "commandline/QZCueStructureEditor.h"
+#include "commandline/QZDocumentEditor.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "document/QZCueDocWindowAttributes.h"
+#include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZDocumentPlayback.h"
+
+
+#include <algorithm>
+
+namespace tessaline {
+
+namespace {
+
+constexpr double kDefaultRowHeight = 25;
+
+QString plain(const std::optional<CTAttributedString> &text)
+{
+    return text ? text->string() : QString();
+}
+
+// Undoable "when" text (undo puts the old text back through the same path).
+void setCueWhen(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &when)
+{
+    doc.undoManager().registerUndoWithTarget(cue.get(), [&doc, cue, old = cue->when()] { setCueWhen(doc, cue, old); });
+    cue->setWhen(when);
+}
+
+} // namespace
+
+QZCueListWindowController::QZCueListWindowController(QZCommandLineController &commandLine,
+                                                     QZDocumentPlayback *playback)
+    : m_cl(commandLine)
+    , m_doc(commandLine.document())
+    , m_editor(commandLine.editor())
+    , m_structure(std::make_unique<QZCueStructureEditor>(commandLine.editor()))
+    , m_playback(playback)
+{
+}
+
+QZCueListWindowController::~QZCueListWindowController() = default;
+
+QZCueDocument &QZCueListWindowController::cueDocument() const
+{
+    return m_doc;
+}
+
+std::shared_ptr<QZCueList> QZCueListWindowController::cueList() const
+{
+    return cueDocument().cues();
+}
+
+qsizetype QZCueListWindowController::numberOfRows() const
+{
+    const auto list = cueList();
+    return list ? list->count() : 0;
+}
+
+std::shared_ptr<QZCue> QZCueListWindowController::cueAtIndex(qsizetype row) const
+{
+    const auto list = cueList();
+    if (!list || row < 0 || row >= list->count())
+        return nullptr;
+    return list->cues()[row];
+}
+
+// ---- rows and heights ----
+
+void QZCueListWindowController::reload()
+{
+    if (m_reloading)
+        return;
+    m_reloading = true;
+    calculateHeights();
+    if (m_reloaded)
+        m_reloaded();
+    m_reloading = false;
+}
+
+double QZCueListWindowController::columnWidth(Column column) const
+{
+    const QZCueDocWindowAttributes &attributes = cueDocument().windowAttributes();
+    switch (column) {
+    case WhenColumn: return attributes.cuesheetWhenColumnWidth();
+    case WhatColumn: return attributes.cuesheetWhatColumnWidth();
+    default: return m_numberWidth;
+    }
+}
+
+void QZCueListWindowController::setColumnWidth(Column column, double width)
+{
+    QZCueDocWindowAttributes &attributes = cueDocument().windowAttributes();
+    if (column == WhenColumn)
+        attributes.setCuesheetWhenColumnWidth(width);
+    else if (column == WhatColumn)
+        attributes.setCuesheetWhatColumnWidth(width);
+    else
+        m_numberWidth = width;
+}
+
+void QZCueListWindowController::calculateHeights()
+{
+    m_heights.clear();
+    m_heights.reserve(numberOfRows());
+    for (qsizetype row = 0; row < numberOfRows(); ++row)
+        m_heights.append(calculateHeightOfRow(row));
+}
+
+double QZCueListWindowController::calculateHeightOfRow(qsizetype row) const
+{
+    const auto cue = cueAtIndex(row);
+    const double base = cueDocument().settings().cueListRowHeight() > 0 ? cueDocument().settings().cueListRowHeight()
+                                                                         : kDefaultRowHeight;
+    if (!cue)
+        return base;
+    double height = base;
+    for (Column column : {NumberColumn, WhenColumn, WhatColumn}) {
+        const QString text = textForColumnRow(column, row);
+        if (!text.trimmed().isEmpty())
+            height = std::max(height, PrintableSheet::textHeight(text, columnWidth(column)));
+    }
+    return height;
+}
+
+double QZCueListWindowController::heightOfRow(qsizetype row)
+{
+    if (m_heights.size() != numberOfRows())
+        calculateHeights();
+    return m_heights.value(row, kDefaultRowHeight);
+}
+
+QString QZCueListWindowController::textForColumnRow(Column column, qsizetype row) const
+{
+    const auto cue = cueAtIndex(row);
+    if (!cue)
+        return QString();
+    switch (column) {
+    case NumberColumn: return cue->cueListString().string();
+    case WhenColumn: return plain(cue->when());
+    case WhatColumn: return plain(cue->what());
+    default: return QString();
+    }
+}
+
+bool QZCueListWindowController::setTextForColumnRow(Column column, qsizetype row, const QString &text)
+{
+    const auto cue = cueAtIndex(row);
+    if (!cue || (column != WhenColumn && column != WhatColumn))
+        return false;
+    m_editor.undoableEdit([&] {
+        if (column == WhenColumn)
+            setCueWhen(cueDocument(), cue, CTAttributedString(text));
+        else
+            cueDocument().setCueWhat(cue, CTAttributedString(text));
+    });
+    reload();
+    return true;
+}
+
+// ---- pages ----
+
+QList<TablePagination::Row> QZCueListWindowController::paginationRows()
+{
+    QList<TablePagination::Row> rows;
+    for (qsizetype row = 0; row < numberOfRows(); ++row)
+        rows.append({heightOfRow(row), cueAtIndex(row)->hasPageBreak()});
+    return rows;
+}
+
+qint64 QZCueListWindowController::numberOfPagesForHeightSpacing(double height, double spacing)
+{
+    return TablePagination(paginationRows(), height, spacing).numberOfPages();
+}
+
+QRectF QZCueListWindowController::rectForPagePageRectSpacing(qint64 page, const QRectF &pageRect, double spacing)
+{
+    return TablePagination(paginationRows(), pageRect.height(), spacing).rectForPage(page, pageRect);
+}
+
+void QZCueListWindowController::setPageBreak(const QList<qsizetype> &rows, bool on)
+{
+    // A printing aid: not an edit of the show, so no undo and no change count.
+    for (const auto &cue : cuesOfRows(rows))
+        cue->setHasPageBreak(on);
+    reload();
+}
+
+PrintableSheet QZCueListWindowController::printableSheet()
+{
+    const QZShowSettings &settings = cueDocument().settings();
+    PrintableSheet sheet;
+    sheet.title = QStringLiteral("Cue Sheet");
+    sheet.headingLines = {settings.show(), settings.venue(), settings.designer()};
+    sheet.columnWidths = {columnWidth(NumberColumn), columnWidth(WhenColumn), columnWidth(WhatColumn)};
+    sheet.rowCount = numberOfRows();
+    sheet.cellText = [this](qsizetype row, int column) { return textForColumnRow(Column(column), row); };
+    sheet.rowHeight = [this](qsizetype row) { return heightOfRow(row); };
+    sheet.pageBreak = [this](qsizetype row) { return cueAtIndex(row)->hasPageBreak(); };
+    sheet.outlineRows = CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kBorderModeKey));
+    return sheet;
+}
+
+QByteArray QZCueListWindowController::pdfData()
+{
+    return printableSheet().pdfData();
+}
+
+// ---- selection ----
+
+void QZCueListWindowController::selectionDidChange(const QList<qsizetype> &rows, bool shift, bool option)
+{
+    if (CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("disable_qlist_selection")) && !option)
+        return;
+    if (shift && rows.size() > 1)
+        return;
+    if (!rows.isEmpty())
+        setCueSheetSelectedCueAndGo(rows.first(), false);
+}
+
+void QZCueListWindowController::setCueSheetSelectedCueAndGo(qsizetype row, bool go)
+{
+    if (const auto cue = cueAtIndex(row); cue && m_playback)
+        m_playback->setCueSheetSelectedCueAndGo(cue, go, false);
+}
+
+void QZCueListWindowController::doDoubleClickForRow(qsizetype row, bool control, bool option)
+{
+    const qint64 mode = CTUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("qlist-doubleclick_mode"));
+    if (control || (!option && mode == 3)) {
+        setCueSheetSelectedCueAndGo(row, true);
+    } else if (option) {
+        if (m_playback)
+            m_playback->cueSheetSettingSelectedCueByOption();
+        setCueSheetSelectedCueAndGo(row, false);
+    } else if (mode == 2) {
+        setCueSheetSelectedCueAndGo(row, false);
+    }
+}
+
+qsizetype QZCueListWindowController::rowOfCurrentCue() const
+{
+    const auto list = cueList();
+    const auto current = cueDocument().currentQZCue();
+    if (!list || !current)
+        return -1;
+    const qint64 index = list->indexOfCue(current.get());
+    return index == QZCue::kNotFound ? -1 : qsizetype(index);
+}
+
+bool QZCueListWindowController::liveCueIsRunning() const
+{
+    return m_playback && m_playback->liveCueIsRunning();
+}
+
+// ---- cues ----
+
+QList<std::shared_ptr<QZCue>> QZCueListWindowController::cuesOfRows(const QList<qsizetype> &rows) const
+{
+    QList<qsizetype> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    QList<std::shared_ptr<QZCue>> cues;
+    for (qsizetype row : sorted)
+        if (const auto cue = cueAtIndex(row); cue && !cues.contains(cue))
+            cues.append(cue);
+    return cues;
+}
+
+bool QZCueListWindowController::deleteCue(const QList<qsizetype> &rows)
+{
+    if (rows.isEmpty() || liveCueIsRunning() || !CueTableEditing::askToDelete())
+        return false;
+    deleteCues(rows);
+    return true;
+}
+
+void QZCueListWindowController::deleteCues(const QList<qsizetype> &rows)
+{
+    const auto cues = cuesOfRows(rows);
+    if (cues.isEmpty())
+        return;
+    cueDocument().setCurrentQZCue(CueTableEditing::deleteEntries(m_editor, *m_structure, cueList(), cues));
+    reload();
+}
+
+void QZCueListWindowController::copyCues(const QList<qsizetype> &rows)
+{
+    CueTableEditing::copyEntries(cuesOfRows(rows));
+}
+
+void QZCueListWindowController::cut(const QList<qsizetype> &rows)
+{
+    copyCues(rows);
+    deleteCues(rows);
+}
+
+void QZCueListWindowController::paste()
+{
+    m_structure->pasteCues();
+    reload();
+}
+
+// ---- files and pages ----
+
+QString QZCueListWindowController::csvString() const
+{
+    QString text = csvLine({QStringLiteral("Cue"), QStringLiteral("Time"), QStringLiteral("What"),
+                            QStringLiteral("When")});
+    for (qsizetype row = 0; row < numberOfRows(); ++row) {
+        const auto cue = cueAtIndex(row);
+        QString time = cue->upString() + QLatin1Char('/') + cue->downString();
+        if (cue->followon() >= 0)
+            time += QStringLiteral("=>") + cue->followonString();
+        text += csvLine({cue->numberString(), time, plain(cue->what()), plain(cue->when())});
+    }
+    return text;
+}
+
+bool QZCueListWindowController::exportCSVToFile(const QString &path)
+{
+    return CueTableEditing::saveExport(path, csvString());
+}
+
+QString QZCueListWindowController::HTMLStringForNetAddress(const QString &address) const
+{
+    QString page = sharingPageHead(cueDocument()) + QStringLiteral("<table border=1>\n");
+    for (qsizetype row = 0; row < numberOfRows(); ++row) {
+        const auto cue = cueAtIndex(row);
+        page += QStringLiteral("<tr><td class=cue><b>") + htmlText(cue->numberString())
+                + QStringLiteral("</b><p class=cue>") + htmlText(cue->upString() + QStringLiteral(" / ")
+                                                                 + cue->downString())
+                + QStringLiteral("</p></td><td>") + htmlText(plain(cue->when())) + QStringLiteral("</td><td>")
+                + htmlText(plain(cue->what())) + QStringLiteral("</td></tr>\n");
+    }
+    page += QStringLiteral("</table>\n") + sharingPageLinks(address);
+    return page + QStringLiteral("</body></html>");
+}
+
+bool QZCueListWindowController::exportHTMLDataToFile(const QString &path)
+{
+    return CueTableEditing::saveExport(path, HTMLStringForNetAddress(QString()));
+}
+
+void QZCueListWindowController::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path)
+{
+    const QString address = m_address ? m_address() : QString();
+    answerTablePageRequest(
+        handle, path, [&] { return HTMLStringForNetAddress(address); }, [&] { return pdfData(); });
+}
+
+} // namespace tessaline

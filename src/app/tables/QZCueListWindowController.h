@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/tables/PrintableSheet.h"
+#include "remote/QZNetSharingDelegate.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tessaline {
+
+class QZCommandLineController;
+class QZCue;
+class QZCueDocument;
+class QZCueList;
+class QZCueStructureEditor;
+class QZDocumentEditor;
+class QZDocumentPlayback;
+
+// The cue sheet of a show: one row per cue with its number and times, its
+// "when" and its "what" text, each row as high as its texts need in their
+// columns. Texts are edited through undoable operations; cues are selected,
+// run, deleted, copied and pasted; page breaks shape the printed sheet, whose
+// pagination keeps rows whole. Saves HTML and CSV and serves both the HTML
+// page and a PDF.
+// Keeps only the row heights it measured at the last reload.
+// Holds the command line (and through it the show) and playback unretained.
+// Main thread.
+class QZCueListWindowController : public QZNetSharingDelegate
+{
+public:
+    enum Column { NumberColumn, WhenColumn, WhatColumn, ColumnCount };
+    static constexpr const char *kBorderModeKey = "qlist-border_mode";
+
+    QZCueListWindowController(QZCommandLineController &commandLine, QZDocumentPlayback *playback);
+    ~QZCueListWindowController() override;
+
+    QZCueDocument &cueDocument() const;
+    std::shared_ptr<QZCueList> cueList() const;
+    qsizetype numberOfRows() const;
+    std::shared_ptr<QZCue> cueAtIndex(qsizetype row) const;
+    void setReloadHandler(std::function<void()> handler) { m_reloaded = std::move(handler); }
+    void setNetSharingAddress(std::function<QString()> address) { m_address = std::move(address); }
+
+    // ---- rows and their heights ----
+    void reload();
+    double columnWidth(Column column) const;
+    // Kept with the show's window attributes; heights follow at the next reload.
+    void setColumnWidth(Column column, double width);
+    void calculateHeights();
+    double calculateHeightOfRow(qsizetype row) const;
+    double heightOfRow(qsizetype row);
+    QString textForColumnRow(Column column, qsizetype row) const;
+    // "when" and "what" edits, one undo step each.
+    bool setTextForColumnRow(Column column, qsizetype row, const QString &text);
+
+    // ---- pages ----
+    qint64 numberOfPagesForHeightSpacing(double height, double spacing);
+    QRectF rectForPagePageRectSpacing(qint64 page, const QRectF &pageRect, double spacing);
+    void setPageBreak(const QList<qsizetype> &rows, bool on);
+    PrintableSheet printableSheet();
+    QByteArray pdfData();
+
+    // ---- selection and playback ----
+    void selectionDidChange(const QList<qsizetype> &rows, bool shift, bool option);
+    void setCueSheetSelectedCueAndGo(qsizetype row, bool go);
+    void doDoubleClickForRow(qsizetype row, bool control, bool option);
+    // The row the show's current cue is on (-1 for none).
+    qsizetype rowOfCurrentCue() const;
+    bool liveCueIsRunning() const;
+    // The running fade's progress, 0 to 1 (0 or less: none).
+    double cueFadePercentage() const { return m_fade; }
+    void setCueFadePercentage(double fraction) { m_fade = fraction; }
+
+    // ---- cues ----
+    bool deleteCue(const QList<qsizetype> &rows);
+    void deleteCues(const QList<qsizetype> &rows);
+    void copyCues(const QList<qsizetype> &rows);
+    void cut(const QList<qsizetype> &rows);
+    void paste();
+
+    // ---- files and pages ----
+    QString csvString() const;
+    bool exportCSVToFile(const QString &path);
+    QString HTMLStringForNetAddress(const QString &address) const;
+    bool exportHTMLDataToFile(const QString &path);
+    void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path) override;
+
+private:
+    QList<std::shared_ptr<QZCue>> cuesOfRows(const QList<qsizetype> &rows) const;
+    QList<TablePagination::Row> paginationRows();
+
+    QZCommandLineController &m_cl;
+    // Outlives the command line (the show window closes its command line first).
+    QZCueDocument &m_doc;
+    QZDocumentEditor &m_editor;
+    std::unique_ptr<QZCueStructureEditor> m_structure;
+    QZDocumentPlayback *m_playback;
+    QList<double> m_heights;
+    double m_numberWidth = 110;
+    double m_fade = 0;
+    bool m_reloading = false;
+    std::function<void()> m_reloaded;
+    std::function<QString()> m_address;
+};
+
+} // namespace tessaline

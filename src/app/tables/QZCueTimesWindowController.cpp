@@ -1,0 +1,470 @@
+#include "app/tables/QZCueTimesWindowController.h"
+
+#include "app/tables/CueTableEditing.h"
+#include "app/tables/TableExport.h"
+#include "commandline/QZCommandLineController.h"
+#include "commandline/QZCueStructureEditor.h"
+#include "commandline/QZDocumentEditor.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZCuePartRef.h"
+#include "document/QZCueDocument.h"
+#include "document/QZShowFileElements.h"
+#include "document/QZShowSettings.h"
+#include "platform/CTNumberText.h"
+#include "foundation/CTXMLObject.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZDocumentPlayback.h"
+
+
+namespace tessaline {
+
+namespace {
+
+const QString kCue = QStringLiteral("cue");
+const QString kUp = QStringLiteral("up");
+const QString kDown = QStringLiteral("down");
+const QString kFollow = QStringLiteral("follow");
+const QString kWaitUp = QStringLiteral("waitup");
+const QString kWaitDown = QStringLiteral("waitdown");
+const QString kLink = QStringLiteral("link");
+const QString kWhat = QStringLiteral("what");
+constexpr double kCueColumnWidth = 60;
+
+QString plainWhat(const QZCue &cue)
+{
+    const auto what = cue.what();
+    return what ? what->string() : QString();
+}
+
+double defaultWidthFor(const QString &identifier)
+{
+    if (identifier == kWhat)
+        return 250;
+    if (identifier.startsWith(QLatin1String("wait")))
+        return 65;
+    return 50;
+}
+
+bool isKnownColumn(const QString &identifier)
+{
+    static const QStringList known = {kCue, kUp, kDown, kFollow, kWaitUp, kWaitDown, kLink, kWhat};
+    return known.contains(identifier);
+}
+
+} // namespace
+
+QZCueTimesWindowController::QZCueTimesWindowController(QZCommandLineController &commandLine,
+                                                       QZDocumentPlayback *playback)
+    : m_cl(commandLine)
+    , m_doc(commandLine.document())
+    , m_editor(commandLine.editor())
+    , m_structure(std::make_unique<QZCueStructureEditor>(commandLine.editor()))
+    , m_playback(playback)
+{
+    m_columns.append({kCue, kCueColumnWidth});
+    QZShowFileElements &elements = cueDocument().fileElements();
+    const QString name = QString::fromLatin1(kColumnsElement);
+    const auto saved = elements.copyOfElementAsRead(name);
+    setupTableColumns(saved ? columnsFromXMLObject(*saved) : QList<Column>());
+    elements.setElementSource(name, [this] { return columnsXMLObject(); });
+}
+
+QZCueTimesWindowController::~QZCueTimesWindowController()
+{
+    cueDocument().fileElements().setElementSource(QString::fromLatin1(kColumnsElement), nullptr);
+}
+
+QZCueDocument &QZCueTimesWindowController::cueDocument() const
+{
+    return m_doc;
+}
+
+std::shared_ptr<QZCueList> QZCueTimesWindowController::cueList() const
+{
+    return cueDocument().cues();
+}
+
+// ---- columns ----
+
+void QZCueTimesWindowController::initColumns()
+{
+    for (const QString &id : {kUp, kDown, kFollow, kWaitUp, kWaitDown, kLink})
+        addColumnWithIdentifierWidth(id, defaultWidthFor(id));
+}
+
+void QZCueTimesWindowController::setupTableColumns(const QList<Column> &columns)
+{
+    if (columns.isEmpty()) {
+        initColumns();
+        return;
+    }
+    m_columns.erase(std::remove_if(m_columns.begin(), m_columns.end(),
+                                   [](const Column &c) { return c.identifier != kCue; }),
+                    m_columns.end());
+    for (const Column &column : columns) {
+        if (column.identifier == kCue)
+            m_columns.first().width = column.width > 0 ? column.width : kCueColumnWidth;
+        else
+            addColumnWithIdentifierWidth(column.identifier, column.width);
+    }
+}
+
+void QZCueTimesWindowController::addColumnWithIdentifierWidth(const QString &identifier, double width)
+{
+    if (hasColumnWithIdentifier(identifier))
+        return;
+    m_columns.append({identifier, width > 0 ? width : defaultWidthFor(identifier)});
+}
+
+void QZCueTimesWindowController::removeTableColumnWithIdentifier(const QString &identifier)
+{
+    if (identifier == kCue)
+        return;
+    m_columns.removeIf([&](const Column &c) { return c.identifier == identifier; });
+}
+
+bool QZCueTimesWindowController::hasColumnWithIdentifier(const QString &identifier) const
+{
+    return std::any_of(m_columns.begin(), m_columns.end(),
+                       [&](const Column &c) { return c.identifier == identifier; });
+}
+
+void QZCueTimesWindowController::toggleColumnWithIdentifier(const QString &identifier)
+{
+    if (hasColumnWithIdentifier(identifier))
+        removeTableColumnWithIdentifier(identifier);
+    else
+        addColumnWithIdentifierWidth(identifier, -1);
+    if (m_reloaded)
+        m_reloaded();
+}
+
+QString QZCueTimesWindowController::labelForTableColumnIdentifier(const QString &identifier)
+{
+    static const QHash<QString, QString> labels = {
+        {kCue, QStringLiteral("Cue")},         {kUp, QStringLiteral("Up")},
+        {kDown, QStringLiteral("Down")},       {kFollow, QStringLiteral("Follow")},
+        {kWaitUp, QStringLiteral("Wait Up")},  {kWaitDown, QStringLiteral("W. Down")},
+        {kLink, QStringLiteral("Link")},       {kWhat, QStringLiteral("What")},
+    };
+    return labels.value(identifier, QString(QLatin1String("")));
+}
+
+void QZCueTimesWindowController::addColumnsToXMLObject(CTXMLObject &parent) const
+{
+    parent.adoptChild(columnsXMLObject());
+}
+
+std::shared_ptr<CTXMLObject> QZCueTimesWindowController::columnsXMLObject() const
+{
+    const auto set = CTXMLObject::objectWithIdent(QString::fromLatin1(kColumnsElement));
+    for (const Column &column : m_columns) {
+        const auto tc = set->addChildWithIdent(QStringLiteral("tc"));
+        tc->addChildWithIdentData(QStringLiteral("id"), column.identifier);
+        tc->addChildWithIdentFloatData(QStringLiteral("w"), float(column.width));
+        tc->addChildWithIdentData(QStringLiteral("hd"), labelForTableColumnIdentifier(column.identifier));
+    }
+    return set;
+}
+
+QList<QZCueTimesWindowController::Column> QZCueTimesWindowController::columnsFromXMLObject(const CTXMLObject &element)
+{
+    QList<Column> columns;
+    for (const auto &tc : element.children()) {
+        if (tc->ident() != QLatin1String("tc"))
+            continue;
+        Column column;
+        for (const auto &field : tc->children()) {
+            if (field->ident() == QLatin1String("id"))
+                column.identifier = field->data();
+            else if (field->ident() == QLatin1String("w"))
+                column.width = doubleValue(field->data());
+        }
+        if (isKnownColumn(column.identifier))
+            columns.append(column);
+    }
+    return columns;
+}
+
+// ---- rows ----
+
+void QZCueTimesWindowController::reload()
+{
+    if (m_reloading)
+        return;
+    m_reloading = true;
+    const auto list = cueList();
+    m_rows = list ? list->cuePartsList() : QList<std::shared_ptr<QZCuePartRef>>();
+    m_haveRows = true;
+    if (m_reloaded)
+        m_reloaded();
+    m_reloading = false;
+}
+
+qsizetype QZCueTimesWindowController::numberOfRows()
+{
+    if (!m_haveRows)
+        reload();
+    return m_rows.size();
+}
+
+std::shared_ptr<QZCuePartRef> QZCueTimesWindowController::cuePartRefAtIndex(qsizetype row)
+{
+    if (row < 0 || row >= numberOfRows())
+        return nullptr;
+    return m_rows[row];
+}
+
+QString QZCueTimesWindowController::valueForColumnRow(const QString &identifier, qsizetype row)
+{
+    const auto ref = cuePartRefAtIndex(row);
+    if (!ref || !ref->cue())
+        return QString();
+    const QZCue &cue = *ref->cue();
+    if (identifier == kCue)
+        return ref->numberString();
+    if (identifier == kUp)
+        return ref->upString();
+    if (identifier == kDown)
+        return ref->downString();
+    if (identifier == kFollow)
+        return cue.followonString();
+    if (identifier == kWaitUp)
+        return ref->upDelayString();
+    if (identifier == kWaitDown)
+        return ref->downDelayString();
+    if (identifier == kLink)
+        return cue.linkString();
+    if (identifier == kWhat)
+        return plainWhat(cue);
+    return QString();
+}
+
+bool QZCueTimesWindowController::setValueForColumnRow(const QString &identifier, qsizetype row, const QString &text)
+{
+    const auto ref = cuePartRefAtIndex(row);
+    if (!ref || !ref->cue())
+        return false;
+    if (identifier == kCue)
+        return setCueAtIndexNumber(row, text);
+    const auto cue = ref->cue();
+    const qint64 part = ref->isMainPart() ? 0 : ref->partIndex();
+    const bool isTime = identifier == kUp || identifier == kDown || identifier == kFollow || identifier == kWaitUp
+                        || identifier == kWaitDown;
+    if (isTime && CueTableEditing::isNegativeTime(text)) {
+        CueTableEditing::refuseEdit(QStringLiteral("A time cannot be below 0."),
+                                    QStringLiteral("\"%1\" was not taken.").arg(text));
+        return false;
+    }
+    if (identifier == kLink && !text.trimmed().isEmpty() && floatValue(text) < 0) {
+        CueTableEditing::refuseEdit(QStringLiteral("A link names a cue above 0."));
+        return false;
+    }
+    std::function<void()> edit;
+    if (identifier == kUp)
+        edit = [&] { m_editor.setCuePartUptimeObject(cue, part, text); };
+    else if (identifier == kDown)
+        edit = [&] { m_editor.setCuePartDowntimeObject(cue, part, text); };
+    else if (identifier == kFollow)
+        edit = [&] { m_editor.setCueFollowObject(cue, text); };
+    else if (identifier == kWaitUp)
+        edit = [&] { m_editor.setCuePartUpdelayObject(cue, part, text); };
+    else if (identifier == kWaitDown)
+        edit = [&] { m_editor.setCuePartDowndelayObject(cue, part, text); };
+    else if (identifier == kLink)
+        edit = [&] { m_editor.setCueLinkObject(cue, text); };
+    else if (identifier == kWhat)
+        edit = [&] {
+            cueDocument().setCueWhat(cue, CTAttributedString(text));
+            cue->setWhatToTextColor();
+        };
+    else
+        return false;
+    m_editor.undoableEdit(edit);
+    reload();
+    return true;
+}
+
+bool QZCueTimesWindowController::setCueAtIndexNumber(qsizetype row, const QString &text)
+{
+    const auto ref = cuePartRefAtIndex(row);
+    if (!ref || !ref->cue())
+        return false;
+    const qsizetype p = text.indexOf(QLatin1Char('p'));
+    const bool done =
+        CueTableEditing::renumberEntry(m_editor, *m_structure, cueList(), ref->cue(), p >= 0 ? text.left(p) : text);
+    reload();
+    return done;
+}
+
+bool QZCueTimesWindowController::isBlackoutRow(qsizetype row)
+{
+    const auto ref = cuePartRefAtIndex(row);
+    return ref && ref->cue() && ref->cue()->isBlackout();
+}
+
+qsizetype QZCueTimesWindowController::rowIndexForCueNumber(float number)
+{
+    for (qsizetype row = 0; row < numberOfRows(); ++row)
+        if (m_rows[row]->cue() && m_rows[row]->cue()->number() == number)
+            return row;
+    return -1;
+}
+
+// ---- selection ----
+
+void QZCueTimesWindowController::selectionDidChange(const QList<qsizetype> &rows, bool shift, bool option)
+{
+    if (CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kDisableSelectionKey)) && !option)
+        return;
+    if (shift && rows.size() > 1)
+        return;
+    rowWasSelected(rows.isEmpty() ? -1 : rows.first());
+}
+
+void QZCueTimesWindowController::rowWasSelected(qsizetype row)
+{
+    const auto ref = cuePartRefAtIndex(row);
+    if (!ref || !ref->cue())
+        return;
+    if (CTUserDefaults::standardUserDefaults().integerForKey(QString::fromLatin1(kDoubleClickModeKey)) == 4)
+        m_cl.setCueCommandString(ref->cue()->numberString());
+    else if (m_playback)
+        m_playback->setCueSheetSelectedCueAndGo(ref->cue(), false, false);
+}
+
+void QZCueTimesWindowController::doCueNumberDoubleClick(qsizetype row, bool control, bool option)
+{
+    const auto ref = cuePartRefAtIndex(row);
+    if (!ref || !ref->cue())
+        return;
+    const qint64 mode = CTUserDefaults::standardUserDefaults().integerForKey(QString::fromLatin1(kDoubleClickModeKey));
+    if (mode == 4 && !control && !option) {
+        m_cl.setCueCommandString(ref->cue()->numberString());
+        return;
+    }
+    const bool go = control || (!option && mode == 3);
+    if ((control || option || mode == 3 || mode == 2) && m_playback)
+        m_playback->setCueSheetSelectedCueAndGo(ref->cue(), go, false);
+}
+
+// ---- cues ----
+
+QList<std::shared_ptr<QZCue>> QZCueTimesWindowController::distinctCues(const QList<qsizetype> &rows)
+{
+    QList<std::shared_ptr<QZCue>> cues;
+    QList<qsizetype> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    for (qsizetype row : sorted)
+        if (const auto ref = cuePartRefAtIndex(row); ref && ref->cue() && !cues.contains(ref->cue()))
+            cues.append(ref->cue());
+    return cues;
+}
+
+bool QZCueTimesWindowController::deleteCue(const QList<qsizetype> &rows)
+{
+    if (rows.isEmpty() || !CueTableEditing::askToDelete())
+        return false;
+    deleteCues(rows);
+    return true;
+}
+
+void QZCueTimesWindowController::deleteCues(const QList<qsizetype> &rows)
+{
+    const auto cues = distinctCues(rows);
+    if (cues.isEmpty())
+        return;
+    QZCueDocument &doc = cueDocument();
+    const auto after = CueTableEditing::deleteEntries(m_editor, *m_structure, cueList(), cues);
+    doc.setCurrentQZCue(after);
+    reload();
+}
+
+void QZCueTimesWindowController::copyCues(const QList<qsizetype> &rows)
+{
+    CueTableEditing::copyEntries(distinctCues(rows));
+}
+
+void QZCueTimesWindowController::cut(const QList<qsizetype> &rows)
+{
+    copyCues(rows);
+    deleteCues(rows);
+}
+
+void QZCueTimesWindowController::paste()
+{
+    m_structure->pasteCues();
+    reload();
+}
+
+// ---- exports and pages ----
+
+QString QZCueTimesWindowController::csvString()
+{
+    QString text = csvLine({QStringLiteral("Cue"), QStringLiteral("Up"), QStringLiteral("Down"),
+                            QStringLiteral("Follow"), QStringLiteral("Wait Up"), QStringLiteral("Wait Down"),
+                            QStringLiteral("Link")});
+    for (qsizetype row = 0; row < numberOfRows(); ++row) {
+        QStringList fields;
+        for (const QString &id : {kCue, kUp, kDown, kFollow, kWaitUp, kWaitDown, kLink})
+            fields.append(valueForColumnRow(id, row));
+        text += csvLine(fields);
+    }
+    return text;
+}
+
+bool QZCueTimesWindowController::exportCSVToFile(const QString &path)
+{
+    return CueTableEditing::saveExport(path, csvString());
+}
+
+QString QZCueTimesWindowController::HTMLStringForNetAddress(const QString &address)
+{
+    QString page = sharingPageHead(cueDocument()) + QStringLiteral("<table border=1>\n<tr>");
+    page += QStringLiteral("<td class=cue width=70><b>Cue</b></td>");
+    for (const char *title : {"Up", "Down", "Follow", "Wait Up", "Wait Down", "Link"})
+        page += QStringLiteral("<td width=70>%1</td>").arg(QLatin1String(title));
+    page += QStringLiteral("</tr>\n");
+    for (qsizetype row = 0; row < numberOfRows(); ++row) {
+        page += QStringLiteral("<tr><td class=cue><b>") + htmlText(valueForColumnRow(kCue, row))
+                + QStringLiteral("</b></td>");
+        for (const QString &id : {kUp, kDown, kFollow, kWaitUp, kWaitDown, kLink})
+            page += QStringLiteral("<td>") + htmlText(valueForColumnRow(id, row)) + QStringLiteral("</td>");
+        page += QStringLiteral("</tr>\n");
+    }
+    page += QStringLiteral("</table><BR>\n");
+    if (!address.isEmpty())
+        page += sharingPageLinks(address) + QStringLiteral("&nbsp;&nbsp;&nbsp;<a href=\"cues.pdf\">PDF</a>");
+    return page + QStringLiteral("</body></html>");
+}
+
+PrintableSheet QZCueTimesWindowController::printableSheet()
+{
+    PrintableSheet sheet;
+    sheet.title = QStringLiteral("Cue List: %1").arg(cueDocument().settings().show());
+    const QList<Column> columns = m_columns;
+    for (const Column &column : columns) {
+        sheet.columnTitles.append(labelForTableColumnIdentifier(column.identifier));
+        sheet.columnWidths.append(column.width);
+    }
+    sheet.rowCount = numberOfRows();
+    sheet.cellText = [this, columns](qsizetype row, int column) {
+        return valueForColumnRow(columns.value(column).identifier, row);
+    };
+    return sheet;
+}
+
+QByteArray QZCueTimesWindowController::pdfData()
+{
+    return printableSheet().pdfData();
+}
+
+void QZCueTimesWindowController::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path)
+{
+    const QString address = m_address ? m_address() : QString();
+    answerTablePageRequest(
+        handle, path, [&] { return HTMLStringForNetAddress(address); }, [&] { return pdfData(); });
+}
+
+} // namespace tessaline

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/tables/PrintableSheet.h"
+#include "remote/QZNetSharingDelegate.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tessaline {
+
+class CTXMLObject;
+class QZCommandLineController;
+class QZCue;
+class QZCueDocument;
+class QZCueList;
+class QZCuePartRef;
+class QZCueStructureEditor;
+class QZDocumentEditor;
+class QZDocumentPlayback;
+
+// The cue times table of a show: one row per cue part of the cue list (a
+// cue's own times and one row for each further part), with a configurable
+// set of columns. Edits go through the document's undoable operations, each
+// as one undo step; an edit the show cannot take (a negative time, a number
+// not above 0) is refused with a message and changes nothing. It selects
+// cues, runs double-click GO, deletes, copies and pastes cues, exports CSV
+// and serves the table as an HTML page and a PDF.
+// Keeps no copy of show data beyond the row references it re-reads on reload.
+// Takes its columns from the show file when it had a column set, and gives
+// the show file its columns from then on.
+// Holds the command line (and through it the show) and playback unretained.
+// Main thread.
+class QZCueTimesWindowController : public QZNetSharingDelegate
+{
+public:
+    struct Column
+    {
+        QString identifier;
+        double width = -1;
+    };
+
+    static constexpr const char *kDisableSelectionKey = "disable_qlist_selection";
+    static constexpr const char *kDoubleClickModeKey = "qlist-doubleclick_mode";
+    static constexpr const char *kColumnsElement = "cue_list_columns";
+
+    QZCueTimesWindowController(QZCommandLineController &commandLine, QZDocumentPlayback *playback);
+    ~QZCueTimesWindowController() override;
+
+    QZCueDocument &cueDocument() const;
+    std::shared_ptr<QZCueList> cueList() const;
+    // Tells the view that the rows were read again.
+    void setReloadHandler(std::function<void()> handler) { m_reloaded = std::move(handler); }
+    // The sharing server's address for the page's links.
+    void setNetSharingAddress(std::function<QString()> address) { m_address = std::move(address); }
+
+    // ---- columns ----
+    const QList<Column> &columns() const { return m_columns; }
+    void initColumns();
+    void setupTableColumns(const QList<Column> &columns);
+    void addColumnWithIdentifierWidth(const QString &identifier, double width);
+    void removeTableColumnWithIdentifier(const QString &identifier);
+    bool hasColumnWithIdentifier(const QString &identifier) const;
+    void toggleColumnWithIdentifier(const QString &identifier);
+    static QString labelForTableColumnIdentifier(const QString &identifier);
+    void addColumnsToXMLObject(CTXMLObject &parent) const;
+    // The column set as the show file keeps it (the document writes it).
+    std::shared_ptr<CTXMLObject> columnsXMLObject() const;
+    // The columns of a saved set ("tc" children with "id" and "w").
+    static QList<Column> columnsFromXMLObject(const CTXMLObject &element);
+
+    // ---- rows ----
+    void reload();
+    qsizetype numberOfRows();
+    std::shared_ptr<QZCuePartRef> cuePartRefAtIndex(qsizetype row);
+    QString valueForColumnRow(const QString &identifier, qsizetype row);
+    // Answers whether the show took the value.
+    bool setValueForColumnRow(const QString &identifier, qsizetype row, const QString &text);
+    bool setCueAtIndexNumber(qsizetype row, const QString &text);
+    bool isBlackoutRow(qsizetype row);
+    qsizetype rowIndexForCueNumber(float number);
+
+    // ---- selection (rows as the view has them) ----
+    void selectionDidChange(const QList<qsizetype> &rows, bool shift, bool option);
+    void rowWasSelected(qsizetype row);
+    void doCueNumberDoubleClick(qsizetype row, bool control, bool option);
+
+    // ---- cues ----
+    // Asks first; answers whether it deleted.
+    bool deleteCue(const QList<qsizetype> &rows);
+    void deleteCues(const QList<qsizetype> &rows);
+    void copyCues(const QList<qsizetype> &rows);
+    void cut(const QList<qsizetype> &rows);
+    void paste();
+
+    // ---- exports and pages ----
+    QString csvString();
+    bool exportCSVToFile(const QString &path);
+    QString HTMLStringForNetAddress(const QString &address);
+    PrintableSheet printableSheet();
+    QByteArray pdfData();
+    void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path) override;
+
+private:
+    QList<std::shared_ptr<QZCue>> distinctCues(const QList<qsizetype> &rows);
+
+    QZCommandLineController &m_cl;
+    // Outlives the command line (the show window closes its command line first).
+    QZCueDocument &m_doc;
+    QZDocumentEditor &m_editor;
+    std::unique_ptr<QZCueStructureEditor> m_structure;
+    QZDocumentPlayback *m_playback;
+    QList<Column> m_columns;
+    QList<std::shared_ptr<QZCuePartRef>> m_rows;
+    bool m_haveRows = false;
+    bool m_reloading = false;
+    std::function<void()> m_reloaded;
+    std::function<QString()> m_address;
+};
+
+} // namespace tessaline

@@ -1,0 +1,243 @@
+#include "app/tables/QZGroupSubListWindowController.h"
+
+#include "app/tables/CueTableEditing.h"
+#include "app/tables/TableExport.h"
+#include "commandline/QZCommandLineController.h"
+#include "commandline/QZCueStructureEditor.h"
+#include "commandline/QZDocumentEditor.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZSub.h"
+#include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
+#include "platform/CTNumberText.h"
+#include "playback/QZDocumentPlayback.h"
+
+#include <algorithm>
+
+namespace tessaline {
+
+QZGroupSubListWindowController::QZGroupSubListWindowController(QZCommandLineController &commandLine,
+                                                               QZDocumentPlayback *playback, Mode mode)
+    : m_cl(commandLine)
+    , m_doc(commandLine.document())
+    , m_editor(commandLine.editor())
+    , m_structure(std::make_unique<QZCueStructureEditor>(commandLine.editor()))
+    , m_playback(playback)
+    , m_mode(mode)
+{
+}
+
+QZGroupSubListWindowController::~QZGroupSubListWindowController() = default;
+
+QZCueDocument &QZGroupSubListWindowController::cueDocument() const
+{
+    return m_doc;
+}
+
+std::shared_ptr<QZCueList> QZGroupSubListWindowController::cueList() const
+{
+    return m_mode == GroupMode ? cueDocument().groups() : cueDocument().subs();
+}
+
+std::shared_ptr<QZCue> QZGroupSubListWindowController::cueAtIndex(qsizetype row) const
+{
+    const auto list = cueList();
+    if (!list || row < 0 || row >= list->count())
+        return nullptr;
+    return list->cues()[row];
+}
+
+void QZGroupSubListWindowController::reload()
+{
+    if (m_reloaded)
+        m_reloaded();
+}
+
+QList<QZGroupSubListWindowController::Column> QZGroupSubListWindowController::columns() const
+{
+    if (m_mode == SubMode)
+        return {NumberColumn, LevelColumn, WhatColumn};
+    return {NumberColumn, WhatColumn};
+}
+
+QString QZGroupSubListWindowController::titleOfColumn(Column column)
+{
+    switch (column) {
+    case NumberColumn: return QStringLiteral("Number");
+    case LevelColumn: return QStringLiteral("Level");
+    default: return QStringLiteral("What");
+    }
+}
+
+qsizetype QZGroupSubListWindowController::numberOfRows() const
+{
+    const auto list = cueList();
+    return list ? list->count() : 0;
+}
+
+QString QZGroupSubListWindowController::valueForColumnRow(Column column, qsizetype row) const
+{
+    const auto entry = cueAtIndex(row);
+    if (!entry)
+        return QString();
+    switch (column) {
+    case NumberColumn: return entry->numberString();
+    case WhatColumn: return entry->whatAsciiTextString();
+    case LevelColumn:
+        if (const auto sub = std::dynamic_pointer_cast<QZSub>(entry))
+            return QString::asprintf("%3.1f", sub->masterLevel());
+        return QString();
+    }
+    return QString();
+}
+
+bool QZGroupSubListWindowController::setValueForColumnRow(Column column, qsizetype row, const QString &text)
+{
+    const auto entry = cueAtIndex(row);
+    if (!entry)
+        return false;
+    bool done = false;
+    if (column == NumberColumn) {
+        done = CueTableEditing::renumberEntry(m_editor, *m_structure, cueList(), entry, text);
+    } else if (column == WhatColumn) {
+        m_editor.undoableEdit([&] { cueDocument().setCueWhat(entry, CTAttributedString(text)); });
+        done = true;
+    } else if (const auto sub = std::dynamic_pointer_cast<QZSub>(entry)) {
+        const float level = std::clamp(floatValue(text), 0.0f, 100.0f);
+        if (m_playback)
+            m_playback->setSubMasterLevel(*sub, level);
+        else
+            sub->setMasterLevel(level);
+        done = true;
+    }
+    reload();
+    return done;
+}
+
+void QZGroupSubListWindowController::rowWasSelected(qsizetype row)
+{
+    const auto entry = cueAtIndex(row);
+    if (m_mode == GroupMode) {
+        cueDocument().setCurrentQZGroup(entry);
+    } else if (entry) {
+        cueDocument().setSubListSelectedCue(entry);
+    }
+}
+
+QList<std::shared_ptr<QZCue>> QZGroupSubListWindowController::entriesOfRows(const QList<qsizetype> &rows) const
+{
+    QList<std::shared_ptr<QZCue>> entries;
+    for (qsizetype row : rows)
+        if (const auto entry = cueAtIndex(row); entry && !entries.contains(entry))
+            entries.append(entry);
+    return entries;
+}
+
+bool QZGroupSubListWindowController::deleteCue(const QList<qsizetype> &rows)
+{
+    if (rows.isEmpty() || !CueTableEditing::askToDelete())
+        return false;
+    deleteCues(rows);
+    return true;
+}
+
+void QZGroupSubListWindowController::deleteCues(const QList<qsizetype> &rows)
+{
+    const auto entries = entriesOfRows(rows);
+    if (entries.isEmpty())
+        return;
+    const auto after = CueTableEditing::deleteEntries(m_editor, *m_structure, cueList(), entries);
+    if (m_mode == GroupMode)
+        cueDocument().setCurrentQZGroup(after);
+    else
+        cueDocument().setCurrentQZSub(after);
+    if (cueDocument().displayMode() == m_mode)
+        cueDocument().updateDisplay();
+    reload();
+}
+
+void QZGroupSubListWindowController::copyCues(const QList<qsizetype> &rows)
+{
+    CueTableEditing::copyEntries(entriesOfRows(rows));
+}
+
+void QZGroupSubListWindowController::cut(const QList<qsizetype> &rows)
+{
+    copyCues(rows);
+    deleteCues(rows);
+}
+
+void QZGroupSubListWindowController::paste()
+{
+    m_structure->pasteCues();
+    reload();
+}
+
+QString QZGroupSubListWindowController::csvString() const
+{
+    QStringList titles;
+    for (Column column : columns())
+        titles.append(titleOfColumn(column));
+    QString text = csvLine(titles);
+    for (qsizetype row = 0; row < numberOfRows(); ++row) {
+        QStringList fields;
+        for (Column column : columns()) {
+            const auto what = cueAtIndex(row)->what();
+            fields.append(column == WhatColumn && what ? what->string() : valueForColumnRow(column, row));
+        }
+        text += csvLine(fields);
+    }
+    return text;
+}
+
+bool QZGroupSubListWindowController::exportCSVToFile(const QString &path)
+{
+    return CueTableEditing::saveExport(path, csvString());
+}
+
+QString QZGroupSubListWindowController::HTMLStringForNetAddress(const QString &address) const
+{
+    QString page = sharingPageHead(cueDocument()) + QStringLiteral("<table border=1>\n");
+    for (qsizetype row = 0; row < numberOfRows(); ++row) {
+        const auto entry = cueAtIndex(row);
+        const auto what = entry->what();
+        page += QStringLiteral("<tr><td class=cue><b>") + htmlText(entry->numberString())
+                + QStringLiteral("</b></td><td>") + htmlText(what ? what->string() : QString())
+                + QStringLiteral("</td></tr>\n");
+    }
+    page += QStringLiteral("</table>\n") + sharingPageLinks(address);
+    return page + QStringLiteral("</body></html>");
+}
+
+bool QZGroupSubListWindowController::exportHTMLDataToFile(const QString &path)
+{
+    return CueTableEditing::saveExport(path, HTMLStringForNetAddress(QString()));
+}
+
+PrintableSheet QZGroupSubListWindowController::printableSheet() const
+{
+    PrintableSheet sheet;
+    sheet.title = QStringLiteral("%1: %2").arg(m_mode == GroupMode ? QStringLiteral("Groups")
+                                                                   : QStringLiteral("Submasters"),
+                                                cueDocument().settings().show());
+    const QList<Column> shown = columns();
+    for (Column column : shown) {
+        sheet.columnTitles.append(titleOfColumn(column));
+        sheet.columnWidths.append(column == WhatColumn ? 300 : 60);
+    }
+    sheet.rowCount = numberOfRows();
+    sheet.cellText = [this, shown](qsizetype row, int column) {
+        return valueForColumnRow(shown.value(column), row);
+    };
+    return sheet;
+}
+
+void QZGroupSubListWindowController::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle,
+                                                                              const QString &path)
+{
+    const QString address = m_address ? m_address() : QString();
+    answerTablePageRequest(handle, path, [&] { return HTMLStringForNetAddress(address); });
+}
+
+} // namespace tessaline

@@ -1,0 +1,39 @@
+#include "app/tables/QZShowTables.h"
+
+namespace tessaline {
+
+QZShowTables::QZShowTables(QZCommandLineController &commandLine, QZDocumentPlayback *playback)
+    : m_cueTimes(commandLine, playback)
+    , m_cueSheet(commandLine, playback)
+    , m_trackSheet(commandLine)
+    , m_groups(commandLine, playback, QZGroupSubListWindowController::GroupMode)
+    , m_subs(commandLine, playback, QZGroupSubListWindowController::SubMode)
+{
+}
+
+void QZShowTables::reloadAll()
+{
+    m_cueTimes.reload();
+    m_cueSheet.reload();
+    m_trackSheet.reload();
+    m_groups.reload();
+    m_subs.reload();
+}
+
+std::map<QString, QZNetSharingDelegate *> QZShowTables::sharingPages()
+{
+    return {{QStringLiteral("cues.html"), &m_cueTimes},
+            {QStringLiteral("cues.pdf"), &m_cueTimes},
+            {QStringLiteral("groups.html"), &m_groups},
+            {QStringLiteral("subs.html"), &m_subs}};
+}
+
+void QZShowTables::setNetSharingAddress(const std::function<QString()> &address)
+{
+    m_cueTimes.setNetSharingAddress(address);
+    m_cueSheet.setNetSharingAddress(address);
+    m_groups.setNetSharingAddress(address);
+    m_subs.setNetSharingAddress(address);
+}
+
+} // namespace tessaline

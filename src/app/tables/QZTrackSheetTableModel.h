@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/tables/ShowTableModel.h"
+#include <QColor>
+#include <QFont>
+
+namespace tessaline {
+
+class QZTrackSheetWindowController;
+
+// The track sheet as an item model: column 0 holds the entry numbers, then
+// one column per channel the controller shows; cells, their rise, fall and
+// same colours and the edits all go through the controller, computed on
+// demand (the grid can be 2,048 channels wide by thousands of cues).
+// Holds the controller unretained (it outlives the model). Main thread.
+class QZTrackSheetTableModel : public ShowTableModel
+{
+public:
+    explicit QZTrackSheetTableModel(QZTrackSheetWindowController &controller, QObject *parent = nullptr);
+    ~QZTrackSheetTableModel() override;
+
+    QZTrackSheetWindowController &controller() const { return m_controller; }
+    void setDarkAppearance(bool dark);
+    // Column 0 is the number column; 0 for it.
+    qint64 channelOfColumn(int column) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    void loadColors();
+
+    QZTrackSheetWindowController &m_controller;
+    bool m_dark = false;
+    QColor m_increased;
+    QColor m_decreased;
+    QColor m_same;
+    QFont m_levelFont{QStringLiteral("Helvetica"), 10};
+};
+
+} // namespace tessaline

@@ -1,0 +1,255 @@
+#include "app/tables/QZTrackSheetWindowController.h"
+
+#include "app/tables/CueTableEditing.h"
+#include "app/tables/TableExport.h"
+#include "commandline/QZCommandLineController.h"
+#include "commandline/QZDocumentEditor.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "document/ChannelDisplayQueries.h"
+#include "document/QZCueDocument.h"
+#include "platform/CTNumberText.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tessaline {
+
+namespace {
+
+// A plain decimal level ("57", "-3.5", ".5"), as opposed to "FL", "H…",
+// "d…" or a relative step.
+bool isDecimalText(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^\\s*-?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    return decimal.match(text).hasMatch();
+}
+
+} // namespace
+
+QZTrackSheetWindowController::QZTrackSheetWindowController(QZCommandLineController &commandLine)
+    : m_cl(commandLine)
+    , m_doc(commandLine.document())
+    , m_editor(commandLine.editor())
+{
+    m_currentsubindex = cueDocument().currentSubindex();
+}
+
+QZCueDocument &QZTrackSheetWindowController::cueDocument() const
+{
+    return m_doc;
+}
+
+std::shared_ptr<QZCueList> QZTrackSheetWindowController::cueList() const
+{
+    switch (m_mode) {
+    case GroupMode: return cueDocument().groups();
+    case SubMode: return cueDocument().subs();
+    default: return cueDocument().cues();
+    }
+}
+
+std::shared_ptr<QZCue> QZTrackSheetWindowController::cueAtIndex(qsizetype row) const
+{
+    const auto list = cueList();
+    if (!list || row < 0 || row >= list->count())
+        return nullptr;
+    return list->cues()[row];
+}
+
+void QZTrackSheetWindowController::setMode(Mode mode)
+{
+    m_mode = mode;
+    reload();
+}
+
+void QZTrackSheetWindowController::setCurrentSubindex(qint64 subindex)
+{
+    m_currentsubindex = subindex < 0 ? 0 : subindex;
+    reload();
+}
+
+void QZTrackSheetWindowController::setLevelDisplayMode(LevelDisplay mode)
+{
+    m_levelDisplayMode = mode;
+    reload();
+}
+
+void QZTrackSheetWindowController::setShowPatchedOnly(bool on)
+{
+    m_showPatchedOnly = on;
+    reload();
+}
+
+void QZTrackSheetWindowController::updateForPatchedChannels()
+{
+    if (!m_showPatchedOnly) {
+        m_patchedChannelList.reset();
+        return;
+    }
+    QList<qint64> channels;
+    const qint64 count = cueDocument().numberOfChannels();
+    for (qint64 channel = 1; channel <= count; ++channel)
+        if (channelIsPatched(cueDocument(), channel, m_currentsubindex))
+            channels.append(channel);
+    m_patchedChannelList = std::move(channels);
+}
+
+void QZTrackSheetWindowController::reload()
+{
+    m_numberOfCues.reset();
+    updateForPatchedChannels();
+    if (m_reloaded)
+        m_reloaded();
+}
+
+// ---- the grid ----
+
+qsizetype QZTrackSheetWindowController::numberOfRows()
+{
+    if (!m_numberOfCues) {
+        const auto list = cueList();
+        m_numberOfCues = list ? list->count() : 0;
+    }
+    return *m_numberOfCues;
+}
+
+qsizetype QZTrackSheetWindowController::numberOfChannelColumns() const
+{
+    return m_patchedChannelList ? m_patchedChannelList->size() : qsizetype(cueDocument().numberOfChannels());
+}
+
+qint64 QZTrackSheetWindowController::channelForColumn(qsizetype column) const
+{
+    if (column < 0 || column >= numberOfChannelColumns())
+        return 0;
+    return m_patchedChannelList ? m_patchedChannelList->at(column) : column + 1;
+}
+
+QString QZTrackSheetWindowController::numberStringForRow(qsizetype row) const
+{
+    const auto cue = cueAtIndex(row);
+    return cue ? cue->numberString() : QString();
+}
+
+QString QZTrackSheetWindowController::levelStringForChannelRow(qint64 channel, qsizetype row) const
+{
+    const auto cue = cueAtIndex(row);
+    if (!cue || channel < 1 || channel > cueDocument().numberOfChannels())
+        return QString();
+    switch (m_levelDisplayMode) {
+    case HexDisplay: return cue->hexLevelStringForChannelSubindex(channel, m_currentsubindex);
+    case DMXDisplay: return cue->dmxLevelStringForChannelSubindex(channel, m_currentsubindex);
+    default: return cue->levelStringForChannelSubindex(channel, m_currentsubindex);
+    }
+}
+
+QZTrackSheetWindowController::Change QZTrackSheetWindowController::changeForChannelRow(qint64 channel,
+                                                                                      qsizetype row) const
+{
+    const auto cue = cueAtIndex(row);
+    if (!cue)
+        return Change::Zero;
+    const double level = cue->levelForChannelSubindex(channel, m_currentsubindex);
+    if (m_mode == CueMode && row > 0) {
+        const double before = cueAtIndex(row - 1)->levelForChannelSubindex(channel, m_currentsubindex);
+        if (level > before)
+            return Change::Increased;
+        if (level < before)
+            return Change::Decreased;
+    }
+    return level == 0 ? Change::Zero : Change::Same;
+}
+
+// ---- edits ----
+
+QString QZTrackSheetWindowController::levelTextForTyped(const QString &typed) const
+{
+    QString text = typed;
+    text.replace(QRegularExpression(QStringLiteral("fl"), QRegularExpression::CaseInsensitiveOption),
+                 QStringLiteral("100"));
+    if (text.isEmpty())
+        return text;
+    const QChar first = text.front();
+    if (m_levelDisplayMode == HexDisplay && first != u'h' && first != u'H')
+        text.prepend(QLatin1Char('H'));
+    if (m_levelDisplayMode == DMXDisplay && (first.isDigit() || first == u'-' || first == u'.')) {
+        if (isDecimalText(text) && (intValue(text) < 0 || intValue(text) > 255))
+            return QString();
+        text = QString::asprintf("%f", double(intValue(text)) / 255.0 * 100.0);
+    }
+    if ((first == u'd' || first == u'D') && (intValue(QStringView(text).mid(1)) > 255))
+        return QString();
+    // A plain number is a level in percent; a leading "-" or "+" is a step.
+    if (isDecimalText(text) && !text.trimmed().startsWith(QLatin1Char('-')) && floatValue(text) > 100)
+        return QString();
+    return text;
+}
+
+bool QZTrackSheetWindowController::setLevelForChannelRow(qint64 channel, qsizetype row, const QString &typed)
+{
+    return setLevelsInRows({row}, QString::number(channel), typed);
+}
+
+bool QZTrackSheetWindowController::setLevelsInRows(const QList<qsizetype> &rows, const QString &channels,
+                                                   const QString &level)
+{
+    if (level.isEmpty() || rows.isEmpty())
+        return false;
+    const QString text = levelTextForTyped(level);
+    if (text.isNull()) {
+        CueTableEditing::refuseEdit(QStringLiteral("\"%1\" is not a level this parameter takes.").arg(level),
+                                    QStringLiteral("Levels run from 0 to 100 %, or 0 to 255 in DMX."));
+        return false;
+    }
+    const qsizetype arrow = channels.indexOf(QLatin1Char('>'));
+    const qint64 from = intValue(arrow < 0 ? channels : channels.left(arrow));
+    const qint64 to = arrow < 0 ? from : intValue(channels.mid(arrow + 1));
+    const qint64 count = cueDocument().numberOfChannels();
+    if (from > to || to < 1 || from > count)
+        return false;
+    QList<std::shared_ptr<QZCue>> cues;
+    for (qsizetype row : rows)
+        if (const auto cue = cueAtIndex(row))
+            cues.append(cue);
+    m_editor.undoableEdit([&] {
+        for (qint64 channel = std::max<qint64>(from, 1); channel <= std::min(to, count); ++channel)
+            for (const auto &cue : cues)
+                m_editor.setCueChannelSubindexLevelString(cue, channel, m_currentsubindex, text);
+    });
+    reload();
+    return true;
+}
+
+// ---- export ----
+
+QString QZTrackSheetWindowController::delimitedStringForRowToDelimiter(qsizetype first, qsizetype last,
+                                                                       const QString &delimiter)
+{
+    QString text;
+    const qsizetype columns = numberOfChannelColumns();
+    for (qsizetype r = first; r <= last; ++r) {
+        QStringList fields;
+        fields.reserve(columns + 1);
+        if (r == first) {
+            fields.append(QString());
+            for (qsizetype c = 0; c < columns; ++c)
+                fields.append(QString::number(channelForColumn(c)));
+        } else {
+            fields.append(numberStringForRow(r - 1));
+            for (qsizetype c = 0; c < columns; ++c)
+                fields.append(levelStringForChannelRow(channelForColumn(c), r - 1));
+        }
+        text += csvLine(fields, delimiter);
+    }
+    return text;
+}
+
+bool QZTrackSheetWindowController::exportTextFile(const QString &path)
+{
+    const QString delimiter = QFileInfo(path).suffix() == QLatin1String("csv") ? QStringLiteral(",")
+                                                                               : QStringLiteral("\t");
+    return CueTableEditing::saveExport(path, delimitedStringForRowToDelimiter(0, numberOfRows(), delimiter));
+}
+
+} // namespace tessaline

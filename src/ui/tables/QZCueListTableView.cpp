@@ -1,0 +1,117 @@
+#include "ui/tables/QZCueListTableView.h"
+
+#include "app/tables/QZCueListTableModel.h"
+#include "app/tables/QZCueListWindowController.h"
+#include "ui/tables/TableEditActions.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tessaline {
+
+using Controller = QZCueListWindowController;
+
+QZCueListTableView::QZCueListTableView(QZCueListWindowController &controller, QWidget *parent)
+    : QTableView(parent), m_controller(controller), m_model(new QZCueListTableModel(controller, this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setWordWrap(true);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setStretchLastSection(true);
+    for (Controller::Column c : {Controller::NumberColumn, Controller::WhenColumn, Controller::WhatColumn})
+        setColumnWidth(c, int(m_controller.columnWidth(c)));
+    m_controller.reload();
+    applyRowHeights();
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { applyRowHeights(); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { applyRowHeights(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { m_controller.setColumnWidth(Controller::Column(column), width); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_selectingCue)
+            m_controller.selectionDidChange(selectedRowNumbers(), m_mouseModifiers & Qt::ShiftModifier,
+                                            m_mouseModifiers & Qt::AltModifier);
+    });
+    TableEditActions::install(*this, {
+                                          [this] { m_controller.cut(selectedRowNumbers()); },
+                                          [this] { m_controller.copyCues(selectedRowNumbers()); },
+                                          [this] { m_controller.paste(); },
+                                          [this] { m_controller.deleteCue(selectedRowNumbers()); },
+                                      });
+}
+
+QList<qsizetype> QZCueListTableView::selectedRowNumbers() const
+{
+    return TableEditActions::selectedRows(*this);
+}
+
+void QZCueListTableView::applyRowHeights()
+{
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        setRowHeight(row, int(std::ceil(m_controller.heightOfRow(row))));
+}
+
+void QZCueListTableView::setCueFadePercentage(double fraction)
+{
+    m_controller.setCueFadePercentage(fraction);
+    viewport()->update();
+}
+
+void QZCueListTableView::selectCueAtIndex(qsizetype row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    m_selectingCue = true;
+    selectRow(int(row));
+    scrollTo(m_model->index(int(row), 0), QAbstractItemView::PositionAtCenter);
+    m_selectingCue = false;
+}
+
+void QZCueListTableView::mousePressEvent(QMouseEvent *event)
+{
+    m_mouseModifiers = event->modifiers();
+    // While a cue runs only a Control-click changes the selection.
+    if (m_controller.liveCueIsRunning() && !(event->modifiers() & Qt::ControlModifier))
+        return;
+    QTableView::mousePressEvent(event);
+}
+
+void QZCueListTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (index.column() == Controller::NumberColumn || modifiers & (Qt::ControlModifier | Qt::AltModifier))
+        m_controller.doDoubleClickForRow(index.row(), modifiers & Qt::ControlModifier, modifiers & Qt::AltModifier);
+    else
+        edit(index);
+}
+
+void QZCueListTableView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    const double fraction = m_controller.cueFadePercentage();
+    const QList<qsizetype> rows = selectedRowNumbers();
+    if (fraction > 0 && !rows.isEmpty()) {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        const int row = int(rows.first());
+        int width = 0;
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            width += columnWidth(c);
+        const QRectF bar(columnViewportPosition(0), rowViewportPosition(row), width * std::min(fraction, 1.0),
+                         rowHeight(row));
+        QPainterPath path;
+        path.addRoundedRect(bar, 6, 6);
+        painter.fillPath(path, QColor::fromRgbF(0, 0.8f, 0, 0.5f));
+    }
+}
+
+} // namespace tessaline

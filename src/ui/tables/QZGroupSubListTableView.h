@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QTableView>
+
+namespace tessaline {
+
+class QZGroupSubListTableModel;
+class QZGroupSubListWindowController;
+
+// The group or sub table: a selected row selects its entry in the show (a
+// click in empty space clears the group), a double-click on a number selects
+// it and on another cell edits it, the Edit keys act on the entries, and the
+// print button's sheet is the controller's.
+// Owns its item model; the controller is not owned. Main thread.
+class QZGroupSubListTableView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit QZGroupSubListTableView(QZGroupSubListWindowController &controller, QWidget *parent = nullptr);
+    QZGroupSubListWindowController &controller() const { return m_controller; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QZGroupSubListWindowController &m_controller;
+    QZGroupSubListTableModel *m_model;
+};
+
+} // namespace tessaline

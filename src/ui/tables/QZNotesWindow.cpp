@@ -1,0 +1,92 @@
+#include "ui/tables/QZNotesWindow.h"
+
+#include "app/tables/RichTextConversion.h"
+#include "document/CTNote.h"
+#include "ui/tables/TablePrinting.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace tessaline {
+
+QZNotesWindow::QZNotesWindow(QZCueDocument &document, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(document)
+    , m_text(new QTextEdit(this))
+    , m_imageArea(new QScrollArea(this))
+    , m_image(new QLabel)
+{
+    m_imageArea->setWidget(m_image);
+    connect(m_text, &QTextEdit::textChanged, this, [this] {
+        if (!m_showing)
+            m_controller.setCurrentNoteText(attributedStringFromTextDocument(*m_text->document()));
+    });
+    auto *buttons = new QHBoxLayout;
+    const auto addButton = [&](const QString &title, auto run) {
+        auto *button = new QPushButton(title, this);
+        button->setObjectName(title);
+        connect(button, &QPushButton::clicked, this, [this, run] {
+            run();
+            updateForCurrentNote();
+        });
+        buttons->addWidget(button);
+    };
+    addButton(QStringLiteral("Previous"), [this] { m_controller.previousNote(); });
+    addButton(QStringLiteral("Next"), [this] { m_controller.nextNote(); });
+    buttons->addStretch();
+    addButton(QStringLiteral("Add"), [this] { m_controller.addNote(); });
+    addButton(QStringLiteral("Add Image…"), [this] {
+        TablePrinting::chooseOpenPath(this, QStringLiteral("Images (*.png *.jpg *.jpeg *.pdf)"),
+                                      [this](const QString &path) {
+                                          m_controller.addImageFromFile(path);
+                                          updateForCurrentNote();
+                                      });
+    });
+    addButton(QStringLiteral("Delete"), [this] { m_controller.deleteNote(); });
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_text);
+    layout->addWidget(m_imageArea);
+    layout->addLayout(buttons);
+    m_controller.setWindowShowing(true);
+    updateForCurrentNote();
+}
+
+QZNotesWindow::~QZNotesWindow()
+{
+    m_controller.setWindowShowing(false);
+}
+
+QPushButton *QZNotesWindow::buttonNamed(const QString &name) const
+{
+    return findChild<QPushButton *>(name);
+}
+
+void QZNotesWindow::updateForCurrentNote()
+{
+    const auto note = m_controller.currentNote();
+    m_showing = true;
+    const bool image = note && note->hasImage();
+    m_text->setVisible(!image);
+    m_imageArea->setVisible(image);
+    if (image) {
+        CTNote::ImageKind kind = CTNote::ImageKind::None;
+        const QByteArray data = note->imgData(&kind);
+        m_image->setPixmap(QPixmap::fromImage(QImage::fromData(data)));
+        m_image->adjustSize();
+        m_text->clear();
+    } else if (note && note->text()) {
+        fillTextDocument(*m_text->document(), *note->text());
+    } else {
+        m_text->setPlainText(QStringLiteral("This page has no content."));
+    }
+    m_showing = false;
+}
+
+} // namespace tessaline

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/tables/CTNotesWindowController.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTextEdit;
+
+namespace tessaline {
+
+class QZCueDocument;
+
+// The notes window's content: the current page (rich text to edit, or an
+// image), with previous and next, add, add image and delete.
+// Owns its controller; the document is not owned. Main thread.
+class QZNotesWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QZNotesWindow(QZCueDocument &document, QWidget *parent = nullptr);
+    ~QZNotesWindow() override;
+
+    CTNotesWindowController &controller() { return m_controller; }
+    QTextEdit *textView() const { return m_text; }
+    QPushButton *buttonNamed(const QString &name) const;
+    // Shows the current page.
+    void updateForCurrentNote();
+
+private:
+    CTNotesWindowController m_controller;
+    QTextEdit *m_text;
+    QScrollArea *m_imageArea;
+    QLabel *m_image;
+    bool m_showing = false;
+};
+
+} // namespace tessaline

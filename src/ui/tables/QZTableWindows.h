@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/QZShowSharing.h"
+#include "app/tables/QZGroupSubListWindowController.h"
+
+namespace tessaline {
+
+class QZCueSheetWindow;
+class QZCueTimesTableView;
+class QZGroupSubListTableView;
+class QZNotesWindow;
+class QZShowTables;
+class QZShowWindowController;
+class QZTrackSheetWindow;
+
+// The table windows of an open show: the show's table controllers (made once
+// per show and kept with its main window), the Tables menu that opens the
+// cue list, cue sheet, track sheet, group, sub and notes windows and prints the channel display,
+// the tables' pages for the HTTP sharing, and their refresh after edits.
+// Main thread.
+namespace QZTableWindows {
+
+// Makes the show's table controllers and adds the Tables menu to its main window.
+void install(QZShowWindowController &show);
+// The show's controllers (none before install).
+QZShowTables *tables(QZShowWindowController &show);
+// The tables' pages go into the show's sharing hooks.
+void addSharingPages(QZShowWindowController &show, QZShowSharing::Hooks &hooks);
+// Every open table reads the show again.
+void reloadTables(QZShowWindowController &show);
+
+QZCueTimesTableView &openCueTimes(QZShowWindowController &show);
+QZCueSheetWindow &openCueSheet(QZShowWindowController &show);
+QZTrackSheetWindow &openTrackSheet(QZShowWindowController &show);
+QZNotesWindow &openNotes(QZShowWindowController &show);
+QZGroupSubListTableView &openGroupSubList(QZShowWindowController &show, QZGroupSubListWindowController::Mode mode);
+
+} // namespace QZTableWindows
+
+} // namespace tessaline

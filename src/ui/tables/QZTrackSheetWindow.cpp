@@ -1,0 +1,119 @@
+#include "ui/tables/QZTrackSheetWindow.h"
+
+#include "app/tables/QZTrackSheetTableModel.h"
+#include "app/tables/QZTrackSheetWindowController.h"
+#include "document/QZCueDocument.h"
+#include "patch/QZSubindexList.h"
+#include "ui/tables/TableEditActions.h"
+#include "ui/tables/TablePrinting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tessaline {
+
+namespace {
+constexpr int kChannelColumnWidth = 30;
+const char *const kSetTitles[] = {"Set in Selected Cues", "Set in Selected Groups", "Set in Selected Subs"};
+} // namespace
+
+QZTrackSheetWindow::QZTrackSheetWindow(QZTrackSheetWindowController &controller, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_model(new QZTrackSheetTableModel(controller, this))
+    , m_table(new QTableView(this))
+    , m_mode(new QComboBox(this))
+    , m_subindex(new QComboBox(this))
+    , m_levelDisplay(new QComboBox(this))
+    , m_patchedOnly(new QCheckBox(QStringLiteral("Patched only"), this))
+    , m_channelField(new QLineEdit(this))
+    , m_levelField(new QLineEdit(this))
+    , m_setButton(new QPushButton(QLatin1String(kSetTitles[0]), this))
+{
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->hide();
+    // Fixed sizes: the grid may be thousands of cells each way.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(20);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setDefaultSectionSize(kChannelColumnWidth);
+    m_table->horizontalHeader()->setMinimumSectionSize(kChannelColumnWidth);
+    m_table->setColumnWidth(0, 60);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_table->setColumnWidth(0, 60); });
+
+    m_mode->addItems({QStringLiteral("Cues"), QStringLiteral("Groups"), QStringLiteral("Subs")});
+    connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_setButton->setText(QLatin1String(kSetTitles[std::clamp(index, 0, 2)]));
+        m_controller.setMode(QZTrackSheetWindowController::Mode(index));
+    });
+    m_levelDisplay->addItems({QStringLiteral("Percent"), QStringLiteral("Hex"), QStringLiteral("DMX")});
+    connect(m_levelDisplay, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_controller.setLevelDisplayMode(QZTrackSheetWindowController::LevelDisplay(index));
+    });
+    connect(m_subindex, &QComboBox::textActivated, this, [this](const QString &title) {
+        const qint64 subindex = m_controller.cueDocument().subindexForTitle(title);
+        if (subindex >= 0)
+            m_controller.setCurrentSubindex(subindex);
+    });
+    connect(m_patchedOnly, &QCheckBox::toggled, this, [this](bool on) { m_controller.setShowPatchedOnly(on); });
+    m_channelField->setPlaceholderText(QStringLiteral("Channels (1>10)"));
+    m_levelField->setPlaceholderText(QStringLiteral("Level"));
+    connect(m_setButton, &QPushButton::clicked, this, [this] { setLevels(); });
+    auto *exportButton = new QPushButton(QStringLiteral("Export…"), this);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        TablePrinting::chooseSavePath(this, m_baseName + QStringLiteral("-TrackSheet.csv"),
+                                      QStringLiteral("CSV (*.csv);;Text (*.txt)"),
+                                      [this](const QString &path) { m_controller.exportTextFile(path); });
+    });
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_mode);
+    top->addWidget(m_subindex);
+    top->addWidget(m_levelDisplay);
+    top->addWidget(m_patchedOnly);
+    top->addStretch();
+    top->addWidget(exportButton);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("Channels"), this));
+    bottom->addWidget(m_channelField);
+    bottom->addWidget(new QLabel(QStringLiteral("Level"), this));
+    bottom->addWidget(m_levelField);
+    bottom->addWidget(m_setButton);
+    bottom->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_table);
+    layout->addLayout(bottom);
+    updateForChannelsSetup();
+}
+
+void QZTrackSheetWindow::updateForChannelsSetup()
+{
+    m_subindex->clear();
+    const QZCueDocument &doc = m_controller.cueDocument();
+    if (const auto &list = doc.subindexList())
+        for (qint64 i = 0; i < list->count(); ++i)
+            m_subindex->addItem(list->titleForSubindex(list->subindexAtIndex(i)));
+    const QString current = doc.titleForSubindex(m_controller.currentSubindex());
+    if (const int index = m_subindex->findText(current); index >= 0)
+        m_subindex->setCurrentIndex(index);
+    m_controller.reload();
+}
+
+void QZTrackSheetWindow::setLevels()
+{
+    m_controller.setLevelsInRows(TableEditActions::selectedRows(*m_table), m_channelField->text(),
+                                 m_levelField->text());
+}
+
+} // namespace tessaline

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace tessaline {
+
+class QZTrackSheetTableModel;
+class QZTrackSheetWindowController;
+
+// The track sheet window's content: the grid of levels with the choice of
+// rows (cues, groups, subs), parameter and level display, the patched-only
+// switch, the set-in-selected row (channels and level) and the export.
+// Owns its item model; the controller is not owned. Main thread.
+class QZTrackSheetWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QZTrackSheetWindow(QZTrackSheetWindowController &controller, QWidget *parent = nullptr);
+
+    QTableView *table() const { return m_table; }
+    QLineEdit *channelField() const { return m_channelField; }
+    QLineEdit *levelField() const { return m_levelField; }
+    QPushButton *setButton() const { return m_setButton; }
+    QComboBox *modePopup() const { return m_mode; }
+    // The parameters of the show's patch, again (after a patch change).
+    void updateForChannelsSetup();
+    void setFileBaseName(const QString &name) { m_baseName = name; }
+
+private:
+    void setLevels();
+
+    QZTrackSheetWindowController &m_controller;
+    QZTrackSheetTableModel *m_model;
+    QTableView *m_table;
+    QComboBox *m_mode;
+    QComboBox *m_subindex;
+    QComboBox *m_levelDisplay;
+    QCheckBox *m_patchedOnly;
+    QLineEdit *m_channelField;
+    QLineEdit *m_levelField;
+    QPushButton *m_setButton;
+    QString m_baseName;
+};
+
+} // namespace tessaline

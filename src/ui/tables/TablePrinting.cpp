@@ -1,0 +1,64 @@
+#include "ui/tables/TablePrinting.h"
+
+#include "app/tables/PrintableSheet.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <memory>
+
+namespace tessaline::TablePrinting {
+
+void printWithDialog(const PrintableSheet &sheet, QWidget *parent)
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    auto *dialog = new QPrintDialog(printer.get(), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, sheet] { sheet.print(*printer); });
+    dialog->open();
+}
+
+int savePDF(const PrintableSheet &sheet, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    return sheet.print(printer);
+}
+
+namespace {
+
+void choosePath(QWidget *parent, const QString &proposedName, const QString &filter, bool save,
+                const std::function<void(const QString &)> &chosen)
+{
+    auto *dialog = new QFileDialog(parent, save ? QStringLiteral("Save") : QStringLiteral("Open"), proposedName,
+                                   filter);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!save)
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, chosen);
+    dialog->open();
+}
+
+} // namespace
+
+void chooseSavePath(QWidget *parent, const QString &proposedName, const QString &filter,
+                    const std::function<void(const QString &)> &save)
+{
+    choosePath(parent, proposedName, filter, true, save);
+}
+
+void chooseOpenPath(QWidget *parent, const QString &filter, const std::function<void(const QString &)> &open)
+{
+    choosePath(parent, QString(), filter, false, open);
+}
+
+void savePDFWithPanel(const PrintableSheet &sheet, QWidget *parent, const QString &proposedName)
+{
+    chooseSavePath(parent, proposedName, QStringLiteral("PDF (*.pdf)"),
+                   [sheet](const QString &path) { savePDF(sheet, path); });
+}
+
+} // namespace tessaline::TablePrinting

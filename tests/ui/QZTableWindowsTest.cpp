@@ -1,0 +1,227 @@
+#include "app/tables/QZCueListWindowController.h"
+#include "app/tables/QZShowTables.h"
+#include "app/tables/QZTrackSheetWindowController.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
+#include "platform/CTUndoManager.h"
+#include "playback/QZFadeBufferManager.h"
+#include "remote/QZHTTPResponse.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZCueView.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+#include "ui/tables/QZCueListTableView.h"
+#include "ui/tables/QZCueSheetWindow.h"
+#include "ui/tables/QZCueTimesTableView.h"
+#include "ui/tables/QZNotesWindow.h"
+#include "document/CTNote.h"
+#include "document/CTNotes.h"
+#include "ui/tables/QZShowPrinting.h"
+#include "ui/tables/QZTableWindows.h"
+#include "ui/tables/QZTrackSheetWindow.h"
+#include "ui/tables/TablePrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTest>
+
+namespace tessaline::test {
+namespace {
+
+// One show with cues 1 to 5 (channel 3 at 50 in cues 1 and 2, 20 after;
+// channel 4 rising to 30 in cue 4), cue 1 current, in cue display mode.
+class TableWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        ASSERT_TRUE(shows.openUntitledDocument());
+        show = shows.showAt(0);
+        QZCueDocument &doc = show->document();
+        doc.setModeToLive(false);
+        doc.setDisplayMode(0);
+        doc.undoManager().setGroupsByEvent(false);
+        doc.undoManager().disableUndoRegistration();
+        doc.settings().setShow(QStringLiteral("The Tempest"));
+        doc.settings().setVenue(QStringLiteral("Globe"));
+        for (int n = 1; n <= 5; ++n) {
+            const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, doc.channelsSetup().get());
+            doc.setCueChannelSubindexLevel(cue, 3, 0, n <= 2 ? 50 : 20);
+            if (n >= 4)
+                doc.setCueChannelSubindexLevel(cue, 4, 0, 30);
+            cue->setWhat(CTAttributedString(QStringLiteral("Storm %1: the ship splits, thunder and lightning").arg(n)));
+            cue->setWhen(CTAttributedString(QStringLiteral("On Prospero's line %1").arg(n)));
+        }
+        doc.undoManager().enableUndoRegistration();
+        doc.setCurrentQZCue(cue(1));
+        QZTableWindows::reloadTables(*show);
+    }
+    void TearDown() override
+    {
+        shows.closeAllDocuments();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    }
+    std::shared_ptr<QZCue> cue(float number) { return show->document().cues()->existingCueForCueNumber(number); }
+    static void saveScreenshot(QWidget &window, const char *name)
+    {
+        const QString folder = qEnvironmentVariable("TESSALINE_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            window.grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+    }
+
+    QZFadeBufferManager manager{false};
+    QZShowWindows shows;
+    QZShowWindowController *show = nullptr;
+};
+
+TEST_F(TableWindowsTest, TypingAnUpTimeIntoTheCueListEditsTheCueAsOneUndoStep)
+{
+    QZCueTimesTableView &table = QZTableWindows::openCueTimes(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(table.window()));
+    const QModelIndex up = table.model()->index(1, 1);
+    table.setCurrentIndex(up);
+    table.edit(up);
+    auto *editor = table.viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("7"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits through a queued call
+    EXPECT_DOUBLE_EQ(cue(2)->up(), 7);
+    EXPECT_EQ(table.model()->data(up).toString(), cue(2)->upString());
+    CTUndoManager &undo = show->document().undoManager();
+    undo.undo();
+    EXPECT_DOUBLE_EQ(cue(2)->up(), 5);
+    EXPECT_FALSE(undo.canUndo());
+
+    // A click on a row makes its cue the show's cue.
+    const QRect row = table.visualRect(table.model()->index(3, 0));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(show->document().currentQZCue(), cue(4));
+}
+
+TEST_F(TableWindowsTest, TheTrackSheetColoursRisesAndFalls)
+{
+    QZTrackSheetWindow &sheet = QZTableWindows::openTrackSheet(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
+    QTableView *table = sheet.table();
+    const QImage picture = table->viewport()->grab().toImage();
+    const auto colourAt = [&](int row, int column) {
+        const QRect cell = table->visualRect(table->model()->index(row, column));
+        return picture.pixelColor(cell.topLeft() + QPoint(3, 3));
+    };
+    const QColor same = colourAt(1, 3);
+    const QColor fell = colourAt(2, 3);
+    const QColor rose = colourAt(3, 4);
+    const QColor zero = colourAt(0, 4);
+    EXPECT_NE(same, fell);
+    EXPECT_NE(same, rose);
+    EXPECT_NE(rose, fell);
+    EXPECT_EQ(zero, QColor(Qt::white));
+    EXPECT_EQ(colourAt(4, 3), same);
+    saveScreenshot(*sheet.window(), "track-sheet.png");
+
+    // Channels 1 to 10 at 50 in the selected rows 2 to 4: one undo step.
+    table->selectionModel()->select(QItemSelection(table->model()->index(1, 0), table->model()->index(3, 0)),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClicks(sheet.channelField(), QStringLiteral("1>10"));
+    QTest::keyClicks(sheet.levelField(), QStringLiteral("50"));
+    QTest::mouseClick(sheet.setButton(), Qt::LeftButton);
+    for (float n : {2.0f, 3.0f, 4.0f})
+        EXPECT_DOUBLE_EQ(cue(n)->levelForChannelSubindex(10, 0), 50) << n;
+    EXPECT_DOUBLE_EQ(cue(5)->levelForChannelSubindex(10, 0), 0);
+    show->document().undoManager().undo();
+    EXPECT_DOUBLE_EQ(cue(3)->levelForChannelSubindex(10, 0), 0);
+    EXPECT_FALSE(show->document().undoManager().canUndo());
+}
+
+TEST_F(TableWindowsTest, TheCueSheetShowsGrownRowsAndTheFadeProgress)
+{
+    QZCueSheetWindow &sheet = QZTableWindows::openCueSheet(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
+    QZCueListTableView *table = sheet.table();
+    ASSERT_EQ(table->model()->rowCount(), 5);
+    EXPECT_GE(table->rowHeight(0), int(show->document().settings().cueListRowHeight()));
+    table->selectCueAtIndex(1);
+    table->setCueFadePercentage(0.5);
+    const QImage picture = table->viewport()->grab().toImage();
+    const QRect row = table->visualRect(table->model()->index(1, 0)).united(
+        table->visualRect(table->model()->index(1, 2)));
+    const auto greenish = [](const QColor &c) { return c.green() > c.red() + 60 && c.green() > c.blue() + 60; };
+    int width = 0;
+    for (int c = 0; c < 3; ++c)
+        width += table->columnWidth(c);
+    EXPECT_TRUE(greenish(picture.pixelColor(QPoint(row.left() + width / 4, row.center().y()))));
+    EXPECT_FALSE(greenish(picture.pixelColor(QPoint(row.left() + width * 3 / 4, row.center().y()))));
+    table->setCueFadePercentage(0);
+    saveScreenshot(*sheet.window(), "cue-sheet.png");
+
+    // Save as PDF through the printer: every cue is in it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
+    EXPECT_GE(TablePrinting::savePDF(table->controller().printableSheet(), path), 1);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    text.waitForFinished(30000);
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Cue Sheet")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("The Tempest")));
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_TRUE(printed.contains(QStringLiteral("Storm %1").arg(n))) << n;
+}
+
+TEST_F(TableWindowsTest, PrintingTheChannelDisplayGivesAPagePerCueAndRestoresTheShow)
+{
+    QZCueDocument &doc = show->document();
+    doc.setCurrentQZCue(cue(3));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    EXPECT_EQ(QZShowPrinting::printChannelDisplay(*show, writer), doc.cues()->count());
+    buffer.close();
+    EXPECT_EQ(doc.currentQZCue(), cue(3));
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+}
+
+TEST_F(TableWindowsTest, TheNotesWindowEditsAndAddsPages)
+{
+    QZNotesWindow &notes = QZTableWindows::openNotes(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notes.window()));
+    QTest::keyClicks(notes.textView(), QStringLiteral("Fly system check"));
+    ASSERT_TRUE(show->document().notes());
+    EXPECT_EQ(show->document().notes()->currentNote()->text()->string(), QStringLiteral("Fly system check"));
+    QTest::mouseClick(notes.buttonNamed(QStringLiteral("Add")), Qt::LeftButton);
+    EXPECT_EQ(show->document().notes()->notes().size(), 2);
+    EXPECT_TRUE(notes.textView()->toPlainText().isEmpty());
+    QTest::mouseClick(notes.buttonNamed(QStringLiteral("Next")), Qt::LeftButton);
+    EXPECT_EQ(notes.textView()->toPlainText(), QStringLiteral("Fly system check"));
+    EXPECT_TRUE(show->document().isDocumentEdited());
+}
+
+TEST_F(TableWindowsTest, TheSharingPagesComeFromTheTables)
+{
+    QZShowSharing::Hooks hooks;
+    QZTableWindows::addSharingPages(*show, hooks);
+    ASSERT_TRUE(hooks.pageOwners.count(QStringLiteral("cues.html")));
+    QZHTTPResponse page;
+    hooks.pageOwners[QStringLiteral("cues.html")]->writeSharingDataToFileHandleForGETRequest(
+        page, QStringLiteral("/Untitled/cues.html"));
+    EXPECT_EQ(page.status(), 200);
+    EXPECT_TRUE(page.body().contains("The Tempest"));
+}
+
+} // namespace
+} // namespace tessaline::test
