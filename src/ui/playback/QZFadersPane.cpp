@@ -38,6 +38,7 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
         s.slider = new QSlider(Qt::Vertical, this);
         s.slider->setRange(0, 100 * kSliderScale);
         s.slider->setMinimumHeight(140);
+        s.slider->setPageStep(10 * kSliderScale);
         s.slider->setObjectName(QStringLiteral("fader%1").arg(i + 1));
         s.next = new QToolButton(this);
         s.next->setArrowType(Qt::RightArrow);

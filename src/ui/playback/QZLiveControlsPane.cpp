@@ -127,7 +127,9 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     // The masters.
     auto *faders = new QGridLayout;
     m_master = levelSlider(this, QStringLiteral("grandMaster"));
+    m_master->setPageStep(kSliderScale / 10);
     m_second = levelSlider(this, QStringLiteral("secondFader"));
+    m_second->setPageStep(kSliderScale / 10);
     m_second->installEventFilter(this);
     m_faderLabel = new QLabel(this);
     m_mode = new QComboBox(this);
@@ -154,19 +156,28 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     connect(m_hold, &QPushButton::clicked, this, [this] { live().hold(true); });
     connect(m_quick, &QCheckBox::toggled, this, [this](bool on) { live().setQuickmodeUpdateUI(on); });
     connect(m_master, &QSlider::valueChanged, this,
-            [this](int value) { live().masterFaderChanged(float(value) / kSliderScale); });
+            [this](int value) {
+                live().masterFaderChanged(float(value) / kSliderScale);
+                refresh();
+            });
     connect(m_second, &QSlider::valueChanged, this,
-            [this](int value) { live().manualFaderChanged(float(value) / kSliderScale); });
+            [this](int value) {
+                live().manualFaderChanged(float(value) / kSliderScale);
+                refresh();
+            });
     connect(m_mode, &QComboBox::activated, this, [this](int mode) {
         live().changeSecondFaderMode(mode);
         refresh();
     });
+    // GO reads the field as it stands, typed or shown.
+    connect(m_goCueField, &QLineEdit::textEdited, this, [this](const QString &text) { live().setGoCueFieldText(text); });
     connect(m_goCueField, &QLineEdit::returnPressed, this, [this] {
         live().goCueFieldChanged(m_goCueField->text());
         refresh();
     });
 
     controller.setWindow(this);
+    controller.windowDidBecomeKey();
     controller.changeSecondFaderMode(controller.secondFaderMode());
     controller.setMasterLevel(m_playback.masterLevel());
     m_playback.displayRefresh().addObserver(this);
@@ -259,6 +270,15 @@ void QZLiveControlsPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     resetSceneButtonsIfNeeded();
+}
+
+void QZLiveControlsPane::changeEvent(QEvent *event)
+{
+    // The live keys and GO guards follow the preferences each time the
+    // window comes forward.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        live().windowDidBecomeKey();
+    QWidget::changeEvent(event);
 }
 
 bool QZLiveControlsPane::eventFilter(QObject *watched, QEvent *event)
