@@ -57,13 +57,15 @@ protected:
     }
     QZCueDocument &doc() const { return show->document(); }
 
-    // A cue or sub of the show with channels first to last at a level.
+    // A cue or sub of the show with channels first to last at a level (a
+    // cue's levels are its own, not tracked).
     std::shared_ptr<QZCue> makeCue(QZCueList &list, float number, qint64 first, qint64 last, double level)
     {
         auto cue = list.cueForCueNumberCreateChannelsSetup(number, true, doc().channelsSetup().get());
         for (qint64 ch = first; ch <= last; ++ch) {
             doc().setCueChannelSubindexLevel(cue, ch, 0, level);
-            doc().setCueChannelSubindexMark(cue, ch, 0, true);
+            if (&list == doc().cues().get())
+                doc().setCueChannelSubindexMark(cue, ch, 0, true);
         }
         return cue;
     }

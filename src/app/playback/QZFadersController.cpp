@@ -202,27 +202,31 @@ std::optional<QStringList> QZFadersController::importFaderListFromFilePath(const
         return std::nullopt;
     QStringList refused;
     if (const auto faders = root->oneChildWithIdent(QStringLiteral("faders"))) {
-        int number = 0;
-        for (const auto &fader : faders->allChildrenWithIdent(QLatin1String(kFaderElement))) {
-            ++number;
-            const QString why = refusalOfFader(*fader);
-            if (!why.isNull()) {
-                refused << QStringLiteral("fader %1: %2").arg(number).arg(why);
-                faders->removeChild(fader);
-            }
-        }
-        // Faders without presets keep the presets of the fader they replace.
+        // A refused fader leaves the show's fader at its place; a fader
+        // without presets keeps the presets of the fader it replaces.
+        QList<CTXMLObject::Ptr> kept;
         qint64 index = 0;
         for (const auto &fader : faders->allChildrenWithIdent(QLatin1String(kFaderElement))) {
-            auto subs = fader->oneChildWithIdent(QStringLiteral("subs"));
             const QZFader *old = faderList().faderAtIndex(index++);
+            const QString why = refusalOfFader(*fader);
+            if (!why.isNull()) {
+                refused << QStringLiteral("fader %1: %2").arg(index).arg(why);
+                if (old)
+                    kept << old->xmlobject();
+                continue;
+            }
+            auto subs = fader->oneChildWithIdent(QStringLiteral("subs"));
             if (old && (!subs || subs->allChildrenWithIdent(QStringLiteral("s")).isEmpty())) {
                 if (!subs)
                     subs = fader->addChildWithIdent(QStringLiteral("subs"));
                 for (const QString &preset : old->presetList())
                     subs->addChildWithIdentData(QStringLiteral("s"), preset);
             }
+            kept << fader;
         }
+        faders->resetChildern();
+        for (const auto &fader : kept)
+            faders->adoptChild(fader);
     }
     if (const auto actions = root->oneChildWithIdent(QLatin1String(QZMIDIActions::kElementName))) {
         root->removeChild(actions);
