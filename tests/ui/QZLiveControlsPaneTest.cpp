@@ -5,14 +5,18 @@
 #include "document/QZLiveScenes.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
+#include "app/playback/QZLiveScenesTableModel.h"
+#include "platform/CTUndoManager.h"
 #include "ui/playback/QZLiveControlsPane.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableView>
 
 namespace tessaline::test {
 namespace {
@@ -36,6 +40,9 @@ protected:
         QTest::keyClick(pane->goCueField(), Qt::Key_Return);
         QTest::mouseClick(pane->goButton(), Qt::LeftButton);
     }
+    // Each user action is one undo step: the undo group of an event closes
+    // when the event loop comes round again.
+    static void endOfEvent() { QCoreApplication::processEvents(); }
     QZLiveControlsPane *pane = nullptr;
     QZLiveController *live = nullptr;
 };
@@ -128,6 +135,56 @@ TEST_F(LiveControlsPane, SecondFaderFollowsItsModeAndAtZeroOffersTheManualGo)
     QTest::keyClick(second, Qt::Key_PageDown);
     EXPECT_NEAR(show->playback()->subsMasterLevel(), 0.9, 1e-6);
     EXPECT_FLOAT_EQ(live->manualFaderLevel(), 0) << "the manual level is kept apart";
+}
+
+// Scenes added in the table, one dragged above the other, then undone: the
+// buttons follow each step, and a button runs its scene's cue.
+TEST_F(LiveControlsPane, ScenesTableAddsReordersAndUndoes)
+{
+    makeCue(*doc().cues(), 1, 1, 1, 100);
+    makeCue(*doc().cues(), 2, 2, 2, 100);
+    QZLiveScenesTableModel *model = pane->scenesModel();
+    CTUndoManager &undo = doc().undoManager();
+    undo.removeAllActions();
+    QTest::mouseClick(pane->addSceneButton(), Qt::LeftButton);
+    endOfEvent();
+    QTest::mouseClick(pane->addSceneButton(), Qt::LeftButton);
+    endOfEvent();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("2.0"));
+    const auto labels = [&] {
+        QStringList texts;
+        for (QPushButton *button : pane->sceneButtons())
+            texts << button->text();
+        return texts;
+    };
+    ASSERT_EQ(labels().size(), 2);
+
+    // The second row dropped on the first, as the view does at the end of a drag.
+    std::unique_ptr<QMimeData> dragged(model->mimeData({model->index(1, 0)}));
+    model->dropMimeData(dragged.get(), Qt::MoveAction, 0, 0, {});
+    endOfEvent();
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("2.0"));
+    EXPECT_EQ(labels(), QStringList({model->index(0, 0).data().toString(), model->index(1, 0).data().toString()}));
+
+    // Rename in place, then undo the rename and the move.
+    EXPECT_TRUE(model->setData(model->index(0, 0), QStringLiteral("Blue"), Qt::EditRole));
+    endOfEvent();
+    EXPECT_EQ(labels().first(), QStringLiteral("Blue"));
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("2.0"));
+
+    QTest::mouseClick(pane->sceneButtons().at(1), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return live->backStack() == QList<float>({2}); }));
+
+    // Delete takes the selected row.
+    pane->scenesTable()->selectRow(0);
+    QTest::mouseClick(pane->deleteSceneButton(), Qt::LeftButton);
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("2.0"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/playback/QZLiveControlsPane.h"
 
+#include "app/playback/QZLiveScenesTableModel.h"
 #include "app/playback/SceneButtonLayout.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTabWidget>
+#include <QTableView>
+#include <QHeaderView>
 
 #include <cmath>
 
@@ -141,12 +145,39 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     faders->addWidget(m_mode, 2, 1);
     grid->addLayout(faders, 1, 1, Qt::AlignTop);
 
-    // The scene buttons.
-    m_scenesView = new QWidget(this);
+    // The scene buttons, and the table that edits them.
+    auto *tabs = new QTabWidget(this);
+    m_scenesView = new QWidget(tabs);
     m_scenesView->setObjectName(QStringLiteral("scenesView"));
     m_scenesView->setMinimumSize(240, 120);
-    grid->addWidget(m_scenesView, 0, 2, 2, 1);
+    m_scenesView->installEventFilter(this);
+    tabs->addTab(m_scenesView, QStringLiteral("Scenes"));
+    auto *editor = new QWidget(tabs);
+    auto *editorLayout = new QGridLayout(editor);
+    m_scenesModel = new QZLiveScenesTableModel(m_playback.document().windowAttributes().scenes(), this);
+    m_scenesTable = new QTableView(editor);
+    m_scenesTable->setModel(m_scenesModel);
+    m_scenesTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_scenesTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_scenesTable->setDragDropMode(QAbstractItemView::InternalMove);
+    m_scenesTable->setDefaultDropAction(Qt::MoveAction);
+    m_scenesTable->horizontalHeader()->setStretchLastSection(true);
+    m_addScene = new QPushButton(QStringLiteral("Add"), editor);
+    m_deleteScene = new QPushButton(QStringLiteral("Delete"), editor);
+    editorLayout->addWidget(m_scenesTable, 0, 0, 1, 3);
+    editorLayout->addWidget(m_addScene, 1, 0);
+    editorLayout->addWidget(m_deleteScene, 1, 1);
+    editorLayout->setColumnStretch(2, 1);
+    tabs->addTab(editor, QStringLiteral("Edit Scenes"));
+    grid->addWidget(tabs, 0, 2, 2, 1);
     grid->setColumnStretch(2, 1);
+    connect(m_addScene, &QPushButton::clicked, this, [this] { m_scenesModel->addScene(); });
+    connect(m_deleteScene, &QPushButton::clicked, this, [this] {
+        const QModelIndexList rows = m_scenesTable->selectionModel()->selectedRows();
+        if (!rows.isEmpty())
+            m_scenesModel->deleteSceneAtRow(rows.first().row());
+    });
+    connect(m_scenesModel, &QAbstractItemModel::modelReset, this, [this] { resetSceneButtonsIfNeeded(); });
 
     QZLiveController &controller = live();
     connect(m_go, &QPushButton::clicked, this, [this] { live().go(QZLiveController::Source::Window); });
@@ -266,12 +297,6 @@ void QZLiveControlsPane::resetSceneButtonsIfNeeded()
     }
 }
 
-void QZLiveControlsPane::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    resetSceneButtonsIfNeeded();
-}
-
 void QZLiveControlsPane::changeEvent(QEvent *event)
 {
     // The live keys and GO guards follow the preferences each time the
@@ -289,6 +314,8 @@ bool QZLiveControlsPane::eventFilter(QObject *watched, QEvent *event)
         live().manualSliderDoubleClick();
         return true;
     }
+    if (watched == m_scenesView && event->type() == QEvent::Resize)
+        resetSceneButtonsIfNeeded();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -12,13 +12,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class QTableView;
 
 namespace tessaline {
+
+class QZLiveScenesTableModel;
 
 // The live controls of a show: GO, Back, Stop and Hold, quick mode, the
 // grand master, the second fader (manual crossfader, subs or cue master),
 // the GO, running and last cue texts with the running fade and follow-on
-// countdown, and the scene buttons. Every control goes to the show's live
+// countdown, the scene buttons and the table that edits the scenes. Every control goes to the show's live
 // controller, the same one the command line and remote words use; the pane
 // is the controller's window and redraws from it when the controller says so
 // and on the show's throttled display refresh (how fade progress and levels
@@ -48,6 +51,11 @@ public:
     QLabel *runningCueField() const { return m_runningCueField; }
     QLabel *runningFadeLabel() const { return m_runningFadeLabel; }
     QWidget *scenesView() const { return m_scenesView; }
+    // The scenes table (edited in place, rows dragged to reorder) and its buttons.
+    QTableView *scenesTable() const { return m_scenesTable; }
+    QZLiveScenesTableModel *scenesModel() const { return m_scenesModel; }
+    QPushButton *addSceneButton() const { return m_addScene; }
+    QPushButton *deleteSceneButton() const { return m_deleteScene; }
     // The scene buttons, in scene order.
     QList<QPushButton *> sceneButtons() const;
 
@@ -64,7 +72,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QZLiveController &live() const;
@@ -81,6 +88,9 @@ private:
     QLabel *m_goTimeLabel, *m_lastCueField, *m_runningCueLabel, *m_runningCueField, *m_runningFadeLabel,
         *m_followCountdownLabel;
     QWidget *m_scenesView;
+    QTableView *m_scenesTable;
+    QZLiveScenesTableModel *m_scenesModel;
+    QPushButton *m_addScene, *m_deleteScene;
     QList<QPointer<QPushButton>> m_sceneButtons;
     QStringList m_sceneLabels;
     QSize m_scenesSize;
