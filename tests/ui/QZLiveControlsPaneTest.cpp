@@ -3,10 +3,12 @@
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZLiveScene.h"
 #include "document/QZLiveScenes.h"
+#include "cues/QZLiveCue.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
 #include "app/playback/QZLiveScenesTableModel.h"
 #include "platform/CTUndoManager.h"
+#include "ui/playback/QZFadersPane.h"
 #include "ui/playback/QZLiveControlsPane.h"
 
 #include <QCheckBox>
@@ -135,6 +137,37 @@ TEST_F(LiveControlsPane, SecondFaderFollowsItsModeAndAtZeroOffersTheManualGo)
     QTest::keyClick(second, Qt::Key_PageDown);
     EXPECT_NEAR(show->playback()->subsMasterLevel(), 0.9, 1e-6);
     EXPECT_FLOAT_EQ(live->manualFaderLevel(), 0) << "the manual level is kept apart";
+}
+
+// A timed fade reports its progress from the output thread; the text reaches
+// the pane by the throttled display refresh. With TESSALINE_PLAYBACK_SHOTS
+// set to a folder, the panes are rendered there for the README.
+TEST_F(LiveControlsPane, ARunningFadeShowsItsProgress)
+{
+    auto cue = makeCue(*doc().cues(), 1, 1, 12, 80);
+    cue->setUp(30);
+    cue->setDown(30);
+    makeCue(*doc().cues(), 2, 13, 16, 60);
+    for (const char *scene : {"1", "2"}) {
+        auto s = std::make_shared<QZLiveScene>();
+        s->setLabel(QStringLiteral("Cue %1").arg(QLatin1String(scene)));
+        s->setCueString(QLatin1String(scene));
+        doc().windowAttributes().scenes().addSceneAtIndex(s, doc().windowAttributes().scenes().count());
+    }
+    goTo(QStringLiteral("1"));
+    EXPECT_TRUE(waitFor([&] { return !pane->runningFadeLabel()->text().isEmpty(); }));
+    EXPECT_EQ(pane->runningCueField()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(doc().liveCue()->isRunning());
+
+    if (const QString folder = qEnvironmentVariable("TESSALINE_PLAYBACK_SHOTS"); !folder.isEmpty()) {
+        auto *faders = show->playbackPanes()->faders();
+        faders->sliderAtIndex(0)->setValue(75 * QZFadersPane::kSliderScale);
+        faders->sliderAtIndex(1)->setValue(40 * QZFadersPane::kSliderScale);
+        EXPECT_TRUE(waitFor([&] { return pane->runningFadeLabel()->text() != QStringLiteral("0%"); }));
+        show->updateCueDisplay();
+        EXPECT_TRUE(pane->grab().save(folder + QStringLiteral("/live-controls.png")));
+        EXPECT_TRUE(faders->grab().save(folder + QStringLiteral("/faders-pane.png")));
+    }
 }
 
 // Scenes added in the table, one dragged above the other, then undone: the
