@@ -47,13 +47,12 @@ protected:
         manager.runPass();
         drainEvents();
     }
-    // The one channel of 1-4 that the effect has up in the show's sub
-    // buffer (what it merges into the output), 0 for none or several.
-    int channelUp() const
+    // The one channel of 1-4 that is up on the wire, 0 for none or several.
+    int channelOnTheWire() const
     {
         int up = 0;
         for (int ch = 1; ch <= 4; ++ch)
-            if (show->playback->subBuffer()->levelForChannelSubindex(ch, 0) == 100)
+            if (out->levels[size_t(ch - 1)] == 255)
                 up = up ? -1 : ch;
         return std::max(up, 0);
     }
@@ -81,8 +80,8 @@ protected:
 };
 
 // A four-step chase made in the window (steps typed in reverse order) at
-// rate 200 % steps every second (the 0.5 s follow-on doubled) on the output
-// passes, and stops from the window.
+// rate 200 % steps every second (the 0.5 s follow-on doubled) on the wire,
+// and stops from the window. No cue has gone out before it.
 TEST_F(EffectsWindow, AFourStepChaseMadeInTheWindowRunsAtItsRate)
 {
     QTest::mouseClick(window->addButton(), Qt::LeftButton);
@@ -111,7 +110,7 @@ TEST_F(EffectsWindow, AFourStepChaseMadeInTheWindowRunsAtItsRate)
     QList<int> seen;
     for (int pass = 1; pass <= 90; ++pass) {
         passAt(pass * 0.05);
-        const int ch = channelUp();
+        const int ch = channelOnTheWire();
         if (ch && (seen.isEmpty() || seen.last() != ch))
             seen << ch;
         if (pass == 18) {

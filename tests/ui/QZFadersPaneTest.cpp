@@ -29,9 +29,6 @@ protected:
         PlaybackPanesFixture::SetUp();
         pane = show->playbackPanes()->faders();
         ASSERT_TRUE(pane);
-        // A show opened through its window sends sub levels only once its
-        // patch has been laid out again (a fault outside the panes).
-        doc().updateForChangeToPatchTable();
     }
     void TearDown() override
     {
