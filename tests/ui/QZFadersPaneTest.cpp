@@ -10,9 +10,14 @@
 #include "remote/MIDITestSupport.h"
 #include "remote/QZMIDIListener.h"
 #include "remote/QZOSCSenderInterface.h"
+#include "ui/playback/QZFaderSetupSheet.h"
 #include "ui/playback/QZFadersPane.h"
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
+#include <QSpinBox>
+#include <QTableView>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -37,6 +42,11 @@ protected:
         PlaybackPanesFixture::TearDown();
     }
     QZFaderList &faders() const { return show->playback()->faderList(); }
+    QString sub12Description() const
+    {
+        const QZSubList *subs = show->playback()->subList();
+        return subs ? subs->descriptionForSubNamed(QStringLiteral("12")) : QString();
+    }
     QZFadersPane *pane = nullptr;
 };
 
@@ -163,6 +173,55 @@ TEST_F(FadersPane, ImportRefusesFadersOutOfRangeAndUndoesInOneStep)
     EXPECT_EQ(pane->labelAtIndex(0)->text(), QStringLiteral("1"));
     EXPECT_EQ(pane->labelAtIndex(3)->text(), QStringLiteral("4"));
     EXPECT_FALSE(pane->controller().importFaderListFromFilePath(dir.filePath(QStringLiteral("missing.qzfaders"))));
+}
+
+// The setup sheet edits a copy: Cancel leaves the fader, OK gives it the
+// new MIDI settings and presets.
+TEST_F(FadersPane, TheSetupSheetChangesTheFaderOnlyOnOK)
+{
+    makeCue(*doc().subs(), 12, 1, 1, 100);
+    QZFader &fader = *faders().faderAtIndex(1);
+    for (bool ok : {false, true}) {
+        QTest::mouseClick(pane->setupButtonAtIndex(1), Qt::LeftButton);
+        QZFaderSetupSheet *sheet = pane->setupSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Fader 2"));
+        EXPECT_EQ(sheet->faderControlField()->value(), 3);
+        EXPECT_EQ(sheet->faderTypePopup()->currentText(), QStringLiteral("Control Change"));
+        sheet->channelField()->setFocus();
+        sheet->channelField()->selectAll();
+        QTest::keyClicks(sheet->channelField(), QStringLiteral("5"));
+        sheet->faderTypePopup()->setFocus();
+        QTest::keyClick(sheet->faderTypePopup(), Qt::Key_Down);
+        sheet->presetChoice()->setCurrentText(QStringLiteral("12"));
+        QTest::mouseClick(sheet->addPresetButton(), Qt::LeftButton);
+        sheet->presetChoice()->setCurrentText(QStringLiteral("++"));
+        QTest::mouseClick(sheet->addPresetButton(), Qt::LeftButton);
+        QAbstractItemModel *presets = sheet->presetsTable()->model();
+        ASSERT_EQ(presets->rowCount(), 3);
+        EXPECT_EQ(presets->index(2, 0).data().toString(), QStringLiteral("13"));
+        EXPECT_EQ(presets->index(1, 1).data().toString(), sub12Description());
+        // Delete without a selected row changes nothing.
+        QTest::mouseClick(sheet->deletePresetButton(), Qt::LeftButton);
+        EXPECT_EQ(presets->rowCount(), 3);
+        QTest::mouseClick(ok ? sheet->okButton() : sheet->cancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return !pane->setupSheet(); }));
+        EXPECT_EQ(fader.midiChannel(), ok ? 5 : 1) << ok;
+        EXPECT_EQ(fader.midiFaderType(), ok ? QZFader::kPitchBend : QZFader::kControlChange) << ok;
+        EXPECT_EQ(fader.presetList().size(), ok ? 3 : 1) << ok;
+        EXPECT_EQ(pane->nextButtonAtIndex(1)->isEnabled(), ok) << "two presets or more at level 0";
+    }
+}
+
+// The type popups show note on, control change and pitch bend; any other
+// kind shows as none, and none is stored as 0.
+TEST(FaderSetupSheetTypes, PopupItemsMapToMessageKinds)
+{
+    for (const auto &[kind, item] : std::vector<std::pair<qint64, int>>{{9, 1}, {11, 2}, {14, 3}, {12, 0}, {10, 0}, {0, 0}})
+        EXPECT_EQ(QZFaderSetupSheetController::popupIndexForMIDIType(kind), item) << kind;
+    EXPECT_EQ(QZFaderSetupSheetController::midiTypeForPopupIndex(0), 0);
+    EXPECT_EQ(QZFaderSetupSheetController::midiTypeForPopupIndex(3), 14);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "playback/QZDocumentPlayback.h"
 #include "ui/CTTextEntrySheet.h"
 #include "ui/QZPopupButton.h"
+#include "ui/playback/QZFaderSetupSheet.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -46,9 +47,13 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
         s.prev = new QToolButton(this);
         s.prev->setArrowType(Qt::LeftArrow);
         s.prev->setToolTip(QStringLiteral("Previous preset"));
+        s.setup = new QToolButton(this);
+        s.setup->setText(QStringLiteral("\u2026"));
+        s.setup->setToolTip(QStringLiteral("Fader setup"));
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(2);
         buttons->addWidget(s.prev);
+        buttons->addWidget(s.setup);
         buttons->addWidget(s.next);
         grid->addWidget(s.label, 0, i, Qt::AlignHCenter);
         grid->addWidget(s.slider, 1, i, Qt::AlignHCenter);
@@ -57,6 +62,12 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
                 [this, i](int value) { m_controller.sliderChanged(i, double(value) / kSliderScale); });
         connect(s.next, &QToolButton::clicked, this, [this, i] { m_controller.nextButton(i); });
         connect(s.prev, &QToolButton::clicked, this, [this, i] { m_controller.prevButton(i); });
+        connect(s.setup, &QToolButton::clicked, this, [this, i] {
+            if (m_setupSheet)
+                return;
+            m_setupSheet = QZFaderSetupSheet::runSheet(window(), m_controller.faderList(), i,
+                                                       [this, i] { m_controller.faderNeedsDisplayAtIndex(i); });
+        });
     }
     m_configPopup = new QZPopupButton(this);
     m_configPopup->setText(QStringLiteral("Configurations"));
@@ -78,6 +89,16 @@ QZFadersPane::~QZFadersPane()
 QSlider *QZFadersPane::sliderAtIndex(qint64 index) const
 {
     return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].slider : nullptr;
+}
+
+QZFaderSetupSheet *QZFadersPane::setupSheet() const
+{
+    return m_setupSheet;
+}
+
+QToolButton *QZFadersPane::setupButtonAtIndex(qint64 index) const
+{
+    return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].setup : nullptr;
 }
 
 QLabel *QZFadersPane::labelAtIndex(qint64 index) const

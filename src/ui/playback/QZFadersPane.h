@@ -3,6 +3,7 @@
 #include "app/playback/QZFadersController.h"
 #include "playback/QZDisplayRefreshObserver.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -13,10 +14,11 @@ class QToolButton;
 
 namespace tessaline {
 
+class QZFaderSetupSheet;
 class QZPopupButton;
 
-// The faders pane of a show: nine vertical sliders, each with its label and
-// next and previous preset buttons, and the configurations popup (recall,
+// The faders pane of a show: nine vertical sliders, each with its label,
+// next and previous preset buttons and setup sheet, and the configurations popup (recall,
 // save, import and export of fader setups). The controller holds the logic;
 // the pane redraws from it on the show's throttled display refresh, so a
 // fader moved by a controller or the output shows here without another thread
@@ -37,6 +39,9 @@ public:
     QLabel *labelAtIndex(qint64 index) const;
     QToolButton *nextButtonAtIndex(qint64 index) const;
     QToolButton *prevButtonAtIndex(qint64 index) const;
+    QToolButton *setupButtonAtIndex(qint64 index) const;
+    // The fader setup sheet while it is open (one at a time).
+    QZFaderSetupSheet *setupSheet() const;
     QZPopupButton *configurationsButton() const { return m_configPopup; }
 
     void showFaderAtIndex(qint64 index, double level, const QString &label, bool buttonsEnabled) override;
@@ -50,6 +55,7 @@ private:
         QLabel *label = nullptr;
         QToolButton *next = nullptr;
         QToolButton *prev = nullptr;
+        QToolButton *setup = nullptr;
     };
     void fillConfigurationsMenu(QMenu &menu);
     void saveConfiguration();
@@ -61,6 +67,7 @@ private:
     std::array<Strip, QZFadersController::kNumberOfSliders> m_strips;
     QZPopupButton *m_configPopup = nullptr;
     QMenu *m_configMenu = nullptr;
+    QPointer<QZFaderSetupSheet> m_setupSheet;
 };
 
 } // namespace tessaline
