@@ -162,5 +162,28 @@ TEST_F(EffectsWindow, AddAndDeleteUndoAndTheSliderSetsTheMaster)
     EXPECT_FALSE(window->deleteButton()->isEnabled());
 }
 
+// Copy and paste through the window's keys: the copy lands at the current
+// row with the same steps, and one undo takes it away.
+TEST_F(EffectsWindow, CopyAndPasteAnEffect)
+{
+    QTest::mouseClick(window->addButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const auto original = list().effectAtIndex(0);
+    original->setName(QStringLiteral("Chase"));
+    original->setPresetReferences({1, 3, 2});
+    window->effectsTable()->setFocus();
+    QTest::keySequence(window.get(), QKeySequence::Copy);
+    QTest::keySequence(window.get(), QKeySequence::Paste);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list().numberOfEffects(), 2);
+    const auto copy = list().effectAtIndex(0);
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(copy->name(), QStringLiteral("Chase"));
+    EXPECT_EQ(copy->presetReferences(), QList<double>({1, 3, 2}));
+    show->doc.undoManager().undo();
+    ASSERT_EQ(list().numberOfEffects(), 1);
+    EXPECT_EQ(list().effectAtIndex(0), original);
+}
+
 } // namespace
 } // namespace tessaline::test

@@ -2,7 +2,11 @@
 
 #include "document/QZCueDocument.h"
 #include "platform/CTNumberText.h"
+#include "foundation/CTXMLObject.h"
 #include "platform/CTUndoManager.h"
+#include "platform/Pasteboard.h"
+
+#include <QMimeData>
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
@@ -112,6 +116,44 @@ void QZEffectsWindowController::renameEffectAtIndex(qint64 index, const QString 
     const QString old = effect->name();
     effect->setName(name);
     m_list.playback().document().effectNameChangedTo(old, name);
+}
+
+void QZEffectsWindowController::copyEffect() const
+{
+    const auto effect = currentEffect();
+    if (!effect)
+        return;
+    const QString xml = effect->xmlobject()->xmlString();
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QLatin1String(kPasteboardType), xml.toUtf8());
+    data->setText(xml);
+    Pasteboard::general()->setMimeData(std::move(data));
+}
+
+void QZEffectsWindowController::cutEffect()
+{
+    if (!currentEffect())
+        return;
+    copyEffect();
+    m_undo.setActionName(QStringLiteral("Cut Effect"));
+    removeEffect(currentIndex());
+}
+
+bool QZEffectsWindowController::pasteEffect()
+{
+    const QMimeData *data = Pasteboard::general()->mimeData();
+    if (!data || !data->hasFormat(QLatin1String(kPasteboardType)))
+        return false;
+    const auto root = CTXMLObject::rootWithData(data->data(QLatin1String(kPasteboardType)));
+    if (!root)
+        return false;
+    auto effect = QZEffect::effectWithOwnerXmlObject(&m_list, *root);
+    if (!effect)
+        return false;
+    const qint64 current = currentIndex();
+    m_undo.setActionName(QStringLiteral("Paste Effect"));
+    insertEffect(effect, current < 0 ? m_list.numberOfEffects() : current);
+    return true;
 }
 
 void QZEffectsWindowController::startEffect()

@@ -41,6 +41,14 @@ public:
     // that edits the name redraws that cell itself, as for a step.
     void renameEffectAtIndex(qint64 index, const QString &name);
 
+    // The Edit menu: the current effect to the pasteboard (Cut also deletes
+    // it); Paste inserts the pasteboard's effect at the current row, or at
+    // the end without one (undoable). Paste answers whether there was one.
+    static constexpr const char *kPasteboardType = "application/x-tessaline-effect";
+    void copyEffect() const;
+    void cutEffect();
+    bool pasteEffect();
+
     void startEffect();
     // all: every effect (the Option key, or no current effect).
     void stopEffect(bool all);

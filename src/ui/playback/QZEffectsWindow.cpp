@@ -4,6 +4,7 @@
 #include "app/playback/QZEffectsTableModel.h"
 #include "playback/QZEffect.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -94,6 +95,18 @@ QZEffectsWindow::QZEffectsWindow(QZEffectList &list, CTUndoManager &undo, QWidge
                 if (row.isValid() && row.row() != m_controller.currentIndex())
                     m_controller.selectEffectAtIndex(row.row());
             });
+
+    // The Edit menu's keys while the window is in front.
+    const auto edit = [this](QKeySequence::StandardKey key, std::function<void()> run) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, std::move(run));
+        addAction(action);
+    };
+    edit(QKeySequence::Copy, [this] { m_controller.copyEffect(); });
+    edit(QKeySequence::Cut, [this] { m_controller.cutEffect(); });
+    edit(QKeySequence::Paste, [this] { m_controller.pasteEffect(); });
 
     m_controller.setRefreshHandlers([this] { reload(); }, [this] { updateSlider(); });
     setWindowTitle(QStringLiteral("Effects"));
