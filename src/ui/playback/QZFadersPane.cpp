@@ -65,7 +65,8 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
         connect(s.setup, &QToolButton::clicked, this, [this, i] {
             if (m_setupSheet)
                 return;
-            m_setupSheet = QZFaderSetupSheet::runSheet(window(), m_controller.faderList(), i,
+            // A child of the pane, so that it goes with the show.
+            m_setupSheet = QZFaderSetupSheet::runSheet(this, m_controller.faderList(), i,
                                                        [this, i] { m_controller.faderNeedsDisplayAtIndex(i); });
         });
     }
