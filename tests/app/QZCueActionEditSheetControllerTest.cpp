@@ -17,8 +17,6 @@ QZCueAction action(int type, const QString &parameter)
     return a;
 }
 
-const QStringList kEffects{QStringLiteral("Wave"), QStringLiteral("Chase")};
-const QStringList kSequences{QStringLiteral("Intro")};
 
 // An action shown in the sheet and taken back unchanged: the parameter the
 // sheet makes, by kind.
@@ -48,9 +46,11 @@ TEST(CueActionEditSheet, FieldsShowTheParameterAndOKMakesItAgain)
         {QZCueAction::kCueStartAction, "12.5", Sheet::Page::CueNumber, "12.5"},
         {QZCueAction::kCounterSetAction, "3 times", Sheet::Page::Counter, "3"},
     };
+    const QStringList effects{QStringLiteral("Wave"), QStringLiteral("Chase")};
+    const QStringList sequences{QStringLiteral("Intro")};
     for (const Case &c : cases) {
         const auto a = action(c.type, QLatin1String(c.parameter));
-        const Sheet::Fields f = Sheet::fieldsForAction(a, kEffects, kSequences);
+        const Sheet::Fields f = Sheet::fieldsForAction(a, effects, sequences);
         EXPECT_EQ(f.page, c.page) << c.type << " " << c.parameter;
         EXPECT_EQ(Sheet::parameterForFields(c.type, f), QLatin1String(c.made)) << c.type << " " << c.parameter;
     }
