@@ -20,7 +20,7 @@ QZCueAction action(int type, const QString &parameter)
 
 // An action shown in the sheet and taken back unchanged: the parameter the
 // sheet makes, by kind.
-TEST(CueActionEditSheet, FieldsShowTheParameterAndOKMakesItAgain)
+TEST(CueActionEditSheetFields, FieldsShowTheParameterAndOKMakesItAgain)
 {
     struct Case
     {
@@ -58,7 +58,7 @@ TEST(CueActionEditSheet, FieldsShowTheParameterAndOKMakesItAgain)
     EXPECT_FALSE(cueActionKindIsEditable(QZCueAction::kStopAllAction));
 }
 
-TEST(CueActionEditSheet, MIDILabelsFollowTheKindAndMSCFormatsTheirPopup)
+TEST(CueActionEditSheetFields, MIDILabelsFollowTheKindAndMSCFormatsTheirPopup)
 {
     const auto program = Sheet::fieldsForAction(action(21, QStringLiteral("5")), {}, {});
     EXPECT_EQ(program.midiControlLabel, QStringLiteral("Program:"));
