@@ -134,8 +134,20 @@ void QZLiveScenes::moveSceneAtIndexToIndex(qsizetype from, qsizetype to)
 {
     if (from < 0 || from >= m_scenes.size() || to < 0 || to > m_scenes.size())
         return;
+    const qsizetype placed = to > from ? to - 1 : to;
+    if (placed == from)
+        return;
+    // Undoable, so that the undo of an earlier add or remove (which names an
+    // index) still finds its scene after a reorder.
+    if (auto *undo = undoManager()) {
+        const qsizetype back = from > placed ? from + 1 : from;
+        undo->registerUndoWithTarget(this, [this, placed, back] {
+            moveSceneAtIndexToIndex(placed, back);
+            reload();
+        });
+    }
     const auto scene = m_scenes.takeAt(from);
-    m_scenes.insert(to > from ? to - 1 : to, scene);
+    m_scenes.insert(placed, scene);
 }
 
 QString QZLiveScenes::objectValueForTableColumnRow(const QString &column, qsizetype row) const

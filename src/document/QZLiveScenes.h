@@ -16,8 +16,8 @@ class QZCueDocWindowAttributesOwner;
 class QZLiveScene;
 
 // The ordered scene buttons of a show's live window and the data of their
-// two-column table ("label", "cuestring"). Adding, removing and editing go
-// through the show's undo manager; moving by drag does not.
+// two-column table ("label", "cuestring"). Adding, removing, editing and
+// moving go through the show's undo manager.
 // Owns the scenes. Touches: its owner (the window attributes' owner, the show
 // document), never owned; the table reload handler the window installs.
 // Main thread.
@@ -49,8 +49,8 @@ public:
     void removeSceneAtIndex(qsizetype index);
     void setSceneAtIndexLabel(qsizetype index, const QString &label);
     void setSceneAtIndexCueString(qsizetype index, const QString &cueString);
-    // Not undoable. Indexes outside the list (a drop from another show, an
-    // empty list) are ignored.
+    // Indexes outside the list (a drop from another show, an empty list)
+    // are ignored.
     void moveSceneAtIndexToIndex(qsizetype from, qsizetype to);
 
     // Table data: the "label" or "cuestring" of a row, a null text otherwise.

@@ -70,6 +70,10 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     elements.setElementSource(QLatin1String(QZEffectList::kElement), [this] { return m_effects->xmlobject(); });
     elements.setElementSource(QLatin1String(QZSequenceList::kElement), [this] { return m_sequences->xmlobject(); });
     m_doc.setShowFileReadHandler([this] { readListsFromShowFile(); });
+    // The first pass lays the cue buffer out on the patch: until then the
+    // buffer is empty, and subs and effects raised before any cue went out
+    // would merge into nothing.
+    sendCurrentCueToDMXInterface();
 }
 
 void QZDocumentPlayback::subChangedLevel(QZSub &sub, float level)

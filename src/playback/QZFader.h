@@ -60,8 +60,14 @@ public:
     void setMidiFaderType(qint64 type) { m_midiFaderType = type; }
     qint64 midiFaderControl() const { return m_midiFaderControl; }
     void setMidiFaderControl(qint64 control) { m_midiFaderControl = control; }
+    qint64 midiNextType() const { return m_midiNextType; }
+    void setMidiNextType(qint64 type) { m_midiNextType = type; }
     qint64 midiNextControl() const { return m_midiNextControl; }
+    void setMidiNextControl(qint64 control) { m_midiNextControl = control; }
+    qint64 midiPrevType() const { return m_midiPrevType; }
+    void setMidiPrevType(qint64 type) { m_midiPrevType = type; }
     qint64 midiPrevControl() const { return m_midiPrevControl; }
+    void setMidiPrevControl(qint64 control) { m_midiPrevControl = control; }
     double lastMIDISend() const { return m_lastMIDISend; }
     // A MIDI message offered to this fader: true when it took it.
     bool midiReceivedControlChannelDefaultValue(qint64 type, qint64 control, qint64 channel, bool onDefault,

@@ -18,6 +18,7 @@
 #include "ui/QZWarningAlertDialogSheet.h"
 #include "ui/display/DisplayOptionsWindows.h"
 #include "ui/patch/PatchWindows.h"
+#include "ui/playback/QZPlaybackPanes.h"
 #include "ui/tables/QZTableWindows.h"
 
 #include <QLineEdit>
@@ -58,6 +59,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
     QZShowWindowMenus::addModeSelector(*toolbar, *this);
+    m_playbackPanes = installPlaybackPanes(*m_mainWindow, *m_playback, &m_remote->midi().actions());
     updateDisplay();
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
     m_playback->displayRefresh().addObserver(this);
@@ -138,6 +140,7 @@ void QZShowWindowController::detachWindow()
 {
     // The web pages go first: they reach the command line and the view.
     m_sharing.reset();
+    m_playbackPanes.reset();
     if (m_playback)
         m_playback->displayRefresh().removeObserver(this);
     m_document->setUndoRefreshHandler(nullptr);

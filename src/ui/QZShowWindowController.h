@@ -24,6 +24,7 @@ class QZCueDocument;
 class QZCueDocumentAuxWindow;
 class QZDocumentPlayback;
 class QZShowRemoteControl;
+class QZPlaybackPanes;
 class QZWarningAlertDialogSheet;
 
 // One open show with its windows: the show document, its playback (whose fade
@@ -49,6 +50,8 @@ public:
     // The sheet on which the show's record questions open.
     QZWarningAlertDialogSheet *warningSheet() const { return m_warningSheet.get(); }
     QZConsoleMainWindow *mainWindow() const { return m_mainWindow.get(); }
+    // The live controls and faders docks (none once the window has closed).
+    QZPlaybackPanes *playbackPanes() const { return m_playbackPanes.get(); }
     // The show's command line (none once the window has closed).
     QZCommandLineController *commandLine() const { return m_commandLine; }
     QZCueView *cueView() const;
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<QZShowSharing> m_sharing;
     std::function<void(int)> m_modeSelector;
     std::unique_ptr<QZConsoleMainWindow> m_mainWindow;
+    std::unique_ptr<QZPlaybackPanes> m_playbackPanes;
     std::map<QString, std::unique_ptr<QZCueDocumentAuxWindow>> m_auxWindows;
     std::function<void(QZShowWindowController &)> m_didClose;
     bool m_closing = false;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace tessaline;
 
 namespace {
@@ -126,6 +128,37 @@ TEST(QZLiveScenes, MovesAndDropsIgnoreIndexesOutsideTheList)
     QZLiveScenes empty(&owner);
     empty.moveSceneAtIndexToIndex(0, 0);
     EXPECT_EQ(empty.count(), 0);
+}
+
+// Undo after a reorder puts the order back first, so the undo of the add
+// before it removes the scene that was added, not the one now at its index.
+TEST(QZLiveScenes, MovesUndoBeforeTheAddsBeforeThem)
+{
+    FakeWindowAttributesOwner owner;
+    QZLiveScenes scenes(&owner);
+    for (const char *name : {"0", "1", "2"}) {
+        auto scene = QZLiveScene::liveScene();
+        scene->setCueString(QString::fromLatin1(name));
+        owner.undo.beginUndoGrouping();
+        scenes.addSceneAtIndex(scene, scenes.count());
+        owner.undo.endUndoGrouping();
+    }
+    for (const auto &[from, to, order] : {std::tuple{0, 3, QStringList{"1", "2", "0"}},
+                                          std::tuple{2, 0, QStringList{"0", "1", "2"}}}) {
+        owner.undo.beginUndoGrouping();
+        ASSERT_TRUE(scenes.acceptDropDataRow(QZLiveScenes::dragDataForRows({from}), to));
+        owner.undo.endUndoGrouping();
+        EXPECT_EQ(cueStrings(scenes), order);
+    }
+    owner.undo.undo();
+    EXPECT_EQ(cueStrings(scenes), (QStringList{"1", "2", "0"}));
+    owner.undo.undo();
+    EXPECT_EQ(cueStrings(scenes), (QStringList{"0", "1", "2"}));
+    owner.undo.undo();
+    EXPECT_EQ(cueStrings(scenes), (QStringList{"0", "1"}));
+    owner.undo.redo();
+    owner.undo.redo();
+    EXPECT_EQ(cueStrings(scenes), (QStringList{"1", "2", "0"}));
 }
 
 TEST(QZLiveScenes, XMLRoundTripAndMissingChildren)

@@ -1,0 +1,189 @@
+#include "ui/playback/QZFadersPane.h"
+
+#include "playback/QZDisplayRefresh.h"
+#include "playback/QZDocumentPlayback.h"
+#include "ui/CTTextEntrySheet.h"
+#include "ui/QZPopupButton.h"
+#include "ui/playback/QZFaderSetupSheet.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessaline {
+
+namespace {
+constexpr const char *kFileFilter = "Fader setups (*.qzfaders)";
+}
+
+QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActions, QWidget *parent)
+    : QWidget(parent), m_playback(playback), m_controller(playback, midiActions)
+{
+    setObjectName(QStringLiteral("fadersPane"));
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setHorizontalSpacing(8);
+    for (int i = 0; i < QZFadersController::kNumberOfSliders; ++i) {
+        Strip &s = m_strips[size_t(i)];
+        s.label = new QLabel(this);
+        s.label->setAlignment(Qt::AlignCenter);
+        s.label->setMinimumWidth(56);
+        s.slider = new QSlider(Qt::Vertical, this);
+        s.slider->setRange(0, 100 * kSliderScale);
+        s.slider->setMinimumHeight(140);
+        s.slider->setPageStep(10 * kSliderScale);
+        s.slider->setObjectName(QStringLiteral("fader%1").arg(i + 1));
+        s.next = new QToolButton(this);
+        s.next->setArrowType(Qt::RightArrow);
+        s.next->setToolTip(QStringLiteral("Next preset"));
+        s.prev = new QToolButton(this);
+        s.prev->setArrowType(Qt::LeftArrow);
+        s.prev->setToolTip(QStringLiteral("Previous preset"));
+        s.setup = new QToolButton(this);
+        s.setup->setText(QStringLiteral("\u2026"));
+        s.setup->setToolTip(QStringLiteral("Fader setup"));
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(2);
+        buttons->addWidget(s.prev);
+        buttons->addWidget(s.setup);
+        buttons->addWidget(s.next);
+        grid->addWidget(s.label, 0, i, Qt::AlignHCenter);
+        grid->addWidget(s.slider, 1, i, Qt::AlignHCenter);
+        grid->addLayout(buttons, 2, i, Qt::AlignHCenter);
+        connect(s.slider, &QSlider::valueChanged, this,
+                [this, i](int value) { m_controller.sliderChanged(i, double(value) / kSliderScale); });
+        connect(s.next, &QToolButton::clicked, this, [this, i] { m_controller.nextButton(i); });
+        connect(s.prev, &QToolButton::clicked, this, [this, i] { m_controller.prevButton(i); });
+        connect(s.setup, &QToolButton::clicked, this, [this, i] {
+            if (m_setupSheet)
+                return;
+            // A child of the pane, so that it goes with the show.
+            m_setupSheet = QZFaderSetupSheet::runSheet(this, m_controller.faderList(), i,
+                                                       [this, i] { m_controller.faderNeedsDisplayAtIndex(i); });
+        });
+    }
+    m_configPopup = new QZPopupButton(this);
+    m_configPopup->setText(QStringLiteral("Configurations"));
+    m_configMenu = new QMenu(this);
+    m_configPopup->setPopupMenu(m_configMenu);
+    m_configPopup->setUpdateHandler([this](QMenu &menu) { fillConfigurationsMenu(menu); });
+    grid->addWidget(m_configPopup, 3, 0, 1, QZFadersController::kNumberOfSliders, Qt::AlignLeft);
+
+    m_controller.setView(this);
+    m_playback.displayRefresh().addObserver(this);
+}
+
+QZFadersPane::~QZFadersPane()
+{
+    m_playback.displayRefresh().removeObserver(this);
+    m_controller.setView(nullptr);
+}
+
+QSlider *QZFadersPane::sliderAtIndex(qint64 index) const
+{
+    return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].slider : nullptr;
+}
+
+QZFaderSetupSheet *QZFadersPane::setupSheet() const
+{
+    return m_setupSheet;
+}
+
+QToolButton *QZFadersPane::setupButtonAtIndex(qint64 index) const
+{
+    return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].setup : nullptr;
+}
+
+QLabel *QZFadersPane::labelAtIndex(qint64 index) const
+{
+    return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].label : nullptr;
+}
+
+QToolButton *QZFadersPane::nextButtonAtIndex(qint64 index) const
+{
+    return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].next : nullptr;
+}
+
+QToolButton *QZFadersPane::prevButtonAtIndex(qint64 index) const
+{
+    return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].prev : nullptr;
+}
+
+void QZFadersPane::showFaderAtIndex(qint64 index, double level, const QString &label, bool buttonsEnabled)
+{
+    if (index < 0 || index >= qint64(m_strips.size()))
+        return;
+    Strip &s = m_strips[size_t(index)];
+    // Showing a level is not a move: it must not go back to the show.
+    const QSignalBlocker quiet(s.slider);
+    if (!s.slider->isSliderDown())
+        s.slider->setValue(int(std::lround(level * kSliderScale)));
+    s.label->setText(label);
+    s.next->setEnabled(buttonsEnabled);
+    s.prev->setEnabled(buttonsEnabled);
+}
+
+void QZFadersPane::fillConfigurationsMenu(QMenu &menu)
+{
+    menu.clear();
+    const auto items = m_controller.configurationItems();
+    bool library = false;
+    for (const auto &item : items) {
+        if (item.tag < QZFadersController::kLibraryTag && library) {
+            menu.addSeparator();
+            library = false;
+        }
+        library = item.tag >= QZFadersController::kLibraryTag;
+        const qint64 tag = item.tag;
+        menu.addAction(item.title, this, [this, tag] { m_controller.configurationItemSelected(tag); });
+    }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Save Configuration"), this, [this] { saveConfiguration(); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Import Fader Setup"), this, [this] { importFaderSetup(); });
+    menu.addAction(QStringLiteral("Export Fader Setup"), this, [this] { exportFaderSetup(); });
+}
+
+void QZFadersPane::saveConfiguration()
+{
+    CTTextEntrySheetManager::runTextEntrySheetWithWindow(
+        window(), [this](const QString &name) { m_controller.addConfiguration(name); },
+        QStringLiteral("Enter Title of Fader Configuration"),
+        QStringLiteral("Additional fader options are located in the Setup window->faders tab."), QString());
+}
+
+void QZFadersPane::importFaderSetup()
+{
+    auto *dialog = new QFileDialog(window(), QStringLiteral("Import Fader Setup"), QDir::homePath(),
+                                   QLatin1String(kFileFilter));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString &path) { m_controller.importFaderListFromFilePath(path); });
+    dialog->open();
+}
+
+void QZFadersPane::exportFaderSetup()
+{
+    auto *dialog = new QFileDialog(window(), QStringLiteral("Export Fader Setup"), QDir::homePath(),
+                                   QLatin1String(kFileFilter));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("qzfaders"));
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString &path) { m_controller.exportFaderListToFilePath(path); });
+    dialog->open();
+}
+
+} // namespace tessaline

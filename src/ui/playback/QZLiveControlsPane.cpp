@@ -1,0 +1,322 @@
+#include "ui/playback/QZLiveControlsPane.h"
+
+#include "app/playback/QZLiveScenesTableModel.h"
+#include "app/playback/SceneButtonLayout.h"
+#include "document/QZCueDocWindowAttributes.h"
+#include "document/QZCueDocument.h"
+#include "document/QZLiveScene.h"
+#include "document/QZLiveScenes.h"
+#include "playback/QZDisplayRefresh.h"
+#include "playback/QZDocumentPlayback.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableView>
+#include <QHeaderView>
+
+#include <cmath>
+
+namespace tessaline {
+
+namespace {
+
+QColor colourFor(QZLiveWindow::Colour colour, const QPalette &palette)
+{
+    switch (colour) {
+    case QZLiveWindow::Colour::Red: return QColor(230, 40, 40);
+    case QZLiveWindow::Colour::LightGreen: return QColor::fromRgbF(0.5f, 1.0f, 0.5f);
+    case QZLiveWindow::Colour::LightGrey: return QColor::fromRgbF(0.815686f, 0.815686f, 0.815686f);
+    case QZLiveWindow::Colour::Yellow: return QColor(230, 200, 0);
+    case QZLiveWindow::Colour::Black: return QColor(Qt::black);
+    case QZLiveWindow::Colour::Live: break;
+    }
+    return palette.color(QPalette::WindowText);
+}
+
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+void showLevel(QSlider *slider, float level)
+{
+    if (slider->isSliderDown())
+        return;
+    const QSignalBlocker quiet(slider);
+    slider->setValue(int(std::lround(level * QZLiveControlsPane::kSliderScale)));
+}
+
+QSlider *levelSlider(QWidget *parent, const QString &name)
+{
+    auto *slider = new QSlider(Qt::Vertical, parent);
+    slider->setObjectName(name);
+    slider->setRange(0, QZLiveControlsPane::kSliderScale);
+    slider->setMinimumHeight(120);
+    return slider;
+}
+
+QPushButton *liveButton(QWidget *parent, const QString &title, const QColor &colour)
+{
+    auto *button = new QPushButton(title, parent);
+    button->setMinimumSize(72, 36);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    QPalette p = button->palette();
+    p.setColor(QPalette::Button, colour);
+    p.setColor(QPalette::ButtonText, Qt::white);
+    button->setPalette(p);
+    button->setAutoFillBackground(true);
+    return button;
+}
+
+} // namespace
+
+QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *parent)
+    : QWidget(parent), m_playback(playback)
+{
+    setObjectName(QStringLiteral("liveControlsPane"));
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 6, 6, 6);
+
+    // The cue texts.
+    auto *texts = new QGridLayout;
+    m_lastCueField = new QLabel(this);
+    m_runningCueLabel = new QLabel(QStringLiteral("Running:"), this);
+    m_runningCueField = new QLabel(this);
+    m_runningFadeLabel = new QLabel(this);
+    m_followCountdownLabel = new QLabel(this);
+    m_goCueField = new QLineEdit(this);
+    m_goCueField->setMaximumWidth(90);
+    m_goTimeLabel = new QLabel(this);
+    texts->addWidget(new QLabel(QStringLiteral("Last:"), this), 0, 0, Qt::AlignRight);
+    texts->addWidget(m_lastCueField, 0, 1);
+    texts->addWidget(m_runningCueLabel, 1, 0, Qt::AlignRight);
+    texts->addWidget(m_runningCueField, 1, 1);
+    texts->addWidget(m_runningFadeLabel, 1, 2);
+    texts->addWidget(new QLabel(QStringLiteral("Next:"), this), 2, 0, Qt::AlignRight);
+    texts->addWidget(m_goCueField, 2, 1);
+    texts->addWidget(m_goTimeLabel, 2, 2);
+    texts->addWidget(m_followCountdownLabel, 3, 1, 1, 2);
+    texts->setColumnStretch(2, 1);
+    grid->addLayout(texts, 0, 0, 1, 2);
+
+    // The buttons.
+    auto *buttons = new QGridLayout;
+    m_go = liveButton(this, QStringLiteral("GO"), QColor(0, 110, 0));
+    m_manualGo = liveButton(this, QStringLiteral("Manual GO"), QColor(0, 70, 90));
+    m_back = liveButton(this, QStringLiteral("Back"), QColor(0, 0, 102));
+    m_stop = liveButton(this, QStringLiteral("Stop"), QColor(102, 0, 0));
+    m_hold = liveButton(this, QStringLiteral("Hold"), QColor(110, 60, 0));
+    m_quick = new QCheckBox(QStringLiteral("Quick"), this);
+    buttons->addWidget(m_go, 0, 0);
+    buttons->addWidget(m_manualGo, 0, 0);
+    buttons->addWidget(m_hold, 0, 1);
+    buttons->addWidget(m_back, 1, 0);
+    buttons->addWidget(m_stop, 1, 1);
+    buttons->addWidget(m_quick, 2, 0, 1, 2);
+    grid->addLayout(buttons, 1, 0, Qt::AlignTop);
+
+    // The masters.
+    auto *faders = new QGridLayout;
+    m_master = levelSlider(this, QStringLiteral("grandMaster"));
+    m_master->setPageStep(kSliderScale / 10);
+    m_second = levelSlider(this, QStringLiteral("secondFader"));
+    m_second->setPageStep(kSliderScale / 10);
+    m_second->installEventFilter(this);
+    m_faderLabel = new QLabel(this);
+    m_mode = new QComboBox(this);
+    m_mode->addItems({QStringLiteral("Manual"), QStringLiteral("Subs"), QStringLiteral("Cue")});
+    faders->addWidget(new QLabel(QStringLiteral("Master"), this), 0, 0, Qt::AlignHCenter);
+    faders->addWidget(m_faderLabel, 0, 1, Qt::AlignHCenter);
+    faders->addWidget(m_master, 1, 0, Qt::AlignHCenter);
+    faders->addWidget(m_second, 1, 1, Qt::AlignHCenter);
+    faders->addWidget(m_mode, 2, 1);
+    grid->addLayout(faders, 1, 1, Qt::AlignTop);
+
+    // The scene buttons, and the table that edits them.
+    auto *tabs = new QTabWidget(this);
+    m_scenesView = new QWidget(tabs);
+    m_scenesView->setObjectName(QStringLiteral("scenesView"));
+    m_scenesView->setMinimumSize(240, 120);
+    m_scenesView->installEventFilter(this);
+    tabs->addTab(m_scenesView, QStringLiteral("Scenes"));
+    auto *editor = new QWidget(tabs);
+    auto *editorLayout = new QGridLayout(editor);
+    m_scenesModel = new QZLiveScenesTableModel(m_playback.document().windowAttributes().scenes(), this);
+    m_scenesTable = new QTableView(editor);
+    m_scenesTable->setModel(m_scenesModel);
+    m_scenesTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_scenesTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_scenesTable->setDragDropMode(QAbstractItemView::InternalMove);
+    m_scenesTable->setDefaultDropAction(Qt::MoveAction);
+    m_scenesTable->horizontalHeader()->setStretchLastSection(true);
+    m_addScene = new QPushButton(QStringLiteral("Add"), editor);
+    m_deleteScene = new QPushButton(QStringLiteral("Delete"), editor);
+    editorLayout->addWidget(m_scenesTable, 0, 0, 1, 3);
+    editorLayout->addWidget(m_addScene, 1, 0);
+    editorLayout->addWidget(m_deleteScene, 1, 1);
+    editorLayout->setColumnStretch(2, 1);
+    tabs->addTab(editor, QStringLiteral("Edit Scenes"));
+    grid->addWidget(tabs, 0, 2, 2, 1);
+    grid->setColumnStretch(2, 1);
+    connect(m_addScene, &QPushButton::clicked, this, [this] { m_scenesModel->addScene(); });
+    connect(m_deleteScene, &QPushButton::clicked, this, [this] {
+        const QModelIndexList rows = m_scenesTable->selectionModel()->selectedRows();
+        if (!rows.isEmpty())
+            m_scenesModel->deleteSceneAtRow(rows.first().row());
+    });
+    connect(m_scenesModel, &QAbstractItemModel::modelReset, this, [this] { resetSceneButtonsIfNeeded(); });
+
+    QZLiveController &controller = live();
+    connect(m_go, &QPushButton::clicked, this, [this] { live().go(QZLiveController::Source::Window); });
+    connect(m_manualGo, &QPushButton::clicked, this, [this] { live().go(QZLiveController::Source::Window); });
+    connect(m_back, &QPushButton::clicked, this, [this] { live().back(); });
+    connect(m_stop, &QPushButton::clicked, this, [this] { live().stop(); });
+    connect(m_hold, &QPushButton::clicked, this, [this] { live().hold(true); });
+    connect(m_quick, &QCheckBox::toggled, this, [this](bool on) { live().setQuickmodeUpdateUI(on); });
+    connect(m_master, &QSlider::valueChanged, this,
+            [this](int value) {
+                live().masterFaderChanged(float(value) / kSliderScale);
+                refresh();
+            });
+    connect(m_second, &QSlider::valueChanged, this,
+            [this](int value) {
+                live().manualFaderChanged(float(value) / kSliderScale);
+                refresh();
+            });
+    connect(m_mode, &QComboBox::activated, this, [this](int mode) {
+        live().changeSecondFaderMode(mode);
+        refresh();
+    });
+    // GO reads the field as it stands, typed or shown.
+    connect(m_goCueField, &QLineEdit::textEdited, this, [this](const QString &text) { live().setGoCueFieldText(text); });
+    connect(m_goCueField, &QLineEdit::returnPressed, this, [this] {
+        live().goCueFieldChanged(m_goCueField->text());
+        refresh();
+    });
+
+    controller.setWindow(this);
+    controller.windowDidBecomeKey();
+    controller.changeSecondFaderMode(controller.secondFaderMode());
+    controller.setMasterLevel(m_playback.masterLevel());
+    m_playback.displayRefresh().addObserver(this);
+    refresh();
+}
+
+QZLiveControlsPane::~QZLiveControlsPane()
+{
+    m_playback.displayRefresh().removeObserver(this);
+    live().setWindow(nullptr);
+}
+
+QZLiveController &QZLiveControlsPane::live() const
+{
+    return m_playback.liveController();
+}
+
+bool QZLiveControlsPane::optionKeyHeld() const
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+}
+
+QList<QPushButton *> QZLiveControlsPane::sceneButtons() const
+{
+    QList<QPushButton *> buttons;
+    for (const auto &button : m_sceneButtons)
+        if (button)
+            buttons.append(button);
+    return buttons;
+}
+
+void QZLiveControlsPane::refresh()
+{
+    const QZLiveController &c = live();
+    m_lastCueField->setText(c.lastCueField());
+    m_runningCueLabel->setText(c.runningCueLabel().isEmpty() ? QStringLiteral("Running:") : c.runningCueLabel());
+    m_runningCueField->setText(c.runningCueField());
+    m_runningFadeLabel->setText(c.runningFadeLabel());
+    m_followCountdownLabel->setText(c.followCountdownLabel());
+    if (!m_goCueField->hasFocus())
+        m_goCueField->setText(c.goCueField());
+    m_goTimeLabel->setText(c.goTimeLabel());
+    m_faderLabel->setText(c.faderLabel());
+    setTextColour(m_faderLabel, colourFor(c.faderLabelColour(), palette()));
+    const QColor running = colourFor(c.runningCueColour(), palette());
+    setTextColour(m_runningCueLabel, running);
+    setTextColour(m_runningCueField, running);
+    m_go->setVisible(!c.goButtonHidden());
+    m_manualGo->setVisible(c.goButtonHidden());
+    {
+        const QSignalBlocker quiet(m_quick);
+        m_quick->setChecked(c.quickmode());
+    }
+    {
+        const QSignalBlocker quiet(m_mode);
+        if (c.secondFaderMode() >= 0 && c.secondFaderMode() < m_mode->count())
+            m_mode->setCurrentIndex(c.secondFaderMode());
+    }
+    m_hold->setDown(c.holding());
+    showLevel(m_master, c.masterSlider());
+    showLevel(m_second, c.secondSlider());
+    resetSceneButtonsIfNeeded();
+}
+
+void QZLiveControlsPane::resetSceneButtonsIfNeeded()
+{
+    const QZLiveScenes &scenes = m_playback.document().windowAttributes().scenes();
+    QStringList labels;
+    for (const auto &scene : scenes.scenes())
+        labels << scene->label();
+    if (labels == m_sceneLabels && m_scenesView->size() == m_scenesSize)
+        return;
+    m_sceneLabels = labels;
+    m_scenesSize = m_scenesView->size();
+    for (const auto &button : m_sceneButtons)
+        delete button.data();
+    m_sceneButtons.clear();
+    const QList<QRectF> frames = sceneButtonFrames(labels.size(), QSizeF(m_scenesSize));
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        auto *button = new QPushButton(labels[i], m_scenesView);
+        button->setGeometry(frames[i].toRect());
+        const qint64 tag = i + 1;
+        connect(button, &QPushButton::clicked, this, [this, tag] { live().goToScene(tag); });
+        button->show();
+        m_sceneButtons.append(button);
+    }
+}
+
+void QZLiveControlsPane::changeEvent(QEvent *event)
+{
+    // The live keys and GO guards follow the preferences each time the
+    // window comes forward.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        live().windowDidBecomeKey();
+    QWidget::changeEvent(event);
+}
+
+bool QZLiveControlsPane::eventFilter(QObject *watched, QEvent *event)
+{
+    // A double click on the second fader turns a running timed fade into a
+    // manual one.
+    if (watched == m_second && event->type() == QEvent::MouseButtonDblClick) {
+        live().manualSliderDoubleClick();
+        return true;
+    }
+    if (watched == m_scenesView && event->type() == QEvent::Resize)
+        resetSceneButtonsIfNeeded();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tessaline

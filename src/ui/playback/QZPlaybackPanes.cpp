@@ -1,0 +1,100 @@
+#include "ui/playback/QZPlaybackPanes.h"
+
+#include "document/QZCueDocument.h"
+#include "playback/QZDocumentPlayback.h"
+#include "ui/playback/QZEffectsWindow.h"
+#include "ui/playback/QZFadersPane.h"
+#include "ui/playback/QZLiveControlsPane.h"
+
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace tessaline {
+
+namespace {
+QDockWidget *dock(QMainWindow &window, const QString &title, const QString &name, QWidget *pane, Qt::DockWidgetArea area)
+{
+    auto *dock = new QDockWidget(title, &window);
+    dock->setObjectName(name);
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    dock->setWidget(pane);
+    window.addDockWidget(area, dock);
+    return dock;
+}
+} // namespace
+
+QZPlaybackPanes::QZPlaybackPanes(QMainWindow &window, QZDocumentPlayback &playback, QZMIDIActions *midiActions)
+    : m_playback(playback)
+{
+    m_live = new QZLiveControlsPane(playback);
+    m_liveDock = dock(window, QStringLiteral("Live"), QStringLiteral("liveControlsDock"), m_live,
+                      Qt::BottomDockWidgetArea);
+    m_faders = new QZFadersPane(playback, midiActions);
+    m_fadersDock = dock(window, QStringLiteral("Faders"), QStringLiteral("fadersDock"), m_faders,
+                        Qt::BottomDockWidgetArea);
+    // The application's Window menu is added once the show window is made.
+    QTimer::singleShot(0, m_liveDock, [this, bar = QPointer<QMenuBar>(window.menuBar())] {
+        if (bar)
+            addEffectsMenuItem(*bar);
+    });
+}
+
+void QZPlaybackPanes::addEffectsMenuItem(QMenuBar &bar)
+{
+    for (QAction *item : bar.actions())
+        if (item->menu() && item->text().remove(QLatin1Char('&')) == QLatin1String("Window")) {
+            QAction *effects = item->menu()->addAction(QStringLiteral("Effects"));
+            effects->setObjectName(QStringLiteral("effectsWindowAction"));
+            QObject::connect(effects, &QAction::triggered, m_liveDock, [this] { showEffectsWindow(); });
+            return;
+        }
+}
+
+QZPlaybackPanes::~QZPlaybackPanes()
+{
+    m_effectsWindow.reset();
+    delete m_liveDock.data();
+    delete m_fadersDock.data();
+}
+
+QZLiveControlsPane *QZPlaybackPanes::liveControls() const
+{
+    return m_live;
+}
+
+QZFadersPane *QZPlaybackPanes::faders() const
+{
+    return m_faders;
+}
+
+QDockWidget *QZPlaybackPanes::liveControlsDock() const
+{
+    return m_liveDock;
+}
+
+QDockWidget *QZPlaybackPanes::fadersDock() const
+{
+    return m_fadersDock;
+}
+
+QZEffectsWindow &QZPlaybackPanes::showEffectsWindow()
+{
+    if (!m_effectsWindow) {
+        m_effectsWindow = std::make_unique<QZEffectsWindow>(m_playback.effectList(), m_playback.document().undoManager());
+        m_effectsWindow->setWindowTitle(m_playback.document().displayName() + QStringLiteral(" - Effects"));
+    }
+    m_effectsWindow->show();
+    m_effectsWindow->raise();
+    return *m_effectsWindow;
+}
+
+std::unique_ptr<QZPlaybackPanes> installPlaybackPanes(QMainWindow &window, QZDocumentPlayback &playback,
+                                                      QZMIDIActions *midiActions)
+{
+    return std::make_unique<QZPlaybackPanes>(window, playback, midiActions);
+}
+
+} // namespace tessaline

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+
+class QDockWidget;
+class QMainWindow;
+class QMenuBar;
+
+namespace tessaline {
+
+class QZDocumentPlayback;
+class QZEffectsWindow;
+class QZFadersPane;
+class QZLiveControlsPane;
+class QZMIDIActions;
+
+// The playback panes of a show window: the live controls and the faders, each
+// in a dock beside the window's central area, and the Effects window, made
+// the first time the Window menu's "Effects" item asks for it. They use the
+// show's playback, so they go (with their docks) when this goes, before the
+// playback does.
+// Main thread.
+class QZPlaybackPanes
+{
+public:
+    QZPlaybackPanes(QMainWindow &window, QZDocumentPlayback &playback, QZMIDIActions *midiActions);
+    ~QZPlaybackPanes();
+    QZPlaybackPanes(const QZPlaybackPanes &) = delete;
+    QZPlaybackPanes &operator=(const QZPlaybackPanes &) = delete;
+
+    QZLiveControlsPane *liveControls() const;
+    QZFadersPane *faders() const;
+    QDockWidget *liveControlsDock() const;
+    QDockWidget *fadersDock() const;
+    // Made on first use, then brought forward.
+    QZEffectsWindow &showEffectsWindow();
+
+private:
+    void addEffectsMenuItem(QMenuBar &bar);
+
+    QZDocumentPlayback &m_playback;
+    QPointer<QDockWidget> m_liveDock, m_fadersDock;
+    std::unique_ptr<QZEffectsWindow> m_effectsWindow;
+    QPointer<QZLiveControlsPane> m_live;
+    QPointer<QZFadersPane> m_faders;
+};
+
+// Adds the playback panes to a show window.
+std::unique_ptr<QZPlaybackPanes> installPlaybackPanes(QMainWindow &window, QZDocumentPlayback &playback,
+                                                      QZMIDIActions *midiActions);
+
+} // namespace tessaline

@@ -1,0 +1,93 @@
+#pragma once
+
+// A show window with its playback panes, whose output goes as Art-Net to a
+// receiver on 127.0.0.1.
+#include "common/LoopbackArtNet.h"
+#include "common/WaitFor.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
+#include "dmx/QZDMXPagesConfig.h"
+#include "platform/CTUserDefaults.h"
+#include "platform/UdpSocket.h"
+#include "playback/QZDMXOutputInterface.h"
+#include "playback/QZFadeBufferManager.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+#include "ui/playback/QZPlaybackPanes.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+
+namespace tessaline::test {
+
+class PlaybackPanesFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTUserDefaults::standardUserDefaults().removePersistentDomain();
+        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+        ASSERT_EQ(receiver.open(), 0);
+        ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+        artnet = loopbackArtNetInterface(receiver.localPort());
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        manager.setInterfacesForDMXOutput({std::make_shared<QZDMXEthernetOutput>(artnet)});
+        ASSERT_TRUE(shows.openUntitledDocument());
+        show = shows.showAt(0);
+        ASSERT_TRUE(show->playbackPanes());
+        show->mainWindow()->resize(1200, 900);
+        show->showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(show->mainWindow()));
+    }
+    void TearDown() override
+    {
+        shows.closeAllDocuments();
+        manager.stopALL();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+        artnet->close();
+        QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+        CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    }
+    QZCueDocument &doc() const { return show->document(); }
+
+    // A cue or sub of the show with channels first to last at a level (a
+    // cue's levels are its own, not tracked).
+    std::shared_ptr<QZCue> makeCue(QZCueList &list, float number, qint64 first, qint64 last, double level)
+    {
+        auto cue = list.cueForCueNumberCreateChannelsSetup(number, true, doc().channelsSetup().get());
+        for (qint64 ch = first; ch <= last; ++ch) {
+            doc().setCueChannelSubindexLevel(cue, ch, 0, level);
+            if (&list == doc().cues().get())
+                doc().setCueChannelSubindexMark(cue, ch, 0, true);
+        }
+        return cue;
+    }
+
+    // Waits until an ArtDmx packet of universe 0 carries the level in the slot (from 1).
+    bool waitForSlot(int slot, quint8 level)
+    {
+        bool found = false; // each look reads the next packet, so a hit is kept
+        return waitFor([&] {
+            std::array<char, 1024> packet{};
+            const qint64 n = receiver.receive(packet.data(), packet.size(), std::chrono::milliseconds(10), nullptr);
+            found = found || (n >= 18 + slot && std::memcmp(packet.data(), "Art-Net", 8) == 0 &&
+                              quint8(packet[9]) == 0x50 && quint8(packet[14]) == 0 && quint8(packet[17 + slot]) == level);
+            return found;
+        });
+    }
+
+    UdpSocket receiver;
+    std::shared_ptr<QZDMXEthernetInterface> artnet;
+    QZFadeBufferManager manager;
+    QZShowWindows shows;
+    QZShowWindowController *show = nullptr;
+};
+
+} // namespace tessaline::test

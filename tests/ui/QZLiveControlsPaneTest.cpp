@@ -1,0 +1,224 @@
+#include "ui/PlaybackPanesFixture.h"
+
+#include "document/QZCueDocWindowAttributes.h"
+#include "document/QZLiveScene.h"
+#include "document/QZLiveScenes.h"
+#include "cues/QZLiveCue.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
+#include "app/playback/QZLiveScenesTableModel.h"
+#include "platform/CTUndoManager.h"
+#include "ui/playback/QZFadersPane.h"
+#include "ui/playback/QZLiveControlsPane.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableView>
+
+namespace tessaline::test {
+namespace {
+
+class LiveControlsPane : public PlaybackPanesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackPanesFixture::SetUp();
+        pane = show->playbackPanes()->liveControls();
+        ASSERT_TRUE(pane);
+        live = &show->playback()->liveController();
+    }
+    // Types the next cue into the GO field and runs GO from the button.
+    void goTo(const QString &number)
+    {
+        pane->goCueField()->setFocus();
+        pane->goCueField()->selectAll();
+        QTest::keyClicks(pane->goCueField(), number);
+        QTest::keyClick(pane->goCueField(), Qt::Key_Return);
+        QTest::mouseClick(pane->goButton(), Qt::LeftButton);
+    }
+    // Each user action is one undo step: the undo group of an event closes
+    // when the event loop comes round again.
+    static void endOfEvent() { QCoreApplication::processEvents(); }
+    QZLiveControlsPane *pane = nullptr;
+    QZLiveController *live = nullptr;
+};
+
+// The GO button is the command line's GO: the same controller starts the
+// fade, which reaches the wire, and the running cue shows in the pane.
+TEST_F(LiveControlsPane, GoButtonFadesToTheTypedCueOnTheWire)
+{
+    makeCue(*doc().cues(), 1, 1, 10, 50);
+    makeCue(*doc().cues(), 2, 11, 12, 100);
+    // GOs follow each other faster than the double-GO guard allows.
+    CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("no_double_go"));
+    live->windowDidBecomeKey();
+    QTest::mouseClick(pane->quickModeBox(), Qt::LeftButton, Qt::NoModifier, QPoint(6, pane->quickModeBox()->height() / 2));
+    EXPECT_TRUE(live->quickmode()) << "quick mode: the fade takes no time";
+
+    goTo(QStringLiteral("1"));
+    EXPECT_TRUE(waitForSlot(1, 128));
+    EXPECT_TRUE(waitForSlot(10, 128));
+    EXPECT_TRUE(waitFor([&] { return pane->runningCueField()->text() == QStringLiteral("1"); }));
+
+    goTo(QStringLiteral("2"));
+    EXPECT_TRUE(waitForSlot(12, 255));
+    EXPECT_EQ(live->backStack(), QList<float>({1, 2}));
+    // Back from the button runs the cue before.
+    QTest::mouseClick(pane->backButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitForSlot(12, 0));
+    EXPECT_TRUE(waitForSlot(10, 128));
+}
+
+TEST_F(LiveControlsPane, GrandMasterAtHalfHalvesTheIntensityBytes)
+{
+    makeCue(*doc().cues(), 1, 1, 4, 100);
+    QTest::mouseClick(pane->quickModeBox(), Qt::LeftButton, Qt::NoModifier, QPoint(6, pane->quickModeBox()->height() / 2));
+    goTo(QStringLiteral("1"));
+    ASSERT_TRUE(waitForSlot(4, 255));
+
+    QSlider *master = pane->masterSlider();
+    EXPECT_EQ(master->value(), QZLiveControlsPane::kSliderScale);
+    master->setFocus();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(master, Qt::Key_PageDown);
+    EXPECT_FLOAT_EQ(show->playback()->masterLevel(), 0.5f);
+    EXPECT_TRUE(waitForSlot(4, 128));
+
+    // A master level set elsewhere comes back to the slider.
+    show->playback()->setMasterLevel(0.25f);
+    EXPECT_TRUE(waitFor([&] { return master->value() == QZLiveControlsPane::kSliderScale / 4; }));
+}
+
+TEST_F(LiveControlsPane, SceneButtonsRunTheirCueAndFollowTheScenes)
+{
+    makeCue(*doc().cues(), 7, 3, 3, 100);
+    QZLiveScenes &scenes = doc().windowAttributes().scenes();
+    for (const char *cue : {"7", "SUB-99"}) {
+        auto scene = std::make_shared<QZLiveScene>();
+        scene->setLabel(QStringLiteral("Scene %1").arg(QLatin1String(cue)));
+        scene->setCueString(QLatin1String(cue));
+        scenes.addSceneAtIndex(scene, scenes.count());
+    }
+    pane->refresh();
+    const auto buttons = pane->sceneButtons();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Scene 7"));
+    EXPECT_LT(buttons[0]->y(), buttons[1]->y()) << "one column, top down";
+
+    // A scene naming a missing sub does nothing; the cue's scene runs it.
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_TRUE(live->backStack().isEmpty());
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return live->backStack() == QList<float>({7}); }));
+}
+
+TEST_F(LiveControlsPane, SecondFaderFollowsItsModeAndAtZeroOffersTheManualGo)
+{
+    QSlider *second = pane->secondSlider();
+    EXPECT_EQ(pane->secondFaderModeBox()->currentText(), QStringLiteral("Manual"));
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Home);
+    EXPECT_FLOAT_EQ(live->manualFaderLevel(), 0);
+    EXPECT_FALSE(pane->goButton()->isVisible());
+    EXPECT_TRUE(pane->manualGoButton()->isVisible());
+
+    // In subs master mode the slider shows and sets the subs master.
+    pane->secondFaderModeBox()->setFocus();
+    QTest::keyClick(pane->secondFaderModeBox(), Qt::Key_Down);
+    EXPECT_EQ(live->secondFaderMode(), 1);
+    EXPECT_EQ(second->value(), int(show->playback()->subsMasterLevel() * QZLiveControlsPane::kSliderScale));
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_PageDown);
+    EXPECT_NEAR(show->playback()->subsMasterLevel(), 0.9, 1e-6);
+    EXPECT_FLOAT_EQ(live->manualFaderLevel(), 0) << "the manual level is kept apart";
+}
+
+// A timed fade reports its progress from the output thread; the text reaches
+// the pane by the throttled display refresh. With TESSALINE_PLAYBACK_SHOTS
+// set to a folder, the panes are rendered there for the README.
+TEST_F(LiveControlsPane, ARunningFadeShowsItsProgress)
+{
+    auto cue = makeCue(*doc().cues(), 1, 1, 12, 80);
+    cue->setUp(30);
+    cue->setDown(30);
+    makeCue(*doc().cues(), 2, 13, 16, 60);
+    for (const char *scene : {"1", "2"}) {
+        auto s = std::make_shared<QZLiveScene>();
+        s->setLabel(QStringLiteral("Cue %1").arg(QLatin1String(scene)));
+        s->setCueString(QLatin1String(scene));
+        doc().windowAttributes().scenes().addSceneAtIndex(s, doc().windowAttributes().scenes().count());
+    }
+    goTo(QStringLiteral("1"));
+    EXPECT_TRUE(waitFor([&] { return !pane->runningFadeLabel()->text().isEmpty(); }));
+    EXPECT_EQ(pane->runningCueField()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(doc().liveCue()->isRunning());
+
+    if (const QString folder = qEnvironmentVariable("TESSALINE_PLAYBACK_SHOTS"); !folder.isEmpty()) {
+        auto *faders = show->playbackPanes()->faders();
+        faders->sliderAtIndex(0)->setValue(75 * QZFadersPane::kSliderScale);
+        faders->sliderAtIndex(1)->setValue(40 * QZFadersPane::kSliderScale);
+        EXPECT_TRUE(waitFor([&] { return pane->runningFadeLabel()->text() != QStringLiteral("0%"); }));
+        show->updateCueDisplay();
+        EXPECT_TRUE(pane->grab().save(folder + QStringLiteral("/live-controls.png")));
+        EXPECT_TRUE(faders->grab().save(folder + QStringLiteral("/faders-pane.png")));
+    }
+}
+
+// Scenes added in the table, one dragged above the other, then undone: the
+// buttons follow each step, and a button runs its scene's cue.
+TEST_F(LiveControlsPane, ScenesTableAddsReordersAndUndoes)
+{
+    makeCue(*doc().cues(), 1, 1, 1, 100);
+    makeCue(*doc().cues(), 2, 2, 2, 100);
+    QZLiveScenesTableModel *model = pane->scenesModel();
+    CTUndoManager &undo = doc().undoManager();
+    undo.removeAllActions();
+    QTest::mouseClick(pane->addSceneButton(), Qt::LeftButton);
+    endOfEvent();
+    QTest::mouseClick(pane->addSceneButton(), Qt::LeftButton);
+    endOfEvent();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("2.0"));
+    const auto labels = [&] {
+        QStringList texts;
+        for (QPushButton *button : pane->sceneButtons())
+            texts << button->text();
+        return texts;
+    };
+    ASSERT_EQ(labels().size(), 2);
+
+    // The second row dropped on the first, as the view does at the end of a drag.
+    std::unique_ptr<QMimeData> dragged(model->mimeData({model->index(1, 0)}));
+    model->dropMimeData(dragged.get(), Qt::MoveAction, 0, 0, {});
+    endOfEvent();
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("2.0"));
+    EXPECT_EQ(labels(), QStringList({model->index(0, 0).data().toString(), model->index(1, 0).data().toString()}));
+
+    // Rename in place, then undo the rename and the move.
+    EXPECT_TRUE(model->setData(model->index(0, 0), QStringLiteral("Blue"), Qt::EditRole));
+    endOfEvent();
+    EXPECT_EQ(labels().first(), QStringLiteral("Blue"));
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("2.0"));
+
+    QTest::mouseClick(pane->sceneButtons().at(1), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return live->backStack() == QList<float>({2}); }));
+
+    // Delete takes the selected row.
+    pane->scenesTable()->selectRow(0);
+    QTest::mouseClick(pane->deleteSceneButton(), Qt::LeftButton);
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("2.0"));
+}
+
+} // namespace
+} // namespace tessaline::test
