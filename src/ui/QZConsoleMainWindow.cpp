@@ -72,6 +72,7 @@ void QZConsoleMainWindow::channelsChanged()
 {
     if (m_cueView)
         m_cueView->refreshDisplay();
+    Q_EMIT channelsDidChange();
 }
 
 bool QZConsoleMainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -39,6 +39,10 @@ public:
     void setClickClearsCommand(bool on) override;
     void channelsChanged() override;
 
+Q_SIGNALS:
+    // The command line changed the highlighted channels.
+    void channelsDidChange();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -18,6 +18,7 @@
 #include "ui/QZWarningAlertDialogSheet.h"
 #include "ui/display/DisplayOptionsWindows.h"
 #include "ui/patch/PatchWindows.h"
+#include "ui/inspector/QZInspectorPane.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
@@ -56,6 +57,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
     QZShowWindowMenus::addModeSelector(*toolbar, *this);
+    QZInspectorPane::installInspector(*this);
     updateDisplay();
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
     m_playback->displayRefresh().addObserver(this);

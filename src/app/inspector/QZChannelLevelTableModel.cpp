@@ -1,0 +1,61 @@
+#include "app/inspector/QZChannelLevelTableModel.h"
+
+#include "app/inspector/QZChannelTabController.h"
+
+namespace tessaline {
+
+QZChannelLevelTableModel::QZChannelLevelTableModel(QZChannelTabController &controller, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_controller(controller)
+{
+}
+
+void QZChannelLevelTableModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int QZChannelLevelTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_controller.levelList().count());
+}
+
+int QZChannelLevelTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant QZChannelLevelTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const auto &list = m_controller.levelList();
+    if (index.column() == TitleColumn)
+        return list.keyAtIndex(index.row());
+    return QZChannelTabController::levelText(list.levelForIndex(index.row()));
+}
+
+QVariant QZChannelLevelTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == TitleColumn ? QStringLiteral("Parameter") : QStringLiteral("Level");
+}
+
+Qt::ItemFlags QZChannelLevelTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.column() == LevelColumn)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool QZChannelLevelTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.column() != LevelColumn)
+        return false;
+    return m_controller.setLevelTextAtIndex(value.toString(), index.row());
+}
+
+} // namespace tessaline
