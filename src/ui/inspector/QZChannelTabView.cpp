@@ -4,6 +4,7 @@
 #include "app/inspector/QZChannelTabController.h"
 #include "ui/inspector/QZXYControlView.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -221,6 +223,13 @@ void QZChannelTabView::setSliderFromList(QSlider *slider, qint64 subindex)
 
 void QZChannelTabView::showState()
 {
+    // A level typed into the table is committed first; the table then shows
+    // the new state.
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && m_table->viewport()->isAncestorOf(focus)) {
+        QTimer::singleShot(0, this, [this] { showState(); });
+        return;
+    }
     m_showing = true;
     m_model->reload();
     const qint64 row = m_controller.rowToSelect();

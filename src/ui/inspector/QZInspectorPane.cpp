@@ -6,6 +6,7 @@
 #include "commandline/QZCueStructureEditor.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
 #include "foundation/CTLog.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDisplayRefresh.h"
@@ -71,6 +72,8 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
     , m_tabWidget(new QTabWidget(this))
 {
     setObjectName(QStringLiteral("inspector"));
+    // The divider may go anywhere: the tabs are clipped rather than pushing it.
+    setMinimumHeight(1);
     m_tabWidget->setObjectName(QStringLiteral("inspectorTabs"));
     m_cueView = new QZCueInspectorView(*m_inspector, this);
     m_channelView = new QZChannelTabView(*m_channelTab);
@@ -87,6 +90,8 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
     connect(m_tabWidget, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tab != m_tabs.selectedTab())
             m_tabs.setSelectedTab(tab);
+        // The show file keeps the tab shown.
+        m_show.document().settings().setSelectedTab(tab);
         reloadNow();
     });
     m_tabs.setTabSelectedHandler([this](int tab) {
@@ -98,6 +103,7 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
         QWidget *table = m_channelView->table();
         QToolTip::showText(table->mapToGlobal(table->rect().center()), message, table);
     });
+    m_tabs.setSelectedTab(int(show.document().settings().selectedTab()));
     if (QZDocumentPlayback *playback = m_show.playback()) {
         playback->displayRefresh().addObserver(this);
         m_registered = true;
