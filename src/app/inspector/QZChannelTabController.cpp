@@ -10,6 +10,8 @@
 #include "foundation/CTTextConversions.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZColorLibrary.h"
+#include "patch/QZDMXTable.h"
+#include "patch/QZDMXTableEntry.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTUndoManager.h"
 
@@ -357,7 +359,11 @@ void QZChannelTabController::definedValueSelected(qint64 itemIndex)
     }
     if (itemIndex < 0 || itemIndex >= titles.size())
         return;
-    const QString title = subchannel->arrayOfDefinedValues().value(itemIndex, titles.at(itemIndex));
+    // The entry's name is what the other channels' tables share with it.
+    const auto entry = subchannel->values() ? subchannel->values()->dmxTableEntryAtIndex(itemIndex) : nullptr;
+    if (!entry)
+        return;
+    const QString title = entry->label().isEmpty() ? entry->value() : entry->label();
     if (isBeamSubindex(subindex))
         m_definedValues->setBeamWithDefinedValue(title);
     else if (subindex == kPan || subindex == kTilt || subindex == kPan + 500 || subindex == kTilt + 500)

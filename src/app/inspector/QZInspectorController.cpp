@@ -375,6 +375,14 @@ std::shared_ptr<QZCueAction> QZInspectorController::actionAtIndex(qint64 row) co
     return cue->actions()->actionAtIndex(row);
 }
 
+template <typename Fn> void QZInspectorController::grouped(Fn fn)
+{
+    CTUndoManager &undo = m_doc.undoManager();
+    undo.beginUndoGrouping();
+    fn();
+    undo.endUndoGrouping();
+}
+
 void QZInspectorController::actionsChanged()
 {
     if (m_actionsChanged)
@@ -386,8 +394,10 @@ void QZInspectorController::addCueActionAtIndex(const std::shared_ptr<QZCueActio
     const auto cue = currentCue();
     if (!cue || !action)
         return;
-    m_doc.undoManager().registerUndoWithTarget(this, [this, index] { deleteCueActionAtIndex(index); });
-    changeActions(*cue, [&](auto &list) { list.insert(std::clamp<qint64>(index, 0, list.size()), action); });
+    grouped([&] {
+        m_doc.undoManager().registerUndoWithTarget(this, [this, index] { deleteCueActionAtIndex(index); });
+        changeActions(*cue, [&](auto &list) { list.insert(std::clamp<qint64>(index, 0, list.size()), action); });
+    });
     actionsChanged();
 }
 
@@ -397,8 +407,10 @@ void QZInspectorController::deleteCueActionAtIndex(qint64 index)
     const auto action = actionAtIndex(index);
     if (!cue || !action)
         return;
-    m_doc.undoManager().registerUndoWithTarget(this, [this, action, index] { addCueActionAtIndex(action, index); });
-    changeActions(*cue, [&](auto &list) { list.removeAt(index); });
+    grouped([&] {
+        m_doc.undoManager().registerUndoWithTarget(this, [this, action, index] { addCueActionAtIndex(action, index); });
+        changeActions(*cue, [&](auto &list) { list.removeAt(index); });
+    });
     actionsChanged();
 }
 
@@ -406,10 +418,12 @@ void QZInspectorController::setActionType(const std::shared_ptr<QZCueAction> &ac
 {
     if (!action)
         return;
-    m_doc.undoManager().registerUndoWithTarget(this, [this, action, old = action->actionType()] {
-        setActionType(action, old);
+    grouped([&] {
+        m_doc.undoManager().registerUndoWithTarget(this, [this, action, old = action->actionType()] {
+            setActionType(action, old);
+        });
+        action->setActionType(type);
     });
-    action->setActionType(type);
     actionsChanged();
 }
 
@@ -417,10 +431,12 @@ void QZInspectorController::setActionParameter(const std::shared_ptr<QZCueAction
 {
     if (!action || parameter == QLatin1String("( n/a )"))
         return;
-    m_doc.undoManager().registerUndoWithTarget(this, [this, action, old = action->parameter()] {
-        setActionParameter(action, old);
+    grouped([&] {
+        m_doc.undoManager().registerUndoWithTarget(this, [this, action, old = action->parameter()] {
+            setActionParameter(action, old);
+        });
+        action->setParameter(parameter);
     });
-    action->setParameter(parameter);
     actionsChanged();
 }
 

@@ -127,6 +127,8 @@ private:
     // The cue time edits go to: the next cue in live mode.
     std::shared_ptr<QZCue> cueBeingEdited() const;
     template <typename Fn> void edit(Fn fn);
+    // One undo group around an edit that has no refresh bracket of its own.
+    template <typename Fn> void grouped(Fn fn);
     void editTime(const QString &text, QString (QZCue::*current)() const, QString (QZCue::*currentForPart)() const,
                   void (QZDocumentEditor::*setter)(const std::shared_ptr<QZCue> &, qint64, const QString &),
                   bool goFields);
