@@ -6,6 +6,7 @@
 #include "dmx/QZDMXPagesConfig.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZColorLibrary.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
@@ -71,12 +72,15 @@ protected:
         QZCueDocument &doc = show->document();
         const auto setup = doc.channelsSetup();
         qint64 address = 201;
-        for (qint64 s : {23, 24, 25})
-            setup->channelTemplateForNumber(1)->subchannelForSubindexPartCreateKey(s, 1, true, QString())->setAddress(
-                address++);
-        for (qint64 s : {2, 4})
-            setup->channelTemplateForNumber(2)->subchannelForSubindexPartCreateKey(s, 1, true, QString())->setAddress(
-                address++);
+        const std::pair<qint64, QList<std::pair<qint64, const char *>>> fixtures[] = {
+            {1, {{23, "Red"}, {24, "Green"}, {25, "Blue"}}}, {2, {{2, "Pan"}, {4, "Tilt"}}}};
+        for (const auto &[channel, parameters] : fixtures)
+            for (const auto &[subindex, key] : parameters) {
+                auto sc = setup->channelTemplateForNumber(channel)->subchannelForSubindexPartCreateKey(
+                    subindex, 1, true, QLatin1String(key));
+                sc->setKey(QLatin1String(key));
+                sc->setAddress(address++);
+            }
         doc.updateAllForChannelsSetup();
     }
     void TearDown() override
@@ -313,6 +317,44 @@ TEST_F(InspectorPaneTest, AnUpTimeTypedInTheInspectorEditsTheCue)
     EXPECT_EQ(cue->up(), upBefore);
     EXPECT_EQ(showFile(), before);
     EXPECT_TRUE(waitFor([&] { return up->text() == cue->upString(); })) << "the field follows the undo";
+}
+
+// What the operator sees on the channel tab of an orange RGB fixture and a
+// moving light: the well in the colour, the table and the enabled sliders.
+// With TESSALINE_INSPECTOR_SCREENSHOT set, the window is saved there.
+TEST_F(InspectorPaneTest, TheChannelTabShowsTheHighlightedChannels)
+{
+    QZColorLibrary::initSharedLibraryWithStandardFiles();
+    highlight(QStringLiteral("1>2@60"));
+    QTest::keyClick(window->commandField(), Qt::Key_Return);
+    highlight(QStringLiteral("1>2"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QZChannelTabController &controller = channelTab().controller();
+    ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(25) && controller.hasSubindex(4); }));
+    channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(4)));
+    controller.setSubindexLevelUpdate(23, 100, true);
+    controller.setSubindexLevelUpdate(24, 50, true);
+    controller.setSubindexLevelUpdate(2, 35, true);
+    controller.setSubindexLevelUpdate(4, 70, true);
+    ASSERT_TRUE(waitFor([&] { return channelTab().tiltSlider()->value() == 700; }));
+    window->resize(1000, 720);
+    pane->setPositionForMainSplitViewDivider(300);
+    drainEvents();
+
+    const QImage picture = window->grab().toImage();
+    QPushButton *well = channelTab().colorWell();
+    const QColor inWell = picture.pixelColor(well->mapTo(window, well->rect().center()));
+    EXPECT_GT(inWell.red(), 200);
+    EXPECT_NEAR(inWell.green(), 128, 40);
+    EXPECT_LT(inWell.blue(), 60);
+    EXPECT_TRUE(channelTab().panSlider()->isEnabled());
+    EXPECT_FALSE(channelTab().irisSlider()->isEnabled()) << "no channel has iris";
+    EXPECT_EQ(channelTab().table()->model()->rowCount(), 6);
+    EXPECT_EQ(channelTab().xyControlView()->xpercent(), 35);
+    EXPECT_FALSE(channelTab().colorTitle()->text().isEmpty()) << "the nearest library colour";
+    EXPECT_EQ(channelTab().table()->model()->index(5, 0).data().toString(), QStringLiteral("Tilt"));
+    if (const QString shot = qEnvironmentVariable("TESSALINE_INSPECTOR_SCREENSHOT"); !shot.isEmpty())
+        picture.save(shot);
 }
 
 } // namespace

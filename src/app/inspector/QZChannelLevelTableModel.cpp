@@ -1,6 +1,8 @@
 #include "app/inspector/QZChannelLevelTableModel.h"
 
 #include "app/inspector/QZChannelTabController.h"
+#include "document/QZCueDocument.h"
+#include "patch/QZSubindexList.h"
 
 namespace tessaline {
 
@@ -31,8 +33,15 @@ QVariant QZChannelLevelTableModel::data(const QModelIndex &index, int role) cons
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const auto &list = m_controller.levelList();
-    if (index.column() == TitleColumn)
-        return list.keyAtIndex(index.row());
+    if (index.column() == TitleColumn) {
+        // A parameter patched without a name shows the show's name for it.
+        const QString key = list.keyAtIndex(index.row());
+        if (!key.isEmpty())
+            return key;
+        const qint64 subindex = list.subindexAtIndex(index.row());
+        const QString standard = QZSubindexList::keyForStandardSubindex(subindex);
+        return standard.isEmpty() ? m_controller.document().titleForSubindex(subindex) : standard;
+    }
     return QZChannelTabController::levelText(list.levelForIndex(index.row()));
 }
 
