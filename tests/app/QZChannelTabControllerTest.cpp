@@ -192,5 +192,60 @@ TEST_F(ChannelTabControllerTest, ThePadFollowsTheSelectedRow)
     EXPECT_EQ(level(3, 7), 40);
 }
 
+TEST_F(ChannelTabControllerTest, ControllerBurstsCollapseAndOtherParametersGoAtOnce)
+{
+    addParameter(3, 2);
+    addParameter(3, 4);
+    highlight({3});
+    tab.reload();
+    QStringList feedback;
+    tab.setFeedbackHandler([&](const QString &name, float value) { feedback << QStringLiteral("%1=%2").arg(name).arg(value); });
+    int undoSteps = 0;
+    for (int i = 1; i <= 20; ++i) {
+        tab.setCCControlFromMIDIActionStringLevelVelocity(QStringLiteral("CCPan"), float(i), i);
+        if (i == 10)
+            tab.setCCControlFromMIDIActionStringLevelVelocity(QStringLiteral("CC4"), 33, 42);
+    }
+    EXPECT_EQ(level(3, 2), 0) << "nothing before the main thread's turn";
+    drainEvents();
+    EXPECT_EQ(level(3, 2), 20) << "the last level of the burst";
+    EXPECT_EQ(level(3, 4), 33) << "tilt went through on its own";
+    while (doc.undoManager().canUndo()) {
+        doc.undoManager().undo();
+        ++undoSteps;
+    }
+    EXPECT_EQ(undoSteps, 2);
+    EXPECT_TRUE(feedback.contains(QStringLiteral("CCPan=0.2")));
+    EXPECT_TRUE(feedback.contains(QStringLiteral("CCTilt=0.33"))) << "every row goes out again on the reload";
+}
+
+TEST_F(ChannelTabControllerTest, ControllerArgumentsStepAndHome)
+{
+    addParameter(3, 2)->setHome(50);
+    addParameter(3, 7);
+    setLevel(3, 2, 99);
+    setLevel(3, 7, 50);
+    highlight({3});
+    tab.reload();
+    const auto send = [&](const char *action) {
+        tab.setCCControlFromMIDIActionStringLevelVelocity(QLatin1String(action), 12, 15);
+        drainEvents();
+        tab.reload();
+    };
+    send("CCBeam@+e10");
+    EXPECT_NEAR(level(3, 7), 53.9215, 0.001);
+    send("CCPan@+e10");
+    EXPECT_EQ(level(3, 2), 100) << "stops at full";
+    send("CCPan@home");
+    EXPECT_EQ(level(3, 2), 50);
+    send("CCBeam@-e200");
+    EXPECT_EQ(level(3, 7), 0);
+    const QByteArray before = showFile();
+    send("CCIris");
+    send("CCTilt@+e5");
+    send("Pan");
+    EXPECT_EQ(showFile(), before) << "parameters the channels lack, and non-controller names, change nothing";
+}
+
 } // namespace
 } // namespace tessaline::test

@@ -13,6 +13,7 @@
 #include "platform/UdpSocket.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZFadeBufferManager.h"
+#include "app/QZShowRemoteControl.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZDarkView.h"
 #include "ui/QZShowWindowController.h"
@@ -280,6 +281,21 @@ TEST_F(InspectorPaneTest, ScrollingTheXYPadMovesPanAndTilt)
     scroll(QPoint(20, 0));
     EXPECT_NEAR(level(2, 4), 80, 0.01);
     EXPECT_NEAR(level(2, 2), 30.5, 0.01);
+}
+
+// An OSC controller bound to "CCPan" reaches the channel controls of the
+// show's window, and brings the tab forward when the preference asks.
+TEST_F(InspectorPaneTest, ChannelControlCommandsFromRemoteControlSetTheHighlightedChannels)
+{
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("oscmidi_always_live"));
+    highlight(QStringLiteral("2"));
+    pane->showTab(QZInspectorTabs::CueInfo);
+    ASSERT_TRUE(waitFor([&] { return channelTab().controller().hasSubindex(2); }));
+    show->remoteControl()->commandLineAdapter().channelControlCommand(QStringLiteral("CCPan"), 40);
+    EXPECT_EQ(pane->tabWidget()->currentIndex(), int(QZInspectorTabs::ChannelControls));
+    EXPECT_TRUE(waitFor([&] { return level(2, 2) == 40; }));
+    EXPECT_TRUE(packetCarries(204, 102));
+    EXPECT_TRUE(waitFor([&] { return channelTab().panSlider()->value() == 400; }));
 }
 
 // Up time typed into the cue page: the cue and the show file change, an

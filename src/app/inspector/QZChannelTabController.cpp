@@ -13,7 +13,10 @@
 #include "patch/QZDMXTable.h"
 #include "patch/QZDMXTableEntry.h"
 #include "patch/QZSubchannel.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+#include "remote/RemoteCommandStrings.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -63,6 +66,7 @@ void QZChannelTabController::reload()
     m_selectedRow = m_levellist.indexForSubindex(m_lastSubindexSelected);
     setupColor();
     setupColorSliders();
+    synchOSCOut();
     if (m_reloaded)
         m_reloaded();
 }
@@ -116,6 +120,7 @@ void QZChannelTabController::setLevelAtIndexUpdate(float level, qint64 row, bool
     if (subindex < 0)
         return;
     m_editor.setHighlightedChannelsLevelSubindexUpdate(clampLevel(level), subindex, update);
+    sendOSCLevelSubindex(level, subindex);
     if (update)
         scheduleReload();
 }
@@ -377,6 +382,113 @@ void QZChannelTabController::definedValueSelected(qint64 itemIndex)
         return;
     }
     scheduleReload();
+}
+
+// ---- MIDI and OSC controllers ----
+
+void QZChannelTabController::setCCControlFromMIDIActionStringLevelVelocity(const QString &action, float level,
+                                                                          int velocity)
+{
+    const bool hasArgument = action.contains(QLatin1Char('@'));
+    const QString name = hasArgument ? substringBefore(action, QStringLiteral("@")) : action;
+    const QString argument = hasArgument ? substringAfter(action, QStringLiteral("@")) : QString();
+    if (!name.startsWith(QLatin1String("CC")))
+        return;
+    static const std::pair<const char *, qint64> named[] = {{"CCIntensity", kIntensity}, {"CCIris", kIris},
+                                                            {"CCBeam", kBeam},           {"CCPan", kPan},
+                                                            {"CCTilt", kTilt},           {"CCEdge", kEdge},
+                                                            {"CCFrame", kFrame}};
+    qint64 subindex = -1;
+    for (const auto &[word, s] : named)
+        if (name == QLatin1String(word))
+            subindex = s;
+    if (subindex == kFrame) {
+        // A frame stops on its colours.
+        if (const auto frame = m_levellist.subchannelForSubindex(kFrame); frame && frame->values())
+            level = frame->levelForDefinedValueAtIndex(frame->indexForDefinedValueAtLevel(level));
+    } else if (subindex < 0) {
+        const QString rest = name.mid(2);
+        subindex = hasNonNumericCharacter(rest) ? m_levellist.subindexForTitle(rest) : rest.toLongLong();
+    }
+    const qint64 row = m_levellist.indexForSubindex(subindex);
+    if (row < 0)
+        return;
+    if (hasArgument) {
+        // One DMX step of 255, in percent.
+        constexpr double kDMXStep = 0.39215;
+        const QString value = replaceVelocityArgumentsInStringLevelVelocity(argument, level, velocity);
+        const float current = m_levellist.levelForIndex(row);
+        if (value == QLatin1String("home")) {
+            if (const auto subchannel = m_levellist.subchannelForIndex(row))
+                level = float(subchannel->home());
+        } else if (value.startsWith(QLatin1String("-e"))) {
+            level = float(std::max(0.0, current - floatValue(value.mid(2)) * kDMXStep));
+        } else if (value.startsWith(QLatin1String("+e"))) {
+            level = float(std::min(100.0, current + floatValue(value.mid(2)) * kDMXStep));
+        }
+    }
+    ifNeededSetLevelAtIndex(level, row);
+}
+
+bool QZChannelTabController::shouldSwitchToChannelTabOnCCMessage()
+{
+    return CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("oscmidi_always_live"));
+}
+
+void QZChannelTabController::ifNeededSetLevelAtIndex(float level, qint64 row)
+{
+    if (!m_setLevelNeeded) {
+        m_setLevelNeeded = true;
+        m_updateLevel = level;
+        m_updateIndex = row;
+        QMetaObject::invokeMethod(&m_context, [this] { updateLevel(); }, Qt::QueuedConnection);
+    } else if (row == m_updateIndex) {
+        // The latest level of a burst wins.
+        m_updateLevel = level;
+    } else {
+        QMetaObject::invokeMethod(&m_context, [this, level, row] { setIndexedLevel(level, row); },
+                                  Qt::QueuedConnection);
+    }
+}
+
+void QZChannelTabController::updateLevel()
+{
+    m_setLevelNeeded = false;
+    const bool continuous =
+        CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("osc_allow_continuous_updates"));
+    setLevelAtIndexUpdate(m_updateLevel, m_updateIndex, continuous);
+}
+
+void QZChannelTabController::setIndexedLevel(float level, qint64 row)
+{
+    // Another parameter's message while one is pending: set at once, without feedback.
+    const qint64 subindex = m_levellist.subindexAtIndex(row);
+    if (subindex >= 0)
+        m_editor.setHighlightedChannelsLevelSubindexUpdate(clampLevel(level), subindex, true);
+    scheduleReload();
+}
+
+void QZChannelTabController::sendOSCLevelSubindex(double level, qint64 subindex) const
+{
+    if (!m_feedback)
+        return;
+    static const std::pair<qint64, const char *> named[] = {{kIntensity, "CCIntensity"}, {kPan, "CCPan"},
+                                                            {kTilt, "CCTilt"},           {kIris, "CCIris"},
+                                                            {kBeam, "CCBeam"},           {kEdge, "CCEdge"}};
+    const float value = float(level / 100.0);
+    for (const auto &[s, word] : named)
+        if (s == subindex) {
+            m_feedback(QLatin1String(word), value);
+            return;
+        }
+    m_feedback(QStringLiteral("CC%1").arg(subindex), value);
+    m_feedback(QStringLiteral("CC") + m_levellist.titleForSubindex(subindex), value);
+}
+
+void QZChannelTabController::synchOSCOut() const
+{
+    for (const auto &ref : m_levellist.references())
+        sendOSCLevelSubindex(ref.level, ref.subindex);
 }
 
 } // namespace tessaline

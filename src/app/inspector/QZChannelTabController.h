@@ -144,7 +144,26 @@ public:
     DefinedValueMenu definedValueMenuForSelection() const;
     void definedValueSelected(qint64 itemIndex);
 
+    // ---- MIDI and OSC controllers ----
+    // A controller bound to a parameter by its action text: "CCIntensity",
+    // "CCPan", "CCTilt", "CCIris", "CCBeam", "CCEdge", "CCFrame" (snapped to
+    // the nearest defined value), "CC<number>" or "CC<parameter name>",
+    // optionally "@" and an argument ("home", "+e<n>", "-e<n>" in DMX steps,
+    // MIDI placeholders). Level in percent. A burst for one parameter
+    // collapses into one change with the last level.
+    void setCCControlFromMIDIActionStringLevelVelocity(const QString &action, float level, int velocity);
+    // Whether a controller message brings this tab forward (the preference).
+    static bool shouldSwitchToChannelTabOnCCMessage();
+    // Where level changes go back to controllers (name, 0-1); the sender
+    // decides whether feedback is allowed.
+    void setFeedbackHandler(std::function<void(const QString &, float)> handler) { m_feedback = std::move(handler); }
+    void synchOSCOut() const;
+
 private:
+    void sendOSCLevelSubindex(double level, qint64 subindex) const;
+    void ifNeededSetLevelAtIndex(float level, qint64 row);
+    void updateLevel();
+    void setIndexedLevel(float level, qint64 row);
     void scheduleReload();
     void setupColor();
     void setupColorSliders();
@@ -163,6 +182,10 @@ private:
     QString m_colorTitle;
     std::shared_ptr<QZColorEntryFinder> m_finder;
     int m_dragDepth = 0;
+    bool m_setLevelNeeded = false;
+    float m_updateLevel = 0;
+    qint64 m_updateIndex = -1;
+    std::function<void(const QString &, float)> m_feedback;
     bool m_reloadPending = false;
     bool m_settingByColor = false;
     // Queued reloads die with the controller.

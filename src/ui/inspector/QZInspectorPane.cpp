@@ -2,6 +2,7 @@
 
 #include "app/inspector/QZChannelTabController.h"
 #include "app/inspector/QZInspectorController.h"
+#include "app/QZShowRemoteControl.h"
 #include "commandline/QZCommandLineController.h"
 #include "commandline/QZCueStructureEditor.h"
 #include "document/QZCueDocWindowAttributes.h"
@@ -11,6 +12,7 @@
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
+#include "remote/QZOSCSenderInterface.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/inspector/QZChannelTabView.h"
@@ -24,6 +26,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tessaline {
 
@@ -103,6 +107,19 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
         QWidget *table = m_channelView->table();
         QToolTip::showText(table->mapToGlobal(table->rect().center()), message, table);
     });
+    // Controllers bound to channel controls by OSC, and feedback to them.
+    if (QZShowRemoteControl *remote = m_show.remoteControl())
+        remote->commandLineAdapter().setChannelControlHandler([this](const QString &command, float percent) {
+            if (QZChannelTabController::shouldSwitchToChannelTabOnCCMessage())
+                showTab(QZInspectorTabs::ChannelControls);
+            m_channelTab->setCCControlFromMIDIActionStringLevelVelocity(command, percent,
+                                                                       int(std::lround(percent * 1.27)));
+        });
+    m_channelTab->setFeedbackHandler([](const QString &control, float value) {
+        const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface();
+        if (sender && sender->allowSendSubChange())
+            QZOSCSenderInterface::channelControlsFaderChangerLevel(control, value);
+    });
     m_tabs.setSelectedTab(int(show.document().settings().selectedTab()));
     if (QZDocumentPlayback *playback = m_show.playback()) {
         playback->displayRefresh().addObserver(this);
@@ -117,6 +134,8 @@ QZInspectorPane::~QZInspectorPane()
     if (m_registered)
         if (QZDocumentPlayback *playback = m_show.playback())
             playback->displayRefresh().removeObserver(this);
+    if (QZShowRemoteControl *remote = m_show.remoteControl())
+        remote->commandLineAdapter().setChannelControlHandler(nullptr);
     // The views go before the controllers they are bound to.
     delete m_cueView;
     delete m_tabWidget;
