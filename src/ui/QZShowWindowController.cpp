@@ -166,6 +166,7 @@ void QZShowWindowController::showWindow()
 bool QZShowWindowController::saveDocument()
 {
     CTError error;
+    QZInspectorPane::documentWillSave(*m_mainWindow);
     const bool saved = m_document->saveDocument(&error);
     updateTitle();
     return saved;

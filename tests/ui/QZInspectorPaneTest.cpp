@@ -37,6 +37,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 #include <QWheelEvent>
 
 #include <array>
@@ -371,6 +372,29 @@ TEST_F(InspectorPaneTest, TheChannelTabShowsTheHighlightedChannels)
     EXPECT_EQ(channelTab().table()->model()->index(5, 0).data().toString(), QStringLiteral("Tilt"));
     if (const QString shot = qEnvironmentVariable("TESSALINE_INSPECTOR_SCREENSHOT"); !shot.isEmpty())
         picture.save(shot);
+}
+
+// A "what" text is written into the cue when its typing ends, or when the
+// show saves while it is still being typed.
+TEST_F(InspectorPaneTest, TypedWhatTextReachesTheCueWhenTypingEndsOrTheShowSaves)
+{
+    doc().setModeToLive(false);
+    doc().setDisplayMode(0);
+    pane->showTab(QZInspectorTabs::CueInfo);
+    const auto cue = doc().currentCueForMode(0);
+    QTextEdit *what = pane->cueView()->whatView();
+    what->setFocus();
+    what->selectAll();
+    QTest::keyClicks(what, QStringLiteral("Sunrise"));
+    EXPECT_NE(cue->whatAsciiTextString(), QStringLiteral("Sunrise")) << "pending while typed";
+    QZInspectorPane::documentWillSave(*window);
+    EXPECT_EQ(cue->whatAsciiTextString(), QStringLiteral("Sunrise"));
+
+    QTest::keyClicks(what, QStringLiteral(" glow"));
+    pane->cueView()->upField()->setFocus();
+    EXPECT_EQ(cue->whatAsciiTextString(), QStringLiteral("Sunrise glow")) << "leaving the view ends the typing";
+    doc().undoManager().undo();
+    EXPECT_EQ(cue->whatAsciiTextString(), QStringLiteral("Sunrise"));
 }
 
 } // namespace

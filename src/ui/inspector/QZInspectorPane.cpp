@@ -67,6 +67,13 @@ QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
     return pane;
 }
 
+void QZInspectorPane::documentWillSave(QWidget &mainWindow)
+{
+    if (auto *pane = mainWindow.findChild<QZInspectorPane *>())
+        if (pane->m_show.commandLine())
+            pane->m_inspector->checkTextViewsNeedUpdate();
+}
+
 QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
     : m_show(show)
     , m_cueEditor(std::make_unique<QZCueStructureEditor>(show.commandLine()->editor()))

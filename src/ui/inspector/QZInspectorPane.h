@@ -31,6 +31,8 @@ class QZInspectorPane : public QWidget, public QZDisplayRefreshObserver
 public:
     // Puts the pane below the window's channel area.
     static QZInspectorPane *installInspector(QZShowWindowController &show);
+    // Typed "what" and "when" texts still pending go into the cue first.
+    static void documentWillSave(QWidget &mainWindow);
     ~QZInspectorPane() override;
 
     QZInspectorController &inspectorController() const { return *m_inspector; }
