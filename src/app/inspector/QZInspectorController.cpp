@@ -10,6 +10,7 @@
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
+#include "foundation/AlertPresenter.h"
 #include "platform/CTUndoManager.h"
 
 #include <cmath>
@@ -145,6 +146,17 @@ QZInspectorController::Fields QZInspectorController::fields() const
     return f;
 }
 
+bool QZInspectorController::askReplace(const QString &message) const
+{
+    if (m_askReplace)
+        return m_askReplace(message);
+    AlertRequest request;
+    request.messageText = message;
+    request.informativeText = QStringLiteral("OK replaces it with the cue you are editing.");
+    request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+    return AlertPresenter::current()->runModal(request) == 0;
+}
+
 QString QZInspectorController::cueNumberChanged(const QString &text)
 {
     const auto cue = currentCue();
@@ -161,7 +173,7 @@ QString QZInspectorController::cueNumberChanged(const QString &text)
     if (const auto existing = list->existingCueForCueNumber(n); existing && existing != cue) {
         const QString message = QStringLiteral("%1%2 already exists.")
                                     .arg(cueLabelWithModeForInspector(-1, false), existing->numberString());
-        if (!m_askReplace || !m_askReplace(message))
+        if (!askReplace(message))
             return cue->numberString();
         // The edited cue takes the existing one's number and place.
         std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());

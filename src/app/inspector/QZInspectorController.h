@@ -64,7 +64,8 @@ public:
     // The typed number cut to one decimal in cue mode, to a whole number otherwise.
     float cuefieldValueForMode(const QString &text) const;
 
-    // Asked before a typed number replaces another cue; answers OK.
+    // Asked before a typed number replaces another cue; answers OK. Without
+    // one, the application's alert asks.
     void setReplaceQuestion(std::function<bool(const QString &message)> ask) { m_askReplace = std::move(ask); }
     // The live window's GO fields follow time edits of the next cue.
     void setGoFieldsHandler(std::function<void()> handler) { m_goFields = std::move(handler); }
@@ -134,6 +135,7 @@ private:
                   bool goFields);
     void setCueWhen(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &when);
     std::shared_ptr<QZCue> currentSub() const;
+    bool askReplace(const QString &message) const;
     void actionsChanged();
 
     QZCueDocument &m_doc;
