@@ -5,9 +5,22 @@
 #include "cues/QZCueAction.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
+#include "foundation/AlertPresenter.h"
+
+#include <vector>
 
 namespace tessaline::test {
 namespace {
+
+struct RecordingAlerts : AlertPresenter
+{
+    int runModal(const AlertRequest &request) override
+    {
+        asked.push_back(request.messageText + QLatin1Char('|') + request.informativeText);
+        return 0;
+    }
+    std::vector<QString> asked;
+};
 
 class InspectorControllerTest : public InspectorFixture
 {
@@ -139,6 +152,39 @@ TEST_F(InspectorControllerTest, SubModesFollowEachOther)
     EXPECT_EQ(sub->masterLevel(), 0);
     inspector.subEffectFieldChanged(QString());
     EXPECT_TRUE(sub->effectString().isEmpty());
+}
+
+TEST_F(InspectorControllerTest, PresetGroupsOfTheCue)
+{
+    auto alerts = std::make_shared<RecordingAlerts>();
+    AlertPresenter::setCurrent(alerts);
+    const auto group = doc.groups()->cueForCueNumberCreateChannelsSetup(5, true, doc.channelsSetup().get());
+    ASSERT_TRUE(group);
+    group->setChannelSubindexLevel(3, 0, 70);
+    group->setChannelSubindexMark(3, 0, true);
+    group->setWhat(CTAttributedString(QStringLiteral("Warm wash")));
+
+    inspector.cueAddPresetGroup(-1);
+    inspector.cueAddPresetGroup(-1);
+    ASSERT_EQ(inspector.numberOfPresets(), 2);
+    EXPECT_TRUE(inspector.setPresetAtIndex(QStringLiteral("5"), 1));
+    EXPECT_EQ(inspector.presetWhatAtIndex(1), QStringLiteral("Warm wash"));
+    EXPECT_EQ(inspector.presetWhatAtIndex(0), QStringLiteral("does not exist"));
+    EXPECT_FALSE(inspector.setPresetAtIndex(QStringLiteral("5"), 0)) << "already in the list";
+    ASSERT_EQ(alerts->asked.size(), 1u);
+    EXPECT_EQ(alerts->asked.front(), QStringLiteral("Can't set requested value.|Group already exists in list."));
+    inspector.movePresetAtIndexToIndex(1, 0);
+    EXPECT_EQ(inspector.presetAtIndex(0), QStringLiteral("5"));
+    inspector.cueDeletePresetGroup(1);
+    EXPECT_EQ(inspector.numberOfPresets(), 1);
+
+    inspector.cueUpdatePresets();
+    EXPECT_EQ(level(3, 0), 70) << "the cue takes its group's levels";
+    doc.undoManager().undo();
+    EXPECT_EQ(level(3, 0), 0);
+    doc.setDisplayMode(1);
+    EXPECT_EQ(inspector.numberOfPresets(), 0) << "groups have no presets";
+    AlertPresenter::setCurrent(nullptr);
 }
 
 TEST_F(InspectorControllerTest, CueActionsAreAddedAndDeletedThroughUndo)

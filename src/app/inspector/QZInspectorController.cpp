@@ -7,6 +7,7 @@
 #include "cues/QZCueActions.h"
 #include "cues/QZCueList.h"
 #include "cues/QZCueTime.h"
+#include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
@@ -367,6 +368,76 @@ void QZInspectorController::subEffectFieldChanged(const QString &text)
 {
     if (const auto sub = std::dynamic_pointer_cast<QZSub>(currentSub()))
         sub->setEffectString(text.isEmpty() ? QString() : text);
+}
+
+// ---- preset groups ----
+
+qint64 QZInspectorController::numberOfPresets() const
+{
+    const auto cue = currentCue();
+    return cue && cue->hasPresets() && cue != m_doc.liveCue() ? cue->numberOfPresets() : 0;
+}
+
+QString QZInspectorController::presetAtIndex(qint64 row) const
+{
+    return row >= 0 && row < numberOfPresets() ? currentCue()->presetAtIndex(row) : QString();
+}
+
+QString QZInspectorController::presetWhatAtIndex(qint64 row) const
+{
+    if (row < 0 || row >= numberOfPresets())
+        return {};
+    const auto group = m_doc.groups()->existingCueForCueNumber(currentCue()->presetGroupNumberAtIndex(row));
+    return group ? group->whatAsciiTextString() : QStringLiteral("does not exist");
+}
+
+bool QZInspectorController::setPresetAtIndex(const QString &text, qint64 row)
+{
+    if (row < 0 || row >= numberOfPresets())
+        return false;
+    if (currentCue()->setPresetAtIndex(text, row))
+        return true;
+    AlertRequest request;
+    request.messageText = QStringLiteral("Can't set requested value.");
+    request.informativeText = QStringLiteral("Group already exists in list.");
+    request.buttonTitles = {QStringLiteral("OK")};
+    AlertPresenter::current()->runModal(request);
+    return false;
+}
+
+void QZInspectorController::cueAddPresetGroup(qint64 selectedRow)
+{
+    const auto cue = currentCue();
+    if (!cue || !cue->hasPresets() || m_doc.displayMode() != kCueMode)
+        return;
+    if (selectedRow >= 0 && selectedRow < cue->numberOfPresets())
+        cue->insertPresetAtIndex(QStringLiteral("0"), selectedRow);
+    else
+        cue->addPreset(QStringLiteral("0"));
+}
+
+void QZInspectorController::cueDeletePresetGroup(qint64 selectedRow)
+{
+    if (selectedRow >= 0 && selectedRow < numberOfPresets())
+        currentCue()->deletePresetAtIndex(selectedRow);
+}
+
+void QZInspectorController::movePresetAtIndexToIndex(qint64 from, qint64 to)
+{
+    const qint64 n = numberOfPresets();
+    if (from >= 0 && from < n && to >= 0 && to <= n && from != to)
+        currentCue()->movePresetAtIndexToIndex(from, to);
+}
+
+void QZInspectorController::cueUpdatePresets()
+{
+    const auto cue = currentCue();
+    const auto *groups = dynamic_cast<const QZGroupList *>(m_doc.groups().get());
+    if (!cue || !groups || numberOfPresets() == 0)
+        return;
+    // The levels change: undoable, under the live-state lock.
+    edit([&] { m_editor.editCueChannelsUndoably(cue, [&](QZCue &c) { c.updateWithPresets(*groups); }); });
+    m_doc.cueDisplayNeedsSimpleUpdate();
 }
 
 // ---- cue actions ----

@@ -110,6 +110,20 @@ public:
     void toggleIndependentMode();
     void subEffectFieldChanged(const QString &text);
 
+    // ---- preset groups (cues only; not undoable, as the cue list's own) ----
+    qint64 numberOfPresets() const;
+    QString presetAtIndex(qint64 row) const;
+    // The "what" of the group a row names, "does not exist" without one.
+    QString presetWhatAtIndex(qint64 row) const;
+    // A group already in the list is refused with an alert.
+    bool setPresetAtIndex(const QString &text, qint64 row);
+    // Group "0" before the selected row, or at the end without one.
+    void cueAddPresetGroup(qint64 selectedRow);
+    void cueDeletePresetGroup(qint64 selectedRow);
+    void movePresetAtIndexToIndex(qint64 from, qint64 to);
+    // The cue takes its groups' levels again (one undo step).
+    void cueUpdatePresets();
+
     // ---- cue actions (cue mode only) ----
     qint64 numberOfActions() const;
     std::shared_ptr<QZCueAction> actionAtIndex(qint64 row) const;

@@ -2,6 +2,7 @@
 
 #include "app/inspector/QZCueActionTableModel.h"
 #include "app/inspector/QZInspectorController.h"
+#include "app/inspector/QZPresetGroupTableModel.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -78,6 +79,12 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
     , m_addAction(new QPushButton(QStringLiteral("+")))
     , m_deleteAction(new QPushButton(QStringLiteral("-")))
     , m_editAction(new QPushButton(QStringLiteral("Edit")))
+    , m_groupsLabel(new QLabel(QStringLiteral("Preset Groups:")))
+    , m_groups(new QTableView)
+    , m_groupsModel(new QZPresetGroupTableModel(controller, this))
+    , m_addPreset(new QPushButton(QStringLiteral("+")))
+    , m_deletePreset(new QPushButton(QStringLiteral("-")))
+    , m_updatePresets(new QPushButton(QStringLiteral("Update")))
 {
     m_info->setObjectName(QStringLiteral("cueInfoPage"));
     m_options->setObjectName(QStringLiteral("cueOptionsPage"));
@@ -158,6 +165,33 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
             [this, selectedRow] { m_controller.cueEditAction(selectedRow()); });
     m_controller.setActionsChangedHandler([this] { m_actionsModel->reload(); });
 
+    m_groups->setObjectName(QStringLiteral("presetGroupsTable"));
+    m_groups->setModel(m_groupsModel);
+    m_groups->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_groups->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_groups->verticalHeader()->hide();
+    m_groups->horizontalHeader()->setStretchLastSection(true);
+    m_groups->setDragDropMode(QAbstractItemView::DragDrop);
+    m_groups->setDefaultDropAction(Qt::MoveAction);
+    m_groups->setDragDropOverwriteMode(false);
+    const auto selectedGroup = [this] {
+        const QModelIndexList rows = m_groups->selectionModel()->selectedRows();
+        return rows.isEmpty() ? qint64(-1) : qint64(rows.first().row());
+    };
+    connect(m_addPreset, &QPushButton::clicked, this, [this, selectedGroup] {
+        m_controller.cueAddPresetGroup(selectedGroup());
+        m_groupsModel->reload();
+    });
+    connect(m_deletePreset, &QPushButton::clicked, this, [this, selectedGroup] {
+        m_controller.cueDeletePresetGroup(selectedGroup());
+        m_groupsModel->reload();
+    });
+    connect(m_updatePresets, &QPushButton::clicked, this, [this] {
+        // A group number being typed is committed first.
+        m_groups->setFocus();
+        m_controller.cueUpdatePresets();
+    });
+
     // The information page.
     auto *number = new QHBoxLayout;
     number->addWidget(m_cueLabel);
@@ -203,9 +237,19 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
     actions->addWidget(m_effect);
     actions->addWidget(m_actions, 1);
     actions->addLayout(buttons);
+    auto *presetButtons = new QHBoxLayout;
+    presetButtons->addWidget(m_addPreset);
+    presetButtons->addWidget(m_deletePreset);
+    presetButtons->addWidget(m_updatePresets);
+    presetButtons->addStretch(1);
+    auto *groups = new QVBoxLayout;
+    groups->addWidget(m_groupsLabel);
+    groups->addWidget(m_groups, 1);
+    groups->addLayout(presetButtons);
     auto *options = new QHBoxLayout(m_options);
     options->addLayout(flags);
     options->addLayout(actions, 1);
+    options->addLayout(groups, 1);
     showFields();
 }
 
@@ -283,6 +327,12 @@ void QZCueInspectorView::showFields()
     for (QPushButton *button : {m_addAction, m_deleteAction, m_editAction})
         button->setEnabled(f.actionsEnabled);
     m_actionsModel->reload();
+    m_groupsLabel->setVisible(f.actionsEnabled);
+    m_actionsLabel->setVisible(!f.actionsLabel.isEmpty() && (f.actionsEnabled || f.subChecksVisible));
+    m_groups->setEnabled(f.actionsEnabled);
+    for (QPushButton *button : {m_addPreset, m_deletePreset, m_updatePresets})
+        button->setEnabled(f.actionsEnabled);
+    m_groupsModel->reload();
     m_showing = false;
 }
 

@@ -16,6 +16,7 @@ class QWidget;
 namespace tessaline {
 
 class QZCueActionTableModel;
+class QZPresetGroupTableModel;
 class QZInspectorController;
 
 // The inspector's cue pages: the information page (number, part, times,
@@ -46,6 +47,7 @@ public:
     QTextEdit *whatView() const { return m_what; }
     QTextEdit *whenView() const { return m_when; }
     QTableView *actionsTable() const { return m_actions; }
+    QTableView *presetGroupsTable() const { return m_groups; }
 
 private:
     QLineEdit *addField(const QString &name, std::function<void(const QString &)> changed);
@@ -80,6 +82,12 @@ private:
     QPushButton *m_addAction;
     QPushButton *m_deleteAction;
     QPushButton *m_editAction;
+    QLabel *m_groupsLabel;
+    QTableView *m_groups;
+    QZPresetGroupTableModel *m_groupsModel;
+    QPushButton *m_addPreset;
+    QPushButton *m_deletePreset;
+    QPushButton *m_updatePresets;
     bool m_showing = false;
 };
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+namespace tessaline {
+
+class QZInspectorController;
+
+// The current cue's preset groups: the group number (editable) and the
+// group's "what". Rows are reordered by dragging one onto another place.
+// Cells come from the cue on demand; edits go through the inspector. Main thread.
+class QZPresetGroupTableModel : public QAbstractTableModel
+{
+public:
+    enum Column { NameColumn = 0, WhatColumn = 1 };
+    static constexpr const char *kDragType = "application/x-tessaline-preset-group-rows";
+
+    explicit QZPresetGroupTableModel(QZInspectorController &controller, QObject *parent = nullptr);
+    void reload();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+private:
+    QZInspectorController &m_controller;
+};
+
+} // namespace tessaline
