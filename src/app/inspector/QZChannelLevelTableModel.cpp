@@ -7,25 +7,14 @@
 namespace tessaline {
 
 QZChannelLevelTableModel::QZChannelLevelTableModel(QZChannelTabController &controller, QObject *parent)
-    : QAbstractTableModel(parent)
+    : QZInspectorTableModel({QStringLiteral("Parameter"), QStringLiteral("Level")}, parent)
     , m_controller(controller)
 {
 }
 
-void QZChannelLevelTableModel::reload()
+qint64 QZChannelLevelTableModel::rows() const
 {
-    beginResetModel();
-    endResetModel();
-}
-
-int QZChannelLevelTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_controller.levelList().count());
-}
-
-int QZChannelLevelTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 2;
+    return m_controller.levelList().count();
 }
 
 QVariant QZChannelLevelTableModel::data(const QModelIndex &index, int role) const
@@ -43,13 +32,6 @@ QVariant QZChannelLevelTableModel::data(const QModelIndex &index, int role) cons
         return standard.isEmpty() ? m_controller.document().titleForSubindex(subindex) : standard;
     }
     return QZChannelTabController::levelText(list.levelForIndex(index.row()));
-}
-
-QVariant QZChannelLevelTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    return section == TitleColumn ? QStringLiteral("Parameter") : QStringLiteral("Level");
 }
 
 Qt::ItemFlags QZChannelLevelTableModel::flags(const QModelIndex &index) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "app/inspector/QZInspectorTableModel.h"
 
 namespace tessaline {
 
@@ -10,22 +10,20 @@ class QZChannelTabController;
 // level, the level editable. Holds no copies: cells come from the
 // controller's level list, edits go to the controller (which refuses levels
 // outside 0 to 100). Main thread.
-class QZChannelLevelTableModel : public QAbstractTableModel
+class QZChannelLevelTableModel : public QZInspectorTableModel
 {
 public:
     enum Column { TitleColumn = 0, LevelColumn = 1 };
 
     explicit QZChannelLevelTableModel(QZChannelTabController &controller, QObject *parent = nullptr);
 
-    // The controller's list was rebuilt.
-    void reload();
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+protected:
+    qint64 rows() const override;
 
 private:
     QZChannelTabController &m_controller;

@@ -6,25 +6,14 @@
 namespace tessaline {
 
 QZCueActionTableModel::QZCueActionTableModel(QZInspectorController &controller, QObject *parent)
-    : QAbstractTableModel(parent)
+    : QZInspectorTableModel({QStringLiteral("Action"), QStringLiteral("Parameter")}, parent)
     , m_controller(controller)
 {
 }
 
-void QZCueActionTableModel::reload()
+qint64 QZCueActionTableModel::rows() const
 {
-    beginResetModel();
-    endResetModel();
-}
-
-int QZCueActionTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_controller.numberOfActions());
-}
-
-int QZCueActionTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 2;
+    return m_controller.numberOfActions();
 }
 
 QVariant QZCueActionTableModel::data(const QModelIndex &index, int role) const
@@ -37,13 +26,6 @@ QVariant QZCueActionTableModel::data(const QModelIndex &index, int role) const
     if (index.column() == TypeColumn)
         return action->stringValue().section(QLatin1Char(':'), 0, 0);
     return action->parameterForTable();
-}
-
-QVariant QZCueActionTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    return section == TypeColumn ? QStringLiteral("Action") : QStringLiteral("Parameter");
 }
 
 Qt::ItemFlags QZCueActionTableModel::flags(const QModelIndex &index) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "app/inspector/QZInspectorTableModel.h"
 
 namespace tessaline {
 
@@ -10,20 +10,19 @@ class QZInspectorController;
 // and its parameter, the parameter editable where the kind has one. Cells
 // come from the cue on demand; edits go through the inspector's undoable
 // action setters. Main thread.
-class QZCueActionTableModel : public QAbstractTableModel
+class QZCueActionTableModel : public QZInspectorTableModel
 {
 public:
     enum Column { TypeColumn = 0, ParameterColumn = 1 };
 
     explicit QZCueActionTableModel(QZInspectorController &controller, QObject *parent = nullptr);
-    void reload();
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+protected:
+    qint64 rows() const override;
 
 private:
     QZInspectorController &m_controller;

@@ -7,25 +7,14 @@
 namespace tessaline {
 
 QZPresetGroupTableModel::QZPresetGroupTableModel(QZInspectorController &controller, QObject *parent)
-    : QAbstractTableModel(parent)
+    : QZInspectorTableModel({QStringLiteral("Group"), QStringLiteral("What")}, parent)
     , m_controller(controller)
 {
 }
 
-void QZPresetGroupTableModel::reload()
+qint64 QZPresetGroupTableModel::rows() const
 {
-    beginResetModel();
-    endResetModel();
-}
-
-int QZPresetGroupTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_controller.numberOfPresets());
-}
-
-int QZPresetGroupTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 2;
+    return m_controller.numberOfPresets();
 }
 
 QVariant QZPresetGroupTableModel::data(const QModelIndex &index, int role) const
@@ -34,13 +23,6 @@ QVariant QZPresetGroupTableModel::data(const QModelIndex &index, int role) const
         return {};
     return index.column() == NameColumn ? m_controller.presetAtIndex(index.row())
                                         : m_controller.presetWhatAtIndex(index.row());
-}
-
-QVariant QZPresetGroupTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    return section == NameColumn ? QStringLiteral("Group") : QStringLiteral("What");
 }
 
 Qt::ItemFlags QZPresetGroupTableModel::flags(const QModelIndex &index) const

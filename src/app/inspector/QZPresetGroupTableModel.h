@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "app/inspector/QZInspectorTableModel.h"
 
 namespace tessaline {
 
@@ -9,19 +9,15 @@ class QZInspectorController;
 // The current cue's preset groups: the group number (editable) and the
 // group's "what". Rows are reordered by dragging one onto another place.
 // Cells come from the cue on demand; edits go through the inspector. Main thread.
-class QZPresetGroupTableModel : public QAbstractTableModel
+class QZPresetGroupTableModel : public QZInspectorTableModel
 {
 public:
     enum Column { NameColumn = 0, WhatColumn = 1 };
     static constexpr const char *kDragType = "application/x-tessaline-preset-group-rows";
 
     explicit QZPresetGroupTableModel(QZInspectorController &controller, QObject *parent = nullptr);
-    void reload();
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
@@ -30,6 +26,9 @@ public:
     Qt::DropActions supportedDropActions() const override;
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                       const QModelIndex &parent) override;
+
+protected:
+    qint64 rows() const override;
 
 private:
     QZInspectorController &m_controller;

@@ -2,6 +2,7 @@
 
 #include "app/inspector/QZChannelLevelTableModel.h"
 #include "app/inspector/QZChannelTabController.h"
+#include "ui/inspector/InspectorTables.h"
 #include "ui/inspector/QZXYControlView.h"
 
 #include <QApplication>
@@ -68,12 +69,7 @@ QZChannelTabView::QZChannelTabView(QZChannelTabController &controller, QWidget *
     , m_colorTabs(new QTabWidget)
 {
     setObjectName(QStringLiteral("channelControls"));
-    m_table->setObjectName(QStringLiteral("channelTable"));
-    m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    setUpInspectorTable(*m_table, QStringLiteral("channelTable"), m_model);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed);
     m_table->setMinimumWidth(180);
@@ -173,8 +169,7 @@ QZChannelTabView::QZChannelTabView(QZChannelTabController &controller, QWidget *
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_showing)
             return;
-        const QModelIndexList rows = m_table->selectionModel()->selectedRows();
-        m_controller.setSelectedRow(rows.isEmpty() ? -1 : rows.first().row());
+        m_controller.setSelectedRow(selectedRowOfTable(*m_table));
         showSelection();
     });
     m_controller.setReloadHandler([this] { showState(); });

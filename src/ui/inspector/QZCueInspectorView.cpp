@@ -3,6 +3,7 @@
 #include "app/inspector/QZCueActionTableModel.h"
 #include "app/inspector/QZInspectorController.h"
 #include "app/inspector/QZPresetGroupTableModel.h"
+#include "ui/inspector/InspectorTables.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -93,7 +94,6 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
     m_what->setObjectName(QStringLiteral("whatView"));
     m_when->setObjectName(QStringLiteral("whenView"));
     m_effect->setObjectName(QStringLiteral("subEffectField"));
-    m_actions->setObjectName(QStringLiteral("actionsTable"));
 
     connect(m_cue, &QLineEdit::editingFinished, this, [this] {
         if (!m_cue->isModified())
@@ -149,41 +149,24 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
     connect(m_effect, &QLineEdit::editingFinished, this,
             [this] { m_controller.subEffectFieldChanged(m_effect->text()); });
 
-    m_actions->setModel(m_actionsModel);
-    m_actions->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_actions->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_actions->verticalHeader()->hide();
-    m_actions->horizontalHeader()->setStretchLastSection(true);
-    const auto selectedRow = [this] {
-        const QModelIndexList rows = m_actions->selectionModel()->selectedRows();
-        return rows.isEmpty() ? qint64(-1) : qint64(rows.first().row());
-    };
+    setUpInspectorTable(*m_actions, QStringLiteral("actionsTable"), m_actionsModel);
     connect(m_addAction, &QPushButton::clicked, this, [this] { m_controller.cueAddAction(); });
     connect(m_deleteAction, &QPushButton::clicked, this,
-            [this, selectedRow] { m_controller.cueDeleteAction(selectedRow()); });
+            [this] { m_controller.cueDeleteAction(selectedRowOfTable(*m_actions)); });
     connect(m_editAction, &QPushButton::clicked, this,
-            [this, selectedRow] { m_controller.cueEditAction(selectedRow()); });
+            [this] { m_controller.cueEditAction(selectedRowOfTable(*m_actions)); });
     m_controller.setActionsChangedHandler([this] { m_actionsModel->reload(); });
 
-    m_groups->setObjectName(QStringLiteral("presetGroupsTable"));
-    m_groups->setModel(m_groupsModel);
-    m_groups->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_groups->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_groups->verticalHeader()->hide();
-    m_groups->horizontalHeader()->setStretchLastSection(true);
+    setUpInspectorTable(*m_groups, QStringLiteral("presetGroupsTable"), m_groupsModel);
     m_groups->setDragDropMode(QAbstractItemView::DragDrop);
     m_groups->setDefaultDropAction(Qt::MoveAction);
     m_groups->setDragDropOverwriteMode(false);
-    const auto selectedGroup = [this] {
-        const QModelIndexList rows = m_groups->selectionModel()->selectedRows();
-        return rows.isEmpty() ? qint64(-1) : qint64(rows.first().row());
-    };
-    connect(m_addPreset, &QPushButton::clicked, this, [this, selectedGroup] {
-        m_controller.cueAddPresetGroup(selectedGroup());
+    connect(m_addPreset, &QPushButton::clicked, this, [this] {
+        m_controller.cueAddPresetGroup(selectedRowOfTable(*m_groups));
         m_groupsModel->reload();
     });
-    connect(m_deletePreset, &QPushButton::clicked, this, [this, selectedGroup] {
-        m_controller.cueDeletePresetGroup(selectedGroup());
+    connect(m_deletePreset, &QPushButton::clicked, this, [this] {
+        m_controller.cueDeletePresetGroup(selectedRowOfTable(*m_groups));
         m_groupsModel->reload();
     });
     connect(m_updatePresets, &QPushButton::clicked, this, [this] {
