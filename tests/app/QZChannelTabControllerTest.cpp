@@ -192,6 +192,33 @@ TEST_F(ChannelTabControllerTest, ThePadFollowsTheSelectedRow)
     EXPECT_EQ(level(3, 7), 40);
 }
 
+TEST_F(ChannelTabControllerTest, AnAddedDefinedValueKeepsTheCurrentLevelsUnderItsName)
+{
+    for (qint64 ch : {3, 4}) {
+        addParameter(ch, 6);
+        addParameter(ch, 7);
+    }
+    addParameter(5, 2);
+    setLevel(3, 6, 40);
+    setLevel(3, 7, 80);
+    highlight({3, 4, 5});
+    tab.reload();
+    const QByteArray before = showFile();
+    tab.addDefinedValueSubindices(QStringLiteral("Wide"), QZChannelTabController::beamSubindices());
+    const auto setup = doc.channelsSetup();
+    for (qint64 ch : {3, 4}) {
+        EXPECT_NEAR(setup->channelTemplateForNumber(ch)->subchannelForSubindex(6)->levelForDefinedValue(
+                        QStringLiteral("Wide")), 40, 0.01) << ch;
+        EXPECT_NEAR(setup->channelTemplateForNumber(ch)->subchannelForSubindex(7)->levelForDefinedValue(
+                        QStringLiteral("Wide")), 80, 0.01) << ch;
+    }
+    EXPECT_FALSE(setup->channelTemplateForNumber(5)->subchannelForSubindex(2)->values()) << "no beam: untouched";
+    EXPECT_NE(showFile(), before);
+    tab.addDefinedValueSubindices(QStringLiteral("  "), QZChannelTabController::beamSubindices());
+    doc.undoManager().undo();
+    EXPECT_EQ(showFile(), before) << "one undo takes the whole name back";
+}
+
 TEST_F(ChannelTabControllerTest, ControllerBurstsCollapseAndOtherParametersGoAtOnce)
 {
     addParameter(3, 2);

@@ -18,6 +18,7 @@
 #include "ui/QZDarkView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
+#include "ui/CTTextEntrySheet.h"
 #include "ui/inspector/QZChannelTabView.h"
 #include "ui/inspector/QZCueInspectorView.h"
 #include "ui/inspector/QZInspectorPane.h"
@@ -297,6 +298,38 @@ TEST_F(InspectorPaneTest, ChannelControlCommandsFromRemoteControlSetTheHighlight
     EXPECT_TRUE(waitFor([&] { return level(2, 2) == 40; }));
     EXPECT_TRUE(packetCarries(204, 102));
     EXPECT_TRUE(waitFor([&] { return channelTab().panSlider()->value() == 400; }));
+}
+
+// "Add…" beside the pad names the moving light's position; the popup then
+// offers it and choosing it there sets pan and tilt back.
+TEST_F(InspectorPaneTest, APositionAddedByNameIsOfferedInThePopup)
+{
+    highlight(QStringLiteral("2"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QZChannelTabController &controller = channelTab().controller();
+    ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(2); }));
+    controller.setSubindexLevelUpdate(2, 20, true);
+    controller.setSubindexLevelUpdate(4, 60, true);
+    drainEvents();
+    QTest::mouseClick(channelTab().addPositionDefinedValueButton(), Qt::LeftButton);
+    CTTextEntrySheet *sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sheet = window->findChild<CTTextEntrySheet *>();
+        return sheet && sheet->isVisible();
+    }));
+    sheet->inputField()->setText(QStringLiteral("Downstage"));
+    sheet->accept();
+
+    controller.setSubindexLevelUpdate(2, 90, true);
+    controller.setSubindexLevelUpdate(4, 10, true);
+    drainEvents();
+    channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(2)));
+    QComboBox *popup = channelTab().definedValuePopup();
+    ASSERT_EQ(popup->count(), 1);
+    EXPECT_TRUE(popup->itemText(0).contains(QStringLiteral("Downstage")));
+    popup->activated(0);
+    EXPECT_NEAR(level(2, 2), 20, 0.01);
+    EXPECT_NEAR(level(2, 4), 60, 0.01);
 }
 
 // Up time typed into the cue page: the cue and the show file change, an

@@ -13,6 +13,7 @@
 #include "patch/QZDMXTable.h"
 #include "patch/QZDMXTableEntry.h"
 #include "patch/QZSubchannel.h"
+#include "patch/QZChannelTemplate.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
@@ -382,6 +383,49 @@ void QZChannelTabController::definedValueSelected(qint64 itemIndex)
         return;
     }
     scheduleReload();
+}
+
+QList<qint64> QZChannelTabController::colorSubindices()
+{
+    QList<qint64> out{kFrame};
+    for (qint64 s = 18; s <= 32; ++s)
+        out.append(s);
+    return out;
+}
+
+void QZChannelTabController::addDefinedValueSubindices(const QString &title, const QList<qint64> &subindices)
+{
+    const QString name = title.trimmed();
+    const auto setup = m_doc.channelsSetup();
+    if (name.isEmpty() || !setup)
+        return;
+    CTUndoManager &undo = m_doc.undoManager();
+    undo.beginUndoGrouping();
+    for (const qint64 base : subindices)
+        for (const qint64 subindex : {base, base + QZFineSubindexOffset}) {
+            if (!m_levellist.containsSubindex(subindex))
+                continue;
+            const float level = m_levellist.levelForSubindex(subindex);
+            for (qint64 ch = 1; ch <= setup->numberOfChannels(); ++ch) {
+                if (!setup->highlightForChannelAtNumber(ch))
+                    continue;
+                const auto channelTemplate = setup->channelTemplateForNumber(ch);
+                const auto subchannel = channelTemplate ? channelTemplate->subchannelForSubindex(subindex) : nullptr;
+                if (!subchannel)
+                    continue;
+                if (!subchannel->values()) {
+                    subchannel->setValues(QZDMXTable::DMXTableWithOwner(subchannel.get()));
+                    undo.registerUndoWithTarget(this, [subchannel] { subchannel->setValues(nullptr); });
+                }
+                auto entry = QZDMXTableEntry::DMXTableEntry();
+                entry->setLevel(level);
+                entry->setValue(QString::number(std::lround(level * 255.0 / 100.0)));
+                entry->setLabel(name);
+                subchannel->values()->addDMXTableEntryWithUndo(entry, &undo);
+            }
+        }
+    undo.endUndoGrouping();
+    reload();
 }
 
 // ---- MIDI and OSC controllers ----

@@ -144,6 +144,14 @@ public:
     DefinedValueMenu definedValueMenuForSelection() const;
     void definedValueSelected(qint64 itemIndex);
 
+    // Stores the current level of each parameter (and of its fine companion
+    // at +500) under a name in every highlighted channel that has it, as one
+    // undo step; an empty name stores nothing.
+    void addDefinedValueSubindices(const QString &title, const QList<qint64> &subindices);
+    static QList<qint64> positionSubindices() { return {kPan, kTilt}; }
+    static QList<qint64> beamSubindices() { return {kIris, kBeam, kEdge}; }
+    static QList<qint64> colorSubindices();
+
     // ---- MIDI and OSC controllers ----
     // A controller bound to a parameter by its action text: "CCIntensity",
     // "CCPan", "CCTilt", "CCIris", "CCBeam", "CCEdge", "CCFrame" (snapped to

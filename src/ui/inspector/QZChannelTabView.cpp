@@ -2,6 +2,7 @@
 
 #include "app/inspector/QZChannelLevelTableModel.h"
 #include "app/inspector/QZChannelTabController.h"
+#include "ui/CTTextEntrySheet.h"
 #include "ui/inspector/InspectorTables.h"
 #include "ui/inspector/QZXYControlView.h"
 
@@ -113,12 +114,28 @@ QZChannelTabView::QZChannelTabView(QZChannelTabController &controller, QWidget *
     connect(m_beamHome, &QPushButton::clicked, this, [this] { m_controller.beamHomePushed(); });
     connect(m_colorHome, &QPushButton::clicked, this, [this] { m_controller.colorHomePushed(); });
 
+    m_addPositionDV = addDefinedValueButton(
+        QStringLiteral("addPositionDefinedValue"),
+        QStringLiteral("Adds a defined value using current position levels to the selected channels' position "
+                       "subchannels."),
+        QZChannelTabController::positionSubindices());
+    m_addBeamDV = addDefinedValueButton(
+        QStringLiteral("addBeamDefinedValue"),
+        QStringLiteral("Adds a defined value using current beam levels to the selected channels' beam subchannels."),
+        QZChannelTabController::beamSubindices());
+    m_addColorDV = addDefinedValueButton(
+        QStringLiteral("addColorDefinedValue"),
+        QStringLiteral("Adds a defined value using current color levels to the selected channels' color "
+                       "subchannels."),
+        QZChannelTabController::colorSubindices());
+
     // Colour: the well and its name on one page, the colour sliders on the other.
     auto *wellPage = new QWidget;
     auto *wellLayout = new QVBoxLayout(wellPage);
     wellLayout->addWidget(m_colorWell);
     wellLayout->addWidget(m_colorTitle);
     wellLayout->addWidget(m_colorHome);
+    wellLayout->addWidget(m_addColorDV);
     wellLayout->addStretch(1);
     auto *slidersPage = new QWidget;
     auto *slidersLayout = new QGridLayout(slidersPage);
@@ -147,6 +164,7 @@ QZChannelTabView::QZChannelTabView(QZChannelTabController &controller, QWidget *
     xyColumn->addWidget(m_xy, 1);
     xyColumn->addWidget(m_coarseFine);
     xyColumn->addWidget(m_panTiltHome);
+    xyColumn->addWidget(m_addPositionDV);
 
     auto *controls = new QHBoxLayout;
     controls->addWidget(makeSliderColumn(QStringLiteral("Int"), m_level, m_intensityHome));
@@ -154,7 +172,9 @@ QZChannelTabView::QZChannelTabView(QZChannelTabController &controller, QWidget *
     controls->addWidget(makeSliderColumn(QStringLiteral("Tilt"), m_tilt));
     controls->addLayout(xyColumn, 2);
     controls->addWidget(makeSliderColumn(QStringLiteral("Iris"), m_iris));
-    controls->addWidget(makeSliderColumn(QStringLiteral("Beam"), m_beam, m_beamHome));
+    auto *beam = makeSliderColumn(QStringLiteral("Beam"), m_beam, m_beamHome);
+    beam->layout()->addWidget(m_addBeamDV);
+    controls->addWidget(beam);
     controls->addWidget(makeSliderColumn(QStringLiteral("Edge"), m_edge));
     controls->addWidget(m_colorTabs, 3);
 
@@ -207,6 +227,20 @@ QWidget *QZChannelTabView::makeSliderColumn(const QString &title, QSlider *slide
     return column;
 }
 
+QPushButton *QZChannelTabView::addDefinedValueButton(const QString &name, const QString &detail,
+                                                    QList<qint64> subindices)
+{
+    auto *button = new QPushButton(QStringLiteral("Add…"));
+    button->setObjectName(name);
+    connect(button, &QPushButton::clicked, this, [this, detail, subindices] {
+        CTTextEntrySheetManager::runTextEntrySheetWithWindow(
+            window(),
+            [this, subindices](const QString &title) { m_controller.addDefinedValueSubindices(title, subindices); },
+            QStringLiteral("Enter Title of Defined Value"), detail, QString());
+    });
+    return button;
+}
+
 void QZChannelTabView::setSliderFromList(QSlider *slider, qint64 subindex)
 {
     const bool present = m_controller.hasSubindex(subindex);
@@ -240,9 +274,13 @@ void QZChannelTabView::showState()
     setSliderFromList(m_iris, C::kIris);
     setSliderFromList(m_beam, C::kBeam);
     setSliderFromList(m_edge, C::kEdge);
-    m_panTiltHome->setEnabled(m_controller.hasSubindex(C::kPan) || m_controller.hasSubindex(C::kTilt));
-    m_beamHome->setEnabled(m_controller.hasSubindex(C::kIris) || m_controller.hasSubindex(C::kBeam)
-                           || m_controller.hasSubindex(C::kEdge));
+    const bool position = m_controller.hasSubindex(C::kPan) || m_controller.hasSubindex(C::kTilt);
+    const bool beam = m_controller.hasSubindex(C::kIris) || m_controller.hasSubindex(C::kBeam)
+                      || m_controller.hasSubindex(C::kEdge);
+    m_panTiltHome->setEnabled(position);
+    m_addPositionDV->setEnabled(position);
+    m_beamHome->setEnabled(beam);
+    m_addBeamDV->setEnabled(beam);
 
     const auto &color = m_controller.previewColor();
     QPalette palette = m_colorWell->palette();
@@ -250,6 +288,7 @@ void QZChannelTabView::showState()
     m_colorWell->setPalette(palette);
     m_colorWell->setEnabled(bool(color));
     m_colorHome->setEnabled(bool(color));
+    m_addColorDV->setEnabled(bool(color));
     if (!m_colorTitle->hasFocus())
         m_colorTitle->setText(m_controller.colorTitle());
     m_colorTitle->setEnabled(bool(color));

@@ -50,6 +50,7 @@ public:
     QSlider *colorSlider(int slot) const { return m_colorSliders.at(size_t(slot)); }
     QLabel *colorLabel(int slot) const { return m_colorLabels.at(size_t(slot)); }
     QTabWidget *colorTabs() const { return m_colorTabs; }
+    QPushButton *addPositionDefinedValueButton() const { return m_addPositionDV; }
 
 private:
     QSlider *makeSlider(const QString &name, qint64 subindex);
@@ -57,6 +58,7 @@ private:
     void setSliderFromList(QSlider *slider, qint64 subindex);
     void showSelection();
     void openColorWell();
+    QPushButton *addDefinedValueButton(const QString &name, const QString &detail, QList<qint64> subindices);
 
     QZChannelTabController &m_controller;
     QZChannelLevelTableModel *m_model;
@@ -76,6 +78,9 @@ private:
     QPushButton *m_beamHome;
     QPushButton *m_colorHome;
     QPushButton *m_intensityHome;
+    QPushButton *m_addPositionDV;
+    QPushButton *m_addBeamDV;
+    QPushButton *m_addColorDV;
     QTabWidget *m_colorTabs;
     std::array<QSlider *, 8> m_colorSliders{};
     std::array<QLabel *, 8> m_colorLabels{};
