@@ -3,6 +3,7 @@
 #include "cues/QZCue.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
@@ -156,6 +157,17 @@ TEST_F(InspectorPaneTest, TheInspectorSitsBelowTheChannelDisplayAndCollapses)
     pane->showTab(QZInspectorTabs::ChannelControls);
     EXPECT_TRUE(pane->canHideInspector());
     EXPECT_EQ(pane->tabWidget()->currentWidget(), pane->channelTabView());
+
+    // Each tab renders; with TESSALINE_INSPECTOR_TABS_DIR set, the pictures are kept there.
+    const QString dir = qEnvironmentVariable("TESSALINE_INSPECTOR_TABS_DIR");
+    for (int tab = 0; tab < QZInspectorTabs::TabCount; ++tab) {
+        pane->showTab(tab);
+        EXPECT_EQ(doc().settings().selectedTab(), tab) << "the show keeps the tab";
+        const QImage picture = pane->grab().toImage();
+        EXPECT_FALSE(picture.isNull()) << tab;
+        if (!dir.isEmpty())
+            picture.save(QStringLiteral("%1/inspector-tab-%2.png").arg(dir).arg(tab));
+    }
 }
 
 // Hue 240, saturation 100 chosen in the colour well of an RGB fixture: blue
