@@ -2,6 +2,8 @@
 
 #include "remote/QZRemoteCommandLine.h"
 
+#include <functional>
+
 namespace tessaline {
 
 class QZCommandLineController;
@@ -26,9 +28,20 @@ public:
     void unmarkLiveCue() override;
     void deltaLevels(double delta) override;
     void setCueField(const std::shared_ptr<QZCue> &cue, const QString &field, const QString &value) override;
+    // Channel-controls commands go to the show window's channel controls, when it has them.
+    void channelControlCommand(const QString &command, float percent) override
+    {
+        if (m_channelControl)
+            m_channelControl(command, percent);
+    }
+    void setChannelControlHandler(std::function<void(const QString &, float)> handler)
+    {
+        m_channelControl = std::move(handler);
+    }
 
 private:
     QZCommandLineController &m_cl;
+    std::function<void(const QString &, float)> m_channelControl;
 };
 
 } // namespace tessaline

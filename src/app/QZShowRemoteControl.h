@@ -35,6 +35,7 @@ public:
     QZCommandLineController &commandLine() { return m_commandLine; }
     QZRemoteControl &remote() { return m_remote; }
     QZMIDIShowControl &midi() { return m_midi; }
+    QZRemoteCommandLineAdapter &commandLineAdapter() { return m_adapter; }
 
     void subChangedLevel(const QZSub &sub, float level) override;
     void liveChannelsChanged() override;

@@ -2,6 +2,7 @@
 
 #include "ui/QZCueView.h"
 #include "ui/QZDarkView.h"
+#include "ui/inspector/QZChooseSubindicesSheet.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -72,6 +73,12 @@ void QZConsoleMainWindow::channelsChanged()
 {
     if (m_cueView)
         m_cueView->refreshDisplay();
+    Q_EMIT channelsDidChange();
+}
+
+std::optional<QList<qint64>> QZConsoleMainWindow::chooseSubindices(const QList<qint64> &offered)
+{
+    return QZChooseSubindicesSheet::runModalChooseSubindicesFromForWindow(offered, this);
 }
 
 bool QZConsoleMainWindow::eventFilter(QObject *watched, QEvent *event)

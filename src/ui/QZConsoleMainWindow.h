@@ -38,6 +38,11 @@ public:
     void setNextCueTint(bool on) override;
     void setClickClearsCommand(bool on) override;
     void channelsChanged() override;
+    std::optional<QList<qint64>> chooseSubindices(const QList<qint64> &offered) override;
+
+Q_SIGNALS:
+    // The command line changed the highlighted channels.
+    void channelsDidChange();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -17,6 +17,7 @@
 #include "ui/QZShowWindowMenus.h"
 #include "ui/QZWarningAlertDialogSheet.h"
 #include "ui/display/DisplayOptionsWindows.h"
+#include "ui/inspector/QZInspectorPane.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/playback/QZPlaybackPanes.h"
 #include "ui/tables/QZTableWindows.h"
@@ -60,6 +61,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     toolbar->setMovable(false);
     QZShowWindowMenus::addModeSelector(*toolbar, *this);
     m_playbackPanes = installPlaybackPanes(*m_mainWindow, *m_playback, &m_remote->midi().actions());
+    QZInspectorPane::installInspector(*this);
     updateDisplay();
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
     m_playback->displayRefresh().addObserver(this);
@@ -171,6 +173,7 @@ void QZShowWindowController::showWindow()
 bool QZShowWindowController::saveDocument()
 {
     CTError error;
+    QZInspectorPane::documentWillSave(*m_mainWindow);
     const bool saved = m_document->saveDocument(&error);
     updateTitle();
     return saved;

@@ -1,0 +1,52 @@
+#include "app/inspector/QZChannelLevelTableModel.h"
+
+#include "app/inspector/QZChannelTabController.h"
+#include "document/QZCueDocument.h"
+#include "patch/QZSubindexList.h"
+
+namespace tessaline {
+
+QZChannelLevelTableModel::QZChannelLevelTableModel(QZChannelTabController &controller, QObject *parent)
+    : QZInspectorTableModel({QStringLiteral("Parameter"), QStringLiteral("Level")}, parent)
+    , m_controller(controller)
+{
+}
+
+qint64 QZChannelLevelTableModel::rows() const
+{
+    return m_controller.levelList().count();
+}
+
+QVariant QZChannelLevelTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const auto &list = m_controller.levelList();
+    if (index.column() == TitleColumn) {
+        // A parameter patched without a name shows the show's name for it.
+        const QString key = list.keyAtIndex(index.row());
+        if (!key.isEmpty())
+            return key;
+        const qint64 subindex = list.subindexAtIndex(index.row());
+        const QString standard = QZSubindexList::keyForStandardSubindex(subindex);
+        return standard.isEmpty() ? m_controller.document().titleForSubindex(subindex) : standard;
+    }
+    return QZChannelTabController::levelText(list.levelForIndex(index.row()));
+}
+
+Qt::ItemFlags QZChannelLevelTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.column() == LevelColumn)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool QZChannelLevelTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.column() != LevelColumn)
+        return false;
+    return m_controller.setLevelTextAtIndex(value.toString(), index.row());
+}
+
+} // namespace tessaline

@@ -1,0 +1,80 @@
+#include "app/inspector/QZInspectorTabs.h"
+
+#include "app/inspector/QZInspectorListTab.h"
+
+#include <cmath>
+
+namespace tessaline {
+
+QString QZInspectorTabs::titleForTab(int tab)
+{
+    static const char *const titles[TabCount] = {"Cue", "Options", "Commands", "Channel", "Cue List",
+                                                 "Groups", "Subs", "Patch", "Faders"};
+    return tab >= 0 && tab < TabCount ? QString::fromLatin1(titles[tab]) : QString();
+}
+
+void QZInspectorTabs::setSelectedTab(int tab)
+{
+    if (tab < 0 || tab >= TabCount)
+        return;
+    m_selected = tab;
+    if (m_tabSelected)
+        m_tabSelected(tab);
+}
+
+void QZInspectorTabs::setListTab(int tab, QZInspectorListTab *list)
+{
+    if (tab == CueList || tab == Groups || tab == Subs)
+        m_lists[size_t(tab)] = list;
+}
+
+QZInspectorListTab *QZInspectorTabs::shownList() const
+{
+    return m_lists[size_t(m_selected)];
+}
+
+bool QZInspectorTabs::handlesMenuItem(MenuItem item) const
+{
+    const QZInspectorListTab *list = shownList();
+    if (!list)
+        return false;
+    if (item == MenuItem::Cut || item == MenuItem::Copy)
+        return list->canCutCopy();
+    return true;
+}
+
+QString QZInspectorTabs::titleForMenuItem(MenuItem item) const
+{
+    if (!shownList())
+        return {};
+    if (item == MenuItem::DeleteCue)
+        return m_selected == Groups ? QStringLiteral("Delete Group")
+             : m_selected == Subs   ? QStringLiteral("Delete Sub")
+                                    : QStringLiteral("Delete Cue");
+    if (item == MenuItem::ExportChannelData)
+        return QStringLiteral("Table as CSV");
+    return {};
+}
+
+bool QZInspectorTabs::perform(MenuItem item)
+{
+    QZInspectorListTab *list = shownList();
+    if (!list || !handlesMenuItem(item))
+        return false;
+    switch (item) {
+    case MenuItem::DeleteCue: list->deleteCue(); break;
+    case MenuItem::Cut: list->cut(); break;
+    case MenuItem::Copy: list->copy(); break;
+    case MenuItem::Paste: list->paste(); break;
+    case MenuItem::ExportChannelData: list->exportChannelData(); break;
+    }
+    return true;
+}
+
+int QZInspectorTabs::openHeightForStoredPosition(double stored)
+{
+    const int position = std::isfinite(stored) ? int(stored) : 0;
+    return position < kMinimumStoredPosition ? kDefaultOpenHeight : position;
+}
+
+} // namespace tessaline

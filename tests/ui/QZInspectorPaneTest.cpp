@@ -1,0 +1,446 @@
+#include "app/inspector/QZChannelTabController.h"
+#include "common/LoopbackArtNet.h"
+#include "cues/QZCue.h"
+#include "cues/QZLiveCue.h"
+#include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
+#include "dmx/QZDMXPagesConfig.h"
+#include "patch/QZChannelTemplate.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZColorLibrary.h"
+#include "patch/QZSubchannel.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+#include "platform/UdpSocket.h"
+#include "playback/QZDMXOutputInterface.h"
+#include "playback/QZFadeBufferManager.h"
+#include "app/QZShowRemoteControl.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZDarkView.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+#include "ui/CTTextEntrySheet.h"
+#include "ui/inspector/QZChannelTabView.h"
+#include "ui/inspector/QZCueInspectorView.h"
+#include "ui/inspector/QZInspectorPane.h"
+#include "ui/inspector/QZXYControlView.h"
+
+#include "common/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+#include <QWheelEvent>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+
+namespace tessaline::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A new show in its window, sending Art-Net to a receiver on 127.0.0.1,
+// with an RGB fixture on channel 1 (red, green, blue at addresses 201-203)
+// and a moving light on channel 2 (pan, tilt).
+class InspectorPaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTUserDefaults::standardUserDefaults().removePersistentDomain();
+        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+        ASSERT_EQ(receiver.open(), 0);
+        ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+        artnet = loopbackArtNetInterface(receiver.localPort());
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        manager.setInterfacesForDMXOutput({std::make_shared<QZDMXEthernetOutput>(artnet)});
+        ASSERT_TRUE(shows.openUntitledDocument());
+        show = shows.showAt(0);
+        window = show->mainWindow();
+        pane = window->findChild<QZInspectorPane *>();
+        ASSERT_TRUE(pane);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+        QZCueDocument &doc = show->document();
+        const auto setup = doc.channelsSetup();
+        qint64 address = 201;
+        const std::pair<qint64, QList<std::pair<qint64, const char *>>> fixtures[] = {
+            {1, {{23, "Red"}, {24, "Green"}, {25, "Blue"}}}, {2, {{2, "Pan"}, {4, "Tilt"}}}};
+        for (const auto &[channel, parameters] : fixtures)
+            for (const auto &[subindex, key] : parameters) {
+                auto sc = setup->channelTemplateForNumber(channel)->subchannelForSubindexPartCreateKey(
+                    subindex, 1, true, QLatin1String(key));
+                sc->setKey(QLatin1String(key));
+                sc->setAddress(address++);
+            }
+        doc.updateAllForChannelsSetup();
+    }
+    void TearDown() override
+    {
+        shows.closeAllDocuments();
+        manager.stopALL();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+        artnet->close();
+        QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+    }
+    QZCueDocument &doc() const { return show->document(); }
+    // The show file's text without the live output levels, which the
+    // output loop keeps changing.
+    QString showFile() const
+    {
+        return QString::fromUtf8(doc().xmlObject()->nsdataWithDocType(QString()))
+            .remove(QRegularExpression(QStringLiteral("<outputstate[^<]*(</outputstate>|/>)")));
+    }
+    double level(qint64 channel, qint64 subindex) const
+    {
+        return doc().currentCueForMode(doc().displayMode())->levelForChannelSubindex(channel, subindex);
+    }
+    // Typed into the command field, as the operator highlights channels.
+    void highlight(const QString &channels)
+    {
+        QLineEdit *field = window->commandField();
+        field->setFocus();
+        QTest::keyClicks(field, channels);
+        drainEvents();
+    }
+    QZChannelTabView &channelTab() const { return *pane->channelTabView(); }
+    // The next Art-Net packet whose slot (1-based) holds the value.
+    bool packetCarries(int slot, quint8 value)
+    {
+        std::array<char, 1024> packet{};
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            const qint64 n = receiver.receive(packet.data(), packet.size(), 50ms, nullptr);
+            if (n < 18 + slot || std::memcmp(packet.data(), "Art-Net", 8) != 0 || quint8(packet[9]) != 0x50)
+                continue;
+            if (quint8(packet[size_t(17 + slot)]) == value)
+                return true;
+        }
+        return false;
+    }
+
+    UdpSocket receiver;
+    std::shared_ptr<QZDMXEthernetInterface> artnet;
+    QZFadeBufferManager manager;
+    QZShowWindows shows;
+    QZShowWindowController *show = nullptr;
+    QZConsoleMainWindow *window = nullptr;
+    QZInspectorPane *pane = nullptr;
+};
+
+TEST_F(InspectorPaneTest, TheInspectorSitsBelowTheChannelDisplayAndCollapses)
+{
+    auto *splitter = qobject_cast<QSplitter *>(window->centralWidget());
+    ASSERT_TRUE(splitter);
+    EXPECT_EQ(splitter->widget(1), pane);
+    EXPECT_GT(pane->mapTo(window, QPoint(0, 0)).y(), window->channelArea()->mapTo(window, QPoint(0, 0)).y());
+    // No stored position: the inspector opens at its standard height.
+    EXPECT_EQ(pane->positionForMainSplitViewDivider(), QZInspectorTabs::kDefaultOpenHeight);
+    EXPECT_TRUE(pane->canHideInspector());
+    pane->toggleInspector();
+    EXPECT_FALSE(pane->canHideInspector());
+    EXPECT_EQ(pane->positionForMainSplitViewDivider(), 0);
+    // Asking for a tab opens the inspector on it.
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    EXPECT_TRUE(pane->canHideInspector());
+    EXPECT_EQ(pane->tabWidget()->currentWidget(), pane->channelTabView());
+
+    // Each tab renders; with TESSALINE_INSPECTOR_TABS_DIR set, the pictures are kept there.
+    const QString dir = qEnvironmentVariable("TESSALINE_INSPECTOR_TABS_DIR");
+    for (int tab = 0; tab < QZInspectorTabs::TabCount; ++tab) {
+        pane->showTab(tab);
+        EXPECT_EQ(doc().settings().selectedTab(), tab) << "the show keeps the tab";
+        const QImage picture = pane->grab().toImage();
+        EXPECT_FALSE(picture.isNull()) << tab;
+        if (!dir.isEmpty())
+            picture.save(QStringLiteral("%1/inspector-tab-%2.png").arg(dir).arg(tab));
+    }
+}
+
+// Hue 240, saturation 100 chosen in the colour well of an RGB fixture: blue
+// at full, red and green out, on the wire, and one undo puts it back.
+TEST_F(InspectorPaneTest, AColourFromTheWellSetsTheFixturesLevelsInOneUndo)
+{
+    ASSERT_TRUE(doc().liveMode()) << "a new show opens live: levels go out at once";
+    highlight(QStringLiteral("1>4"));
+    ASSERT_TRUE(doc().channelsSetup()->highlightForChannelAtNumber(1));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    ASSERT_TRUE(waitFor([&] { return channelTab().controller().hasSubindex(25); }));
+    const QString before = QString::number(level(1, 23)) + QString::number(level(1, 24));
+
+    QTest::mouseClick(channelTab().colorWell(), Qt::LeftButton);
+    auto *dialog = channelTab().findChild<QColorDialog *>(QStringLiteral("colorWellDialog"));
+    ASSERT_TRUE(dialog);
+    dialog->setCurrentColor(QColor::fromHsvF(240.0f / 360.0f, 1.0f, 1.0f));
+    dialog->accept();
+
+    EXPECT_NEAR(level(1, 23), 0, 0.5);
+    EXPECT_NEAR(level(1, 24), 0, 0.5);
+    EXPECT_NEAR(level(1, 25), 100, 0.5);
+    EXPECT_TRUE(packetCarries(203, 255)) << "blue at full on the wire";
+    EXPECT_TRUE(packetCarries(201, 0));
+    ASSERT_TRUE(waitFor([&] { return channelTab().colorWell()->isEnabled(); }));
+    const QColor shown = channelTab().colorWell()->palette().color(QPalette::Button);
+    EXPECT_GT(shown.blue(), 200);
+    EXPECT_LT(shown.red(), 60);
+
+    doc().undoManager().undo();
+    EXPECT_NEAR(level(1, 25), 0, 0.5) << "one undo takes the whole colour back";
+    EXPECT_EQ(QString::number(level(1, 23)) + QString::number(level(1, 24)), before);
+    EXPECT_TRUE(packetCarries(203, 0));
+}
+
+// A drag of the intensity slider sets the highlighted channels on every
+// move, and one undo takes the whole drag back.
+TEST_F(InspectorPaneTest, ASliderDragIsOneUndoStep)
+{
+    highlight(QStringLiteral("3>5"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QSlider *slider = channelTab().levelSlider();
+    ASSERT_TRUE(waitFor([&] { return slider->isEnabled(); }));
+    slider->setSliderDown(true);
+    for (int value : {100, 300, 500, 750})
+        slider->setValue(value);
+    slider->setSliderDown(false);
+    for (qint64 ch : {3, 4, 5})
+        EXPECT_NEAR(level(ch, 0), 75, 0.01) << ch;
+    EXPECT_EQ(level(6, 0), 0);
+    EXPECT_TRUE(packetCarries(4, 191));
+
+    doc().undoManager().undo();
+    for (qint64 ch : {3, 4, 5})
+        EXPECT_EQ(level(ch, 0), 0) << ch;
+    EXPECT_FALSE(doc().undoManager().canUndo());
+}
+
+// A level typed into the table: "fl" is full; a number outside 0-100 is
+// refused and the old level shows again.
+TEST_F(InspectorPaneTest, TypedLevelsInTheTable)
+{
+    highlight(QStringLiteral("3"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QTableView *table = channelTab().table();
+    ASSERT_TRUE(waitFor([&] { return table->model()->rowCount() == 1; }));
+    const auto typeLevel = [&](const QString &text) {
+        const QModelIndex cell = table->model()->index(0, 1);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        QWidget *editor = table->focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(editor));
+        qobject_cast<QLineEdit *>(editor)->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        drainEvents();
+    };
+    typeLevel(QStringLiteral("fl"));
+    EXPECT_EQ(level(3, 0), 100);
+    EXPECT_EQ(table->model()->index(0, 1).data().toString(), QStringLiteral("FL"));
+    typeLevel(QStringLiteral("150"));
+    EXPECT_EQ(level(3, 0), 100) << "refused";
+    EXPECT_EQ(table->model()->index(0, 1).data().toString(), QStringLiteral("FL"));
+    typeLevel(QStringLiteral("-4"));
+    EXPECT_EQ(level(3, 0), 100) << "refused";
+    typeLevel(QStringLiteral("40"));
+    EXPECT_NEAR(level(3, 0), 40, 0.01);
+}
+
+// The XY pad of a moving light: with the tilt row selected, sideways
+// scrolling moves pan and upward scrolling tilt; at 100 it stays there.
+TEST_F(InspectorPaneTest, ScrollingTheXYPadMovesPanAndTilt)
+{
+    highlight(QStringLiteral("2"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QZChannelTabController &controller = channelTab().controller();
+    ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(4); }));
+    channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(4)));
+    QZXYControlView *pad = channelTab().xyControlView();
+    pad->setReverseScrollSource([] { return false; });
+    const auto scroll = [&](QPoint pixels, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWheelEvent event(QPointF(10, 10), pad->mapToGlobal(QPointF(10, 10)), pixels, pixels * 2, Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pad, &event);
+        drainEvents();
+    };
+    scroll(QPoint(-30, 0));
+    EXPECT_NEAR(level(2, 2), 30, 0.01) << "pan";
+    EXPECT_EQ(level(2, 4), 0) << "tilt";
+    scroll(QPoint(0, 80));
+    EXPECT_NEAR(level(2, 4), 80, 0.01);
+    scroll(QPoint(0, 50));
+    EXPECT_NEAR(level(2, 4), 100, 0.01);
+    EXPECT_EQ(pad->ypercent(), 100);
+    // Fine steps: a delta of 10 moves 0.5.
+    channelTab().coarseFineControl()->setCurrentIndex(1);
+    scroll(QPoint(-10, 0));
+    EXPECT_NEAR(level(2, 2), 30.5, 0.01);
+    EXPECT_TRUE(packetCarries(205, 255)) << "tilt at full on the wire";
+
+    // With the pan row selected the axes swap: sideways moves tilt.
+    channelTab().coarseFineControl()->setCurrentIndex(0);
+    channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(2)));
+    EXPECT_NEAR(pad->xpercent(), 100, 0.01) << "the pad shows tilt across";
+    scroll(QPoint(20, 0));
+    EXPECT_NEAR(level(2, 4), 80, 0.01);
+    EXPECT_NEAR(level(2, 2), 30.5, 0.01);
+}
+
+// An OSC controller bound to "CCPan" reaches the channel controls of the
+// show's window, and brings the tab forward when the preference asks.
+TEST_F(InspectorPaneTest, ChannelControlCommandsFromRemoteControlSetTheHighlightedChannels)
+{
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("oscmidi_always_live"));
+    highlight(QStringLiteral("2"));
+    pane->showTab(QZInspectorTabs::CueInfo);
+    ASSERT_TRUE(waitFor([&] { return channelTab().controller().hasSubindex(2); }));
+    show->remoteControl()->commandLineAdapter().channelControlCommand(QStringLiteral("CCPan"), 40);
+    EXPECT_EQ(pane->tabWidget()->currentIndex(), int(QZInspectorTabs::ChannelControls));
+    EXPECT_TRUE(waitFor([&] { return level(2, 2) == 40; }));
+    EXPECT_TRUE(packetCarries(204, 102));
+    EXPECT_TRUE(waitFor([&] { return channelTab().panSlider()->value() == 400; }));
+}
+
+// "Add…" beside the pad names the moving light's position; the popup then
+// offers it and choosing it there sets pan and tilt back.
+TEST_F(InspectorPaneTest, APositionAddedByNameIsOfferedInThePopup)
+{
+    highlight(QStringLiteral("2"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QZChannelTabController &controller = channelTab().controller();
+    ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(2); }));
+    controller.setSubindexLevelUpdate(2, 20, true);
+    controller.setSubindexLevelUpdate(4, 60, true);
+    drainEvents();
+    QTest::mouseClick(channelTab().addPositionDefinedValueButton(), Qt::LeftButton);
+    CTTextEntrySheet *sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sheet = window->findChild<CTTextEntrySheet *>();
+        return sheet && sheet->isVisible();
+    }));
+    sheet->inputField()->setText(QStringLiteral("Downstage"));
+    sheet->accept();
+
+    controller.setSubindexLevelUpdate(2, 90, true);
+    controller.setSubindexLevelUpdate(4, 10, true);
+    drainEvents();
+    channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(2)));
+    QComboBox *popup = channelTab().definedValuePopup();
+    ASSERT_EQ(popup->count(), 1);
+    EXPECT_TRUE(popup->itemText(0).contains(QStringLiteral("Downstage")));
+    popup->activated(0);
+    EXPECT_NEAR(level(2, 2), 20, 0.01);
+    EXPECT_NEAR(level(2, 4), 60, 0.01);
+}
+
+// Up time typed into the cue page: the cue and the show file change, an
+// unchanged Enter copies it to the down time, and undo takes each back.
+TEST_F(InspectorPaneTest, AnUpTimeTypedInTheInspectorEditsTheCue)
+{
+    doc().setModeToLive(false);
+    doc().setDisplayMode(0);
+    pane->reloadNow();
+    pane->showTab(QZInspectorTabs::CueInfo);
+    const auto cue = doc().currentCueForMode(0);
+    ASSERT_TRUE(cue);
+    const QString before = showFile();
+    const double down = cue->down();
+    const double upBefore = cue->up();
+
+    QLineEdit *up = pane->cueView()->upField();
+    up->setFocus();
+    up->selectAll();
+    QTest::keyClicks(up, QStringLiteral("7.5"));
+    QTest::keyClick(up, Qt::Key_Return);
+    EXPECT_EQ(cue->up(), 7.5);
+    EXPECT_EQ(cue->down(), down) << "a changed field only sets the up time";
+    const QString after = showFile();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.contains("7.5"));
+
+    QTest::keyClick(up, Qt::Key_Return);
+    EXPECT_EQ(cue->down(), 7.5) << "Enter in the unchanged field copies it down";
+
+    doc().undoManager().undo();
+    EXPECT_EQ(cue->down(), down);
+    EXPECT_EQ(cue->up(), 7.5);
+    doc().undoManager().undo();
+    EXPECT_EQ(cue->up(), upBefore);
+    EXPECT_EQ(showFile(), before);
+    EXPECT_TRUE(waitFor([&] { return up->text() == cue->upString(); })) << "the field follows the undo";
+}
+
+// What the operator sees on the channel tab of an orange RGB fixture and a
+// moving light: the well in the colour, the table and the enabled sliders.
+// With TESSALINE_INSPECTOR_SCREENSHOT set, the window is saved there.
+TEST_F(InspectorPaneTest, TheChannelTabShowsTheHighlightedChannels)
+{
+    QZColorLibrary::initSharedLibraryWithStandardFiles();
+    highlight(QStringLiteral("1>2@60"));
+    QTest::keyClick(window->commandField(), Qt::Key_Return);
+    highlight(QStringLiteral("1>2"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QZChannelTabController &controller = channelTab().controller();
+    ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(25) && controller.hasSubindex(4); }));
+    channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(4)));
+    controller.setSubindexLevelUpdate(23, 100, true);
+    controller.setSubindexLevelUpdate(24, 50, true);
+    controller.setSubindexLevelUpdate(2, 35, true);
+    controller.setSubindexLevelUpdate(4, 70, true);
+    ASSERT_TRUE(waitFor([&] { return channelTab().tiltSlider()->value() == 700; }));
+    window->resize(1000, 720);
+    pane->setPositionForMainSplitViewDivider(300);
+    drainEvents();
+
+    const QImage picture = window->grab().toImage();
+    QPushButton *well = channelTab().colorWell();
+    const QColor inWell = picture.pixelColor(well->mapTo(window, well->rect().center()));
+    EXPECT_GT(inWell.red(), 200);
+    EXPECT_NEAR(inWell.green(), 128, 40);
+    EXPECT_LT(inWell.blue(), 60);
+    EXPECT_TRUE(channelTab().panSlider()->isEnabled());
+    EXPECT_FALSE(channelTab().irisSlider()->isEnabled()) << "no channel has iris";
+    EXPECT_EQ(channelTab().table()->model()->rowCount(), 6);
+    EXPECT_EQ(channelTab().xyControlView()->xpercent(), 35);
+    EXPECT_FALSE(channelTab().colorTitle()->text().isEmpty()) << "the nearest library colour";
+    EXPECT_EQ(channelTab().table()->model()->index(5, 0).data().toString(), QStringLiteral("Tilt"));
+    if (const QString shot = qEnvironmentVariable("TESSALINE_INSPECTOR_SCREENSHOT"); !shot.isEmpty())
+        picture.save(shot);
+}
+
+// A "what" text is written into the cue when its typing ends, or when the
+// show saves while it is still being typed.
+TEST_F(InspectorPaneTest, TypedWhatTextReachesTheCueWhenTypingEndsOrTheShowSaves)
+{
+    doc().setModeToLive(false);
+    doc().setDisplayMode(0);
+    pane->showTab(QZInspectorTabs::CueInfo);
+    const auto cue = doc().currentCueForMode(0);
+    QTextEdit *what = pane->cueView()->whatView();
+    what->setFocus();
+    what->selectAll();
+    QTest::keyClicks(what, QStringLiteral("Sunrise"));
+    EXPECT_NE(cue->whatAsciiTextString(), QStringLiteral("Sunrise")) << "pending while typed";
+    QZInspectorPane::documentWillSave(*window);
+    EXPECT_EQ(cue->whatAsciiTextString(), QStringLiteral("Sunrise"));
+
+    QTest::keyClicks(what, QStringLiteral(" glow"));
+    pane->cueView()->upField()->setFocus();
+    EXPECT_EQ(cue->whatAsciiTextString(), QStringLiteral("Sunrise glow")) << "leaving the view ends the typing";
+    doc().undoManager().undo();
+    EXPECT_EQ(cue->whatAsciiTextString(), QStringLiteral("Sunrise"));
+}
+
+} // namespace
+} // namespace tessaline::test
