@@ -1,6 +1,8 @@
 #include "app/QZShowRemoteControl.h"
 
+#include "app/scripting/QZScriptManager.h"
 #include "cues/QZSub.h"
+#include "document/QZCueDocument.h"
 #include "playback/QZDocumentPlayback.h"
 #include "platform/CTUserDefaults.h"
 #include "remote/QZMIDIRemoteLanguage.h"
@@ -18,7 +20,12 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
     , m_remote(QZRemoteShow{document, playback, &m_adapter, nullptr, &m_midiOut}, clock)
     , m_midi(playback, std::make_shared<QZMIDIRemoteLanguage>(m_remote.show(), m_remote.executor(),
                                                                     &m_remote.warningAlert()), clock)
+    , m_scripting(document, m_commandLine, playback)
 {
+    m_remote.cueActions().setScriptRunner([&document](const QString &path) {
+        if (QZScriptManager *scripts = QZScriptManager::sharedScriptManager())
+            scripts->runScriptWithPathRememberShow(path, false, {document.fileURL(), document.displayName()});
+    });
     m_commandLine.setReplaceQuestion([this](const QString &message) {
         return m_remote.warningAlert().shouldReplaceExistingWithMessageForMerge(message, false);
     });

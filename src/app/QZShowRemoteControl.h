@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QZRemoteCommandLineAdapter.h"
+#include "app/scripting/QZShowScripting.h"
 #include "commandline/QZCommandLineController.h"
 #include "remote/QZMIDIShowControl.h"
 #include "remote/QZMSCRemoteMIDIOut.h"
@@ -35,6 +36,7 @@ public:
     QZCommandLineController &commandLine() { return m_commandLine; }
     QZRemoteControl &remote() { return m_remote; }
     QZMIDIShowControl &midi() { return m_midi; }
+    QZShowScripting &scripting() { return m_scripting; }
 
     void subChangedLevel(const QZSub &sub, float level) override;
     void liveChannelsChanged() override;
@@ -55,6 +57,7 @@ private:
     QZMSCRemoteMIDIOut m_midiOut;
     QZRemoteControl m_remote;
     QZMIDIShowControl m_midi;
+    QZShowScripting m_scripting;
 };
 
 } // namespace tessaline

@@ -1,0 +1,174 @@
+// A show scripted over a private D-Bus session bus with gdbus as the caller,
+// the real output loop sending Art-Net to a receiver on 127.0.0.1.
+#include "common/LoopbackArtNet.h"
+#include "common/WaitFor.h"
+
+#include "app/QZShowRemoteControl.h"
+#include "app/scripting/QZShowScripting.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
+#include "dmx/QZDMXPagesConfig.h"
+#include "document/QZCueDocument.h"
+#include "patch/QZChannelsSetup.h"
+#include "platform/UdpSocket.h"
+#include "playback/QZDMXOutputInterface.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBufferManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <array>
+#include <cstring>
+
+using namespace tessaline;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Reply
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class ShowScripting : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A bus of the test's own, gone with the test.
+        bus.setProgram(QStringLiteral("dbus-daemon"));
+        bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        bus.start();
+        ASSERT_TRUE(bus.waitForStarted());
+        ASSERT_TRUE(waitFor([&] { return bus.canReadLine(); }));
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+
+        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+        ASSERT_EQ(receiver.open(), 0);
+        ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        manager.setInterfacesForDMXOutput(
+            {std::make_shared<QZDMXEthernetOutput>(loopbackArtNetInterface(receiver.localPort()))});
+        const auto setup = doc.channelsSetup();
+        setup->initializeNumberOfChannels(100);
+        setup->patchOneToOne();
+        setup->makeSubchannelRefs();
+        doc.liveCue()->setupWithQZChannelsSetup(setup.get());
+        doc.setModeToLive(true);
+        playback = std::make_unique<QZDocumentPlayback>(doc);
+        remote = std::make_unique<QZShowRemoteControl>(doc, *playback);
+        path = remote->scripting().objectPath();
+        ASSERT_FALSE(path.isEmpty());
+    }
+    void TearDown() override
+    {
+        remote.reset();
+        playback.reset();
+        manager.stopALL();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+        bus.kill();
+        bus.waitForFinished();
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    // gdbus runs while the test's event loop answers it.
+    Reply gdbus(const QString &method, const QStringList &arguments = {})
+    {
+        QProcess call;
+        call.start(QStringLiteral("gdbus"),
+                   QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                               QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"), path,
+                               QStringLiteral("--method"),
+                               QLatin1String(QZShowScripting::kInterfaceName) + QLatin1Char('.') + method}
+                       + arguments);
+        EXPECT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning; }, 20000));
+        return {call.exitCode(), QString::fromUtf8(call.readAllStandardOutput()).trimmed(),
+                QString::fromUtf8(call.readAllStandardError()).trimmed()};
+    }
+    bool waitForArtDmx(int slot, int level)
+    {
+        bool found = false;
+        return waitFor([&] {
+            std::array<char, 1024> packet{};
+            const qint64 n = receiver.receive(packet.data(), packet.size(), 10ms, nullptr);
+            found = found
+                    || (n >= 18 + slot && std::memcmp(packet.data(), "Art-Net", 8) == 0
+                        && quint8(packet[9]) == 0x50 && quint8(packet[17 + slot]) == level);
+            return found;
+        });
+    }
+
+    QProcess bus;
+    QString address;
+    UdpSocket receiver;
+    QZFadeBufferManager manager;
+    QZCueDocument doc;
+    std::unique_ptr<QZDocumentPlayback> playback;
+    std::unique_ptr<QZShowRemoteControl> remote;
+    QString path;
+};
+
+TEST_F(ShowScripting, CommandFromScriptSetsLevelsInTheShowAndOnTheWire)
+{
+    const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("1>10@50")});
+    ASSERT_EQ(reply.exitCode, 0) << reply.err.toStdString();
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(1, 0), 50);
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(10, 0), 50);
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(11, 0), 0);
+    EXPECT_TRUE(waitForArtDmx(10, 128));
+
+    const Reply level = gdbus(QStringLiteral("getLevelByScript"), {QStringLiteral("5")});
+    EXPECT_EQ(level.out, QStringLiteral("(50.0,)"));
+}
+
+TEST_F(ShowScripting, MalformedCallsAnswerErrors)
+{
+    struct Case
+    {
+        const char *method;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"getLevelByScript", {QStringLiteral("0")}},
+        {"getLevelByScript", {QStringLiteral("101")}},
+        {"getLevelByScript", {QStringLiteral("5;rm")}},
+        {"doCommandFromScript", {QStringLiteral("''")}},
+        {"doCommandFromScript", {QStringLiteral("1@50\n2@60")}},
+        {"doCommandFromScript", {QStringLiteral("1"), QStringLiteral("2")}}, // one argument too many
+        {"setMode", {QStringLiteral("patch")}},
+        {"getCueForScript", {QStringLiteral("42")}},
+        {"noSuchCommand", {}},
+    };
+    for (const Case &c : cases) {
+        const Reply reply = gdbus(QLatin1String(c.method), c.arguments);
+        EXPECT_NE(reply.exitCode, 0) << c.method << " " << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(reply.err.contains(QStringLiteral("Error"))) << reply.err.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(1, 0), 0);
+    // The show still answers afterwards.
+    EXPECT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("2@100")}).exitCode, 0);
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(2, 0), 100);
+}
+
+TEST_F(ShowScripting, PropertiesAndIntrospectionNameTheArguments)
+{
+    gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("3@40")});
+    QProcess get;
+    get.start(QStringLiteral("gdbus"),
+              {QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"),
+               QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"), path});
+    ASSERT_TRUE(waitFor([&] { return get.state() == QProcess::NotRunning; }, 20000));
+    const QString introspection = QString::fromUtf8(get.readAllStandardOutput());
+    EXPECT_TRUE(introspection.contains(QStringLiteral("doCommandFromScript(in  s command_string)")))
+        << introspection.toStdString();
+    EXPECT_TRUE(introspection.contains(QStringLiteral("getLevelByScript(in  s chan")));
+    EXPECT_TRUE(introspection.contains(QStringLiteral("readonly s lastCommand")));
+    EXPECT_EQ(remote->scripting().lastCommand(), remote->commandLine().lastCommand());
+}
+
+} // namespace
