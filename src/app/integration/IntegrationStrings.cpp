@@ -16,10 +16,15 @@ QString integrationString(const QString &key)
     return table.value(key, key);
 }
 
-QString overridableURL(const QString &key, const char *environmentVariable)
+QString addressOrOverride(const QString &fixed, const char *environmentVariable)
 {
     const QString override = qEnvironmentVariable(environmentVariable);
-    return override.isEmpty() ? integrationString(key) : override;
+    return override.isEmpty() ? fixed : override;
+}
+
+QString overridableURL(const QString &key, const char *environmentVariable)
+{
+    return addressOrOverride(integrationString(key), environmentVariable);
 }
 
 } // namespace tessaline

@@ -13,4 +13,7 @@ QString integrationString(const QString &key);
 // variable when that is set (tests point the program at servers on 127.0.0.1).
 QString overridableURL(const QString &key, const char *environmentVariable);
 
+// The fixed address, or the test override in the environment variable.
+QString addressOrOverride(const QString &fixed, const char *environmentVariable);
+
 } // namespace tessaline
