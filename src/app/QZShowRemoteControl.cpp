@@ -21,6 +21,7 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
     , m_midi(playback, std::make_shared<QZMIDIRemoteLanguage>(m_remote.show(), m_remote.executor(),
                                                                     &m_remote.warningAlert()), clock)
     , m_scripting(document, m_commandLine, playback)
+    , m_upload(document)
 {
     m_remote.cueActions().setScriptRunner([&document](const QString &path) {
         if (QZScriptManager *scripts = QZScriptManager::sharedScriptManager())

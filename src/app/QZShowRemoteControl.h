@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QZRemoteCommandLineAdapter.h"
+#include "app/integration/QZShowUpload.h"
 #include "app/scripting/QZShowScripting.h"
 #include "commandline/QZCommandLineController.h"
 #include "remote/QZMIDIShowControl.h"
@@ -37,6 +38,7 @@ public:
     QZRemoteControl &remote() { return m_remote; }
     QZMIDIShowControl &midi() { return m_midi; }
     QZShowScripting &scripting() { return m_scripting; }
+    QZShowUpload &upload() { return m_upload; }
 
     void subChangedLevel(const QZSub &sub, float level) override;
     void liveChannelsChanged() override;
@@ -58,6 +60,7 @@ private:
     QZRemoteControl m_remote;
     QZMIDIShowControl m_midi;
     QZShowScripting m_scripting;
+    QZShowUpload m_upload;
 };
 
 } // namespace tessaline
