@@ -4,7 +4,9 @@
 #include "common/WaitFor.h"
 
 #include "app/QZShowRemoteControl.h"
+#include "app/scripting/QZScriptManager.h"
 #include "app/scripting/QZShowScripting.h"
+#include "cues/QZCueAction.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <array>
 #include <cstring>
@@ -169,6 +173,27 @@ TEST_F(ShowScripting, PropertiesAndIntrospectionNameTheArguments)
     EXPECT_TRUE(introspection.contains(QStringLiteral("getLevelByScript(in  s chan")));
     EXPECT_TRUE(introspection.contains(QStringLiteral("readonly s lastCommand")));
     EXPECT_EQ(remote->scripting().lastCommand(), remote->commandLine().lastCommand());
+}
+
+// A cue's script action runs through the script manager, naming its show.
+TEST_F(ShowScripting, ScriptCueActionRunsTheScriptForTheShow)
+{
+    QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("Follow"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\necho \"$TESSALINE_SHOW_PATH\" > '%1/env'\n").arg(folder.path()).toUtf8());
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    doc.setFileURL(QStringLiteral("/shows/Gala.qzcues"));
+    QZScriptManager::initSharedScriptManager({folder.path()});
+
+    remote->remote().cueActions().executeCueAction(QZCueAction(QStringLiteral("applescript:") + script));
+    QFile env(folder.filePath(QStringLiteral("env")));
+    EXPECT_TRUE(waitFor([&] { return env.exists() && env.size() > 0; }));
+    ASSERT_TRUE(env.open(QIODevice::ReadOnly));
+    EXPECT_EQ(env.readAll().trimmed(), "/shows/Gala.qzcues");
+    QZScriptManager::releaseSharedScriptManager();
 }
 
 } // namespace
