@@ -1,6 +1,7 @@
 #include "app/QZShowRemoteControl.h"
 
 #include "app/scripting/QZScriptManager.h"
+#include "app/scripting/QZUpdateScript.h"
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
 #include "playback/QZDocumentPlayback.h"
@@ -68,6 +69,9 @@ void QZShowRemoteControl::liveChannelsChanged()
         m_midi.actions().liveChannelsChanged();
     if (preference("osc_allow_send_channel_change"))
         oscActionFeedback().liveChannelsChanged(m_document, m_playback);
+    // The output changed: the update script follows.
+    if (QZUpdateScript *updateScript = QZUpdateScript::shared())
+        updateScript->runUpdateScript();
 }
 
 void QZShowRemoteControl::masterChanged(float level)

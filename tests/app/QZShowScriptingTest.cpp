@@ -6,6 +6,7 @@
 #include "app/QZShowRemoteControl.h"
 #include "app/scripting/QZScriptManager.h"
 #include "app/scripting/QZShowScripting.h"
+#include "app/scripting/QZUpdateScript.h"
 #include "cues/QZCueAction.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
@@ -194,6 +195,24 @@ TEST_F(ShowScripting, ScriptCueActionRunsTheScriptForTheShow)
     ASSERT_TRUE(env.open(QIODevice::ReadOnly));
     EXPECT_EQ(env.readAll().trimmed(), "/shows/Gala.qzcues");
     QZScriptManager::releaseSharedScriptManager();
+}
+
+// Live changes ask the update script to run, except those a script made.
+TEST_F(ShowScripting, UpdateScriptFollowsTypedCommandsNotScriptedOnes)
+{
+    int runs = 0;
+    std::chrono::steady_clock::time_point now{};
+    QZUpdateScript updateScript(nullptr, [&] { return now; }, [&](const QString &) { ++runs; });
+    ASSERT_EQ(QZUpdateScript::shared(), &updateScript);
+    updateScript.setUpdateScriptActive(true);
+    ASSERT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("4@30")}).exitCode, 0);
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(4, 0), 30);
+    // The output loop reports the change; it runs nothing.
+    EXPECT_FALSE(waitFor([&] { return runs > 0; }, 300));
+    EXPECT_TRUE(updateScript.updateScriptActive());
+    now += 1s;
+    remote->commandLine().interpretExternalCommandString(QStringLiteral("5@30"));
+    EXPECT_TRUE(waitFor([&] { return runs == 1; }));
 }
 
 } // namespace

@@ -80,8 +80,10 @@ public:
     }
     ~UpdateScriptPause()
     {
-        if (m_script)
-            m_script->setUpdateScriptActive(m_was);
+        if (!m_script)
+            return;
+        m_script->setUpdateScriptActive(m_was);
+        m_script->scriptedChangeMade();
     }
     UpdateScriptPause(const UpdateScriptPause &) = delete;
     UpdateScriptPause &operator=(const UpdateScriptPause &) = delete;

@@ -58,8 +58,16 @@ void QZUpdateScript::runUpdateScript()
     });
 }
 
+void QZUpdateScript::scriptedChangeMade()
+{
+    m_quietUntil = m_clock() + kScriptedChangeQuiet;
+}
+
 void QZUpdateScript::requestOnMainThread()
 {
+    if (m_quietUntil && m_clock() < *m_quietUntil)
+        return;
+    m_quietUntil.reset();
     const bool skip = !m_active || (m_errorAlert && m_errorAlert->isOpen()) || m_ranImmediately;
     m_ranImmediately = false;
     if (skip)

@@ -49,6 +49,12 @@ public:
     void setUpdateScriptActive(bool active) { m_active = active; }
 
     void runUpdateScript();
+    // A script's own command changed the show: the live change it causes
+    // reaches us a little later, from the output loop, and must not run the
+    // update script again (a script that sets levels would else run itself
+    // over and over). Requests within the quiet time after this are dropped.
+    void scriptedChangeMade();
+    static constexpr std::chrono::milliseconds kScriptedChangeQuiet{250};
     void runUpdateScriptImmediately();
     // "ScriptCompleteNotification": the running script is done.
     void scriptComplete();
@@ -68,6 +74,7 @@ private:
     bool m_ranImmediately = false;
     bool m_runner = false; // a runner waits to start pending runs
     std::optional<std::chrono::steady_clock::time_point> m_runTime; // start of the run under way
+    std::optional<std::chrono::steady_clock::time_point> m_quietUntil;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
