@@ -147,6 +147,8 @@ TEST_F(ShowScripting, MalformedCallsAnswerErrors)
         {"doCommandFromScript", {QStringLiteral("1"), QStringLiteral("2")}}, // one argument too many
         {"setMode", {QStringLiteral("patch")}},
         {"getCueForScript", {QStringLiteral("42")}},
+        {"getChannelGroupForScript", {QStringLiteral("700")}},
+        {"getChannelUseForScript", {QStringLiteral("x.y")}},
         {"noSuchCommand", {}},
     };
     for (const Case &c : cases) {
@@ -174,6 +176,8 @@ TEST_F(ShowScripting, PropertiesAndIntrospectionNameTheArguments)
     EXPECT_TRUE(introspection.contains(QStringLiteral("getLevelByScript(in  s chan")));
     EXPECT_TRUE(introspection.contains(QStringLiteral("readonly s lastCommand")));
     EXPECT_EQ(remote->scripting().lastCommand(), remote->commandLine().lastCommand());
+    EXPECT_EQ(gdbus(QStringLiteral("getChannelUseForScript"), {QStringLiteral("3")}).exitCode, 0);
+    EXPECT_EQ(gdbus(QStringLiteral("getChannelGroupForScript"), {QStringLiteral("3")}).exitCode, 0);
 }
 
 // A cue's script action runs through the script manager, naming its show.

@@ -10,7 +10,9 @@
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
 #include "foundation/QZStringUtilities.h"
+#include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
@@ -195,6 +197,43 @@ void QZShowScripting::sendOSCFromScript(const QString &string, const QString &ad
     const QStringList pieces = string.split(QLatin1Char('\\'));
     if (pieces.size() == 2 && pieces[1] == QLatin1String("f"))
         QZOSCSenderInterface::sendOSCMessageValue(address, floatValue(pieces[0]));
+}
+
+std::optional<std::pair<qint64, qint64>> QZShowScripting::channelAndSubindex(const QString &chan)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\s*\\d{1,5}(\\.\\w{1,32})?\\s*$"));
+    if (!shape.match(chan).hasMatch()) {
+        refuse(QStringLiteral("chan must be a channel number, or channel.subindex"));
+        return std::nullopt;
+    }
+    const QString text = chan.trimmed();
+    return std::pair{integerValue(text), m_document.subindexFromChannelDotString(text)};
+}
+
+QString QZShowScripting::getChannelGroupForScript(const QString &chan)
+{
+    const auto ref = channelAndSubindex(chan);
+    if (!ref)
+        return {};
+    const auto part = m_document.channelsSetup()->partForChannelNumberSubindex(ref->first, ref->second);
+    if (!part) {
+        refuse(QStringLiteral("no channel %1 in this show").arg(chan));
+        return {};
+    }
+    return part->group();
+}
+
+QString QZShowScripting::getChannelUseForScript(const QString &chan)
+{
+    const auto ref = channelAndSubindex(chan);
+    if (!ref)
+        return {};
+    const auto subchannel = m_document.channelsSetup()->subchannelForNumberSubindex(ref->first, ref->second);
+    if (!subchannel) {
+        refuse(QStringLiteral("no channel %1 in this show").arg(chan));
+        return {};
+    }
+    return subchannel->use();
 }
 
 QString QZShowScripting::exportCSVPatch()

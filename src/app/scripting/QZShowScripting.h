@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 namespace tessaline {
 
 class QZCommandLineController;
@@ -55,6 +58,10 @@ public:
 public Q_SLOTS:
     void doCommandFromScript(const QString &command_string);
     void sendOSCFromScript(const QString &string, const QString &address);
+    // The group of the channel's part, and the use of its subchannel, for
+    // "channel" (subindex 0) or "channel.subindex".
+    QString getChannelGroupForScript(const QString &chan);
+    QString getChannelUseForScript(const QString &chan);
     QString exportCSVPatch();
     QString getCueForScript(const QString &cuenumber);
     QString getSubForScript(const QString &cuenumber);
@@ -86,6 +93,8 @@ public Q_SLOTS:
 
 private:
     bool refuse(const QString &message);
+    // Channel number and subindex of "n" or "n.s"; nothing (an error sent) when malformed.
+    std::optional<std::pair<qint64, qint64>> channelAndSubindex(const QString &chan);
     QString cueNumberOrError(const std::shared_ptr<class QZCue> &cue, const QString &asked);
     QString gotoCue(const std::shared_ptr<QZCue> &cue);
     void setSwitch(int which, bool on);
