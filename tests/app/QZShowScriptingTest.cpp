@@ -13,6 +13,7 @@
 #include "cues/QZLiveCue.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "document/QZCueDocument.h"
+#include "document/QZDisplayConfigManager.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZDMXOutputInterface.h"
@@ -149,6 +150,7 @@ TEST_F(ShowScripting, MalformedCallsAnswerErrors)
         {"getCueForScript", {QStringLiteral("42")}},
         {"getChannelGroupForScript", {QStringLiteral("700")}},
         {"getChannelUseForScript", {QStringLiteral("x.y")}},
+        {"importDisplayConfigurationXML", {QStringLiteral("not xml")}},
         {"noSuchCommand", {}},
     };
     for (const Case &c : cases) {
@@ -177,6 +179,14 @@ TEST_F(ShowScripting, PropertiesAndIntrospectionNameTheArguments)
     EXPECT_TRUE(introspection.contains(QStringLiteral("readonly s lastCommand")));
     EXPECT_EQ(remote->scripting().lastCommand(), remote->commandLine().lastCommand());
     EXPECT_EQ(gdbus(QStringLiteral("getChannelUseForScript"), {QStringLiteral("3")}).exitCode, 0);
+    // A display configuration read out comes back in as a second one.
+    const Reply exported = gdbus(QStringLiteral("exportDisplayConfigurationXML"));
+    ASSERT_EQ(exported.exitCode, 0);
+    const QString xml = remote->scripting().exportDisplayConfigurationXML();
+    ASSERT_TRUE(xml.startsWith(QLatin1Char('<')));
+    const auto before = doc.userDisplayManager()->configurations().size();
+    EXPECT_EQ(gdbus(QStringLiteral("importDisplayConfigurationXML"), {xml}).exitCode, 0);
+    EXPECT_EQ(doc.userDisplayManager()->configurations().size(), before + 1);
     EXPECT_EQ(gdbus(QStringLiteral("getChannelGroupForScript"), {QStringLiteral("3")}).exitCode, 0);
 }
 

@@ -8,6 +8,8 @@
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
+#include "document/QZDisplayConfig.h"
+#include "document/QZDisplayConfigManager.h"
 #include "foundation/CTLog.h"
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelPart.h"
@@ -248,6 +250,33 @@ QString QZShowScripting::cueNumberOrError(const std::shared_ptr<QZCue> &cue, con
         return {};
     }
     return cue->numberString();
+}
+
+void QZShowScripting::addDisplayConfiguration(const QString &xml, bool replace)
+{
+    if (!xml.trimmed().startsWith(QLatin1Char('<'))) {
+        refuse(QStringLiteral("qzdconfig_data must be a display configuration in XML"));
+        return;
+    }
+    const auto manager = m_document.userDisplayManager()->copy();
+    manager->addDisplayConfigurationWithXMLStringCueViewReplace(xml, nullptr, std::nullopt, replace);
+    m_document.applyDisplayConfigurations(manager);
+}
+
+void QZShowScripting::importDisplayConfigurationXML(const QString &qzdconfig_data)
+{
+    addDisplayConfiguration(qzdconfig_data, false);
+}
+
+void QZShowScripting::replaceDisplayConfigurationXML(const QString &qzdconfig_data)
+{
+    addDisplayConfiguration(qzdconfig_data, true);
+}
+
+QString QZShowScripting::exportDisplayConfigurationXML()
+{
+    const auto &config = m_document.currentDisplayConfig();
+    return config ? QZDisplayConfigManager::xmlStringOfDisplayConfig(*config) : QString();
 }
 
 QString QZShowScripting::getCueForScript(const QString &cuenumber)

@@ -63,6 +63,10 @@ public Q_SLOTS:
     QString getChannelGroupForScript(const QString &chan);
     QString getChannelUseForScript(const QString &chan);
     QString exportCSVPatch();
+    // Display configurations as XML: added, put in the current one's place, or read.
+    void importDisplayConfigurationXML(const QString &qzdconfig_data);
+    void replaceDisplayConfigurationXML(const QString &qzdconfig_data);
+    QString exportDisplayConfigurationXML();
     QString getCueForScript(const QString &cuenumber);
     QString getSubForScript(const QString &cuenumber);
     QString getGroupForScript(const QString &cuenumber);
@@ -98,6 +102,7 @@ private:
     QString cueNumberOrError(const std::shared_ptr<class QZCue> &cue, const QString &asked);
     QString gotoCue(const std::shared_ptr<QZCue> &cue);
     void setSwitch(int which, bool on);
+    void addDisplayConfiguration(const QString &xml, bool replace);
 
     QZCueDocument &m_document;
     QZCommandLineController &m_commandLine;
