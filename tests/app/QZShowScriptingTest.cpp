@@ -151,6 +151,7 @@ TEST_F(ShowScripting, MalformedCallsAnswerErrors)
         {"getChannelGroupForScript", {QStringLiteral("700")}},
         {"getChannelUseForScript", {QStringLiteral("x.y")}},
         {"importDisplayConfigurationXML", {QStringLiteral("not xml")}},
+        {"importXMLChannelSummaryFromScript", {QStringLiteral("<nope")}},
         {"noSuchCommand", {}},
     };
     for (const Case &c : cases) {

@@ -238,6 +238,23 @@ QString QZShowScripting::getChannelUseForScript(const QString &chan)
     return subchannel->use();
 }
 
+void QZShowScripting::importChannelSummaryFromScript(const QString &channel_data)
+{
+    if (channel_data.trimmed().isEmpty()) {
+        refuse(QStringLiteral("channel_data is empty"));
+        return;
+    }
+    UpdateScriptPause pause;
+    m_document.importChannelSummary(channel_data);
+}
+
+void QZShowScripting::importXMLChannelSummaryFromScript(const QString &channel_data)
+{
+    UpdateScriptPause pause;
+    if (!m_document.importXMLChannelSummary(channel_data))
+        refuse(QStringLiteral("channel_data is not a channel summary in XML"));
+}
+
 QString QZShowScripting::exportCSVPatch()
 {
     return m_document.channelsSetup()->csvPatchSynchStringString();

@@ -63,6 +63,10 @@ public Q_SLOTS:
     QString getChannelGroupForScript(const QString &chan);
     QString getChannelUseForScript(const QString &chan);
     QString exportCSVPatch();
+    // Channel data (tab- or comma-separated lines, or XML) read into the
+    // patch as one undoable step, with the import options of the preferences.
+    void importChannelSummaryFromScript(const QString &channel_data);
+    void importXMLChannelSummaryFromScript(const QString &channel_data);
     // Display configurations as XML: added, put in the current one's place, or read.
     void importDisplayConfigurationXML(const QString &qzdconfig_data);
     void replaceDisplayConfigurationXML(const QString &qzdconfig_data);
