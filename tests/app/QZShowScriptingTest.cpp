@@ -19,6 +19,7 @@
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
+#include "remote/QZOSCSenderInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,33 @@ TEST_F(ShowScripting, UpdateScriptFollowsTypedCommandsNotScriptedOnes)
     now += 1s;
     remote->commandLine().interpretExternalCommandString(QStringLiteral("5@30"));
     EXPECT_TRUE(waitFor([&] { return runs == 1; }));
+}
+
+// OSC from a script: "n\\f" sends the float n, text without a backslash a
+// string, any other backslash form nothing.
+TEST_F(ShowScripting, SendOSCFromScriptPicksTheArgumentType)
+{
+    UdpSocket surface;
+    ASSERT_EQ(surface.open(), 0);
+    ASSERT_EQ(surface.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:%1").arg(surface.localPort()));
+    const auto next = [&] {
+        std::array<char, 512> packet{};
+        const qint64 n = surface.receive(packet.data(), packet.size(), 2000ms, nullptr);
+        return n > 0 ? QByteArray(packet.data(), int(n)) : QByteArray();
+    };
+    QZShowScripting &scripting = remote->scripting();
+    scripting.sendOSCFromScript(QStringLiteral("1\\i"), QStringLiteral("/nothing"));
+    scripting.sendOSCFromScript(QStringLiteral("0.5\\f"), QStringLiteral("/fader"));
+    scripting.sendOSCFromScript(QStringLiteral("hello"), QStringLiteral("/text"));
+    const QByteArray fader = next();
+    EXPECT_TRUE(fader.startsWith("/fader")) << fader.toStdString();
+    EXPECT_TRUE(fader.contains(",f"));
+    EXPECT_TRUE(fader.endsWith(QByteArray("\x3f\x00\x00\x00", 4)));
+    const QByteArray text = next();
+    EXPECT_TRUE(text.startsWith("/text"));
+    EXPECT_TRUE(text.contains(",s") && text.contains("hello"));
+    QZOSCSenderInterface::closeSharedOSCSenderInterface();
 }
 
 } // namespace
