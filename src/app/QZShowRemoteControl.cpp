@@ -2,7 +2,9 @@
 
 #include "app/scripting/QZScriptManager.h"
 #include "app/scripting/QZUpdateScript.h"
+#include "app/scripting/LiveWindowScript.h"
 #include "cues/QZSub.h"
+#include "playback/QZLiveController.h"
 #include "document/QZCueDocument.h"
 #include "playback/QZDocumentPlayback.h"
 #include "platform/CTUserDefaults.h"
@@ -24,6 +26,7 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
     , m_scripting(document, m_commandLine, playback)
     , m_upload(document)
 {
+    m_playback.liveController().setScriptKeyHandler([] { runLiveWindowScript(); });
     m_remote.cueActions().setScriptRunner([&document](const QString &path) {
         if (QZScriptManager *scripts = QZScriptManager::sharedScriptManager())
             scripts->runScriptWithPathRememberShow(path, false, {document.fileURL(), document.displayName()});

@@ -4,6 +4,7 @@
 #include "common/WaitFor.h"
 
 #include "app/QZShowRemoteControl.h"
+#include "app/scripting/LiveWindowScript.h"
 #include "app/scripting/QZScriptManager.h"
 #include "app/scripting/QZShowScripting.h"
 #include "app/scripting/QZUpdateScript.h"
@@ -19,6 +20,8 @@
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
+#include "playback/QZLiveController.h"
+#include "platform/CTUserDefaults.h"
 #include "remote/QZOSCSenderInterface.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +213,18 @@ TEST_F(ShowScripting, ScriptCueActionRunsTheScriptForTheShow)
     EXPECT_TRUE(waitFor([&] { return env.exists() && env.size() > 0; }));
     ASSERT_TRUE(env.open(QIODevice::ReadOnly));
     EXPECT_EQ(env.readAll().trimmed(), "/shows/Gala.qzcues");
+    env.close();
+    env.remove();
+
+    // The live window's script key runs the script the preferences name.
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    prefs.setIntegerForKey('x', QStringLiteral("live_script_key_code"));
+    prefs.setObjectForKey(QStringLiteral("Follow"), QLatin1String(kLiveWindowScriptKey));
+    playback->liveController().windowDidBecomeKey();
+    EXPECT_TRUE(playback->liveController().keyControlReceived(QStringLiteral("x"), false));
+    EXPECT_TRUE(waitFor([&] { return env.exists(); }));
+    prefs.removeObjectForKey(QStringLiteral("live_script_key_code"));
+    prefs.removeObjectForKey(QLatin1String(kLiveWindowScriptKey));
     QZScriptManager::releaseSharedScriptManager();
 }
 
