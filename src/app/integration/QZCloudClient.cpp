@@ -37,6 +37,9 @@ QZCloudClient::QZCloudClient()
 
 QZCloudClient::~QZCloudClient()
 {
+    // Requests still under way end with the client, telling nobody.
+    for (QNetworkReply *reply : m_network.findChildren<QNetworkReply *>())
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
     // The token and the sign-in state go with the client.
     m_accessToken.fill(QLatin1Char('\0'));
     m_accessToken.clear();
