@@ -1,6 +1,11 @@
 #include "app/QZShowRemoteControl.h"
 
+#include "app/scripting/QZScriptManager.h"
+#include "app/scripting/QZUpdateScript.h"
+#include "app/scripting/LiveWindowScript.h"
 #include "cues/QZSub.h"
+#include "playback/QZLiveController.h"
+#include "document/QZCueDocument.h"
 #include "playback/QZDocumentPlayback.h"
 #include "platform/CTUserDefaults.h"
 #include "remote/QZMIDIRemoteLanguage.h"
@@ -18,7 +23,14 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
     , m_remote(QZRemoteShow{document, playback, &m_adapter, nullptr, &m_midiOut}, clock)
     , m_midi(playback, std::make_shared<QZMIDIRemoteLanguage>(m_remote.show(), m_remote.executor(),
                                                                     &m_remote.warningAlert()), clock)
+    , m_scripting(document, m_commandLine, playback)
+    , m_upload(document)
 {
+    m_playback.liveController().setScriptKeyHandler([] { runLiveWindowScript(); });
+    m_remote.cueActions().setScriptRunner([&document](const QString &path) {
+        if (QZScriptManager *scripts = QZScriptManager::sharedScriptManager())
+            scripts->runScriptWithPathRememberShow(path, false, {document.fileURL(), document.displayName()});
+    });
     m_commandLine.setReplaceQuestion([this](const QString &message) {
         return m_remote.warningAlert().shouldReplaceExistingWithMessageForMerge(message, false);
     });
@@ -60,6 +72,9 @@ void QZShowRemoteControl::liveChannelsChanged()
         m_midi.actions().liveChannelsChanged();
     if (preference("osc_allow_send_channel_change"))
         oscActionFeedback().liveChannelsChanged(m_document, m_playback);
+    // The output changed: the update script follows.
+    if (QZUpdateScript *updateScript = QZUpdateScript::shared())
+        updateScript->runUpdateScript();
 }
 
 void QZShowRemoteControl::masterChanged(float level)

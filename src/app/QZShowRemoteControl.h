@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/QZRemoteCommandLineAdapter.h"
+#include "app/integration/QZShowUpload.h"
+#include "app/scripting/QZShowScripting.h"
 #include "commandline/QZCommandLineController.h"
 #include "remote/QZMIDIShowControl.h"
 #include "remote/QZMSCRemoteMIDIOut.h"
@@ -36,6 +38,8 @@ public:
     QZRemoteControl &remote() { return m_remote; }
     QZMIDIShowControl &midi() { return m_midi; }
     QZRemoteCommandLineAdapter &commandLineAdapter() { return m_adapter; }
+    QZShowScripting &scripting() { return m_scripting; }
+    QZShowUpload &upload() { return m_upload; }
 
     void subChangedLevel(const QZSub &sub, float level) override;
     void liveChannelsChanged() override;
@@ -56,6 +60,8 @@ private:
     QZMSCRemoteMIDIOut m_midiOut;
     QZRemoteControl m_remote;
     QZMIDIShowControl m_midi;
+    QZShowScripting m_scripting;
+    QZShowUpload m_upload;
 };
 
 } // namespace tessaline

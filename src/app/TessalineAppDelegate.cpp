@@ -2,6 +2,7 @@
 
 #include "app/QZDocumentOpener.h"
 #include "app/QZInstanceLock.h"
+#include "app/integration/QZApplicationIntegration.h"
 #include "app/QZNetSharingService.h"
 #include "app/QZNetworkAddressCheck.h"
 #include "app/QZMIDIInService.h"
@@ -75,6 +76,7 @@ TessalineAppDelegate::TessalineAppDelegate(QZDocumentOpener &opener, Options opt
     m_services.setService(QZLiveServices::NetSharing,
                           std::make_unique<QZNetSharingService>([this] { return m_sharingWindows; },
                                                                 m_options.sharingOptions));
+    m_integration = std::make_unique<QZApplicationIntegration>(m_services);
 }
 
 TessalineAppDelegate::~TessalineAppDelegate()
@@ -162,6 +164,7 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
     step(QStringLiteral("output restore"));
     updateOutputIfShouldRestore();
 
+    m_integration->applicationDidFinishLaunching();
     step(QStringLiteral("open show"));
     if (applicationShouldOpenUntitledFile())
         m_hasopenednew = m_opener.openUntitledDocument();
@@ -347,6 +350,7 @@ void TessalineAppDelegate::applicationWillTerminate()
     QZDMXPagesConfig::releaseSharedDMXPagesConfig();
     step(QStringLiteral("stop services"));
     m_services.stopAll();
+    m_integration->applicationWillTerminate();
     QZNetworkIPv4Notifier::releaseSharedQZNetworkIPv4Notifier();
     CTNotificationCenter::defaultCenter().removeObserver(this);
     if (m_printinfo)

@@ -21,6 +21,7 @@
 namespace tessaline {
 
 struct CTError;
+class QZApplicationIntegration;
 class QZDocumentOpener;
 class QZInstanceLock;
 class QZNetSharingService;
@@ -111,6 +112,8 @@ public:
     void shutdownDMX() { m_dmx.shutdownDMX(); }
     QZDMXOutputSwitches &dmxOutputs() { return m_dmx; }
     QZLiveServices &liveServices() { return m_services; }
+    // Scripts, the update check, URLs from other starts and cloud uploads.
+    QZApplicationIntegration &integration() { return *m_integration; }
 
     void rememberLiveStates();
     void restoreLiveStates();
@@ -165,6 +168,7 @@ private:
     QZLiveServices m_services;
     std::vector<QZNetSharingWindow *> m_sharingWindows;
     std::unique_ptr<QZInstanceLock> m_instanceLock;
+    std::unique_ptr<QZApplicationIntegration> m_integration;
 
     bool m_hasopenednew = false;
     bool m_lastFileStored = false;

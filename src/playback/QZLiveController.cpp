@@ -411,6 +411,8 @@ bool QZLiveController::keyControlReceived(const QString &characters, bool comman
         back();
     else if (key != m_scriptKey)
         return false;
+    else if (m_scriptKeyHandler)
+        m_scriptKeyHandler();
     return true;
 }
 

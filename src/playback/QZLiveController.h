@@ -56,6 +56,8 @@ public:
     // Told after every GO and direct GO has started its fade (external show
     // control follows it).
     void setGoObserver(std::function<void()> observer) { m_goObserver = std::move(observer); }
+    // Runs the live window's script when its script key is pressed.
+    void setScriptKeyHandler(std::function<void()> handler) { m_scriptKeyHandler = std::move(handler); }
     // The preferences the window reads when it becomes key.
     void windowDidBecomeKey();
     // A key or GO-box press inside the no-bounce interval after the last one
@@ -198,6 +200,7 @@ private:
     int m_refreshes = 0;
     std::unique_ptr<MainThreadWake> m_wake;
     std::function<void()> m_goObserver;
+    std::function<void()> m_scriptKeyHandler;
 };
 
 } // namespace tessaline

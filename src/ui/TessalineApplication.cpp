@@ -9,6 +9,7 @@
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
 #include "ui/WidgetAlertPresenter.h"
+#include "ui/scripting/QZScriptingMenus.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -46,6 +47,7 @@ TessalineApplication::TessalineApplication(Arguments arguments)
         QZMainMenu::addApplicationMenus(*show.mainWindow()->menuBar(), *m_delegate);
         show.installServiceButtons(*m_delegate);
         show.installSharing(*m_delegate);
+        QZScriptingMenus::install(*show.mainWindow()->menuBar(), *m_delegate, show);
     });
 }
 

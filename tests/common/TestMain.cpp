@@ -17,6 +17,8 @@ using TestApplication = QGuiApplication;
 
 #include <clocale>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -28,6 +30,10 @@ int main(int argc, char **argv)
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit().constData(), 1);
     setenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit().constData(), 1);
+    // The launch's update check asks nothing outside the machine, and each
+    // test keeps its own socket for URLs from other starts.
+    setenv("TESSALINE_UPDATE_URL", "http://127.0.0.1:9/version.txt", 1);
+    setenv("TESSALINE_URL_SOCKET", ("tessaline-urls-test-" + std::to_string(getpid())).c_str(), 1);
 
     TestApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -1,0 +1,128 @@
+#include "app/integration/QZCloudClient.h"
+
+#include "app/integration/QZCloudCallbackDelegate.h"
+#include "foundation/AlertPresenter.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTUUID.h"
+#include "platform/MainThread.h"
+
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace tessaline {
+
+namespace {
+
+// Shown later on the main thread, never inside a network callback.
+void postAlert(const QString &message)
+{
+    postToMainThread([message] {
+        AlertRequest request;
+        request.style = AlertRequest::Style::Informational;
+        request.messageText = message;
+        request.buttonTitles = {QStringLiteral("OK")};
+        AlertPresenter::current()->runModal(request);
+    });
+}
+
+} // namespace
+
+QZCloudClient::QZCloudClient()
+    : m_openURL([](const QUrl &url) { QDesktopServices::openUrl(url); })
+{
+}
+
+QZCloudClient::~QZCloudClient()
+{
+    // Requests still under way end with the client, telling nobody.
+    for (QNetworkReply *reply : m_network.findChildren<QNetworkReply *>())
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    // The token and the sign-in state go with the client.
+    m_accessToken.fill(QLatin1Char('\0'));
+    m_accessToken.clear();
+    m_securityid.clear();
+    m_fileName.clear();
+}
+
+QString QZCloudClient::newSecurityID()
+{
+    return CTUUID::generateUUIDString();
+}
+
+void QZCloudClient::authorizeWithCallbackDelegate(QZCloudCallbackDelegate *delegate)
+{
+    m_callbackDelegate = delegate;
+    if (hasAccessToken()) {
+        tellDelegate();
+        return;
+    }
+    openAuthorization();
+}
+
+void QZCloudClient::removeCallbackIfNecessary(const QZCloudCallbackDelegate *delegate)
+{
+    if (m_callbackDelegate == delegate)
+        m_callbackDelegate = nullptr;
+}
+
+void QZCloudClient::tellDelegate()
+{
+    if (m_callbackDelegate)
+        m_callbackDelegate->gotAccessToken(*this);
+}
+
+QNetworkRequest QZCloudClient::authorizedRequest(const QUrl &url) const
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setRawHeader("Authorization", "Bearer " + m_accessToken.toUtf8());
+    return request;
+}
+
+void QZCloudClient::send(QNetworkReply *reply,
+                         std::function<void(bool ok, const QByteArray &body, const QString &error)> done)
+{
+    ++m_pending;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, done = std::move(done)] {
+        reply->deleteLater();
+        --m_pending;
+        const QByteArray body = reply->readAll();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        done(ok, body, ok ? QString() : reply->errorString());
+    });
+}
+
+void QZCloudClient::uploadFinished(bool ok, const QByteArray &body, const QString &error, const char *successKey)
+{
+    if (!ok) {
+        CTLog::log(QStringLiteral("Upload error: %1").arg(error));
+    } else if (QJsonDocument::fromJson(body).object().contains(QLatin1String(successKey))) {
+        postUploadSuccess();
+        return;
+    } else {
+        CTLog::log(QStringLiteral("Upload incomplete: \n%1").arg(QString::fromUtf8(body)));
+    }
+    // The next upload signs in again.
+    m_accessToken.clear();
+    postUploadFailure();
+}
+
+void QZCloudClient::postUploadSuccess()
+{
+    postAlert(QStringLiteral("Upload Complete!"));
+}
+
+void QZCloudClient::postUploadFailure()
+{
+    postAlert(QStringLiteral("Upload Error!"));
+}
+
+void QZCloudClient::postAuthorizationFailure()
+{
+    postAlert(QStringLiteral("Authorization Error!"));
+}
+
+} // namespace tessaline

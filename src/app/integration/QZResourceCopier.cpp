@@ -1,0 +1,123 @@
+#include "app/integration/QZResourceCopier.h"
+
+#include "app/integration/IntegrationStrings.h"
+#include "foundation/AlertPresenter.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
+#include "foundation/QZApplicationSupport.h"
+#include "foundation/TildePath.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace tessaline {
+
+namespace {
+
+// Level of a status report that alerts the user.
+constexpr quint64 kAlertingStatusLevel = 33;
+
+// Copies a file or a whole folder; nothing is overwritten.
+bool copyTree(const QString &source, const QString &destination, QString &error)
+{
+    const QFileInfo info(source);
+    if (!info.exists()) {
+        error = QStringLiteral("%1 does not exist").arg(source);
+        return false;
+    }
+    if (QFileInfo::exists(destination)) {
+        error = QStringLiteral("%1 already exists").arg(destination);
+        return false;
+    }
+    if (info.isFile()) {
+        QFile file(source);
+        if (!file.copy(destination)) {
+            error = file.errorString();
+            return false;
+        }
+        return true;
+    }
+    if (!QDir().mkpath(destination)) {
+        error = QStringLiteral("cannot make %1").arg(destination);
+        return false;
+    }
+    const QDir from(source);
+    for (const QFileInfo &entry : from.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        if (!copyTree(entry.filePath(), destination + QLatin1Char('/') + entry.fileName(), error))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QZResourceCopier::QZResourceCopier(QString resources, QString downloads, URLOpener opener)
+    : m_resources(std::move(resources))
+    , m_downloads(std::move(downloads))
+    , m_open(opener ? std::move(opener) : URLOpener([](const QUrl &url) { QDesktopServices::openUrl(url); }))
+{
+}
+
+QZResourceCopier::QZResourceCopier()
+    : QZResourceCopier(QZApplicationSupport::appSupportPath(),
+                       QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
+{
+}
+
+bool QZResourceCopier::copyFileNamedToPathMessage(const QString &name, const QString &destination,
+                                                  const QString &message)
+{
+    QString error;
+    const QString target = stringByExpandingTildeInPath(destination);
+    const bool copied = !m_resources.isEmpty() && copyTree(m_resources + name, QDir::cleanPath(target), error);
+    if (!copied) {
+        if (!error.isEmpty())
+            CTLog::alertUserToStatusLevel(QStringLiteral("Error copying files: %1").arg(error), kAlertingStatusLevel);
+        return false;
+    }
+    if (!message.isEmpty()) {
+        AlertRequest request;
+        request.style = AlertRequest::Style::Informational;
+        request.messageText = QStringLiteral("Success!");
+        request.informativeText = message;
+        request.buttonTitles = {QStringLiteral("OK")};
+        AlertPresenter::current()->runModal(request);
+    }
+    return true;
+}
+
+bool QZResourceCopier::copyBuiltinScripts()
+{
+    return copyFileNamedToPathMessage(QStringLiteral("/scripts"),
+                                      m_downloads + QStringLiteral("/Tessaline example scripts/"),
+                                      QStringLiteral("Example scripts copied to downloads."));
+}
+
+void QZResourceCopier::copyArduinoSketches()
+{
+    m_open(QUrl(integrationString(QStringLiteral("qzarduino_url"))));
+}
+
+void QZResourceCopier::openD2XXDownloadPage()
+{
+    m_open(QUrl(integrationString(QStringLiteral("d2xx_download_url"))));
+}
+
+void QZResourceCopier::openQZWebsite()
+{
+    m_open(QUrl(integrationString(QStringLiteral("qzwebsite_url"))));
+}
+
+void QZResourceCopier::showSupportQuillane()
+{
+    m_open(QUrl::fromLocalFile(m_resources + QStringLiteral("/support_quillane.html")));
+}
+
+void QZResourceCopier::openUserLibraryFolder()
+{
+    m_open(QUrl::fromLocalFile(QZApplicationSupport::userSupportPath()));
+}
+
+} // namespace tessaline

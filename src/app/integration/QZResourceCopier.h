@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace tessaline {
+
+// The Help menu's actions that copy our example files out of the program's
+// resources (never over an existing file) and open our web pages, the
+// support page and the user's library folder.
+// Main thread.
+class QZResourceCopier
+{
+public:
+    using URLOpener = std::function<void(const QUrl &)>;
+
+    // resources: the program's resources folder; downloads: where copies go.
+    QZResourceCopier(QString resources, QString downloads, URLOpener opener = {});
+    // The installed resources folder and the user's downloads folder.
+    QZResourceCopier();
+
+    // name begins with "/"; a leading "~" of the destination is expanded.
+    // Success tells the user the message (when given); failure reports the
+    // error as a status message that alerts.
+    bool copyFileNamedToPathMessage(const QString &name, const QString &destination, const QString &message);
+
+    bool copyBuiltinScripts();
+    void copyArduinoSketches();
+    void openD2XXDownloadPage();
+    void openQZWebsite();
+    void showSupportQuillane();
+    void openUserLibraryFolder();
+
+private:
+    QString m_resources;
+    QString m_downloads;
+    URLOpener m_open;
+};
+
+} // namespace tessaline

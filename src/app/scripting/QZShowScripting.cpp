@@ -1,0 +1,443 @@
+#include "app/scripting/QZShowScripting.h"
+
+#include "app/QZDisplayModes.h"
+#include "app/TessalineAppDelegate.h"
+#include "app/scripting/QZUpdateScript.h"
+#include "commandline/QZCommandLineController.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
+#include "document/QZCueDocument.h"
+#include "document/QZDisplayConfig.h"
+#include "document/QZDisplayConfigManager.h"
+#include "foundation/CTLog.h"
+#include "foundation/QZStringUtilities.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
+#include "platform/CTNumberText.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZDocumentPlayback.h"
+#include "remote/QZOSCSenderInterface.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <optional>
+
+namespace tessaline {
+
+namespace {
+
+std::atomic<int> s_nextShow{1};
+
+constexpr const char *kConnectionName = "tessaline-scripting";
+
+// The session bus with the console's well-known name. A lost bus (its
+// daemon restarted) is connected again for the next show; a missing one is
+// logged once per process.
+std::optional<QDBusConnection> scriptingBus()
+{
+    static bool failureLogged = false;
+    const QString name = QLatin1String(kConnectionName);
+    if (QDBusConnection existing(name); existing.isConnected())
+        return existing;
+    QDBusConnection::disconnectFromBus(name);
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    QDBusConnection bus = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                            : QDBusConnection::connectToBus(address, name);
+    if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(name);
+        if (!failureLogged)
+            CTLog::log(QStringLiteral("No D-Bus session bus: shows cannot be scripted from outside."));
+        failureLogged = true;
+        return std::nullopt;
+    }
+    if (!bus.registerService(QLatin1String(QZShowScripting::kServiceName)))
+        CTLog::log(QStringLiteral("D-Bus name %1 is taken (another console?); shows answer at %2")
+                       .arg(QLatin1String(QZShowScripting::kServiceName), bus.baseService()));
+    return bus;
+}
+
+QStringList numbersOf(const std::shared_ptr<QZCueList> &list)
+{
+    QStringList numbers;
+    if (list)
+        for (const auto &cue : list->cues())
+            numbers << cue->numberString();
+    return numbers;
+}
+
+// Keeps the update script quiet while a scripted command runs.
+class UpdateScriptPause
+{
+public:
+    UpdateScriptPause()
+        : m_script(QZUpdateScript::shared())
+        , m_was(m_script && m_script->updateScriptActive())
+    {
+        if (m_script)
+            m_script->setUpdateScriptActive(false);
+    }
+    ~UpdateScriptPause()
+    {
+        if (!m_script)
+            return;
+        m_script->setUpdateScriptActive(m_was);
+        m_script->scriptedChangeMade();
+    }
+    UpdateScriptPause(const UpdateScriptPause &) = delete;
+    UpdateScriptPause &operator=(const UpdateScriptPause &) = delete;
+
+private:
+    QZUpdateScript *m_script;
+    bool m_was;
+};
+
+enum Switch { Ethernet, OSCIn, OSCOut, MIDIIn, MIDIOut };
+
+} // namespace
+
+QZShowScripting::QZShowScripting(QZCueDocument &document, QZCommandLineController &commandLine,
+                                 QZDocumentPlayback &playback)
+    : m_document(document)
+    , m_commandLine(commandLine)
+    , m_playback(playback)
+{
+    const std::optional<QDBusConnection> bus = scriptingBus();
+    if (!bus)
+        return;
+    const QString path = QStringLiteral("/shows/%1").arg(s_nextShow++);
+    if (QDBusConnection(*bus).registerObject(
+            path, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties))
+        m_path = path;
+    else
+        CTLog::log(QStringLiteral("Could not publish the show at %1 on D-Bus").arg(path));
+}
+
+QZShowScripting::~QZShowScripting()
+{
+    if (!m_path.isEmpty())
+        QDBusConnection(QLatin1String(kConnectionName)).unregisterObject(m_path);
+}
+
+bool QZShowScripting::refuse(const QString &message)
+{
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, message);
+    return false;
+}
+
+QString QZShowScripting::currentCommand() const
+{
+    return m_commandLine.currentCommand();
+}
+
+void QZShowScripting::setCurrentCommand(const QString &text)
+{
+    m_commandLine.setCommandFieldString(text);
+}
+
+QString QZShowScripting::lastCommand() const
+{
+    return m_commandLine.lastCommand();
+}
+
+QStringList QZShowScripting::currentChannelLevels() const
+{
+    const auto live = m_document.liveCue();
+    if (!live)
+        return {};
+    return live->channelLevelsWithSubBufferMasterLevel(nullptr, 1.0f);
+}
+
+QStringList QZShowScripting::cueArray() const
+{
+    return numbersOf(m_document.cues());
+}
+
+QStringList QZShowScripting::groupArray() const
+{
+    return numbersOf(m_document.groups());
+}
+
+QStringList QZShowScripting::subArray() const
+{
+    return numbersOf(m_document.subs());
+}
+
+int QZShowScripting::MSCID() const
+{
+    return int(CTUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("msc_deviceid")));
+}
+
+void QZShowScripting::doCommandFromScript(const QString &command_string)
+{
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+    if (command_string.trimmed().isEmpty() || command_string.size() > kMaxCommandLength
+        || command_string.contains(control)) {
+        refuse(QStringLiteral("command_string must be one line of console commands"));
+        return;
+    }
+    UpdateScriptPause pause;
+    m_commandLine.interpretExternalCommandString(command_string);
+}
+
+void QZShowScripting::sendOSCFromScript(const QString &string, const QString &address)
+{
+    if (!address.startsWith(QLatin1Char('/'))) {
+        refuse(QStringLiteral("address must be an OSC address beginning with /"));
+        return;
+    }
+    if (!string.contains(QLatin1Char('\\'))) {
+        QZOSCSenderInterface::sendOSCMessageString(address, string);
+        return;
+    }
+    const QStringList pieces = string.split(QLatin1Char('\\'));
+    if (pieces.size() == 2 && pieces[1] == QLatin1String("f"))
+        QZOSCSenderInterface::sendOSCMessageValue(address, floatValue(pieces[0]));
+}
+
+std::optional<std::pair<qint64, qint64>> QZShowScripting::channelAndSubindex(const QString &chan)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\s*\\d{1,5}(\\.\\w{1,32})?\\s*$"));
+    if (!shape.match(chan).hasMatch()) {
+        refuse(QStringLiteral("chan must be a channel number, or channel.subindex"));
+        return std::nullopt;
+    }
+    const QString text = chan.trimmed();
+    return std::pair{integerValue(text), m_document.subindexFromChannelDotString(text)};
+}
+
+QString QZShowScripting::getChannelGroupForScript(const QString &chan)
+{
+    const auto ref = channelAndSubindex(chan);
+    if (!ref)
+        return {};
+    const auto part = m_document.channelsSetup()->partForChannelNumberSubindex(ref->first, ref->second);
+    if (!part) {
+        refuse(QStringLiteral("no channel %1 in this show").arg(chan));
+        return {};
+    }
+    return part->group();
+}
+
+QString QZShowScripting::getChannelUseForScript(const QString &chan)
+{
+    const auto ref = channelAndSubindex(chan);
+    if (!ref)
+        return {};
+    const auto subchannel = m_document.channelsSetup()->subchannelForNumberSubindex(ref->first, ref->second);
+    if (!subchannel) {
+        refuse(QStringLiteral("no channel %1 in this show").arg(chan));
+        return {};
+    }
+    return subchannel->use();
+}
+
+void QZShowScripting::importChannelSummaryFromScript(const QString &channel_data)
+{
+    if (channel_data.trimmed().isEmpty()) {
+        refuse(QStringLiteral("channel_data is empty"));
+        return;
+    }
+    UpdateScriptPause pause;
+    m_document.importChannelSummary(channel_data);
+}
+
+void QZShowScripting::importXMLChannelSummaryFromScript(const QString &channel_data)
+{
+    UpdateScriptPause pause;
+    if (!m_document.importXMLChannelSummary(channel_data))
+        refuse(QStringLiteral("channel_data is not a channel summary in XML"));
+}
+
+QString QZShowScripting::exportCSVPatch()
+{
+    return m_document.channelsSetup()->csvPatchSynchStringString();
+}
+
+QString QZShowScripting::cueNumberOrError(const std::shared_ptr<QZCue> &cue, const QString &asked)
+{
+    if (!cue) {
+        refuse(QStringLiteral("no such cue: %1").arg(asked));
+        return {};
+    }
+    return cue->numberString();
+}
+
+void QZShowScripting::addDisplayConfiguration(const QString &xml, bool replace)
+{
+    if (!xml.trimmed().startsWith(QLatin1Char('<'))) {
+        refuse(QStringLiteral("qzdconfig_data must be a display configuration in XML"));
+        return;
+    }
+    const auto manager = m_document.userDisplayManager()->copy();
+    manager->addDisplayConfigurationWithXMLStringCueViewReplace(xml, nullptr, std::nullopt, replace);
+    m_document.applyDisplayConfigurations(manager);
+}
+
+void QZShowScripting::importDisplayConfigurationXML(const QString &qzdconfig_data)
+{
+    addDisplayConfiguration(qzdconfig_data, false);
+}
+
+void QZShowScripting::replaceDisplayConfigurationXML(const QString &qzdconfig_data)
+{
+    addDisplayConfiguration(qzdconfig_data, true);
+}
+
+QString QZShowScripting::exportDisplayConfigurationXML()
+{
+    const auto &config = m_document.currentDisplayConfig();
+    return config ? QZDisplayConfigManager::xmlStringOfDisplayConfig(*config) : QString();
+}
+
+QString QZShowScripting::getCueForScript(const QString &cuenumber)
+{
+    return cueNumberOrError(m_document.cueForNumberString(m_commandLine.cleanCommandString(cuenumber)), cuenumber);
+}
+
+QString QZShowScripting::getSubForScript(const QString &cuenumber)
+{
+    const auto subs = m_document.subs();
+    return cueNumberOrError(
+        subs ? subs->existingCueForNumberString(m_commandLine.cleanCommandString(cuenumber)) : nullptr, cuenumber);
+}
+
+QString QZShowScripting::getGroupForScript(const QString &cuenumber)
+{
+    const auto groups = m_document.groups();
+    return cueNumberOrError(
+        groups ? groups->existingCueForNumberString(m_commandLine.cleanCommandString(cuenumber)) : nullptr, cuenumber);
+}
+
+QString QZShowScripting::gotoCue(const std::shared_ptr<QZCue> &cue)
+{
+    if (!cue) {
+        refuse(QStringLiteral("no such cue"));
+        return {};
+    }
+    m_document.setCurrentCueAndUpdate(cue);
+    return cue->numberString();
+}
+
+QString QZShowScripting::gotoNextCue()
+{
+    return gotoCue(m_document.nextCue());
+}
+
+QString QZShowScripting::gotoPreviousCue()
+{
+    return gotoCue(m_document.previousCue());
+}
+
+QString QZShowScripting::gotoFirstCue()
+{
+    const auto list = m_document.currentCueList();
+    return gotoCue(list && list->count() > 0 ? list->cueAtIndex(0) : nullptr);
+}
+
+void QZShowScripting::sortCues()
+{
+    if (const auto list = m_document.currentCueList())
+        list->sortCues();
+}
+
+void QZShowScripting::setMode(const QString &to)
+{
+    QZDisplayModes modes(m_document, m_commandLine);
+    if (to == QLatin1String("cues"))
+        modes.setCueDisplayMode();
+    else if (to == QLatin1String("groups"))
+        modes.setGroupDisplayMode();
+    else if (to == QLatin1String("subs"))
+        modes.setSubDisplayMode();
+    else if (to == QLatin1String("live"))
+        modes.setToLiveMode();
+    else
+        refuse(QStringLiteral("to must be cues, groups, subs or live"));
+}
+
+void QZShowScripting::sendDMX()
+{
+    m_playback.sendCurrentCueToDMXInterface();
+}
+
+void QZShowScripting::liveGo()
+{
+    m_playback.go();
+}
+
+void QZShowScripting::liveHold()
+{
+    m_playback.hold();
+}
+
+void QZShowScripting::liveBack()
+{
+    m_playback.back();
+}
+
+void QZShowScripting::liveStop()
+{
+    m_playback.stop();
+}
+
+void QZShowScripting::liveStopAll()
+{
+    m_playback.stopAll();
+}
+
+void QZShowScripting::setSwitch(int which, bool on)
+{
+    TessalineAppDelegate *delegate = TessalineAppDelegate::sharedDelegate();
+    if (!delegate) {
+        refuse(QStringLiteral("the console's services are not running"));
+        return;
+    }
+    if (which == Ethernet) {
+        if (delegate->dmxOutputs().ethernetEnabled() != on)
+            delegate->enableEthernet();
+        return;
+    }
+    static constexpr QZLiveServices::Switch switches[] = {QZLiveServices::OSCIn, QZLiveServices::OSCIn,
+                                                          QZLiveServices::OSCOut, QZLiveServices::MIDIIn,
+                                                          QZLiveServices::MSCOut};
+    const QZLiveServices::Switch service = switches[which];
+    if (delegate->liveServices().isActive(service) != on)
+        delegate->liveServices().toggle(service);
+}
+
+void QZShowScripting::ethernetOn() { setSwitch(Ethernet, true); }
+void QZShowScripting::ethernetOff() { setSwitch(Ethernet, false); }
+void QZShowScripting::oscInOn() { setSwitch(OSCIn, true); }
+void QZShowScripting::oscInOff() { setSwitch(OSCIn, false); }
+void QZShowScripting::oscOutOn() { setSwitch(OSCOut, true); }
+void QZShowScripting::oscOutOff() { setSwitch(OSCOut, false); }
+void QZShowScripting::midiInOn() { setSwitch(MIDIIn, true); }
+void QZShowScripting::midiInOff() { setSwitch(MIDIIn, false); }
+void QZShowScripting::midiOutOn() { setSwitch(MIDIOut, true); }
+void QZShowScripting::midiOutOff() { setSwitch(MIDIOut, false); }
+
+double QZShowScripting::getLevelByScript(const QString &chan)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\s*\\d{1,5}(\\.\\d{1,3})?\\s*$"));
+    if (!shape.match(chan).hasMatch()) {
+        refuse(QStringLiteral("chan must be a channel number, or channel.subindex"));
+        return 0;
+    }
+    const auto cue = m_commandLine.currentCueForCommand();
+    const QPointF decoded = QZStringUtilities::decodeChannelProperty(chan);
+    const qint64 channel = qint64(decoded.x());
+    if (!cue || channel < 1 || channel > cue->numberOfChannels()) {
+        refuse(QStringLiteral("no channel %1 in this show").arg(chan));
+        return 0;
+    }
+    return cue->levelForChannelSubindex(channel, qint64(decoded.y()));
+}
+
+} // namespace tessaline

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+namespace tessaline {
+
+class QZCommandLineController;
+class QZCueDocument;
+class QZDocumentPlayback;
+
+// One open show's scripting interface on the session bus: a script drives the
+// show with `gdbus call` or `busctl`, calling the methods below by name with
+// their arguments named as the console's scripting keys. Every edit goes
+// through the show's command line or the document's own operations, so it
+// undoes like a typed command. A call that is malformed or names nothing
+// answers a D-Bus error.
+// Main thread (QtDBus delivers the calls there).
+class QZShowScripting : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.tessaline.Show")
+    Q_PROPERTY(QString currentCommand READ currentCommand WRITE setCurrentCommand)
+    Q_PROPERTY(QString lastCommand READ lastCommand)
+    Q_PROPERTY(QStringList currentChannelLevels READ currentChannelLevels)
+    Q_PROPERTY(QStringList cueArray READ cueArray)
+    Q_PROPERTY(QStringList groupArray READ groupArray)
+    Q_PROPERTY(QStringList subArray READ subArray)
+    Q_PROPERTY(int MSCID READ MSCID)
+
+public:
+    static constexpr const char *kServiceName = "org.tessaline.Tessaline";
+    static constexpr const char *kInterfaceName = "org.tessaline.Show";
+    static constexpr int kMaxCommandLength = 4096;
+
+    // Publishes the show at "/shows/N" when a session bus is at hand; without
+    // one it logs that once per process and stays off the bus.
+    QZShowScripting(QZCueDocument &document, QZCommandLineController &commandLine, QZDocumentPlayback &playback);
+    ~QZShowScripting() override;
+
+    // The object path, empty when not published.
+    const QString &objectPath() const { return m_path; }
+
+    QString currentCommand() const;
+    void setCurrentCommand(const QString &text);
+    QString lastCommand() const;
+    QStringList currentChannelLevels() const;
+    QStringList cueArray() const;
+    QStringList groupArray() const;
+    QStringList subArray() const;
+    int MSCID() const;
+
+public Q_SLOTS:
+    void doCommandFromScript(const QString &command_string);
+    void sendOSCFromScript(const QString &string, const QString &address);
+    // The group of the channel's part, and the use of its subchannel, for
+    // "channel" (subindex 0) or "channel.subindex".
+    QString getChannelGroupForScript(const QString &chan);
+    QString getChannelUseForScript(const QString &chan);
+    QString exportCSVPatch();
+    // Channel data (tab- or comma-separated lines, or XML) read into the
+    // patch as one undoable step, with the import options of the preferences.
+    void importChannelSummaryFromScript(const QString &channel_data);
+    void importXMLChannelSummaryFromScript(const QString &channel_data);
+    // Display configurations as XML: added, put in the current one's place, or read.
+    void importDisplayConfigurationXML(const QString &qzdconfig_data);
+    void replaceDisplayConfigurationXML(const QString &qzdconfig_data);
+    QString exportDisplayConfigurationXML();
+    QString getCueForScript(const QString &cuenumber);
+    QString getSubForScript(const QString &cuenumber);
+    QString getGroupForScript(const QString &cuenumber);
+    QString gotoNextCue();
+    QString gotoPreviousCue();
+    QString gotoFirstCue();
+    void sortCues();
+    void setMode(const QString &to);
+    void sendDMX();
+    void liveGo();
+    void liveHold();
+    void liveBack();
+    void liveStop();
+    void liveStopAll();
+    void ethernetOn();
+    void ethernetOff();
+    void oscInOn();
+    void oscInOff();
+    void oscOutOn();
+    void oscOutOff();
+    void midiInOn();
+    void midiInOff();
+    void midiOutOn();
+    void midiOutOff();
+    // The level of "channel" or "channel.subindex" in the cue that typed
+    // commands edit.
+    double getLevelByScript(const QString &chan);
+
+private:
+    bool refuse(const QString &message);
+    // Channel number and subindex of "n" or "n.s"; nothing (an error sent) when malformed.
+    std::optional<std::pair<qint64, qint64>> channelAndSubindex(const QString &chan);
+    QString cueNumberOrError(const std::shared_ptr<class QZCue> &cue, const QString &asked);
+    QString gotoCue(const std::shared_ptr<QZCue> &cue);
+    void setSwitch(int which, bool on);
+    void addDisplayConfiguration(const QString &xml, bool replace);
+
+    QZCueDocument &m_document;
+    QZCommandLineController &m_commandLine;
+    QZDocumentPlayback &m_playback;
+    QString m_path;
+};
+
+} // namespace tessaline

@@ -1,0 +1,276 @@
+// A show scripted over a private D-Bus session bus with gdbus as the caller,
+// the real output loop sending Art-Net to a receiver on 127.0.0.1.
+#include "common/LoopbackArtNet.h"
+#include "common/WaitFor.h"
+
+#include "app/QZShowRemoteControl.h"
+#include "app/scripting/LiveWindowScript.h"
+#include "app/scripting/QZScriptManager.h"
+#include "app/scripting/QZShowScripting.h"
+#include "app/scripting/QZUpdateScript.h"
+#include "cues/QZCueAction.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
+#include "dmx/QZDMXPagesConfig.h"
+#include "document/QZCueDocument.h"
+#include "document/QZDisplayConfigManager.h"
+#include "patch/QZChannelsSetup.h"
+#include "platform/UdpSocket.h"
+#include "playback/QZDMXOutputInterface.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBufferManager.h"
+#include "playback/QZLiveController.h"
+#include "platform/CTUserDefaults.h"
+#include "remote/QZOSCSenderInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cstring>
+
+using namespace tessaline;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Reply
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class ShowScripting : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A bus of the test's own, gone with the test.
+        bus.setProgram(QStringLiteral("dbus-daemon"));
+        bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        bus.start();
+        ASSERT_TRUE(bus.waitForStarted());
+        ASSERT_TRUE(waitFor([&] { return bus.canReadLine(); }));
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+
+        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+        ASSERT_EQ(receiver.open(), 0);
+        ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        manager.setInterfacesForDMXOutput(
+            {std::make_shared<QZDMXEthernetOutput>(loopbackArtNetInterface(receiver.localPort()))});
+        const auto setup = doc.channelsSetup();
+        setup->initializeNumberOfChannels(100);
+        setup->patchOneToOne();
+        setup->makeSubchannelRefs();
+        doc.liveCue()->setupWithQZChannelsSetup(setup.get());
+        doc.setModeToLive(true);
+        playback = std::make_unique<QZDocumentPlayback>(doc);
+        remote = std::make_unique<QZShowRemoteControl>(doc, *playback);
+        path = remote->scripting().objectPath();
+        ASSERT_FALSE(path.isEmpty());
+    }
+    void TearDown() override
+    {
+        remote.reset();
+        playback.reset();
+        manager.stopALL();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+        bus.kill();
+        bus.waitForFinished();
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    // gdbus runs while the test's event loop answers it.
+    Reply gdbus(const QString &method, const QStringList &arguments = {})
+    {
+        QProcess call;
+        call.start(QStringLiteral("gdbus"),
+                   QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                               QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"), path,
+                               QStringLiteral("--method"),
+                               QLatin1String(QZShowScripting::kInterfaceName) + QLatin1Char('.') + method}
+                       + arguments);
+        EXPECT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning; }, 20000));
+        return {call.exitCode(), QString::fromUtf8(call.readAllStandardOutput()).trimmed(),
+                QString::fromUtf8(call.readAllStandardError()).trimmed()};
+    }
+    bool waitForArtDmx(int slot, int level)
+    {
+        bool found = false;
+        return waitFor([&] {
+            std::array<char, 1024> packet{};
+            const qint64 n = receiver.receive(packet.data(), packet.size(), 10ms, nullptr);
+            found = found
+                    || (n >= 18 + slot && std::memcmp(packet.data(), "Art-Net", 8) == 0
+                        && quint8(packet[9]) == 0x50 && quint8(packet[17 + slot]) == level);
+            return found;
+        });
+    }
+
+    QProcess bus;
+    QString address;
+    UdpSocket receiver;
+    QZFadeBufferManager manager;
+    QZCueDocument doc;
+    std::unique_ptr<QZDocumentPlayback> playback;
+    std::unique_ptr<QZShowRemoteControl> remote;
+    QString path;
+};
+
+TEST_F(ShowScripting, CommandFromScriptSetsLevelsInTheShowAndOnTheWire)
+{
+    const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("1>10@50")});
+    ASSERT_EQ(reply.exitCode, 0) << reply.err.toStdString();
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(1, 0), 50);
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(10, 0), 50);
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(11, 0), 0);
+    EXPECT_TRUE(waitForArtDmx(10, 128));
+
+    const Reply level = gdbus(QStringLiteral("getLevelByScript"), {QStringLiteral("5")});
+    EXPECT_EQ(level.out, QStringLiteral("(50.0,)"));
+}
+
+TEST_F(ShowScripting, MalformedCallsAnswerErrors)
+{
+    struct Case
+    {
+        const char *method;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"getLevelByScript", {QStringLiteral("0")}},
+        {"getLevelByScript", {QStringLiteral("101")}},
+        {"getLevelByScript", {QStringLiteral("5;rm")}},
+        {"doCommandFromScript", {QStringLiteral("''")}},
+        {"doCommandFromScript", {QStringLiteral("1@50\n2@60")}},
+        {"doCommandFromScript", {QStringLiteral("1"), QStringLiteral("2")}}, // one argument too many
+        {"setMode", {QStringLiteral("patch")}},
+        {"getCueForScript", {QStringLiteral("42")}},
+        {"getChannelGroupForScript", {QStringLiteral("700")}},
+        {"getChannelUseForScript", {QStringLiteral("x.y")}},
+        {"importDisplayConfigurationXML", {QStringLiteral("not xml")}},
+        {"importXMLChannelSummaryFromScript", {QStringLiteral("<nope")}},
+        {"noSuchCommand", {}},
+    };
+    for (const Case &c : cases) {
+        const Reply reply = gdbus(QLatin1String(c.method), c.arguments);
+        EXPECT_NE(reply.exitCode, 0) << c.method << " " << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(reply.err.contains(QStringLiteral("Error"))) << reply.err.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(1, 0), 0);
+    // The show still answers afterwards.
+    EXPECT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("2@100")}).exitCode, 0);
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(2, 0), 100);
+}
+
+TEST_F(ShowScripting, PropertiesAndIntrospectionNameTheArguments)
+{
+    gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("3@40")});
+    QProcess get;
+    get.start(QStringLiteral("gdbus"),
+              {QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("--dest"),
+               QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"), path});
+    ASSERT_TRUE(waitFor([&] { return get.state() == QProcess::NotRunning; }, 20000));
+    const QString introspection = QString::fromUtf8(get.readAllStandardOutput());
+    EXPECT_TRUE(introspection.contains(QStringLiteral("doCommandFromScript(in  s command_string)")))
+        << introspection.toStdString();
+    EXPECT_TRUE(introspection.contains(QStringLiteral("getLevelByScript(in  s chan")));
+    EXPECT_TRUE(introspection.contains(QStringLiteral("readonly s lastCommand")));
+    EXPECT_EQ(remote->scripting().lastCommand(), remote->commandLine().lastCommand());
+    EXPECT_EQ(gdbus(QStringLiteral("getChannelUseForScript"), {QStringLiteral("3")}).exitCode, 0);
+    // A display configuration read out comes back in as a second one.
+    const Reply exported = gdbus(QStringLiteral("exportDisplayConfigurationXML"));
+    ASSERT_EQ(exported.exitCode, 0);
+    const QString xml = remote->scripting().exportDisplayConfigurationXML();
+    ASSERT_TRUE(xml.startsWith(QLatin1Char('<')));
+    const auto before = doc.userDisplayManager()->configurations().size();
+    EXPECT_EQ(gdbus(QStringLiteral("importDisplayConfigurationXML"), {xml}).exitCode, 0);
+    EXPECT_EQ(doc.userDisplayManager()->configurations().size(), before + 1);
+    EXPECT_EQ(gdbus(QStringLiteral("getChannelGroupForScript"), {QStringLiteral("3")}).exitCode, 0);
+}
+
+// A cue's script action runs through the script manager, naming its show.
+TEST_F(ShowScripting, ScriptCueActionRunsTheScriptForTheShow)
+{
+    QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("Follow"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\necho \"$TESSALINE_SHOW_PATH\" > '%1/env'\n").arg(folder.path()).toUtf8());
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    doc.setFileURL(QStringLiteral("/shows/Gala.qzcues"));
+    QZScriptManager::initSharedScriptManager({folder.path()});
+
+    remote->remote().cueActions().executeCueAction(QZCueAction(QStringLiteral("applescript:") + script));
+    QFile env(folder.filePath(QStringLiteral("env")));
+    EXPECT_TRUE(waitFor([&] { return env.exists() && env.size() > 0; }));
+    ASSERT_TRUE(env.open(QIODevice::ReadOnly));
+    EXPECT_EQ(env.readAll().trimmed(), "/shows/Gala.qzcues");
+    env.close();
+    env.remove();
+
+    // The live window's script key runs the script the preferences name.
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    prefs.setIntegerForKey('x', QStringLiteral("live_script_key_code"));
+    prefs.setObjectForKey(QStringLiteral("Follow"), QLatin1String(kLiveWindowScriptKey));
+    playback->liveController().windowDidBecomeKey();
+    EXPECT_TRUE(playback->liveController().keyControlReceived(QStringLiteral("x"), false));
+    EXPECT_TRUE(waitFor([&] { return env.exists(); }));
+    prefs.removeObjectForKey(QStringLiteral("live_script_key_code"));
+    prefs.removeObjectForKey(QLatin1String(kLiveWindowScriptKey));
+    QZScriptManager::releaseSharedScriptManager();
+}
+
+// Live changes ask the update script to run, except those a script made.
+TEST_F(ShowScripting, UpdateScriptFollowsTypedCommandsNotScriptedOnes)
+{
+    int runs = 0;
+    std::chrono::steady_clock::time_point now{};
+    QZUpdateScript updateScript(nullptr, [&] { return now; }, [&](const QString &) { ++runs; });
+    ASSERT_EQ(QZUpdateScript::shared(), &updateScript);
+    updateScript.setUpdateScriptActive(true);
+    ASSERT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("4@30")}).exitCode, 0);
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(4, 0), 30);
+    // The output loop reports the change; it runs nothing.
+    EXPECT_FALSE(waitFor([&] { return runs > 0; }, 300));
+    EXPECT_TRUE(updateScript.updateScriptActive());
+    now += 1s;
+    remote->commandLine().interpretExternalCommandString(QStringLiteral("5@30"));
+    EXPECT_TRUE(waitFor([&] { return runs == 1; }));
+}
+
+// OSC from a script: "n\\f" sends the float n, text without a backslash a
+// string, any other backslash form nothing.
+TEST_F(ShowScripting, SendOSCFromScriptPicksTheArgumentType)
+{
+    UdpSocket surface;
+    ASSERT_EQ(surface.open(), 0);
+    ASSERT_EQ(surface.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:%1").arg(surface.localPort()));
+    const auto next = [&] {
+        std::array<char, 512> packet{};
+        const qint64 n = surface.receive(packet.data(), packet.size(), 2000ms, nullptr);
+        return n > 0 ? QByteArray(packet.data(), int(n)) : QByteArray();
+    };
+    QZShowScripting &scripting = remote->scripting();
+    scripting.sendOSCFromScript(QStringLiteral("1\\i"), QStringLiteral("/nothing"));
+    scripting.sendOSCFromScript(QStringLiteral("0.5\\f"), QStringLiteral("/fader"));
+    scripting.sendOSCFromScript(QStringLiteral("hello"), QStringLiteral("/text"));
+    const QByteArray fader = next();
+    EXPECT_TRUE(fader.startsWith("/fader")) << fader.toStdString();
+    EXPECT_TRUE(fader.contains(",f"));
+    EXPECT_TRUE(fader.endsWith(QByteArray("\x3f\x00\x00\x00", 4)));
+    const QByteArray text = next();
+    EXPECT_TRUE(text.startsWith("/text"));
+    EXPECT_TRUE(text.contains(",s") && text.contains("hello"));
+    QZOSCSenderInterface::closeSharedOSCSenderInterface();
+}
+
+} // namespace
