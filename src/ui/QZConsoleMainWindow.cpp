@@ -43,7 +43,7 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     layout->addWidget(m_channelArea, 1);
     layout->addWidget(m_commandField);
     setCentralWidget(central);
-    resize(900, 600);
+    resize(1280, 900);
 }
 
 void QZConsoleMainWindow::setCueView(QZCueView *view)

@@ -235,6 +235,8 @@ TEST_F(ShowScripting, UpdateScriptFollowsTypedCommandsNotScriptedOnes)
     std::chrono::steady_clock::time_point now{};
     QZUpdateScript updateScript(nullptr, [&] { return now; }, [&](const QString &) { ++runs; });
     ASSERT_EQ(QZUpdateScript::shared(), &updateScript);
+    // The show's first output pass reports its (dark) live cue: let that go by.
+    waitFor([] { return false; }, 300);
     updateScript.setUpdateScriptActive(true);
     ASSERT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("4@30")}).exitCode, 0);
     EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(4, 0), 30);
