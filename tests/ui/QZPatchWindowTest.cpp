@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -137,7 +138,9 @@ TEST_F(QZPatchWindowTest, OpensFromThePatchMenuOnce)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text(), QStringLiteral("Patch Table"));
     item->trigger();
-    EXPECT_EQ(show->mainWindow()->findChildren<QZPatchWindow *>().size(), 1);
+    // One patch window of its own (the inspector's patch tab holds another table, not a window).
+    const auto tables = show->mainWindow()->findChildren<QZPatchWindow *>();
+    EXPECT_EQ(std::count_if(tables.begin(), tables.end(), [](const QZPatchWindow *w) { return w->isWindow(); }), 1);
     // A new show's 100 channels, one dimmer each, patched one to one.
     EXPECT_EQ(table->model()->rowCount(), 100);
     EXPECT_EQ(shown(cell(4, "chan")), QStringLiteral("5"));

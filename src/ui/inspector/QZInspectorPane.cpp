@@ -18,6 +18,8 @@
 #include "ui/inspector/QZChannelTabView.h"
 #include "ui/inspector/QZCueInspectorView.h"
 #include "ui/patch/CTItemChooser.h"
+#include "ui/patch/PatchWindows.h"
+#include "ui/patch/QZPatchWindow.h"
 #include "ui/playback/QZCueActionEditSheet.h"
 
 #include <QMenu>
@@ -67,6 +69,8 @@ QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
     });
     QObject::connect(window, &QZConsoleMainWindow::channelsDidChange, pane, [pane] { pane->setNeedsReload(); });
     pane->addEditMenuItems();
+    // The patch tab holds a patch table of its own (its own columns).
+    pane->setTabContent(QZInspectorTabs::Patch, makePatchTablePane(show, pane));
     return pane;
 }
 
@@ -177,7 +181,8 @@ void QZInspectorPane::setTabContent(int tab, QWidget *content)
     m_tabWidget->removeTab(tab);
     m_tabWidget->insertTab(tab, content, QZInspectorTabs::titleForTab(tab));
     m_tabWidget->setCurrentIndex(current);
-    delete old;
+    if (old)
+        old->deleteLater();
 }
 
 void QZInspectorPane::showTab(int tab)
