@@ -1,6 +1,6 @@
 #include "ui/inspector/QZChannelTabView.h"
 
-#include "app/inspector/QZChannelLevelTableModel.h"
+#include "app/inspector/QZParameterLevelsTableModel.h"
 #include "app/inspector/QZChannelTabController.h"
 #include "ui/CTTextEntrySheet.h"
 #include "ui/inspector/InspectorTables.h"
@@ -56,7 +56,7 @@ QSlider *plainSlider(const QString &name)
 QZChannelTabView::QZChannelTabView(QZChannelTabController &controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_model(new QZChannelLevelTableModel(controller, this))
+    , m_model(new QZParameterLevelsTableModel(controller, this))
     , m_table(new QTableView)
     , m_xy(new QZXYControlView)
     , m_coarseFine(new QComboBox)

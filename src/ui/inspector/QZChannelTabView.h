@@ -14,7 +14,7 @@ class QTabWidget;
 
 namespace tessaline {
 
-class QZChannelLevelTableModel;
+class QZParameterLevelsTableModel;
 class QZChannelTabController;
 class QZXYControlView;
 
@@ -61,7 +61,7 @@ private:
     QPushButton *addDefinedValueButton(const QString &name, const QString &detail, QList<qint64> subindices);
 
     QZChannelTabController &m_controller;
-    QZChannelLevelTableModel *m_model;
+    QZParameterLevelsTableModel *m_model;
     QTableView *m_table;
     QSlider *m_level;
     QSlider *m_pan;

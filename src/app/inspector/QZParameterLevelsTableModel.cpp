@@ -1,4 +1,4 @@
-#include "app/inspector/QZChannelLevelTableModel.h"
+#include "app/inspector/QZParameterLevelsTableModel.h"
 
 #include "app/inspector/QZChannelTabController.h"
 #include "document/QZCueDocument.h"
@@ -6,18 +6,18 @@
 
 namespace tessaline {
 
-QZChannelLevelTableModel::QZChannelLevelTableModel(QZChannelTabController &controller, QObject *parent)
+QZParameterLevelsTableModel::QZParameterLevelsTableModel(QZChannelTabController &controller, QObject *parent)
     : QZInspectorTableModel({QStringLiteral("Parameter"), QStringLiteral("Level")}, parent)
     , m_controller(controller)
 {
 }
 
-qint64 QZChannelLevelTableModel::rows() const
+qint64 QZParameterLevelsTableModel::rows() const
 {
     return m_controller.levelList().count();
 }
 
-QVariant QZChannelLevelTableModel::data(const QModelIndex &index, int role) const
+QVariant QZParameterLevelsTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
@@ -34,7 +34,7 @@ QVariant QZChannelLevelTableModel::data(const QModelIndex &index, int role) cons
     return QZChannelTabController::levelText(list.levelForIndex(index.row()));
 }
 
-Qt::ItemFlags QZChannelLevelTableModel::flags(const QModelIndex &index) const
+Qt::ItemFlags QZParameterLevelsTableModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     if (index.column() == LevelColumn)
@@ -42,7 +42,7 @@ Qt::ItemFlags QZChannelLevelTableModel::flags(const QModelIndex &index) const
     return flags;
 }
 
-bool QZChannelLevelTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+bool QZParameterLevelsTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (!index.isValid() || role != Qt::EditRole || index.column() != LevelColumn)
         return false;

@@ -10,12 +10,12 @@ class QZChannelTabController;
 // level, the level editable. Holds no copies: cells come from the
 // controller's level list, edits go to the controller (which refuses levels
 // outside 0 to 100). Main thread.
-class QZChannelLevelTableModel : public QZInspectorTableModel
+class QZParameterLevelsTableModel : public QZInspectorTableModel
 {
 public:
     enum Column { TitleColumn = 0, LevelColumn = 1 };
 
-    explicit QZChannelLevelTableModel(QZChannelTabController &controller, QObject *parent = nullptr);
+    explicit QZParameterLevelsTableModel(QZChannelTabController &controller, QObject *parent = nullptr);
 
 
     QVariant data(const QModelIndex &index, int role) const override;
