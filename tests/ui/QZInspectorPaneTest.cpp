@@ -143,8 +143,9 @@ protected:
 
 TEST_F(InspectorPaneTest, TheInspectorSitsBelowTheChannelDisplayAndCollapses)
 {
-    auto *splitter = qobject_cast<QSplitter *>(window->centralWidget());
-    ASSERT_TRUE(splitter);
+    ASSERT_EQ(window->centralWidget(), pane->upperSplitter());
+    QSplitter *splitter = pane->splitter();
+    ASSERT_EQ(pane->upperSplitter()->widget(1), splitter);
     EXPECT_EQ(splitter->widget(1), pane);
     EXPECT_GT(pane->mapTo(window, QPoint(0, 0)).y(), window->channelArea()->mapTo(window, QPoint(0, 0)).y());
     // No stored position: the inspector opens at its standard height.
@@ -399,7 +400,8 @@ TEST_F(InspectorPaneTest, TheChannelTabShowsTheHighlightedChannels)
     controller.setSubindexLevelUpdate(2, 35, true);
     controller.setSubindexLevelUpdate(4, 70, true);
     ASSERT_TRUE(waitFor([&] { return channelTab().tiltSlider()->value() == 700; }));
-    window->resize(1000, 720);
+    window->resize(1000, 980);
+    drainEvents();
     pane->setPositionForMainSplitViewDivider(300);
     drainEvents();
 

@@ -8,18 +8,25 @@ namespace tessaline {
 
 QString QZInspectorTabs::titleForTab(int tab)
 {
-    static const char *const titles[TabCount] = {"Cue", "Options", "Commands", "Channel", "Cue List",
-                                                 "Groups", "Subs", "Patch", "Faders"};
-    return tab >= 0 && tab < TabCount ? QString::fromLatin1(titles[tab]) : QString();
+    static const char *const titles[TabCount + 1] = {"Cue",    "Options", "Commands", "Channel", "Cue List",
+                                                     "Groups", "Subs",    "Patch",    "Faders",  "Scenes"};
+    return tab >= 0 && tab <= Scenes ? QString::fromLatin1(titles[tab]) : QString();
 }
 
 void QZInspectorTabs::setSelectedTab(int tab)
 {
-    if (tab < 0 || tab >= TabCount)
+    if (tab < 0 || tab > (m_hasScenesTab ? int(Scenes) : TabCount - 1))
         return;
     m_selected = tab;
     if (m_tabSelected)
         m_tabSelected(tab);
+}
+
+void QZInspectorTabs::setHasScenesTab(bool present)
+{
+    m_hasScenesTab = present;
+    if (!present && m_selected == Scenes)
+        m_selected = CueInfo;
 }
 
 void QZInspectorTabs::setListTab(int tab, QZInspectorListTab *list)
@@ -30,7 +37,7 @@ void QZInspectorTabs::setListTab(int tab, QZInspectorListTab *list)
 
 QZInspectorListTab *QZInspectorTabs::shownList() const
 {
-    return m_lists[size_t(m_selected)];
+    return m_selected < TabCount ? m_lists[size_t(m_selected)] : nullptr;
 }
 
 bool QZInspectorTabs::handlesMenuItem(MenuItem item) const

@@ -28,7 +28,9 @@ public:
         Subs = 6,
         Patch = 7,
         Faders = 8,
-        TabCount = 9
+        // The fixed tabs; the scenes tab follows them while scene mode lasts.
+        TabCount = 9,
+        Scenes = 9
     };
     enum class MenuItem { DeleteCue, Cut, Copy, Paste, ExportChannelData };
 
@@ -37,12 +39,17 @@ public:
     // Stored positions below this open the inspector at kDefaultOpenHeight.
     static constexpr int kMinimumStoredPosition = 20;
     static constexpr int kDefaultOpenHeight = 185;
+    // The live controls' height above the display while they are shown.
+    static constexpr int kLiveControlsHeight = 263;
 
     static QString titleForTab(int tab);
 
     int selectedTab() const { return m_selected; }
-    // Tabs outside 0..TabCount-1 are ignored.
+    // Tabs outside 0..TabCount-1 (and the scenes tab outside scene mode) are ignored.
     void setSelectedTab(int tab);
+    // Scene mode: the scenes tab exists and is shown.
+    bool hasScenesTab() const { return m_hasScenesTab; }
+    void setHasScenesTab(bool present);
     void setTabSelectedHandler(std::function<void(int)> handler) { m_tabSelected = std::move(handler); }
 
     // The controllers of the cue list, group and sub tabs (not owned).
@@ -59,9 +66,12 @@ public:
     // The inspector's height when it opens from the stored position.
     static int openHeightForStoredPosition(double stored);
     static bool isOpenHeight(int height) { return height >= kMinimumOpenHeight; }
+    // The live controls' height: none while they are hidden.
+    static int liveControlsHeight(bool hiding) { return hiding ? 0 : kLiveControlsHeight; }
 
 private:
     int m_selected = CueInfo;
+    bool m_hasScenesTab = false;
     std::array<QZInspectorListTab *, TabCount> m_lists{};
     std::function<void(int)> m_tabSelected;
 };

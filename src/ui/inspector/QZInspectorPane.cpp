@@ -17,12 +17,21 @@
 #include "ui/QZShowWindowController.h"
 #include "ui/inspector/QZChannelTabView.h"
 #include "ui/inspector/QZCueInspectorView.h"
+#include "ui/inspector/InspectorListTabs.h"
+#include "ui/inspector/QZInspectorTableTab.h"
 #include "ui/patch/CTItemChooser.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZPatchWindow.h"
 #include "ui/playback/QZCueActionEditSheet.h"
+#include "ui/playback/QZLiveControlsPane.h"
+#include "ui/playback/QZPlaybackPanes.h"
+#include "ui/tables/TablePrinting.h"
 
+#include <QDockWidget>
 #include <QMenu>
+#include <QPagedPaintDevice>
+#include <QTabBar>
+#include <QToolBar>
 #include <QToolTip>
 #include <QMenuBar>
 #include <QPointer>
@@ -41,6 +50,15 @@ namespace {
 // The user default that keeps the divider's place between shows.
 const QString kSplitPositionKey = QStringLiteral("wsplit_position");
 
+// The menu bar's menu of that title (its "&" marks ignored), or none.
+QMenu *menuNamed(QMenuBar &bar, QLatin1String title)
+{
+    for (QAction *action : bar.actions())
+        if (action->menu() && action->text().remove(QLatin1Char('&')) == title)
+            return action->menu();
+    return nullptr;
+}
+
 } // namespace
 
 QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
@@ -48,6 +66,12 @@ QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
     QZConsoleMainWindow *window = show.mainWindow();
     if (!window || !show.commandLine())
         return nullptr;
+    // The live controls above everything else, at a fixed height: the
+    // divider is not the operator's to drag.
+    auto *upper = new QSplitter(Qt::Vertical);
+    upper->setObjectName(QStringLiteral("upperSplitView"));
+    upper->setChildrenCollapsible(true);
+    upper->setHandleWidth(0);
     auto *splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("mainSplitView"));
     splitter->setChildrenCollapsible(true);
@@ -56,21 +80,33 @@ QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
     splitter->addWidget(display);
     auto *pane = new QZInspectorPane(show);
     pane->m_splitter = splitter;
+    pane->m_upperSplitter = upper;
     splitter->addWidget(pane);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
-    window->setCentralWidget(splitter);
-    const double stored = show.document().windowAttributes().mainWindowSplitPosition();
-    pane->setPositionForMainSplitViewDivider(QZInspectorTabs::openHeightForStoredPosition(stored));
+    upper->addWidget(splitter);
+    window->setCentralWidget(upper);
+    pane->hostPlaybackPanes(*upper);
+    const QZCueDocWindowAttributes &attributes = show.document().windowAttributes();
+    pane->m_hidingLiveControls = attributes.liveControlsHidden();
+    pane->updateUpperSplitViewDividerPosition();
+    QObject::connect(upper, &QSplitter::splitterMoved, pane, [pane] { pane->updateUpperSplitViewDividerPosition(); });
+    pane->setPositionForMainSplitViewDivider(
+        QZInspectorTabs::openHeightForStoredPosition(attributes.mainWindowSplitPosition()));
     QObject::connect(splitter, &QSplitter::splitterMoved, pane, [pane] {
         const int position = pane->positionForMainSplitViewDivider();
-        if (QZInspectorTabs::isOpenHeight(position))
+        if (QZInspectorTabs::isOpenHeight(position) && !pane->isInSceneMode())
             CTUserDefaults::standardUserDefaults().setFloatForKey(float(position), kSplitPositionKey);
     });
     QObject::connect(window, &QZConsoleMainWindow::channelsDidChange, pane, [pane] { pane->setNeedsReload(); });
-    pane->addEditMenuItems();
     // The patch tab holds a patch table of its own (its own columns).
-    pane->setTabContent(QZInspectorTabs::Patch, makePatchTablePane(show, pane));
+    pane->m_patchPane = makePatchTablePane(show, pane);
+    pane->setTabContent(QZInspectorTabs::Patch, pane->m_patchPane);
+    installInspectorListTabs(*pane, show);
+    pane->addEditMenuItems();
+    pane->addWindowMenuItems();
+    if (attributes.liveWindowSceneMode())
+        pane->setScenesMode();
     return pane;
 }
 
@@ -105,13 +141,7 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabWidget);
-    connect(m_tabWidget, &QTabWidget::currentChanged, this, [this](int tab) {
-        if (tab != m_tabs.selectedTab())
-            m_tabs.setSelectedTab(tab);
-        // The show file keeps the tab shown.
-        m_show.document().settings().setSelectedTab(tab);
-        reloadNow();
-    });
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, [this](int tab) { tabWasSelected(tab); });
     m_tabs.setTabSelectedHandler([this](int tab) {
         if (m_tabWidget->currentIndex() != tab)
             m_tabWidget->setCurrentIndex(tab);
@@ -171,7 +201,7 @@ QZInspectorPane::~QZInspectorPane()
 
 void QZInspectorPane::setTabContent(int tab, QWidget *content)
 {
-    if (tab < 0 || tab >= QZInspectorTabs::TabCount || !content)
+    if (tab < 0 || tab >= QZInspectorTabs::TabCount || !content || isInSceneMode())
         return;
     if (tab == QZInspectorTabs::CueInfo || tab == QZInspectorTabs::CueOptions
         || tab == QZInspectorTabs::ChannelControls)
@@ -185,6 +215,185 @@ void QZInspectorPane::setTabContent(int tab, QWidget *content)
         old->deleteLater();
 }
 
+void QZInspectorPane::tabWasSelected(int tab)
+{
+    if (tab < 0)
+        return;
+    if (tab != m_tabs.selectedTab())
+        m_tabs.setSelectedTab(tab);
+    if (tab == QZInspectorTabs::Scenes && m_tabs.hasScenesTab()) {
+        m_show.document().windowAttributes().setLiveWindowSceneMode(true);
+        return;
+    }
+    if (isInSceneMode())
+        leaveScenesMode();
+    // The show file keeps the tab shown.
+    m_show.document().settings().setSelectedTab(tab);
+    reloadNow();
+    if (QZInspectorTableTab *list = tableTab(tab)) {
+        if (list->view())
+            list->view()->setFocus();
+    } else if (tab == QZInspectorTabs::Faders && m_fadersDock && m_fadersDock->widget()) {
+        m_fadersDock->widget()->update();
+    }
+}
+
+void QZInspectorPane::setTableTab(int tab, std::unique_ptr<QZInspectorTableTab> list)
+{
+    if (!list || !list->view() || (tab != QZInspectorTabs::CueList && tab != QZInspectorTabs::Groups
+                                   && tab != QZInspectorTabs::Subs))
+        return;
+    setTabContent(tab, list->view());
+    m_tabs.setListTab(tab, list.get());
+    m_tableTabs[tab] = std::move(list);
+}
+
+QZInspectorTableTab *QZInspectorPane::tableTab(int tab) const
+{
+    const auto found = m_tableTabs.find(tab);
+    return found == m_tableTabs.end() ? nullptr : found->second.get();
+}
+
+std::optional<PrintableSheet> QZInspectorPane::sheetToPrint() const
+{
+    const int tab = m_tabs.selectedTab();
+    if (const QZInspectorTableTab *list = tableTab(tab))
+        return list->printableSheet();
+    if (tab == QZInspectorTabs::Patch && m_patchPane)
+        return printableSheetOfPatch(*m_patchPane, m_show.document());
+    return std::nullopt;
+}
+
+int QZInspectorPane::printCurrentTable(QPagedPaintDevice &device) const
+{
+    const std::optional<PrintableSheet> sheet = sheetToPrint();
+    return sheet ? sheet->print(device) : 0;
+}
+
+void QZInspectorPane::printCurrentTableWithDialog()
+{
+    if (const std::optional<PrintableSheet> sheet = sheetToPrint())
+        TablePrinting::printWithDialog(*sheet, window());
+}
+
+void QZInspectorPane::hostPlaybackPanes(QSplitter &upper)
+{
+    QZPlaybackPanes *panes = m_show.playbackPanes();
+    QZConsoleMainWindow *window = m_show.mainWindow();
+    if (!panes || !window)
+        return;
+    // The docks keep their owner (the playback panes go before the show's
+    // playback, taking them along); only their place changes.
+    const auto undock = [window](QDockWidget *dock) {
+        window->removeDockWidget(dock);
+        dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        dock->setTitleBarWidget(new QWidget(dock));
+    };
+    if (QDockWidget *live = panes->liveControlsDock()) {
+        undock(live);
+        upper.insertWidget(0, live);
+        live->show();
+        upper.setStretchFactor(0, 0);
+        upper.setStretchFactor(1, 1);
+        m_liveDock = live;
+    }
+    if (QDockWidget *faders = panes->fadersDock()) {
+        undock(faders);
+        setTabContent(QZInspectorTabs::Faders, faders);
+        m_fadersDock = faders;
+    }
+}
+
+int QZInspectorPane::positionForUpperSplitViewDivider() const
+{
+    return QZInspectorTabs::liveControlsHeight(m_hidingLiveControls);
+}
+
+void QZInspectorPane::updateUpperSplitViewDividerPosition()
+{
+    if (!m_upperSplitter || !m_liveDock || m_upperSplitter->count() < 2)
+        return;
+    const int live = positionForUpperSplitViewDivider();
+    const int total = std::max(m_upperSplitter->height(), m_upperSplitter->sizeHint().height());
+    m_liveDock->setVisible(live > 0);
+    m_upperSplitter->setSizes({live, std::max(total - live, 1)});
+}
+
+void QZInspectorPane::toggleLiveControlsPane()
+{
+    if (isInSceneMode())
+        return;
+    m_hidingLiveControls = !m_hidingLiveControls;
+    m_show.document().windowAttributes().setLiveControlsHidden(m_hidingLiveControls);
+    updateUpperSplitViewDividerPosition();
+    m_show.document().cueDisplayNeedsUpdate();
+}
+
+void QZInspectorPane::setScenesMode()
+{
+    if (isInSceneMode()) {
+        m_tabs.setSelectedTab(QZInspectorTabs::Scenes);
+        return;
+    }
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("scenes_tab_item"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The live controls' scene buttons move here for the time of scene mode.
+    QZPlaybackPanes *panes = m_show.playbackPanes();
+    if (QZLiveControlsPane *live = panes ? panes->liveControls() : nullptr) {
+        QWidget *view = live->scenesView();
+        auto *tabs = view->parentWidget() ? qobject_cast<QTabWidget *>(view->parentWidget()->parentWidget()) : nullptr;
+        if (tabs) {
+            const int index = tabs->indexOf(view);
+            m_scenesHome = {tabs, index, tabs->tabText(index)};
+            tabs->removeTab(index);
+        }
+        layout->addWidget(view);
+        view->show();
+    }
+    m_tabs.setHasScenesTab(true);
+    m_tabWidget->addTab(page, QZInspectorTabs::titleForTab(QZInspectorTabs::Scenes));
+    m_tabs.setSelectedTab(QZInspectorTabs::Scenes);
+    m_tabWidget->tabBar()->hide();
+    // The inspector takes the whole window below the live controls.
+    if (m_splitter) {
+        m_splitter->handle(1)->hide();
+        m_splitter->setSizes({0, std::max(m_splitter->height(), 1)});
+    }
+    if (auto *toolbar = window()->findChild<QToolBar *>(QStringLiteral("toolbar"))) {
+        m_toolbarWasVisible = toolbar->isVisible();
+        toolbar->hide();
+    }
+    window()->setMinimumSize(500, 300);
+}
+
+void QZInspectorPane::leaveScenesMode()
+{
+    if (!isInSceneMode())
+        return;
+    QWidget *page = m_tabWidget->widget(QZInspectorTabs::Scenes);
+    if (QZPlaybackPanes *panes = m_show.playbackPanes())
+        if (QZLiveControlsPane *live = panes->liveControls(); live && m_scenesHome.tabs)
+            m_scenesHome.tabs->insertTab(m_scenesHome.index, live->scenesView(), m_scenesHome.title);
+    m_scenesHome = {};
+    m_tabs.setHasScenesTab(false);
+    if (m_tabWidget->currentIndex() == QZInspectorTabs::Scenes)
+        m_tabWidget->setCurrentIndex(QZInspectorTabs::CueInfo);
+    m_tabWidget->removeTab(QZInspectorTabs::Scenes);
+    if (page)
+        page->deleteLater();
+    m_tabWidget->tabBar()->show();
+    m_show.document().windowAttributes().setLiveWindowSceneMode(false);
+    if (m_splitter)
+        m_splitter->handle(1)->show();
+    const double stored = m_show.document().windowAttributes().mainWindowSplitPosition();
+    setPositionForMainSplitViewDivider(QZInspectorTabs::openHeightForStoredPosition(stored));
+    if (auto *toolbar = window()->findChild<QToolBar *>(QStringLiteral("toolbar")))
+        toolbar->setVisible(m_toolbarWasVisible);
+    window()->setMinimumSize(0, 0);
+}
+
 void QZInspectorPane::showTab(int tab)
 {
     showInspector();
@@ -193,18 +402,22 @@ void QZInspectorPane::showTab(int tab)
 
 bool QZInspectorPane::canHideInspector() const
 {
-    return QZInspectorTabs::isOpenHeight(positionForMainSplitViewDivider());
+    return !isInSceneMode() && QZInspectorTabs::isOpenHeight(positionForMainSplitViewDivider());
 }
 
 void QZInspectorPane::showInspector()
 {
-    if (!canHideInspector())
+    if (isInSceneMode())
+        leaveScenesMode();
+    else if (!canHideInspector())
         toggleInspector();
 }
 
 void QZInspectorPane::toggleInspector()
 {
-    if (canHideInspector()) {
+    if (isInSceneMode()) {
+        leaveScenesMode();
+    } else if (canHideInspector()) {
         setPositionForMainSplitViewDivider(0);
     } else {
         const double stored = m_show.document().windowAttributes().mainWindowSplitPosition();
@@ -248,15 +461,13 @@ void QZInspectorPane::reloadNow()
         return;
     m_cueView->showFields();
     m_channelTab->reload();
+    if (const QZInspectorTableTab *list = tableTab(m_tabs.selectedTab()))
+        list->reload();
 }
 
 void QZInspectorPane::addEditMenuItems()
 {
-    QZConsoleMainWindow *window = m_show.mainWindow();
-    QMenu *edit = nullptr;
-    for (QAction *action : window->menuBar()->actions())
-        if (action->menu() && action->text() == QLatin1String("&Edit"))
-            edit = action->menu();
+    QMenu *edit = menuNamed(*m_show.mainWindow()->menuBar(), QLatin1String("Edit"));
     if (!edit)
         return;
     using Item = QZInspectorTabs::MenuItem;
@@ -277,6 +488,35 @@ void QZInspectorPane::addEditMenuItems()
             const QString title = m_tabs.titleForMenuItem(which);
             action->setText(title.isEmpty() ? plain : title);
         });
+    }
+}
+
+void QZInspectorPane::addWindowMenuItems()
+{
+    QMenuBar &bar = *m_show.mainWindow()->menuBar();
+    if (QMenu *display = menuNamed(bar, QLatin1String("Display"))) {
+        display->addSeparator();
+        QAction *inspector = display->addAction(QStringLiteral("Hide Inspector"));
+        inspector->setObjectName(QStringLiteral("toggleInspectorAction"));
+        connect(inspector, &QAction::triggered, this, [this] { toggleInspector(); });
+        QAction *live = display->addAction(QStringLiteral("Hide Live Controls"));
+        live->setObjectName(QStringLiteral("toggleLiveControlsAction"));
+        connect(live, &QAction::triggered, this, [this] { toggleLiveControlsPane(); });
+        QAction *scenes = display->addAction(QStringLiteral("Scenes"));
+        scenes->setObjectName(QStringLiteral("scenesModeAction"));
+        connect(scenes, &QAction::triggered, this, [this] { setScenesMode(); });
+        connect(display, &QMenu::aboutToShow, this, [this, inspector, live] {
+            inspector->setText(canHideInspector() ? QStringLiteral("Hide Inspector") : QStringLiteral("Show Inspector"));
+            live->setEnabled(!isInSceneMode() && m_liveDock);
+            live->setText(m_hidingLiveControls ? QStringLiteral("Show Live Controls")
+                                               : QStringLiteral("Hide Live Controls"));
+        });
+    }
+    if (QMenu *tables = menuNamed(bar, QLatin1String("Tables"))) {
+        QAction *print = tables->addAction(QStringLiteral("Print Table…"));
+        print->setObjectName(QStringLiteral("printTableAction"));
+        connect(print, &QAction::triggered, this, [this] { printCurrentTableWithDialog(); });
+        connect(tables, &QMenu::aboutToShow, this, [this, print] { print->setEnabled(sheetToPrint().has_value()); });
     }
 }
 
