@@ -316,6 +316,8 @@ void QZInspectorPane::updateUpperSplitViewDividerPosition()
     const int live = positionForUpperSplitViewDivider();
     const int total = std::max(m_upperSplitter->height(), m_upperSplitter->sizeHint().height());
     m_liveDock->setVisible(live > 0);
+    if (live > 0)
+        m_liveDock->setFixedHeight(live);
     m_upperSplitter->setSizes({live, std::max(total - live, 1)});
 }
 
