@@ -1,3 +1,4 @@
+#include "app/TessalineAppDelegate.h"
 #include "app/inspector/QZChannelTabController.h"
 #include "common/LoopbackArtNet.h"
 #include "cues/QZCue.h"
@@ -419,6 +420,53 @@ TEST_F(InspectorPaneTest, TheChannelTabShowsTheHighlightedChannels)
     EXPECT_EQ(channelTab().table()->model()->index(5, 0).data().toString(), QStringLiteral("Tilt"));
     if (const QString shot = qEnvironmentVariable("TESSALINE_INSPECTOR_SCREENSHOT"); !shot.isEmpty())
         picture.save(shot);
+}
+
+// A colour copied from the well of one RGB fixture and pasted on another
+// gives the second the same levels, through the application's colour
+// pasteboard shared by the shows; undo takes the paste back.
+TEST_F(InspectorPaneTest, AColourCopiedFromOneChannelPastesTheSameLevelsOnAnother)
+{
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    TessalineAppDelegate app(shows, std::move(options));
+    const auto setup = doc().channelsSetup();
+    qint64 address = 301;
+    for (const auto &[subindex, key] : {std::pair<qint64, const char *>{23, "Red"}, {24, "Green"}, {25, "Blue"}}) {
+        auto sc = setup->channelTemplateForNumber(3)->subchannelForSubindexPartCreateKey(subindex, 1, true,
+                                                                                         QLatin1String(key));
+        sc->setKey(QLatin1String(key));
+        sc->setAddress(address++);
+    }
+    doc().updateAllForChannelsSetup();
+    highlight(QStringLiteral("1"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QZChannelTabController &controller = channelTab().controller();
+    ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(25); }));
+    controller.setSubindexLevelUpdate(23, 80, true);
+    controller.setSubindexLevelUpdate(24, 20, true);
+    controller.setSubindexLevelUpdate(25, 50, true);
+    ASSERT_TRUE(waitFor([&] {
+        return controller.previewColor() && controller.previewColor()->redComponent() > 0.7;
+    }));
+    auto *copy = channelTab().colorWell()->findChild<QAction *>(QStringLiteral("copyColorAction"));
+    auto *paste = channelTab().colorWell()->findChild<QAction *>(QStringLiteral("pasteColorAction"));
+    ASSERT_TRUE(copy && paste);
+    EXPECT_TRUE(channelTab().colorWell()->actions().contains(copy)) << "in the well's menu";
+    copy->trigger();
+
+    QTest::keyClick(window->commandField(), Qt::Key_Escape);
+    window->commandField()->clear();
+    highlight(QStringLiteral("3"));
+    ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(25) && !setup->highlightForChannelAtNumber(1); }));
+    ASSERT_EQ(level(3, 23), 0);
+    paste->trigger();
+    for (qint64 subindex : {23, 24, 25})
+        EXPECT_NEAR(level(3, subindex), level(1, subindex), 0.5) << subindex;
+    EXPECT_TRUE(packetCarries(301, 204)) << "red at 80 on the wire";
+    doc().undoManager().undo();
+    EXPECT_EQ(level(3, 23), 0);
+    EXPECT_NEAR(level(1, 23), 80, 0.01) << "the copied channel keeps its colour";
 }
 
 // A "what" text is written into the cue when its typing ends, or when the

@@ -1,5 +1,6 @@
 #include "app/inspector/QZChannelTabController.h"
 
+#include "app/TessalineAppDelegate.h"
 #include "commandline/QZColorEditor.h"
 #include "commandline/QZDefinedValueEditor.h"
 #include "commandline/QZDocumentEditor.h"
@@ -259,6 +260,18 @@ void QZChannelTabController::setColor(const CTColor &color)
     m_previewColor = color;
     reload();
     m_settingByColor = false;
+}
+
+void QZChannelTabController::copyColor()
+{
+    if (TessalineAppDelegate *app = TessalineAppDelegate::sharedDelegate(); app && m_previewColor)
+        app->setChannelPasteboardColor(*m_previewColor);
+}
+
+void QZChannelTabController::pasteColor()
+{
+    if (TessalineAppDelegate *app = TessalineAppDelegate::sharedDelegate())
+        setColor(app->channelPasteboardColor());
 }
 
 void QZChannelTabController::colorTitleChanged(const QString &text)

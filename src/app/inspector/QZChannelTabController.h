@@ -113,6 +113,11 @@ public:
     const std::optional<CTColor> &previewColor() const { return m_previewColor; }
     const QString &colorTitle() const { return m_colorTitle; }
     void setColor(const CTColor &color);
+    // The well's colour goes to the application's colour pasteboard (shared
+    // by the shows), and comes back from it onto the highlighted channels as
+    // if chosen in the well. Nothing without a colour or an application.
+    void copyColor();
+    void pasteColor();
     // A library colour by name, applied at once when one colour matches.
     void colorTitleChanged(const QString &text);
     void applyColorEntry(const QZColorEntry &entry);

@@ -6,6 +6,7 @@
 #include "ui/inspector/InspectorTables.h"
 #include "ui/inspector/QZXYControlView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
@@ -98,6 +99,15 @@ QZChannelTabView::QZChannelTabView(QZChannelTabController &controller, QWidget *
     m_colorWell->setFlat(true);
     m_colorWell->setAutoFillBackground(true);
     connect(m_colorWell, &QPushButton::clicked, this, &QZChannelTabView::openColorWell);
+    // The well's own menu copies its colour and pastes a copied one.
+    m_colorWell->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction *copyColor = new QAction(QStringLiteral("Copy Colour"), m_colorWell);
+    copyColor->setObjectName(QStringLiteral("copyColorAction"));
+    connect(copyColor, &QAction::triggered, this, [this] { m_controller.copyColor(); });
+    QAction *pasteColor = new QAction(QStringLiteral("Paste Colour"), m_colorWell);
+    pasteColor->setObjectName(QStringLiteral("pasteColorAction"));
+    connect(pasteColor, &QAction::triggered, this, [this] { m_controller.pasteColor(); });
+    m_colorWell->addActions({copyColor, pasteColor});
     m_colorTitle->setObjectName(QStringLiteral("colorTitle"));
     m_colorTitle->setPlaceholderText(QStringLiteral("colour name"));
     connect(m_colorTitle, &QLineEdit::returnPressed, this,
