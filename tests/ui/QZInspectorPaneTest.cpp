@@ -27,6 +27,11 @@
 #include "ui/inspector/QZXYControlView.h"
 
 #include "common/WaitFor.h"
+#include "remote/MIDITestSupport.h"
+#include "remote/QZMIDIAction.h"
+#include "remote/QZMIDIActions.h"
+#include "remote/QZMIDIListener.h"
+#include "remote/QZMIDIShowControl.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +317,48 @@ TEST_F(InspectorPaneTest, ChannelControlCommandsFromRemoteControlSetTheHighlight
     EXPECT_TRUE(waitFor([&] { return level(2, 2) == 40; }));
     EXPECT_TRUE(packetCarries(204, 102));
     EXPECT_TRUE(waitFor([&] { return channelTab().panSlider()->value() == 400; }));
+}
+
+// MIDI controllers bound to channel controls by the show's MIDI actions:
+// bytes from the port move the intensity of the highlighted channel and the
+// pan of the moving light, on the wire and on the sliders.
+TEST_F(InspectorPaneTest, MIDIControllersBoundToChannelControlsMoveTheHighlightedChannels)
+{
+    auto input = std::make_shared<FakeMIDIInput::State>();
+    QZMIDIListener::initSharedMIDIListenerWithChannelDeviceIDSource(1, 5, QStringLiteral("All"),
+                                                                    std::make_unique<FakeMIDIInput>(input));
+    struct Release
+    {
+        ~Release() { QZMIDIListener::releaseSharedMIDIListener(); }
+    } release;
+    for (const auto &[message, command] : {std::pair<const char *, const char *>{"cc-7", "CCIntensity"}, {"cc-8", "CCPan"}}) {
+        auto action = show->remoteControl()->midi().actions().addNewMIDIAction();
+        action->setupWithString(QLatin1String(message));
+        action->setAction(QLatin1String(command));
+    }
+    const auto play = [&](const QByteArray &bytes) {
+        playFromReceivingThread(*input, bytes);
+        ASSERT_TRUE(waitFor([] { return QZMIDIListener::sharedQueueIsEmpty(); }));
+        drainEvents();
+    };
+    highlight(QStringLiteral("3"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    ASSERT_TRUE(waitFor([&] { return channelTab().levelSlider()->isEnabled(); }));
+    play(midiBytes({0xB0, 7, 127}));
+    EXPECT_TRUE(waitFor([&] { return level(3, 0) == 100; }));
+    EXPECT_TRUE(packetCarries(3, 255));
+    EXPECT_TRUE(waitFor([&] { return channelTab().levelSlider()->value() == channelTab().levelSlider()->maximum(); }));
+    play(midiBytes({0xB0, 7, 0}));
+    EXPECT_TRUE(waitFor([&] { return level(3, 0) == 0; }));
+
+    QTest::keyClick(window->commandField(), Qt::Key_Escape);
+    window->commandField()->clear();
+    highlight(QStringLiteral("2"));
+    ASSERT_TRUE(waitFor([&] { return channelTab().controller().hasSubindex(2); }));
+    play(midiBytes({0xB0, 8, 64}));
+    EXPECT_TRUE(waitFor([&] { return std::abs(level(2, 2) - 50.39) < 0.05; })) << level(2, 2);
+    EXPECT_EQ(level(3, 0), 0) << "no longer highlighted";
+    EXPECT_TRUE(waitFor([&] { return channelTab().panSlider()->value() == 504; }));
 }
 
 // "Add…" beside the pad names the moving light's position; the popup then
