@@ -59,6 +59,25 @@ TEST(InspectorTabs, EditItemsActOnTheListOfTheShownTabOnly)
     EXPECT_EQ(tabs.selectedTab(), QZInspectorTabs::CueList) << "no such tab";
 }
 
+TEST(InspectorTabs, TheScenesTabExistsOnlyInSceneMode)
+{
+    QZInspectorTabs tabs;
+    RecordingList cues;
+    tabs.setListTab(QZInspectorTabs::CueList, &cues);
+    tabs.setSelectedTab(QZInspectorTabs::CueList);
+    tabs.setSelectedTab(QZInspectorTabs::Scenes);
+    EXPECT_EQ(tabs.selectedTab(), QZInspectorTabs::CueList) << "no scenes tab yet";
+    tabs.setHasScenesTab(true);
+    tabs.setSelectedTab(QZInspectorTabs::Scenes);
+    EXPECT_EQ(tabs.selectedTab(), QZInspectorTabs::Scenes);
+    EXPECT_EQ(QZInspectorTabs::titleForTab(QZInspectorTabs::Scenes), QStringLiteral("Scenes"));
+    EXPECT_FALSE(tabs.handlesMenuItem(QZInspectorTabs::MenuItem::Paste)) << "no list on the scenes tab";
+    tabs.setHasScenesTab(false);
+    EXPECT_EQ(tabs.selectedTab(), QZInspectorTabs::CueInfo);
+    EXPECT_EQ(QZInspectorTabs::liveControlsHeight(false), 263);
+    EXPECT_EQ(QZInspectorTabs::liveControlsHeight(true), 0);
+}
+
 TEST(InspectorTabs, AStoredPositionBelowTwentyOpensAtTheStandardHeight)
 {
     EXPECT_EQ(QZInspectorTabs::openHeightForStoredPosition(0), 185);

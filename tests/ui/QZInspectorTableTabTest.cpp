@@ -4,6 +4,7 @@
 #include "document/QZCueDocument.h"
 #include "document/QZLiveScenes.h"
 #include "document/QZShowSettings.h"
+#include "platform/CTError.h"
 #include "platform/CTUndoManager.h"
 #include "platform/Pasteboard.h"
 #include "playback/QZDocumentPlayback.h"
@@ -256,6 +257,32 @@ TEST_F(InspectorTableTabTest, SceneModeShowsTheSceneButtonsOverTheWindow)
     EXPECT_FALSE(doc().windowAttributes().liveWindowSceneMode());
     EXPECT_TRUE(controls->isAncestorOf(controls->scenesView())) << "the buttons went back";
     EXPECT_GT(pane->splitter()->sizes().at(0), 0);
+    EXPECT_TRUE(pane->canHideInspector());
+}
+
+// A show saved with its live controls hidden and in scene mode opens that way.
+TEST_F(InspectorTableTabTest, AShowOpensWithTheLiveControlsAndSceneModeAsSaved)
+{
+    show->playback()->liveController().addScene();
+    pane->toggleLiveControlsPane();
+    pane->setScenesMode();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scenes.tsl"));
+    CTError error;
+    ASSERT_TRUE(doc().saveDocumentAs(path, &error));
+    shows.closeAllDocuments();
+
+    ASSERT_TRUE(shows.openDocumentAtPath(path));
+    show = shows.showAt(0);
+    pane = show->mainWindow()->findChild<QZInspectorPane *>();
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(pane->hidingLiveControls());
+    EXPECT_FALSE(show->playbackPanes()->liveControlsDock()->isVisibleTo(show->mainWindow()));
+    EXPECT_TRUE(pane->isInSceneMode());
+    EXPECT_EQ(pane->tabWidget()->currentIndex(), int(QZInspectorTabs::Scenes));
+    EXPECT_FALSE(pane->canHideInspector());
+    pane->toggleInspector();
+    EXPECT_FALSE(pane->isInSceneMode()) << "the inspector's toggle leaves scene mode";
     EXPECT_TRUE(pane->canHideInspector());
 }
 

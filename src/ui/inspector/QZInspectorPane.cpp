@@ -393,7 +393,18 @@ void QZInspectorPane::leaveScenesMode()
     setPositionForMainSplitViewDivider(QZInspectorTabs::openHeightForStoredPosition(stored));
     if (auto *toolbar = window()->findChild<QToolBar *>(QStringLiteral("toolbar")))
         toolbar->setVisible(m_toolbarWasVisible);
-    window()->setMinimumSize(0, 0);
+    setWindowMinimumSizeForPosition(positionForMainSplitViewDivider());
+}
+
+void QZInspectorPane::setWindowMinimumSizeForPosition(int position)
+{
+    QWidget *main = window();
+    if (position >= QZInspectorTabs::kMinimumStoredPosition) {
+        main->setMinimumSize(590, 500);
+        main->resize(main->size().expandedTo(QSize(590, 500)));
+    } else {
+        main->setMinimumSize(260, 450);
+    }
 }
 
 void QZInspectorPane::showTab(int tab)
@@ -420,10 +431,13 @@ void QZInspectorPane::toggleInspector()
     if (isInSceneMode()) {
         leaveScenesMode();
     } else if (canHideInspector()) {
+        setWindowMinimumSizeForPosition(0);
         setPositionForMainSplitViewDivider(0);
     } else {
         const double stored = m_show.document().windowAttributes().mainWindowSplitPosition();
-        setPositionForMainSplitViewDivider(QZInspectorTabs::openHeightForStoredPosition(stored));
+        const int position = QZInspectorTabs::openHeightForStoredPosition(stored);
+        setWindowMinimumSizeForPosition(position);
+        setPositionForMainSplitViewDivider(position);
         reloadNow();
     }
     m_show.document().cueDisplayNeedsUpdate();

@@ -105,6 +105,8 @@ private:
     void hostPlaybackPanes(QSplitter &upper);
     void tabWasSelected(int tab);
     void leaveScenesMode();
+    // An open inspector needs a larger window than a collapsed one.
+    void setWindowMinimumSizeForPosition(int position);
 
     QZShowWindowController &m_show;
     std::unique_ptr<QZCueStructureEditor> m_cueEditor;
