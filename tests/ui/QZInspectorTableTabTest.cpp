@@ -18,12 +18,15 @@
 #include "ui/inspector/QZInspectorTableTab.h"
 #include "ui/playback/QZLiveControlsPane.h"
 #include "ui/playback/QZPlaybackPanes.h"
+#include "ui/tables/QZCueTimesTableView.h"
+#include "ui/tables/QZTableWindows.h"
 
 #include "common/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -161,6 +164,16 @@ TEST_F(InspectorTableTabTest, EditItemsActOnTheShownList)
     editItem("inspectorPaste")->trigger();
     EXPECT_TRUE(cue(2)) << "pasted back";
     EXPECT_TRUE(waitFor([&] { return table.model()->rowCount() == 5; }));
+
+    // With the cue list's own window open too, both follow a cut.
+    QZCueTimesTableView &own = QZTableWindows::openCueTimes(*show);
+    window->activateWindow();
+    table.selectRow(2);
+    editItem("inspectorCut")->trigger();
+    EXPECT_FALSE(cue(3));
+    EXPECT_TRUE(waitFor([&] {
+        return table.verticalHeader()->count() == 4 && own.verticalHeader()->count() == 4;
+    }));
 }
 
 // "Print Table" prints the list of the shown tab: the cue list with its

@@ -498,7 +498,13 @@ void QZInspectorPane::addEditMenuItems()
         action->setObjectName(QStringLiteral("inspector%1").arg(QString::fromLatin1(title).remove(QLatin1Char(' '))));
         const Item which = item;
         const QString plain = QLatin1String(title);
-        connect(action, &QAction::triggered, this, [this, which] { m_tabs.perform(which); });
+        connect(action, &QAction::triggered, this, [this, which] {
+            // The window and every view of the list show the change.
+            if (m_tabs.perform(which)) {
+                m_show.updateDisplay();
+                setNeedsReload();
+            }
+        });
         connect(edit, &QMenu::aboutToShow, action, [this, action, which, plain] {
             action->setEnabled(m_tabs.handlesMenuItem(which));
             const QString title = m_tabs.titleForMenuItem(which);

@@ -4,6 +4,7 @@
 #include "ui/tables/TableEditActions.h"
 #include "ui/tables/TablePrinting.h"
 
+#include <QHeaderView>
 #include <QTableView>
 
 namespace tessaline {
@@ -22,6 +23,16 @@ void QZInspectorTableTab::reload() const
 {
     if (m_ops.reload)
         m_ops.reload();
+    if (!m_view || !m_view->model())
+        return;
+    // The list's own window, once open, takes the controller's refresh over
+    // from this view: the tab then follows the rows by itself.
+    const QAbstractItemModel &model = *m_view->model();
+    if (m_view->verticalHeader()->count() != model.rowCount())
+        m_view->verticalHeader()->reset();
+    if (m_view->horizontalHeader()->count() != model.columnCount())
+        m_view->horizontalHeader()->reset();
+    m_view->viewport()->update();
 }
 
 void QZInspectorTableTab::deleteCue()
