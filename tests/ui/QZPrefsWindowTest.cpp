@@ -9,6 +9,8 @@
 #include "playback/QZDocumentPlayback.h"
 #include "remote/QZOSCInterface.h"
 #include "remote/QZOSCMessage.h"
+#include "remote/QZMIDIAlsaLibrary.h"
+#include "remote/QZMIDIPortDirectory.h"
 #include "remote/QZOSCReceivedNotifier.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
@@ -21,6 +23,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -121,6 +125,64 @@ TEST_F(PrefsWindowTest, AStoredUSBWidgetThatIsNotPluggedInShowsAsMissing)
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->currentText(), QStringLiteral("Missing Connection"));
     EXPECT_EQ(prefs().stringForKey(QStringLiteral("dmx_connection")), QStringLiteral("/dev/ttyUSB-gone"));
+}
+
+// Ports listed by the system stand in the MIDI menus; a name typed for a
+// device not plugged in is kept, and a system without MIDI says so.
+TEST_F(PrefsWindowTest, MIDIMenusListTheSystemsPortsAndKeepATypedName)
+{
+    struct FakePorts : QZMIDIPortDirectory
+    {
+        QStringList sourceNames(QString *whyNone) override
+        {
+            whyNone->clear();
+            return {QStringLiteral("Launch Control"), QStringLiteral("Go Box")};
+        }
+        QStringList destinationNames(QString *whyNone) override
+        {
+            whyNone->clear();
+            return {QStringLiteral("Desk")};
+        }
+    };
+    if (!QFileInfo::exists(QLatin1String(QZMIDIAlsaLibrary::kSequencerDevice))) {
+        open(8);
+        auto *menu = qobject_cast<QComboBox *>(window->controlForKey(QStringLiteral("midi_source")));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->count(), 1) << "only \"All\" without a sequencer";
+        const auto *note = window->findChild<QLabel *>(QStringLiteral("midi_source_note"));
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(QLatin1String("no ALSA sequencer"))) << note->text().toStdString();
+        window.reset();
+    }
+
+    QZMIDIPortDirectory::setCurrent(std::make_shared<FakePorts>());
+    QZPrefsWindow &w = open(8);
+    auto *source = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("midi_source")));
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->count(), 3);
+    EXPECT_EQ(source->itemText(0), QStringLiteral("All"));
+    EXPECT_EQ(source->itemText(2), QStringLiteral("Go Box"));
+    EXPECT_FALSE(w.findChild<QLabel *>(QStringLiteral("midi_source_note"))->isVisible());
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_Down);
+    QTest::keyClick(source, Qt::Key_Down);
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("midi_source")), QStringLiteral("Go Box"));
+    source->lineEdit()->selectAll();
+    QTest::keyClicks(source->lineEdit(), QStringLiteral("Unplugged Box"));
+    QTest::keyClick(source->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("midi_source")), QStringLiteral("Unplugged Box"));
+    EXPECT_EQ(source->currentText(), QStringLiteral("Unplugged Box"));
+    EXPECT_EQ(source->count(), 3) << "a typed name is not added to the list";
+
+    w.selectPage(9);
+    auto *destination = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("msc_destination")));
+    ASSERT_TRUE(destination);
+    ASSERT_EQ(destination->count(), 1);
+    destination->setFocus();
+    QTest::keyClick(destination, Qt::Key_Down);
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("msc_destination")), QStringLiteral("Desk"));
+    QZMIDIPortDirectory::setCurrent(nullptr);
 }
 
 TEST_F(PrefsWindowTest, ALiveKeyIsLearnedFromTheNextKeyPressed)
