@@ -6,11 +6,14 @@
 #include "ui/setup/QZArtNetNodesWindow.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <deque>
 
 namespace tessaline::test {
 namespace {
@@ -114,6 +117,67 @@ TEST_F(ArtNetNodesWindowTest, CommandsGoToTheChosenNode)
     click(QStringLiteral("setUnicast"));
     EXPECT_EQ(prefs().stringForKey(QStringLiteral("artnet_unicast_address")), QStringLiteral("10.0.0.20"));
     EXPECT_TRUE(prefs().boolForKey(QStringLiteral("artnet_unicast")));
+}
+
+// Coming to the RDM page with a device behind output 0 reads it back: the
+// four GETs half a second apart, the controls off and "reading" shown until
+// 1.5 s after the last. Pending requests die with the window.
+TEST_F(ArtNetNodesWindowTest, ADeviceIsReadBackOneRequestAtATime)
+{
+    using std::chrono::milliseconds;
+    std::deque<std::pair<milliseconds, std::function<void()>>> tasks;
+    window->controller().setSchedule(
+        [&tasks](milliseconds delay, std::function<void()> task) { tasks.emplace_back(delay, std::move(task)); });
+    const RDMMessages::UID uid{0x71, 0x7A, 0x01, 0x02, 0x03, 0x04};
+    ASSERT_TRUE(output->out->artPollReplyList().addTODDataSender(todData({uid}, 3), kNode));
+    window->selectNodeAtRow(0);
+    window->reloadTable();
+    output->take();
+    // The PIDs of the ArtRdm packets sent to the node since the last call.
+    const auto sentPids = [this] {
+        std::vector<int> pids;
+        for (const auto &d : output->take())
+            if (d.address == kNode && d.data.size() > 46 && quint8(d.data[9]) == 0x83)
+                pids.push_back(quint8(d.data[44]) << 8 | quint8(d.data[45]));
+        return pids;
+    };
+    const auto runNext = [&tasks](milliseconds expected) {
+        ASSERT_FALSE(tasks.empty());
+        auto [delay, task] = std::move(tasks.front());
+        tasks.pop_front();
+        EXPECT_EQ(delay, expected);
+        task();
+    };
+    auto *devices = window->findChild<QComboBox *>(QStringLiteral("rdmDevicePortPopup"));
+    auto *reading = window->findChild<QLabel *>(QStringLiteral("rdmRefreshingLabel"));
+    auto *setAddress = window->findChild<QPushButton *>(QStringLiteral("rdmSetStartAddressButton"));
+
+    window->tabs()->setCurrentIndex(QZArtNetNodesWindow::RDM);
+    ASSERT_EQ(devices->count(), 1);
+    EXPECT_TRUE(reading->isVisible());
+    EXPECT_FALSE(setAddress->isEnabled());
+    EXPECT_FALSE(devices->isEnabled());
+    EXPECT_TRUE(sentPids().empty()) << "the first request waits half a second";
+    for (const int pid : {RDMMessages::kPidDMXStartAddress, RDMMessages::kPidDeviceLabel,
+                          RDMMessages::kPidManufacturerLabel, RDMMessages::kPidDeviceModelDescription}) {
+        runNext(milliseconds(500));
+        EXPECT_EQ(sentPids(), std::vector<int>{pid});
+        EXPECT_TRUE(reading->isVisible());
+    }
+    runNext(milliseconds(1500));
+    EXPECT_TRUE(tasks.empty());
+    EXPECT_FALSE(reading->isVisible());
+    EXPECT_TRUE(setAddress->isEnabled());
+    EXPECT_TRUE(devices->isEnabled());
+
+    // A start address set starts another read-back; closing the window drops it.
+    window->findChild<QLineEdit *>(QStringLiteral("rdmDeviceStartAddressField"))->setText(QStringLiteral("10"));
+    click(QStringLiteral("rdmSetStartAddressButton"));
+    EXPECT_EQ(sentPids(), std::vector<int>{RDMMessages::kPidDMXStartAddress}) << "the SET goes at once";
+    window.reset();
+    while (!tasks.empty())
+        runNext(milliseconds(500));
+    EXPECT_TRUE(sentPids().empty());
 }
 
 TEST(ArtNetNodesRDM, StartAddressesAreCutToTenBitsAndSentOnlyInsideAUniverse)
