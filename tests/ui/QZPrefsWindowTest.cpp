@@ -4,6 +4,7 @@
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZLiveCue.h"
 #include "dmx/QZDMXPagesConfig.h"
+#include "dmx/QZDMXUSBWidgetManager.h"
 #include "document/QZCueDocument.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZDocumentPlayback.h"
@@ -19,6 +20,7 @@
 #include "ui/prefs/QZPrefsWindow.h"
 
 #include "TableEditing.h"
+#include "dmx/USBWidgetTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -183,6 +185,37 @@ TEST_F(PrefsWindowTest, MIDIMenusListTheSystemsPortsAndKeepATypedName)
     QTest::keyClick(destination, Qt::Key_Down);
     EXPECT_EQ(prefs().stringForKey(QStringLiteral("msc_destination")), QStringLiteral("Desk"));
     QZMIDIPortDirectory::setCurrent(nullptr);
+}
+
+// "Get Widget Parameters" asks the running widget (a pseudo-terminal here);
+// without one it says there is none.
+TEST_F(PrefsWindowTest, GetWidgetParametersAsksTheRunningWidget)
+{
+    PtyWidget pty;
+    prefs().setObjectForKey(pty.path(), QLatin1String(DMXConnectionKey));
+    FakeOpener opener;
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    TessalineAppDelegate delegate(opener, std::move(options));
+    delegate.applicationWillFinishLaunching();
+    StatusRecorder status;
+    QZPrefsWindow &w = open(5);
+
+    QTest::mouseClick(w.buttonNamed(QStringLiteral("getWidgetParameters")), Qt::LeftButton);
+    EXPECT_TRUE(status.waitForMessageContaining(QStringLiteral("No USB DMX widget is connected")));
+
+    delegate.dmxOutputs().enableUSBDMX();
+    QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
+    ASSERT_TRUE(usb);
+    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }, 10000));
+    pty.clear();
+    QTest::mouseClick(w.buttonNamed(QStringLiteral("getWidgetParameters")), Qt::LeftButton);
+    ASSERT_TRUE(pty.waitForLabel(WidgetLabel::SerialNumber));
+    pty.send(WidgetLabel::SerialNumber, QByteArray("\xEF\xBE\xAD\xDE", 4));
+    WidgetMessage request;
+    ASSERT_TRUE(pty.waitForLabel(WidgetLabel::GetWidgetParameters, &request));
+    EXPECT_EQ(request.data, QByteArray("\x05\x00", 2));
+    delegate.dmxOutputs().closeUSBDMX();
 }
 
 TEST_F(PrefsWindowTest, ALiveKeyIsLearnedFromTheNextKeyPressed)

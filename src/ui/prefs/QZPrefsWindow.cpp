@@ -514,6 +514,8 @@ void QZPrefsWindow::buildPages()
     addConnectionMenu(dmxInfo);
     addMenu(dmxInfo, QStringLiteral("dmxusb_api"), QStringLiteral("USB programming interface:"),
             {QStringLiteral("Standard"), QStringLiteral("Second"), QStringLiteral("Two-universe")}, {0, 1, 16});
+    addButton(dmxInfo, QStringLiteral("getWidgetParameters"), QStringLiteral("Get Widget Parameters"),
+              [] { QZPrefsController::getWidgetParameters(); });
     addButton(dmxInfo, QStringLiteral("resetACNConsoleID"), QStringLiteral("New sACN Identity…"),
               [] { QZPrefsController::resetACNConsoleID(); });
 
