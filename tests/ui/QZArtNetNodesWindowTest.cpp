@@ -2,6 +2,7 @@
 #include "app/setup/QZArtNetPortAddressController.h"
 #include "dmx/DMXInputTestPackets.h"
 #include "dmx/DMXTestSupport.h"
+#include "dmx/OladTestSupport.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "ui/setup/QZArtNetNodesWindow.h"
 
@@ -10,10 +11,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 
 namespace tessaline::test {
 namespace {
@@ -178,6 +184,97 @@ TEST_F(ArtNetNodesWindowTest, ADeviceIsReadBackOneRequestAtATime)
     while (!tasks.empty())
         runNext(milliseconds(500));
     EXPECT_TRUE(sentPids().empty());
+}
+
+// olad, a real Art-Net node in a network namespace of a test thread, answers
+// the polls of an Art-Net output made there, and the window lists it with
+// its four ports. Skipped with its reason where namespaces or OLA are missing.
+TEST(ArtNetNodesWithOlad, OladsNodeIsListedWithItsPorts)
+{
+    for (const char *tool : {"olad", "ola_dev_info", "setpriv", "ip"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // olad runs as nobody and writes its settings there.
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    ASSERT_TRUE(writeOlaConfigs(dir.path()));
+    QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool ready = false, done = false;
+    std::string skipReason, failure;
+    std::shared_ptr<QZDMXEthernetInterface> artnet;
+    // The namespace, olad and the interface's sockets belong to this thread;
+    // the window reads the node list from the main thread.
+    std::thread inNamespace([&] {
+        Olad olad;
+        QByteArray devices;
+        std::string why = startOladInNamespace(olad, dir.path(), QString(), devices);
+        std::shared_ptr<QZDMXEthernetInterface> made;
+        if (why.empty() && !oladDevicesUp(devices))
+            failure = "olad's devices did not come up:\n" + devices.toStdString();
+        else if (why.empty()) {
+            QZDMXEthernetConfig config = namespaceConfig(QZDMXEthernetConfig::kProtocolArtNet2);
+            config.setSendToTarget(false);
+            QZDMXEthernetInterface::Options options;
+            options.keepAliveInterval = 200ms;
+            // Polls from 10.250.0.2: olad ignores those from its own address.
+            options.bindAddress = QStringLiteral("10.250.0.2");
+            made = std::make_shared<QZDMXEthernetInterface>(
+                config, options, [](const QString &, const QString &) { return QStringLiteral("10.250.0.255"); });
+            writePass(*made, Frame::pattern(12, 3));
+        }
+        std::unique_lock guard(lock);
+        skipReason = why;
+        artnet = made;
+        ready = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return done; });
+        if (made)
+            made->close();
+    });
+    const auto finish = [&] {
+        {
+            const std::lock_guard guard(lock);
+            done = true;
+            changed.notify_all();
+        }
+        inNamespace.join();
+        QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+    };
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return ready; });
+    }
+    if (!skipReason.empty() || !failure.empty()) {
+        finish();
+        if (!failure.empty())
+            FAIL() << failure;
+        GTEST_SKIP() << skipReason;
+    }
+
+    {
+        QZArtNetNodesWindow window(std::make_unique<QZArtNetPortAddressController>([artnet] { return artnet; }));
+        window.show();
+        QTreeWidgetItem *olads = nullptr;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                window.reloadTable();
+                olads = nullptr;
+                for (int i = 0; i < window.nodeTree()->topLevelItemCount(); ++i)
+                    if (window.nodeTree()->topLevelItem(i)->text(0).contains(QLatin1String("10.250.0.1")))
+                        olads = window.nodeTree()->topLevelItem(i);
+                return olads != nullptr;
+            },
+            15000))
+            << "olad's node did not appear in the window";
+        if (olads) {
+            EXPECT_EQ(olads->childCount(), 4) << "its four ports";
+        }
+    }
+    finish();
 }
 
 TEST(ArtNetNodesRDM, StartAddressesAreCutToTenBitsAndSentOnlyInsideAUniverse)
