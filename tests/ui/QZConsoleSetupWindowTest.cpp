@@ -176,6 +176,9 @@ TEST_F(ConsoleSetupWindowTest, PagesRenderTheirOwnControls)
     window->controller().addOSCAction();
     window->controller().setDetectOSCText(QStringLiteral("/go"));
     window->controller().addOSCAction();
+    window->controller().addBackupConsoleDestination();
+    window->controller().setOSCDestinationValue(QStringLiteral("10.0.0.12"), QStringLiteral("ip"), 0);
+    window->controller().setOSCDestinationValue(53000, QStringLiteral("port"), 0);
     window->resize(720, 520);
     const QString dir = qEnvironmentVariable("TESSALINE_SCREENSHOT_DIR");
     QImage previous;
@@ -190,6 +193,8 @@ TEST_F(ConsoleSetupWindowTest, PagesRenderTheirOwnControls)
             picture.save(dir + QStringLiteral("/console-setup.png"));
         else if (page == QZConsoleSetupWindow::OSC)
             picture.save(dir + QStringLiteral("/console-setup-osc.png"));
+        else if (page == QZConsoleSetupWindow::OSCOut)
+            picture.save(dir + QStringLiteral("/console-setup-osc-out.png"));
     }
 }
 

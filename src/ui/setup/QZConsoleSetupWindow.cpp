@@ -434,7 +434,8 @@ void QZConsoleSetupWindow::buildOSCOutPage(QFormLayout *page)
                  [&c](int column, int row, const QVariant &value) {
                      c.setOSCDestinationValue(value, columns[column], row);
                      return true;
-                 }));
+                 }))
+        ->setColumnWidth(0, 170);
     addButton(page, QStringLiteral("addOSCDestination"), QStringLiteral("Add"), [&c] { c.addOSCDestination(); });
     addButton(page, QStringLiteral("deleteOSCDestination"), QStringLiteral("Delete"),
               [this, &c] { c.deleteOSCDestination(selectedRow(QStringLiteral("oscDestinationsTable"))); });
