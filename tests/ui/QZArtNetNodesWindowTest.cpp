@@ -176,6 +176,20 @@ TEST_F(ArtNetNodesWindowTest, ADeviceIsReadBackOneRequestAtATime)
     EXPECT_TRUE(setAddress->isEnabled());
     EXPECT_TRUE(devices->isEnabled());
 
+    // Two read-backs overlap: the controls come back when the second ends.
+    window->controller().sendRDMGetRequests(0, 0);
+    runNext(milliseconds(500));
+    window->controller().sendRDMGetRequests(0, 0);
+    // The tasks run in time order: the first read-back's tail comes first.
+    while (tasks.front().first != milliseconds(1500))
+        runNext(milliseconds(500));
+    runNext(milliseconds(1500));
+    EXPECT_TRUE(reading->isVisible()) << "the second is still reading";
+    while (!tasks.empty())
+        runNext(tasks.front().first);
+    EXPECT_FALSE(reading->isVisible());
+    EXPECT_EQ(sentPids().size(), 8u);
+
     // A start address set starts another read-back; closing the window drops it.
     window->findChild<QLineEdit *>(QStringLiteral("rdmDeviceStartAddressField"))->setText(QStringLiteral("10"));
     click(QStringLiteral("rdmSetStartAddressButton"));
