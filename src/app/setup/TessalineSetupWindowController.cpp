@@ -56,7 +56,7 @@ using Profiles = std::vector<quint8>;
 
 Profiles profilesOf(const QZFadeBuffer &buffer)
 {
-    Profiles profiles(size_t(QZFadeBuffer::kMaxDimBufferLength));
+    Profiles profiles(static_cast<size_t>(QZFadeBuffer::kMaxDimBufferLength));
     for (qint64 a = 1; a <= QZFadeBuffer::kMaxDimBufferLength; ++a)
         profiles[size_t(a - 1)] = buffer.profileForDimmer(a);
     return profiles;
