@@ -12,6 +12,7 @@
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXUSBWidgetManager.h"
 #include "dmx/QZDMXuDMXConnection.h"
+#include "foundation/CTLog.h"
 #include "foundation/TildePath.h"
 #include "foundation/AlertPresenter.h"
 #include "platform/CTNotificationCenter.h"
@@ -628,6 +629,20 @@ bool QZPrefsController::resetACNConsoleID()
             {QStringLiteral("cancel"), QStringLiteral("OK")}) != 1)
         return false;
     QZDMXEthernetInterface::resetUUIDArray();
+    return true;
+}
+
+bool QZPrefsController::getWidgetParameters()
+{
+    TessalineAppDelegate *delegate = TessalineAppDelegate::sharedDelegate();
+    const QZDMXUSBWidgetManager *usb = delegate ? delegate->dmxOutputs().usbWidgetManager() : nullptr;
+    const auto widget = usb ? usb->sharedQZDMXInterface() : nullptr;
+    if (!widget) {
+        CTLog::reportStatusLevel(QStringLiteral("No USB DMX widget is connected to ask for its parameters."),
+                                 StatusLevelError);
+        return false;
+    }
+    widget->sendGetWidgetParametersRequest();
     return true;
 }
 

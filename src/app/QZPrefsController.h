@@ -48,6 +48,9 @@ public:
     static bool snapDirExists(const QString &path);
     // A new sACN source identity; refused (false, with an alert) while sACN runs.
     static bool resetACNConsoleID();
+    // Asks the running USB widget for its parameters (its answer goes to the
+    // messages); false, saying so, when no widget runs.
+    static bool getWidgetParameters();
 
     // ---- the window's actions, one per key ----
 

@@ -40,7 +40,7 @@ QZMIDIActions::QZMIDIActions(QZDocumentPlayback &playback, std::shared_ptr<const
     : m_playback(playback), m_clock(std::move(clock))
 {
     if (const auto element = playback.document().fileElements().copyOfElement(QLatin1String(kElementName)))
-        readElement(*element);
+        m_actions = actionsWithXMLObject(*element);
     CTNotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(QZMIDIPostQueue::kDataReceived), nullptr, [this](const CTNotification &n) {
             if (const auto *message = n.payloadAs<QZMIDIMessage>())
@@ -52,8 +52,7 @@ QZMIDIActions::QZMIDIActions(QZDocumentPlayback &playback, const CTXMLObject &el
                              std::shared_ptr<const QZPlaybackClock> clock)
     : QZMIDIActions(playback, std::move(clock))
 {
-    m_actions.clear();
-    readElement(element);
+    m_actions = actionsWithXMLObject(element);
 }
 
 QZMIDIActions::~QZMIDIActions()
@@ -61,12 +60,14 @@ QZMIDIActions::~QZMIDIActions()
     CTNotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void QZMIDIActions::readElement(const CTXMLObject &element)
+std::vector<std::shared_ptr<QZMIDIAction>> QZMIDIActions::actionsWithXMLObject(const CTXMLObject &element) const
 {
+    std::vector<std::shared_ptr<QZMIDIAction>> actions;
     if (element.ident() != QLatin1String(kElementName))
-        return;
+        return actions;
     for (const auto &child : element.allChildrenWithIdent(kActionElement))
-        m_actions.push_back(QZMIDIAction::midiActionWithXMLObject(*child, m_clock));
+        actions.push_back(QZMIDIAction::midiActionWithXMLObject(*child, m_clock));
+    return actions;
 }
 
 void QZMIDIActions::setActions(std::vector<std::shared_ptr<QZMIDIAction>> actions)

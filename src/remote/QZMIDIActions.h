@@ -51,6 +51,8 @@ public:
     void setActions(std::vector<std::shared_ptr<QZMIDIAction>> actions);
     int numberOfActions() const { return int(m_actions.size()); }
     CTXMLObject::Ptr xmlobject() const;
+    // The rows of a "midi_actions" element (none for another element), on this table's clock.
+    std::vector<std::shared_ptr<QZMIDIAction>> actionsWithXMLObject(const CTXMLObject &element) const;
     // Writes the table into the show, so that a save keeps it.
     void storeInDocument() const;
 
@@ -79,7 +81,6 @@ public:
     void syncActions();
 
 private:
-    void readElement(const CTXMLObject &element);
     // The channel and subindex of a command "c@%v" or "c.s@%v"; false for other commands.
     bool channelOfCommand(const QString &command, qint64 &channel, qint64 &subindex) const;
     void sendChannelLevel(QZMIDIAction &action, qint64 channel, qint64 subindex, int defaultChannel);

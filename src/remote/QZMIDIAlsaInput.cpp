@@ -11,7 +11,7 @@
 namespace tessaline {
 
 namespace {
-constexpr unsigned kSourceCaps = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+constexpr unsigned kSourceCaps = QZMIDIAlsaLibrary::kSourceCapabilities;
 constexpr long kDecodeBuffer = 1024;
 } // namespace
 

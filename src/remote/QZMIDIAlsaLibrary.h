@@ -19,6 +19,9 @@ class QZMIDIAlsaLibrary
 {
 public:
     static constexpr const char *kSequencerDevice = "/dev/snd/seq";
+    // Ports we read from (sources) and write to (destinations).
+    static constexpr unsigned int kSourceCapabilities = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+    static constexpr unsigned int kDestinationCapabilities = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
 
     // The loaded library, or nullptr (with the reason) when MIDI cannot run here.
     static const QZMIDIAlsaLibrary *shared(QString *whyNot = nullptr);

@@ -8,7 +8,7 @@
 namespace tessaline {
 
 namespace {
-constexpr unsigned kDestinationCaps = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+constexpr unsigned kDestinationCaps = QZMIDIAlsaLibrary::kDestinationCapabilities;
 // Room for the longest system exclusive message we send.
 constexpr long kEncodeBuffer = 1024;
 } // namespace

@@ -29,18 +29,6 @@ const UID kB{0x00, 0x01, 0x00, 0x00, 0x00, 0x05};
 const UID kC{0x00, 0x01, 0x00, 0x00, 0x00, 0x06};
 const UID kD{0x00, 0x02, 0x00, 0x00, 0x00, 0x07};
 
-std::vector<quint8> todData(const std::vector<UID> &uids, int address = 2, int bind = 0, int net = 0, int count = -1)
-{
-    auto d = artNet(DMXInputPackets::kOpTodData, 28 + 6 * int(uids.size()));
-    d[20] = quint8(bind);
-    d[21] = quint8(net);
-    d[23] = quint8(address);
-    d[27] = quint8(count >= 0 ? count : int(uids.size()));
-    for (std::size_t i = 0; i < uids.size(); ++i)
-        std::copy(uids[i].begin(), uids[i].end(), d.begin() + std::ptrdiff_t(28 + 6 * i));
-    return d;
-}
-
 // An RDM response as ArtRdm carries it (without start code, with checksum).
 std::vector<quint8> rdmResponse(const UID &source, quint16 pid, const QByteArray &data, quint8 type = 0,
                                 quint8 commandClass = RDMMessages::kGetCommandResponse, int address = 2)

@@ -2,6 +2,7 @@
 
 // Builders of received Art-Net and E1.31 datagrams for the input tests.
 #include "dmx/DMXInputPackets.h"
+#include "dmx/RDMMessages.h"
 
 #include <QByteArray>
 
@@ -19,6 +20,20 @@ inline std::vector<quint8> artNet(quint16 opCode, int length)
     d[9] = quint8(opCode >> 8);
     d[11] = 14;
     d.resize(std::size_t(length));
+    return d;
+}
+
+// An ArtTodData listing the devices on the port with that address.
+inline std::vector<quint8> todData(const std::vector<RDMMessages::UID> &uids, int address = 2, int bind = 0, int net = 0,
+                                   int count = -1)
+{
+    auto d = artNet(DMXInputPackets::kOpTodData, 28 + 6 * int(uids.size()));
+    d[20] = quint8(bind);
+    d[21] = quint8(net);
+    d[23] = quint8(address);
+    d[27] = quint8(count >= 0 ? count : int(uids.size()));
+    for (std::size_t i = 0; i < uids.size(); ++i)
+        std::copy(uids[i].begin(), uids[i].end(), d.begin() + std::ptrdiff_t(28 + 6 * i));
     return d;
 }
 

@@ -2,15 +2,24 @@
 #include "app/setup/QZArtNetPortAddressController.h"
 #include "dmx/DMXInputTestPackets.h"
 #include "dmx/DMXTestSupport.h"
+#include "dmx/OladTestSupport.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "ui/setup/QZArtNetNodesWindow.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace tessaline::test {
 namespace {
@@ -114,6 +123,172 @@ TEST_F(ArtNetNodesWindowTest, CommandsGoToTheChosenNode)
     click(QStringLiteral("setUnicast"));
     EXPECT_EQ(prefs().stringForKey(QStringLiteral("artnet_unicast_address")), QStringLiteral("10.0.0.20"));
     EXPECT_TRUE(prefs().boolForKey(QStringLiteral("artnet_unicast")));
+}
+
+// Coming to the RDM page with a device behind output 0 reads it back: the
+// four GETs half a second apart, the controls off and "reading" shown until
+// 1.5 s after the last. Pending requests die with the window.
+TEST_F(ArtNetNodesWindowTest, ADeviceIsReadBackOneRequestAtATime)
+{
+    using std::chrono::milliseconds;
+    std::deque<std::pair<milliseconds, std::function<void()>>> tasks;
+    window->controller().setSchedule(
+        [&tasks](milliseconds delay, std::function<void()> task) { tasks.emplace_back(delay, std::move(task)); });
+    const RDMMessages::UID uid{0x71, 0x7A, 0x01, 0x02, 0x03, 0x04};
+    ASSERT_TRUE(output->out->artPollReplyList().addTODDataSender(todData({uid}, 3), kNode));
+    window->selectNodeAtRow(0);
+    window->reloadTable();
+    output->take();
+    // The PIDs of the ArtRdm packets sent to the node since the last call.
+    const auto sentPids = [this] {
+        std::vector<int> pids;
+        for (const auto &d : output->take())
+            if (d.address == kNode && d.data.size() > 46 && quint8(d.data[9]) == 0x83)
+                pids.push_back(quint8(d.data[44]) << 8 | quint8(d.data[45]));
+        return pids;
+    };
+    const auto runNext = [&tasks](milliseconds expected) {
+        ASSERT_FALSE(tasks.empty());
+        auto [delay, task] = std::move(tasks.front());
+        tasks.pop_front();
+        EXPECT_EQ(delay, expected);
+        task();
+    };
+    auto *devices = window->findChild<QComboBox *>(QStringLiteral("rdmDevicePortPopup"));
+    auto *reading = window->findChild<QLabel *>(QStringLiteral("rdmRefreshingLabel"));
+    auto *setAddress = window->findChild<QPushButton *>(QStringLiteral("rdmSetStartAddressButton"));
+
+    window->tabs()->setCurrentIndex(QZArtNetNodesWindow::RDM);
+    ASSERT_EQ(devices->count(), 1);
+    EXPECT_TRUE(reading->isVisible());
+    EXPECT_FALSE(setAddress->isEnabled());
+    EXPECT_FALSE(devices->isEnabled());
+    EXPECT_TRUE(sentPids().empty()) << "the first request waits half a second";
+    for (const int pid : {RDMMessages::kPidDMXStartAddress, RDMMessages::kPidDeviceLabel,
+                          RDMMessages::kPidManufacturerLabel, RDMMessages::kPidDeviceModelDescription}) {
+        runNext(milliseconds(500));
+        EXPECT_EQ(sentPids(), std::vector<int>{pid});
+        EXPECT_TRUE(reading->isVisible());
+    }
+    runNext(milliseconds(1500));
+    EXPECT_TRUE(tasks.empty());
+    EXPECT_FALSE(reading->isVisible());
+    EXPECT_TRUE(setAddress->isEnabled());
+    EXPECT_TRUE(devices->isEnabled());
+
+    // Two read-backs overlap: the controls come back when the second ends.
+    window->controller().sendRDMGetRequests(0, 0);
+    runNext(milliseconds(500));
+    window->controller().sendRDMGetRequests(0, 0);
+    // The tasks run in time order: the first read-back's tail comes first.
+    while (tasks.front().first != milliseconds(1500))
+        runNext(milliseconds(500));
+    runNext(milliseconds(1500));
+    EXPECT_TRUE(reading->isVisible()) << "the second is still reading";
+    while (!tasks.empty())
+        runNext(tasks.front().first);
+    EXPECT_FALSE(reading->isVisible());
+    EXPECT_EQ(sentPids().size(), 8u);
+
+    // A start address set starts another read-back; closing the window drops it.
+    window->findChild<QLineEdit *>(QStringLiteral("rdmDeviceStartAddressField"))->setText(QStringLiteral("10"));
+    click(QStringLiteral("rdmSetStartAddressButton"));
+    EXPECT_EQ(sentPids(), std::vector<int>{RDMMessages::kPidDMXStartAddress}) << "the SET goes at once";
+    window.reset();
+    while (!tasks.empty())
+        runNext(milliseconds(500));
+    EXPECT_TRUE(sentPids().empty());
+}
+
+// olad, a real Art-Net node in a network namespace of a test thread, answers
+// the polls of an Art-Net output made there, and the window lists it with
+// its four ports. Skipped with its reason where namespaces or OLA are missing.
+TEST(ArtNetNodesWithOlad, OladsNodeIsListedWithItsPorts)
+{
+    for (const char *tool : {"olad", "ola_dev_info", "setpriv", "ip"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // olad runs as nobody and writes its settings there.
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    ASSERT_TRUE(writeOlaConfigs(dir.path()));
+    QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool ready = false, done = false;
+    std::string skipReason, failure;
+    std::shared_ptr<QZDMXEthernetInterface> artnet;
+    // The namespace, olad and the interface's sockets belong to this thread;
+    // the window reads the node list from the main thread.
+    std::thread inNamespace([&] {
+        Olad olad;
+        QByteArray devices;
+        std::string why = startOladInNamespace(olad, dir.path(), QString(), devices);
+        std::shared_ptr<QZDMXEthernetInterface> made;
+        if (why.empty() && !oladDevicesUp(devices))
+            failure = "olad's devices did not come up:\n" + devices.toStdString();
+        else if (why.empty()) {
+            QZDMXEthernetConfig config = namespaceConfig(QZDMXEthernetConfig::kProtocolArtNet2);
+            config.setSendToTarget(false);
+            QZDMXEthernetInterface::Options options;
+            options.keepAliveInterval = 200ms;
+            // Polls from 10.250.0.2: olad ignores those from its own address.
+            options.bindAddress = QStringLiteral("10.250.0.2");
+            made = std::make_shared<QZDMXEthernetInterface>(
+                config, options, [](const QString &, const QString &) { return QStringLiteral("10.250.0.255"); });
+            writePass(*made, Frame::pattern(12, 3));
+        }
+        std::unique_lock guard(lock);
+        skipReason = why;
+        artnet = made;
+        ready = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return done; });
+        if (made)
+            made->close();
+    });
+    const auto finish = [&] {
+        {
+            const std::lock_guard guard(lock);
+            done = true;
+            changed.notify_all();
+        }
+        inNamespace.join();
+        QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+    };
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return ready; });
+    }
+    if (!skipReason.empty() || !failure.empty()) {
+        finish();
+        if (!failure.empty())
+            FAIL() << failure;
+        GTEST_SKIP() << skipReason;
+    }
+
+    {
+        QZArtNetNodesWindow window(std::make_unique<QZArtNetPortAddressController>([artnet] { return artnet; }));
+        window.show();
+        QTreeWidgetItem *olads = nullptr;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                window.reloadTable();
+                olads = nullptr;
+                for (int i = 0; i < window.nodeTree()->topLevelItemCount(); ++i)
+                    if (window.nodeTree()->topLevelItem(i)->text(0).contains(QLatin1String("10.250.0.1")))
+                        olads = window.nodeTree()->topLevelItem(i);
+                return olads != nullptr;
+            },
+            15000))
+            << "olad's node did not appear in the window";
+        if (olads) {
+            EXPECT_EQ(olads->childCount(), 4) << "its four ports";
+        }
+    }
+    finish();
 }
 
 TEST(ArtNetNodesRDM, StartAddressesAreCutToTenBitsAndSentOnlyInsideAUniverse)

@@ -176,6 +176,9 @@ TEST_F(ConsoleSetupWindowTest, PagesRenderTheirOwnControls)
     window->controller().addOSCAction();
     window->controller().setDetectOSCText(QStringLiteral("/go"));
     window->controller().addOSCAction();
+    window->controller().addBackupConsoleDestination();
+    window->controller().setOSCDestinationValue(QStringLiteral("10.0.0.12"), QStringLiteral("ip"), 0);
+    window->controller().setOSCDestinationValue(53000, QStringLiteral("port"), 0);
     window->resize(720, 520);
     const QString dir = qEnvironmentVariable("TESSALINE_SCREENSHOT_DIR");
     QImage previous;
@@ -190,7 +193,242 @@ TEST_F(ConsoleSetupWindowTest, PagesRenderTheirOwnControls)
             picture.save(dir + QStringLiteral("/console-setup.png"));
         else if (page == QZConsoleSetupWindow::OSC)
             picture.save(dir + QStringLiteral("/console-setup-osc.png"));
+        else if (page == QZConsoleSetupWindow::OSCOut)
+            picture.save(dir + QStringLiteral("/console-setup-osc-out.png"));
     }
+}
+
+} // namespace
+} // namespace tessaline::test
+
+#include "patch/QZChannelTranslations.h"
+#include "playback/QZFaderList.h"
+#include "remote/QZMIDIActions.h"
+#include "remote/QZOSCActions.h"
+#include "remote/QZOSCDestinations.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+namespace tessaline::test {
+namespace {
+
+class ConsoleSetupFilesTest : public ConsoleSetupWindowTest
+{
+protected:
+    QString file(const QString &name, const QByteArray &bytes = {})
+    {
+        const QString path = dir.filePath(name);
+        if (!bytes.isNull()) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        return path;
+    }
+    TessalineSetupWindowController &c() { return window->controller(); }
+    QTemporaryDir dir;
+};
+
+// Each table goes out to a file and comes back; the import is one undo step,
+// and a file of another kind, not XML or not text is refused with an alert
+// and changes nothing (no undo step either).
+TEST_F(ConsoleSetupFilesTest, TablesGoOutAndComeBackAndBadFilesAreRefused)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> fill;     // makes the table hold something
+        std::function<void()> change;   // changes it again
+        std::function<QString()> state; // what the table holds
+        std::function<bool(const QString &)> importFile;
+        std::function<bool(const QString &)> exportFile;
+    };
+    QZFadeBuffer &buffer = *shows.showAt(0)->playback()->fadeBuffer();
+    const auto midiState = [this] {
+        QStringList rows;
+        for (const auto &a : c().midiActions()->actions())
+            rows << a->stringRepresentation() + u'>' + a->action();
+        return rows.join(u';');
+    };
+    const auto oscState = [this] { return c().oscActions()->xmlobject()->xmlString(); };
+    const std::vector<Case> cases = {
+        {"qztranslations",
+         [this] {
+             c().numberOfTranslationsChanged(QStringLiteral("3"));
+             doc().channelTranslations()->setObjectValueForColumnRow(QStringLiteral("7"), QStringLiteral("trans"), 1);
+         },
+         [this] { doc().channelTranslations()->setObjectValueForColumnRow(QStringLiteral("9"), QStringLiteral("trans"), 1); },
+         [this] { return doc().channelTranslations()->xmlObject()->xmlString(); },
+         std::bind_front(&TessalineSetupWindowController::importChannelTranslations, &c()),
+         std::bind_front(&TessalineSetupWindowController::exportChannelTranslations, &c())},
+        {"qzprofiles",
+         [&] { buffer.setProfileForDimmer(3, 514); },
+         [&] {
+             buffer.setProfileForDimmer(0, 514);
+             buffer.setProfileForDimmer(5, 2);
+         },
+         [&] { return buffer.profilesStringRepresentation(); },
+         std::bind_front(&TessalineSetupWindowController::importProfiles, &c()),
+         std::bind_front(&TessalineSetupWindowController::exportProfiles, &c())},
+        {"qzmidi",
+         [this] {
+             c().setDetectMIDIText(QStringLiteral("on-62"));
+             c().addMIDIAction();
+         },
+         [this] { c().deleteMIDIAction(0); },
+         midiState,
+         std::bind_front(&TessalineSetupWindowController::importMIDIActions, &c()),
+         std::bind_front(&TessalineSetupWindowController::exportMIDIActions, &c())},
+        {"qzosc",
+         [this] {
+             c().setDetectOSCText(QStringLiteral("/qzchannel/5"));
+             c().addOSCAction();
+         },
+         [this] {
+             c().setDetectOSCText(QStringLiteral("/go"));
+             c().addOSCAction();
+         },
+         oscState,
+         std::bind_front(&TessalineSetupWindowController::importOSCActions, &c()),
+         std::bind_front(&TessalineSetupWindowController::exportOSCActions, &c())},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        k.fill();
+        const QString exported = k.state();
+        const QString path = file(QStringLiteral("table.") + QLatin1String(k.name));
+        ASSERT_TRUE(k.exportFile(path));
+        k.change();
+        const QString changed = k.state();
+        ASSERT_NE(changed, exported);
+
+        drainEvents();
+        ASSERT_TRUE(k.importFile(path));
+        EXPECT_EQ(k.state(), exported);
+        drainEvents();
+        doc().undoManager().undo();
+        EXPECT_EQ(k.state(), changed) << "one undo takes the whole import back";
+        doc().undoManager().redo();
+        EXPECT_EQ(k.state(), exported);
+
+        doc().undoManager().removeAllActions();
+        for (const QByteArray &bad : {QByteArray("<?xml version=\"1.0\"?><cuelist><cue/></cuelist>"),
+                                      QByteArray("<midi_actions><unclosed>"), QByteArray("\xff\xfe\x00\x01garbage", 12),
+                                      QByteArray("1=3,hello")}) {
+            alerts->asked.clear();
+            EXPECT_FALSE(k.importFile(file(QStringLiteral("bad"), bad)));
+            EXPECT_EQ(alerts->asked, QStringList{QStringLiteral("\u201cbad\u201d cannot be imported.")}) << bad.constData();
+            EXPECT_EQ(k.state(), exported);
+        }
+        EXPECT_FALSE(k.importFile(file(QStringLiteral("missing"))));
+        EXPECT_FALSE(doc().undoManager().canUndo()) << "a refused file registers nothing";
+    }
+}
+
+TEST_F(ConsoleSetupFilesTest, NothingToExportWritesNoFile)
+{
+    ASSERT_TRUE(shows.showAt(0)->playback()->fadeBuffer()->profilesAreDefault());
+    window->selectPage(QZConsoleSetupWindow::Profiles);
+    EXPECT_FALSE(window->buttonNamed(QStringLiteral("exportProfiles"))->isEnabled());
+    EXPECT_FALSE(c().exportProfiles(file(QStringLiteral("p.qzprofiles"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("p.qzprofiles"))));
+}
+
+// The import button opens a panel in the user's tessaline folder; the file
+// chosen there replaces the OSC action table.
+TEST_F(ConsoleSetupFilesTest, TheImportPanelReplacesTheOSCActions)
+{
+    QZOSCActions source;
+    source.setActions({QZOSCAction(QStringLiteral("/cue/go"), QStringLiteral("GO"))});
+    const QString path = file(QStringLiteral("show.qzosc"));
+    ASSERT_TRUE(source.xmlobject()->writeToFileWithDocType(path, QString()));
+
+    window->selectPage(QZConsoleSetupWindow::OSC);
+    click(QStringLiteral("importOSCActions"));
+    auto *panel = window->findChild<QFileDialog *>(QStringLiteral("setupFileDialog"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->directory().absolutePath().endsWith(QLatin1String("/tessaline")));
+    EXPECT_EQ(panel->labelText(QFileDialog::FileName), QStringLiteral("Choose OSC Actions file to import."));
+    panel->selectFile(path);
+    QMetaObject::invokeMethod(panel, "accept");
+    QTableView *table = window->tableNamed(QStringLiteral("oscActionsTable"));
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("/cue/go"));
+    EXPECT_EQ(table->model()->index(0, 1).data().toString(), QStringLiteral("GO"));
+}
+
+// Destinations are kept in the show; add and delete are undone and redone
+// with the table and the show following.
+TEST_F(ConsoleSetupFilesTest, OSCDestinationsAreEditedWithUndo)
+{
+    window->selectPage(QZConsoleSetupWindow::OSCOut);
+    QTableView *table = window->tableNamed(QStringLiteral("oscDestinationsTable"));
+    ASSERT_TRUE(table);
+    const auto stored = [this] {
+        QZOSCDestinations d;
+        d.readFromDocument(doc());
+        return d.numberOfRows();
+    };
+    click(QStringLiteral("addOSCDestination"));
+    click(QStringLiteral("addBackupConsoleDestination"));
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(stored(), 2);
+    EXPECT_EQ(table->model()->index(1, 0).data().toString(), QLatin1String(ExtShowControlLabel));
+    editCell(table, 0, 1, QStringLiteral("127.0.0.1"));
+    editCell(table, 0, 2, QStringLiteral("9000"));
+    EXPECT_EQ(table->model()->index(0, 2).data().toString(), QStringLiteral("9000"));
+
+    table->setCurrentIndex(table->model()->index(0, 0));
+    click(QStringLiteral("deleteOSCDestination"));
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(stored(), 1);
+    drainEvents();
+    doc().undoManager().undo();
+    ASSERT_EQ(table->model()->rowCount(), 2) << "undo puts the deleted row back";
+    EXPECT_EQ(stored(), 2);
+    EXPECT_EQ(table->model()->index(0, 2).data().toString(), QStringLiteral("9000"));
+    doc().undoManager().redo();
+    EXPECT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(stored(), 1);
+}
+
+TEST_F(ConsoleSetupFilesTest, FaderOptionsSetTheShowsFaders)
+{
+    QZFaderList &faders = shows.showAt(0)->playback()->faderList();
+    faders.addConfigurationWithName(QStringLiteral("Act 1"));
+    faders.addConfigurationWithName(QStringLiteral("Act 2"));
+    window->selectPage(QZConsoleSetupWindow::Faders);
+    window->updateSetupDisplay();
+    const struct
+    {
+        const char *box;
+        std::function<bool()> value;
+    } boxes[] = {
+        {"fadersLiveChangesbutton", [&] { return faders.allowsLiveChange(); }},
+        {"fadersMidiEnabledbutton", [&] { return faders.midiEnabled(); }},
+        {"fadersOSCEnabledbutton", [&] { return faders.oscEnabled(); }},
+        {"fadersConvertPrevToBumpbutton", [&] { return faders.externalPrevIsBump(); }},
+    };
+    for (const auto &b : boxes) {
+        QCheckBox *box = window->checkBoxNamed(QLatin1String(b.box));
+        ASSERT_TRUE(box) << b.box;
+        const bool before = b.value();
+        EXPECT_EQ(box->isChecked(), before) << b.box;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        EXPECT_EQ(b.value(), !before) << b.box;
+        EXPECT_EQ(box->isChecked(), !before) << b.box;
+    }
+    QTableView *configurations = window->tableNamed(QStringLiteral("faderConfigurationsTable"));
+    ASSERT_EQ(configurations->model()->rowCount(), 2);
+    click(QStringLiteral("removeFaderConfiguration"));
+    EXPECT_EQ(faders.numberOfConfigurations(), 2) << "nothing without a selection";
+    configurations->setCurrentIndex(configurations->model()->index(0, 0));
+    click(QStringLiteral("removeFaderConfiguration"));
+    ASSERT_EQ(faders.numberOfConfigurations(), 1);
+    EXPECT_EQ(faders.nameOfConfigurationAtIndex(0), QStringLiteral("Act 2"));
+    EXPECT_EQ(configurations->model()->rowCount(), 1);
 }
 
 } // namespace

@@ -4,11 +4,14 @@
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZLiveCue.h"
 #include "dmx/QZDMXPagesConfig.h"
+#include "dmx/QZDMXUSBWidgetManager.h"
 #include "document/QZCueDocument.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZDocumentPlayback.h"
 #include "remote/QZOSCInterface.h"
 #include "remote/QZOSCMessage.h"
+#include "remote/QZMIDIAlsaLibrary.h"
+#include "remote/QZMIDIPortDirectory.h"
 #include "remote/QZOSCReceivedNotifier.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
@@ -17,10 +20,13 @@
 #include "ui/prefs/QZPrefsWindow.h"
 
 #include "TableEditing.h"
+#include "dmx/USBWidgetTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -121,6 +127,95 @@ TEST_F(PrefsWindowTest, AStoredUSBWidgetThatIsNotPluggedInShowsAsMissing)
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->currentText(), QStringLiteral("Missing Connection"));
     EXPECT_EQ(prefs().stringForKey(QStringLiteral("dmx_connection")), QStringLiteral("/dev/ttyUSB-gone"));
+}
+
+// Ports listed by the system stand in the MIDI menus; a name typed for a
+// device not plugged in is kept, and a system without MIDI says so.
+TEST_F(PrefsWindowTest, MIDIMenusListTheSystemsPortsAndKeepATypedName)
+{
+    struct FakePorts : QZMIDIPortDirectory
+    {
+        QStringList sourceNames(QString *whyNone) override
+        {
+            whyNone->clear();
+            return {QStringLiteral("Launch Control"), QStringLiteral("Go Box")};
+        }
+        QStringList destinationNames(QString *whyNone) override
+        {
+            whyNone->clear();
+            return {QStringLiteral("Desk")};
+        }
+    };
+    if (!QFileInfo::exists(QLatin1String(QZMIDIAlsaLibrary::kSequencerDevice))) {
+        open(8);
+        auto *menu = qobject_cast<QComboBox *>(window->controlForKey(QStringLiteral("midi_source")));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->count(), 1) << "only \"All\" without a sequencer";
+        const auto *note = window->findChild<QLabel *>(QStringLiteral("midi_source_note"));
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(QLatin1String("no ALSA sequencer"))) << note->text().toStdString();
+        window.reset();
+    }
+
+    QZMIDIPortDirectory::setCurrent(std::make_shared<FakePorts>());
+    QZPrefsWindow &w = open(8);
+    auto *source = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("midi_source")));
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->count(), 3);
+    EXPECT_EQ(source->itemText(0), QStringLiteral("All"));
+    EXPECT_EQ(source->itemText(2), QStringLiteral("Go Box"));
+    EXPECT_FALSE(w.findChild<QLabel *>(QStringLiteral("midi_source_note"))->isVisible());
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_Down);
+    QTest::keyClick(source, Qt::Key_Down);
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("midi_source")), QStringLiteral("Go Box"));
+    source->lineEdit()->selectAll();
+    QTest::keyClicks(source->lineEdit(), QStringLiteral("Unplugged Box"));
+    QTest::keyClick(source->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("midi_source")), QStringLiteral("Unplugged Box"));
+    EXPECT_EQ(source->currentText(), QStringLiteral("Unplugged Box"));
+    EXPECT_EQ(source->count(), 3) << "a typed name is not added to the list";
+
+    w.selectPage(9);
+    auto *destination = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("msc_destination")));
+    ASSERT_TRUE(destination);
+    ASSERT_EQ(destination->count(), 1);
+    destination->setFocus();
+    QTest::keyClick(destination, Qt::Key_Down);
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("msc_destination")), QStringLiteral("Desk"));
+    QZMIDIPortDirectory::setCurrent(nullptr);
+}
+
+// "Get Widget Parameters" asks the running widget (a pseudo-terminal here);
+// without one it says there is none.
+TEST_F(PrefsWindowTest, GetWidgetParametersAsksTheRunningWidget)
+{
+    PtyWidget pty;
+    prefs().setObjectForKey(pty.path(), QLatin1String(DMXConnectionKey));
+    FakeOpener opener;
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    TessalineAppDelegate delegate(opener, std::move(options));
+    delegate.applicationWillFinishLaunching();
+    StatusRecorder status;
+    QZPrefsWindow &w = open(5);
+
+    QTest::mouseClick(w.buttonNamed(QStringLiteral("getWidgetParameters")), Qt::LeftButton);
+    EXPECT_TRUE(status.waitForMessageContaining(QStringLiteral("No USB DMX widget is connected")));
+
+    delegate.dmxOutputs().enableUSBDMX();
+    QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
+    ASSERT_TRUE(usb);
+    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }, 10000));
+    pty.clear();
+    QTest::mouseClick(w.buttonNamed(QStringLiteral("getWidgetParameters")), Qt::LeftButton);
+    ASSERT_TRUE(pty.waitForLabel(WidgetLabel::SerialNumber));
+    pty.send(WidgetLabel::SerialNumber, QByteArray("\xEF\xBE\xAD\xDE", 4));
+    WidgetMessage request;
+    ASSERT_TRUE(pty.waitForLabel(WidgetLabel::GetWidgetParameters, &request));
+    EXPECT_EQ(request.data, QByteArray("\x05\x00", 2));
+    delegate.dmxOutputs().closeUSBDMX();
 }
 
 TEST_F(PrefsWindowTest, ALiveKeyIsLearnedFromTheNextKeyPressed)

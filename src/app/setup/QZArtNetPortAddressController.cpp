@@ -10,6 +10,10 @@
 #include "platform/CTNotificationCenter.h"
 #include "platform/UdpSocket.h"
 
+#include <QTimer>
+
+#include <array>
+
 namespace tessaline {
 
 namespace {
@@ -17,12 +21,31 @@ namespace {
 constexpr quint8 kCancelMerge = 0x01;
 constexpr quint8 kClearOutputBase = 0x90;
 constexpr int kFirstOutputPortIndex = 4;
+// What a read-back asks the device, in order.
+constexpr std::array<quint16, 4> kReadBackPids = {RDMMessages::kPidDMXStartAddress, RDMMessages::kPidDeviceLabel,
+                                                  RDMMessages::kPidManufacturerLabel,
+                                                  RDMMessages::kPidDeviceModelDescription};
 
 } // namespace
 
 QZArtNetPortAddressController::QZArtNetPortAddressController(Interface interface)
     : m_interface(std::move(interface))
 {
+}
+
+QZArtNetPortAddressController::~QZArtNetPortAddressController() = default;
+
+void QZArtNetPortAddressController::later(std::chrono::milliseconds delay, std::function<void()> task)
+{
+    std::weak_ptr<int> alive = m_lifetime;
+    auto guarded = [alive, task = std::move(task)] {
+        if (!alive.expired())
+            task();
+    };
+    if (m_schedule)
+        m_schedule(delay, std::move(guarded));
+    else
+        QTimer::singleShot(delay, std::move(guarded));
 }
 
 std::shared_ptr<QZDMXEthernetInterface> QZArtNetPortAddressController::interface() const
@@ -210,11 +233,26 @@ bool QZArtNetPortAddressController::setDeviceLabel(int output, int device, const
 
 bool QZArtNetPortAddressController::sendRDMGetRequests(int output, int device)
 {
-    bool sent = false;
-    for (const quint16 pid : {RDMMessages::kPidDMXStartAddress, RDMMessages::kPidDeviceLabel,
-                              RDMMessages::kPidManufacturerLabel, RDMMessages::kPidDeviceModelDescription})
-        sent = sendRDM(output, device, false, pid) || sent;
-    return sent;
+    if (!selectedNode())
+        return false;
+    // Several read-backs may overlap (the operator moves through devices):
+    // the controls stay off until the last one ends.
+    if (m_readBacks++ == 0 && m_readBackChanged)
+        m_readBackChanged(true);
+    later(kReadBackSpacing, [this, output, device] { readBackStep(output, device, 0); });
+    return true;
+}
+
+void QZArtNetPortAddressController::readBackStep(int output, int device, std::size_t step)
+{
+    if (step < kReadBackPids.size()) {
+        sendRDM(output, device, false, kReadBackPids[step]);
+        const bool last = step + 1 == kReadBackPids.size();
+        later(last ? kReadBackTail : kReadBackSpacing, [this, output, device, step] { readBackStep(output, device, step + 1); });
+        return;
+    }
+    if (--m_readBacks == 0 && m_readBackChanged)
+        m_readBackChanged(false);
 }
 
 std::optional<QString> QZArtNetPortAddressController::patchAddressForDevice(int output, int device) const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +23,9 @@ class QZRdmDevice;
 // names, clearing an output, cancelling a merge, ArtCommand, making it the
 // unicast target, and RDM to the devices behind an output port. Every action
 // does nothing without a chosen node (or port, or device) and answers whether
-// a packet went out.
+// a packet went out. Reading a device back spaces its requests out in time
+// (a node answers one at a time); what is pending is dropped with the
+// controller.
 // Main thread.
 class QZArtNetPortAddressController
 {
@@ -31,6 +34,18 @@ public:
 
     // interface: the Art-Net interface to use (the shared one by default).
     explicit QZArtNetPortAddressController(Interface interface = {});
+    ~QZArtNetPortAddressController();
+    QZArtNetPortAddressController(const QZArtNetPortAddressController &) = delete;
+    QZArtNetPortAddressController &operator=(const QZArtNetPortAddressController &) = delete;
+
+    // Runs a task on the main thread after a delay (a timer by default; tests
+    // run the tasks themselves).
+    using Schedule = std::function<void(std::chrono::milliseconds, std::function<void()>)>;
+    void setSchedule(Schedule schedule) { m_schedule = std::move(schedule); }
+    // Told true when a read-back starts while none runs, false when the last
+    // running one ends.
+    void setReadBackHandler(std::function<void(bool)> handler) { m_readBackChanged = std::move(handler); }
+    bool isReadingBack() const { return m_readBacks > 0; }
 
     std::vector<QZArtPollReplyRecord> nodes() const;
     void setSelectedNode(quint32 address);
@@ -59,9 +74,13 @@ public:
     static std::optional<int> startAddressFromText(const QString &text);
     bool setStartAddress(int output, int device, const QString &text);
     bool setDeviceLabel(int output, int device, const QString &label);
-    // Asks the device for its start address and labels (the answers come as
-    // "QZArtRdmDataUpdated").
+    // Asks the device for its start address, label, manufacturer and model,
+    // half a second apart, each to the node and device chosen when it goes
+    // out; the read-back ends 1.5 s after the last (the answers come as
+    // "QZArtRdmDataUpdated"). False, starting nothing, without a node.
     bool sendRDMGetRequests(int output, int device);
+    static constexpr std::chrono::milliseconds kReadBackSpacing{500};
+    static constexpr std::chrono::milliseconds kReadBackTail{1500};
     // The console address of the device's start address, in universe notation.
     std::optional<QString> patchAddressForDevice(int output, int device) const;
     // The front show patches its highlighted channel to that address.
@@ -70,9 +89,16 @@ public:
 private:
     std::shared_ptr<QZDMXEthernetInterface> interface() const;
     bool sendRDM(int output, int device, bool set, quint16 pid, const std::vector<quint8> &data = {});
+    void readBackStep(int output, int device, std::size_t step);
+    void later(std::chrono::milliseconds delay, std::function<void()> task);
 
     Interface m_interface;
     std::optional<quint32> m_selected;
+    Schedule m_schedule;
+    std::function<void(bool)> m_readBackChanged;
+    int m_readBacks = 0;
+    // Pending tasks hold it weakly: once the controller is gone they do nothing.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace tessaline

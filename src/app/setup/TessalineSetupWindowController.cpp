@@ -3,6 +3,7 @@
 #include "app/QZLiveServices.h"
 #include "app/QZShowRemoteControl.h"
 #include "app/TessalineAppDelegate.h"
+#include "app/setup/SetupFiles.h"
 #include "cues/QZCueTime.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
@@ -12,17 +13,24 @@
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBuffer.h"
+#include "playback/QZFaderList.h"
 #include "remote/QZMIDIAction.h"
 #include "remote/QZMIDIActions.h"
 #include "remote/QZMIDIListener.h"
 #include "remote/QZMIDIMessage.h"
 #include "remote/QZMIDIPostQueue.h"
 #include "remote/QZOSCActions.h"
+#include "remote/QZOSCDestinations.h"
 #include "remote/QZOSCInterface.h"
 #include "remote/QZOSCMessage.h"
 #include "remote/QZOSCReceivedNotifier.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <vector>
 
 namespace tessaline {
 
@@ -31,12 +39,39 @@ namespace {
 constexpr qint64 kMaxChannels = 2048;
 constexpr char kChannelAddressPrefix[] = "/qzchannel/";
 
+// Registers the undo of a whole-table change: undo applies restore, and its
+// redo applies redoTo again, each as one step.
+template <class T>
+void registerSwap(CTUndoManager &undo, CTUndoManager::Target target, const QString &name, T restore, T redoTo,
+                  std::function<void(const T &)> apply)
+{
+    undo.registerUndoWithTarget(target, [&undo, target, name, restore, redoTo, apply] {
+        apply(restore);
+        registerSwap(undo, target, name, redoTo, restore, apply);
+    });
+    undo.setActionName(name);
+}
+
+using Profiles = std::vector<quint8>;
+
+Profiles profilesOf(const QZFadeBuffer &buffer)
+{
+    Profiles profiles(static_cast<size_t>(QZFadeBuffer::kMaxDimBufferLength));
+    for (qint64 a = 1; a <= QZFadeBuffer::kMaxDimBufferLength; ++a)
+        profiles[size_t(a - 1)] = buffer.profileForDimmer(a);
+    return profiles;
+}
+
 } // namespace
 
 TessalineSetupWindowController::TessalineSetupWindowController(QZCueDocument &document, RemoteControl remote,
                                                                TessalineAppDelegate *delegate)
-    : m_document(document), m_remote(std::move(remote)), m_delegate(delegate)
+    : m_document(document)
+    , m_remote(std::move(remote))
+    , m_oscDestinations(std::make_unique<QZOSCDestinations>())
+    , m_delegate(delegate)
 {
+    m_oscDestinations->readFromDocument(m_document);
 }
 
 TessalineSetupWindowController::~TessalineSetupWindowController()
@@ -44,6 +79,19 @@ TessalineSetupWindowController::~TessalineSetupWindowController()
     stopDetectingMIDI();
     stopDetectingOSC();
     m_document.undoManager().removeAllActionsWithTarget(this);
+    m_document.undoManager().removeAllActionsWithTarget(m_oscDestinations.get());
+}
+
+QZFadeBuffer *TessalineSetupWindowController::fadeBuffer() const
+{
+    QZDocumentPlayback *playback = m_playback ? m_playback() : nullptr;
+    return playback ? playback->fadeBuffer().get() : nullptr;
+}
+
+QZFaderList *TessalineSetupWindowController::faderList() const
+{
+    QZDocumentPlayback *playback = m_playback ? m_playback() : nullptr;
+    return playback ? &playback->faderList() : nullptr;
 }
 
 QZMIDIActions *TessalineSetupWindowController::midiActions() const
@@ -333,6 +381,225 @@ void TessalineSetupWindowController::testOSCAction(int row)
 {
     if (QZShowRemoteControl *r = remote())
         r->remote().testOSCActionAtIndex(row);
+}
+
+// ---------------------------------------------------------------- OSC destinations
+
+// Stores the table in the show and shows it again; it registers itself on
+// both sides of an edit, so whichever way an undo or redo runs, the table is
+// stored after the edit's own closure.
+void TessalineSetupWindowController::reloadOSCDestinations()
+{
+    m_document.undoManager().registerUndoWithTarget(this, [this] { reloadOSCDestinations(); });
+    m_oscDestinations->writeToDocument(m_document);
+    displayChanged();
+}
+
+void TessalineSetupWindowController::addOSCDestination()
+{
+    reloadOSCDestinations();
+    m_oscDestinations->addNewDestination(m_document.undoManager());
+    reloadOSCDestinations();
+    m_document.undoManager().setActionName(QStringLiteral("Add OSC Destination"));
+}
+
+void TessalineSetupWindowController::deleteOSCDestination(int row)
+{
+    if (row < 0 || row >= m_oscDestinations->numberOfRows())
+        return;
+    reloadOSCDestinations();
+    m_oscDestinations->removeDestinationAtIndexUndoManager(row, m_document.undoManager());
+    reloadOSCDestinations();
+    m_document.undoManager().setActionName(QStringLiteral("Delete OSC Destination"));
+}
+
+void TessalineSetupWindowController::addBackupConsoleDestination()
+{
+    reloadOSCDestinations();
+    m_oscDestinations->addBackupConsoleOSCDestination(m_document.undoManager());
+    reloadOSCDestinations();
+    m_document.undoManager().setActionName(QStringLiteral("Add Backup Console"));
+}
+
+void TessalineSetupWindowController::setOSCDestinationValue(const QVariant &value, const QString &column, int row)
+{
+    if (row < 0 || row >= m_oscDestinations->numberOfRows())
+        return;
+    m_oscDestinations->setObjectValueForTableColumnRow(value, column, row);
+    m_oscDestinations->writeToDocument(m_document);
+    m_document.updateChangeCount(CTDocument::ChangeKind::Done);
+}
+
+// ---------------------------------------------------------------- faders
+
+void TessalineSetupWindowController::fadersChanged()
+{
+    m_document.updateChangeCount(CTDocument::ChangeKind::Done);
+    displayChanged();
+}
+
+void TessalineSetupWindowController::setFadersAllowLiveChange(bool on)
+{
+    if (QZFaderList *list = faderList())
+        list->setAllowsLiveChange(on);
+    fadersChanged();
+}
+
+void TessalineSetupWindowController::setFadersMidiEnabled(bool on)
+{
+    if (QZFaderList *list = faderList())
+        list->setMidiEnabled(on);
+    fadersChanged();
+}
+
+void TessalineSetupWindowController::setFadersOSCEnabled(bool on)
+{
+    if (QZFaderList *list = faderList())
+        list->setOscEnabled(on);
+    fadersChanged();
+}
+
+void TessalineSetupWindowController::setFadersConvertPrevToBump(bool on)
+{
+    if (QZFaderList *list = faderList())
+        list->setExternalPrevIsBump(on);
+    fadersChanged();
+}
+
+void TessalineSetupWindowController::removeSelectedFaderConfiguration(int row)
+{
+    QZFaderList *list = faderList();
+    if (list && row >= 0 && row < list->numberOfConfigurations())
+        list->removeConfigurationAtIndex(row);
+    fadersChanged();
+}
+
+// ---------------------------------------------------------------- files
+
+bool TessalineSetupWindowController::isProfilesText(const QString &text)
+{
+    static const QRegularExpression pairs(QStringLiteral("^\\s*(\\d+\\s*=\\s*\\d+\\s*(,\\s*\\d+\\s*=\\s*\\d+\\s*)*)?$"));
+    static const QRegularExpression numbers(QStringLiteral("^\\s*\\d+\\s*(,\\s*\\d+\\s*){511}$"));
+    const QStringList universes = text.trimmed().split(QStringLiteral(",U,"));
+    if (universes.size() > DMXUniverseCount)
+        return false;
+    return std::all_of(universes.begin(), universes.end(), [](const QString &u) {
+        return pairs.match(u).hasMatch() || numbers.match(u).hasMatch();
+    });
+}
+
+bool TessalineSetupWindowController::importChannelTranslations(const QString &path)
+{
+    const auto root = importXMLRoot(path, QStringLiteral("channel_translations"), QStringLiteral("Import Channel Translations"));
+    if (!root)
+        return false;
+    m_document.setChannelTranslationsWithUndo(QZChannelTranslations::channelTranslationsWithXMLObject(*root));
+    m_document.undoManager().setActionName(QStringLiteral("Import Channel Translations"));
+    displayChanged();
+    return true;
+}
+
+bool TessalineSetupWindowController::canExportChannelTranslations() const
+{
+    const auto &translations = m_document.channelTranslations();
+    return translations && translations->numberOfItems() > 0;
+}
+
+bool TessalineSetupWindowController::exportChannelTranslations(const QString &path) const
+{
+    return canExportChannelTranslations() && m_document.channelTranslations()->xmlObject()->writeToFileWithDocType(path, QString());
+}
+
+bool TessalineSetupWindowController::importProfiles(const QString &path)
+{
+    QZFadeBuffer *buffer = fadeBuffer();
+    if (!buffer)
+        return false;
+    const auto text = importText(path, &isProfilesText, QStringLiteral("Import Output Profiles"));
+    if (!text)
+        return false;
+    // The file's profiles replace the show's: read into a scratch buffer and
+    // applied address by address, so the output never sees a cleared table.
+    const auto scratch = std::make_unique<QZFadeBuffer>(nullptr);
+    scratch->setProfilesFromString(text->trimmed());
+    const Profiles before = profilesOf(*buffer);
+    const Profiles after = profilesOf(*scratch);
+    std::function<void(const Profiles &)> apply = [this](const Profiles &profiles) {
+        if (QZFadeBuffer *buffer = fadeBuffer())
+            for (size_t a = 0; a < profiles.size(); ++a)
+                if (buffer->profileForDimmer(qint64(a) + 1) != profiles[a])
+                    buffer->setProfileForDimmer(profiles[a], qint64(a) + 1);
+        displayChanged();
+    };
+    apply(after);
+    registerSwap(m_document.undoManager(), this, QStringLiteral("Import Output Profiles"), before, after, apply);
+    return true;
+}
+
+bool TessalineSetupWindowController::canExportProfiles() const
+{
+    const QZFadeBuffer *buffer = fadeBuffer();
+    return buffer && !buffer->profilesAreDefault();
+}
+
+bool TessalineSetupWindowController::exportProfiles(const QString &path) const
+{
+    return canExportProfiles() && exportText(path, fadeBuffer()->profilesStringRepresentation());
+}
+
+bool TessalineSetupWindowController::importMIDIActions(const QString &path)
+{
+    QZMIDIActions *table = midiActions();
+    if (!table)
+        return false;
+    const auto root = importXMLRoot(path, QLatin1String(QZMIDIActions::kElementName), QStringLiteral("Import MIDI Actions"));
+    if (!root)
+        return false;
+    using Actions = std::vector<std::shared_ptr<QZMIDIAction>>;
+    const Actions before = table->actions();
+    std::function<void(const Actions &)> apply = [this](const Actions &actions) {
+        if (QZMIDIActions *table = midiActions())
+            table->setActions(actions);
+        displayChanged();
+    };
+    const Actions imported = table->actionsWithXMLObject(*root);
+    apply(imported);
+    registerSwap(m_document.undoManager(), this, QStringLiteral("Import MIDI Actions"), before, imported, apply);
+    return true;
+}
+
+bool TessalineSetupWindowController::exportMIDIActions(const QString &path) const
+{
+    const QZMIDIActions *table = midiActions();
+    return table && table->xmlobject()->writeToFileWithDocType(path, QString());
+}
+
+bool TessalineSetupWindowController::importOSCActions(const QString &path)
+{
+    QZOSCActions *table = oscActions();
+    if (!table)
+        return false;
+    const auto root = importXMLRoot(path, QLatin1String(QZOSCActions::kElement), QStringLiteral("Import OSC Actions"));
+    if (!root)
+        return false;
+    using Actions = std::vector<QZOSCAction>;
+    const Actions before = table->actions();
+    std::function<void(const Actions &)> apply = [this](const Actions &actions) {
+        if (QZOSCActions *table = oscActions())
+            table->setActions(actions);
+        storeActions();
+        displayChanged();
+    };
+    const Actions imported = QZOSCActions(*root).actions();
+    apply(imported);
+    registerSwap(m_document.undoManager(), this, QStringLiteral("Import OSC Actions"), before, imported, apply);
+    return true;
+}
+
+bool TessalineSetupWindowController::exportOSCActions(const QString &path) const
+{
+    const QZOSCActions *table = oscActions();
+    return table && table->xmlobject()->writeToFileWithDocType(path, QString());
 }
 
 // ---------------------------------------------------------------- learning

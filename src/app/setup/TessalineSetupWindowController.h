@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
+#include <memory>
 
 namespace tessaline {
 
 class QZCueDocument;
+class QZDocumentPlayback;
+class QZFadeBuffer;
+class QZFaderList;
+class QZOSCDestinations;
 class QZMIDIActions;
 class QZMIDIMessage;
 class QZOSCActions;
@@ -37,6 +43,11 @@ public:
     QZCueDocument &cueDocument() const { return m_document; }
     QZMIDIActions *midiActions() const;
     QZOSCActions *oscActions() const;
+    // The show's playback (its output profiles and faders), asked each time;
+    // without it the profile and fader pages are empty.
+    void setPlayback(std::function<QZDocumentPlayback *()> playback) { m_playback = std::move(playback); }
+    QZFaderList *faderList() const;
+    QZOSCDestinations &oscDestinations() const { return *m_oscDestinations; }
 
     // Told whenever what the window shows changed (a learned message, an
     // added or removed row, an undo of one).
@@ -78,6 +89,39 @@ public:
     void deleteOSCAction(int row);
     void testOSCAction(int row);
 
+    // ---- OSC destinations (undoable, kept in the show) ----
+    void addOSCDestination();
+    void deleteOSCDestination(int row);
+    void addBackupConsoleDestination();
+    void setOSCDestinationValue(const QVariant &value, const QString &column, int row);
+
+    // ---- faders ----
+    void setFadersAllowLiveChange(bool on);
+    void setFadersMidiEnabled(bool on);
+    void setFadersOSCEnabled(bool on);
+    void setFadersConvertPrevToBump(bool on);
+    // Nothing without a row; the show is marked changed either way.
+    void removeSelectedFaderConfiguration(int row);
+
+    // ---- files ----
+    // Each import replaces the table as one undo step; a file that cannot be
+    // read or is not of the table's kind is refused with an alert and
+    // changes nothing. Exports answer false (writing nothing) when there is
+    // nothing to write: no translations, the default profiles.
+    bool importChannelTranslations(const QString &path);
+    bool exportChannelTranslations(const QString &path) const;
+    bool importProfiles(const QString &path);
+    bool exportProfiles(const QString &path) const;
+    bool importMIDIActions(const QString &path);
+    bool exportMIDIActions(const QString &path) const;
+    bool importOSCActions(const QString &path);
+    bool exportOSCActions(const QString &path) const;
+    bool canExportChannelTranslations() const;
+    bool canExportProfiles() const;
+    // A text the output profiles can be read from: per universe (separated by
+    // ",U,") address=profile pairs or 512 numbers, or nothing.
+    static bool isProfilesText(const QString &text);
+
     // ---- learning ("detect") ----
     void toggleDetectMIDI();
     void startDetectingMIDI();
@@ -101,11 +145,16 @@ private:
     void storeActions();
     void registerRowUndo(bool osc, int row);
     void midiMessageReceived(const QZMIDIMessage &message);
+    void reloadOSCDestinations();
+    void fadersChanged();
+    QZFadeBuffer *fadeBuffer() const;
 
     QZCueDocument &m_document;
     QZShowRemoteControl *remote() const { return m_remote ? m_remote() : nullptr; }
 
     RemoteControl m_remote;
+    std::function<QZDocumentPlayback *()> m_playback;
+    std::unique_ptr<QZOSCDestinations> m_oscDestinations;
     TessalineAppDelegate *m_delegate;
     std::function<void()> m_displayChanged;
     bool m_detectMIDI = false;

@@ -1,10 +1,15 @@
 #include "ui/prefs/QZDMXPagesSheet.h"
 
+#include "app/setup/SetupFiles.h"
+#include "dmx/QZDMXPageConfig.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "platform/CTUserDefaults.h"
 #include "ui/setup/QZCallbackTableModel.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -85,6 +90,12 @@ QZDMXPagesSheet::QZDMXPagesSheet(QWidget *parent)
     QPushButton *defaults = buttons->addButton(QStringLiteral("Reset to Default"), QDialogButtonBox::ResetRole);
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
+    QPushButton *importButton = buttons->addButton(QStringLiteral("Import…"), QDialogButtonBox::ActionRole);
+    QPushButton *exportButton = buttons->addButton(QStringLiteral("Export…"), QDialogButtonBox::ActionRole);
+    importButton->setObjectName(QStringLiteral("importConfiguration"));
+    exportButton->setObjectName(QStringLiteral("exportConfiguration"));
+    connect(importButton, &QPushButton::clicked, this, [this] { chooseFile(false); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { chooseFile(true); });
     fill->setObjectName(QStringLiteral("fillNetSubnet"));
     defaults->setObjectName(QStringLiteral("resetToDefault"));
     connect(fill, &QPushButton::clicked, this, [this] { fillNetSubnet(); });
@@ -158,6 +169,61 @@ void QZDMXPagesSheet::fillNetSubnet()
     QZDMXPagesConfig::setupSharedConfigWithString(copy.stringRepresentation());
     m_edited = true;
     m_model->reload();
+}
+
+void QZDMXPagesSheet::chooseFile(bool save)
+{
+    auto *dialog = new QFileDialog(this, save ? QStringLiteral("Export Output Pages") : QStringLiteral("Import Output Pages"),
+                                   QDir::homePath());
+    dialog->setObjectName(QStringLiteral("pagesFileDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (save) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+    } else {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setLabelText(QFileDialog::FileName, QLatin1String(ImportFileMessage));
+    }
+    connect(dialog, &QFileDialog::fileSelected, this, [this, save](const QString &path) {
+        if (save)
+            exportConfiguration(path);
+        else
+            importConfiguration(path);
+    });
+    dialog->open();
+}
+
+bool QZDMXPagesSheet::isPagesText(const QString &text)
+{
+    // At most six digits: a longer number is out of every range and would not parse.
+    static const QRegularExpression page(QStringLiteral("^\\s*-?\\d{1,6}(\\s*,\\s*-?\\d{1,6}){5}\\s*$"));
+    const QStringList pages = text.trimmed().split(QLatin1Char(';'));
+    return pages.size() <= QZDMXPagesConfig::kNumberOfPages &&
+           std::all_of(pages.begin(), pages.end(), [](const QString &p) {
+               if (!page.match(p).hasMatch())
+                   return false;
+               const QStringList n = p.split(QLatin1Char(','));
+               return QZDMXPageConfig::isValidNet(n[0].trimmed().toInt()) &&
+                      QZDMXPageConfig::isValidSubnet(n[1].trimmed().toInt()) &&
+                      QZDMXPageConfig::isValidArtNetUniverse(n[2].trimmed().toInt()) &&
+                      QZDMXPageConfig::isValidSacnUniverse(n[4].trimmed().toInt());
+           });
+}
+
+bool QZDMXPagesSheet::exportConfiguration(const QString &path) const
+{
+    return exportText(path, QZDMXPagesConfig::sharedStringRepresentation());
+}
+
+bool QZDMXPagesSheet::importConfiguration(const QString &path)
+{
+    const auto text = importText(path, &isPagesText, QStringLiteral("Import Output Pages"));
+    if (!text)
+        return false;
+    QZDMXPagesConfig::setupSharedConfigWithString(text->trimmed());
+    m_edited = true;
+    m_model->reload();
+    return true;
 }
 
 } // namespace tessaline

@@ -34,8 +34,15 @@ public:
     void resetToDefault();
     // The selected row's net and sub-net go to every page that can take them.
     void fillNetSubnet();
+    // The pages' text to a file; a file of page texts back into the table
+    // (a file that is not one is refused with an alert and changes nothing).
+    bool exportConfiguration(const QString &path) const;
+    bool importConfiguration(const QString &path);
+    // Up to 12 page texts of six whole numbers each, separated by ";".
+    static bool isPagesText(const QString &text);
 
 private:
+    void chooseFile(bool save);
     bool editCell(int column, int row, const QVariant &value);
 
     QTableView *m_table = nullptr;

@@ -11,6 +11,8 @@
 #include "foundation/QZNetworkIPv4Notifier.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
+#include "remote/QZMIDIListener.h"
+#include "remote/QZMIDIPortDirectory.h"
 #include "ui/prefs/QZDMXPagesSheet.h"
 #include "ui/prefs/QZLiveKeyLearner.h"
 #include "ui/setup/QZArtNetNodesWindow.h"
@@ -345,6 +347,46 @@ void QZPrefsWindow::addConnectionMenu(QFormLayout *page)
     addButton(page, QStringLiteral("dmxConnectionRefresh"), QStringLiteral("Look for Widgets"), [this] { refresh(); });
 }
 
+void QZPrefsWindow::addMIDIPortMenu(QFormLayout *page, const QString &key, const QString &title, bool sources)
+{
+    auto *menu = new QComboBox;
+    menu->setObjectName(key);
+    menu->setEditable(true);
+    menu->setInsertPolicy(QComboBox::NoInsert);
+    auto *note = new QLabel;
+    note->setObjectName(key + QStringLiteral("_note"));
+    note->setWordWrap(true);
+    page->addRow(title, menu);
+    page->addRow(QString(), note);
+    connect(menu, &QComboBox::activated, this, [this, menu, key](int index) { write(key, menu->itemText(index)); });
+    connect(menu->lineEdit(), &QLineEdit::editingFinished, this, [this, menu, key] {
+        if (menu->currentText() != prefs().stringForKey(key))
+            write(key, menu->currentText());
+    });
+    m_bindings.push_back({key, menu, [menu, note, key, sources] {
+                              QString whyNone;
+                              const auto directory = QZMIDIPortDirectory::current();
+                              const QStringList ports =
+                                  sources ? directory->sourceNames(&whyNone) : directory->destinationNames(&whyNone);
+                              menu->clear();
+                              if (sources)
+                                  menu->addItem(QLatin1String(QZMIDIListener::kAllSources));
+                              menu->addItems(ports);
+                              // A stored name that is not offered (a device not plugged in) stays as typed.
+                              const QString stored = prefs().stringForKey(key);
+                              const int i = menu->findText(stored);
+                              menu->setCurrentIndex(i);
+                              if (i < 0)
+                                  menu->setEditText(stored);
+                              note->setText(ports.isEmpty() ? QStringLiteral("No MIDI %1 to choose from: %2. Type a name.")
+                                                                  .arg(sources ? QStringLiteral("sources")
+                                                                               : QStringLiteral("destinations"),
+                                                                       whyNone)
+                                                            : QString());
+                              note->setVisible(ports.isEmpty());
+                          }});
+}
+
 void QZPrefsWindow::addColorWell(QFormLayout *page, const QString &key, const QString &title)
 {
     auto *well = new QPushButton;
@@ -472,6 +514,8 @@ void QZPrefsWindow::buildPages()
     addConnectionMenu(dmxInfo);
     addMenu(dmxInfo, QStringLiteral("dmxusb_api"), QStringLiteral("USB programming interface:"),
             {QStringLiteral("Standard"), QStringLiteral("Second"), QStringLiteral("Two-universe")}, {0, 1, 16});
+    addButton(dmxInfo, QStringLiteral("getWidgetParameters"), QStringLiteral("Get Widget Parameters"),
+              [] { QZPrefsController::getWidgetParameters(); });
     addButton(dmxInfo, QStringLiteral("resetACNConsoleID"), QStringLiteral("New sACN Identity…"),
               [] { QZPrefsController::resetACNConsoleID(); });
 
@@ -517,7 +561,7 @@ void QZPrefsWindow::buildPages()
     addCheck(dmxIn, QStringLiteral("monitor_fast"), QStringLiteral("Fast USB monitoring"));
 
     QFormLayout *midiIn = addPage(pageTitles()[8]);
-    addField(midiIn, QStringLiteral("midi_source"), QStringLiteral("MIDI source:"));
+    addMIDIPortMenu(midiIn, QStringLiteral("midi_source"), QStringLiteral("MIDI source:"), true);
     addField(midiIn, QStringLiteral("midi_channel"), QStringLiteral("MIDI channel:"));
     addField(midiIn, QStringLiteral("msc_deviceid"), QStringLiteral("MSC device ID:"));
     addField(midiIn, QStringLiteral("midi_gonote"), QStringLiteral("GO note:"));
@@ -525,7 +569,7 @@ void QZPrefsWindow::buildPages()
     addCheck(midiIn, QStringLiteral("oscmidi_always_live"), QStringLiteral("Remote commands always act live"));
 
     QFormLayout *midiOut = addPage(pageTitles()[9]);
-    addField(midiOut, QStringLiteral("msc_destination"), QStringLiteral("MIDI destination:"));
+    addMIDIPortMenu(midiOut, QStringLiteral("msc_destination"), QStringLiteral("MIDI destination:"), false);
     addField(midiOut, QStringLiteral("midi_out_channel"), QStringLiteral("MIDI out channel:"));
     addField(midiOut, QStringLiteral("msc_send_deviceid"), QStringLiteral("MSC device ID sent:"));
     addMenu(midiOut, QStringLiteral("msc_send_cmd_format"), QStringLiteral("MSC command format:"),

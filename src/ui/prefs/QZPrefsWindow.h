@@ -83,6 +83,10 @@ private:
     void addInterfaceMenu(QFormLayout *page, const QString &key, const QString &title);
     void addColorWell(QFormLayout *page, const QString &key, const QString &title);
     void addConnectionMenu(QFormLayout *page);
+    // An editable menu of the system's MIDI sources (with "All" first) or
+    // destinations; a typed name is kept when the port is not there, and a
+    // note under it says when the system lists none.
+    void addMIDIPortMenu(QFormLayout *page, const QString &key, const QString &title, bool sources);
     QAbstractButton *addButton(QFormLayout *page, const QString &name, const QString &title, std::function<void()> action);
     void buildPages();
     void buildShortcutsPage(QFormLayout *page);

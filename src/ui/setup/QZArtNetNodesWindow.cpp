@@ -79,7 +79,11 @@ QZArtNetNodesWindow::QZArtNetNodesWindow(std::unique_ptr<QZArtNetPortAddressCont
             m_controller->setSelectedNode(item->data(0, Qt::UserRole).toUInt());
         setupInterfaceForSelection();
     });
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { setupInterfaceForSelection(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
+        setupInterfaceForSelection();
+        if (tab == RDM)
+            readBackChosenDevice();
+    });
 
     CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
     for (const char *name : {ArtPollUpdatedNotification, ArtRdmTODUpdatedNotification})
@@ -180,6 +184,12 @@ void QZArtNetNodesWindow::rdmPortSelectionChanged()
     if (device >= 0 && device < m_rdmDeviceMenu->count())
         m_rdmDeviceMenu->setCurrentIndex(device);
     setupInterfaceForDevice();
+}
+
+void QZArtNetNodesWindow::readBackChosenDevice()
+{
+    if (m_rdmDeviceMenu->currentIndex() >= 0)
+        m_controller->sendRDMGetRequests(m_rdmOutputMenu->currentIndex(), m_rdmDeviceMenu->currentIndex());
 }
 
 void QZArtNetNodesWindow::setupInterfaceForDevice()
@@ -294,13 +304,27 @@ QWidget *QZArtNetNodesWindow::buildRDMTab()
     QPushButton *patch = button(QStringLiteral("rdmPatchAddressButton"),
                                 QStringLiteral("Patch Highlighted Channel to This Device"));
     form->addRow(patch);
+    m_rdmRefreshing = new QLabel(QStringLiteral("Reading the device…"));
+    m_rdmRefreshing->setObjectName(QStringLiteral("rdmRefreshingLabel"));
+    m_rdmRefreshing->hide();
+    form->addRow(m_rdmRefreshing);
+    m_rdmControls = {m_rdmDeviceMenu, tod, setAddress, setLabel, on, off, patch};
+    m_controller->setReadBackHandler([this](bool running) {
+        for (QWidget *control : std::as_const(m_rdmControls))
+            control->setEnabled(!running);
+        m_rdmRefreshing->setVisible(running);
+    });
 
     const auto output = [this] { return m_rdmOutputMenu->currentIndex(); };
     const auto device = [this] { return m_rdmDeviceMenu->currentIndex(); };
-    connect(m_rdmOutputMenu, &QComboBox::currentIndexChanged, this, [this] { rdmPortSelectionChanged(); });
-    connect(m_rdmDeviceMenu, &QComboBox::currentIndexChanged, this, [this, output, device] {
+    // Choosing a port or a device (or coming to this page) reads the device back.
+    connect(m_rdmOutputMenu, &QComboBox::currentIndexChanged, this, [this] {
+        rdmPortSelectionChanged();
+        readBackChosenDevice();
+    });
+    connect(m_rdmDeviceMenu, &QComboBox::currentIndexChanged, this, [this] {
         setupInterfaceForDevice();
-        m_controller->sendRDMGetRequests(output(), device());
+        readBackChosenDevice();
     });
     connect(tod, &QPushButton::clicked, this, [this, output] { m_controller->requestDeviceTable(output()); });
     connect(setAddress, &QPushButton::clicked, this,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -44,6 +45,7 @@ private:
     void setupInterfaceForSelection();
     void rdmPortSelectionChanged();
     void setupInterfaceForDevice();
+    void readBackChosenDevice();
     QWidget *buildPortAddressTab();
     QWidget *buildCommandTab();
     QWidget *buildNameTab();
@@ -67,6 +69,9 @@ private:
     QLineEdit *m_deviceLabel = nullptr;
     QLabel *m_mfgLabel = nullptr;
     QLabel *m_modelLabel = nullptr;
+    // Shown, and the RDM controls off, while a device is read back.
+    QLabel *m_rdmRefreshing = nullptr;
+    QList<QWidget *> m_rdmControls;
 };
 
 } // namespace tessaline

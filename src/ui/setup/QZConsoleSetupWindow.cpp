@@ -1,6 +1,7 @@
 #include "ui/setup/QZConsoleSetupWindow.h"
 
 #include "app/TessalineAppDelegate.h"
+#include "app/setup/SetupFiles.h"
 #include "app/setup/TessalineSetupWindowController.h"
 #include "cues/QZCueTime.h"
 #include "document/QZCueDocument.h"
@@ -10,9 +11,11 @@
 #include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBuffer.h"
+#include "playback/QZFaderList.h"
 #include "remote/QZMIDIAction.h"
 #include "remote/QZMIDIActions.h"
 #include "remote/QZOSCActions.h"
+#include "remote/QZOSCDestinations.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/PatchWindows.h"
@@ -21,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -95,6 +99,7 @@ QZConsoleSetupWindow::QZConsoleSetupWindow(QZShowWindowController &show, QWidget
     addAction(undoAction);
     addAction(redoAction);
 
+    m_controller->setPlayback([&show] { return show.playback(); });
     m_controller->setDisplayChangedHandler([this] { updateSetupDisplay(); });
     show.document().settings().setChangeHandler([this] { updateSetupDisplay(); });
     selectPage(Info);
@@ -158,6 +163,11 @@ QPushButton *QZConsoleSetupWindow::buttonNamed(const QString &objectName) const
 QTableView *QZConsoleSetupWindow::tableNamed(const QString &objectName) const
 {
     return findChild<QTableView *>(objectName);
+}
+
+QCheckBox *QZConsoleSetupWindow::checkBoxNamed(const QString &objectName) const
+{
+    return findChild<QCheckBox *>(objectName);
 }
 
 int QZConsoleSetupWindow::selectedRow(const QString &table) const
@@ -315,6 +325,11 @@ void QZConsoleSetupWindow::buildPages()
                      doc.updateChangeCount(CTDocument::ChangeKind::Done);
                      return true;
                  }));
+    addFileButtons(translations, QStringLiteral("Translations"), QStringLiteral("Channel Translations"),
+                   QLatin1String(TranslationsFileType),
+                   std::bind_front(&TessalineSetupWindowController::importChannelTranslations, m_controller.get()),
+                   std::bind_front(&TessalineSetupWindowController::exportChannelTranslations, m_controller.get()),
+                   std::bind_front(&TessalineSetupWindowController::canExportChannelTranslations, m_controller.get()));
 
     // One row per output address: its dimmer profile, edited in place.
     QFormLayout *profiles = addPage(pageTitles()[Profiles]);
@@ -338,14 +353,127 @@ void QZConsoleSetupWindow::buildPages()
                  }))
         ->setMinimumHeight(300);
     m_models.back()->setEditableColumns({1});
+    TessalineSetupWindowController &c = *m_controller;
+    addFileButtons(profiles, QStringLiteral("Profiles"), QStringLiteral("Output Profiles"),
+                   QLatin1String(ProfilesFileType), std::bind_front(&TessalineSetupWindowController::importProfiles, &c),
+                   std::bind_front(&TessalineSetupWindowController::exportProfiles, &c),
+                   std::bind_front(&TessalineSetupWindowController::canExportProfiles, &c));
 
     buildMIDIPage(addPage(pageTitles()[MIDI]));
     buildOSCPage(addPage(pageTitles()[OSC]));
+    buildOSCOutPage(addPage(pageTitles()[OSCOut]));
+    buildFadersPage(addPage(pageTitles()[Faders]));
+}
 
-    QFormLayout *oscOut = addPage(pageTitles()[OSCOut]);
-    oscOut->addRow(new QLabel(QStringLiteral("OSC feedback goes to the destination set in the Preferences (OSC Out).")));
-    QFormLayout *faders = addPage(pageTitles()[Faders]);
-    faders->addRow(new QLabel(QStringLiteral("The faders are set up in the Faders window.")));
+void QZConsoleSetupWindow::chooseFile(const QString &title, const QString &fileType, bool save,
+                                      std::function<void(const QString &)> chosen)
+{
+    auto *dialog = new QFileDialog(this, title, setupFilesFolder(),
+                                   QStringLiteral("%1 files (*.%2)").arg(title.section(u' ', 1), fileType));
+    dialog->setObjectName(QStringLiteral("setupFileDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (save) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setDefaultSuffix(fileType);
+    } else {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        // The action tables name themselves in the panel's message.
+        const QString what = title.section(u' ', 1);
+        dialog->setLabelText(QFileDialog::FileName, what.endsWith(QLatin1String(" Actions"))
+                                                        ? QStringLiteral("Choose %1 file to import.").arg(what)
+                                                        : QLatin1String(ImportFileMessage));
+    }
+    connect(dialog, &QFileDialog::fileSelected, this, [this, chosen = std::move(chosen)](const QString &path) {
+        chosen(path);
+        updateSetupDisplay();
+    });
+    dialog->open();
+}
+
+void QZConsoleSetupWindow::addFileButtons(QFormLayout *page, const QString &name, const QString &title,
+                                          const QString &fileType, std::function<bool(const QString &)> importFile,
+                                          std::function<bool(const QString &)> exportFile,
+                                          std::function<bool()> canExport)
+{
+    addButton(page, QStringLiteral("import") + name, QStringLiteral("Import…"),
+              [this, title, fileType, importFile = std::move(importFile)] {
+                  chooseFile(QStringLiteral("Import ") + title, fileType, false, importFile);
+              });
+    QPushButton *exportButton =
+        addButton(page, QStringLiteral("export") + name, QStringLiteral("Export…"),
+                  [this, title, fileType, exportFile = std::move(exportFile)] {
+                      chooseFile(QStringLiteral("Export ") + title, fileType, true, exportFile);
+                  });
+    if (canExport)
+        m_refreshers.push_back([exportButton, canExport] { exportButton->setEnabled(canExport()); });
+}
+
+QCheckBox *QZConsoleSetupWindow::addCheckBox(QFormLayout *page, const QString &name, const QString &title,
+                                             std::function<void(bool)> action)
+{
+    auto *box = new QCheckBox(title);
+    box->setObjectName(name);
+    page->addRow(box);
+    connect(box, &QCheckBox::clicked, this, [this, action = std::move(action)](bool on) {
+        action(on);
+        updateSetupDisplay();
+    });
+    return box;
+}
+
+void QZConsoleSetupWindow::buildOSCOutPage(QFormLayout *page)
+{
+    TessalineSetupWindowController &c = *m_controller;
+    static const QStringList columns = {QStringLiteral("name"), QStringLiteral("ip"), QStringLiteral("port")};
+    addTable(page, QStringLiteral("oscDestinationsTable"),
+             new QZCallbackTableModel(
+                 {QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("Port")},
+                 [&c] { return c.oscDestinations().numberOfRows(); },
+                 [&c](int column, int row) { return c.oscDestinations().objectValueForTableColumnRow(columns[column], row); },
+                 [&c](int column, int row, const QVariant &value) {
+                     c.setOSCDestinationValue(value, columns[column], row);
+                     return true;
+                 }))
+        ->setColumnWidth(0, 170);
+    addButton(page, QStringLiteral("addOSCDestination"), QStringLiteral("Add"), [&c] { c.addOSCDestination(); });
+    addButton(page, QStringLiteral("deleteOSCDestination"), QStringLiteral("Delete"),
+              [this, &c] { c.deleteOSCDestination(selectedRow(QStringLiteral("oscDestinationsTable"))); });
+    addButton(page, QStringLiteral("addBackupConsoleDestination"), QStringLiteral("Add Backup Console"),
+              [&c] { c.addBackupConsoleDestination(); });
+}
+
+void QZConsoleSetupWindow::buildFadersPage(QFormLayout *page)
+{
+    TessalineSetupWindowController &c = *m_controller;
+    QCheckBox *live = addCheckBox(page, QStringLiteral("fadersLiveChangesbutton"), QStringLiteral("Allow live changes"),
+                                  std::bind_front(&TessalineSetupWindowController::setFadersAllowLiveChange, &c));
+    QCheckBox *midi = addCheckBox(page, QStringLiteral("fadersMidiEnabledbutton"), QStringLiteral("MIDI moves the faders"),
+                                  std::bind_front(&TessalineSetupWindowController::setFadersMidiEnabled, &c));
+    QCheckBox *osc = addCheckBox(page, QStringLiteral("fadersOSCEnabledbutton"), QStringLiteral("OSC moves the faders"),
+                                 std::bind_front(&TessalineSetupWindowController::setFadersOSCEnabled, &c));
+    QCheckBox *bump = addCheckBox(page, QStringLiteral("fadersConvertPrevToBumpbutton"),
+                                  QStringLiteral("An external previous button bumps"),
+                                  std::bind_front(&TessalineSetupWindowController::setFadersConvertPrevToBump, &c));
+    m_refreshers.push_back([&c, live, midi, osc, bump] {
+        const QZFaderList *list = c.faderList();
+        for (QCheckBox *box : {live, midi, osc, bump})
+            box->setEnabled(list != nullptr);
+        if (!list)
+            return;
+        live->setChecked(list->allowsLiveChange());
+        midi->setChecked(list->midiEnabled());
+        osc->setChecked(list->oscEnabled());
+        bump->setChecked(list->externalPrevIsBump());
+    });
+    page->addRow(new QLabel(QStringLiteral("Fader configurations:")));
+    addTable(page, QStringLiteral("faderConfigurationsTable"),
+             new QZCallbackTableModel(
+                 {QStringLiteral("Configuration")},
+                 [&c] { return c.faderList() ? int(c.faderList()->numberOfConfigurations()) : 0; },
+                 [&c](int, int row) { return c.faderList()->nameOfConfigurationAtIndex(row); }));
+    addButton(page, QStringLiteral("removeFaderConfiguration"), QStringLiteral("Remove Configuration"),
+              [this, &c] { c.removeSelectedFaderConfiguration(selectedRow(QStringLiteral("faderConfigurationsTable"))); });
 }
 
 void QZConsoleSetupWindow::buildChannelsPage(QFormLayout *page)
@@ -438,6 +566,9 @@ void QZConsoleSetupWindow::buildMIDIPage(QFormLayout *page)
               [this, &c] { c.deleteMIDIAction(selectedRow(QStringLiteral("midiActionsTable"))); });
     addButton(page, QStringLiteral("testMIDIAction"), QStringLiteral("Test"),
               [this, &c] { c.testMIDIAction(selectedRow(QStringLiteral("midiActionsTable"))); });
+    addFileButtons(page, QStringLiteral("MIDIActions"), QStringLiteral("MIDI Actions"), QLatin1String(MIDIActionsFileType),
+                   std::bind_front(&TessalineSetupWindowController::importMIDIActions, &c),
+                   std::bind_front(&TessalineSetupWindowController::exportMIDIActions, &c));
 }
 
 void QZConsoleSetupWindow::buildOSCPage(QFormLayout *page)
@@ -471,6 +602,9 @@ void QZConsoleSetupWindow::buildOSCPage(QFormLayout *page)
               [this, &c] { c.deleteOSCAction(selectedRow(QStringLiteral("oscActionsTable"))); });
     addButton(page, QStringLiteral("testOSCAction"), QStringLiteral("Test"),
               [this, &c] { c.testOSCAction(selectedRow(QStringLiteral("oscActionsTable"))); });
+    addFileButtons(page, QStringLiteral("OSCActions"), QStringLiteral("OSC Actions"), QLatin1String(OSCActionsFileType),
+                   std::bind_front(&TessalineSetupWindowController::importOSCActions, &c),
+                   std::bind_front(&TessalineSetupWindowController::exportOSCActions, &c));
 }
 
 } // namespace tessaline

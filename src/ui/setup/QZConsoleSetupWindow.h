@@ -53,6 +53,7 @@ public:
     QLineEdit *fieldNamed(const QString &objectName) const;
     QPushButton *buttonNamed(const QString &objectName) const;
     QTableView *tableNamed(const QString &objectName) const;
+    QCheckBox *checkBoxNamed(const QString &objectName) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -67,6 +68,17 @@ private:
     void buildChannelsPage(QFormLayout *page);
     void buildMIDIPage(QFormLayout *page);
     void buildOSCPage(QFormLayout *page);
+    void buildOSCOutPage(QFormLayout *page);
+    void buildFadersPage(QFormLayout *page);
+    QCheckBox *addCheckBox(QFormLayout *page, const QString &name, const QString &title,
+                           std::function<void(bool)> action);
+    // Import and export buttons for one table; export is offered only when
+    // canExport (none: always) says there is something to write.
+    void addFileButtons(QFormLayout *page, const QString &name, const QString &title, const QString &fileType,
+                        std::function<bool(const QString &)> importFile, std::function<bool(const QString &)> exportFile,
+                        std::function<bool()> canExport = {});
+    // An open or save panel on this window, starting in the setup files' folder.
+    void chooseFile(const QString &title, const QString &fileType, bool save, std::function<void(const QString &)> chosen);
     int selectedRow(const QString &table) const;
 
     QZShowWindowController &m_show;

@@ -1,0 +1,96 @@
+#include "app/AppTestSupport.h"
+#include "dmx/QZDMXPagesConfig.h"
+#include "ui/prefs/QZDMXPagesSheet.h"
+
+#include "TableEditing.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tessaline::test {
+namespace {
+
+class DMXPagesSheetTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+        sheet = std::make_unique<QZDMXPagesSheet>(nullptr);
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+        AppTest::TearDown();
+    }
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<QZDMXPagesSheet> sheet;
+};
+
+// The pages go out as their text and come back into the table; a file that
+// is not a pages text (or holds an address out of range) is refused with an
+// alert and the pages stay as they were.
+TEST_F(DMXPagesSheetTest, PagesAreExportedAndImportedAndBadFilesRefused)
+{
+    editCell(sheet->table(), 2, QZDMXPagesSheet::SACNUniverse, QStringLiteral("40"));
+    const QString exported = QZDMXPagesConfig::sharedStringRepresentation();
+    const QString path = dir.filePath(QStringLiteral("pages.txt"));
+    ASSERT_TRUE(sheet->exportConfiguration(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), exported);
+
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("resetToDefault")), Qt::LeftButton);
+    const QString defaults = QZDMXPagesConfig::sharedStringRepresentation();
+    ASSERT_NE(defaults, exported);
+    ASSERT_TRUE(sheet->importConfiguration(path));
+    EXPECT_EQ(QZDMXPagesConfig::sharedStringRepresentation(), exported);
+    EXPECT_EQ(sheet->table()->model()->index(2, QZDMXPagesSheet::SACNUniverse).data().toString(), QStringLiteral("40"));
+    EXPECT_TRUE(sheet->edited());
+
+    // Three pages: the others take their defaults.
+    ASSERT_TRUE(sheet->importConfiguration(write(QStringLiteral("three"), "0,0,5,1,9,1;0,0,1,1,2,1;0,0,2,0,3,1\n")));
+    EXPECT_EQ(QZDMXPagesConfig::sharedDMXPagesConfig()->artNetUniverseForPage(0), 5);
+    EXPECT_EQ(QZDMXPagesConfig::sharedDMXPagesConfig()->sacnUniverseForPage(11), 12);
+
+    const QString before = QZDMXPagesConfig::sharedStringRepresentation();
+    const QByteArray thirteen = QString(QStringLiteral("0,0,0,1,1,1;")).repeated(13).chopped(1).toUtf8();
+    for (const QByteArray &bad : {QByteArray("0,0,1,1,2"), QByteArray("16,0,0,1,1,1"), QByteArray("0,0,0,1,63999,1"),
+                                  QByteArray("0,0,0,1,99999999999,1"), thirteen, QByteArray("\x00\x01\x02", 3),
+                                  QByteArray("<?xml version=\"1.0\"?><pages/>")}) {
+        alerts->asked.clear();
+        EXPECT_FALSE(sheet->importConfiguration(write(QStringLiteral("bad"), bad))) << bad.constData();
+        EXPECT_EQ(alerts->asked, QStringList{QStringLiteral("\u201cbad\u201d cannot be imported.")}) << bad.constData();
+        EXPECT_EQ(QZDMXPagesConfig::sharedStringRepresentation(), before) << bad.constData();
+    }
+}
+
+TEST_F(DMXPagesSheetTest, TheImportButtonOpensAPanelAskingForTheFile)
+{
+    const QString path = write(QStringLiteral("pages.txt"), "0,0,7,1,8,1");
+    sheet->show();
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("importConfiguration")), Qt::LeftButton);
+    auto *panel = sheet->findChild<QFileDialog *>(QStringLiteral("pagesFileDialog"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->labelText(QFileDialog::FileName), QStringLiteral("Choose file to import."));
+    panel->selectFile(path);
+    QMetaObject::invokeMethod(panel, "accept");
+    EXPECT_EQ(QZDMXPagesConfig::sharedDMXPagesConfig()->artNetUniverseForPage(0), 7);
+}
+
+} // namespace
+} // namespace tessaline::test
