@@ -72,6 +72,8 @@ void CTDocument::updateChangeCount(ChangeKind kind)
         m_changeCount = 0;
         break;
     }
+    if (m_editedObserver)
+        m_editedObserver(isDocumentEdited());
 }
 
 std::optional<QByteArray> CTDocument::readFileError(const QString &path, CTError *error)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,8 @@ public:
     void updateChangeCount(ChangeKind kind);
     qint64 changeCount() const { return m_changeCount; }
     bool isDocumentEdited() const { return m_changeCount != 0; }
+    // Told after every change of the count (a window marks unsaved changes).
+    void setEditedObserver(std::function<void(bool edited)> observer) { m_editedObserver = std::move(observer); }
 
     // The document's bytes in a type; nullopt (with the error) when they cannot be made.
     virtual std::optional<QByteArray> dataOfTypeError(const QString &type, CTError *error) = 0;
@@ -88,6 +91,7 @@ private:
     QString m_fileURL;
     QString m_fileType;
     qint64 m_changeCount = 0;
+    std::function<void(bool)> m_editedObserver;
     mutable int m_untitledNumber = 0;
 };
 

@@ -93,6 +93,10 @@ bool QZConsoleMainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void QZConsoleMainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_shouldClose && !m_shouldClose()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (m_willClose)
         m_willClose();

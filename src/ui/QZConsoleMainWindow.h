@@ -32,6 +32,8 @@ public:
     // Takes the channel display into the channel area's scroll area.
     void setCueView(QZCueView *view);
     void setWillCloseHandler(std::function<void()> handler) { m_willClose = std::move(handler); }
+    // Asked before the window closes (unsaved changes); false keeps it open.
+    void setShouldCloseHandler(std::function<bool()> handler) { m_shouldClose = std::move(handler); }
 
     // What the command line shows in the window.
     void commandFieldChanged(const QString &text) override;
@@ -54,6 +56,7 @@ private:
     QScrollArea *m_scrollArea;
     QPointer<QZCueView> m_cueView;
     std::function<void()> m_willClose;
+    std::function<bool()> m_shouldClose;
 };
 
 } // namespace tessaline

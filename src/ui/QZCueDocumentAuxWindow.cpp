@@ -2,6 +2,7 @@
 
 #include "document/QZCueDocument.h"
 #include "platform/CTUndoManager.h"
+#include "ui/QZShowFileActions.h"
 #include "ui/QZShowWindowController.h"
 
 #include <QAction>
@@ -21,7 +22,7 @@ QZCueDocumentAuxWindow::QZCueDocumentAuxWindow(QZShowWindowController &show, QWi
     connect(redoAction, &QAction::triggered, this, [this] { redo(); });
     auto *saveAction = new QAction(QStringLiteral("Save"), this);
     saveAction->setShortcut(QKeySequence::Save);
-    connect(saveAction, &QAction::triggered, this, [this] { m_show.saveDocument(); });
+    connect(saveAction, &QAction::triggered, this, [this] { QZShowFileActions::save(m_show); });
     addActions({undoAction, redoAction, saveAction});
 }
 

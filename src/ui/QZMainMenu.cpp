@@ -28,7 +28,7 @@ bool serviceOn(TessalineAppDelegate &d, QZLiveServices::Switch which)
 
 } // namespace
 
-void QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delegate)
+QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delegate, std::function<bool()> mayQuit)
 {
     // File comes first, before the show's own menus.
     auto *file = new QMenu(QStringLiteral("&File"), &bar);
@@ -36,7 +36,10 @@ void QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delega
     QZPrefsWindow::addMenuItem(*file);
     QAction *quit = file->addAction(QStringLiteral("&Quit"));
     quit->setShortcut(QKeySequence::Quit);
-    QObject::connect(quit, &QAction::triggered, quit, [&delegate] { delegate.terminate(); });
+    QObject::connect(quit, &QAction::triggered, quit, [&delegate, mayQuit = std::move(mayQuit)] {
+        if (!mayQuit || mayQuit())
+            delegate.terminate();
+    });
 
     const LiveItem items[] = {
         {"Network DMX", &TessalineAppDelegate::enableEthernet,
@@ -77,6 +80,7 @@ void QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delega
         if (CTMessageWindowController *m = CTMessageWindowController::sharedMessages())
             m->showMessagesWindow();
     });
+    return file;
 }
 
 } // namespace tessaline

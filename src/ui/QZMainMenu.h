@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QMenu;
 class QMenuBar;
 
 namespace tessaline {
@@ -8,11 +11,13 @@ class TessalineAppDelegate;
 
 // The menus of a show window that act on the application: Quit, the live
 // switches (checked while their service runs, refreshed each time the menu
-// opens) and the messages window. Main thread.
+// opens) and the messages window. Quit asks `mayQuit` first (unsaved shows)
+// when one is given. Answers the File menu. Main thread.
 class QZMainMenu
 {
 public:
-    static void addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delegate);
+    static QMenu *addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delegate,
+                                      std::function<bool()> mayQuit = {});
 };
 
 } // namespace tessaline

@@ -66,6 +66,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
     m_playback->displayRefresh().addObserver(this);
     m_document->setUndoRefreshHandler([this] { updateDisplay(); });
+    m_document->setEditedObserver([this](bool) { updateTitle(); });
     updateTitle();
 }
 
@@ -146,6 +147,7 @@ void QZShowWindowController::detachWindow()
     if (m_playback)
         m_playback->displayRefresh().removeObserver(this);
     m_document->setUndoRefreshHandler(nullptr);
+    m_document->setEditedObserver(nullptr);
     m_toolbarState.reset();
     m_modes.reset();
     m_editActions.reset();
@@ -158,7 +160,8 @@ void QZShowWindowController::detachWindow()
 
 void QZShowWindowController::updateTitle()
 {
-    m_mainWindow->setWindowTitle(m_document->displayName());
+    m_mainWindow->setWindowTitle(m_document->displayName() + QStringLiteral("[*]"));
+    m_mainWindow->setWindowModified(m_document->isDocumentEdited());
 }
 
 void QZShowWindowController::showWindow()
@@ -170,13 +173,35 @@ void QZShowWindowController::showWindow()
         view->setFocus();
 }
 
-bool QZShowWindowController::saveDocument()
+bool QZShowWindowController::saveDocument(CTError *error)
 {
-    CTError error;
     QZInspectorPane::documentWillSave(*m_mainWindow);
-    const bool saved = m_document->saveDocument(&error);
+    const bool saved = m_document->saveDocument(error);
     updateTitle();
     return saved;
+}
+
+bool QZShowWindowController::saveDocumentAs(const QString &path, CTError *error)
+{
+    QZInspectorPane::documentWillSave(*m_mainWindow);
+    const bool saved = m_document->saveDocumentAs(path, error);
+    updateTitle();
+    return saved;
+}
+
+bool QZShowWindowController::saveDocumentTo(const QString &path, const QString &type, CTError *error)
+{
+    QZInspectorPane::documentWillSave(*m_mainWindow);
+    return m_document->saveDocumentTo(path, type, error);
+}
+
+bool QZShowWindowController::revertDocumentToSaved(CTError *error)
+{
+    const bool reverted = m_document->revertDocumentToSaved(error);
+    if (reverted)
+        updateDisplay();
+    updateTitle();
+    return reverted;
 }
 
 QZCueDocumentAuxWindow &QZShowWindowController::auxWindowNamed(const QString &name)

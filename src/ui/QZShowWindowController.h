@@ -12,6 +12,7 @@
 
 namespace tessaline {
 
+struct CTError;
 class QZCommandLineController;
 class QZDisplayModes;
 class QZEditActions;
@@ -78,7 +79,14 @@ public:
     bool isClosing() const { return m_closing; }
 
     void showWindow();
-    bool saveDocument();
+    // The show's file operations; each lets the inspector put its pending
+    // texts into the show first and shows the outcome in the title.
+    bool saveDocument(CTError *error = nullptr);
+    bool saveDocumentAs(const QString &path, CTError *error = nullptr);
+    bool saveDocumentTo(const QString &path, const QString &type, CTError *error = nullptr);
+    bool revertDocumentToSaved(CTError *error = nullptr);
+    // The title names the show and marks unsaved changes.
+    void updateTitle();
 
     // The auxiliary window of a name, made on first use; later calls bring it forward.
     QZCueDocumentAuxWindow &auxWindowNamed(const QString &name);
@@ -89,7 +97,6 @@ public:
     void windowWillClose();
 
 private:
-    void updateTitle();
     // The window stops using the command line and playback.
     void detachWindow();
 

@@ -6,6 +6,8 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace tessaline {
@@ -44,13 +46,46 @@ bool QZShowWindows::openUntitledDocument()
 
 bool QZShowWindows::openDocumentAtPath(const QString &path)
 {
-    auto document = std::make_unique<QZCueDocument>();
     CTError error;
-    if (!document->readFromURLOfTypeError(path, QLatin1String(QZCueDocument::kShowFileType), &error)) {
+    if (!openDocumentAtPath(path, &error)) {
         CTLog::reportStatusLevel(QStringLiteral("Could not open %1: %2").arg(path, error.localizedDescription), StatusLevelError);
         return false;
     }
+    return true;
+}
+
+bool QZShowWindows::openDocumentAtPath(const QString &path, CTError *error)
+{
+    if (QZShowWindowController *open = showForPath(path)) {
+        open->showWindow();
+        return true;
+    }
+    auto document = std::make_unique<QZCueDocument>();
+    if (!document->readFromURLOfTypeError(path, QLatin1String(QZCueDocument::kShowFileType), error))
+        return false;
     add(std::move(document));
+    return true;
+}
+
+QZShowWindowController *QZShowWindows::showForPath(const QString &path) const
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    if (wanted.isEmpty())
+        return nullptr;
+    for (const auto &show : m_shows) {
+        const QString file = show->document().fileURL();
+        if (!file.isEmpty() && QFileInfo(file).canonicalFilePath() == wanted)
+            return show.get();
+    }
+    return nullptr;
+}
+
+bool QZShowWindows::reviewUnsavedDocuments(const std::function<bool(QZShowWindowController &)> &mayClose) const
+{
+    for (const auto &show : m_shows) {
+        if (show->document().isDocumentEdited() && !mayClose(*show))
+            return false;
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 namespace tessaline {
 
+struct CTError;
 class QZShowWindowController;
 
 // The open shows of the process, in the order they opened, each with its
@@ -22,10 +23,18 @@ public:
     int numberOfOpenDocuments() const override { return int(m_shows.size()); }
     bool openUntitledDocument() override;
     bool openDocumentAtPath(const QString &path) override;
+    // Opens a show file, or brings its window forward when it is open
+    // already; a file that cannot be read answers false with the reason.
+    bool openDocumentAtPath(const QString &path, CTError *error);
     QString lastDocumentPath() const override;
     void closeAllDocuments() override;
 
     QZShowWindowController *showAt(int index) const;
+    // The open show of a file, if any.
+    QZShowWindowController *showForPath(const QString &path) const;
+    // Before quitting: each show with unsaved changes is saved or let go as
+    // its owner answers; false when the quit is cancelled.
+    bool reviewUnsavedDocuments(const std::function<bool(QZShowWindowController &)> &mayClose) const;
     // Runs on every new show window before it shows (the application's menus).
     void setWindowDecorator(std::function<void(QZShowWindowController &)> decorator)
     {

@@ -6,6 +6,7 @@
 #include "ui/CTMessageWindowController.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZMainMenu.h"
+#include "ui/QZShowFileActions.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
 #include "ui/WidgetAlertPresenter.h"
@@ -44,7 +45,10 @@ TessalineApplication::TessalineApplication(Arguments arguments)
     };
     m_delegate = std::make_unique<TessalineAppDelegate>(*m_shows, std::move(options));
     m_shows->setWindowDecorator([this](QZShowWindowController &show) {
-        QZMainMenu::addApplicationMenus(*show.mainWindow()->menuBar(), *m_delegate);
+        QMenu *file = QZMainMenu::addApplicationMenus(*show.mainWindow()->menuBar(), *m_delegate, [this] {
+            return m_shows->reviewUnsavedDocuments(&QZShowFileActions::mayClose);
+        });
+        QZShowFileActions::install(*file, show, *m_shows);
         show.installServiceButtons(*m_delegate);
         show.installSharing(*m_delegate);
         QZScriptingMenus::install(*show.mainWindow()->menuBar(), *m_delegate, show);

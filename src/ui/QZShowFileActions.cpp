@@ -1,0 +1,221 @@
+#include "ui/QZShowFileActions.h"
+
+#include "document/QZCueDocument.h"
+#include "platform/CTError.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace tessaline {
+
+namespace {
+
+const QString kShowFilter = QStringLiteral("Tessaline shows (*.qzcues)");
+const QString kAsciiFilter = QStringLiteral("ASCII cue files (*.asc)");
+
+QZShowFileActions::Dialogs &dialogsInUse()
+{
+    static QZShowFileActions::Dialogs dialogs = QZShowFileActions::standardDialogs();
+    return dialogs;
+}
+
+// The file name a show proposes in a save panel: its own, with the type's suffix.
+QString proposedPath(const QZCueDocument &document, const QString &suffix)
+{
+    const QString file = document.fileURL();
+    const QString base = QFileInfo(file.isEmpty() ? document.displayName() : file).completeBaseName();
+    const QString folder = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+    const QString name = base + QLatin1Char('.') + suffix;
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+
+// The path with the suffix of the chosen type when it has none.
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + QLatin1Char('.') + suffix : path;
+}
+
+void reportFailure(QZShowWindowController &show, const QString &message, const CTError &error)
+{
+    dialogsInUse().showError(show.mainWindow(), message, error.localizedDescription);
+}
+
+QAction *addCommand(QMenu &menu, QAction *before, const QString &title, const QKeySequence &keys,
+                    std::function<void()> run)
+{
+    auto *action = new QAction(title, &menu);
+    action->setShortcut(keys);
+    QObject::connect(action, &QAction::triggered, &menu, std::move(run));
+    menu.insertAction(before, action);
+    return action;
+}
+
+} // namespace
+
+QZShowFileActions::Dialogs QZShowFileActions::standardDialogs()
+{
+    Dialogs dialogs;
+    dialogs.chooseFilesToOpen = [](QWidget *parent) {
+        return QFileDialog::getOpenFileNames(parent, QStringLiteral("Open Show"), QString(),
+                                             kShowFilter + QStringLiteral(";;All files (*)"));
+    };
+    dialogs.chooseSavePath = [](QWidget *parent, const QString &title, const QString &proposed,
+                                const QStringList &filters, int *chosenFilter) {
+        QString selected = filters.value(0);
+        const QString path = QFileDialog::getSaveFileName(parent, title, proposed, filters.join(QStringLiteral(";;")),
+                                                          &selected);
+        if (chosenFilter)
+            *chosenFilter = std::max(0, int(filters.indexOf(selected)));
+        return path;
+    };
+    dialogs.askAboutUnsavedChanges = [](QWidget *parent, const QString &name) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
+                        QStringLiteral("Do you want to save the changes made to \u201c%1\u201d?").arg(name),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+        box.setInformativeText(QStringLiteral("Your changes will be lost if you don\u2019t save them."));
+        box.setDefaultButton(QMessageBox::Save);
+        switch (box.exec()) {
+        case QMessageBox::Save:
+            return UnsavedAnswer::Save;
+        case QMessageBox::Discard:
+            return UnsavedAnswer::Discard;
+        default:
+            return UnsavedAnswer::Cancel;
+        }
+    };
+    dialogs.confirmRevert = [](QWidget *parent, const QString &name) {
+        return QMessageBox::question(parent, QStringLiteral("Revert to Saved"),
+                                     QStringLiteral("Revert \u201c%1\u201d to the saved file? The changes since "
+                                                    "it was saved will be lost.")
+                                         .arg(name),
+                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+               == QMessageBox::Ok;
+    };
+    dialogs.showError = [](QWidget *parent, const QString &message, const QString &reason) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tessaline"), message, QMessageBox::Ok, parent);
+        box.setInformativeText(reason);
+        box.exec();
+    };
+    return dialogs;
+}
+
+void QZShowFileActions::setDialogs(Dialogs dialogs)
+{
+    dialogsInUse() = dialogs.chooseSavePath ? std::move(dialogs) : standardDialogs();
+}
+
+void QZShowFileActions::install(QMenu &file, QZShowWindowController &show, QZShowWindows &shows)
+{
+    QAction *first = file.actions().value(0);
+    QWidget *window = show.mainWindow();
+    addCommand(file, first, QStringLiteral("&New Show"), QKeySequence::New, [&shows] { shows.openUntitledDocument(); });
+    addCommand(file, first, QStringLiteral("&Open\u2026"), QKeySequence::Open,
+               [&shows, window] { openShows(shows, window); });
+    file.insertSeparator(first);
+    addCommand(file, first, QStringLiteral("&Close"), QKeySequence::Close, [window] { window->close(); });
+    addCommand(file, first, QStringLiteral("&Save"), QKeySequence::Save, [&show] { save(show); });
+    addCommand(file, first, QStringLiteral("Save &As\u2026"), QKeySequence::SaveAs, [&show] { saveAs(show); });
+    addCommand(file, first, QStringLiteral("Save a Cop&y\u2026"), QKeySequence(), [&show] { saveCopy(show); });
+    QAction *revertAction = addCommand(file, first, QStringLiteral("&Revert to Saved"), QKeySequence(),
+                                       [&show] { revert(show); });
+    file.insertSeparator(first);
+    // Revert needs a file and something to undo.
+    QObject::connect(&file, &QMenu::aboutToShow, revertAction, [&show, revertAction] {
+        revertAction->setEnabled(!show.document().fileURL().isEmpty() && show.document().isDocumentEdited());
+    });
+    show.mainWindow()->setShouldCloseHandler([&show] { return mayClose(show); });
+}
+
+void QZShowFileActions::openShows(QZShowWindows &shows, QWidget *parent)
+{
+    for (const QString &path : dialogsInUse().chooseFilesToOpen(parent)) {
+        CTError error;
+        if (!shows.openDocumentAtPath(path, &error))
+            dialogsInUse().showError(parent,
+                                     QStringLiteral("The show \u201c%1\u201d could not be opened.")
+                                         .arg(QFileInfo(path).fileName()),
+                                     error.localizedDescription);
+    }
+}
+
+bool QZShowFileActions::save(QZShowWindowController &show)
+{
+    if (show.document().fileURL().isEmpty())
+        return saveAs(show);
+    CTError error;
+    if (show.saveDocument(&error))
+        return true;
+    reportFailure(show, QStringLiteral("The show \u201c%1\u201d could not be saved.").arg(show.document().displayName()),
+                  error);
+    return false;
+}
+
+bool QZShowFileActions::saveAs(QZShowWindowController &show)
+{
+    const QString chosen = dialogsInUse().chooseSavePath(show.mainWindow(), QStringLiteral("Save Show As"),
+                                                         proposedPath(show.document(), QStringLiteral("qzcues")),
+                                                         {kShowFilter}, nullptr);
+    if (chosen.isEmpty())
+        return false;
+    CTError error;
+    if (show.saveDocumentAs(withSuffix(chosen, QStringLiteral("qzcues")), &error))
+        return true;
+    reportFailure(show, QStringLiteral("The show could not be saved as \u201c%1\u201d.").arg(QFileInfo(chosen).fileName()),
+                  error);
+    return false;
+}
+
+bool QZShowFileActions::saveCopy(QZShowWindowController &show)
+{
+    int filter = 0;
+    const QString chosen = dialogsInUse().chooseSavePath(show.mainWindow(), QStringLiteral("Save a Copy"),
+                                                         proposedPath(show.document(), QStringLiteral("qzcues")),
+                                                         {kShowFilter, kAsciiFilter}, &filter);
+    if (chosen.isEmpty())
+        return false;
+    const bool ascii = filter == 1;
+    const QString type = QLatin1String(ascii ? QZCueDocument::kAsciiType : QZCueDocument::kShowFileType);
+    const QString path = withSuffix(chosen, ascii ? QStringLiteral("asc") : QStringLiteral("qzcues"));
+    CTError error;
+    if (show.saveDocumentTo(path, type, &error))
+        return true;
+    reportFailure(show, QStringLiteral("A copy could not be saved as \u201c%1\u201d.").arg(QFileInfo(path).fileName()),
+                  error);
+    return false;
+}
+
+bool QZShowFileActions::revert(QZShowWindowController &show)
+{
+    const QZCueDocument &document = show.document();
+    if (document.fileURL().isEmpty() || !dialogsInUse().confirmRevert(show.mainWindow(), document.displayName()))
+        return false;
+    CTError error;
+    if (show.revertDocumentToSaved(&error))
+        return true;
+    reportFailure(show, QStringLiteral("The show \u201c%1\u201d could not be reverted.").arg(document.displayName()),
+                  error);
+    return false;
+}
+
+bool QZShowFileActions::mayClose(QZShowWindowController &show)
+{
+    if (!show.document().isDocumentEdited())
+        return true;
+    switch (dialogsInUse().askAboutUnsavedChanges(show.mainWindow(), show.document().displayName())) {
+    case UnsavedAnswer::Save:
+        return save(show);
+    case UnsavedAnswer::Discard:
+        return true;
+    case UnsavedAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+} // namespace tessaline

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QMenu;
+class QWidget;
+
+namespace tessaline {
+
+class QZShowWindowController;
+class QZShowWindows;
+
+// The file commands of a show window's File menu: new, open, close, save,
+// save as, save a copy and revert to saved, and the question about unsaved
+// changes when the window closes or the program quits. Every failure is
+// shown with its reason and leaves the show as it was (a failed save keeps
+// the show marked changed and the old file whole).
+// Main thread.
+class QZShowFileActions
+{
+public:
+    enum class UnsavedAnswer { Save, Discard, Cancel };
+
+    // The questions and file choosers; tests put answers in their place.
+    struct Dialogs
+    {
+        std::function<QStringList(QWidget *parent)> chooseFilesToOpen;
+        // The chosen path, empty when cancelled; `filters` offers the types.
+        std::function<QString(QWidget *parent, const QString &title, const QString &proposed, const QStringList &filters,
+                              int *chosenFilter)>
+            chooseSavePath;
+        std::function<UnsavedAnswer(QWidget *parent, const QString &showName)> askAboutUnsavedChanges;
+        std::function<bool(QWidget *parent, const QString &showName)> confirmRevert;
+        std::function<void(QWidget *parent, const QString &message, const QString &reason)> showError;
+    };
+    static Dialogs standardDialogs();
+    // Replaces the dialogs in use (a default-made set puts the standard ones back).
+    static void setDialogs(Dialogs dialogs);
+
+    // Puts the commands at the top of the File menu and asks before the window closes.
+    static void install(QMenu &file, QZShowWindowController &show, QZShowWindows &shows);
+
+    static void openShows(QZShowWindows &shows, QWidget *parent);
+    // An untitled show asks for a file first. False when not saved.
+    static bool save(QZShowWindowController &show);
+    static bool saveAs(QZShowWindowController &show);
+    static bool saveCopy(QZShowWindowController &show);
+    static bool revert(QZShowWindowController &show);
+    // Whether the show may close now: unchanged, saved on request, or let go.
+    static bool mayClose(QZShowWindowController &show);
+};
+
+} // namespace tessaline
