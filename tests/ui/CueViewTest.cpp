@@ -138,6 +138,9 @@ TEST_F(CueViewTest, TypedLevelsShowInTheBoxesAndLeaveOverArtNet)
         const qint64 n = receiver.receive(packet.data(), packet.size(), 200ms, nullptr);
         if (n < 18 + 11 || std::memcmp(packet.data(), "Art-Net", 8) != 0 || quint8(packet[9]) != 0x50)
             continue;
+        // A packet the loop sent before the command ran may still be in flight.
+        if (quint8(packet[18]) != 128)
+            continue;
         received = true;
         for (int slot = 0; slot < 10; ++slot)
             EXPECT_EQ(quint8(packet[18 + slot]), 128) << slot + 1;
