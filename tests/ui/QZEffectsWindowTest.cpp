@@ -326,6 +326,11 @@ TEST_F(EffectsWindow, ChannelEffectStepsAreEditedInTheOutlineAndUndone)
     undo.undo();
     EXPECT_EQ(effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->channelSteps(), QList<float>({10, 20, 30}));
 
+    if (const QString folder = qEnvironmentVariable("TESSALINE_PLAYBACK_SHOTS"); !folder.isEmpty()) {
+        outline->setCurrentIndex(model->index(0, 3, model->index(0, 0)));
+        EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/effects-channel-steps.png")));
+    }
+
     // Channel 3 takes the levels; 10 %, 20 %, 30 % step by step on the wire.
     typeInCell(outline, model->index(0, 0), QStringLiteral("3"));
     EXPECT_EQ(effect->effectChannelAtIndex(0)->channel(), 3);
@@ -369,6 +374,37 @@ TEST_F(EffectsWindow, ConvertingChannelStepsIntoCues)
     window->baseChannelButton()->click();
     answerSheet(QStringLiteral("7"));
     EXPECT_EQ(effect->effectChannelAtIndex(0)->channel(), 7);
+}
+
+// A step's levels of a row are copied and pasted into another step through
+// the step chooser; one undo takes the paste back. Step columns move by drag.
+TEST_F(EffectsWindow, CopyAndPasteTheLevelsOfAStep)
+{
+    addEffect(QStringLiteral("New Channel Effect"));
+    const auto effect = std::dynamic_pointer_cast<QZChannelBasedEffect>(list().effectAtIndex(0));
+    ASSERT_TRUE(effect);
+    QZEffectsWindowController &c = window->controller();
+    c.addCueStep();
+    c.setLevelText(0, 0, 0, QStringLiteral("40"));
+    c.setLevelText(0, 0, 1, QStringLiteral("60"));
+    QCoreApplication::processEvents();
+    window->channelStepsView()->setCurrentIndex(window->channelStepsView()->model()->index(0, 0));
+    window->channelButton(QStringLiteral("Copy Levels..."))->click();
+    ASSERT_TRUE(window->openSheet());
+    EXPECT_EQ(window->openSheet()->comboBoxItems(), QStringList({"1", "2"}));
+    answerSheet(QStringLiteral("2"));
+    window->channelButton(QStringLiteral("Paste Levels..."))->click();
+    answerSheet(QStringLiteral("1"));
+    EXPECT_EQ(effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->channelSteps(), QList<float>({60, 60}));
+    show->doc.undoManager().undo();
+    EXPECT_EQ(effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->channelSteps(), QList<float>({40, 60}));
+
+    // Dragging step column 2 before column 1 moves the step; the columns stay in order.
+    QHeaderView *header = window->channelStepsView()->header();
+    header->moveSection(3, 2);
+    EXPECT_EQ(effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->channelSteps(), QList<float>({60, 40}));
+    EXPECT_EQ(header->visualIndex(3), 3);
+    EXPECT_EQ(window->channelStepsView()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("1"));
 }
 
 // Four taps a second apart set a follow-on of 1 s (undoable); after a long

@@ -1,5 +1,6 @@
 #include "app/playback/QZEffectsWindowController.h"
 
+#include "commandline/QZTrackingEditor.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "foundation/QZApplicationSupport.h"
@@ -449,15 +450,20 @@ void QZEffectsWindowController::setBaseChannelNumber(qint64 channel)
                      [channel](QZChannelBasedEffect &effect) { effect.setBaseChannelNumber(channel); });
 }
 
-std::optional<QVariantList> QZEffectsWindowController::levelsOfRowAtStep(qint64 row, qint64 step) const
+bool QZEffectsWindowController::copyLevelsOfRowAtStep(qint64 row, qint64 step) const
 {
     const auto effect = currentChannelEffect();
-    return effect ? effect->arrayOfLevelsFromEffectsChannelStepIndex(effect->effectChannelAtIndex(row), step)
-                  : std::nullopt;
+    const auto levels =
+        effect ? effect->arrayOfLevelsFromEffectsChannelStepIndex(effect->effectChannelAtIndex(row), step) : std::nullopt;
+    if (!levels)
+        return false;
+    QZTrackingEditor::setLevelsPasteboard(*levels);
+    return true;
 }
 
-bool QZEffectsWindowController::pasteLevelsIntoRowAtStep(const QVariantList &levels, qint64 row, qint64 step)
+bool QZEffectsWindowController::pasteLevelsIntoRowAtStep(qint64 row, qint64 step)
 {
+    const QVariantList levels = QZTrackingEditor::levelsPasteboard();
     const auto effect = currentChannelEffect();
     if (!effect || !channelRow(row) || step < 0 || step >= effect->steps() || levels.isEmpty())
         return false;

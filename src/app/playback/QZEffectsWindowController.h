@@ -3,11 +3,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace tessaline {
 
@@ -97,9 +95,11 @@ public:
     void rotateSteps(qint64 row, bool reverse);
     // Below 1 is ignored.
     void setBaseChannelNumber(qint64 channel);
-    // One row's levels at a step, and putting such levels back.
-    std::optional<QVariantList> levelsOfRowAtStep(qint64 row, qint64 step) const;
-    bool pasteLevelsIntoRowAtStep(const QVariantList &levels, qint64 row, qint64 step);
+    // One row's levels at a step to the application's levels pasteboard, and
+    // the pasteboard's levels into a row at a step (undoable); each answers
+    // whether it did.
+    bool copyLevelsOfRowAtStep(qint64 row, qint64 step) const;
+    bool pasteLevelsIntoRowAtStep(qint64 row, qint64 step);
 
     // The steps as real cues numbered from first, and a new cue-step effect
     // "<name>-converted" playing them; the numbers made.

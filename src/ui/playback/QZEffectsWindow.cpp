@@ -5,6 +5,7 @@
 #include "app/playback/QZEffectsTableModel.h"
 #include "foundation/QZApplicationSupport.h"
 #include "platform/CTNumberText.h"
+#include "playback/QZChannelBasedEffect.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
 
@@ -111,7 +112,9 @@ QZEffectsWindow::QZEffectsWindow(QZEffectList &list, CTUndoManager &undo, QWidge
     editor->addWidget(m_tap, 2, 2);
     editor->addWidget(m_export, 2, 3);
     grid->addLayout(editor, 0, 2, 3, 1);
-    grid->setColumnStretch(2, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 4);
 
     connect(m_delete, &QPushButton::clicked, this, [this] { m_controller.deleteEffect(); });
     connect(m_start, &QPushButton::clicked, this, [this] { m_controller.startEffect(); });
@@ -191,6 +194,8 @@ void QZEffectsWindow::reload()
         const int row = selectedChannelRow(), sub = selectedSubchannel(), step = selectedStep();
         m_channelModel->reset();
         m_channelSteps->expandAll();
+        m_channelSteps->setColumnWidth(QZEffectChannelStepsModel::kChannelColumn, 72);
+        m_channelSteps->setColumnWidth(QZEffectChannelStepsModel::kSubchannelColumn, 96);
         if (row >= 0) {
             const QModelIndex channel = m_channelModel->index(row, 0);
             const int column = step >= 0 ? step + QZEffectChannelStepsModel::kFirstStepColumn : 0;
@@ -266,6 +271,14 @@ void QZEffectsWindow::buildChannelPage(QWidget *page)
            [this] { m_controller.removeEffectSubchannel(selectedChannelRow(), selectedSubchannel()); });
     button(QStringLiteral("Rotate"), 4, 0, [this] { m_controller.rotateSteps(selectedChannelRow(), false); });
     button(QStringLiteral("Reverse Rotate"), 4, 1, [this] { m_controller.rotateSteps(selectedChannelRow(), true); });
+    button(QStringLiteral("Copy Levels..."), 5, 0, [this] {
+        askStep(QStringLiteral("Copy levels of step"),
+                [this](qint64 step) { m_controller.copyLevelsOfRowAtStep(selectedChannelRow(), step); });
+    });
+    button(QStringLiteral("Paste Levels..."), 5, 1, [this] {
+        askStep(QStringLiteral("Paste levels into step"),
+                [this](qint64 step) { m_controller.pasteLevelsIntoRowAtStep(selectedChannelRow(), step); });
+    });
     m_baseChannel = new QPushButton(QStringLiteral("Base Channel..."), page);
     m_convert = new QPushButton(QStringLiteral("Convert to Cues..."), page);
     grid->addWidget(m_baseChannel, 2, 3);
@@ -350,8 +363,20 @@ QString QZEffectsWindow::chooseFile(bool save)
     return path;
 }
 
+void QZEffectsWindow::askStep(const QString &title, std::function<void(qint64)> chosen)
+{
+    const auto effect = m_controller.currentChannelEffect();
+    if (!effect || effect->steps() < 1 || selectedChannelRow() < 0)
+        return;
+    QStringList steps;
+    for (qint64 i = 1; i <= effect->steps(); ++i)
+        steps << stringWithFormat("%i", int(i));
+    askText(title, QStringLiteral("Choose the step."), steps.first(),
+            [chosen = std::move(chosen)](const QString &text) { chosen(intValue(text) - 1); }, steps);
+}
+
 void QZEffectsWindow::askText(const QString &title, const QString &detail, const QString &defaultText,
-                              std::function<void(const QString &)> answered)
+                              std::function<void(const QString &)> answered, const QStringList &items)
 {
     if (m_sheet || !m_controller.currentEffect())
         return;
@@ -360,6 +385,10 @@ void QZEffectsWindow::askText(const QString &title, const QString &detail, const
     m_sheet->setWindowModality(Qt::WindowModal);
     m_sheet->setWindowTitle(title);
     m_sheet->setLabelText(title + QStringLiteral("\n") + detail);
+    if (!items.isEmpty()) {
+        m_sheet->setComboBoxItems(items);
+        m_sheet->setComboBoxEditable(false);
+    }
     m_sheet->setTextValue(defaultText);
     connect(m_sheet, &QInputDialog::textValueSelected, this, std::move(answered));
     connect(m_sheet, &QObject::destroyed, this, [this] { m_sheet = nullptr; });

@@ -76,8 +76,11 @@ private:
     void chooseAddEffect(int choice);
     void exportEffect();
     // A window-modal text sheet answered through the callback.
+    // With items, the sheet offers them to choose from instead of a text field.
     void askText(const QString &title, const QString &detail, const QString &defaultText,
-                 std::function<void(const QString &)> answered);
+                 std::function<void(const QString &)> answered, const QStringList &items = {});
+    // Asks for a step ("1" to the number of steps) and hands its index on.
+    void askStep(const QString &title, std::function<void(qint64)> chosen);
     QString chooseFile(bool save);
     // The channel steps' selection: its effect row, parameter and step (-1 for none).
     int selectedChannelRow() const;
