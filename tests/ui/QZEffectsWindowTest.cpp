@@ -257,6 +257,24 @@ TEST_F(EffectsWindow, EveryCueStepEditIsOneUndoStep)
     undo.undo();
     EXPECT_EQ(effect->presetReferences(), QList<double>({1}));
 
+    // Rate and override are undone the same way.
+    window->rateField()->setFocus();
+    window->rateField()->selectAll();
+    QTest::keyClicks(window->rateField(), QStringLiteral("50"));
+    QTest::keyClick(window->rateField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    window->overrideBox()->setFocus();
+    window->overrideBox()->click();
+    QCoreApplication::processEvents();
+    ASSERT_DOUBLE_EQ(effect->rate(), 0.5);
+    ASSERT_TRUE(effect->overrideTime());
+    undo.undo();
+    EXPECT_FALSE(effect->overrideTime());
+    EXPECT_FALSE(window->overrideBox()->isChecked());
+    undo.undo();
+    EXPECT_DOUBLE_EQ(effect->rate(), 1.0);
+    EXPECT_EQ(window->rateField()->text(), QStringLiteral("100.0"));
+
     // The offset sheet moves every step, one undo.
     window->offsetButton()->click();
     answerSheet(QStringLiteral("2.5"));
@@ -423,8 +441,9 @@ TEST_F(EffectsWindow, TapTempoSetsTheFollowOn)
     c.tap(104) ; // the fifth drops the first
     EXPECT_EQ(c.tap(105), QStringLiteral("1.00"));
     QCoreApplication::processEvents(); // the taps so far are one undo step
-    EXPECT_TRUE(c.tap(145).isNull()) << "a tap after 40 s forgets the others";
-    EXPECT_EQ(c.tap(145.5), QStringLiteral("0.50"));
+    EXPECT_TRUE(c.tap(145).isNull()) << "a tap after 40 s forgets the taps";
+    EXPECT_TRUE(c.tap(145.5).isNull()) << "counting starts again";
+    EXPECT_EQ(c.tap(146), QStringLiteral("0.50"));
     EXPECT_DOUBLE_EQ(effect->effectTime().followon(), 0.5);
     QCoreApplication::processEvents();
     show->doc.undoManager().undo();

@@ -480,6 +480,8 @@ QList<float> QZEffectsWindowController::convertStepsIntoCues(float first)
     if (!effect)
         return {};
     const QList<float> numbers = effect->createCuesStartingWith(first);
+    if (numbers.isEmpty())
+        return numbers;
     QZCueDocument &doc = m_list.playback().document();
     doc.updateChangeCount(CTDocument::ChangeKind::Done);
     doc.saveTemporaryFile();
@@ -508,8 +510,7 @@ QString QZEffectsWindowController::tap(double seconds)
         return {};
     const double mean = (m_taps.last() - m_taps.first()) / double(m_taps.size() - 1);
     if (mean >= kForgetAfter) {
-        // A long pause starts a new count from this tap.
-        m_taps = {seconds};
+        m_taps.clear();
         return {};
     }
     const auto effect = currentEffect();
@@ -519,20 +520,33 @@ QString QZEffectsWindowController::tap(double seconds)
     return stringWithFormat("%3.2f", mean);
 }
 
+void QZEffectsWindowController::setEffectValue(const std::shared_ptr<QZEffect> &effect, const QString &actionName,
+                                               const Getter &get, const Setter &set, double value)
+{
+    const double old = get(*effect);
+    if (old == value)
+        return;
+    m_undo.registerUndoWithTarget(this, [this, effect, actionName, get, set, old] {
+        setEffectValue(effect, actionName, get, set, old);
+    });
+    m_undo.setActionName(actionName);
+    set(*effect, value);
+    reload();
+}
+
 void QZEffectsWindowController::setFollowon(const std::shared_ptr<QZEffect> &effect, double followon)
 {
-    QZCueTime time = effect->effectTime();
-    const double old = time.followon();
-    if (old == followon)
-        return;
-    m_undo.registerUndoWithTarget(this, [this, effect, old] { setFollowon(effect, old); });
-    m_undo.setActionName(QStringLiteral("Change Follow Time"));
-    time.setFollowon(followon);
-    effect->setEffectTime(time);
-    // A channel effect's steps carry the effect time.
-    if (const auto channels = std::dynamic_pointer_cast<QZChannelBasedEffect>(effect))
-        channels->generateCues();
-    reload();
+    setEffectValue(
+        effect, QStringLiteral("Change Follow Time"), [](const QZEffect &e) { return e.effectTime().followon(); },
+        [](QZEffect &e, double value) {
+            QZCueTime time = e.effectTime();
+            time.setFollowon(value);
+            e.setEffectTime(time);
+            // A channel effect's steps carry the effect time.
+            if (auto *channels = dynamic_cast<QZChannelBasedEffect *>(&e))
+                channels->generateCues();
+        },
+        followon);
 }
 
 QString QZEffectsWindowController::followText() const
@@ -619,14 +633,25 @@ QString QZEffectsWindowController::rateText() const
 void QZEffectsWindowController::rateFieldChanged(const QString &text)
 {
     if (const auto effect = currentEffect())
-        effect->setRate(doubleValue(text) / 100);
+        setEffectValue(
+            effect, QStringLiteral("Change Rate"), [](const QZEffect &e) { return e.rate(); },
+            [](QZEffect &e, double rate) { e.setRate(rate); }, doubleValue(text) / 100);
     reload();
 }
 
 void QZEffectsWindowController::setOverrideTime(bool on)
 {
+    // A channel effect's steps then take the effect time, or a time each.
     if (const auto effect = currentEffect())
-        effect->setOverrideTime(on);
+        setEffectValue(
+            effect, QStringLiteral("Change Override"), [](const QZEffect &e) { return e.overrideTime() ? 1.0 : 0.0; },
+            [](QZEffect &e, double value) {
+                if (auto *channels = dynamic_cast<QZChannelBasedEffect *>(&e))
+                    channels->changeOverridePresetsTime(value != 0);
+                else
+                    e.setOverrideTime(value != 0);
+            },
+            on ? 1.0 : 0.0);
     reload();
 }
 

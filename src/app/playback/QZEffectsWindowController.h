@@ -108,7 +108,7 @@ public:
     // Tap tempo: a tap at the given time (seconds on any steady clock). From
     // the second tap the mean interval of the last four becomes the follow-on
     // (undoable), answered as the follow field shows it; a mean of 10 s or
-    // more forgets the taps. A null text when nothing changed.
+    // more forgets every tap, this one too. A null text when nothing changed.
     QString tap(double seconds);
     // The follow field: the follow-on as "%3.2f", empty when not set; an
     // empty text unsets it (undoable).
@@ -128,7 +128,8 @@ public:
     // then asks for a file), else whether an effect was added.
     int chooseAddEffect(int choice);
     void setEffectFolders(const QString &library, const QString &user);
-    // The rate as the field shows it (percent) and as typed.
+    // The rate as the field shows it (percent) and as typed; rate and
+    // override each one undo step.
     QString rateText() const;
     void rateFieldChanged(const QString &text);
     void setOverrideTime(bool on);
@@ -141,6 +142,11 @@ private:
     void restoreSteps(const std::shared_ptr<QZEffect> &effect, const StepsState &state);
     // Runs one edit of the current effect's steps as one undo step.
     void editSteps(const QString &actionName, const std::function<void(QZEffect &)> &edit);
+    // One value of an effect set as one undo step (flags as 0 and 1).
+    using Getter = std::function<double(const QZEffect &)>;
+    using Setter = std::function<void(QZEffect &, double)>;
+    void setEffectValue(const std::shared_ptr<QZEffect> &effect, const QString &actionName, const Getter &get,
+                        const Setter &set, double value);
     void setFollowon(const std::shared_ptr<QZEffect> &effect, double followon);
     void editChannelSteps(const QString &actionName, const std::function<void(QZChannelBasedEffect &)> &edit);
     QList<std::pair<QString, QString>> effectFiles() const;
