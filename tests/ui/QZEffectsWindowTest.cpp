@@ -375,8 +375,8 @@ TEST_F(EffectsWindow, ConvertingChannelStepsIntoCues)
     ASSERT_TRUE(effect);
     effect->setName(QStringLiteral("Wave"));
     window->controller().addCueStep();
-    window->controller().setLevelText(0, 0, 0, QStringLiteral("40"));
-    window->controller().setLevelText(0, 0, 1, QStringLiteral("60"));
+    window->controller().channelSteps().setLevelText(0, 0, 0, QStringLiteral("40"));
+    window->controller().channelSteps().setLevelText(0, 0, 1, QStringLiteral("60"));
     window->convertButton()->click();
     answerSheet(QStringLiteral("1000"));
     ASSERT_EQ(list().numberOfEffects(), 2);
@@ -403,8 +403,8 @@ TEST_F(EffectsWindow, CopyAndPasteTheLevelsOfAStep)
     ASSERT_TRUE(effect);
     QZEffectsWindowController &c = window->controller();
     c.addCueStep();
-    c.setLevelText(0, 0, 0, QStringLiteral("40"));
-    c.setLevelText(0, 0, 1, QStringLiteral("60"));
+    c.channelSteps().setLevelText(0, 0, 0, QStringLiteral("40"));
+    c.channelSteps().setLevelText(0, 0, 1, QStringLiteral("60"));
     QCoreApplication::processEvents();
     window->channelStepsView()->setCurrentIndex(window->channelStepsView()->model()->index(0, 0));
     window->channelButton(QStringLiteral("Copy Levels..."))->click();

@@ -50,7 +50,7 @@ int QZEffectChannelStepsModel::rowCount(const QModelIndex &parent) const
     }
     if (parent.internalId() || parent.column() != 0)
         return 0;
-    const QZEffectChannel *row = m_controller.channelRow(parent.row());
+    const QZEffectChannel *row = m_controller.channelSteps().channelRow(parent.row());
     return row ? int(row->numberOfSubchannels()) : 0;
 }
 
@@ -74,13 +74,13 @@ QVariant QZEffectChannelStepsModel::data(const QModelIndex &index, int role) con
     const int row = channelRowOf(index);
     const int sub = subchannelOf(index);
     if (sub < 0) {
-        const QZEffectChannel *channel = m_controller.channelRow(row);
+        const QZEffectChannel *channel = m_controller.channelSteps().channelRow(row);
         return channel && index.column() == kChannelColumn ? QVariant(stringWithFormat("%i", int(channel->channel())))
                                                            : QVariant();
     }
     if (index.column() == kSubchannelColumn)
-        return m_controller.subchannelTitle(row, sub);
-    const QZEffectSubchannel *subchannel = m_controller.subchannel(row, sub);
+        return m_controller.channelSteps().subchannelTitle(row, sub);
+    const QZEffectSubchannel *subchannel = m_controller.channelSteps().subchannel(row, sub);
     if (!subchannel || index.column() < kFirstStepColumn)
         return {};
     return subchannel->stepValueForIdent(QString::number(index.column() - kFirstStepColumn));
@@ -94,11 +94,11 @@ bool QZEffectChannelStepsModel::setData(const QModelIndex &index, const QVariant
     const int sub = subchannelOf(index);
     const QString text = value.toString();
     if (sub < 0 && index.column() == kChannelColumn)
-        m_controller.setRowChannelNumber(row, intValue(text));
+        m_controller.channelSteps().setRowChannelNumber(row, intValue(text));
     else if (sub >= 0 && index.column() == kSubchannelColumn)
-        m_controller.setSubchannelTitle(row, sub, text);
+        m_controller.channelSteps().setSubchannelTitle(row, sub, text);
     else if (sub >= 0 && index.column() >= kFirstStepColumn)
-        m_controller.setLevelText(row, sub, index.column() - kFirstStepColumn, text);
+        m_controller.channelSteps().setLevelText(row, sub, index.column() - kFirstStepColumn, text);
     else
         return false;
     Q_EMIT dataChanged(index, index);

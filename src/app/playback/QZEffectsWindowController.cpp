@@ -1,13 +1,8 @@
 #include "app/playback/QZEffectsWindowController.h"
 
-#include "commandline/QZTrackingEditor.h"
-#include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "foundation/QZApplicationSupport.h"
-#include "patch/QZChannelsSetup.h"
-#include "patch/QZSubindexList.h"
 #include "playback/QZChannelBasedEffect.h"
-#include "playback/QZEffectSubchannel.h"
 #include "platform/CTNumberText.h"
 #include "foundation/CTXMLObject.h"
 #include "platform/CTUndoManager.h"
@@ -71,6 +66,8 @@ std::shared_ptr<QZEffect> QZEffectsWindowController::currentEffect() const
 void QZEffectsWindowController::selectEffectAtIndex(qint64 index)
 {
     const auto effect = m_list.effectAtIndex(index);
+    if (effect.get() != m_current)
+        m_taps.clear(); // taps count for the effect they were made on
     m_current = effect.get();
     reload();
     if (m_slider)
@@ -256,14 +253,6 @@ void QZEffectsWindowController::editSteps(const QString &actionName, const std::
     reload();
 }
 
-void QZEffectsWindowController::editChannelSteps(const QString &actionName,
-                                                 const std::function<void(QZChannelBasedEffect &)> &edit)
-{
-    if (!currentChannelEffect())
-        return;
-    editSteps(actionName, [&edit](QZEffect &effect) { edit(static_cast<QZChannelBasedEffect &>(effect)); });
-}
-
 void QZEffectsWindowController::addCueStep()
 {
     editSteps(QStringLiteral("Add Step"), [](QZEffect &effect) {
@@ -308,193 +297,9 @@ void QZEffectsWindowController::offsetCueNumbers(double offset)
     editSteps(QStringLiteral("Offset Cue Numbers"), [offset](QZEffect &effect) { effect.offsetCueNumbers(offset); });
 }
 
-// ---- channel steps ----
-
 std::shared_ptr<QZChannelBasedEffect> QZEffectsWindowController::currentChannelEffect() const
 {
     return std::dynamic_pointer_cast<QZChannelBasedEffect>(currentEffect());
-}
-
-QZEffectChannel *QZEffectsWindowController::channelRow(qint64 row) const
-{
-    const auto effect = currentChannelEffect();
-    return effect ? effect->effectChannelAtIndex(row) : nullptr;
-}
-
-QZEffectSubchannel *QZEffectsWindowController::subchannel(qint64 row, qint64 sub) const
-{
-    const QZEffectChannel *channel = channelRow(row);
-    return channel ? channel->subchannelAtIndex(sub) : nullptr;
-}
-
-void QZEffectsWindowController::moveChannelStep(qint64 from, qint64 to)
-{
-    const auto effect = currentChannelEffect();
-    if (!effect || from == to || from < 0 || to < 0 || from >= effect->steps() || to >= effect->steps())
-        return;
-    editChannelSteps(QStringLiteral("Move Step"),
-                     [from, to](QZChannelBasedEffect &effect) { effect.moveStepAtIndexToIndex(from, to); });
-}
-
-void QZEffectsWindowController::addEffectChannel()
-{
-    editChannelSteps(QStringLiteral("Add Channel"), [](QZChannelBasedEffect &effect) { effect.addNewEffectChannel(); });
-}
-
-void QZEffectsWindowController::removeEffectChannel(qint64 row)
-{
-    if (!channelRow(row))
-        return;
-    editChannelSteps(QStringLiteral("Remove Channel"), [row](QZChannelBasedEffect &effect) {
-        effect.removeEffectChannel(effect.effectChannelAtIndex(row));
-    });
-}
-
-void QZEffectsWindowController::duplicateEffectChannel(qint64 row)
-{
-    if (!channelRow(row))
-        return;
-    editChannelSteps(QStringLiteral("Duplicate Channel"), [row](QZChannelBasedEffect &effect) {
-        effect.duplicateEffectChannel(effect.effectChannelAtIndex(row));
-    });
-}
-
-void QZEffectsWindowController::addEffectSubchannel(qint64 row)
-{
-    if (!channelRow(row))
-        return;
-    editChannelSteps(QStringLiteral("Add Parameter"), [row](QZChannelBasedEffect &effect) {
-        effect.addEffectSubchannel(effect.effectChannelAtIndex(row));
-    });
-}
-
-void QZEffectsWindowController::removeEffectSubchannel(qint64 row, qint64 sub)
-{
-    if (!subchannel(row, sub))
-        return;
-    editChannelSteps(QStringLiteral("Remove Parameter"), [row, sub](QZChannelBasedEffect &effect) {
-        effect.removeEffectSubchannel(effect.effectChannelAtIndex(row)->subchannelAtIndex(sub));
-    });
-}
-
-void QZEffectsWindowController::addStepFromHilitedChannels()
-{
-    const auto setup = m_list.playback().document().channelsSetup();
-    if (!setup)
-        return;
-    QList<std::pair<qint64, qint64>> references;
-    for (const auto &ref : setup->subindexChannelListForHighlighted()->references())
-        references.append({ref->index(), ref->subindex()});
-    if (references.isEmpty())
-        return;
-    editChannelSteps(QStringLiteral("Add Highlighted Channels"), [&references](QZChannelBasedEffect &effect) {
-        effect.addEffectChannelsSubchannels(references);
-    });
-}
-
-void QZEffectsWindowController::setRowChannelNumber(qint64 row, qint64 channel)
-{
-    const QZEffectChannel *target = channelRow(row);
-    if (!target || channel < 1 || target->channel() == channel)
-        return;
-    editChannelSteps(QStringLiteral("Change Channel"), [row, channel](QZChannelBasedEffect &effect) {
-        effect.setEffectChannelChannelNumber(effect.effectChannelAtIndex(row), channel);
-    });
-}
-
-QString QZEffectsWindowController::subchannelTitle(qint64 row, qint64 sub) const
-{
-    const QZEffectSubchannel *target = subchannel(row, sub);
-    return target ? m_list.playback().document().titleForSubindex(target->subchannel()) : QString();
-}
-
-void QZEffectsWindowController::setSubchannelTitle(qint64 row, qint64 sub, const QString &title)
-{
-    const QZEffectSubchannel *target = subchannel(row, sub);
-    const qint64 subindex = m_list.playback().document().subindexForTitle(title);
-    if (!target || subindex < 0 || subindex == target->subchannel())
-        return;
-    editChannelSteps(QStringLiteral("Change Parameter"), [row, sub, subindex](QZChannelBasedEffect &effect) {
-        effect.effectChannelAtIndex(row)->subchannelAtIndex(sub)->setSubchannelAndUpdate(subindex);
-    });
-}
-
-void QZEffectsWindowController::setLevelText(qint64 row, qint64 sub, qint64 step, const QString &text)
-{
-    const QZEffectSubchannel *target = subchannel(row, sub);
-    const QString ident = QString::number(step);
-    if (!target || !target->channelStepAtIndex(step) || target->stepValueForIdent(ident) == text.trimmed())
-        return;
-    editChannelSteps(QStringLiteral("Change Level"), [row, sub, ident, text](QZChannelBasedEffect &effect) {
-        effect.effectChannelAtIndex(row)->subchannelAtIndex(sub)->replaceChannelStepForIdentWithValue(
-            ident, text.trimmed());
-    });
-}
-
-void QZEffectsWindowController::rotateSteps(qint64 row, bool reverse)
-{
-    if (!channelRow(row))
-        return;
-    editChannelSteps(QStringLiteral("Rotate Steps"), [row, reverse](QZChannelBasedEffect &effect) {
-        QZEffectChannel *channel = effect.effectChannelAtIndex(row);
-        reverse ? channel->revRotateSteps() : channel->rotateSteps();
-        effect.generateCues();
-    });
-}
-
-void QZEffectsWindowController::setBaseChannelNumber(qint64 channel)
-{
-    if (channel < 1)
-        return;
-    editChannelSteps(QStringLiteral("Set Base Channel"),
-                     [channel](QZChannelBasedEffect &effect) { effect.setBaseChannelNumber(channel); });
-}
-
-bool QZEffectsWindowController::copyLevelsOfRowAtStep(qint64 row, qint64 step) const
-{
-    const auto effect = currentChannelEffect();
-    const auto levels =
-        effect ? effect->arrayOfLevelsFromEffectsChannelStepIndex(effect->effectChannelAtIndex(row), step) : std::nullopt;
-    if (!levels)
-        return false;
-    QZTrackingEditor::setLevelsPasteboard(*levels);
-    return true;
-}
-
-bool QZEffectsWindowController::pasteLevelsIntoRowAtStep(qint64 row, qint64 step)
-{
-    const QVariantList levels = QZTrackingEditor::levelsPasteboard();
-    const auto effect = currentChannelEffect();
-    if (!effect || !channelRow(row) || step < 0 || step >= effect->steps() || levels.isEmpty())
-        return false;
-    bool pasted = false;
-    editChannelSteps(QStringLiteral("Paste Levels"), [&](QZChannelBasedEffect &effect) {
-        pasted = effect.setLevelsInEffectChannelStep(levels, effect.effectChannelAtIndex(row), step);
-    });
-    return pasted;
-}
-
-QList<float> QZEffectsWindowController::convertStepsIntoCues(float first)
-{
-    const auto effect = currentChannelEffect();
-    if (!effect)
-        return {};
-    const QList<float> numbers = effect->createCuesStartingWith(first);
-    if (numbers.isEmpty())
-        return numbers;
-    QZCueDocument &doc = m_list.playback().document();
-    doc.updateChangeCount(CTDocument::ChangeKind::Done);
-    doc.saveTemporaryFile();
-    // The cue-step effect that plays the new cues is added without undo, as
-    // the cues themselves are.
-    auto converted = QZEffect::effectWithOwnerTitle(&m_list, effect->name() + QStringLiteral("-converted"));
-    QList<double> steps;
-    for (float number : numbers)
-        steps.append(double(number));
-    converted->setPresetReferences(steps);
-    m_list.insertEffectAtIndex(converted, m_list.numberOfEffects());
-    reload();
-    return numbers;
 }
 
 // ---- tap tempo ----

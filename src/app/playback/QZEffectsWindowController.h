@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/playback/QZEffectChannelStepsEditor.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,16 +14,14 @@ namespace tessaline {
 class CTUndoManager;
 class QZChannelBasedEffect;
 class QZEffect;
-class QZEffectChannel;
 class QZEffectList;
-class QZEffectSubchannel;
 
 // The effects window of one show without its widgets: the current effect,
 // adding and deleting effects (undoable), start, stop, clear and step, the
-// master, the cue steps or the channel steps (rows, parameters and levels by
-// step) of the current effect, each step edit one undo step, its rate, tap
-// tempo, effect files and the offset and convert-to-cues sheets' work. It
-// keeps no copy of the effects; what the output thread changes (running state, master)
+// master, the steps of the current effect (a channel effect's through its
+// channel steps editor), each step edit one undo step, its rate, tap tempo,
+// effect files and the offset sheet's work. It keeps no copy of the effects;
+// what the output thread changes (running state, master)
 // arrives through the list's main-thread refresh requests, which this hands
 // to the window.
 // Holds the list and the show's undo manager unretained; both outlive it.
@@ -72,38 +72,14 @@ public:
     void setCueStepAtIndex(qint64 index, double step);
     void offsetCueNumbers(double offset);
 
-    // The channel steps of the current channel effect (nullptr otherwise).
-    // Rows are addressed by index; a parameter by its row and its index in it.
+    // The current effect when it is a channel effect, else nullptr; its rows,
+    // parameters and levels are edited through channelSteps().
     std::shared_ptr<QZChannelBasedEffect> currentChannelEffect() const;
-    QZEffectChannel *channelRow(qint64 row) const;
-    QZEffectSubchannel *subchannel(qint64 row, qint64 sub) const;
-    void moveChannelStep(qint64 from, qint64 to);
-    void addEffectChannel();
-    void removeEffectChannel(qint64 row);
-    void duplicateEffectChannel(qint64 row);
-    void addEffectSubchannel(qint64 row);
-    void removeEffectSubchannel(qint64 row, qint64 sub);
-    // The highlighted channels with their parameters become rows of the effect.
-    void addStepFromHilitedChannels();
-    void setRowChannelNumber(qint64 row, qint64 channel);
-    // A parameter's kind by its title ("Intensity", "Pan", ...); an unknown
-    // title changes nothing.
-    QString subchannelTitle(qint64 row, qint64 sub) const;
-    void setSubchannelTitle(qint64 row, qint64 sub, const QString &title);
-    // A level as typed; an empty text means no level at that step.
-    void setLevelText(qint64 row, qint64 sub, qint64 step, const QString &text);
-    void rotateSteps(qint64 row, bool reverse);
-    // Below 1 is ignored.
-    void setBaseChannelNumber(qint64 channel);
-    // One row's levels at a step to the application's levels pasteboard, and
-    // the pasteboard's levels into a row at a step (undoable); each answers
-    // whether it did.
-    bool copyLevelsOfRowAtStep(qint64 row, qint64 step) const;
-    bool pasteLevelsIntoRowAtStep(qint64 row, qint64 step);
-
-    // The steps as real cues numbered from first, and a new cue-step effect
-    // "<name>-converted" playing them; the numbers made.
-    QList<float> convertStepsIntoCues(float first);
+    QZEffectChannelStepsEditor &channelSteps() { return m_channelSteps; }
+    // Runs one edit of the current effect's steps (cue steps, or a channel
+    // effect's rows, levels and steps) as one undo step; nothing without a
+    // current effect.
+    void editSteps(const QString &actionName, const std::function<void(QZEffect &)> &edit);
 
     // Tap tempo: a tap at the given time (seconds on any steady clock). From
     // the second tap the mean interval of the last four becomes the follow-on
@@ -114,7 +90,6 @@ public:
     // empty text unsets it (undoable).
     QString followText() const;
     void followonFieldChanged(const QString &text);
-    void forgetTaps() { m_taps.clear(); }
 
     // Effect files: an import is one undoable insert at the end.
     bool importEffectFromPath(const QString &path);
@@ -140,15 +115,12 @@ private:
     struct StepsState;
     static StepsState stepsState(const QZEffect &effect);
     void restoreSteps(const std::shared_ptr<QZEffect> &effect, const StepsState &state);
-    // Runs one edit of the current effect's steps as one undo step.
-    void editSteps(const QString &actionName, const std::function<void(QZEffect &)> &edit);
     // One value of an effect set as one undo step (flags as 0 and 1).
     using Getter = std::function<double(const QZEffect &)>;
     using Setter = std::function<void(QZEffect &, double)>;
     void setEffectValue(const std::shared_ptr<QZEffect> &effect, const QString &actionName, const Getter &get,
                         const Setter &set, double value);
     void setFollowon(const std::shared_ptr<QZEffect> &effect, double followon);
-    void editChannelSteps(const QString &actionName, const std::function<void(QZChannelBasedEffect &)> &edit);
     QList<std::pair<QString, QString>> effectFiles() const;
     // The effect the list just added at its end, made one undoable insert.
     void adoptLastEffect(const QString &actionName);
@@ -161,6 +133,7 @@ private:
     const QZEffect *m_current = nullptr;
     QList<double> m_taps;
     QString m_libraryFolder, m_userFolder;
+    QZEffectChannelStepsEditor m_channelSteps{*this};
     std::function<void()> m_reload;
     std::function<void()> m_slider;
 };

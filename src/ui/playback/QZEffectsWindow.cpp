@@ -249,7 +249,7 @@ void QZEffectsWindow::buildChannelPage(QWidget *page)
         }
         const int first = QZEffectChannelStepsModel::kFirstStepColumn;
         if (logical >= first && to >= first)
-            m_controller.moveChannelStep(logical - first, to - first);
+            m_controller.channelSteps().moveChannelStep(logical - first, to - first);
     });
     grid->addWidget(m_channelSteps, 0, 0, 1, 4);
 
@@ -261,23 +261,23 @@ void QZEffectsWindow::buildChannelPage(QWidget *page)
     };
     button(QStringLiteral("Add Step"), 1, 0, [this] { m_controller.addCueStep(); });
     button(QStringLiteral("Remove Step"), 1, 1, [this] { m_controller.removeCueStepAtIndex(selectedStep()); });
-    button(QStringLiteral("Add From Highlighted"), 1, 2, [this] { m_controller.addStepFromHilitedChannels(); });
-    button(QStringLiteral("Add Channel"), 2, 0, [this] { m_controller.addEffectChannel(); });
-    button(QStringLiteral("Remove Channel"), 2, 1, [this] { m_controller.removeEffectChannel(selectedChannelRow()); });
+    button(QStringLiteral("Add From Highlighted"), 1, 2, [this] { m_controller.channelSteps().addStepFromHilitedChannels(); });
+    button(QStringLiteral("Add Channel"), 2, 0, [this] { m_controller.channelSteps().addEffectChannel(); });
+    button(QStringLiteral("Remove Channel"), 2, 1, [this] { m_controller.channelSteps().removeEffectChannel(selectedChannelRow()); });
     button(QStringLiteral("Duplicate Channel"), 2, 2,
-           [this] { m_controller.duplicateEffectChannel(selectedChannelRow()); });
-    button(QStringLiteral("Add Parameter"), 3, 0, [this] { m_controller.addEffectSubchannel(selectedChannelRow()); });
+           [this] { m_controller.channelSteps().duplicateEffectChannel(selectedChannelRow()); });
+    button(QStringLiteral("Add Parameter"), 3, 0, [this] { m_controller.channelSteps().addEffectSubchannel(selectedChannelRow()); });
     button(QStringLiteral("Remove Parameter"), 3, 1,
-           [this] { m_controller.removeEffectSubchannel(selectedChannelRow(), selectedSubchannel()); });
-    button(QStringLiteral("Rotate"), 4, 0, [this] { m_controller.rotateSteps(selectedChannelRow(), false); });
-    button(QStringLiteral("Reverse Rotate"), 4, 1, [this] { m_controller.rotateSteps(selectedChannelRow(), true); });
+           [this] { m_controller.channelSteps().removeEffectSubchannel(selectedChannelRow(), selectedSubchannel()); });
+    button(QStringLiteral("Rotate"), 4, 0, [this] { m_controller.channelSteps().rotateSteps(selectedChannelRow(), false); });
+    button(QStringLiteral("Reverse Rotate"), 4, 1, [this] { m_controller.channelSteps().rotateSteps(selectedChannelRow(), true); });
     button(QStringLiteral("Copy Levels..."), 5, 0, [this] {
         askStep(QStringLiteral("Copy levels of step"),
-                [this](qint64 step) { m_controller.copyLevelsOfRowAtStep(selectedChannelRow(), step); });
+                [this](qint64 step) { m_controller.channelSteps().copyLevelsOfRowAtStep(selectedChannelRow(), step); });
     });
     button(QStringLiteral("Paste Levels..."), 5, 1, [this] {
         askStep(QStringLiteral("Paste levels into step"),
-                [this](qint64 step) { m_controller.pasteLevelsIntoRowAtStep(selectedChannelRow(), step); });
+                [this](qint64 step) { m_controller.channelSteps().pasteLevelsIntoRowAtStep(selectedChannelRow(), step); });
     });
     m_baseChannel = new QPushButton(QStringLiteral("Base Channel..."), page);
     m_convert = new QPushButton(QStringLiteral("Convert to Cues..."), page);
@@ -286,14 +286,14 @@ void QZEffectsWindow::buildChannelPage(QWidget *page)
     connect(m_baseChannel, &QPushButton::clicked, this, [this] {
         askText(QStringLiteral("Set base channel"),
                 QStringLiteral("Sets the lowest channel number while maintaining relative sequence."),
-                QStringLiteral("0"), [this](const QString &text) { m_controller.setBaseChannelNumber(intValue(text)); });
+                QStringLiteral("0"), [this](const QString &text) { m_controller.channelSteps().setBaseChannelNumber(intValue(text)); });
     });
     connect(m_convert, &QPushButton::clicked, this, [this] {
         askText(QStringLiteral("Convert steps into cues"),
                 QStringLiteral("Create or Replace existing stating with cue number:"), QStringLiteral("1000"),
                 [this](const QString &text) {
                     if (!text.trimmed().isEmpty())
-                        m_controller.convertStepsIntoCues(floatValue(text));
+                        m_controller.channelSteps().convertStepsIntoCues(floatValue(text));
                 });
     });
 }
