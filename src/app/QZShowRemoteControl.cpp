@@ -20,7 +20,8 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
     , m_playback(playback)
     , m_commandLine(document, &playback)
     , m_adapter(m_commandLine)
-    , m_remote(QZRemoteShow{document, playback, &m_adapter, nullptr, &m_midiOut}, clock)
+    , m_effects(playback)
+    , m_remote(QZRemoteShow{document, playback, &m_adapter, &m_effects, &m_midiOut}, clock)
     , m_midi(playback, std::make_shared<QZMIDIRemoteLanguage>(m_remote.show(), m_remote.executor(),
                                                                     &m_remote.warningAlert()), clock)
     , m_scripting(document, m_commandLine, playback)

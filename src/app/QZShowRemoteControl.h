@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QZRemoteCommandLineAdapter.h"
+#include "app/playback/QZRemoteEffectsAdapter.h"
 #include "app/integration/QZShowUpload.h"
 #include "app/scripting/QZShowScripting.h"
 #include "commandline/QZCommandLineController.h"
@@ -22,6 +23,7 @@ class QZDocumentPlayback;
 // remote Enter or Clear answers) and the show's remote control, which takes
 // every received OSC message and runs the cue actions that reach beyond
 // playback, and its MIDI side (action table, MSC and the live entries).
+// Effect, sequence and fader words and actions reach the show's lists.
 // Sub, master and manual levels, live channels and the cue fade's progress
 // go back to OSC and MIDI controllers as feedback. Made after the show's playback and released before it.
 // Main thread.
@@ -58,6 +60,7 @@ private:
     QZCommandLineController m_commandLine;
     QZRemoteCommandLineAdapter m_adapter;
     QZMSCRemoteMIDIOut m_midiOut;
+    QZRemoteEffectsAdapter m_effects;
     QZRemoteControl m_remote;
     QZMIDIShowControl m_midi;
     QZShowScripting m_scripting;

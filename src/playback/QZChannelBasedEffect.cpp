@@ -197,6 +197,29 @@ void QZChannelBasedEffect::moveStepAtIndexToIndex(qint64 from, qint64 to)
     generateCues();
 }
 
+std::shared_ptr<const QZChannelBasedEffect::RowsState> QZChannelBasedEffect::rowsState() const
+{
+    auto state = std::make_shared<RowsState>();
+    for (const auto &row : m_effectChannels)
+        state->rows.push_back(row->duplicate());
+    state->steps = m_steps;
+    state->stepTimes = m_stepTimes;
+    return state;
+}
+
+void QZChannelBasedEffect::restoreRowsState(const RowsState &state)
+{
+    EffectChannels rows;
+    for (const auto &row : state.rows) {
+        rows.push_back(row->duplicate());
+        rows.back()->setEffect(this);
+    }
+    m_effectChannels = std::move(rows);
+    m_steps = state.steps;
+    m_stepTimes = state.stepTimes;
+    generateCues();
+}
+
 void QZChannelBasedEffect::setStepTimes(StepTimes times)
 {
     m_stepTimes = std::move(times);

@@ -79,6 +79,18 @@ public:
     // Moves the rows so the lowest is at channel; below 1 is ignored.
     void setBaseChannelNumber(qint64 channel);
 
+    // A deep copy of the rows with their levels, the step count and the step
+    // times, and putting one back: what an undo of any row, level or step
+    // edit restores.
+    struct RowsState
+    {
+        EffectChannels rows;
+        qint64 steps = 0;
+        StepTimes stepTimes;
+    };
+    std::shared_ptr<const RowsState> rowsState() const;
+    void restoreRowsState(const RowsState &state);
+
     // Level transfer for one row and step ({"si", "lv"} maps).
     std::optional<QVariantList> arrayOfLevelsFromEffectsChannelStepIndex(const QZEffectChannel *row,
                                                                           qint64 step) const;

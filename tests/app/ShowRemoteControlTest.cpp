@@ -3,6 +3,7 @@
 // Art-Net to a receiver on 127.0.0.1, the show's real command line.
 #include "common/LoopbackArtNet.h"
 #include "common/WaitFor.h"
+#include "LoopbackOSCIn.h"
 
 #include "app/QZOSCInService.h"
 #include "app/QZShowRemoteControl.h"
@@ -70,14 +71,8 @@ protected:
         playback = std::make_unique<QZDocumentPlayback>(doc);
         remote = std::make_unique<QZShowRemoteControl>(doc, *playback);
 
-        CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
-        d.setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("osc_ip_address"));
-        d.setIntegerForKey(0, QStringLiteral("osc_port"));
-        QZOSCInterface::Transport transport;
-        transport.publish = false;
-        oscIn = std::make_unique<QZOSCInService>(transport);
-        ASSERT_TRUE(oscIn->start());
-        port = QZOSCInterface::sharedOSCInterface()->boundPort();
+        oscIn = startLoopbackOSCIn(port);
+        ASSERT_TRUE(oscIn);
     }
     void TearDown() override
     {

@@ -1,9 +1,12 @@
 #include "playback/ShowFixture.h"
 
+#include "app/playback/QZEffectChannelStepsModel.h"
 #include "app/playback/QZEffectsWindowController.h"
 #include "platform/CTUndoManager.h"
+#include "playback/QZChannelBasedEffect.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
+#include "playback/QZEffectSubchannel.h"
 #include "ui/playback/QZEffectsWindow.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +14,17 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 namespace tessaline::test {
 namespace {
@@ -31,6 +40,9 @@ protected:
         for (int n = 1; n <= 4; ++n)
             show->cue(float(n), n, n, 100, 0, 0);
         window = std::make_unique<QZEffectsWindow>(list(), show->doc.undoManager());
+        // No effect files around: the add choices are the two new kinds and Import.
+        window->controller().setEffectFolders(folder.filePath(QStringLiteral("library")),
+                                              folder.filePath(QStringLiteral("user")));
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -56,17 +68,49 @@ protected:
                 up = up ? -1 : ch;
         return std::max(up, 0);
     }
+    // Add, then the entry of its menu ("New Channel Effect", "New Preset Effect", ...).
+    void addEffect(const QString &choice = QStringLiteral("New Preset Effect"))
+    {
+        QTest::mouseClick(window->addButton(), Qt::LeftButton);
+        ASSERT_TRUE(window->addMenu()->isVisible());
+        bool chosen = false;
+        for (QAction *action : window->addMenu()->actions())
+            if (action->text() == choice) {
+                window->addMenu()->close();
+                action->trigger();
+                chosen = true;
+            }
+        ASSERT_TRUE(chosen) << choice.toStdString();
+        QCoreApplication::processEvents();
+        // The closed menu hands the keys back to the window.
+        QApplication::setActiveWindow(window.get());
+        QCoreApplication::processEvents();
+    }
+    // Answers the open text sheet with the text, as OK does.
+    void answerSheet(const QString &text)
+    {
+        QInputDialog *sheet = window->openSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        sheet->setTextValue(text);
+        sheet->accept();
+        QCoreApplication::processEvents();
+    }
     // Types into a cell of a table as a person does: F2 on the cell, the
     // text, Return.
-    static void typeInCell(QTableView *table, int row, const QString &text)
+    static void typeInCell(QAbstractItemView *table, int row, const QString &text)
     {
-        const QModelIndex cell = table->model()->index(row, 0);
+        typeInCell(table, table->model()->index(row, 0), text);
+    }
+    static void typeInCell(QAbstractItemView *table, const QModelIndex &cell, const QString &text)
+    {
         table->setFocus();
         table->setCurrentIndex(cell);
         QTest::keyClick(table, Qt::Key_F2);
         auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(cell));
         ASSERT_TRUE(editor);
         editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
@@ -77,6 +121,7 @@ protected:
     std::shared_ptr<CapturingOutput> out = std::make_shared<CapturingOutput>();
     std::unique_ptr<Show> show = std::make_unique<Show>(clock, &manager);
     std::unique_ptr<QZEffectsWindow> window;
+    QTemporaryDir folder;
 };
 
 // A four-step chase made in the window (steps typed in reverse order) at
@@ -84,7 +129,7 @@ protected:
 // and stops from the window. No cue has gone out before it.
 TEST_F(EffectsWindow, AFourStepChaseMadeInTheWindowRunsAtItsRate)
 {
-    QTest::mouseClick(window->addButton(), Qt::LeftButton);
+    addEffect();
     ASSERT_EQ(list().numberOfEffects(), 1);
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(window->addStepButton(), Qt::LeftButton);
@@ -137,10 +182,8 @@ TEST_F(EffectsWindow, AFourStepChaseMadeInTheWindowRunsAtItsRate)
 TEST_F(EffectsWindow, AddAndDeleteUndoAndTheSliderSetsTheMaster)
 {
     CTUndoManager &undo = show->doc.undoManager();
-    QTest::mouseClick(window->addButton(), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    QTest::mouseClick(window->addButton(), Qt::LeftButton);
-    QCoreApplication::processEvents();
+    addEffect();
+    addEffect();
     ASSERT_EQ(list().numberOfEffects(), 2);
     const auto second = list().effectAtIndex(1);
     EXPECT_EQ(window->controller().currentEffect(), second);
@@ -166,8 +209,7 @@ TEST_F(EffectsWindow, AddAndDeleteUndoAndTheSliderSetsTheMaster)
 // row with the same steps, and one undo takes it away.
 TEST_F(EffectsWindow, CopyAndPasteAnEffect)
 {
-    QTest::mouseClick(window->addButton(), Qt::LeftButton);
-    QCoreApplication::processEvents();
+    addEffect();
     const auto original = list().effectAtIndex(0);
     original->setName(QStringLiteral("Chase"));
     original->setPresetReferences({1, 3, 2});
@@ -183,6 +225,260 @@ TEST_F(EffectsWindow, CopyAndPasteAnEffect)
     show->doc.undoManager().undo();
     ASSERT_EQ(list().numberOfEffects(), 1);
     EXPECT_EQ(list().effectAtIndex(0), original);
+}
+
+// Each edit of the cue steps is one undo step, and redo brings it back.
+TEST_F(EffectsWindow, EveryCueStepEditIsOneUndoStep)
+{
+    CTUndoManager &undo = show->doc.undoManager();
+    addEffect();
+    const auto effect = list().effectAtIndex(0);
+    QTest::mouseClick(window->addStepButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(window->addStepButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(effect->presetReferences(), QList<double>({1, 2}));
+    typeInCell(window->stepsTable(), 1, QStringLiteral("4"));
+    QCoreApplication::processEvents();
+    window->stepsTable()->setCurrentIndex(window->stepsTable()->model()->index(0, 0));
+    QTest::mouseClick(window->removeStepButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(effect->presetReferences(), QList<double>({4}));
+
+    undo.undo();
+    EXPECT_EQ(effect->presetReferences(), QList<double>({1, 4})) << "the removed step is back";
+    EXPECT_EQ(window->stepsTable()->model()->rowCount(), 2);
+    undo.undo();
+    EXPECT_EQ(effect->presetReferences(), QList<double>({1, 2})) << "the typed step is undone";
+    EXPECT_EQ(window->stepsTable()->model()->index(1, 0).data().toString(), QStringLiteral("2"));
+    undo.redo();
+    EXPECT_EQ(effect->presetReferences(), QList<double>({1, 4}));
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(effect->presetReferences(), QList<double>({1}));
+
+    // Rate and override are undone the same way.
+    window->rateField()->setFocus();
+    window->rateField()->selectAll();
+    QTest::keyClicks(window->rateField(), QStringLiteral("50"));
+    QTest::keyClick(window->rateField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    window->overrideBox()->setFocus();
+    window->overrideBox()->click();
+    QCoreApplication::processEvents();
+    ASSERT_DOUBLE_EQ(effect->rate(), 0.5);
+    ASSERT_TRUE(effect->overrideTime());
+    undo.undo();
+    EXPECT_FALSE(effect->overrideTime());
+    EXPECT_FALSE(window->overrideBox()->isChecked());
+    undo.undo();
+    EXPECT_DOUBLE_EQ(effect->rate(), 1.0);
+    EXPECT_EQ(window->rateField()->text(), QStringLiteral("100.0"));
+
+    // The offset sheet moves every step, one undo.
+    window->offsetButton()->click();
+    answerSheet(QStringLiteral("2.5"));
+    EXPECT_EQ(effect->presetReferences(), QList<double>({3.5}));
+    undo.undo();
+    EXPECT_EQ(effect->presetReferences(), QList<double>({1}));
+}
+
+// A channel effect is edited in its outline: channels and parameters by step,
+// levels typed into cells (an empty text is no level), rows and steps added,
+// rotated and removed; every edit is one undo step, and the steps reach the
+// wire.
+TEST_F(EffectsWindow, ChannelEffectStepsAreEditedInTheOutlineAndUndone)
+{
+    CTUndoManager &undo = show->doc.undoManager();
+    addEffect(QStringLiteral("New Channel Effect"));
+    const auto effect = std::dynamic_pointer_cast<QZChannelBasedEffect>(list().effectAtIndex(0));
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(window->stepPages()->currentIndex(), 1);
+    QTreeView *outline = window->channelStepsView();
+    // A click, and the event-loop pass that closes its undo group.
+    const auto click = [this](const char *button) {
+        QTest::mouseClick(window->channelButton(QLatin1String(button)), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    QAbstractItemModel *model = outline->model();
+    click("Add Step");
+    click("Add Step");
+    ASSERT_EQ(effect->steps(), 3);
+    QStringList headers;
+    for (int c = 0; c < model->columnCount(); ++c)
+        headers << model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, QStringList({"channel", "subchannel", "1", "2", "3"}));
+
+    const QModelIndex row = model->index(0, 0);
+    EXPECT_EQ(row.data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(model->index(0, 1, row).data().toString(), show->doc.titleForSubindex(0));
+    for (int step = 0; step < 3; ++step)
+        typeInCell(outline, model->index(0, 2 + step, model->index(0, 0)), QString::number((step + 1) * 10));
+    QZEffectSubchannel *levels = effect->effectChannelAtIndex(0)->subchannelAtIndex(0);
+    ASSERT_EQ(levels->channelSteps(), QList<float>({10, 20, 30}));
+    typeInCell(outline, model->index(0, 3, model->index(0, 0)), QString());
+    EXPECT_EQ(levels->channelSteps(), QList<float>({10, -1, 30}));
+    EXPECT_EQ(model->index(0, 3, model->index(0, 0)).data().toString(), QString()) << "no level shows empty";
+    undo.undo();
+    levels = effect->effectChannelAtIndex(0)->subchannelAtIndex(0);
+    EXPECT_EQ(levels->channelSteps(), QList<float>({10, 20, 30})) << "one undo restores the typed level";
+
+    outline->setCurrentIndex(model->index(0, 0));
+    click("Rotate");
+    EXPECT_EQ(effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->channelSteps(), QList<float>({20, 30, 10}));
+    click("Duplicate Channel");
+    ASSERT_EQ(effect->numberOfEffectChannels(), 2);
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("2"));
+    outline->setCurrentIndex(model->index(0, 3, model->index(0, 0)));
+    click("Remove Step");
+    ASSERT_EQ(effect->steps(), 2);
+    EXPECT_EQ(effect->effectChannelAtIndex(1)->subchannelAtIndex(0)->channelSteps(), QList<float>({20, 10}));
+
+    undo.undo();
+    ASSERT_EQ(effect->steps(), 3);
+    EXPECT_EQ(effect->effectChannelAtIndex(1)->subchannelAtIndex(0)->channelSteps(), QList<float>({20, 30, 10}))
+        << "the removed step's levels come back";
+    EXPECT_EQ(model->columnCount(), 5);
+    undo.undo();
+    EXPECT_EQ(effect->numberOfEffectChannels(), 1);
+    undo.undo();
+    EXPECT_EQ(effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->channelSteps(), QList<float>({10, 20, 30}));
+
+    if (const QString folder = qEnvironmentVariable("TESSALINE_PLAYBACK_SHOTS"); !folder.isEmpty()) {
+        outline->setCurrentIndex(model->index(0, 3, model->index(0, 0)));
+        EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/effects-channel-steps.png")));
+    }
+
+    // Channel 3 takes the levels; 10 %, 20 %, 30 % step by step on the wire.
+    typeInCell(outline, model->index(0, 0), QStringLiteral("3"));
+    EXPECT_EQ(effect->effectChannelAtIndex(0)->channel(), 3);
+    effect->setEffectTime(QZCueTime::cueTimeWithUpTimeDownTimeFollowTime(0, 0, 0.5));
+    effect->generateCues();
+    clock->set(1000);
+    QTest::mouseClick(window->startButton(), Qt::LeftButton);
+    QList<int> seen;
+    for (int pass = 1; pass <= 40; ++pass) {
+        passAt(pass * 0.05);
+        const int level = out->levels[2];
+        if (level && (seen.isEmpty() || seen.last() != level))
+            seen << level;
+    }
+    EXPECT_EQ(seen.mid(0, 3), QList<int>({26, 51, 77}));
+    QTest::mouseClick(window->stopButton(), Qt::LeftButton);
+}
+
+// The convert sheet makes real cues of the steps and an effect playing them.
+TEST_F(EffectsWindow, ConvertingChannelStepsIntoCues)
+{
+    addEffect(QStringLiteral("New Channel Effect"));
+    const auto effect = std::dynamic_pointer_cast<QZChannelBasedEffect>(list().effectAtIndex(0));
+    ASSERT_TRUE(effect);
+    effect->setName(QStringLiteral("Wave"));
+    window->controller().addCueStep();
+    window->controller().channelSteps().setLevelText(0, 0, 0, QStringLiteral("40"));
+    window->controller().channelSteps().setLevelText(0, 0, 1, QStringLiteral("60"));
+    window->convertButton()->click();
+    answerSheet(QStringLiteral("1000"));
+    ASSERT_EQ(list().numberOfEffects(), 2);
+    const auto converted = list().effectAtIndex(1);
+    EXPECT_EQ(converted->name(), QStringLiteral("Wave-converted"));
+    EXPECT_EQ(converted->presetReferences(), QList<double>({1000, 1001}));
+    const auto cue = show->doc.cues()->existingCueForCueNumber(1001);
+    ASSERT_TRUE(cue);
+    EXPECT_FLOAT_EQ(cue->levelForChannelSubindex(1, 0), 60);
+
+    // The base channel sheet moves the rows.
+    window->controller().selectEffectAtIndex(0);
+    window->baseChannelButton()->click();
+    answerSheet(QStringLiteral("7"));
+    EXPECT_EQ(effect->effectChannelAtIndex(0)->channel(), 7);
+}
+
+// A step's levels of a row are copied and pasted into another step through
+// the step chooser; one undo takes the paste back. Step columns move by drag.
+TEST_F(EffectsWindow, CopyAndPasteTheLevelsOfAStep)
+{
+    addEffect(QStringLiteral("New Channel Effect"));
+    const auto effect = std::dynamic_pointer_cast<QZChannelBasedEffect>(list().effectAtIndex(0));
+    ASSERT_TRUE(effect);
+    QZEffectsWindowController &c = window->controller();
+    c.addCueStep();
+    c.channelSteps().setLevelText(0, 0, 0, QStringLiteral("40"));
+    c.channelSteps().setLevelText(0, 0, 1, QStringLiteral("60"));
+    QCoreApplication::processEvents();
+    window->channelStepsView()->setCurrentIndex(window->channelStepsView()->model()->index(0, 0));
+    window->channelButton(QStringLiteral("Copy Levels..."))->click();
+    ASSERT_TRUE(window->openSheet());
+    EXPECT_EQ(window->openSheet()->comboBoxItems(), QStringList({"1", "2"}));
+    answerSheet(QStringLiteral("2"));
+    window->channelButton(QStringLiteral("Paste Levels..."))->click();
+    answerSheet(QStringLiteral("1"));
+    EXPECT_EQ(effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->channelSteps(), QList<float>({60, 60}));
+    show->doc.undoManager().undo();
+    EXPECT_EQ(effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->channelSteps(), QList<float>({40, 60}));
+
+    // Dragging step column 2 before column 1 moves the step; the columns stay in order.
+    QHeaderView *header = window->channelStepsView()->header();
+    header->moveSection(3, 2);
+    EXPECT_EQ(effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->channelSteps(), QList<float>({60, 40}));
+    EXPECT_EQ(header->visualIndex(3), 3);
+    EXPECT_EQ(window->channelStepsView()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("1"));
+}
+
+// Four taps a second apart set a follow-on of 1 s (undoable); after a long
+// pause the count starts again.
+TEST_F(EffectsWindow, TapTempoSetsTheFollowOn)
+{
+    addEffect();
+    const auto effect = list().effectAtIndex(0);
+    QZEffectsWindowController &c = window->controller();
+    EXPECT_TRUE(c.tap(100).isNull());
+    EXPECT_EQ(c.tap(101), QStringLiteral("1.00"));
+    c.tap(102);
+    EXPECT_EQ(c.tap(103), QStringLiteral("1.00"));
+    EXPECT_DOUBLE_EQ(effect->effectTime().followon(), 1.0);
+    EXPECT_EQ(window->followField()->text(), QStringLiteral("1.00"));
+    c.tap(104) ; // the fifth drops the first
+    EXPECT_EQ(c.tap(105), QStringLiteral("1.00"));
+    QCoreApplication::processEvents(); // the taps so far are one undo step
+    EXPECT_TRUE(c.tap(145).isNull()) << "a tap after 40 s forgets the taps";
+    EXPECT_TRUE(c.tap(145.5).isNull()) << "counting starts again";
+    EXPECT_EQ(c.tap(146), QStringLiteral("0.50"));
+    EXPECT_DOUBLE_EQ(effect->effectTime().followon(), 0.5);
+    QCoreApplication::processEvents();
+    show->doc.undoManager().undo();
+    EXPECT_DOUBLE_EQ(effect->effectTime().followon(), 1.0);
+
+    QTest::mouseClick(window->tapButton(), Qt::LeftButton);
+    QTest::mouseClick(window->tapButton(), Qt::LeftButton);
+    EXPECT_LT(effect->effectTime().followon(), 1.0) << "two quick clicks set a short follow-on";
+}
+
+// Export writes an effect file; importing it (from the Add menu) adds the
+// effect, and one undo takes it away.
+TEST_F(EffectsWindow, ExportAndImportAnEffectFile)
+{
+    addEffect();
+    const auto effect = list().effectAtIndex(0);
+    effect->setName(QStringLiteral("Chase"));
+    effect->setPresetReferences({2, 4, 6});
+    const QString path = folder.filePath(QStringLiteral("chase.qzeffect"));
+    window->setFileChooser([&path](bool) { return path; });
+    QTest::mouseClick(window->exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(QFile::exists(path));
+
+    addEffect(QStringLiteral("Import..."));
+    ASSERT_EQ(list().numberOfEffects(), 2);
+    EXPECT_EQ(list().effectAtIndex(1)->name(), QStringLiteral("Chase"));
+    EXPECT_EQ(list().effectAtIndex(1)->presetReferences(), QList<double>({2, 4, 6}));
+    show->doc.undoManager().undo();
+    EXPECT_EQ(list().numberOfEffects(), 1);
+
+    // A file in the user's folder is offered by name with "~".
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("user"))));
+    ASSERT_TRUE(QFile::copy(path, folder.filePath(QStringLiteral("user/Wave.qzeffect"))));
+    addEffect(QStringLiteral("~Wave"));
+    EXPECT_EQ(list().numberOfEffects(), 2);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "app/playback/QZEffectsWindowController.h"
 
 #include "document/QZCueDocument.h"
+#include "foundation/QZApplicationSupport.h"
+#include "playback/QZChannelBasedEffect.h"
 #include "platform/CTNumberText.h"
 #include "foundation/CTXMLObject.h"
 #include "platform/CTUndoManager.h"
 #include "platform/Pasteboard.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMimeData>
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffect.h"
@@ -23,6 +27,8 @@ QZEffectsWindowController::QZEffectsWindowController(QZEffectList &list, CTUndoM
     });
     if (m_list.numberOfEffects() > 0)
         m_current = m_list.effectAtIndex(0).get();
+    m_libraryFolder = QZApplicationSupport::appSupportPath() + QStringLiteral("/effects");
+    m_userFolder = QZApplicationSupport::userSupportPath();
 }
 
 QZEffectsWindowController::~QZEffectsWindowController()
@@ -60,6 +66,8 @@ std::shared_ptr<QZEffect> QZEffectsWindowController::currentEffect() const
 void QZEffectsWindowController::selectEffectAtIndex(qint64 index)
 {
     const auto effect = m_list.effectAtIndex(index);
+    if (effect.get() != m_current)
+        m_taps.clear(); // taps count for the effect they were made on
     m_current = effect.get();
     reload();
     if (m_slider)
@@ -85,18 +93,29 @@ void QZEffectsWindowController::removeEffect(qint64 index)
     reload();
 }
 
-void QZEffectsWindowController::addEffect()
+void QZEffectsWindowController::adoptLastEffect(const QString &actionName)
 {
-    // The list makes the new effect; it is then taken out and put back through
-    // the undoable insert.
-    m_list.addNewPresetEffect();
+    // The list made the effect at its end; it is taken out and put back
+    // through the undoable insert.
     const qint64 index = m_list.numberOfEffects() - 1;
     const auto effect = m_list.effectAtIndex(index);
     if (!effect)
         return;
     m_list.removeEffectAtIndex(index);
-    m_undo.setActionName(QStringLiteral("Add Effect"));
+    m_undo.setActionName(actionName);
     insertEffect(effect, index);
+}
+
+void QZEffectsWindowController::addEffect()
+{
+    m_list.addNewPresetEffect();
+    adoptLastEffect(QStringLiteral("Add Effect"));
+}
+
+void QZEffectsWindowController::addChannelEffect()
+{
+    m_list.addNewChannelEffect();
+    adoptLastEffect(QStringLiteral("Add Effect"));
 }
 
 void QZEffectsWindowController::deleteEffect()
@@ -195,26 +214,219 @@ void QZEffectsWindowController::masterLevelChanged(double level)
         effect->setMasterLevel(level);
 }
 
+struct QZEffectsWindowController::StepsState
+{
+    QList<double> references;
+    std::shared_ptr<const QZChannelBasedEffect::RowsState> rows;
+};
+
+QZEffectsWindowController::StepsState QZEffectsWindowController::stepsState(const QZEffect &effect)
+{
+    if (const auto *channels = dynamic_cast<const QZChannelBasedEffect *>(&effect))
+        return {{}, channels->rowsState()};
+    return {effect.presetReferences(), nullptr};
+}
+
+void QZEffectsWindowController::restoreSteps(const std::shared_ptr<QZEffect> &effect, const StepsState &state)
+{
+    // The steps as they are now are what a redo (or the next undo) puts back.
+    const StepsState now = stepsState(*effect);
+    m_undo.registerUndoWithTarget(this, [this, effect, now] { restoreSteps(effect, now); });
+    if (state.rows) {
+        if (auto *channels = dynamic_cast<QZChannelBasedEffect *>(effect.get()))
+            channels->restoreRowsState(*state.rows);
+    } else {
+        effect->setPresetReferences(state.references);
+    }
+    reload();
+}
+
+void QZEffectsWindowController::editSteps(const QString &actionName, const std::function<void(QZEffect &)> &edit)
+{
+    const auto effect = currentEffect();
+    if (!effect)
+        return;
+    const StepsState before = stepsState(*effect);
+    m_undo.registerUndoWithTarget(this, [this, effect, before] { restoreSteps(effect, before); });
+    m_undo.setActionName(actionName);
+    edit(*effect);
+    reload();
+}
+
 void QZEffectsWindowController::addCueStep()
 {
-    if (const auto effect = currentEffect()) {
-        effect->addNewPresetReference();
-        reload();
-    }
+    editSteps(QStringLiteral("Add Step"), [](QZEffect &effect) {
+        if (auto *channels = dynamic_cast<QZChannelBasedEffect *>(&effect))
+            channels->addNewCueStep();
+        else
+            effect.addNewPresetReference();
+    });
 }
 
 void QZEffectsWindowController::removeCueStepAtIndex(qint64 index)
 {
-    if (const auto effect = currentEffect()) {
-        effect->removePresetReferenceAtIndex(index);
-        reload();
-    }
+    const auto effect = currentEffect();
+    if (!effect)
+        return;
+    const auto channels = currentChannelEffect();
+    const qint64 count = channels ? channels->steps() : effect->numberOfPresetReferences();
+    if (index < 0 || index >= count)
+        return;
+    editSteps(QStringLiteral("Remove Step"), [index](QZEffect &effect) {
+        if (auto *channels = dynamic_cast<QZChannelBasedEffect *>(&effect))
+            channels->removeCueStepAtIndex(index);
+        else
+            effect.removePresetReferenceAtIndex(index);
+    });
 }
 
 void QZEffectsWindowController::setCueStepAtIndex(qint64 index, double step)
 {
+    const auto effect = currentEffect();
+    if (!effect || currentChannelEffect() || !effect->presetReferenceAtIndex(index)
+        || *effect->presetReferenceAtIndex(index) == step)
+        return;
+    editSteps(QStringLiteral("Change Step"),
+              [index, step](QZEffect &effect) { effect.setPresetReferenceAtIndex(step, index); });
+}
+
+void QZEffectsWindowController::offsetCueNumbers(double offset)
+{
+    if (currentChannelEffect() || offset == 0)
+        return;
+    editSteps(QStringLiteral("Offset Cue Numbers"), [offset](QZEffect &effect) { effect.offsetCueNumbers(offset); });
+}
+
+std::shared_ptr<QZChannelBasedEffect> QZEffectsWindowController::currentChannelEffect() const
+{
+    return std::dynamic_pointer_cast<QZChannelBasedEffect>(currentEffect());
+}
+
+// ---- tap tempo ----
+
+QString QZEffectsWindowController::tap(double seconds)
+{
+    constexpr int kTapsKept = 4;
+    constexpr double kForgetAfter = 10.0;
+    m_taps.append(seconds);
+    while (m_taps.size() > kTapsKept)
+        m_taps.removeFirst();
+    if (m_taps.size() < 2)
+        return {};
+    const double mean = (m_taps.last() - m_taps.first()) / double(m_taps.size() - 1);
+    if (mean >= kForgetAfter) {
+        m_taps.clear();
+        return {};
+    }
+    const auto effect = currentEffect();
+    if (!effect)
+        return {};
+    setFollowon(effect, mean);
+    return stringWithFormat("%3.2f", mean);
+}
+
+void QZEffectsWindowController::setEffectValue(const std::shared_ptr<QZEffect> &effect, const QString &actionName,
+                                               const Getter &get, const Setter &set, double value)
+{
+    const double old = get(*effect);
+    if (old == value)
+        return;
+    m_undo.registerUndoWithTarget(this, [this, effect, actionName, get, set, old] {
+        setEffectValue(effect, actionName, get, set, old);
+    });
+    m_undo.setActionName(actionName);
+    set(*effect, value);
+    reload();
+}
+
+void QZEffectsWindowController::setFollowon(const std::shared_ptr<QZEffect> &effect, double followon)
+{
+    setEffectValue(
+        effect, QStringLiteral("Change Follow Time"), [](const QZEffect &e) { return e.effectTime().followon(); },
+        [](QZEffect &e, double value) {
+            QZCueTime time = e.effectTime();
+            time.setFollowon(value);
+            e.setEffectTime(time);
+            // A channel effect's steps carry the effect time.
+            if (auto *channels = dynamic_cast<QZChannelBasedEffect *>(&e))
+                channels->generateCues();
+        },
+        followon);
+}
+
+QString QZEffectsWindowController::followText() const
+{
+    const auto effect = currentEffect();
+    if (!effect || effect->effectTime().followon() < 0)
+        return {};
+    return stringWithFormat("%3.2f", effect->effectTime().followon());
+}
+
+void QZEffectsWindowController::followonFieldChanged(const QString &text)
+{
     if (const auto effect = currentEffect())
-        effect->setPresetReferenceAtIndex(step, index);
+        setFollowon(effect, text.trimmed().isEmpty() ? -1.0 : doubleValue(text));
+}
+
+// ---- files ----
+
+bool QZEffectsWindowController::importEffectFromPath(const QString &path)
+{
+    if (!QFileInfo::exists(path) || !m_list.addEffectFromPath(path))
+        return false;
+    adoptLastEffect(QStringLiteral("Import Effect"));
+    return true;
+}
+
+bool QZEffectsWindowController::exportCurrentEffectToPath(const QString &path) const
+{
+    return m_list.exportEffectAtIndexToPath(currentIndex(), path);
+}
+
+void QZEffectsWindowController::setEffectFolders(const QString &library, const QString &user)
+{
+    m_libraryFolder = library;
+    m_userFolder = user;
+}
+
+QList<std::pair<QString, QString>> QZEffectsWindowController::effectFiles() const
+{
+    QList<std::pair<QString, QString>> files;
+    const auto add = [&files](const QString &folder, const QString &prefix) {
+        const QDir dir(folder);
+        for (const QFileInfo &file : dir.entryInfoList(QDir::Files, QDir::Name))
+            if (file.suffix().compare(QLatin1String(QZEffectList::kFileRoot), Qt::CaseInsensitive) == 0)
+                files.append({prefix + file.completeBaseName(), file.absoluteFilePath()});
+    };
+    add(m_libraryFolder, QString());
+    add(m_userFolder, QStringLiteral("~"));
+    return files;
+}
+
+QStringList QZEffectsWindowController::addEffectChoices() const
+{
+    QStringList choices{QStringLiteral("New Channel Effect"), QStringLiteral("New Preset Effect")};
+    for (const auto &[title, path] : effectFiles())
+        choices.append(title);
+    choices.append(QStringLiteral("Import..."));
+    return choices;
+}
+
+int QZEffectsWindowController::chooseAddEffect(int choice)
+{
+    const auto files = effectFiles();
+    if (choice == 0) {
+        addChannelEffect();
+    } else if (choice == 1) {
+        addEffect();
+    } else if (choice >= 2 && choice - 2 < files.size()) {
+        return importEffectFromPath(files[choice - 2].second) ? 1 : 0;
+    } else if (choice == files.size() + 2) {
+        return kImportChoice;
+    } else {
+        return 0;
+    }
+    return 1;
 }
 
 QString QZEffectsWindowController::rateText() const
@@ -226,14 +438,25 @@ QString QZEffectsWindowController::rateText() const
 void QZEffectsWindowController::rateFieldChanged(const QString &text)
 {
     if (const auto effect = currentEffect())
-        effect->setRate(doubleValue(text) / 100);
+        setEffectValue(
+            effect, QStringLiteral("Change Rate"), [](const QZEffect &e) { return e.rate(); },
+            [](QZEffect &e, double rate) { e.setRate(rate); }, doubleValue(text) / 100);
     reload();
 }
 
 void QZEffectsWindowController::setOverrideTime(bool on)
 {
+    // A channel effect's steps then take the effect time, or a time each.
     if (const auto effect = currentEffect())
-        effect->setOverrideTime(on);
+        setEffectValue(
+            effect, QStringLiteral("Change Override"), [](const QZEffect &e) { return e.overrideTime() ? 1.0 : 0.0; },
+            [](QZEffect &e, double value) {
+                if (auto *channels = dynamic_cast<QZChannelBasedEffect *>(&e))
+                    channels->changeOverridePresetsTime(value != 0);
+                else
+                    e.setOverrideTime(value != 0);
+            },
+            on ? 1.0 : 0.0);
     reload();
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/playback/QZEffectChannelStepsEditor.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -8,13 +12,16 @@
 namespace tessaline {
 
 class CTUndoManager;
+class QZChannelBasedEffect;
 class QZEffect;
 class QZEffectList;
 
 // The effects window of one show without its widgets: the current effect,
 // adding and deleting effects (undoable), start, stop, clear and step, the
-// master, and the cue steps and rate of the current effect. It keeps no copy
-// of the effects; what the output thread changes (running state, master)
+// master, the steps of the current effect (a channel effect's through its
+// channel steps editor), each step edit one undo step, its rate, tap tempo,
+// effect files and the offset sheet's work. It keeps no copy of the effects;
+// what the output thread changes (running state, master)
 // arrives through the list's main-thread refresh requests, which this hands
 // to the window.
 // Holds the list and the show's undo manager unretained; both outlive it.
@@ -36,6 +43,8 @@ public:
     void selectEffectAtIndex(qint64 index);
 
     void addEffect();
+    // A channel effect: one row (channel 1, intensity), one step of the live levels.
+    void addChannelEffect();
     void deleteEffect();
     // A new name for an effect; cue actions naming it follow. The table
     // that edits the name redraws that cell itself, as for a step.
@@ -56,15 +65,65 @@ public:
     void stepEffect();
     void masterLevelChanged(double level);
 
+    // Cue steps (a cue-step effect) or, for a channel effect, a step of the
+    // live levels; each edit of steps, rows or levels is one undo step.
     void addCueStep();
     void removeCueStepAtIndex(qint64 index);
     void setCueStepAtIndex(qint64 index, double step);
-    // The rate as the field shows it (percent) and as typed.
+    void offsetCueNumbers(double offset);
+
+    // The current effect when it is a channel effect, else nullptr; its rows,
+    // parameters and levels are edited through channelSteps().
+    std::shared_ptr<QZChannelBasedEffect> currentChannelEffect() const;
+    QZEffectChannelStepsEditor &channelSteps() { return m_channelSteps; }
+    // Runs one edit of the current effect's steps (cue steps, or a channel
+    // effect's rows, levels and steps) as one undo step; nothing without a
+    // current effect.
+    void editSteps(const QString &actionName, const std::function<void(QZEffect &)> &edit);
+
+    // Tap tempo: a tap at the given time (seconds on any steady clock). From
+    // the second tap the mean interval of the last four becomes the follow-on
+    // (undoable), answered as the follow field shows it; a mean of 10 s or
+    // more forgets every tap, this one too. A null text when nothing changed.
+    QString tap(double seconds);
+    // The follow field: the follow-on as "%3.2f", empty when not set; an
+    // empty text unsets it (undoable).
+    QString followText() const;
+    void followonFieldChanged(const QString &text);
+
+    // Effect files: an import is one undoable insert at the end.
+    bool importEffectFromPath(const QString &path);
+    bool exportCurrentEffectToPath(const QString &path) const;
+    // The add-effect choices: "New Channel Effect", "New Preset Effect", the
+    // library's effect files, the user's ("~" and the name) and "Import...";
+    // choosing one other than the last adds that effect.
+    QStringList addEffectChoices() const;
+    static constexpr int kImportChoice = -1;
+    // The choice's index; answers kImportChoice for "Import..." (the window
+    // then asks for a file), else whether an effect was added.
+    int chooseAddEffect(int choice);
+    void setEffectFolders(const QString &library, const QString &user);
+    // The rate as the field shows it (percent) and as typed; rate and
+    // override each one undo step.
     QString rateText() const;
     void rateFieldChanged(const QString &text);
     void setOverrideTime(bool on);
 
 private:
+    // What an undo of a step edit puts back: the cue steps, or a channel
+    // effect's rows, levels and steps.
+    struct StepsState;
+    static StepsState stepsState(const QZEffect &effect);
+    void restoreSteps(const std::shared_ptr<QZEffect> &effect, const StepsState &state);
+    // One value of an effect set as one undo step (flags as 0 and 1).
+    using Getter = std::function<double(const QZEffect &)>;
+    using Setter = std::function<void(QZEffect &, double)>;
+    void setEffectValue(const std::shared_ptr<QZEffect> &effect, const QString &actionName, const Getter &get,
+                        const Setter &set, double value);
+    void setFollowon(const std::shared_ptr<QZEffect> &effect, double followon);
+    QList<std::pair<QString, QString>> effectFiles() const;
+    // The effect the list just added at its end, made one undoable insert.
+    void adoptLastEffect(const QString &actionName);
     void insertEffect(const std::shared_ptr<QZEffect> &effect, qint64 index);
     void removeEffect(qint64 index);
     void reload();
@@ -72,6 +131,9 @@ private:
     QZEffectList &m_list;
     CTUndoManager &m_undo;
     const QZEffect *m_current = nullptr;
+    QList<double> m_taps;
+    QString m_libraryFolder, m_userFolder;
+    QZEffectChannelStepsEditor m_channelSteps{*this};
     std::function<void()> m_reload;
     std::function<void()> m_slider;
 };
