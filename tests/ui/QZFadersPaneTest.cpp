@@ -12,8 +12,10 @@
 #include "remote/QZOSCSenderInterface.h"
 #include "ui/playback/QZFaderSetupSheet.h"
 #include "ui/playback/QZFadersPane.h"
+#include "ui/patch/CTItemChooser.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QLabel>
 #include <QSpinBox>
@@ -194,10 +196,16 @@ TEST_F(FadersPane, TheSetupSheetChangesTheFaderOnlyOnOK)
         QTest::keyClicks(sheet->channelField(), QStringLiteral("5"));
         sheet->faderTypePopup()->setFocus();
         QTest::keyClick(sheet->faderTypePopup(), Qt::Key_Down);
-        sheet->presetChoice()->setCurrentText(QStringLiteral("12"));
-        QTest::mouseClick(sheet->addPresetButton(), Qt::LeftButton);
-        sheet->presetChoice()->setCurrentText(QStringLiteral("++"));
-        QTest::mouseClick(sheet->addPresetButton(), Qt::LeftButton);
+        // The sub chooser offers the next number, each sub, and the masters.
+        for (const char *item : {"12-", "Next (+1)"}) {
+            QTest::mouseClick(sheet->addPresetButton(), Qt::LeftButton);
+            CTItemChooser *chooser = sheet->subChooser();
+            ASSERT_TRUE(chooser);
+            EXPECT_EQ(chooser->popup()->count(), 5);
+            EXPECT_EQ(chooser->popup()->itemText(4), QStringLiteral("Cue Master"));
+            chooser->popup()->setCurrentIndex(chooser->popup()->findText(QLatin1String(item), Qt::MatchStartsWith));
+            QTest::mouseClick(chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
         QAbstractItemModel *presets = sheet->presetsTable()->model();
         ASSERT_EQ(presets->rowCount(), 3);
         EXPECT_EQ(presets->index(2, 0).data().toString(), QStringLiteral("13"));
@@ -222,6 +230,23 @@ TEST(FaderSetupSheetTypes, PopupItemsMapToMessageKinds)
         EXPECT_EQ(QZFaderSetupSheetController::popupIndexForMIDIType(kind), item) << kind;
     EXPECT_EQ(QZFaderSetupSheetController::midiTypeForPopupIndex(0), 0);
     EXPECT_EQ(QZFaderSetupSheetController::midiTypeForPopupIndex(3), 14);
+}
+
+// The sub chooser's items map to presets: the next number, the subs by
+// number, then the grand, subs and cue masters.
+TEST_F(FadersPane, SubChooserItemsNameTheirPresets)
+{
+    makeCue(*doc().subs(), 4, 1, 1, 100);
+    makeCue(*doc().subs(), 7, 1, 1, 100);
+    QZFaderSetupSheetController sheet(faders(), 0);
+    ASSERT_EQ(sheet.subChooserItems().size(), 6);
+    EXPECT_EQ(sheet.subChooserItems()[0], QStringLiteral("Next (+1)"));
+    EXPECT_TRUE(sheet.subChooserItems()[2].startsWith(QStringLiteral("7-")));
+    const QStringList presets{"++", "4", "7", "m", "sm", "qm"};
+    for (int item = 0; item < 6; ++item)
+        EXPECT_EQ(sheet.presetForSubChooserItem(item), presets[item]) << item;
+    EXPECT_TRUE(sheet.presetForSubChooserItem(6).isNull());
+    EXPECT_TRUE(sheet.presetForSubChooserItem(-1).isNull());
 }
 
 } // namespace
