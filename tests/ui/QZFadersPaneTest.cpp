@@ -15,9 +15,11 @@
 #include "ui/patch/CTItemChooser.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
 #include <QSlider>
@@ -220,6 +222,51 @@ TEST_F(FadersPane, TheSetupSheetChangesTheFaderOnlyOnOK)
         EXPECT_EQ(fader.presetList().size(), ok ? 3 : 1) << ok;
         EXPECT_EQ(pane->nextButtonAtIndex(1)->isEnabled(), ok) << "two presets or more at level 0";
     }
+}
+
+// The configurations table lists the stored configurations; a name typed in
+// its cell renames one, Remove removes the selected one, and each undoes.
+TEST_F(FadersPane, TheConfigurationsTableRenamesAndRemovesWithUndo)
+{
+    CTUndoManager &undo = doc().undoManager();
+    QDialog *sheet = pane->showConfigurationsTable();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QTableView *table = pane->configurationsTable();
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    pane->controller().addConfiguration(QStringLiteral("Opening"));
+    settle();
+    pane->controller().addConfiguration(QStringLiteral("Finale"));
+    settle();
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(table->model()->index(1, 0).data().toString(), QStringLiteral("Finale"));
+    EXPECT_TRUE(pane->controller().configurationItems().last().title == QStringLiteral("Finale"));
+
+    const QModelIndex first = table->model()->index(0, 0);
+    table->setFocus();
+    table->setCurrentIndex(first);
+    QTest::keyClick(table, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(first));
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Act 1"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(faders().nameOfConfigurationAtIndex(0), QStringLiteral("Act 1"));
+    undo.undo();
+    settle();
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("Opening"));
+
+    table->selectRow(1);
+    QTest::mouseClick(pane->removeConfigurationButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    undo.undo();
+    settle();
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(faders().nameOfConfigurationAtIndex(1), QStringLiteral("Finale"));
 }
 
 // The type popups show note on, control change and pitch bend; any other

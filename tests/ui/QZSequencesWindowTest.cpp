@@ -1,4 +1,10 @@
 #include "playback/ShowFixture.h"
+#include "common/WaitFor.h"
+#include "platform/CTUserDefaults.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+#include "ui/TessalineApplication.h"
 
 #include "app/playback/QZSequencesWindowController.h"
 #include "foundation/AlertPresenter.h"
@@ -16,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -260,6 +267,36 @@ TEST_F(SequencesWindow, ImportRefusesBadFilesAndEventsWithAMessage)
     undo().undo();
     EXPECT_EQ(list().numberOfSequences(), 0);
     EXPECT_EQ(window->sequencesTable()->model()->rowCount(), 0);
+}
+
+// The show window's Window menu opens the show's Sequences window, made
+// once and brought forward on later choices.
+TEST(SequencesMenu, TheWindowMenuOpensOneSequencesWindow)
+{
+    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
+    int windows = 0;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QZConsoleMainWindow *main = tessaline.shows().showAt(0)->mainWindow();
+        QAction *item = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            item = main->findChild<QAction *>(QLatin1String(QZSequencesWindow::kMenuActionName));
+            return item != nullptr;
+        }));
+        if (item) {
+            item->trigger();
+            item->trigger();
+            const auto found = main->findChildren<QZSequencesWindow *>();
+            windows = int(found.size());
+            shown = windows == 1 && found.first()->isVisible() &&
+                    found.first()->windowTitle().endsWith(QStringLiteral(" - Sequences"));
+        }
+        main->close();
+    });
+    EXPECT_EQ(tessaline.run(), 0);
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(shown);
 }
 
 } // namespace

@@ -6,24 +6,13 @@
 namespace tessaline {
 
 QZSequenceActionsTableModel::QZSequenceActionsTableModel(QZSequencesWindowController &controller, QObject *parent)
-    : QAbstractTableModel(parent), m_controller(controller)
+    : QZInspectorTableModel({QStringLiteral("Action"), QStringLiteral("Parameter")}, parent), m_controller(controller)
 {
 }
 
-void QZSequenceActionsTableModel::reset()
+qint64 QZSequenceActionsTableModel::rows() const
 {
-    beginResetModel();
-    endResetModel();
-}
-
-int QZSequenceActionsTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_controller.numberOfActions());
-}
-
-int QZSequenceActionsTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
+    return m_controller.numberOfActions();
 }
 
 QVariant QZSequenceActionsTableModel::data(const QModelIndex &index, int role) const
@@ -40,13 +29,6 @@ QVariant QZSequenceActionsTableModel::data(const QModelIndex &index, int role) c
     const QStringList titles = QZSequencesWindowController::actionTypeTitles();
     return position >= 1 && position <= titles.size() ? titles[position - 1]
                                                       : action->stringValue().section(QLatin1Char(':'), 0, 0);
-}
-
-QVariant QZSequenceActionsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    return section == TypeColumn ? QStringLiteral("Action") : QStringLiteral("Parameter");
 }
 
 Qt::ItemFlags QZSequenceActionsTableModel::flags(const QModelIndex &index) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "app/inspector/QZInspectorTableModel.h"
 
 namespace tessaline {
 
@@ -9,24 +9,21 @@ class QZSequencesWindowController;
 // The actions of the selected event: the kind (edited as the position in the
 // sequence-action popup, from 1) and the parameter ("( n/a )" for kinds
 // without one, not editable then). Main thread.
-class QZSequenceActionsTableModel : public QAbstractTableModel
+class QZSequenceActionsTableModel : public QZInspectorTableModel
 {
 public:
-    enum Column { TypeColumn, ParameterColumn, ColumnCount };
+    enum Column { TypeColumn, ParameterColumn };
 
     explicit QZSequenceActionsTableModel(QZSequencesWindowController &controller, QObject *parent = nullptr);
 
-    void reset();
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     // The type column's edit role is the popup position.
     QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
 private:
+    qint64 rows() const override;
+
     QZSequencesWindowController &m_controller;
 };
 

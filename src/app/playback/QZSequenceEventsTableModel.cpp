@@ -5,24 +5,13 @@
 namespace tessaline {
 
 QZSequenceEventsTableModel::QZSequenceEventsTableModel(QZSequencesWindowController &controller, QObject *parent)
-    : QAbstractTableModel(parent), m_controller(controller)
+    : QZInspectorTableModel({QStringLiteral("Time")}, parent), m_controller(controller)
 {
 }
 
-void QZSequenceEventsTableModel::reset()
+qint64 QZSequenceEventsTableModel::rows() const
 {
-    beginResetModel();
-    endResetModel();
-}
-
-int QZSequenceEventsTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_controller.numberOfEvents());
-}
-
-int QZSequenceEventsTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 1;
+    return m_controller.numberOfEvents();
 }
 
 QVariant QZSequenceEventsTableModel::data(const QModelIndex &index, int role) const
@@ -30,13 +19,6 @@ QVariant QZSequenceEventsTableModel::data(const QModelIndex &index, int role) co
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     return m_controller.timeStringForEventAtIndex(index.row());
-}
-
-QVariant QZSequenceEventsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section != 0)
-        return {};
-    return QStringLiteral("Time");
 }
 
 Qt::ItemFlags QZSequenceEventsTableModel::flags(const QModelIndex &index) const

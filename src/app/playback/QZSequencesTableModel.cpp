@@ -7,14 +7,8 @@
 namespace tessaline {
 
 QZSequencesTableModel::QZSequencesTableModel(QZSequencesWindowController &controller, QObject *parent)
-    : QAbstractTableModel(parent), m_controller(controller)
+    : QZInspectorTableModel({QStringLiteral("Sequence"), QStringLiteral("Elapsed")}, parent), m_controller(controller)
 {
-}
-
-void QZSequencesTableModel::reset()
-{
-    beginResetModel();
-    endResetModel();
 }
 
 void QZSequencesTableModel::clocksChanged()
@@ -23,14 +17,9 @@ void QZSequencesTableModel::clocksChanged()
         Q_EMIT dataChanged(index(0, ElapsedColumn), index(rowCount() - 1, ElapsedColumn), {Qt::DisplayRole});
 }
 
-int QZSequencesTableModel::rowCount(const QModelIndex &parent) const
+qint64 QZSequencesTableModel::rows() const
 {
-    return parent.isValid() ? 0 : int(m_controller.sequenceList().numberOfSequences());
-}
-
-int QZSequencesTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
+    return m_controller.sequenceList().numberOfSequences();
 }
 
 QVariant QZSequencesTableModel::data(const QModelIndex &index, int role) const
@@ -41,13 +30,6 @@ QVariant QZSequencesTableModel::data(const QModelIndex &index, int role) const
     if (!sequence)
         return {};
     return index.column() == ElapsedColumn ? sequence->elapsedString() : sequence->name();
-}
-
-QVariant QZSequencesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    return section == ElapsedColumn ? QStringLiteral("Elapsed") : QStringLiteral("Sequence");
 }
 
 Qt::ItemFlags QZSequencesTableModel::flags(const QModelIndex &index) const

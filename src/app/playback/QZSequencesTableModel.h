@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "app/inspector/QZInspectorTableModel.h"
 
 namespace tessaline {
 
@@ -10,25 +10,23 @@ class QZSequencesWindowController;
 // running clock. Cells are computed from the show on demand; the window
 // resets the model after an edit and refreshes the clocks alone on the show's
 // display refresh. Main thread.
-class QZSequencesTableModel : public QAbstractTableModel
+class QZSequencesTableModel : public QZInspectorTableModel
 {
 public:
-    enum Column { NameColumn, ElapsedColumn, ColumnCount };
+    enum Column { NameColumn, ElapsedColumn };
 
     explicit QZSequencesTableModel(QZSequencesWindowController &controller, QObject *parent = nullptr);
 
-    void reset();
     // The clocks changed (the rows did not).
     void clocksChanged();
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
 private:
+    qint64 rows() const override;
+
     QZSequencesWindowController &m_controller;
 };
 

@@ -252,9 +252,9 @@ void QZSequencesWindow::sequencesTableNeedsReload()
 void QZSequencesWindow::reload()
 {
     m_reloading = true;
-    m_sequencesModel->reset();
-    m_eventsModel->reset();
-    m_actionsModel->reset();
+    m_sequencesModel->reload();
+    m_eventsModel->reload();
+    m_actionsModel->reload();
     selectRow(m_sequences, m_controller.selectedSequenceIndex());
     selectRow(m_events, m_controller.selectedEventIndex());
     selectRow(m_actions, m_controller.selectedActionIndex());
