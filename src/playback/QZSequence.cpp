@@ -121,10 +121,10 @@ qint64 QZSequence::indexOfEvent(const QZSequenceEvent *event) const
     return -1;
 }
 
-void QZSequence::setTimeOfEvent(const QZSequenceEvent &event, double seconds)
+void QZSequence::setTimeOfEvent(QZSequenceEvent &event, double seconds)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    const_cast<QZSequenceEvent &>(event).setTime(seconds);
+    event.setTime(seconds);
 }
 
 QZSequence::Events QZSequence::events() const

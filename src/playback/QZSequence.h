@@ -55,7 +55,7 @@ public:
     std::shared_ptr<QZSequenceEvent> makeNextEvent() const;
     qint64 indexOfEvent(const QZSequenceEvent *event) const;
     // An event's time, changed under the lock the output thread reads it with.
-    void setTimeOfEvent(const QZSequenceEvent &event, double seconds);
+    void setTimeOfEvent(QZSequenceEvent &event, double seconds);
     // The order of the events (a copy), and a new order of the same events.
     Events events() const;
     void setEvents(Events events);

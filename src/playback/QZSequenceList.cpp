@@ -247,6 +247,7 @@ void QZSequenceList::readFromXMLObject(const CTXMLObject *element)
     if (element)
         for (const auto &child : element->allChildrenWithIdent(kSequenceElement))
             m_sequences.push_back(QZSequence::sequenceWithXMLObject(*child));
+    updateSequencesInterface();
 }
 
 bool QZSequenceList::addSequenceFromPath(const QString &path, QStringList *refused)
