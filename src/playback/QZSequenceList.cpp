@@ -1,6 +1,7 @@
 #include "playback/QZSequenceList.h"
 
 #include "cues/QZCueAction.h"
+#include "cues/QZCueTime.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
@@ -217,6 +218,32 @@ void QZSequenceList::setActionParameter(const std::shared_ptr<QZCueAction> &acti
     const QString old = action->parameter();
     undoManager().registerUndoWithTarget(this, [this, action, old] { setActionParameter(action, old); });
     action->setParameter(parameter);
+    updateSequencesInterface();
+}
+
+void QZSequenceList::offsetSequenceAtIndexCueStartActionsCueNumbers(qint64 index, double offset)
+{
+    const auto sequence = sequenceAtIndex(index);
+    if (!sequence || offset == 0)
+        return;
+    ParameterChanges changes;
+    for (const auto &event : sequence->events())
+        for (qint64 i = 0; i < event->numberOfActions(); ++i)
+            if (const auto action = event->actionAtIndex(i); action->isCueStartAction())
+                changes.emplace_back(action,
+                                     QZCueTime::cueFormattedFloat(float(floatValue(action->parameter()) + offset)));
+    if (!changes.empty())
+        setActionParameters(changes);
+}
+
+void QZSequenceList::setActionParameters(const ParameterChanges &changes)
+{
+    ParameterChanges old;
+    for (const auto &[action, parameter] : changes)
+        old.emplace_back(action, action->parameter());
+    undoManager().registerUndoWithTarget(this, [this, old] { setActionParameters(old); });
+    for (const auto &[action, parameter] : changes)
+        action->setParameter(parameter);
     updateSequencesInterface();
 }
 

@@ -88,6 +88,10 @@ public:
     // named in refused.
     bool addSequenceFromPath(const QString &path, QStringList *refused = nullptr);
     bool exportSequenceAtIndexToPath(qint64 index, const QString &path) const;
+    // Every cue-start action of the sequence goes to its cue number plus the
+    // offset (undoable).
+    void offsetSequenceAtIndexCueStartActionsCueNumbers(qint64 index, double offset);
+
     // The general pasteboard: a copy of a sequence; a paste inserts it at the
     // index (at the end when negative) named "<name>-copy" (undoable).
     void copySequenceAtIndex(qint64 index) const;
@@ -104,6 +108,8 @@ public:
     void executeSEQScript(const QString &script);
 
 private:
+    using ParameterChanges = std::vector<std::pair<std::shared_ptr<QZCueAction>, QString>>;
+    void setActionParameters(const ParameterChanges &changes);
     void setEventsOfSequence(const std::shared_ptr<QZSequence> &sequence, std::vector<std::shared_ptr<QZSequenceEvent>> events);
 
     QZDocumentPlayback &m_playback;

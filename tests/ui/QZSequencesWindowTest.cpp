@@ -13,6 +13,7 @@
 #include "playback/QZSequence.h"
 #include "playback/QZSequenceEvent.h"
 #include "playback/QZSequenceList.h"
+#include "ui/CTTextEntrySheet.h"
 #include "ui/playback/QZSequencesWindow.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,28 @@ TEST_F(SequencesWindow, UndoRestoresEachEdit)
     EXPECT_EQ(list().numberOfSequences(), 0);
     undo().undo();
     EXPECT_EQ(list().numberOfSequences(), 1);
+}
+
+// The offset sheet moves every cue start of the selected sequence by the
+// number typed; one undo moves them back.
+TEST_F(SequencesWindow, OffsetMovesTheCueStartsOfTheSequence)
+{
+    makeTwoCueSequence();
+    click("done");
+    const auto sequence = list().sequenceAtIndex(0);
+    CTTextEntrySheet *sheet = window->offsetSequenceCueNumbers();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(sheet->inputField()->text(), QStringLiteral("0"));
+    sheet->inputField()->selectAll();
+    QTest::keyClicks(sheet->inputField(), QStringLiteral("10.5"));
+    QTest::keyClick(sheet->inputField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sequence->eventAtIndex(0)->actionsStringRepresentation(), QStringLiteral("cuestart:11.5"));
+    EXPECT_EQ(sequence->eventAtIndex(1)->actionsStringRepresentation(), QStringLiteral("cuestart:12.5"));
+    undo().undo();
+    EXPECT_EQ(sequence->eventAtIndex(0)->actionsStringRepresentation(), QStringLiteral("cuestart:1"));
+    EXPECT_EQ(sequence->eventAtIndex(1)->actionsStringRepresentation(), QStringLiteral("cuestart:2"));
 }
 
 // A file that is no sequence file is refused with a message; a sequence

@@ -3,6 +3,7 @@
 #include "cues/QZCueAction.h"
 #include "cues/QZCueTime.h"
 #include "document/QZCueDocument.h"
+#include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZSequence.h"
@@ -341,6 +342,12 @@ QStringList QZSequencesWindowController::actionTypeTitles()
             QStringLiteral("midi-pc"),   QStringLiteral("midi-cc"),  QStringLiteral("midi-on"),
             QStringLiteral("midi-off"),  QStringLiteral("fx:next"),  QStringLiteral("fx:gofield"),
             QStringLiteral("command"),   QStringLiteral("applescript")};
+}
+
+void QZSequencesWindowController::offsetSequenceCueNumbers(const QString &text)
+{
+    sequenceList().undoManager().setActionName(QStringLiteral("Offset Cue Numbers"));
+    sequenceList().offsetSequenceAtIndexCueStartActionsCueNumbers(selectedSequenceIndex(), floatValue(text));
 }
 
 // ---- files and the pasteboard ----

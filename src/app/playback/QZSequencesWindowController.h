@@ -91,6 +91,9 @@ public:
     // The kinds the sequence-action popup offers, by position from 1.
     static QStringList actionTypeTitles();
 
+    // Adds the number typed to every cue start of the selected sequence.
+    void offsetSequenceCueNumbers(const QString &text);
+
     // Files: import answers the reason shown when nothing or not all was
     // taken (null when everything was); export writes the selected sequence.
     QString importSequenceFromPath(const QString &path);

@@ -10,6 +10,7 @@
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZSequenceList.h"
+#include "ui/CTTextEntrySheet.h"
 #include "ui/playback/QZCueActionEditSheet.h"
 
 #include <QAction>
@@ -110,6 +111,7 @@ QZSequencesWindow::QZSequencesWindow(QZDocumentPlayback &playback, QWidget &owne
     addButton(listButtons, QStringLiteral("Add"), QStringLiteral("add"), [this] { m_controller.addSequence(); });
     addButton(listButtons, QStringLiteral("Delete"), QStringLiteral("delete"), [this] { m_controller.deleteSequence(); });
     addButton(listButtons, QStringLiteral("Edit"), QStringLiteral("edit"), [this] { m_controller.editSequence(); });
+    addButton(listButtons, QStringLiteral("Offset…"), QStringLiteral("offset"), [this] { offsetSequenceCueNumbers(); });
     addButton(listButtons, QStringLiteral("Import…"), QStringLiteral("import"), [this] { importSequence(); });
     addButton(listButtons, QStringLiteral("Export…"), QStringLiteral("export"), [this] { exportSequence(); });
     listLayout->addLayout(listButtons);
@@ -272,13 +274,23 @@ void QZSequencesWindow::updateButtons()
     const auto action = m_controller.selectedAction();
     button(QStringLiteral("start"))->setEnabled(m_controller.startEnabled());
     button(QStringLiteral("stop"))->setEnabled(m_controller.stopEnabled());
-    for (const char *name : {"delete", "edit", "export"})
+    for (const char *name : {"delete", "edit", "export", "offset"})
         button(QLatin1String(name))->setEnabled(sequence);
     for (const char *name : {"removeEvent", "testEvent", "addAction"})
         button(QLatin1String(name))->setEnabled(event);
     for (const char *name : {"removeAction", "testAction"})
         button(QLatin1String(name))->setEnabled(action != nullptr);
     button(QStringLiteral("editAction"))->setEnabled(action && action->canEditParameter());
+}
+
+CTTextEntrySheet *QZSequencesWindow::offsetSequenceCueNumbers()
+{
+    if (!m_controller.selectedSequence())
+        return nullptr;
+    return CTTextEntrySheetManager::runTextEntrySheetWithWindow(
+        this, [this](const QString &text) { m_controller.offsetSequenceCueNumbers(text); },
+        QStringLiteral("Offset cue numbers"),
+        QStringLiteral("Offset the cue numbers of cue start actions +/- the entered value."), QStringLiteral("0"));
 }
 
 void QZSequencesWindow::importSequence()

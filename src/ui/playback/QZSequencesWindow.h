@@ -17,6 +17,7 @@ class QTableView;
 
 namespace tessaline {
 
+class CTTextEntrySheet;
 class QZSequenceActionsTableModel;
 class QZSequenceEventsTableModel;
 class QZSequencesTableModel;
@@ -64,6 +65,8 @@ public:
     void importSequence();
     void importSequenceFromPath(const QString &path);
     void exportSequence();
+    // The sheet that asks for the offset of the selected sequence's cue starts.
+    CTTextEntrySheet *offsetSequenceCueNumbers();
     void editAction();
 
 private:
