@@ -136,6 +136,12 @@ QZDocumentPlayback::~QZDocumentPlayback()
     m_doc.setFadeBuffer(nullptr);
 }
 
+void QZDocumentPlayback::updateSequencesWindow()
+{
+    if (m_sequences)
+        m_sequences->updateSequencesInterface();
+}
+
 QZFadeBufferManager *QZDocumentPlayback::manager() const
 {
     return m_manager ? m_manager : QZFadeBufferManager::sharedFadeBufferManager();

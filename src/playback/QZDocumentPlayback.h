@@ -66,6 +66,9 @@ public:
     QZEffectList &effectList() const { return *m_effects; }
     QZSequenceList &sequenceList() const { return *m_sequences; }
     QZFaderList &faderList() const { return *m_faders; }
+    // A sequence stopped: an open Sequences window refreshes (main thread;
+    // nothing while the lists go).
+    void updateSequencesWindow();
     // The remote surfaces that follow sub levels and live channels (none: nobody).
     void setFeedback(QZPlaybackFeedback *feedback) { m_feedback = feedback; }
     // The remote surfaces' feedback, or nullptr (main thread).

@@ -131,7 +131,25 @@ void QZFaderList::removeConfigurationAtIndex(qint64 index)
 
 QString QZFaderList::nameOfConfigurationAtIndex(qint64 index) const
 {
-    return index >= 0 && index < numberOfConfigurations() ? m_configurations[size_t(index)]->name() : QString();
+    const auto configuration = configurationAtIndex(index);
+    return configuration ? configuration->name() : QString();
+}
+
+void QZFaderList::setConfigurationAtIndexName(qint64 index, const QString &name)
+{
+    if (const auto configuration = configurationAtIndex(index))
+        configuration->setName(name);
+}
+
+std::shared_ptr<QZFadersConfiguration> QZFaderList::configurationAtIndex(qint64 index) const
+{
+    return index >= 0 && index < numberOfConfigurations() ? m_configurations[size_t(index)] : nullptr;
+}
+
+void QZFaderList::insertConfigurationAtIndex(std::shared_ptr<QZFadersConfiguration> configuration, qint64 index)
+{
+    if (configuration && index >= 0 && index <= numberOfConfigurations())
+        m_configurations.insert(m_configurations.begin() + index, std::move(configuration));
 }
 
 bool QZFaderList::shouldSendMIDI() const

@@ -55,6 +55,10 @@ public:
     void removeConfigurationAtIndex(qint64 index);
     qint64 numberOfConfigurations() const { return qint64(m_configurations.size()); }
     QString nameOfConfigurationAtIndex(qint64 index) const;
+    void setConfigurationAtIndexName(qint64 index, const QString &name);
+    std::shared_ptr<QZFadersConfiguration> configurationAtIndex(qint64 index) const;
+    // Positions 0 to the count (which appends).
+    void insertConfigurationAtIndex(std::shared_ptr<QZFadersConfiguration> configuration, qint64 index);
 
     bool allowsLiveChange() const { return m_allowsLiveChange; }
     void setAllowsLiveChange(bool on) { m_allowsLiveChange = on; }

@@ -2,8 +2,10 @@
 
 #include "cues/QZCueAction.h"
 #include "cues/QZCueActions.h"
+#include "cues/QZCueTime.h"
 #include "platform/CTNumberText.h"
 #include "platform/MainThreadWake.h"
+#include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZSequenceEvent.h"
@@ -89,6 +91,13 @@ std::shared_ptr<QZSequenceEvent> QZSequence::eventAtIndex(qint64 index) const
 
 void QZSequence::addNewEvent()
 {
+    auto event = makeNextEvent();
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events.push_back(std::move(event));
+}
+
+std::shared_ptr<QZSequenceEvent> QZSequence::makeNextEvent() const
+{
     auto event = QZSequenceEvent::sequenceEvent();
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_events.empty()) {
@@ -100,7 +109,34 @@ void QZSequence::addNewEvent()
             event->setActionsWithString(
                 stringWithFormat("cuestart:%li", long(integerValue(actions->actionAtIndex(0)->parameter()) + 1)));
     }
-    m_events.push_back(std::move(event));
+    return event;
+}
+
+qint64 QZSequence::indexOfEvent(const QZSequenceEvent *event) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (size_t i = 0; i < m_events.size(); ++i)
+        if (m_events[i].get() == event)
+            return qint64(i);
+    return -1;
+}
+
+void QZSequence::setTimeOfEvent(QZSequenceEvent &event, double seconds)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    event.setTime(seconds);
+}
+
+QZSequence::Events QZSequence::events() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_events;
+}
+
+void QZSequence::setEvents(Events events)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events.swap(events);
 }
 
 void QZSequence::insertEventAtIndex(std::shared_ptr<QZSequenceEvent> event, qint64 index)
@@ -128,6 +164,12 @@ double QZSequence::elapsed() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_elapsed;
+}
+
+QString QZSequence::elapsedString() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_running.load() && m_moreLeft ? QZCueTime::cueFormattedTime(m_elapsed) : QString();
 }
 
 // ---- running ----
@@ -160,7 +202,14 @@ void QZSequence::startSequenceWithPlayback(QZDocumentPlayback &playback)
 
 void QZSequence::stopSequence()
 {
+    QZDocumentPlayback *playback;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        playback = m_playback;
+    }
     endSequence();
+    if (playback)
+        playback->updateSequencesWindow();
 }
 
 void QZSequence::endSequence()
@@ -184,10 +233,12 @@ void QZSequence::timecodeReceived(double seconds)
 {
     bool due = false;
     bool end = false;
+    QZDocumentPlayback *playback;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_usesTimecode || !m_playback)
             return;
+        playback = m_playback;
         m_elapsed = seconds;
         // Started in the middle of the timecode: events already passed are
         // skipped; one exactly at the first position still fires.
@@ -208,8 +259,11 @@ void QZSequence::timecodeReceived(double seconds)
             end = true;
         }
     }
-    if (due)
+    if (due) {
         runDueActions();
+        // The show outlives its running sequences' actions.
+        playback->displayRefresh().updateSequencesTable();
+    }
     if (end)
         stopSequence();
 }
@@ -229,6 +283,7 @@ bool QZSequence::updateSequenceOnOutputLoop()
         }
         if (fired)
             m_wake->signal();
+        m_playback->displayRefresh().setSequencesTableNeedsUpdate();
         return true;
     }
     if (m_started) {

@@ -23,10 +23,13 @@ class QZSequenceEvent;
 //
 // Owns: its events; a wake of the main thread for due events and its end.
 // Threads: the main thread edits, starts and stops; the output thread runs
-// updateSequenceOnOutputLoop. Events, their fired flags and the clock state
-// are guarded by m_lock, never held while calling out. The output thread
-// only marks events fired and signals the preallocated wake: it never
-// allocates, runs actions or waits.
+// updateSequenceOnOutputLoop. The event list, each event's time and fired
+// flags and the clock state are guarded by m_lock, never held while calling
+// out: an edit of a running sequence takes it for the change alone, so a pass
+// sees the list before or after, never half-changed. The actions of an event
+// are read and edited on the main thread only. The output thread only marks
+// events fired, raises the show's sequences-table flag (an atomic) and
+// signals the preallocated wake: it never allocates, runs actions or waits.
 class QZSequence : public std::enable_shared_from_this<QZSequence>
 {
 public:
@@ -47,12 +50,23 @@ public:
     qint64 numberOfEvents() const;
     std::shared_ptr<QZSequenceEvent> eventAtIndex(qint64 index) const;
     void addNewEvent();
+    // The event addNewEvent would append: one second after the last, going on
+    // with the next cue when the last is a single cue start.
+    std::shared_ptr<QZSequenceEvent> makeNextEvent() const;
+    qint64 indexOfEvent(const QZSequenceEvent *event) const;
+    // An event's time, changed under the lock the output thread reads it with.
+    void setTimeOfEvent(QZSequenceEvent &event, double seconds);
+    // The order of the events (a copy), and a new order of the same events.
+    Events events() const;
+    void setEvents(Events events);
     void insertEventAtIndex(std::shared_ptr<QZSequenceEvent> event, qint64 index);
     void removeEventAtIndex(qint64 index);
     void sortEvents();
 
     bool running() const { return m_running.load(); }
     double elapsed() const;
+    // The clock as a cue time, while running with events left; else empty.
+    QString elapsedString() const;
     // Main thread.
     void startSequenceWithPlayback(QZDocumentPlayback &playback);
     void stopSequence();

@@ -1,5 +1,6 @@
 #include "playback/QZSequenceEvent.h"
 
+#include "cues/QZCueAction.h"
 #include "cues/QZCueActions.h"
 #include "platform/CTNumberText.h"
 
@@ -37,6 +38,41 @@ void QZSequenceEvent::setActionsWithString(const QString &text)
 QString QZSequenceEvent::actionsStringRepresentation() const
 {
     return m_actions->numberOfActions() == 0 ? QString() : m_actions->stringValue();
+}
+
+qint64 QZSequenceEvent::numberOfActions() const
+{
+    return m_actions->numberOfActions();
+}
+
+std::shared_ptr<QZCueAction> QZSequenceEvent::actionAtIndex(qint64 index) const
+{
+    return m_actions->actionAtIndex(index);
+}
+
+void QZSequenceEvent::insertActionAtIndex(std::shared_ptr<QZCueAction> action, qint64 index)
+{
+    if (!action || index < 0 || index > numberOfActions())
+        return;
+    auto actions = QZCueActions::cueActions();
+    for (qint64 i = 0; i <= numberOfActions(); ++i) {
+        if (i == index)
+            actions->addAction(action);
+        if (i < numberOfActions())
+            actions->addAction(m_actions->actionAtIndex(i));
+    }
+    m_actions = std::move(actions);
+}
+
+void QZSequenceEvent::removeActionAtIndex(qint64 index)
+{
+    if (index < 0 || index >= numberOfActions())
+        return;
+    auto actions = QZCueActions::cueActions();
+    for (qint64 i = 0; i < numberOfActions(); ++i)
+        if (i != index)
+            actions->addAction(m_actions->actionAtIndex(i));
+    m_actions = std::move(actions);
 }
 
 double QZSequenceEvent::fireIfDueAtTime(double t)

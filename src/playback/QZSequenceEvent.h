@@ -8,12 +8,14 @@
 
 namespace tessaline {
 
+class QZCueAction;
 class QZCueActions;
 
 // One timed event of a sequence: the cue actions that fire when the
 // sequence's clock reaches its time (seconds from the start, or the timecode
 // position in timecode mode).
-// Owns its actions. Threads: guarded by its sequence's lock.
+// Owns its actions. Threads: the time and fired flags are guarded by its
+// sequence's lock; the actions are read and edited on the main thread only.
 class QZSequenceEvent
 {
 public:
@@ -34,6 +36,11 @@ public:
     void setActionsWithString(const QString &text);
     // nullptr-like null text when there are none.
     QString actionsStringRepresentation() const;
+    qint64 numberOfActions() const;
+    std::shared_ptr<QZCueAction> actionAtIndex(qint64 index) const;
+    // Positions 0 to the count (which appends); others change nothing.
+    void insertActionAtIndex(std::shared_ptr<QZCueAction> action, qint64 index);
+    void removeActionAtIndex(qint64 index);
 
     // The due test with clock t: marks the event fired when due; answers -1
     // once fired, else the time still to come.

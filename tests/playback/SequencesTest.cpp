@@ -2,6 +2,9 @@
 
 #include "cues/QZCueActions.h"
 #include "platform/CTError.h"
+#include "platform/CTUndoManager.h"
+#include "platform/Pasteboard.h"
+#include "playback/QZDisplayRefresh.h"
 #include "playback/QZSequence.h"
 #include "playback/QZSequenceEvent.h"
 #include "playback/QZSequenceList.h"
@@ -166,6 +169,68 @@ TEST_F(Sequences, SequenceFilesImportOnlyTheirOwnRoot)
     other.close();
     EXPECT_FALSE(list().addSequenceFromPath(other.fileName()));
     EXPECT_EQ(list().numberOfSequences(), 2);
+}
+
+// The Sequences window's table follows the clocks: a seconds pass raises
+// the throttled flag, a timecode position reloads at once, and a stop
+// refreshes the window.
+TEST_F(Sequences, RunningClocksReachTheSequencesTable)
+{
+    int refreshes = 0;
+    list().setInterfaceHandler([&] { ++refreshes; });
+    QZDisplayRefresh &display = show->playback->displayRefresh();
+    const auto seconds = counting({0, 5});
+    clock->set(1000);
+    list().executeSEQStart(QStringLiteral("Show"));
+    passAt(1.25);
+    EXPECT_TRUE(display.sequencesTableNeedsUpdateFlag() || display.sequencesTableRefreshCount() > 0);
+    EXPECT_EQ(seconds->elapsedString(), QStringLiteral("1.3"));
+    refreshes = 0;
+    list().executeSEQStop(QStringLiteral("Show"));
+    EXPECT_GE(refreshes, 1);
+    EXPECT_EQ(seconds->elapsedString(), QString()) << "no clock while stopped";
+
+    const auto timecode = counting({5, 10}, true);
+    timecode->setName(QStringLiteral("MTC"));
+    list().executeSEQStart(QStringLiteral("MTC"));
+    const auto before = display.sequencesTableRefreshCount();
+    list().timecodeReceived(6);
+    EXPECT_EQ(display.sequencesTableRefreshCount(), before + 1);
+    list().setInterfaceHandler(nullptr);
+}
+
+// Edits of a sequence list undo and redo in steps; a paste with no row
+// appends a copy named after the original.
+TEST_F(Sequences, ListEditsUndoAndPasteAppendsACopy)
+{
+    Pasteboard::setGeneral(nullptr);
+    CTUndoManager &undo = show->doc.undoManager();
+    undo.setGroupsByEvent(false);
+    const auto sequence = counting({0, 1});
+    undo.removeAllActions();
+    EXPECT_FALSE(list().insertSequenceAtIndex(QZSequence::sequenceWithName(QStringLiteral("X")), 3));
+    EXPECT_FALSE(list().deleteEventAtIndex(sequence, 2));
+    EXPECT_FALSE(undo.canUndo()) << "refused edits leave no undo";
+
+    undo.beginUndoGrouping();
+    list().deleteEventAtIndex(sequence, 1);
+    undo.endUndoGrouping();
+    undo.beginUndoGrouping();
+    list().addAction(sequence->eventAtIndex(0));
+    undo.endUndoGrouping();
+    EXPECT_EQ(sequence->eventAtIndex(0)->actionsStringRepresentation(), QStringLiteral("fx:set 1;cuestart:1"));
+    undo.undo();
+    undo.undo();
+    ASSERT_EQ(sequence->numberOfEvents(), 2);
+    EXPECT_EQ(sequence->eventAtIndex(1)->actionsStringRepresentation(), QStringLiteral("fx:set 2"));
+    undo.redo();
+    EXPECT_EQ(sequence->numberOfEvents(), 1);
+
+    list().copySequenceAtIndex(0);
+    ASSERT_TRUE(list().pasteSequenceAtIndex(-1));
+    ASSERT_EQ(list().numberOfSequences(), 2);
+    EXPECT_EQ(list().sequenceAtIndex(1)->name(), QStringLiteral("Show-copy"));
+    undo.setGroupsByEvent(true);
 }
 
 } // namespace

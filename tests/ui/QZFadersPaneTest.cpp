@@ -12,10 +12,14 @@
 #include "remote/QZOSCSenderInterface.h"
 #include "ui/playback/QZFaderSetupSheet.h"
 #include "ui/playback/QZFadersPane.h"
+#include "ui/patch/CTItemChooser.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
 #include <QSlider>
@@ -194,10 +198,16 @@ TEST_F(FadersPane, TheSetupSheetChangesTheFaderOnlyOnOK)
         QTest::keyClicks(sheet->channelField(), QStringLiteral("5"));
         sheet->faderTypePopup()->setFocus();
         QTest::keyClick(sheet->faderTypePopup(), Qt::Key_Down);
-        sheet->presetChoice()->setCurrentText(QStringLiteral("12"));
-        QTest::mouseClick(sheet->addPresetButton(), Qt::LeftButton);
-        sheet->presetChoice()->setCurrentText(QStringLiteral("++"));
-        QTest::mouseClick(sheet->addPresetButton(), Qt::LeftButton);
+        // The sub chooser offers the next number, each sub, and the masters.
+        for (const char *item : {"12-", "Next (+1)"}) {
+            QTest::mouseClick(sheet->addPresetButton(), Qt::LeftButton);
+            CTItemChooser *chooser = sheet->subChooser();
+            ASSERT_TRUE(chooser);
+            EXPECT_EQ(chooser->popup()->count(), 5);
+            EXPECT_EQ(chooser->popup()->itemText(4), QStringLiteral("Cue Master"));
+            chooser->popup()->setCurrentIndex(chooser->popup()->findText(QLatin1String(item), Qt::MatchStartsWith));
+            QTest::mouseClick(chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
         QAbstractItemModel *presets = sheet->presetsTable()->model();
         ASSERT_EQ(presets->rowCount(), 3);
         EXPECT_EQ(presets->index(2, 0).data().toString(), QStringLiteral("13"));
@@ -214,6 +224,51 @@ TEST_F(FadersPane, TheSetupSheetChangesTheFaderOnlyOnOK)
     }
 }
 
+// The configurations table lists the stored configurations; a name typed in
+// its cell renames one, Remove removes the selected one, and each undoes.
+TEST_F(FadersPane, TheConfigurationsTableRenamesAndRemovesWithUndo)
+{
+    CTUndoManager &undo = doc().undoManager();
+    QDialog *sheet = pane->showConfigurationsTable();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QTableView *table = pane->configurationsTable();
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    pane->controller().addConfiguration(QStringLiteral("Opening"));
+    settle();
+    pane->controller().addConfiguration(QStringLiteral("Finale"));
+    settle();
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(table->model()->index(1, 0).data().toString(), QStringLiteral("Finale"));
+    EXPECT_TRUE(pane->controller().configurationItems().last().title == QStringLiteral("Finale"));
+
+    const QModelIndex first = table->model()->index(0, 0);
+    table->setFocus();
+    table->setCurrentIndex(first);
+    QTest::keyClick(table, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(first));
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Act 1"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(faders().nameOfConfigurationAtIndex(0), QStringLiteral("Act 1"));
+    undo.undo();
+    settle();
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("Opening"));
+
+    table->selectRow(1);
+    QTest::mouseClick(pane->removeConfigurationButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    undo.undo();
+    settle();
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(faders().nameOfConfigurationAtIndex(1), QStringLiteral("Finale"));
+}
+
 // The type popups show note on, control change and pitch bend; any other
 // kind shows as none, and none is stored as 0.
 TEST(FaderSetupSheetTypes, PopupItemsMapToMessageKinds)
@@ -222,6 +277,23 @@ TEST(FaderSetupSheetTypes, PopupItemsMapToMessageKinds)
         EXPECT_EQ(QZFaderSetupSheetController::popupIndexForMIDIType(kind), item) << kind;
     EXPECT_EQ(QZFaderSetupSheetController::midiTypeForPopupIndex(0), 0);
     EXPECT_EQ(QZFaderSetupSheetController::midiTypeForPopupIndex(3), 14);
+}
+
+// The sub chooser's items map to presets: the next number, the subs by
+// number, then the grand, subs and cue masters.
+TEST_F(FadersPane, SubChooserItemsNameTheirPresets)
+{
+    makeCue(*doc().subs(), 4, 1, 1, 100);
+    makeCue(*doc().subs(), 7, 1, 1, 100);
+    QZFaderSetupSheetController sheet(faders(), 0);
+    ASSERT_EQ(sheet.subChooserItems().size(), 6);
+    EXPECT_EQ(sheet.subChooserItems()[0], QStringLiteral("Next (+1)"));
+    EXPECT_TRUE(sheet.subChooserItems()[2].startsWith(QStringLiteral("7-")));
+    const QStringList presets{"++", "4", "7", "m", "sm", "qm"};
+    for (int item = 0; item < 6; ++item)
+        EXPECT_EQ(sheet.presetForSubChooserItem(item), presets[item]) << item;
+    EXPECT_TRUE(sheet.presetForSubChooserItem(6).isNull());
+    EXPECT_TRUE(sheet.presetForSubChooserItem(-1).isNull());
 }
 
 } // namespace

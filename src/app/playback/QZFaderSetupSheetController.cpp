@@ -91,13 +91,26 @@ void QZFaderSetupSheetController::setPresetAtRow(qsizetype row, const QString &n
     m_fader->setPresetList(list);
 }
 
-QStringList QZFaderSetupSheetController::presetChoices() const
+QStringList QZFaderSetupSheetController::subChooserItems() const
 {
-    QStringList choices{QStringLiteral("++"), QStringLiteral("m"), QStringLiteral("sm"), QStringLiteral("qm")};
+    QStringList items{QStringLiteral("Next (+1)")};
     if (const QZSubList *subs = m_list.playback().subList())
         for (const auto &sub : subs->cues())
-            choices << sub->numberString();
-    return choices;
+            items << sub->numberString() + QLatin1Char('-') + sub->whatAsciiTextString();
+    items << QStringLiteral("Master") << QStringLiteral("Subs Master") << QStringLiteral("Cue Master");
+    return items;
+}
+
+QString QZFaderSetupSheetController::presetForSubChooserItem(int item) const
+{
+    const QZSubList *subs = m_list.playback().subList();
+    const int count = subs ? int(subs->cues().size()) : 0;
+    if (item == 0)
+        return QStringLiteral("++");
+    if (item >= 1 && item <= count)
+        return subs->cues()[size_t(item - 1)]->numberString();
+    const char *masters[] = {"m", "sm", "qm"};
+    return item > count && item <= count + 3 ? QLatin1String(masters[item - count - 1]) : QString();
 }
 
 void QZFaderSetupSheetController::apply()

@@ -35,8 +35,11 @@ public:
     void addPresetNamed(const QString &name);
     void deletePresetAtRow(qsizetype row);
     void setPresetAtRow(qsizetype row, const QString &name);
-    // What the add button offers: the masters and every sub's number.
-    QStringList presetChoices() const;
+    // The sub chooser that the add button opens: "Next (+1)", each sub as
+    // "number-what", then the three masters; and the preset an item adds
+    // (null outside the items).
+    QStringList subChooserItems() const;
+    QString presetForSubChooserItem(int item) const;
 
     // OK: the show's fader takes the edited settings, keeping its current
     // preset when the new list is long enough, and its level follows that preset.

@@ -177,11 +177,58 @@ void QZFadersController::configurationItemSelected(qint64 tag)
 void QZFadersController::addConfiguration(const QString &name)
 {
     faderList().addConfigurationWithName(name);
+    const qint64 index = faderList().numberOfConfigurations() - 1;
+    const auto configuration = faderList().configurationAtIndex(index);
+    faderList().removeConfigurationAtIndex(index);
+    m_playback.document().undoManager().setActionName(QStringLiteral("Save Configuration"));
+    insertConfiguration(configuration, index);
+}
+
+void QZFadersController::insertConfiguration(std::shared_ptr<QZFadersConfiguration> configuration, qint64 index)
+{
+    if (!configuration || index < 0 || index > faderList().numberOfConfigurations())
+        return;
+    m_playback.document().undoManager().registerUndoWithTarget(this, [this, index] { removeConfigurationAtIndex(index); });
+    faderList().insertConfigurationAtIndex(std::move(configuration), index);
+    configurationsChanged();
 }
 
 void QZFadersController::removeConfigurationAtIndex(qint64 index)
 {
+    const auto configuration = faderList().configurationAtIndex(index);
+    if (!configuration)
+        return;
+    m_playback.document().undoManager().registerUndoWithTarget(
+        this, [this, configuration, index] { insertConfiguration(configuration, index); });
     faderList().removeConfigurationAtIndex(index);
+    configurationsChanged();
+}
+
+void QZFadersController::renameConfigurationAtIndex(qint64 index, const QString &name)
+{
+    const QString old = nameOfConfigurationAtIndex(index);
+    if (old.isNull() || name.isEmpty() || name == old)
+        return;
+    m_playback.document().undoManager().registerUndoWithTarget(
+        this, [this, index, old] { renameConfigurationAtIndex(index, old); });
+    faderList().setConfigurationAtIndexName(index, name);
+    configurationsChanged();
+}
+
+qint64 QZFadersController::numberOfConfigurations() const
+{
+    return faderList().numberOfConfigurations();
+}
+
+QString QZFadersController::nameOfConfigurationAtIndex(qint64 index) const
+{
+    return faderList().nameOfConfigurationAtIndex(index);
+}
+
+void QZFadersController::configurationsChanged()
+{
+    if (m_configurationsChanged)
+        m_configurationsChanged();
 }
 
 void QZFadersController::restoreFaders(const QString &xml, const QString &actionName)
@@ -193,6 +240,7 @@ void QZFadersController::restoreFaders(const QString &xml, const QString &action
     const auto root = CTXMLObject::rootWithString(xml);
     faderList().readFromXMLObject(root.get());
     allNeedDisplay();
+    configurationsChanged();
 }
 
 std::optional<QStringList> QZFadersController::importFaderListFromFilePath(const QString &path)

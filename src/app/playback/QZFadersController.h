@@ -4,12 +4,15 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tessaline {
 
 class QZDocumentPlayback;
 class QZFaderList;
+class QZFadersConfiguration;
 class QZMIDIActions;
 class QZMIDIMessage;
 
@@ -66,8 +69,14 @@ public:
     };
     QList<MenuItem> configurationItems() const;
     void configurationItemSelected(qint64 tag);
+    // The configurations table's edits (undoable).
     void addConfiguration(const QString &name);
     void removeConfigurationAtIndex(qint64 index);
+    void renameConfigurationAtIndex(qint64 index, const QString &name);
+    qint64 numberOfConfigurations() const;
+    QString nameOfConfigurationAtIndex(qint64 index) const;
+    // What the configurations table does after an edit or its undo.
+    void setConfigurationsHandler(std::function<void()> handler) { m_configurationsChanged = std::move(handler); }
     // The fader setups of the library folder, in listing order.
     static QStringList libraryFiles();
 
@@ -91,12 +100,15 @@ private:
         bool buttons = false;
     };
     void restoreFaders(const QString &xml, const QString &actionName);
+    void insertConfiguration(std::shared_ptr<QZFadersConfiguration> configuration, qint64 index);
+    void configurationsChanged();
 
     QZDocumentPlayback &m_playback;
     QZMIDIActions *m_midiActions;
     QZFadersView *m_view = nullptr;
     std::array<std::optional<Shown>, kNumberOfSliders> m_shown;
     int m_oscEchoes = 0;
+    std::function<void()> m_configurationsChanged;
 };
 
 } // namespace tessaline

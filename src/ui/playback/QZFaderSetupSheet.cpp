@@ -2,6 +2,7 @@
 
 #include "app/playback/QZFaderPresetsTableModel.h"
 #include "playback/QZFader.h"
+#include "ui/patch/CTItemChooser.h"
 #include "ui_QZFaderSetupSheet.h"
 
 #include <QHeaderView>
@@ -18,7 +19,6 @@ QZFaderSetupSheet::QZFaderSetupSheet(QZFaderList &list, qint64 faderIndex, QWidg
     m_ui->presetsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_ui->presetsTable->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ui->presetsTable->horizontalHeader()->setStretchLastSection(true);
-    m_ui->presetChoice->addItems(m_controller.presetChoices());
     showFader();
 
     QZFader &fader = m_controller.editingFader();
@@ -38,8 +38,19 @@ QZFaderSetupSheet::QZFaderSetupSheet(QZFaderList &list, qint64 faderIndex, QWidg
     popup(m_ui->nextTypePopup, [&fader](qint64 t) { fader.setMidiNextType(t); });
     popup(m_ui->prevTypePopup, [&fader](qint64 t) { fader.setMidiPrevType(t); });
     connect(m_ui->addPreset, &QPushButton::clicked, this, [this] {
-        m_controller.addPresetNamed(m_ui->presetChoice->currentText());
-        m_presets->reset();
+        if (m_chooser)
+            return;
+        m_chooser = new CTItemChooser(this); // owned by the sheet
+        m_chooser->setAttribute(Qt::WA_DeleteOnClose);
+        m_chooser->setMessageItems(QStringLiteral("Choose Sub:"), m_controller.subChooserItems());
+        m_chooser->setAnswerHandler([this](int item) {
+            m_chooser = nullptr; // it closes itself
+            if (const QString preset = m_controller.presetForSubChooserItem(item); !preset.isNull()) {
+                m_controller.addPresetNamed(preset);
+                m_presets->reset();
+            }
+        });
+        m_chooser->open();
     });
     connect(m_ui->deletePreset, &QPushButton::clicked, this, [this] {
         const QModelIndexList rows = m_ui->presetsTable->selectionModel()->selectedRows();
@@ -57,7 +68,7 @@ QSpinBox *QZFaderSetupSheet::channelField() const { return m_ui->channelField; }
 QSpinBox *QZFaderSetupSheet::faderControlField() const { return m_ui->faderControlField; }
 QComboBox *QZFaderSetupSheet::faderTypePopup() const { return m_ui->faderTypePopup; }
 QTableView *QZFaderSetupSheet::presetsTable() const { return m_ui->presetsTable; }
-QComboBox *QZFaderSetupSheet::presetChoice() const { return m_ui->presetChoice; }
+CTItemChooser *QZFaderSetupSheet::subChooser() const { return m_chooser; }
 QPushButton *QZFaderSetupSheet::addPresetButton() const { return m_ui->addPreset; }
 QPushButton *QZFaderSetupSheet::deletePresetButton() const { return m_ui->deletePreset; }
 QPushButton *QZFaderSetupSheet::okButton() const { return m_ui->buttons->button(QDialogButtonBox::Ok); }

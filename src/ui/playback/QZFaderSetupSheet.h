@@ -3,6 +3,7 @@
 #include "app/playback/QZFaderSetupSheetController.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QComboBox;
 class QLabel;
@@ -19,6 +20,7 @@ class QZFaderSetupSheet;
 
 namespace tessaline {
 
+class CTItemChooser;
 class QZFaderPresetsTableModel;
 
 // The setup sheet of one fader: its MIDI channel, the controller numbers and
@@ -39,7 +41,8 @@ public:
     QSpinBox *faderControlField() const;
     QComboBox *faderTypePopup() const;
     QTableView *presetsTable() const;
-    QComboBox *presetChoice() const;
+    // The sub chooser while it is open.
+    CTItemChooser *subChooser() const;
     QPushButton *addPresetButton() const;
     QPushButton *deletePresetButton() const;
     QPushButton *okButton() const;
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<Ui::QZFaderSetupSheet> m_ui;
     QZFaderSetupSheetController m_controller;
     QZFaderPresetsTableModel *m_presets;
+    QPointer<CTItemChooser> m_chooser;
 };
 
 } // namespace tessaline

@@ -1,5 +1,6 @@
 #include "ui/playback/QZFadersPane.h"
 
+#include "app/playback/QZFaderConfigurationsTableModel.h"
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
 #include "ui/CTTextEntrySheet.h"
@@ -8,11 +9,14 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,6 +81,12 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
     m_configPopup->setUpdateHandler([this](QMenu &menu) { fillConfigurationsMenu(menu); });
     grid->addWidget(m_configPopup, 3, 0, 1, QZFadersController::kNumberOfSliders, Qt::AlignLeft);
 
+    m_configModel = new QZFaderConfigurationsTableModel(m_controller, this);
+    // The table follows every edit and undo; an edit in a cell ends before it reloads.
+    m_controller.setConfigurationsHandler([this] {
+        QMetaObject::invokeMethod(this, [this] { m_configModel->reload(); }, Qt::QueuedConnection);
+    });
+
     m_controller.setView(this);
     m_playback.displayRefresh().addObserver(this);
 }
@@ -85,6 +95,7 @@ QZFadersPane::~QZFadersPane()
 {
     m_playback.displayRefresh().removeObserver(this);
     m_controller.setView(nullptr);
+    m_controller.setConfigurationsHandler(nullptr);
 }
 
 QSlider *QZFadersPane::sliderAtIndex(qint64 index) const
@@ -147,9 +158,45 @@ void QZFadersPane::fillConfigurationsMenu(QMenu &menu)
     }
     menu.addSeparator();
     menu.addAction(QStringLiteral("Save Configuration"), this, [this] { saveConfiguration(); });
+    menu.addAction(QStringLiteral("Edit Configurations…"), this, [this] { showConfigurationsTable(); });
     menu.addSeparator();
     menu.addAction(QStringLiteral("Import Fader Setup"), this, [this] { importFaderSetup(); });
     menu.addAction(QStringLiteral("Export Fader Setup"), this, [this] { exportFaderSetup(); });
+}
+
+QDialog *QZFadersPane::showConfigurationsTable()
+{
+    if (!m_configSheet) {
+        m_configSheet = new QDialog(this);
+        m_configSheet->setWindowTitle(QStringLiteral("Fader Configurations"));
+        auto *layout = new QVBoxLayout(m_configSheet);
+        m_configTable = new QTableView(m_configSheet);
+        m_configTable->setObjectName(QStringLiteral("faderConfigurations"));
+        m_configTable->setModel(m_configModel);
+        m_configTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_configTable->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_configTable->horizontalHeader()->setStretchLastSection(true);
+        m_configTable->verticalHeader()->hide();
+        layout->addWidget(m_configTable);
+        auto *buttons = new QHBoxLayout;
+        m_removeConfig = new QToolButton(m_configSheet);
+        m_removeConfig->setText(QStringLiteral("Remove"));
+        buttons->addWidget(m_removeConfig);
+        buttons->addStretch();
+        auto *done = new QToolButton(m_configSheet);
+        done->setText(QStringLiteral("Done"));
+        buttons->addWidget(done);
+        layout->addLayout(buttons);
+        connect(m_removeConfig, &QToolButton::clicked, this, [this] {
+            const QModelIndexList rows = m_configTable->selectionModel()->selectedRows();
+            if (!rows.isEmpty())
+                m_controller.removeConfigurationAtIndex(rows.first().row());
+        });
+        connect(done, &QToolButton::clicked, m_configSheet, &QDialog::accept);
+        m_configSheet->resize(260, 240);
+    }
+    m_configSheet->open();
+    return m_configSheet;
 }
 
 void QZFadersPane::saveConfiguration()

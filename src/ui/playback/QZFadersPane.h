@@ -8,12 +8,15 @@
 
 #include <array>
 
+class QDialog;
 class QLabel;
 class QSlider;
+class QTableView;
 class QToolButton;
 
 namespace tessaline {
 
+class QZFaderConfigurationsTableModel;
 class QZFaderSetupSheet;
 class QZPopupButton;
 
@@ -43,6 +46,11 @@ public:
     // The fader setup sheet while it is open (one at a time).
     QZFaderSetupSheet *setupSheet() const;
     QZPopupButton *configurationsButton() const { return m_configPopup; }
+    // The table of the stored configurations (renamed in place, Remove
+    // removes the selected one), opened from the configurations popup.
+    QDialog *showConfigurationsTable();
+    QTableView *configurationsTable() const { return m_configTable; }
+    QToolButton *removeConfigurationButton() const { return m_removeConfig; }
 
     void showFaderAtIndex(qint64 index, double level, const QString &label, bool buttonsEnabled) override;
     void cueDisplayNeedsRefresh() override { m_controller.refreshChangedFaders(); }
@@ -67,6 +75,10 @@ private:
     std::array<Strip, QZFadersController::kNumberOfSliders> m_strips;
     QZPopupButton *m_configPopup = nullptr;
     QMenu *m_configMenu = nullptr;
+    QZFaderConfigurationsTableModel *m_configModel = nullptr;
+    QPointer<QDialog> m_configSheet;
+    QTableView *m_configTable = nullptr;
+    QToolButton *m_removeConfig = nullptr;
     QPointer<QZFaderSetupSheet> m_setupSheet;
 };
 

@@ -5,6 +5,7 @@
 #include "ui/playback/QZEffectsWindow.h"
 #include "ui/playback/QZFadersPane.h"
 #include "ui/playback/QZLiveControlsPane.h"
+#include "ui/playback/QZSequencesWindow.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -49,6 +50,7 @@ void QZPlaybackPanes::addEffectsMenuItem(QMenuBar &bar)
             QAction *effects = item->menu()->addAction(QStringLiteral("Effects"));
             effects->setObjectName(QStringLiteral("effectsWindowAction"));
             QObject::connect(effects, &QAction::triggered, m_liveDock, [this] { showEffectsWindow(); });
+            QZSequencesWindow::addMenuItem(*item->menu(), m_playback, *m_liveDock);
             return;
         }
 }
