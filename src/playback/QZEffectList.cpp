@@ -8,6 +8,7 @@
 #include "playback/QZChannelBasedEffect.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffect.h"
+#include "playback/QZFXBuffer.h"
 
 #include <algorithm>
 #include <mutex>
@@ -34,6 +35,7 @@ bool splitAtSign(const QString &parameter, QString &name, QString &value)
 QZEffectList::QZEffectList(QZDocumentPlayback &playback)
     : m_playback(playback), m_wake(std::make_unique<MainThreadWake>([this] { refreshesArrived(); }))
 {
+    m_flatSubBuffer.reserveForPass();
 }
 
 QZEffectList::~QZEffectList()
@@ -188,8 +190,28 @@ bool QZEffectList::exportEffectAtIndexToPath(qint64 index, const QString &path) 
 
 void QZEffectList::updateSubBufferCue(QZCue &subbuffer, const QZCue *liveCue) const
 {
-    for (const auto &effect : m_effects)
+    // The effects merge in order into a flat copy of the sub buffer, read
+    // once and written back once; an effect that needs the cue's own merge
+    // gets the sub buffer cue up to date and the flat copy is read again after.
+    enum { Unread, Read, Unusable } flat = Unread;
+    for (const auto &effect : m_effects) {
+        QZFXBuffer &buffer = effect->fxBuffer();
+        if (!buffer.active())
+            continue;
+        if (flat == Unread)
+            flat = m_flatSubBuffer.readCue(subbuffer) ? Read : Unusable;
+        if (flat == Read &&
+            buffer.updateFlatSubBufferNitpModeNiMasterMode(m_flatSubBuffer, effect->nitpmode(),
+                                                           effect->niMasterMode(), liveCue))
+            continue;
+        if (flat == Read) {
+            m_flatSubBuffer.writeToCue(subbuffer);
+            flat = Unread;
+        }
         effect->updateSubBufferCue(subbuffer, liveCue);
+    }
+    if (flat == Read)
+        m_flatSubBuffer.writeToCue(subbuffer);
 }
 
 void QZEffectList::setupWithChannelsSetup(QZChannelsSetup *setup)

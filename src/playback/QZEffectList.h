@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CTXMLObject.h"
+#include "playback/QZFlatLevels.h"
 
 #include <QString>
 
@@ -28,7 +29,8 @@ class QZEffect;
 // show's sub-buffer rebuild, with the show's live-state lock held) and the
 // refresh requests (any thread). The list's membership changes only on the
 // main thread and only under the show's live-state lock, which is how the
-// output thread reads it.
+// output thread reads it. The flat copy of the sub buffer that the effects
+// merge into is used only during that rebuild, under the same lock.
 class QZEffectList
 {
 public:
@@ -109,6 +111,8 @@ private:
     std::atomic<bool> m_reloadPending{false};
     std::atomic<bool> m_sliderPending{false};
     std::unique_ptr<MainThreadWake> m_wake;
+    // The sub buffer's levels during the merge (live-state lock held).
+    mutable QZFlatLevels m_flatSubBuffer;
 };
 
 } // namespace tessaline

@@ -8,6 +8,12 @@
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZPreparedFade.h"
 
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tessaline {
 
 QZFXBuffer::QZFXBuffer(QZEffect &effect, QZDocumentPlayback &playback)
@@ -15,6 +21,8 @@ QZFXBuffer::QZFXBuffer(QZEffect &effect, QZDocumentPlayback &playback)
 {
     QZCueDocument &doc = playback.document();
     m_buffercue = std::make_shared<QZCue>(&doc, doc.channelsSetup().get());
+    m_flat.reserveForPass();
+    m_flat.readCue(*m_buffercue);
     m_fadebuffer = std::make_shared<QZFadeBuffer>(this, playback.clock());
     if (auto *manager = playback.manager())
         manager->addFXFadeBuffer(m_fadebuffer);
@@ -41,7 +49,12 @@ void QZFXBuffer::fxBufferOwnerWillClose()
 void QZFXBuffer::setupWithChannelsSetup(QZChannelsSetup *setup)
 {
     std::lock_guard<std::recursive_mutex> live(m_playback.document().liveStateLock());
+    // The new layout keeps the levels and marks that match, so the cue holds
+    // the current ones first.
+    if (m_flat.usable())
+        m_flat.writeToCue(*m_buffercue);
     m_buffercue->setupWithQZChannelsSetup(setup);
+    m_flat.readCue(*m_buffercue);
     m_readVersion.reset();
 }
 
@@ -99,7 +112,7 @@ void QZFXBuffer::startFadeToStep(const std::shared_ptr<const QZPreparedFade> &st
                                                                         std::move(setup));
     {
         std::lock_guard<std::recursive_mutex> live(m_playback.document().liveStateLock());
-        m_buffercue->copyMarksFromCue(*step->cue());
+        takeMarksOfStep(*step);
     }
     std::shared_ptr<const QZPreparedFade> previous;
     {
@@ -107,6 +120,33 @@ void QZFXBuffer::startFadeToStep(const std::shared_ptr<const QZPreparedFade> &st
         previous = std::exchange(m_currentStep, step);
     }
     m_fadebuffer->startFade();
+}
+
+void QZFXBuffer::takeMarksOfStep(const QZPreparedFade &step)
+{
+    if (m_flat.usable()) {
+        const QZFlatLevels &marks = step.flatLevels();
+        if (m_matchedStepsOwnLayout != m_flat.layoutId()) {
+            m_matchedStepsOwnLayout = m_flat.layoutId();
+            m_matchedStepLayouts.fill(0);
+        }
+        const auto end = m_matchedStepLayouts.end();
+        bool match = marks.usable() && std::find(m_matchedStepLayouts.begin(), end, marks.layoutId()) != end;
+        if (!match && marks.sameLayoutAs(m_flat)) {
+            match = true;
+            m_matchedStepLayouts[m_nextMatchedStep++ % m_matchedStepLayouts.size()] = marks.layoutId();
+        }
+        if (match) {
+            m_flat.copyMarksFrom(marks);
+            return;
+        }
+        // Laid out otherwise: the marks go by channel and subindex, as the cue pairs them.
+        m_flat.writeToCue(*m_buffercue);
+        m_buffercue->copyMarksFromCue(*step.cue());
+        m_flat.readCue(*m_buffercue);
+        return;
+    }
+    m_buffercue->copyMarksFromCue(*step.cue());
 }
 
 void QZFXBuffer::stopEffect()
@@ -127,6 +167,7 @@ void QZFXBuffer::zeroBufferCue()
     {
         std::lock_guard<std::recursive_mutex> live(m_playback.document().liveStateLock());
         m_buffercue->clearLevelsForSubindex(-2);
+        m_flat.clear();
         m_readVersion.reset();
     }
     m_fadebuffer->clearCueBuffer();
@@ -151,12 +192,98 @@ void QZFXBuffer::updateSubBufferCueNitpModeNiMasterMode(QZCue &subbuffer, bool n
 {
     if (!m_active.load())
         return;
+    if (m_flat.usable())
+        m_flat.writeToCue(*m_buffercue);
     const double master = m_masterLevel.load();
     const float p = float(master / 100.0);
     if (nitp && niMaster && master < 100 && liveCue)
         subbuffer.copyLevelsFromCueAtPercentNiProportionalTo(*m_buffercue, p, *liveCue);
     else
         subbuffer.copyLevelsFromCueAtPercentNimodeSkipMyMarkedMarks(*m_buffercue, p, nitp, false, nitp ? 3 : 2);
+}
+
+namespace {
+
+// to[i] = the higher of from[i] * p and to[i] (at single precision, as a
+// cue keeps levels), marked when raised; the product and the comparison in
+// double as the cue merge makes them. Two slots at a time where SSE2 is
+// there: max_pd keeps its second operand for equal values and NaNs, as the
+// comparison does.
+void mergeHighestAtPercent(const double *from, double *to, quint8 *marks, qsizetype n, float p)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128d pd = _mm_set1_pd(double(p));
+    for (; i + 2 <= n; i += 2) {
+        const __m128d v = _mm_mul_pd(_mm_loadu_pd(from + i), pd);
+        const __m128d t = _mm_loadu_pd(to + i);
+        const int raised = _mm_movemask_pd(_mm_cmpgt_pd(v, t));
+        _mm_storeu_pd(to + i, _mm_cvtps_pd(_mm_cvtpd_ps(_mm_max_pd(v, t))));
+        marks[i] = quint8(marks[i] | (raised & 1));
+        marks[i + 1] = quint8(marks[i + 1] | (raised >> 1));
+    }
+#endif
+    for (; i < n; ++i) {
+        const double v = from[i] * p;
+        if (v > to[i]) {
+            to[i] = double(float(v));
+            marks[i] = 1;
+        }
+    }
+}
+
+} // namespace
+
+bool QZFXBuffer::mergesFlatInto(const QZFlatLevels &subbuffer) const
+{
+    if (!m_flat.usable() || !subbuffer.usable())
+        return false;
+    if (subbuffer.layoutId() != m_comparedSubLayout || m_flat.layoutId() != m_comparedOwnLayout) {
+        m_comparedSubLayout = subbuffer.layoutId();
+        m_comparedOwnLayout = m_flat.layoutId();
+        m_layoutsMatch = m_flat.sameLayoutAs(subbuffer);
+    }
+    return m_layoutsMatch;
+}
+
+bool QZFXBuffer::updateFlatSubBufferNitpModeNiMasterMode(QZFlatLevels &subbuffer, bool nitp, bool niMaster,
+                                                         const QZCue *liveCue) const
+{
+    if (!m_active.load())
+        return true;
+    const double master = m_masterLevel.load();
+    // Parameters proportional to the live cue need the live cue's records.
+    if ((nitp && niMaster && master < 100 && liveCue) || !mergesFlatInto(subbuffer))
+        return false;
+    const float p = float(master / 100.0);
+    const qsizetype n = subbuffer.numberOfSlots();
+    const double *from = m_flat.levels();
+    double *to = subbuffer.levels();
+    quint8 *toMarks = subbuffer.marks();
+    // As the cue merge does: the higher of the scaled level and the sub
+    // buffer's takes the slot and marks it; in nitp mode a marked parameter
+    // is taken as it stands (marked), an unmarked one left alone.
+    if (nitp) {
+        const quint8 *marks = m_flat.marks();
+        const quint8 *parameters = m_flat.parameters();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (parameters[i]) {
+                if (marks[i]) {
+                    to[i] = from[i];
+                    toMarks[i] = 1;
+                }
+                continue;
+            }
+            const double v = from[i] * p;
+            if (v > to[i]) {
+                to[i] = double(float(v));
+                toMarks[i] = 1;
+            }
+        }
+        return true;
+    }
+    mergeHighestAtPercent(from, to, toMarks, n, p);
+    return true;
 }
 
 // ---- output thread ----
@@ -188,8 +315,16 @@ void QZFXBuffer::updateFadeProgress()
         if (m_readVersion && *m_readVersion == version)
             return;
         m_readVersion = version;
-        m_buffercue->readLevelsFromArrayInitialIndexMaxlength(m_fadebuffer->cueBuffer(), 0,
-                                                              qint64(m_fadebuffer->cueBuffer().size()));
+        const std::span<const double> levels = m_fadebuffer->cueBuffer();
+        if (m_flat.usable()) {
+            const size_t n = std::min(size_t(m_flat.numberOfSlots()), levels.size());
+            double *to = m_flat.levels();
+            // Single precision, as the cue would keep them.
+            for (size_t i = 0; i < n; ++i)
+                to[i] = double(float(levels[i]));
+        } else {
+            m_buffercue->readLevelsFromArrayInitialIndexMaxlength(levels, 0, qint64(levels.size()));
+        }
     }
     m_owner.updateSubBufferForFadeProgress();
 }

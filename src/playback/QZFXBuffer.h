@@ -1,7 +1,9 @@
 #pragma once
 
 #include "playback/QZFadeBufferOwner.h"
+#include "playback/QZFlatLevels.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -22,15 +24,23 @@ class QZPreparedFade;
 // show's sub buffer. Its fade buffer is never written to DMX: the effect
 // reaches the outputs only through the show's sub buffer.
 //
+// The faded levels and the step's marks are kept flat (slot by slot, as the
+// fade buffer holds them) and merge slot by slot into a flat copy of the sub
+// buffer when both are laid out alike; the buffer cue then only serves the
+// merges that need the cue's own operations (a layout that differs or does not
+// fit, levels of parameters proportional to the live cue) and is brought up to
+// date from the flat levels just before them.
+//
 // Owns: the fade buffer (registered as an FX buffer with the manager while
-// this lives), the buffer cue, the step waiting to start.
+// this lives), the buffer cue and its flat levels, the step waiting to start.
 // Threads: start, stop, clear and step come from the main thread; the step
 // fades advance, end and chain on the output thread (the fade-buffer owner
-// calls). The buffer cue is read and written only under the show's live-state
-// lock. The running, active and pending-start flags and the master are
-// atomics; the waiting step is guarded by m_lock, which is never held while
-// calling the effect or the fade buffer. Nothing here allocates on the output
-// thread: steps are prepared fades made on the main thread.
+// calls). The buffer cue, the flat levels and the layout match kept for the
+// merge are read and written only under the show's live-state lock. The
+// running, active and pending-start flags and the master are atomics; the
+// waiting step is guarded by m_lock, which is never held while calling the
+// effect or the fade buffer. Nothing here allocates on the output thread:
+// steps are prepared fades made on the main thread.
 class QZFXBuffer : public QZFadeBufferOwner
 {
 public:
@@ -40,8 +50,6 @@ public:
     QZFXBuffer &operator=(const QZFXBuffer &) = delete;
 
     const std::shared_ptr<QZFadeBuffer> &fadeBuffer() const { return m_fadebuffer; }
-    // The faded levels; read under the show's live-state lock.
-    const std::shared_ptr<QZCue> &bufferCue() const { return m_buffercue; }
     // Stops, unregisters the fade buffer; no fade starts afterwards.
     void fxBufferOwnerWillClose();
     void setupWithChannelsSetup(QZChannelsSetup *setup);
@@ -64,6 +72,10 @@ public:
 
     // Output thread, during the show's sub-buffer rebuild (live-state lock held).
     void updateSubBufferCueNitpModeNiMasterMode(QZCue &subbuffer, bool nitp, bool niMaster, const QZCue *liveCue) const;
+    // The same into the sub buffer's flat levels; false (nothing merged) when
+    // this merge needs the cue's own operations.
+    bool updateFlatSubBufferNitpModeNiMasterMode(QZFlatLevels &subbuffer, bool nitp, bool niMaster,
+                                                 const QZCue *liveCue) const;
 
     // QZFadeBufferOwner.
     bool bufferBelongsToEffect() const override { return true; }
@@ -78,11 +90,29 @@ public:
 
 private:
     void zeroBufferCue();
+    // The step's marks into the flat levels or the buffer cue (live-state lock held).
+    void takeMarksOfStep(const QZPreparedFade &step);
+    // Whether the merge may pair the flat levels with those given, slot by slot.
+    bool mergesFlatInto(const QZFlatLevels &subbuffer) const;
 
     QZEffect &m_owner;
     QZDocumentPlayback &m_playback;
     std::shared_ptr<QZFadeBuffer> m_fadebuffer;
     std::shared_ptr<QZCue> m_buffercue;
+    // The buffer cue's levels flat; when not usable, the buffer cue itself
+    // holds the levels (under the show's live-state lock).
+    QZFlatLevels m_flat;
+    // The sub-buffer layout last compared with the flat levels' and the
+    // answer (under the show's live-state lock).
+    mutable quint64 m_comparedSubLayout = 0;
+    mutable quint64 m_comparedOwnLayout = 0;
+    mutable bool m_layoutsMatch = false;
+    // Step layouts found alike the flat levels' (by layout id, for the flat
+    // layout m_matchedStepsOwnLayout), so a step starting compares each once
+    // (under the show's live-state lock).
+    std::array<quint64, 16> m_matchedStepLayouts{};
+    quint64 m_matchedStepsOwnLayout = 0;
+    size_t m_nextMatchedStep = 0;
 
     std::mutex m_lock;
     std::shared_ptr<const QZPreparedFade> m_cueToStart;

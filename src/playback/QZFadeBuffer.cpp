@@ -166,29 +166,28 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
     {
         std::lock_guard<std::mutex> guard(m_lock);
         QZPart *mainPart = m_mpart.get();
-        const qint64 previous = m_bufferlength;
+        const size_t previous = size_t(std::clamp<qint64>(m_bufferlength, 0, kMaxBufferLength));
+        const size_t length = size_t(std::clamp<qint64>(n, 0, kMaxBufferLength));
         ++m_cueBufferVersion;
-        for (qint64 i = 0; i < kMaxBufferLength; ++i) {
-            const size_t s = size_t(i);
-            if (i >= previous) {
-                m_cuebuffer[s] = 0;
-                m_htpbuffer[s] = false;
-                m_partbuffer[s] = mainPart;
-            }
-            if (i < n) {
-                m_initialstate[s] = m_cuebuffer[s];
-                // Levels are percent: a target outside 0-100 fades to the nearest end.
-                m_deltastate[s] = clampPercent(prepared.targetLevel(i)) - m_initialstate[s];
-                m_htpbuffer[s] = prepared.slotIsHTP(i);
-                QZPart *part = prepared.slotPart(i);
-                m_partbuffer[s] = part ? part : mainPart;
-            } else {
-                m_cuebuffer[s] = m_initialstate[s] = m_deltastate[s] = 0;
-                m_htpbuffer[s] = false;
-                m_partbuffer[s] = mainPart;
-            }
+        // Slots past the last fade's start from 0.
+        for (size_t s = previous; s < length; ++s)
+            m_cuebuffer[s] = 0;
+        m_slotsOnMainPart = true;
+        for (size_t s = 0; s < length; ++s) {
+            m_initialstate[s] = m_cuebuffer[s];
+            // Levels are percent: a target outside 0-100 fades to the nearest end.
+            m_deltastate[s] = clampPercent(prepared.targetLevel(qint64(s))) - m_initialstate[s];
+            m_htpbuffer[s] = prepared.slotIsHTP(qint64(s));
+            QZPart *part = prepared.slotPart(qint64(s));
+            m_slotsOnMainPart = m_slotsOnMainPart && !part;
+            m_partbuffer[s] = part ? part : mainPart;
         }
-        m_bufferlength = std::min(n, kMaxBufferLength);
+        for (size_t s = length; s < size_t(kMaxBufferLength); ++s) {
+            m_cuebuffer[s] = m_initialstate[s] = m_deltastate[s] = 0;
+            m_htpbuffer[s] = false;
+            m_partbuffer[s] = mainPart;
+        }
+        m_bufferlength = qint64(length);
         m_fqnumber = cueNumber;
         m_mpart->setCueTime(cueTime);
         // The old lists go after the lock is released. Shared lists: a
@@ -461,6 +460,22 @@ void QZFadeBuffer::computeLevelsLocked(bool manual)
 {
     const QZPart *mainPart = m_mpart.get();
     bool changed = false;
+    if (manual || m_slotsOnMainPart) {
+        // Every slot on the main part: one up and one down progress for all.
+        const double up = mainPart->upProgress();
+        const double down = mainPart->downProgress();
+        // Changed slots are counted in a double, which the compiler vectorises.
+        double changes = 0;
+        for (size_t i = 0; i < size_t(m_bufferlength); ++i) {
+            const double delta = m_deltastate[i];
+            const double level = m_initialstate[i] + delta * (delta > 0 ? up : down);
+            changes += level != m_cuebuffer[i] ? 1.0 : 0.0;
+            m_cuebuffer[i] = level;
+        }
+        if (changes != 0)
+            ++m_cueBufferVersion;
+        return;
+    }
     for (size_t i = 0; i < size_t(m_bufferlength); ++i) {
         const QZPart *part = manual || !m_partbuffer[i] ? mainPart : m_partbuffer[i];
         const double delta = m_deltastate[i];

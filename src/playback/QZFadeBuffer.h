@@ -197,6 +197,8 @@ private:
     std::array<quint8, kMaxDimBufferLength> m_profiles{};
     std::array<double, kMaxBufferLength> m_inhibitbuffer{};
     std::array<QZPart *, kMaxBufferLength> m_partbuffer{};
+    // No slot of the fade has a part of its own (so all step with m_mpart).
+    bool m_slotsOnMainPart = true;
     std::array<quint8, kMaxDimBufferLength> m_dmxdimbuffer{};
     std::array<double, kMaxBufferLength> m_initialstate{};
     std::array<double, kMaxBufferLength> m_deltastate{};

@@ -19,6 +19,7 @@ QZPreparedFade::QZPreparedFade(std::shared_ptr<const QZCue> cue, ChannelLevelRef
     if (m_cue) {
         m_number = m_cue->number();
         m_time = m_cue->cuetime();
+        m_flat.readCue(*m_cue, true);
     }
     std::unordered_map<const QZPart *, QZPart *> copyOf;
     if (parts) {

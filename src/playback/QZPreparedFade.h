@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cues/QZCueTime.h"
+#include "playback/QZFlatLevels.h"
 
 #include <QList>
 
@@ -44,6 +45,9 @@ public:
     qint64 numberOfSlots() const { return qint64(m_targets.size()); }
     double targetLevel(qint64 slot) const { return m_targets[size_t(slot)]; }
     bool slotIsHTP(qint64 slot) const { return m_htp[size_t(slot)] != 0; }
+    // A step's cue laid out flat (its marks say which parameters the step
+    // takes); not usable for a fade without a cue or a cue too large.
+    const QZFlatLevels &flatLevels() const { return m_flat; }
     float cueNumber() const { return m_number; }
     const QZCueTime &cueTime() const { return m_time; }
 
@@ -56,6 +60,7 @@ private:
     std::vector<char> m_htp;
     float m_number = 0;
     QZCueTime m_time;
+    QZFlatLevels m_flat;
 };
 
 } // namespace tessaline

@@ -8,11 +8,15 @@
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
 #include "playback/QZFXBuffer.h"
+#include "playback/QZFadeBuffer.h"
 #include "playback/QZPreparedFade.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
 
 using namespace tessaline;
 using namespace tessaline::test;
@@ -550,3 +554,145 @@ TEST_F(Effects, ASubNamingAnEffectWorksAsItsMaster)
 }
 
 } // namespace
+
+namespace {
+
+// What the effects' merge must leave in the sub buffer, made with the cue
+// operations alone: the subs, then each active effect's faded levels (with
+// its step's marks) in list order.
+std::shared_ptr<QZCue> subBufferByTheCueMerge(Show &show)
+{
+    QZCueDocument &doc = show.doc;
+    QZChannelsSetup *setup = doc.channelsSetup().get();
+    auto expected = std::make_shared<QZCue>(&doc, setup);
+    QZCue inhibit(&doc, setup);
+    expected->clearLevelsForSubindex(-2);
+    inhibit.clearLevelsForSubindex(-3);
+    QZLiveCue *liveCue = doc.liveCue().get();
+    show.playback->subList()->updateSubBufferCueInhibitBufferCueLiveCueMaster(*expected, inhibit, liveCue,
+                                                                             show.buffer().subsMasterLevel());
+    for (const auto &effect : show.playback->effectList().effects()) {
+        QZFXBuffer &fx = effect->fxBuffer();
+        if (!fx.active())
+            continue;
+        QZCue levels(&doc, setup);
+        levels.clearLevelsForSubindex(-2);
+        {
+            std::lock_guard<std::mutex> guard(fx.fadeBuffer()->bufferLock());
+            const auto buffer = fx.fadeBuffer()->cueBuffer();
+            levels.readLevelsFromArrayInitialIndexMaxlength(buffer, 0, qint64(buffer.size()));
+        }
+        if (const auto step = doc.cues()->existingCueForCueNumber(fx.fadeBuffer()->fadeCueNumber()))
+            levels.copyMarksFromCue(*step);
+        const double master = effect->masterLevel();
+        const float p = float(master / 100.0);
+        const bool nitp = effect->nitpmode();
+        if (nitp && effect->niMasterMode() && master < 100)
+            expected->copyLevelsFromCueAtPercentNiProportionalTo(levels, p, *liveCue);
+        else
+            expected->copyLevelsFromCueAtPercentNimodeSkipMyMarkedMarks(levels, p, nitp, false, nitp ? 3 : 2);
+    }
+    return expected;
+}
+
+// "channel.subindex level mark" of the first level where the two differ, or "".
+std::string firstDifference(const QZCue &a, const QZCue &b)
+{
+    if (a.numberOfChannels() != b.numberOfChannels())
+        return "channel counts differ";
+    for (qint64 c = 0; c < a.numberOfChannels(); ++c) {
+        const auto &x = a.channels()[size_t(c)].levels();
+        const auto &y = b.channels()[size_t(c)].levels();
+        for (size_t i = 0; i < std::max(x.size(), y.size()); ++i)
+            if (i >= x.size() || i >= y.size() || x[i].level() != y[i].level() || x[i].mark() != y[i].mark())
+                return QStringLiteral("%1.%2: %3%4 / %5%6")
+                    .arg(c + 1)
+                    .arg(i < x.size() ? x[i].subindex() : -1)
+                    .arg(i < x.size() ? x[i].level() : -1)
+                    .arg(i < x.size() && x[i].mark() ? "*" : "")
+                    .arg(i < y.size() ? y[i].level() : -1)
+                    .arg(i < y.size() && y[i].mark() ? "*" : "")
+                    .toStdString();
+    }
+    return {};
+}
+
+} // namespace
+
+// Two effects (the second merging over the first) on intensities and on a
+// parameter of channel 5, over a sub, through fading steps: after every pass
+// the sub buffer holds what the cue operations give.
+TEST_F(Effects, TheMergeIntoTheSubBufferMatchesTheCueMerge)
+{
+    struct Case
+    {
+        const char *what;
+        bool nitp, niMaster;
+        double masterA, masterB;
+        bool cueFading;
+    };
+    const Case cases[] = {
+        {"highest takes precedence, full masters", false, false, 100, 100, false},
+        {"highest takes precedence, masters", false, false, 50, 80, false},
+        {"nitp: marked parameters taken", true, false, 60, 100, false},
+        {"over a fading cue", false, false, 75, 30, true},
+        {"nitp, parameters proportional to a fading cue", true, true, 40, 70, true},
+    };
+    for (const Case &c : cases) {
+        show = std::make_unique<Show>(clock, &manager);
+        QZCueDocument &doc = show->doc;
+        const auto setup = doc.channelsSetup();
+        show->addParameter(5, 2, 200);
+
+        const auto one = show->cue(1, 1, 5, 80, 0, 0);
+        doc.setCueChannelSubindexLevel(one, 5, 2, 70);
+        doc.setCueChannelSubindexMark(one, 5, 2, true);
+        const auto two = show->cue(2, 3, 6, 60, 0, 0);
+        doc.setCueChannelSubindexLevel(two, 5, 2, 30);
+        const auto three = show->cue(3, 2, 5, 100, 0, 0);
+        doc.setCueChannelSubindexLevel(three, 5, 2, 10);
+        doc.setCueChannelSubindexMark(three, 5, 2, true);
+        show->cue(9, 1, 8, 50, 2, 2);
+        const auto sub = std::dynamic_pointer_cast<QZSub>(
+            doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, setup.get()));
+        for (int ch = 1; ch <= 3; ++ch)
+            doc.setCueChannelSubindexLevel(sub, ch, 0, 45);
+        show->playback->setSubMasterLevel(*sub, 100);
+
+        const std::pair<QList<double>, QZCueTime> steps[] = {{{1, 2}, cueTime(0.3, 0.3, 0.5)},
+                                                             {{3, 1}, cueTime(0.2, 0.4, 0.35)}};
+        for (const auto &[references, time] : steps) {
+            list().addNewPresetEffect();
+            const auto effect = list().effectAtIndex(list().numberOfEffects() - 1);
+            effect->setPresetReferences(references);
+            effect->setOverrideTime(true);
+            effect->setEffectTime(time);
+            effect->setNITPMode(c.nitp);
+            effect->setNIMasterMode(c.niMaster);
+        }
+        clock->set(1000);
+        list().effectAtIndex(0)->setMasterLevel(c.masterA);
+        list().effectAtIndex(1)->setMasterLevel(c.masterB);
+        list().effectAtIndex(0)->startEffect();
+        list().effectAtIndex(1)->startEffect();
+        if (c.cueFading) {
+            show->playback->setLiveCueNextCue(doc.cues()->existingCueForCueNumber(9));
+            show->live().go();
+        }
+        std::string difference;
+        double at = 0;
+        for (; at <= 1.5 && difference.empty(); at += 0.05) {
+            clock->set(1000 + at);
+            show->playback->updateSubBuffer();
+            manager.runPass();
+            {
+                std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
+                difference = firstDifference(*show->playback->subBuffer(), *subBufferByTheCueMerge(*show));
+            }
+            drainEvents();
+        }
+        EXPECT_EQ(difference, "") << c.what << " at " << at;
+        EXPECT_GT(subLevel(4), 0) << c.what;
+        show.reset();
+    }
+}

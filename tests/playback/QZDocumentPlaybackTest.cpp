@@ -444,13 +444,7 @@ TEST_F(Playback, AGoTracksTheCueItFadesTo)
 TEST_F(Playback, SubsSettingLevelsLiveAndPatchTableEditsReachTheOutput)
 {
     const auto setup = show.doc.channelsSetup();
-    auto part = setup->channelTemplateForNumber(5)->partForNumberCreate(-1, true);
-    part->addSubchannelWithSubindexKey(2, QString());
-    part->assignOffsets();
-    part->setBaseAddress(200);
-    for (const auto &sc : part->subchannels())
-        sc->setAddress(200 + sc->offset());
-    show.doc.updateForChangeToPatchTable();
+    show.addParameter(5, 2, 200);
 
     const auto sub = std::dynamic_pointer_cast<QZSub>(
         show.doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, setup.get()));
@@ -466,13 +460,7 @@ TEST_F(Playback, SubsSettingLevelsLiveAndPatchTableEditsReachTheOutput)
 
     // A parameter added to channel 1 moves every later slot: the sub buffer
     // is laid out again and the sub's channel 20 stays on address 20.
-    auto first = setup->channelTemplateForNumber(1)->partForNumberCreate(-1, true);
-    first->addSubchannelWithSubindexKey(3, QString());
-    first->assignOffsets();
-    first->setBaseAddress(300);
-    for (const auto &sc : first->subchannels())
-        sc->setAddress(300 + sc->offset());
-    show.doc.updateForChangeToPatchTable();
+    show.addParameter(1, 3, 300);
     passAt(0.2);
     passAt(0.3);
     EXPECT_EQ(out->levels[19], 255);

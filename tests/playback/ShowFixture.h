@@ -8,7 +8,10 @@
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
@@ -44,6 +47,19 @@ struct Show
         c->setDown(down);
         c->setFollowon(follow);
         return c;
+    }
+    // Gives the channel a part with a parameter at that subindex, patched
+    // from the address on, and lays the show out again.
+    void addParameter(int channel, qint64 subindex, qint64 address)
+    {
+        const auto setup = doc.channelsSetup();
+        auto part = setup->channelTemplateForNumber(channel)->partForNumberCreate(-1, true);
+        part->addSubchannelWithSubindexKey(subindex, QString());
+        part->assignOffsets();
+        part->setBaseAddress(address);
+        for (const auto &sc : part->subchannels())
+            sc->setAddress(address + sc->offset());
+        doc.updateForChangeToPatchTable();
     }
     QZLiveController &live() { return playback->liveController(); }
     QZFadeBuffer &buffer() { return *playback->fadeBuffer(); }
