@@ -26,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QPrinter>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPdfWriter>
@@ -209,6 +212,38 @@ TEST_F(TableWindowsTest, TheNotesWindowEditsAndAddsPages)
     QTest::mouseClick(notes.buttonNamed(QStringLiteral("Next")), Qt::LeftButton);
     EXPECT_EQ(notes.textView()->toPlainText(), QStringLiteral("Fly system check"));
     EXPECT_TRUE(show->document().isDocumentEdited());
+}
+
+TEST_F(TableWindowsTest, TheNotesWindowSavesAndPrintsThePage)
+{
+    QZNotesWindow &notes = QZTableWindows::openNotes(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notes.window()));
+    QTest::keyClicks(notes.textView(), QStringLiteral("Check the trap room"));
+
+    // Save: the panel proposes the page's name; the file holds the page as RTF.
+    QTest::mouseClick(notes.buttonNamed(QStringLiteral("Save…")), Qt::LeftButton);
+    QFileDialog *panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = notes.findChild<QFileDialog *>()) != nullptr; }));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.rtf"));
+    panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+    static_cast<QDialog *>(panel)->accept();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray rtf = saved.readAll();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf"));
+    EXPECT_TRUE(rtf.contains("Check the trap room"));
+
+    // Print: the page's text is on the printed page.
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    notes.printCurrentNote(printer);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Check the trap room")));
 }
 
 TEST_F(TableWindowsTest, TheSharingPagesComeFromTheTables)
