@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -252,6 +253,28 @@ TEST_F(QZChannelSetupSheetTest, ProfilesAreSavedAndLoaded)
     const auto added = sheet->controller().channelTemplate()->parts().at(1);
     EXPECT_EQ(added->typeName(), QStringLiteral("scroller"));
     EXPECT_EQ(added->lowestPatchedAddress(), 0) << "added parts are unpatched";
+
+    // Set Type: the selected part takes the profile, keeping its address, group, note and use.
+    ui.partsTable->selectRow(0);
+    const auto old = sheet->controller().selectedPart();
+    ASSERT_TRUE(old);
+    old->setGroup(QStringLiteral("Front"));
+    const qint64 base = old->baseAddress();
+    EXPECT_EQ(sheet->importChannelSetupFromPath(saved, true), nullptr);
+    ASSERT_EQ(sheet->controller().channelTemplate()->numberOfParts(), 2);
+    const auto replaced = sheet->controller().channelTemplate()->parts().at(0);
+    EXPECT_NE(replaced, old);
+    EXPECT_EQ(replaced->group(), QStringLiteral("Front"));
+    EXPECT_EQ(replaced->baseAddress(), base);
+    EXPECT_EQ(sheet->controller().channelTemplate()->parts().at(1), added);
+
+    // The Add Part menu ends with "Choose File…".
+    QMenu *menu = sheet->findChild<QMenu *>(QStringLiteral("addPartMenu"));
+    ASSERT_TRUE(menu);
+    sheet->fillPartTypeMenu(*menu, false);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Choose File…"));
+    EXPECT_EQ(menu->actions().last()->data().toLongLong(), 65535);
 
     // Neither XML nor a profile: refused, nothing added.
     const QString bad = dir.filePath(QStringLiteral("bad.qzprofile"));

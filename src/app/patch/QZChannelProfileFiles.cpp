@@ -7,6 +7,7 @@
 #include "patch/QZDMXTable.h"
 #include "patch/QZSubchannel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,6 +26,30 @@ void setProblem(QString *problem, const QString &text)
 }
 
 } // namespace
+
+qint64 addChannelProfilesFromDirectory(const QString &folder, QList<MenuEntry> &menu, qint64 startingTag,
+                                       QHash<QString, QString> &paths)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return startingTag;
+    qint64 tag = startingTag;
+    // Listings are sorted by name so that the menu does not depend on the file system's order.
+    const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &sub : folders) {
+        MenuEntry entry{sub.fileName(), QString(), 0, {}};
+        tag = addChannelProfilesFromDirectory(sub.filePath(), entry.children, tag, paths);
+        menu.append(entry);
+    }
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.qzprofile")}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QString title = file.completeBaseName();
+        paths.insert(title, file.filePath());
+        menu.append({title, file.filePath(), tag++, {}});
+    }
+    return tag;
+}
 
 QList<Profile> profilesInFile(const QString &path, QString *problem)
 {

@@ -2,6 +2,7 @@
 
 #include "foundation/CTXMLObject.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -24,6 +25,27 @@ struct Profile
     QString title;
     CTXMLObject::Ptr chan;
 };
+
+// One item of the menu of profile files: a profile (with its file and tag)
+// or a folder (with its entries).
+struct MenuEntry
+{
+    QString title;
+    QString path; // the profile's file; empty for a folder
+    qint64 tag = 0;
+    QList<MenuEntry> children;
+};
+
+// The tag of the menu's "Choose File…" item.
+constexpr qint64 kChooseFileTag = 65535;
+
+// Adds a folder's tree to the menu: its subfolders first (each a submenu),
+// then its "qzprofile" files, each by path order and titled by its name
+// without extension; tags number on from startingTag across submenus. Each
+// profile's title goes into paths (a later title replaces an earlier one).
+// Answers the next free tag; an unreadable or empty folder adds nothing.
+qint64 addChannelProfilesFromDirectory(const QString &folder, QList<MenuEntry> &menu, qint64 startingTag,
+                                       QHash<QString, QString> &paths);
 
 // The profiles of a file: one untitled for a "chan" root, one per "profile"
 // of a "profiles" root. Empty, with the reason in problem, when the file is

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -219,6 +220,14 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
     });
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    for (const bool replace : {false, true}) {
+        QPushButton *button = addButton(this, m_ui->partsButtons, replace ? QStringLiteral("Set Type…") : QStringLiteral("Add Part…"),
+                                        replace ? QStringLiteral("setType") : QStringLiteral("addPart"));
+        auto *menu = new QMenu(button);
+        menu->setObjectName(replace ? QStringLiteral("setTypeMenu") : QStringLiteral("addPartMenu"));
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, replace] { fillPartTypeMenu(*menu, replace); });
+        button->setMenu(menu);
+    }
     connect(addButton(this, m_ui->partsButtons, QStringLiteral("Import Profile…"), QStringLiteral("importProfile")),
             &QPushButton::clicked, this, [this] { importChannelSetup(); });
     connect(addButton(this, m_ui->partsButtons, QStringLiteral("Save Profile…"), QStringLiteral("exportProfile")),
@@ -317,6 +326,44 @@ CTItemChooser *QZChannelSetupSheet::importChannelSetupFromPath(const QString &pa
     });
     chooser->open();
     return chooser;
+}
+
+void QZChannelSetupSheet::fillPartTypeMenu(QMenu &menu, bool replaceSelected)
+{
+    menu.clear();
+    if (replaceSelected && !m_controller->selectedPart()) {
+        menu.addAction(QStringLiteral("Select a part first"))->setEnabled(false);
+        return;
+    }
+    QHash<QString, QString> paths;
+    QList<QZChannelProfileFiles::MenuEntry> program;
+    qint64 tag = QZChannelProfileFiles::addChannelProfilesFromDirectory(
+        QZApplicationSupport::appSupportPath() + QStringLiteral("/channel_setups"), program, 1, paths);
+    QList<QZChannelProfileFiles::MenuEntry> user;
+    QZChannelProfileFiles::addChannelProfilesFromDirectory(QZApplicationSupport::userSupportPath(), user, tag, paths);
+    std::function<void(QMenu &, const QList<QZChannelProfileFiles::MenuEntry> &)> add =
+        [&](QMenu &into, const QList<QZChannelProfileFiles::MenuEntry> &entries) {
+            for (const auto &entry : entries) {
+                if (entry.path.isEmpty()) {
+                    add(*into.addMenu(entry.title), entry.children);
+                    continue;
+                }
+                QAction *action = into.addAction(entry.title);
+                action->setData(entry.tag);
+                connect(action, &QAction::triggered, this, [this, path = entry.path, replaceSelected] {
+                    importChannelSetupFromPath(path, replaceSelected);
+                });
+            }
+        };
+    add(menu, program);
+    add(*menu.addMenu(QStringLiteral("User")), user);
+    menu.addSeparator();
+    QAction *choose = menu.addAction(QStringLiteral("Choose File…"));
+    choose->setData(QZChannelProfileFiles::kChooseFileTag);
+    connect(choose, &QAction::triggered, this, [this, replaceSelected] {
+        runFilePanel(this, QStringLiteral("Import Channel Profile"), QString(), {QStringLiteral("qzprofile")}, false,
+                     [this, replaceSelected](const QString &path) { importChannelSetupFromPath(path, replaceSelected); });
+    });
 }
 
 void QZChannelSetupSheet::exportChannelSetup()

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QMenu;
+
 namespace Ui {
 class QZChannelSetupSheet;
 }
@@ -46,6 +48,10 @@ public:
     // offers several profiles (nullptr otherwise). A file that is not a
     // profile is refused with a message in the log.
     CTItemChooser *importChannelSetupFromPath(const QString &path, bool replaceSelected);
+    // The menu of the Add Part and Set Type buttons: the program's profiles,
+    // the user's under "User", then "Choose File…"; a choice adds the
+    // profile's parts, or with replaceSelected takes the selected part's place.
+    void fillPartTypeMenu(QMenu &menu, bool replaceSelected);
     // The selected parameter's defined values from and to files.
     void importDefinedValues();
     void exportDefinedValues();
