@@ -307,6 +307,8 @@ TEST_F(QZChannelSetupSheetTest, DefinedValuesAreExportedAndImported)
     ASSERT_TRUE(waitFor([&] { return values->model()->rowCount() >= 1; }));
     const int rows = values->model()->rowCount();
 
+    // Without the header line, which the reader would take for a value.
+    CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("exportReportHeaders"));
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("values.csv"));
     QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("exportValues")), Qt::LeftButton);
