@@ -62,7 +62,11 @@ protected:
         CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
         for (const char *key : {"ascii_cues_enabled", "import_group"})
             defaults.setBoolForKey(true, QLatin1String(key));
-        defaults.setBoolForKey(false, QStringLiteral("merge_limit_channel_range"));
+        // Other tests may have left narrowing options on.
+        for (const char *key : {"merge_limit_channel_range", "translate_on_import", "ascii_translate_enabled",
+                                "ascii_clear_enabled"})
+            defaults.setBoolForKey(false, QLatin1String(key));
+        defaults.setObjectForKey(QString(), QStringLiteral("ascii_accepted_page"));
     }
     QString write(const QString &name, const QByteArray &bytes)
     {
