@@ -31,8 +31,16 @@ bool serviceOn(TessalineAppDelegate &d, QZLiveServices::Switch which)
 QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delegate, std::function<bool()> mayQuit)
 {
     // File comes first, before the show's own menus.
-    auto *file = new QMenu(QStringLiteral("&File"), &bar);
-    bar.insertMenu(bar.actions().value(0), file);
+    // The show window may have made it already for its own items.
+    QMenu *file = nullptr;
+    for (QAction *action : bar.actions())
+        if (action->menu() && action->text() == QLatin1String("&File"))
+            file = action->menu();
+    if (!file) {
+        file = new QMenu(QStringLiteral("&File"), &bar);
+        bar.insertMenu(bar.actions().value(0), file);
+    }
+    file->addSeparator();
     QZPrefsWindow::addMenuItem(*file);
     QAction *quit = file->addAction(QStringLiteral("&Quit"));
     quit->setShortcut(QKeySequence::Quit);

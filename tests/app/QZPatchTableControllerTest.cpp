@@ -1,4 +1,5 @@
 #include "app/patch/QZPatchTableController.h"
+#include "app/tables/QZShowTables.h"
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTXMLObject.h"
@@ -7,6 +8,9 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTUndoManager.h"
+#include "remote/QZHTTPResponse.h"
+
+#include "app/TablesTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +203,59 @@ TEST_F(QZPatchTableControllerTest, ReturnMovesDownUntilTheLastRow)
     const qint64 rows = table.numberOfRows();
     EXPECT_EQ(table.rowToEditAfterReturnFrom(4), 5);
     EXPECT_EQ(table.rowToEditAfterReturnFrom(rows - 1), -1);
+}
+
+
+// The patch table's page for the sharing server, from the show's tables
+// whether or not a patch table is open.
+class PatchTablePageTest : public TablesTest
+{
+protected:
+    QString page(const QString &path = QStringLiteral("/Untitled/patch.html"))
+    {
+        QZHTTPResponse response;
+        auto pages = tables.sharingPages();
+        EXPECT_TRUE(pages.count(QStringLiteral("patch.html")));
+        pages[QStringLiteral("patch.html")]->writeSharingDataToFileHandleForGETRequest(response, path);
+        if (!response.isAnswered())
+            return QString();
+        EXPECT_EQ(response.status(), 200);
+        return QString::fromUtf8(response.body());
+    }
+    QZShowTables tables{*cl, nullptr};
+};
+
+TEST_F(PatchTablePageTest, ThePageListsThePatchWithItsTextsEscaped)
+{
+    auto part = doc.channelsSetup()->channelTemplateForNumber(5)->parts().first();
+    part->setGroup(QStringLiteral("<Front> & \"Co\""));
+    part->setNote(QStringLiteral("R02</td><td>x"));
+    const QString html = page();
+    EXPECT_FALSE(html.contains(QStringLiteral("<Front>")));
+    const QStringList cells = htmlCells(html);
+    const auto columns = QZPatchTableController::defaultColumns();
+    ASSERT_GT(cells.size(), columns.size());
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        EXPECT_EQ(cells[c], QZPatchTableController::titleForColumn(columns[c].identifier)) << c;
+    // One row per channel part, a cell per column: channel 5 is the fifth row.
+    EXPECT_EQ(cells.size(), columns.size() * (1 + doc.channelsSetup()->totalNumberOfChannelsParts()));
+    const qsizetype row5 = columns.size() * 5;
+    EXPECT_EQ(cells[row5], QStringLiteral("5"));
+    EXPECT_TRUE(cells.mid(row5, columns.size()).contains(QStringLiteral("<Front> & \"Co\"")));
+    EXPECT_TRUE(cells.mid(row5, columns.size()).contains(QStringLiteral("R02</td><td>x")));
+    EXPECT_FALSE(html.contains(QStringLiteral(">Home<")));
+    EXPECT_TRUE(html.endsWith(QStringLiteral("</body></html>")));
+    EXPECT_TRUE(page(QStringLiteral("/Untitled/patch.pdf")).isEmpty());
+
+    // The page follows the columns of an open table, and a served page links home.
+    {
+        QZPatchTableController table(doc);
+        table.toggleColumnWithIdentifier(QStringLiteral("home"));
+        tables.setNetSharingAddress([] { return QStringLiteral("127.0.0.1:8080"); });
+        const QString served = page();
+        EXPECT_TRUE(htmlCells(served).contains(QZPatchTableController::titleForColumn(QStringLiteral("home"))));
+        EXPECT_TRUE(served.contains(QStringLiteral("http://127.0.0.1:8080/")));
+    }
 }
 
 } // namespace

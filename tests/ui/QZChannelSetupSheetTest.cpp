@@ -3,6 +3,7 @@
 #include "patch/QZChannelSetupSheetController.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
+#include "foundation/CTXMLObject.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
@@ -22,8 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -195,6 +200,140 @@ TEST_F(QZChannelSetupSheetTest, CancelLeavesThePatchAlone)
 
     show->document().setPatchIsLocked(true);
     EXPECT_EQ(openChannelSetupSheet(*show, 4), nullptr) << "a locked patch opens no sheet";
+}
+
+// Picks the file in the sheet's file panel, typed as the operator would.
+void choosePath(QWidget *sheet, const QString &path)
+{
+    QFileDialog *panel = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (panel = sheet->findChild<QFileDialog *>()) != nullptr && panel->isVisible(); }));
+    panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+    static_cast<QDialog *>(panel)->accept();
+}
+
+// A part saved as a profile comes back from a file of several profiles
+// through the chooser, unpatched; a file that is no profile changes nothing.
+TEST_F(QZChannelSetupSheetTest, ProfilesAreSavedAndLoaded)
+{
+    QZChannelSetupSheet *sheet = openChannelSetupSheet(*show, 8);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    Parts ui(sheet);
+    QTemporaryDir dir;
+    ui.partsTable->selectRow(0);
+    sheet->controller().selectedPart()->setTypeName(QStringLiteral("scroller"));
+    const QString saved = dir.filePath(QStringLiteral("scroller.qzprofile"));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("exportProfile")), Qt::LeftButton);
+    choosePath(sheet, saved);
+    const auto chan = CTXMLObject::rootFromFilename(saved);
+    ASSERT_TRUE(chan);
+    EXPECT_EQ(chan->ident(), QStringLiteral("chan"));
+
+    // Two profiles, the second without a name.
+    auto profiles = CTXMLObject::objectWithIdent(QStringLiteral("profiles"));
+    auto first = profiles->addChildWithIdent(QStringLiteral("profile"));
+    first->addChildWithIdentData(QStringLiteral("name"), QStringLiteral("Scroller"));
+    first->adoptChild(CTXMLObject::rootFromFilename(saved));
+    profiles->addChildWithIdent(QStringLiteral("profile"))->adoptChild(CTXMLObject::rootFromFilename(saved));
+    const QString several = dir.filePath(QStringLiteral("several.qzprofile"));
+    ASSERT_TRUE(profiles->writeToFileWithDocType(several, QString()));
+
+    ui.partsTable->clearSelection();
+    ASSERT_FALSE(sheet->controller().selectedPart());
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("importProfile")), Qt::LeftButton);
+    choosePath(sheet, several);
+    CTItemChooser *chooser = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (chooser = sheet->findChild<CTItemChooser *>()) != nullptr; }));
+    ASSERT_EQ(chooser->popup()->count(), 2);
+    EXPECT_EQ(chooser->popup()->itemText(0), QStringLiteral("Scroller"));
+    EXPECT_EQ(chooser->popup()->itemText(1), QStringLiteral("profile-2"));
+    chooser->popup()->setCurrentIndex(1);
+    QTest::mouseClick(chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return ui.partsTable->model()->rowCount() == 2; }));
+    const auto added = sheet->controller().channelTemplate()->parts().at(1);
+    EXPECT_EQ(added->typeName(), QStringLiteral("scroller"));
+    EXPECT_EQ(added->lowestPatchedAddress(), 0) << "added parts are unpatched";
+
+    // Set Type: the selected part takes the profile, keeping its address, group, note and use.
+    ui.partsTable->selectRow(0);
+    const auto old = sheet->controller().selectedPart();
+    ASSERT_TRUE(old);
+    old->setGroup(QStringLiteral("Front"));
+    const qint64 base = old->baseAddress();
+    EXPECT_EQ(sheet->importChannelSetupFromPath(saved, true), nullptr);
+    ASSERT_EQ(sheet->controller().channelTemplate()->numberOfParts(), 2);
+    const auto replaced = sheet->controller().channelTemplate()->parts().at(0);
+    EXPECT_NE(replaced, old);
+    EXPECT_EQ(replaced->group(), QStringLiteral("Front"));
+    EXPECT_EQ(replaced->baseAddress(), base);
+    EXPECT_EQ(sheet->controller().channelTemplate()->parts().at(1), added);
+
+    // The Add Part menu ends with "Choose File…".
+    QMenu *menu = sheet->findChild<QMenu *>(QStringLiteral("addPartMenu"));
+    ASSERT_TRUE(menu);
+    sheet->fillPartTypeMenu(*menu, false);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Choose File…"));
+    EXPECT_EQ(menu->actions().last()->data().toLongLong(), 65535);
+
+    // Neither XML nor a profile: refused, nothing added.
+    const QString bad = dir.filePath(QStringLiteral("bad.qzprofile"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<chan><parts><part>");
+    file.close();
+    EXPECT_EQ(sheet->importChannelSetupFromPath(bad, false), nullptr);
+    EXPECT_EQ(sheet->importChannelSetupFromPath(dir.filePath(QStringLiteral("missing.qzprofile")), false), nullptr);
+    EXPECT_EQ(ui.partsTable->model()->rowCount(), 2);
+    sheet->reject();
+}
+
+// Defined values go to a file and come back; a file without values keeps
+// the ones the parameter has.
+TEST_F(QZChannelSetupSheetTest, DefinedValuesAreExportedAndImported)
+{
+    QZChannelSetupSheet *sheet = openChannelSetupSheet(*show, 8);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    Parts ui(sheet);
+    ui.partsTable->selectRow(0);
+    QTest::mouseClick(ui.editPartButton, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return ui.subchannelTable->model()->rowCount() == 1; }));
+    ui.subchannelTable->selectRow(0);
+    ASSERT_TRUE(sheet->controller().selectedSubchannel());
+    auto *values = sheet->findChild<QTableView *>(QStringLiteral("definedValueTable"));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("addDefinedValueButton")), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("addDefinedValueButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return values->model()->rowCount() >= 1; }));
+    const int rows = values->model()->rowCount();
+
+    // Without the header line, which the reader would take for a value.
+    CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("exportReportHeaders"));
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("values.csv"));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("exportValues")), Qt::LeftButton);
+    choosePath(sheet, csv);
+    QFile written(csv);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(written.readAll().trimmed().isEmpty());
+
+    sheet->controller().selectedSubchannel()->setValues(nullptr);
+    sheet->reloadDMXTableSelectingRow(-1);
+    ASSERT_TRUE(waitFor([&] { return values->model()->rowCount() == 0; }));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("importValues")), Qt::LeftButton);
+    choosePath(sheet, csv);
+    ASSERT_TRUE(sheet->controller().selectedSubchannel()->values());
+    EXPECT_TRUE(waitFor([&] { return values->model()->rowCount() == rows; }));
+
+    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+    QFile none(empty);
+    ASSERT_TRUE(none.open(QIODevice::WriteOnly));
+    none.close();
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("importValues")), Qt::LeftButton);
+    choosePath(sheet, empty);
+    ASSERT_TRUE(sheet->controller().selectedSubchannel()->values());
+    EXPECT_EQ(values->model()->rowCount(), rows);
+    sheet->reject();
 }
 
 } // namespace

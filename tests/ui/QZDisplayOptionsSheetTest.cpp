@@ -1,5 +1,6 @@
 #include "app/display/QZDisplayOptionsSheetController.h"
 #include "document/ChannelDisplayQueries.h"
+#include "document/QZChannelBox.h"
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfig.h"
 #include "document/QZDisplayConfigManager.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tessaline::test {
@@ -156,6 +159,32 @@ TEST_F(QZDisplayOptionsSheetTest, TheTableChoosesWhatIsShownAndWhatIsCurrent)
     EXPECT_FALSE(child<QPushButton>(sheet, "deleteButton")->isEnabled());
     model.deleteSelectedConfiguration();
     EXPECT_EQ(show->document().userDisplayManager()->configurations().size(), 1);
+}
+
+// An imported layout is fitted to the channel display's visible area.
+TEST_F(QZDisplayOptionsSheetTest, AnImportedLayoutIsZoomedToFitTheChannelDisplay)
+{
+    QZDisplayOptionsSheet *sheet = openFromMenu();
+    ASSERT_TRUE(sheet);
+    QZDisplayConfig wide;
+    wide.setName(QStringLiteral("Wide"));
+    wide.setChannelBoxes(QZDisplayConfig::ChannelBoxes{std::make_shared<QZChannelBox>(1, QRectF(1950, 0, 50, 30))});
+    wide.setChannelBoxesHeight(400);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.qzdconfig"));
+    ASSERT_TRUE(QZDisplayConfigManager::writeDisplayConfigToFile(wide, path));
+
+    ASSERT_TRUE(sheet->importDisplayConfigFromFile(path));
+    const auto &configurations = sheet->controller().manager().configurations();
+    ASSERT_EQ(configurations.size(), 2);
+    const QWidget *visible = show->cueView()->parentWidget();
+    ASSERT_TRUE(visible);
+    const double expected = std::min(float(visible->width() - 10) / 2000.0f, float(visible->height() - 10) / 400.0f);
+    ASSERT_GT(expected, 0);
+    EXPECT_NEAR(configurations.last()->zoom(), expected, 1e-5);
+    EXPECT_NE(configurations.last()->zoom(), 1.0);
+    EXPECT_FALSE(sheet->importDisplayConfigFromFile(dir.filePath(QStringLiteral("missing.qzdconfig"))));
+    sheet->reject();
 }
 
 } // namespace

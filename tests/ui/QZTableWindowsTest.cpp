@@ -6,13 +6,16 @@
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
 #include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
 #include "playback/QZFadeBufferManager.h"
 #include "remote/QZHTTPResponse.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
+#include "ui/QZTextViewSheetController.h"
 #include "ui/tables/QZCueListTableView.h"
+#include "ui/tables/QZCueSheetTextDelegate.h"
 #include "ui/tables/QZCueSheetWindow.h"
 #include "ui/tables/QZCueTimesTableView.h"
 #include "ui/tables/QZNotesWindow.h"
@@ -25,7 +28,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QBuffer>
+#include <QDialogButtonBox>
+#include <QTextCursor>
+#include <QFile>
+#include <QFileDialog>
+#include <QPrinter>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPdfWriter>
@@ -182,6 +191,68 @@ TEST_F(TableWindowsTest, TheCueSheetShowsGrownRowsAndTheFadeProgress)
         EXPECT_TRUE(printed.contains(QStringLiteral("Storm %1").arg(n))) << n;
 }
 
+TEST_F(TableWindowsTest, TheCueSheetColoursTheEditedTextAndOpensTheTextSheet)
+{
+    QZCueSheetWindow &sheet = QZTableWindows::openCueSheet(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
+    QZCueListTableView *table = sheet.table();
+    CTUndoManager &undo = show->document().undoManager();
+
+    // In place: "Storm" of cue 1's "what" turns red; the edit is one undo step.
+    const QModelIndex what = table->model()->index(0, QZCueListWindowController::WhatColumn);
+    table->setCurrentIndex(what);
+    table->edit(what);
+    auto *editor = table->viewport()->findChild<QTextEdit *>(QStringLiteral("cueSheetTextEditor"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->toPlainText(), cue(1)->what()->string());
+    EXPECT_FALSE(table->textDelegate().canSetColorInSelectedEditingText());
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    ASSERT_TRUE(table->textDelegate().canSetColorInSelectedEditingText());
+    ASSERT_EQ(sheet.textColorActions().size(), 7);
+    sheet.textColorActions().at(QZCueListWindowController::Red)->trigger();
+    QTest::keyClick(editor, Qt::Key_Tab); // ends the edit
+    QCoreApplication::processEvents();
+    const CTTextAttributes *storm = cue(1)->what()->attributesAtIndex(0);
+    const CTTextAttributes *rest = cue(1)->what()->attributesAtIndex(8);
+    ASSERT_TRUE(storm && rest);
+    EXPECT_EQ(storm->foreground, CTTextAttributes::Foreground::Color);
+    EXPECT_NEAR(storm->color.redComponent(), 1, 0.01);
+    EXPECT_NE(rest->foreground, CTTextAttributes::Foreground::Color);
+    EXPECT_EQ(cue(1)->what()->string(), QStringLiteral("Storm 1: the ship splits, thunder and lightning"));
+    // The cell shows the red word.
+    const QImage picture = table->viewport()->grab().toImage();
+    const QRect cell = table->visualRect(what);
+    bool red = false;
+    for (int x = cell.left(); x < cell.left() + 60 && !red; ++x)
+        for (int y = cell.top(); y < cell.bottom() && !red; ++y) {
+            const QColor c = picture.pixelColor(x, y);
+            red = c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_TRUE(red);
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_NE(cue(1)->what()->attributesAtIndex(0)->foreground, CTTextAttributes::Foreground::Color);
+
+    // Double-click mode 1: the number opens the text sheet on the "when" text; OK stores it.
+    CTUserDefaults::standardUserDefaults().setIntegerForKey(1, QStringLiteral("qlist-doubleclick_mode"));
+    const QRect number = table->visualRect(table->model()->index(2, QZCueListWindowController::NumberColumn));
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, number.center());
+    QZTextViewSheetController *text = sheet.textSheet();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->textView()->toPlainText(), QStringLiteral("On Prospero's line 3"));
+    text->textView()->selectAll();
+    QTest::keyClicks(text->textView(), QStringLiteral("After the storm"));
+    QTest::mouseClick(text->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(cue(3)->when()->string(), QStringLiteral("After the storm"));
+    EXPECT_FALSE(sheet.textSheet());
+    undo.undo();
+    EXPECT_EQ(cue(3)->when()->string(), QStringLiteral("On Prospero's line 3"));
+    CTUserDefaults::standardUserDefaults().setIntegerForKey(0, QStringLiteral("qlist-doubleclick_mode"));
+}
+
 TEST_F(TableWindowsTest, PrintingTheChannelDisplayGivesAPagePerCueAndRestoresTheShow)
 {
     QZCueDocument &doc = show->document();
@@ -209,6 +280,38 @@ TEST_F(TableWindowsTest, TheNotesWindowEditsAndAddsPages)
     QTest::mouseClick(notes.buttonNamed(QStringLiteral("Next")), Qt::LeftButton);
     EXPECT_EQ(notes.textView()->toPlainText(), QStringLiteral("Fly system check"));
     EXPECT_TRUE(show->document().isDocumentEdited());
+}
+
+TEST_F(TableWindowsTest, TheNotesWindowSavesAndPrintsThePage)
+{
+    QZNotesWindow &notes = QZTableWindows::openNotes(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notes.window()));
+    QTest::keyClicks(notes.textView(), QStringLiteral("Check the trap room"));
+
+    // Save: the panel proposes the page's name; the file holds the page as RTF.
+    QTest::mouseClick(notes.buttonNamed(QStringLiteral("Save…")), Qt::LeftButton);
+    QFileDialog *panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = notes.findChild<QFileDialog *>()) != nullptr; }));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.rtf"));
+    panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+    static_cast<QDialog *>(panel)->accept();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray rtf = saved.readAll();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf"));
+    EXPECT_TRUE(rtf.contains("Check the trap room"));
+
+    // Print: the page's text is on the printed page.
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    notes.printCurrentNote(printer);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Check the trap room")));
 }
 
 TEST_F(TableWindowsTest, TheSharingPagesComeFromTheTables)

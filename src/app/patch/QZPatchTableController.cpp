@@ -1,5 +1,6 @@
 #include "app/patch/QZPatchTableController.h"
 
+#include "app/tables/TableExport.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
@@ -75,27 +76,34 @@ QZPatchTableController::EditResult refused(const QString &message)
 
 } // namespace
 
-QZPatchTableController::QZPatchTableController(QZCueDocument &document)
-    : m_document(document), m_columns(defaultColumns())
+QZPatchTableController::QZPatchTableController(QZCueDocument &document, Use use)
+    : m_document(document), m_use(use), m_columns(storedColumns())
 {
-    // The show file keeps the columns: read them, and write them as they are.
-    QZShowFileElements &elements = m_document.fileElements();
-    if (const auto stored = elements.copyOfElement(QLatin1String(kColumnsElement))) {
-        const auto columns = columnsFromXMLObject(*stored);
-        if (!columns.isEmpty())
-            m_columns = columns;
-    }
-    elements.setElementSource(QLatin1String(kColumnsElement), [this] { return columnsXMLObject(); });
+    // The show file keeps the columns: a table writes them as they are.
+    if (m_use == Use::Table)
+        m_document.fileElements().setElementSource(QLatin1String(kColumnsElement), [this] { return columnsXMLObject(); });
 }
 
 QZPatchTableController::~QZPatchTableController()
 {
     // The undo history outlives the table: its steps must not call back here.
     m_document.undoManager().removeAllActionsWithTarget(this);
+    if (m_use != Use::Table)
+        return;
     // The show goes on saving the columns as they were last.
     QZShowFileElements &elements = m_document.fileElements();
     elements.setElement(QLatin1String(kColumnsElement), columnsXMLObject());
     elements.setElementSource(QLatin1String(kColumnsElement), nullptr);
+}
+
+QList<QZPatchTableController::Column> QZPatchTableController::storedColumns() const
+{
+    if (const auto stored = m_document.fileElements().copyOfElement(QLatin1String(kColumnsElement))) {
+        const auto columns = columnsFromXMLObject(*stored);
+        if (!columns.isEmpty())
+            return columns;
+    }
+    return defaultColumns();
 }
 
 CTXMLObject::Ptr QZPatchTableController::columnsXMLObject() const
@@ -696,6 +704,37 @@ qint64 QZPatchTableController::rowToEditAfterReturnFrom(qint64 row)
         return -1;
     const qint64 next = row + 1;
     return next < numberOfRows() ? next : -1;
+}
+
+// Page.
+
+QString QZPatchTableController::HTMLStringForNetAddress(const QString &address)
+{
+    // A page-only controller follows the layout the open table keeps.
+    if (m_use == Use::PageOnly)
+        m_columns = storedColumns();
+    QString page = sharingPageHead(m_document) + QStringLiteral("<table border=1>\n<tr>");
+    for (const Column &column : m_columns)
+        page += QStringLiteral("<td>") + htmlText(titleForColumn(column.identifier)) + QStringLiteral("</td>");
+    page += QStringLiteral("</tr>\n");
+    const qint64 rows = numberOfRows();
+    for (qint64 row = 0; row < rows; ++row) {
+        page += QStringLiteral("<tr>");
+        for (const Column &column : m_columns) {
+            const QString value = objectValue(column.identifier, row);
+            page += value.isEmpty() ? QStringLiteral("<td> </td>")
+                                    : QStringLiteral("<td>") + htmlText(value) + QStringLiteral("</td>");
+        }
+        page += QStringLiteral("</tr>\n");
+    }
+    page += QStringLiteral("</table>\n") + sharingPageLinks(address);
+    return page + QStringLiteral("</body></html>");
+}
+
+void QZPatchTableController::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path)
+{
+    const QString address = m_address ? m_address() : QString();
+    answerTablePageRequest(handle, path, [&] { return HTMLStringForNetAddress(address); });
 }
 
 } // namespace tessaline

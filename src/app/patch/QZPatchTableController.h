@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CTXMLObject.h"
+#include "remote/QZNetSharingDelegate.h"
 
 #include <QList>
 #include <QString>
@@ -25,9 +26,12 @@ class QZSubchannel;
 // value outside its range (address, channel, level) is refused with a
 // message and changes nothing.
 // The column layout goes into the show file ("chan_table_columns"): read
-// from it at creation, written from here while the table lives.
+// from it at creation, written from here while the table lives. A page-only
+// controller (for the sharing server's page) reads the layout afresh for
+// every page and never writes it.
+// Serves the table as an HTML page with every text escaped.
 // Holds the document unretained. Main thread only.
-class QZPatchTableController
+class QZPatchTableController : public QZNetSharingDelegate
 {
 public:
     static constexpr char kColumnsElement[] = "chan_table_columns";
@@ -44,8 +48,9 @@ public:
         QString message;
     };
 
-    explicit QZPatchTableController(QZCueDocument &document);
-    ~QZPatchTableController();
+    enum class Use { Table, PageOnly };
+    explicit QZPatchTableController(QZCueDocument &document, Use use = Use::Table);
+    ~QZPatchTableController() override;
     QZPatchTableController(const QZPatchTableController &) = delete;
     QZPatchTableController &operator=(const QZPatchTableController &) = delete;
 
@@ -105,6 +110,13 @@ public:
     // Return in a cell: the cell one row lower, or none (-1) after the last row.
     qint64 rowToEditAfterReturnFrom(qint64 row);
 
+    // The table as a page: the show's heading, a row of column titles and
+    // every row's cells; the home link only when served at an address.
+    QString HTMLStringForNetAddress(const QString &address);
+    void setNetSharingAddress(std::function<QString()> address) { m_address = std::move(address); }
+    // Answers ".html" paths with the page.
+    void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path) override;
+
 private:
     QString byChannelValue(const QString &identifier, qint64 row) const;
     QString byAddressValue(const QString &identifier, qint64 row) const;
@@ -122,7 +134,12 @@ private:
     void reload();
     qint64 partRowForAddressRow(qint64 row) const;
 
+    // The layout the show keeps, or the default one.
+    QList<Column> storedColumns() const;
+
     QZCueDocument &m_document;
+    const Use m_use;
+    std::function<QString()> m_address;
     std::unique_ptr<QZAddressRowArray> m_byAddressArray;
     QList<Column> m_columns;
     std::function<void()> m_reload;

@@ -4,6 +4,8 @@
 #include "document/CTNotes.h"
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
+#include "foundation/CTLog.h"
+#include "platform/CTRTFCodec.h"
 
 #include <QFile>
 #include <QImage>
@@ -66,12 +68,70 @@ bool CTNotesWindowController::deleteNote()
 {
     AlertRequest request;
     request.messageText = QStringLiteral("Delete this page of the notes?");
-    request.informativeText = QStringLiteral("Its text or image goes with it.");
-    request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    if (AlertPresenter::current()->runModal(request) != 0)
+    request.informativeText = QStringLiteral("Its text or image goes with it. Save keeps a copy in a file first.");
+    request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("Cancel")};
+    switch (AlertPresenter::current()->runModal(request)) {
+    case 0:
+        notes().deleteNote(currentNote());
+        changed();
+        return true;
+    case 1:
+        // The page goes only once the file holds it; a cancelled panel keeps it.
+        if (m_saveRequest)
+            m_saveRequest(true);
         return false;
-    notes().deleteNote(currentNote());
-    changed();
+    default:
+        return false;
+    }
+}
+
+QString CTNotesWindowController::fileNameForCurrentNote() const
+{
+    const auto note = currentNote();
+    if (!note)
+        return QString();
+    const char *extension = nullptr;
+    if (!note->hasImage())
+        extension = note->text() ? "rtf" : nullptr;
+    else if (note->imageDataType() == CTNote::ImageKind::PDF)
+        extension = "pdf";
+    else if (note->imageDataType() == CTNote::ImageKind::Bitmap)
+        extension = "png";
+    if (!extension)
+        return QString();
+    return QStringLiteral("%1-note-%2.%3")
+        .arg(m_doc.displayName())
+        .arg(notes().indexOfCurrentNote() + 1)
+        .arg(QLatin1String(extension));
+}
+
+bool CTNotesWindowController::saveCurrentNoteToFile(const QString &path, bool deleteAfter)
+{
+    const auto note = currentNote();
+    if (!note)
+        return false;
+    QByteArray bytes;
+    if (note->hasImage()) {
+        CTNote::ImageKind kind = CTNote::ImageKind::None;
+        bytes = note->imgData(&kind);
+        if (kind == CTNote::ImageKind::None)
+            return false;
+    } else if (note->text()) {
+        bytes = CTRTFCodec::rtfFromAttributedString(*note->text()).toUtf8();
+    } else {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        CTLog::reportStatusLevel(QStringLiteral("The notes page could not be written to %1.").arg(path),
+                                 StatusLevelError);
+        return false;
+    }
+    file.close();
+    if (deleteAfter) {
+        notes().deleteNote(note);
+        changed();
+    }
     return true;
 }
 

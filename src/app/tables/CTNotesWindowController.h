@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tessaline {
@@ -29,8 +30,20 @@ public:
     void addNote();
     // False (nothing added) when the file cannot be read or holds no image.
     bool addImageFromFile(const QString &path);
-    // Asks first; answers whether the page went.
+    // Asks first ("OK", "Save", "Cancel"); answers whether the page went.
+    // "Save" asks for a file through the save handler, and the page goes
+    // once it is saved there.
     bool deleteNote();
+    // Asks for a file for the current page; deleteAfter: the page goes once
+    // written (the window opens its save panel).
+    void setSaveRequestHandler(std::function<void(bool deleteAfter)> handler) { m_saveRequest = std::move(handler); }
+    // The name a saved page is offered under: "<show>-note-<n>.rtf" for text,
+    // ".pdf" or ".png" for an image; empty for a page without content.
+    QString fileNameForCurrentNote() const;
+    // Writes the current page (text as RTF, an image as its PDF or PNG
+    // bytes); with deleteAfter the page then goes. False when nothing was
+    // written (the page then stays).
+    bool saveCurrentNoteToFile(const QString &path, bool deleteAfter = false);
     void nextNote();
     void previousNote();
     // The window opened or closed (kept with the notes for the next opening).
@@ -40,6 +53,7 @@ private:
     void changed();
 
     QZCueDocument &m_doc;
+    std::function<void(bool)> m_saveRequest;
 };
 
 } // namespace tessaline

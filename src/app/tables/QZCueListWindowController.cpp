@@ -153,17 +153,56 @@ QString QZCueListWindowController::textForColumnRow(Column column, qsizetype row
 
 bool QZCueListWindowController::setTextForColumnRow(Column column, qsizetype row, const QString &text)
 {
+    return setAttributedTextForColumnRow(column, row, CTAttributedString(text));
+}
+
+std::optional<CTAttributedString> QZCueListWindowController::attributedTextForColumnRow(Column column,
+                                                                                        qsizetype row) const
+{
+    const auto cue = cueAtIndex(row);
+    if (!cue)
+        return std::nullopt;
+    if (column == WhenColumn)
+        return cue->when();
+    if (column == WhatColumn)
+        return cue->what();
+    return std::nullopt;
+}
+
+bool QZCueListWindowController::setAttributedTextForColumnRow(Column column, qsizetype row,
+                                                              const CTAttributedString &text)
+{
     const auto cue = cueAtIndex(row);
     if (!cue || (column != WhenColumn && column != WhatColumn))
         return false;
     m_editor.undoableEdit([&] {
         if (column == WhenColumn)
-            setCueWhen(cueDocument(), cue, CTAttributedString(text));
+            setCueWhen(cueDocument(), cue, text);
         else
-            cueDocument().setCueWhat(cue, CTAttributedString(text));
+            cueDocument().setCueWhat(cue, text);
     });
     reload();
     return true;
+}
+
+QString QZCueListWindowController::titleForTextColor(TextColor color)
+{
+    static const char *const titles[] = {"Black", "Red", "Green", "Blue", "Yellow", "Purple", "Gray"};
+    return color >= 0 && color < TextColorCount ? QString::fromLatin1(titles[color]) : QString();
+}
+
+CTTextAttributes QZCueListWindowController::attributesForTextColor(TextColor color)
+{
+    static const double rgb[][3] = {{0, 0, 0},   {1, 0, 0},   {0, 1, 0},    {0, 0, 1},
+                                    {1, 1, 0},   {0.5, 0, 0.5}, {0.5, 0.5, 0.5}};
+    CTTextAttributes attributes;
+    if (color == Black || color < 0 || color >= TextColorCount) {
+        attributes.foreground = CTTextAttributes::Foreground::TextColor;
+        return attributes;
+    }
+    attributes.foreground = CTTextAttributes::Foreground::Color;
+    attributes.color = CTColor::colorWithCalibratedRed(rgb[color][0], rgb[color][1], rgb[color][2], 1);
+    return attributes;
 }
 
 // ---- pages ----
@@ -243,6 +282,8 @@ void QZCueListWindowController::doDoubleClickForRow(qsizetype row, bool control,
         setCueSheetSelectedCueAndGo(row, false);
     } else if (mode == 2) {
         setCueSheetSelectedCueAndGo(row, false);
+    } else if (mode == 1 && m_textSheet && cueAtIndex(row)) {
+        m_textSheet(row);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/tables/PrintableSheet.h"
+#include "platform/CTAttributedString.h"
 #include "remote/QZNetSharingDelegate.h"
 
 #include <QList>
@@ -56,6 +57,17 @@ public:
     QString textForColumnRow(Column column, qsizetype row) const;
     // "when" and "what" edits, one undo step each.
     bool setTextForColumnRow(Column column, qsizetype row, const QString &text);
+    // The rich "when" or "what" text of a row (none when the cue has none).
+    std::optional<CTAttributedString> attributedTextForColumnRow(Column column, qsizetype row) const;
+    bool setAttributedTextForColumnRow(Column column, qsizetype row, const CTAttributedString &text);
+
+    // The colours the text being edited can take; Black is the system's
+    // text colour, so that the text follows the appearance.
+    enum TextColor { Black, Red, Green, Blue, Yellow, Purple, Gray, TextColorCount };
+    static QString titleForTextColor(TextColor color);
+    static CTTextAttributes attributesForTextColor(TextColor color);
+    // Opens the text sheet on a row's "when" text (the window makes the sheet).
+    void setTextSheetHandler(std::function<void(qsizetype row)> handler) { m_textSheet = std::move(handler); }
 
     // ---- pages ----
     qint64 numberOfPagesForHeightSpacing(double height, double spacing);
@@ -105,6 +117,7 @@ private:
     bool m_reloading = false;
     std::function<void()> m_reloaded;
     std::function<QString()> m_address;
+    std::function<void(qsizetype)> m_textSheet;
 };
 
 } // namespace tessaline

@@ -1,5 +1,7 @@
 #include "app/tables/QZShowTables.h"
 
+#include "commandline/QZCommandLineController.h"
+
 namespace tessaline {
 
 QZShowTables::QZShowTables(QZCommandLineController &commandLine, QZDocumentPlayback *playback)
@@ -8,6 +10,7 @@ QZShowTables::QZShowTables(QZCommandLineController &commandLine, QZDocumentPlayb
     , m_trackSheet(commandLine)
     , m_groups(commandLine, playback, QZGroupSubListWindowController::GroupMode)
     , m_subs(commandLine, playback, QZGroupSubListWindowController::SubMode)
+    , m_patchPage(commandLine.document(), QZPatchTableController::Use::PageOnly)
 {
 }
 
@@ -25,7 +28,8 @@ std::map<QString, QZNetSharingDelegate *> QZShowTables::sharingPages()
     return {{QStringLiteral("cues.html"), &m_cueTimes},
             {QStringLiteral("cues.pdf"), &m_cueTimes},
             {QStringLiteral("groups.html"), &m_groups},
-            {QStringLiteral("subs.html"), &m_subs}};
+            {QStringLiteral("subs.html"), &m_subs},
+            {QStringLiteral("patch.html"), &m_patchPage}};
 }
 
 void QZShowTables::setNetSharingAddress(const std::function<QString()> &address)
@@ -34,6 +38,7 @@ void QZShowTables::setNetSharingAddress(const std::function<QString()> &address)
     m_cueSheet.setNetSharingAddress(address);
     m_groups.setNetSharingAddress(address);
     m_subs.setNetSharingAddress(address);
+    m_patchPage.setNetSharingAddress(address);
 }
 
 } // namespace tessaline

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/patch/QZPatchTableController.h"
 #include "app/tables/QZCueListWindowController.h"
 #include "app/tables/QZCueTimesWindowController.h"
 #include "app/tables/QZGroupSubListWindowController.h"
@@ -17,7 +18,7 @@ class QZDocumentPlayback;
 class QZNetSharingDelegate;
 
 // The table controllers of one open show (cue times, cue sheet, track
-// sheet, groups and subs), made once with the show so that its windows and
+// sheet, groups and subs, and the patch table's page), made once with the show so that its windows and
 // the HTTP pages use the same ones, with or without a window open.
 // Holds the command line and playback unretained. Main thread.
 class QZShowTables
@@ -43,6 +44,7 @@ private:
     QZTrackSheetWindowController m_trackSheet;
     QZGroupSubListWindowController m_groups;
     QZGroupSubListWindowController m_subs;
+    QZPatchTableController m_patchPage;
 };
 
 } // namespace tessaline

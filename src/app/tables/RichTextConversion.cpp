@@ -4,6 +4,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace tessaline {
 
 namespace {
@@ -76,6 +78,47 @@ CTAttributedString attributedStringFromTextDocument(const QTextDocument &documen
         }
     }
     return text;
+}
+
+void mergeForegroundIntoSelection(QTextCursor &cursor, const CTTextAttributes &attributes)
+{
+    if (!cursor.hasSelection())
+        return;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    QTextDocument *document = cursor.document();
+    // Each piece keeps its own font and takes the colour; the pieces are
+    // gathered first, as changing formats splits the fragments.
+    struct Piece
+    {
+        int from;
+        int to;
+        QTextCharFormat format;
+    };
+    QList<Piece> pieces;
+    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from < to)
+                pieces.append({from, to, fragment.charFormat()});
+        }
+    }
+    for (Piece &piece : pieces) {
+        if (attributes.foreground == CTTextAttributes::Foreground::Color) {
+            piece.format.setForeground(attributes.color.toQColor());
+            piece.format.clearProperty(kTextColorProperty);
+        } else {
+            piece.format.clearForeground();
+            piece.format.setProperty(kTextColorProperty, true);
+        }
+        QTextCursor part(document);
+        part.setPosition(piece.from);
+        part.setPosition(piece.to, QTextCursor::KeepAnchor);
+        part.setCharFormat(piece.format);
+    }
 }
 
 } // namespace tessaline

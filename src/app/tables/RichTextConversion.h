@@ -2,6 +2,7 @@
 
 #include "platform/CTAttributedString.h"
 
+class QTextCursor;
 class QTextDocument;
 
 namespace tessaline {
@@ -11,5 +12,8 @@ namespace tessaline {
 // apart from an explicit colour so that it follows the appearance.
 void fillTextDocument(QTextDocument &document, const CTAttributedString &text);
 CTAttributedString attributedStringFromTextDocument(const QTextDocument &document);
+// Colours the cursor's selection with the attributes' foreground (a given
+// colour, or the system's text colour); other attributes stay.
+void mergeForegroundIntoSelection(QTextCursor &cursor, const CTTextAttributes &attributes);
 
 } // namespace tessaline

@@ -19,6 +19,7 @@ QZDisplayOptionsSheet *openDisplayOptionsSheet(QZShowWindowController &show)
         return nullptr;
     auto *sheet = new QZDisplayOptionsSheet(show.document(), show.mainWindow()); // owned by the window
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setChannelDisplay(show.cueView());
     sheet->open();
     return sheet;
 }

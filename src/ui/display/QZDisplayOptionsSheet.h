@@ -3,6 +3,7 @@
 #include "document/QZDisplayConfig.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -17,6 +18,7 @@ class QZDisplayOptionsSheet;
 namespace tessaline {
 
 class QZCueDocument;
+class QZCueView;
 class QZDisplayOptionsSheetController;
 class QZFunctionTableModel;
 
@@ -38,6 +40,12 @@ public:
     QPushButton *colorWell(QZDisplayConfig::ColorRole role) const { return m_wells[size_t(role)]; }
     // Shows the selected configuration's settings again.
     void refresh();
+    // The show's channel display: an imported configuration's boxes draw
+    // into it and its zoom is fitted to the display's visible area.
+    void setChannelDisplay(QZCueView *view) { m_channelDisplay = view; }
+    // Reads a configuration file into the list (not current), fitted to the
+    // channel display; false when the file gives none.
+    bool importDisplayConfigFromFile(const QString &path);
 
 private:
     void bindFlag(QAbstractButton *button, qint64 flag);
@@ -47,6 +55,7 @@ private:
     std::unique_ptr<Ui::QZDisplayOptionsSheet> m_ui;
     std::unique_ptr<QZDisplayOptionsSheetController> m_controller;
     QZFunctionTableModel *m_configs = nullptr;
+    QPointer<QZCueView> m_channelDisplay;
     std::array<QPushButton *, QZDisplayConfig::kColorRoleCount> m_wells{};
 };
 

@@ -3,6 +3,7 @@
 #include "commandline/QZCommandLineController.h"
 #include "commandline/QZDefinedValueEditor.h"
 #include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
 #include "patch/QZChannelSetupSheetController.h"
 #include "patch/QZChannelsSetup.h"
 #include "ui/QZConsoleMainWindow.h"
@@ -53,6 +54,7 @@ QZChannelSetupSheet *openChannelSetupSheet(QZShowWindowController &show, qint64 
     auto *sheet = new QZChannelSetupSheet(std::move(controller), show.mainWindow()); // owned by the window
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setShowSubindices(show.document().subindexList());
+    sheet->setShowTitle(show.document().settings().show());
     QObject::connect(sheet, &QDialog::accepted, sheet, [values, sheet, &show] {
         values->setupHighlightedChannelsWithSetupController(sheet->controller());
         show.updateCueDisplay();

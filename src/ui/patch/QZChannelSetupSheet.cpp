@@ -2,6 +2,9 @@
 
 #include "ui_QZChannelSetupSheet.h"
 
+#include "app/patch/QZChannelProfileFiles.h"
+#include "foundation/CTLog.h"
+#include "foundation/QZApplicationSupport.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelSetupSheetController.h"
 #include "patch/QZDMXTable.h"
@@ -12,7 +15,11 @@
 #include "ui/patch/QZFunctionTableModel.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 namespace tessaline {
@@ -37,6 +44,34 @@ int selectedRow(const QAbstractItemView *view)
 {
     const auto rows = view->selectionModel() ? view->selectionModel()->selectedRows() : QModelIndexList();
     return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+// A window-modal file panel on the sheet, starting in the user's folder.
+void runFilePanel(QWidget *sheet, const QString &title, const QString &proposed, const QStringList &types, bool save,
+                  std::function<void(const QString &)> chosen)
+{
+    QStringList patterns;
+    for (const QString &type : types)
+        patterns.append(QStringLiteral("*.") + type);
+    const QString folder = QZApplicationSupport::userSupportPath();
+    auto *panel = new QFileDialog(sheet, title, proposed.isEmpty() ? folder : QDir(folder).filePath(proposed),
+                                  QStringLiteral("Files (%1)").arg(patterns.join(QLatin1Char(' '))));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!save)
+        panel->setFileMode(QFileDialog::ExistingFile);
+    QObject::connect(panel, &QFileDialog::fileSelected, panel, std::move(chosen));
+    panel->open();
+}
+
+QPushButton *addButton(QDialog *sheet, QLayout *row, const QString &title, const QString &name)
+{
+    auto *button = new QPushButton(title, sheet);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
 }
 
 void setupTable(QAbstractItemView *view, QAbstractItemModel *model)
@@ -185,6 +220,23 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
     });
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    for (const bool replace : {false, true}) {
+        QPushButton *button = addButton(this, m_ui->partsButtons, replace ? QStringLiteral("Set Type…") : QStringLiteral("Add Part…"),
+                                        replace ? QStringLiteral("setType") : QStringLiteral("addPart"));
+        auto *menu = new QMenu(button);
+        menu->setObjectName(replace ? QStringLiteral("setTypeMenu") : QStringLiteral("addPartMenu"));
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, replace] { fillPartTypeMenu(*menu, replace); });
+        button->setMenu(menu);
+    }
+    connect(addButton(this, m_ui->partsButtons, QStringLiteral("Import Profile…"), QStringLiteral("importProfile")),
+            &QPushButton::clicked, this, [this] { importChannelSetup(); });
+    connect(addButton(this, m_ui->partsButtons, QStringLiteral("Save Profile…"), QStringLiteral("exportProfile")),
+            &QPushButton::clicked, this, [this] { exportChannelSetup(); });
+    connect(addButton(this, m_ui->valueButtons, QStringLiteral("Import Values…"), QStringLiteral("importValues")),
+            &QPushButton::clicked, this, [this] { importDefinedValues(); });
+    connect(addButton(this, m_ui->valueButtons, QStringLiteral("Export Values…"), QStringLiteral("exportValues")),
+            &QPushButton::clicked, this, [this] { exportDefinedValues(); });
+
     m_ui->levelDisplayPopup->setCurrentIndex(int(model.levelDisplayMode()));
     m_ui->panelTabs->setTabEnabled(1, false);
     partSelectionChanged();
@@ -237,6 +289,123 @@ CTItemChooser *QZChannelSetupSheet::addSubindex()
     });
     chooser->open();
     return chooser;
+}
+
+void QZChannelSetupSheet::importChannelSetup()
+{
+    const bool replace = m_controller->selectedPart() != nullptr;
+    runFilePanel(this, QStringLiteral("Import Channel Setup"), QString(), {QStringLiteral("qzprofile")}, false,
+                 [this, replace](const QString &path) { importChannelSetupFromPath(path, replace); });
+}
+
+CTItemChooser *QZChannelSetupSheet::importChannelSetupFromPath(const QString &path, bool replaceSelected)
+{
+    QString problem;
+    const auto profiles = QZChannelProfileFiles::profilesInFile(path, &problem);
+    if (profiles.isEmpty()) {
+        CTLog::reportStatusLevel(problem, StatusLevelError);
+        return nullptr;
+    }
+    const auto take = [this, replaceSelected](const QZChannelProfileFiles::Profile &profile) {
+        if (profile.chan && QZChannelProfileFiles::importChanIntoSheet(*m_controller, *profile.chan, replaceSelected))
+            reloadAll();
+    };
+    if (profiles.size() == 1) {
+        take(profiles.first());
+        return nullptr;
+    }
+    QStringList titles;
+    for (const auto &profile : profiles)
+        titles.append(profile.title);
+    auto *chooser = new CTItemChooser(this); // owned by the sheet
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setMessageItems(QStringLiteral("Profile:"), titles);
+    chooser->setAnswerHandler([profiles, take](int answer) {
+        if (answer >= 0 && answer < profiles.size())
+            take(profiles.at(answer));
+    });
+    chooser->open();
+    return chooser;
+}
+
+void QZChannelSetupSheet::fillPartTypeMenu(QMenu &menu, bool replaceSelected)
+{
+    menu.clear();
+    if (replaceSelected && !m_controller->selectedPart()) {
+        menu.addAction(QStringLiteral("Select a part first"))->setEnabled(false);
+        return;
+    }
+    QHash<QString, QString> paths;
+    QList<QZChannelProfileFiles::MenuEntry> program;
+    qint64 tag = QZChannelProfileFiles::addChannelProfilesFromDirectory(
+        QZApplicationSupport::appSupportPath() + QStringLiteral("/channel_setups"), program, 1, paths);
+    QList<QZChannelProfileFiles::MenuEntry> user;
+    QZChannelProfileFiles::addChannelProfilesFromDirectory(QZApplicationSupport::userSupportPath(), user, tag, paths);
+    std::function<void(QMenu &, const QList<QZChannelProfileFiles::MenuEntry> &)> add =
+        [&](QMenu &into, const QList<QZChannelProfileFiles::MenuEntry> &entries) {
+            for (const auto &entry : entries) {
+                if (entry.path.isEmpty()) {
+                    add(*into.addMenu(entry.title), entry.children);
+                    continue;
+                }
+                QAction *action = into.addAction(entry.title);
+                action->setData(entry.tag);
+                connect(action, &QAction::triggered, this, [this, path = entry.path, replaceSelected] {
+                    importChannelSetupFromPath(path, replaceSelected);
+                });
+            }
+        };
+    add(menu, program);
+    add(*menu.addMenu(QStringLiteral("User")), user);
+    menu.addSeparator();
+    QAction *choose = menu.addAction(QStringLiteral("Choose File…"));
+    choose->setData(QZChannelProfileFiles::kChooseFileTag);
+    connect(choose, &QAction::triggered, this, [this, replaceSelected] {
+        runFilePanel(this, QStringLiteral("Import Channel Profile"), QString(), {QStringLiteral("qzprofile")}, false,
+                     [this, replaceSelected](const QString &path) { importChannelSetupFromPath(path, replaceSelected); });
+    });
+}
+
+void QZChannelSetupSheet::exportChannelSetup()
+{
+    if (!m_controller->selectedPart())
+        return;
+    runFilePanel(this, QStringLiteral("Save Channel Profile"), QStringLiteral("profile.qzprofile"),
+                 {QStringLiteral("qzprofile")}, true, [this](const QString &path) {
+                     if (!QZChannelProfileFiles::exportSelectedPart(*m_controller, path))
+                         CTLog::alertUserToStatusLevel(QStringLiteral("%1 could not be written.").arg(path),
+                                                       StatusLevelError);
+                 });
+}
+
+void QZChannelSetupSheet::importDefinedValues()
+{
+    if (!m_controller->selectedSubchannel())
+        return;
+    runFilePanel(this, QStringLiteral("Import Defined Values"), QString(),
+                 {QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("dmxvalues")}, false,
+                 [this](const QString &path) {
+                     if (QZChannelProfileFiles::importDefinedValues(*m_controller, path))
+                         m_values->reload();
+                     else
+                         CTLog::reportStatusLevel(QStringLiteral("No defined values could be read from %1.").arg(path),
+                                                  StatusLevelError);
+                 });
+}
+
+void QZChannelSetupSheet::exportDefinedValues()
+{
+    const auto subchannel = m_controller->selectedSubchannel();
+    if (!subchannel || !subchannel->values())
+        return;
+    const QString title = QZChannelProfileFiles::titleForExportedValues(m_showTitle);
+    runFilePanel(this, QStringLiteral("Export Defined Values"), title + QStringLiteral(".txt"),
+                 {QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("html"), QStringLiteral("dmxvalues")},
+                 true, [this, title](const QString &path) {
+                     QString problem;
+                     if (!QZChannelProfileFiles::exportDefinedValues(*m_controller, path, title, &problem))
+                         CTLog::alertUserToStatusLevel(problem, StatusLevelError);
+                 });
 }
 
 CTItemChooser *QZChannelSetupSheet::setSubchannelResolution()

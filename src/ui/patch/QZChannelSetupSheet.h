@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QMenu;
+
 namespace Ui {
 class QZChannelSetupSheet;
 }
@@ -37,6 +39,25 @@ public:
     CTItemChooser *addSubindex();
     CTItemChooser *setSubchannelResolution();
 
+    // Profile files: parts from a file (in place of the selected part when
+    // one is selected; several profiles in a file are offered in a chooser),
+    // the selected part saved as one. Each asks for its file first.
+    void importChannelSetup();
+    void exportChannelSetup();
+    // Loads the parts of a profile file; answers the chooser when the file
+    // offers several profiles (nullptr otherwise). A file that is not a
+    // profile is refused with a message in the log.
+    CTItemChooser *importChannelSetupFromPath(const QString &path, bool replaceSelected);
+    // The menu of the Add Part and Set Type buttons: the program's profiles,
+    // the user's under "User", then "Choose File…"; a choice adds the
+    // profile's parts, or with replaceSelected takes the selected part's place.
+    void fillPartTypeMenu(QMenu &menu, bool replaceSelected);
+    // The selected parameter's defined values from and to files.
+    void importDefinedValues();
+    void exportDefinedValues();
+    // The show's title names exported values.
+    void setShowTitle(const QString &title) { m_showTitle = title; }
+
     // Opens the selected part on the second tab; back with Done.
     void editChannelPart();
     void doneClicked();
@@ -56,6 +77,7 @@ private:
     QZFunctionTableModel *m_subchannels = nullptr;
     QZFunctionTableModel *m_values = nullptr;
     std::shared_ptr<QZSubindexList> m_showSubindices;
+    QString m_showTitle;
 };
 
 } // namespace tessaline

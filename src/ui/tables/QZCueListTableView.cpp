@@ -2,6 +2,7 @@
 
 #include "app/tables/QZCueListTableModel.h"
 #include "app/tables/QZCueListWindowController.h"
+#include "ui/tables/QZCueSheetTextDelegate.h"
 #include "ui/tables/TableEditActions.h"
 
 #include <QHeaderView>
@@ -16,9 +17,14 @@ namespace tessaline {
 using Controller = QZCueListWindowController;
 
 QZCueListTableView::QZCueListTableView(QZCueListWindowController &controller, QWidget *parent)
-    : QTableView(parent), m_controller(controller), m_model(new QZCueListTableModel(controller, this))
+    : QTableView(parent)
+    , m_controller(controller)
+    , m_model(new QZCueListTableModel(controller, this))
+    , m_textDelegate(new QZCueSheetTextDelegate(controller, this))
 {
     setModel(m_model);
+    setItemDelegateForColumn(Controller::WhenColumn, m_textDelegate);
+    setItemDelegateForColumn(Controller::WhatColumn, m_textDelegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setWordWrap(true);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);

@@ -6,6 +6,7 @@ namespace tessaline {
 
 class QZCueListTableModel;
 class QZCueListWindowController;
+class QZCueSheetTextDelegate;
 
 // The cue sheet's table: rows as high as their texts, selection to the show
 // (blocked while the live cue runs unless Control is held), double-click by
@@ -19,6 +20,8 @@ public:
     explicit QZCueListTableView(QZCueListWindowController &controller, QWidget *parent = nullptr);
 
     QZCueListWindowController &controller() const { return m_controller; }
+    // Edits the "when" and "what" cells as rich text.
+    QZCueSheetTextDelegate &textDelegate() const { return *m_textDelegate; }
     QList<qsizetype> selectedRowNumbers() const;
     // Takes the heights the controller measured.
     void applyRowHeights();
@@ -35,6 +38,7 @@ protected:
 private:
     QZCueListWindowController &m_controller;
     QZCueListTableModel *m_model;
+    QZCueSheetTextDelegate *m_textDelegate;
     Qt::KeyboardModifiers m_mouseModifiers;
     bool m_selectingCue = false;
 };

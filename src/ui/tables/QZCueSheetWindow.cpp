@@ -1,11 +1,20 @@
 #include "ui/tables/QZCueSheetWindow.h"
 
 #include "app/tables/QZCueListWindowController.h"
+#include "app/tables/RichTextConversion.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "ui/QZTextViewSheetController.h"
 #include "ui/tables/QZCueListTableView.h"
+#include "ui/tables/QZCueSheetTextDelegate.h"
 #include "ui/tables/TablePrinting.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tessaline {
@@ -38,10 +47,61 @@ QZCueSheetWindow::QZCueSheetWindow(QZCueListWindowController &controller, QWidge
                [this] { m_controller.setPageBreak(m_table->selectedRowNumbers(), true); });
     addCommand(QStringLiteral("Clear Page Break"), QStringLiteral("clearpagebreak"),
                [this] { m_controller.setPageBreak(m_table->selectedRowNumbers(), false); });
+    // The colour commands leave the focus in the cell being edited.
+    auto *colors = new QToolButton(this);
+    colors->setObjectName(QStringLiteral("textcolor"));
+    colors->setText(QStringLiteral("Text Colour"));
+    colors->setFocusPolicy(Qt::NoFocus);
+    colors->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(colors);
+    for (int c = 0; c < QZCueListWindowController::TextColorCount; ++c) {
+        const auto color = QZCueListWindowController::TextColor(c);
+        QAction *action = menu->addAction(QZCueListWindowController::titleForTextColor(color));
+        connect(action, &QAction::triggered, this,
+                [this, color] { m_table->textDelegate().setColorInSelectedEditingText(color); });
+        m_colorActions.append(action);
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        const bool can = m_table->textDelegate().canSetColorInSelectedEditingText();
+        for (QAction *action : m_colorActions)
+            action->setEnabled(can);
+    });
+    colors->setMenu(menu);
+    commands->addWidget(colors);
     commands->addStretch();
+    m_controller.setTextSheetHandler([this](qsizetype row) { openTextSheet(row); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(commands);
     layout->addWidget(m_table);
+}
+
+QZCueSheetWindow::~QZCueSheetWindow()
+{
+    m_controller.setTextSheetHandler(nullptr);
+}
+
+void QZCueSheetWindow::openTextSheet(qsizetype row)
+{
+    if (m_textSheet)
+        return; // one text sheet at a time
+    const auto cue = m_controller.cueAtIndex(row);
+    if (!cue)
+        return;
+    m_textSheet = new QZTextViewSheetController(this, [this, cue](QZTextViewSheetController &sheet, int code) {
+        m_textSheet = nullptr;
+        sheet.deleteLater();
+        // The row may have moved while the sheet was open: the cue is looked up again.
+        const auto list = m_controller.cueList();
+        const qint64 at = list ? list->indexOfCue(cue.get()) : QZCue::kNotFound;
+        if (code == 1 && at != QZCue::kNotFound)
+            m_controller.setAttributedTextForColumnRow(QZCueListWindowController::WhenColumn, at,
+                                                       attributedStringFromTextDocument(*sheet.textView()->document()));
+    });
+    // The sheet keeps the text's colours and fonts.
+    fillTextDocument(*m_textSheet->textView()->document(),
+                     m_controller.attributedTextForColumnRow(QZCueListWindowController::WhenColumn, row)
+                         .value_or(CTAttributedString()));
+    m_textSheet->open();
 }
 
 } // namespace tessaline

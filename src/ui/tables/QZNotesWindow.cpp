@@ -8,7 +8,10 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
@@ -50,6 +53,15 @@ QZNotesWindow::QZNotesWindow(QZCueDocument &document, QWidget *parent)
                                       });
     });
     addButton(QStringLiteral("Delete"), [this] { m_controller.deleteNote(); });
+    addButton(QStringLiteral("Save…"), [this] { saveCurrentNoteWithPanel(false); });
+    addButton(QStringLiteral("Print…"), [this] {
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        auto *dialog = new QPrintDialog(printer.get(), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::accepted, this, [this, printer] { printCurrentNote(*printer); });
+        dialog->open();
+    });
+    m_controller.setSaveRequestHandler([this](bool deleteAfter) { saveCurrentNoteWithPanel(deleteAfter); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
     layout->addWidget(m_imageArea);
@@ -66,6 +78,35 @@ QZNotesWindow::~QZNotesWindow()
 QPushButton *QZNotesWindow::buttonNamed(const QString &name) const
 {
     return findChild<QPushButton *>(name);
+}
+
+void QZNotesWindow::saveCurrentNoteWithPanel(bool deleteAfter)
+{
+    const QString name = m_controller.fileNameForCurrentNote();
+    if (name.isEmpty())
+        return;
+    const QString extension = name.section(QLatin1Char('.'), -1);
+    TablePrinting::chooseSavePath(this, name, QStringLiteral("*.") + extension,
+                                  [this, deleteAfter](const QString &path) {
+                                      m_controller.saveCurrentNoteToFile(path, deleteAfter);
+                                      updateForCurrentNote();
+                                  });
+}
+
+void QZNotesWindow::printCurrentNote(QPrinter &printer) const
+{
+    const auto note = m_controller.currentNote();
+    if (note && note->hasImage()) {
+        const QPixmap picture = m_image->pixmap();
+        QPainter painter(&printer);
+        if (!picture.isNull()) {
+            const QRect page = painter.viewport();
+            const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+            painter.drawPixmap(QRect(page.topLeft(), size), picture);
+        }
+        return;
+    }
+    m_text->document()->print(&printer);
 }
 
 void QZNotesWindow::updateForCurrentNote()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPrinter;
 class QPushButton;
 class QScrollArea;
 class QTextEdit;
@@ -14,7 +15,8 @@ namespace tessaline {
 class QZCueDocument;
 
 // The notes window's content: the current page (rich text to edit, or an
-// image), with previous and next, add, add image and delete.
+// image), with previous and next, add, add image, delete, save the page to
+// a file and print it.
 // Owns its controller; the document is not owned. Main thread.
 class QZNotesWindow : public QWidget
 {
@@ -28,6 +30,11 @@ public:
     QPushButton *buttonNamed(const QString &name) const;
     // Shows the current page.
     void updateForCurrentNote();
+    // Asks for a file and writes the current page there (then deletes it
+    // when deleteAfter).
+    void saveCurrentNoteWithPanel(bool deleteAfter);
+    // Prints the page as shown: its text, or its picture scaled to the page.
+    void printCurrentNote(QPrinter &printer) const;
 
 private:
     CTNotesWindowController m_controller;

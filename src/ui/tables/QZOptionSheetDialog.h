@@ -18,6 +18,7 @@ class OptionSheet;
 // The sheet is not owned. Main thread.
 class QZOptionSheetDialog : public QDialog
 {
+    Q_OBJECT
 public:
     QZOptionSheetDialog(OptionSheet &sheet, const QString &title, QWidget *parent = nullptr);
 

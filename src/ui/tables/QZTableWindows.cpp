@@ -7,6 +7,7 @@
 #include "ui/QZShowWindowController.h"
 #include "ui/tables/QZCueSheetWindow.h"
 #include "ui/tables/QZCueTimesTableView.h"
+#include "ui/tables/QZImportExportMenu.h"
 #include "ui/tables/QZGroupSubListTableView.h"
 #include "ui/tables/QZNotesWindow.h"
 #include "ui/tables/QZShowPrinting.h"
@@ -63,6 +64,7 @@ void install(QZShowWindowController &show)
     if (!main || !show.commandLine() || tables(show))
         return;
     new TablesHolder(show, main);
+    (new QZImportExportMenu(show.document(), *main))->addMenuItems(*main->menuBar());
     QMenu *menu = main->menuBar()->addMenu(QStringLiteral("&Tables"));
     QObject::connect(menu->addAction(kCueTimesWindow), &QAction::triggered, menu, [&show] { openCueTimes(show); });
     QObject::connect(menu->addAction(kCueSheetWindow), &QAction::triggered, menu, [&show] { openCueSheet(show); });
@@ -100,6 +102,13 @@ void reloadTables(QZShowWindowController &show)
 {
     if (QZShowTables *showTables = tables(show))
         showTables->reloadAll();
+}
+
+QZImportExportMenu *importExport(QZShowWindowController &show)
+{
+    QZConsoleMainWindow *main = show.mainWindow();
+    return main ? main->findChild<QZImportExportMenu *>(QStringLiteral("importExportMenu"), Qt::FindDirectChildrenOnly)
+                : nullptr;
 }
 
 QZCueTimesTableView &openCueTimes(QZShowWindowController &show)

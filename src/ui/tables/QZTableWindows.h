@@ -8,6 +8,7 @@ namespace tessaline {
 class QZCueSheetWindow;
 class QZCueTimesTableView;
 class QZGroupSubListTableView;
+class QZImportExportMenu;
 class QZNotesWindow;
 class QZShowTables;
 class QZShowWindowController;
@@ -20,7 +21,8 @@ class QZTrackSheetWindow;
 // Main thread.
 namespace QZTableWindows {
 
-// Makes the show's table controllers and adds the Tables menu to its main window.
+// Makes the show's table controllers and adds the Tables menu and the
+// import, export and merge commands to its main window.
 void install(QZShowWindowController &show);
 // The show's controllers (none before install).
 QZShowTables *tables(QZShowWindowController &show);
@@ -34,6 +36,8 @@ QZCueSheetWindow &openCueSheet(QZShowWindowController &show);
 QZTrackSheetWindow &openTrackSheet(QZShowWindowController &show);
 QZNotesWindow &openNotes(QZShowWindowController &show);
 QZGroupSubListTableView &openGroupSubList(QZShowWindowController &show, QZGroupSubListWindowController::Mode mode);
+// The show window's import, export and merge commands (none before install).
+QZImportExportMenu *importExport(QZShowWindowController &show);
 
 } // namespace QZTableWindows
 

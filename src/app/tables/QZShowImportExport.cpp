@@ -1,0 +1,184 @@
+#include "app/tables/QZShowImportExport.h"
+
+#include "app/tables/CueTableEditing.h"
+#include "app/tables/QZAsciiOptionsSheet.h"
+#include "app/tables/QZImportChannelsOptionsSheet.h"
+#include "app/tables/QZMergeCuesOptionsSheet.h"
+#include "cues/QZCue.h"
+#include "document/QZCueDocument.h"
+#include "platform/CTError.h"
+#include "platform/Pasteboard.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+
+namespace tessaline {
+
+namespace {
+
+const QString kChooseCuesTitle = QStringLiteral("Choose Cues File");
+const QString kChooseCuesMessage = QStringLiteral("Choose Cues file to import.");
+const QString kChooseFileTitle = QStringLiteral("Choose File");
+const QString kChooseChannelsMessage = QStringLiteral("Choose file with channel data.");
+const QString kAsciiTitle = QStringLiteral("ASCII Options");
+const QString kImportChannelsTitle = QStringLiteral("Import Options");
+const QString kMergeTitle = QStringLiteral("Merge Options");
+// The import sheet opens on the page of the channel import itself.
+constexpr qint64 kImportPageFlags = 1;
+
+void tellFailure(const QString &message, const QString &informative)
+{
+    CueTableEditing::refuseEdit(message, informative);
+}
+
+} // namespace
+
+QZShowImportExport::QZShowImportExport(QZCueDocument &document, Panels &panels)
+    : m_doc(document), m_panels(panels)
+{
+}
+
+QString QZShowImportExport::baseName() const
+{
+    return QFileInfo(m_doc.displayName()).completeBaseName();
+}
+
+void QZShowImportExport::runSheetThen(std::shared_ptr<OptionSheet> sheet, const QString &title,
+                                      std::function<void()> ok)
+{
+    m_panels.runOptionSheet(std::move(sheet), title, [ok = std::move(ok)](int code) {
+        if (code == 1)
+            ok();
+    });
+}
+
+// ---- cues ----
+
+void QZShowImportExport::importQZCues()
+{
+    m_panels.chooseOpenPath(kChooseCuesTitle, kChooseCuesMessage, {QStringLiteral("qzcues")},
+                            [this](const QString &path) {
+                                // Another show's cues are merged as the merge sheet says.
+                                runSheetThen(std::make_shared<QZMergeCuesOptionsSheet>(), kMergeTitle,
+                                             [this, path] { mergeCuesFile(path); });
+                            });
+}
+
+void QZShowImportExport::importASCIIFile()
+{
+    m_panels.chooseOpenPath(kChooseCuesTitle, kChooseCuesMessage, {QStringLiteral("asc")},
+                            [this](const QString &path) {
+                                runSheetThen(std::make_shared<QZAsciiOptionsSheet>(true), kAsciiTitle,
+                                             [this, path] { mergeCuesFile(path); });
+                            });
+}
+
+bool QZShowImportExport::mergeCuesFile(const QString &path)
+{
+    if (m_doc.mergeCuesFromFilename(path))
+        return true;
+    tellFailure(QStringLiteral("The file could not be imported."),
+                QStringLiteral("%1 is missing, unreadable or not a cue file the show can take.")
+                    .arg(QFileInfo(path).fileName()));
+    return false;
+}
+
+void QZShowImportExport::exportASCII()
+{
+    m_panels.chooseSavePath(baseName() + QStringLiteral(".asc"), {QStringLiteral("asc")},
+                            [this](const QString &path) {
+                                runSheetThen(std::make_shared<QZAsciiOptionsSheet>(false), kAsciiTitle,
+                                             [this, path] { exportASCIIToFile(path); });
+                            });
+}
+
+bool QZShowImportExport::exportASCIIToFile(const QString &path)
+{
+    CTError error;
+    if (m_doc.exportASCIIToFile(path, &error))
+        return true;
+    tellFailure(QStringLiteral("Error saving file"), QStringLiteral("Try saving in another location."));
+    return false;
+}
+
+// ---- channel data ----
+
+void QZShowImportExport::importChannelData()
+{
+    const QStringList types = {QStringLiteral("qzsetup"), QStringLiteral("xml"), QStringLiteral("qzxplot"),
+                               QStringLiteral("txt"),     QStringLiteral("csv"), QStringLiteral("qzchannels")};
+    m_panels.chooseOpenPath(kChooseFileTitle, kChooseChannelsMessage, types, [this](const QString &path) {
+        runSheetThen(std::make_shared<QZImportChannelsOptionsSheet>(kImportPageFlags), kImportChannelsTitle,
+                     [this, path] { importChannelFile(path, false); });
+    });
+}
+
+void QZShowImportExport::mergeChannelData()
+{
+    m_panels.chooseOpenPath(kChooseFileTitle, kChooseChannelsMessage, {QStringLiteral("qzsetup")},
+                            [this](const QString &path) {
+                                runSheetThen(std::make_shared<QZImportChannelsOptionsSheet>(kImportPageFlags),
+                                             kImportChannelsTitle, [this, path] { importChannelFile(path, true); });
+                            });
+}
+
+bool QZShowImportExport::importChannelFile(const QString &path, bool merge)
+{
+    CTError error;
+    const bool done = merge ? m_doc.mergeChannelSummaryWithPath(path, &error)
+                            : m_doc.importChannelSummaryWithPath(path, &error);
+    if (!done)
+        tellFailure(QStringLiteral("The channel data could not be imported."),
+                    error.localizedDescription.isEmpty() ? QFileInfo(path).fileName() : error.description());
+    return done;
+}
+
+void QZShowImportExport::exportChannelData()
+{
+    m_panels.chooseSavePath(QStringLiteral("channel data.txt"), {QStringLiteral("txt"), QStringLiteral("xml")},
+                            [this](const QString &path) {
+                                CTError error;
+                                if (!m_doc.exportChannelDataToFile(path, &error))
+                                    tellFailure(QStringLiteral("Error saving file"),
+                                                QStringLiteral("Try saving in another location."));
+                            });
+}
+
+// ---- pasteboard ----
+
+bool QZShowImportExport::canPasteASCII() const
+{
+    const QMimeData *data = Pasteboard::general()->mimeData();
+    return data && data->hasText();
+}
+
+void QZShowImportExport::pasteASCII()
+{
+    if (!canPasteASCII())
+        return;
+    // The text is taken now: what the pasteboard holds when the sheet ends may differ.
+    const QString text = Pasteboard::general()->mimeData()->text();
+    runSheetThen(std::make_shared<QZAsciiOptionsSheet>(true), kAsciiTitle, [this, text] { pasteASCIIText(text); });
+}
+
+bool QZShowImportExport::pasteASCIIText(const QString &text)
+{
+    QString merged = text;
+    // Bare channel lines in cue display belong to the current cue.
+    if (m_doc.displayMode() == 0 && merged.startsWith(QLatin1String("chan"), Qt::CaseInsensitive)) {
+        if (const auto cue = m_doc.currentQZCue())
+            merged = QStringLiteral("Cue %1\n%2").arg(cue->numberString(), merged);
+    }
+    return m_doc.mergeCuesFromAsciiImporting(merged, true);
+}
+
+void QZShowImportExport::copyASCII()
+{
+    runSheetThen(std::make_shared<QZAsciiOptionsSheet>(false), kAsciiTitle, [this] {
+        auto data = std::make_unique<QMimeData>();
+        data->setText(m_doc.asciiString());
+        Pasteboard::general()->setMimeData(std::move(data));
+    });
+}
+
+} // namespace tessaline

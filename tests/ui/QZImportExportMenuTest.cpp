@@ -1,0 +1,158 @@
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZFadeBufferManager.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/QZShowWindows.h"
+#include "ui/tables/QZImportExportMenu.h"
+#include "ui/tables/QZOptionSheetDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tessaline::test {
+namespace {
+
+class ImportExportMenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        ASSERT_TRUE(shows.openUntitledDocument());
+        show = shows.showAt(0);
+        show->document().setModeToLive(false);
+        show->document().settings().setShow(QStringLiteral("The Tempest"));
+        show->mainWindow()->show();
+    }
+    void TearDown() override
+    {
+        shows.closeAllDocuments();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    }
+    QAction *fileItem(const QString &title)
+    {
+        QMenu &file = QZImportExportMenu::menuNamed(*show->mainWindow()->menuBar(), QStringLiteral("File"));
+        for (QAction *action : file.actions())
+            if (action->text() == title)
+                return action;
+        return nullptr;
+    }
+    template <typename Dialog> Dialog *waitForDialog()
+    {
+        Dialog *found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (Dialog *d : show->mainWindow()->findChildren<Dialog *>())
+                if (d->isVisible())
+                    found = d;
+            return found != nullptr;
+        });
+        if (found) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(found));
+        }
+        return found;
+    }
+    // Picks the file in the panel the command opened, as the operator would.
+    void choose(const QString &path)
+    {
+        QFileDialog *panel = waitForDialog<QFileDialog>();
+        ASSERT_TRUE(panel);
+        // Typed into the name field, as the operator would.
+        auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(path);
+        static_cast<QDialog *>(panel)->accept(); // the panel's own accept reads the field
+    }
+    void answerSheet(QDialogButtonBox::StandardButton button, const char *untick = nullptr)
+    {
+        QZOptionSheetDialog *sheet = waitForDialog<QZOptionSheetDialog>();
+        ASSERT_TRUE(sheet);
+        if (untick) {
+            auto *box = qobject_cast<QCheckBox *>(sheet->controlForKey(QLatin1String(untick)));
+            ASSERT_TRUE(box && box->isChecked());
+            // On its indicator: a box takes clicks on its indicator and title only.
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            EXPECT_FALSE(box->isChecked());
+        }
+        QPushButton *answer = sheet->findChild<QDialogButtonBox *>()->button(button);
+        ASSERT_TRUE(answer);
+        QTest::mouseClick(answer, Qt::LeftButton);
+
+    }
+
+    QZFadeBufferManager manager{false};
+    QZShowWindows shows;
+    QZShowWindowController *show = nullptr;
+    QTemporaryDir dir;
+};
+
+TEST_F(ImportExportMenuTest, ExportAsciiAsksForTheOptionsAndWritesOnlyOnOK)
+{
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setBoolForKey(true, QStringLiteral("ascii_text_enabled"));
+    defaults.setBoolForKey(true, QStringLiteral("ascii_cues_enabled"));
+    QAction *exportItem = fileItem(QStringLiteral("Export ASCII…"));
+    ASSERT_TRUE(exportItem);
+
+    // The file panel, then the sheet: the text box goes off, OK writes without the show name.
+    const QString path = dir.filePath(QStringLiteral("tempest.asc"));
+    exportItem->trigger();
+    choose(path);
+    EXPECT_FALSE(QFile::exists(path)); // nothing before the sheet is answered
+    answerSheet(QDialogButtonBox::Ok, "ascii_text_enabled");
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.startsWith("Ident 3:0"));
+    EXPECT_TRUE(text.endsWith("enddata"));
+    EXPECT_FALSE(text.contains("$$ShowName"));
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("ascii_text_enabled")));
+
+    // Cancel in the sheet writes nothing.
+    const QString cancelled = dir.filePath(QStringLiteral("cancelled.asc"));
+    exportItem->trigger();
+    choose(cancelled);
+    answerSheet(QDialogButtonBox::Cancel);
+    EXPECT_FALSE(QFile::exists(cancelled));
+    defaults.setBoolForKey(true, QStringLiteral("ascii_text_enabled"));
+}
+
+TEST_F(ImportExportMenuTest, ImportAsciiMergesTheFileOnlyAfterOK)
+{
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("ascii_cues_enabled"));
+    const QString path = dir.filePath(QStringLiteral("more.asc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("CUE 9\nCHAN 2@70\nENDDATA\n");
+    file.close();
+    QZCueDocument &doc = show->document();
+    QAction *importItem = fileItem(QStringLiteral("Import ASCII…"));
+    ASSERT_TRUE(importItem);
+
+    importItem->trigger();
+    choose(path);
+    answerSheet(QDialogButtonBox::Cancel);
+    EXPECT_FALSE(doc.cues()->existingCueForCueNumber(9));
+
+    importItem->trigger();
+    choose(path);
+    answerSheet(QDialogButtonBox::Ok);
+    ASSERT_TRUE(doc.cues()->existingCueForCueNumber(9));
+    EXPECT_DOUBLE_EQ(doc.cues()->existingCueForCueNumber(9)->levelForChannelSubindex(2, 0), 70);
+}
+
+} // namespace
+} // namespace tessaline::test
