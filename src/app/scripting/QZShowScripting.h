@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/scripting/QZCueScripting.h"
+
 #include <QDBusContext>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -12,6 +16,7 @@ namespace tessaline {
 
 class QZCommandLineController;
 class QZCueDocument;
+class QZDocumentDMXInput;
 class QZDocumentPlayback;
 
 // One open show's scripting interface on the session bus: a script drives the
@@ -19,7 +24,9 @@ class QZDocumentPlayback;
 // their arguments named as the console's scripting keys. Every edit goes
 // through the show's command line or the document's own operations, so it
 // undoes like a typed command. A call that is malformed or names nothing
-// answers a D-Bus error.
+// answers a D-Bus error. The show's cues, groups and subs are objects of
+// their own below the show's path (QZCueScripting); "presets" lists those of
+// the list the show edits now.
 // Main thread (QtDBus delivers the calls there).
 class QZShowScripting : public QObject, protected QDBusContext
 {
@@ -32,6 +39,7 @@ class QZShowScripting : public QObject, protected QDBusContext
     Q_PROPERTY(QStringList groupArray READ groupArray)
     Q_PROPERTY(QStringList subArray READ subArray)
     Q_PROPERTY(int MSCID READ MSCID)
+    Q_PROPERTY(QList<QDBusObjectPath> presets READ presets)
 
 public:
     static constexpr const char *kServiceName = "org.tessaline.Tessaline";
@@ -40,7 +48,8 @@ public:
 
     // Publishes the show at "/shows/N" when a session bus is at hand; without
     // one it logs that once per process and stays off the bus.
-    QZShowScripting(QZCueDocument &document, QZCommandLineController &commandLine, QZDocumentPlayback &playback);
+    QZShowScripting(QZCueDocument &document, QZCommandLineController &commandLine, QZDocumentPlayback &playback,
+                    QZDocumentDMXInput &dmxInput);
     ~QZShowScripting() override;
 
     // The object path, empty when not published.
@@ -54,6 +63,7 @@ public:
     QStringList groupArray() const;
     QStringList subArray() const;
     int MSCID() const;
+    QList<QDBusObjectPath> presets() const;
 
 public Q_SLOTS:
     void doCommandFromScript(const QString &command_string);
@@ -80,6 +90,9 @@ public Q_SLOTS:
     void sortCues();
     void setMode(const QString &to);
     void sendDMX();
+    // Starts reading received DMX into the show; an error when the input of
+    // the preferences cannot be switched on.
+    void readDMX();
     void liveGo();
     void liveHold();
     void liveBack();
@@ -111,6 +124,8 @@ private:
     QZCueDocument &m_document;
     QZCommandLineController &m_commandLine;
     QZDocumentPlayback &m_playback;
+    QZDocumentDMXInput &m_dmxInput;
+    std::array<QZCueScripting, 3> m_lists;
     QString m_path;
 };
 
