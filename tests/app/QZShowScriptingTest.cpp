@@ -19,6 +19,7 @@
 #include "dmx/QZDocumentDMXInput.h"
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfigManager.h"
+#include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZDMXOutputInterface.h"
@@ -319,6 +320,36 @@ TEST_F(ShowScripting, ReadDMXStartsTheShowsInput)
     QZDMXEthernetInterface::closeSharedArtNetInterface();
     prefs.removeObjectForKey(QStringLiteral("monitor_dmx"));
     prefs.removeObjectForKey(QStringLiteral("dmxin_protocol"));
+}
+
+// A script's channel summary waits for the operator's options: OK imports it,
+// Cancel drops it, and a second summary is refused while one waits.
+TEST_F(ShowScripting, ChannelSummaryWaitsForTheImportOptions)
+{
+    std::shared_ptr<QZChannelSummaryImportSheet> waiting;
+    remote->scripting().setImportSheetPresenter([&](std::shared_ptr<QZChannelSummaryImportSheet> sheet) { waiting = sheet; });
+    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("112,3,spot,R02,1.45")}).exitCode, 0);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->mode(), QZChannelSummaryImportSheet::Mode::ChannelSummary);
+    EXPECT_FALSE(doc.channelsSetup()->partForChannelNumberSubindex(112, 0));
+    EXPECT_NE(gdbus(QStringLiteral("importXMLChannelSummaryFromScript"), {QStringLiteral("<channels/>")}).exitCode, 0);
+
+    // The options chosen in the sheet are those the import reads.
+    waiting->options().setValue(QStringLiteral("import_use"), true);
+    EXPECT_TRUE(waiting->end(1));
+    const auto part = doc.channelsSetup()->partForChannelNumberSubindex(112, 0);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->use(), QStringLiteral("spot"));
+
+    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("113,3,spot,,1.46")}).exitCode, 0);
+    EXPECT_FALSE(waiting->end(-1));
+    EXPECT_FALSE(doc.channelsSetup()->partForChannelNumberSubindex(113, 0));
+
+    // Without a window to ask on, the summary is read at once.
+    remote->scripting().setImportSheetPresenter({});
+    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("114,3,spot,,1.47")}).exitCode, 0);
+    EXPECT_TRUE(doc.channelsSetup()->partForChannelNumberSubindex(114, 0));
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("import_use"));
 }
 
 // A cue's script action runs through the script manager, naming its show.

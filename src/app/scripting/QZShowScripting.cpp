@@ -24,6 +24,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -263,21 +264,47 @@ QString QZShowScripting::getChannelUseForScript(const QString &chan)
     return subchannel->use();
 }
 
-void QZShowScripting::importChannelSummaryFromScript(const QString &channel_data)
+bool QZShowScripting::importNow(const QString &channelData, QZChannelSummaryImportSheet::Mode mode)
 {
-    if (channel_data.trimmed().isEmpty()) {
-        refuse(QStringLiteral("channel_data is empty"));
+    UpdateScriptPause pause;
+    if (mode == QZChannelSummaryImportSheet::Mode::XMLChannelSummary)
+        return m_document.importXMLChannelSummary(channelData);
+    m_document.importChannelSummary(channelData);
+    return true;
+}
+
+void QZShowScripting::importChannelData(const QString &channelData, QZChannelSummaryImportSheet::Mode mode)
+{
+    const bool xml = mode == QZChannelSummaryImportSheet::Mode::XMLChannelSummary;
+    if (channelData.trimmed().isEmpty() || (xml && !channelData.trimmed().startsWith(QLatin1Char('<')))) {
+        refuse(xml ? QStringLiteral("channel_data is not a channel summary in XML") : QStringLiteral("channel_data is empty"));
         return;
     }
-    UpdateScriptPause pause;
-    m_document.importChannelSummary(channel_data);
+    if (!m_importSheetPresenter) {
+        if (!importNow(channelData, mode))
+            refuse(QStringLiteral("channel_data is not a channel summary in XML"));
+        return;
+    }
+    if (m_importSheet && !m_importSheet->hasEnded()) {
+        refuse(QStringLiteral("another channel summary waits in the import options sheet"));
+        return;
+    }
+    QPointer<QZShowScripting> self(this);
+    m_importSheet = std::make_shared<QZChannelSummaryImportSheet>(
+        channelData, mode, [self](const QString &data, QZChannelSummaryImportSheet::Mode how) {
+            return self && self->importNow(data, how);
+        });
+    m_importSheetPresenter(m_importSheet);
+}
+
+void QZShowScripting::importChannelSummaryFromScript(const QString &channel_data)
+{
+    importChannelData(channel_data, QZChannelSummaryImportSheet::Mode::ChannelSummary);
 }
 
 void QZShowScripting::importXMLChannelSummaryFromScript(const QString &channel_data)
 {
-    UpdateScriptPause pause;
-    if (!m_document.importXMLChannelSummary(channel_data))
-        refuse(QStringLiteral("channel_data is not a channel summary in XML"));
+    importChannelData(channel_data, QZChannelSummaryImportSheet::Mode::XMLChannelSummary);
 }
 
 QString QZShowScripting::exportCSVPatch()

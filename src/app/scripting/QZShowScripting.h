@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/scripting/QZCueScripting.h"
+#include "app/tables/QZChannelSummaryImportSheet.h"
 
 #include <QDBusContext>
 #include <QDBusObjectPath>
@@ -9,6 +10,8 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -55,6 +58,12 @@ public:
     // The object path, empty when not published.
     const QString &objectPath() const { return m_path; }
 
+    // Shows a channel summary's import options sheet on the show's window
+    // (installed by the window); without one a summary is imported at once
+    // with the options of the preferences.
+    using ImportSheetPresenter = std::function<void(std::shared_ptr<QZChannelSummaryImportSheet>)>;
+    void setImportSheetPresenter(ImportSheetPresenter presenter) { m_importSheetPresenter = std::move(presenter); }
+
     QString currentCommand() const;
     void setCurrentCommand(const QString &text);
     QString lastCommand() const;
@@ -74,7 +83,8 @@ public Q_SLOTS:
     QString getChannelUseForScript(const QString &chan);
     QString exportCSVPatch();
     // Channel data (tab- or comma-separated lines, or XML) read into the
-    // patch as one undoable step, with the import options of the preferences.
+    // patch as one undoable step, once the operator has chosen the options
+    // in the import options sheet (an error while another summary waits).
     void importChannelSummaryFromScript(const QString &channel_data);
     void importXMLChannelSummaryFromScript(const QString &channel_data);
     // Display configurations as XML: added, put in the current one's place, or read.
@@ -120,12 +130,16 @@ private:
     QString gotoCue(const std::shared_ptr<QZCue> &cue);
     void setSwitch(int which, bool on);
     void addDisplayConfiguration(const QString &xml, bool replace);
+    void importChannelData(const QString &channelData, QZChannelSummaryImportSheet::Mode mode);
+    bool importNow(const QString &channelData, QZChannelSummaryImportSheet::Mode mode);
 
     QZCueDocument &m_document;
     QZCommandLineController &m_commandLine;
     QZDocumentPlayback &m_playback;
     QZDocumentDMXInput &m_dmxInput;
     std::array<QZCueScripting, 3> m_lists;
+    ImportSheetPresenter m_importSheetPresenter;
+    std::shared_ptr<QZChannelSummaryImportSheet> m_importSheet;
     QString m_path;
 };
 
