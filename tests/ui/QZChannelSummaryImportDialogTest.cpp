@@ -47,6 +47,9 @@ TEST(ChannelSummaryImportDialog, OKImportsWithTheChosenOptionsOtherEndsDropTheSu
     EXPECT_TRUE(use->isChecked());
     EXPECT_TRUE(defaults.boolForKey(QStringLiteral("import_use")));
     EXPECT_TRUE(imported.isEmpty());
+    if (const QByteArray shot = qgetenv("TESSALINE_IMPORT_SHEET_SCREENSHOT"); !shot.isEmpty()) {
+        EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(shot)));
+    }
     QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     EXPECT_EQ(imported, QStringList{QStringLiteral("5,1,wash,,5")});
     EXPECT_TRUE(useWhenImported);
