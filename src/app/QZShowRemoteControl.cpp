@@ -24,7 +24,8 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
     , m_remote(QZRemoteShow{document, playback, &m_adapter, &m_effects, &m_midiOut}, clock)
     , m_midi(playback, std::make_shared<QZMIDIRemoteLanguage>(m_remote.show(), m_remote.executor(),
                                                                     &m_remote.warningAlert()), clock)
-    , m_scripting(document, m_commandLine, playback)
+    , m_dmxInput(playback)
+    , m_scripting(document, m_commandLine, playback, m_dmxInput)
     , m_upload(document)
 {
     m_playback.liveController().setScriptKeyHandler([] { runLiveWindowScript(); });
@@ -107,6 +108,21 @@ void QZShowRemoteControl::fadeEnded()
 void QZShowRemoteControl::runningFadeStringChanged(const QString &text)
 {
     QZOSCSenderInterface::runningFadeStringChanged(text);
+}
+
+void QZShowRemoteControl::runningCueChanged(const QString &text)
+{
+    QZOSCSenderInterface::runningCueChanged(text);
+}
+
+void QZShowRemoteControl::nextCueChanged(const QString &number)
+{
+    QZOSCSenderInterface::nextCueChanged(number);
+}
+
+void QZShowRemoteControl::lastCueChanged(const QString &number)
+{
+    QZOSCSenderInterface::lastCueChanged(number);
 }
 
 } // namespace tessaline

@@ -5,6 +5,7 @@
 #include "app/integration/QZShowUpload.h"
 #include "app/scripting/QZShowScripting.h"
 #include "commandline/QZCommandLineController.h"
+#include "dmx/QZDocumentDMXInput.h"
 #include "remote/QZMIDIShowControl.h"
 #include "remote/QZMSCRemoteMIDIOut.h"
 #include "remote/QZOSCActionFeedback.h"
@@ -41,6 +42,8 @@ public:
     QZMIDIShowControl &midi() { return m_midi; }
     QZRemoteCommandLineAdapter &commandLineAdapter() { return m_adapter; }
     QZShowScripting &scripting() { return m_scripting; }
+    // Received DMX read into the show.
+    QZDocumentDMXInput &dmxInput() { return m_dmxInput; }
     QZShowUpload &upload() { return m_upload; }
 
     void subChangedLevel(const QZSub &sub, float level) override;
@@ -50,6 +53,9 @@ public:
     void fadeProgressChanged(double up, double down) override;
     void fadeEnded() override;
     void runningFadeStringChanged(const QString &text) override;
+    void runningCueChanged(const QString &text) override;
+    void nextCueChanged(const QString &number) override;
+    void lastCueChanged(const QString &number) override;
 
 private:
     // The show's OSC action table as feedback targets, as it stands now.
@@ -63,6 +69,7 @@ private:
     QZRemoteEffectsAdapter m_effects;
     QZRemoteControl m_remote;
     QZMIDIShowControl m_midi;
+    QZDocumentDMXInput m_dmxInput;
     QZShowScripting m_scripting;
     QZShowUpload m_upload;
 };

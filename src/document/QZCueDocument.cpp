@@ -117,6 +117,14 @@ void QZCueDocument::setCueWhat(const std::shared_ptr<QZCue> &cue, const std::opt
     cue->setWhat(what);
 }
 
+void QZCueDocument::setCueWhen(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &when)
+{
+    if (!cue)
+        return;
+    undoManager().registerUndoWithTarget(cue.get(), [this, cue, old = cue->when()] { setCueWhen(cue, old); });
+    cue->setWhen(when);
+}
+
 void QZCueDocument::appendCueWhat(const std::shared_ptr<QZCue> &cue, const CTAttributedString &what)
 {
     if (!cue)

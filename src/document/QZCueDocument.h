@@ -89,6 +89,8 @@ public:
 
     // Undoable "what" text of a cue (undo puts the old text back).
     void setCueWhat(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &what);
+    // Undoable "when" text of a cue, likewise.
+    void setCueWhen(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &when);
     // Appends a text to a cue's "what" on a new line; an empty "what" or the
     // new-cue placeholder " " is replaced instead. Undoable.
     void appendCueWhat(const std::shared_ptr<QZCue> &cue, const CTAttributedString &what);

@@ -19,6 +19,18 @@
 
 namespace tessaline {
 
+namespace {
+
+// Tells the show's remote surfaces, when it has any.
+template <typename Tell>
+void tellFeedback(QZDocumentPlayback &playback, Tell tell)
+{
+    if (QZPlaybackFeedback *feedback = playback.feedback())
+        tell(*feedback);
+}
+
+} // namespace
+
 QZLiveController::QZLiveController(QZDocumentPlayback &playback, std::shared_ptr<const QZPlaybackClock> clock)
     : m_playback(playback),
       m_clock(clock ? std::move(clock) : QZPlaybackClock::steadyClock()),
@@ -256,6 +268,7 @@ void QZLiveController::back()
     if (m_backStack.size() >= 2) {
         m_backStack.removeLast();
         m_lastCueField = QZCueTime::cueFormattedFloat(m_backStack.last());
+        tellFeedback(m_playback, [&](QZPlaybackFeedback &f) { f.lastCueChanged(m_lastCueField); });
     }
     if (!m_backStack.isEmpty()) {
         const float target = m_backStack.takeLast();
@@ -358,8 +371,10 @@ void QZLiveController::setRunningCue(const std::shared_ptr<QZCue> &cue)
         m_runningCue = cue;
         m_runningCueLabel = QStringLiteral("Running:");
         m_runningCueField = cue->numberString();
-        if (!m_backStack.isEmpty())
+        if (!m_backStack.isEmpty()) {
             m_lastCueField = QZCueTime::cueFormattedFloat(m_backStack.last());
+            tellFeedback(m_playback, [&](QZPlaybackFeedback &f) { f.lastCueChanged(m_lastCueField); });
+        }
         m_backStack.append(cue->number());
         m_runningCueColour = QZLiveWindow::Colour::LightGreen;
     } else {
@@ -372,6 +387,9 @@ void QZLiveController::setRunningCue(const std::shared_ptr<QZCue> &cue)
         m_runningCueColour = QZLiveWindow::Colour::Live;
         terminateManualFade();
     }
+    tellFeedback(m_playback, [&](QZPlaybackFeedback &f) {
+        f.runningCueChanged(m_runningCueLabel + QLatin1Char(' ') + m_runningCueField);
+    });
     changed();
 }
 
@@ -382,6 +400,7 @@ void QZLiveController::updateGoCueFields()
         return;
     m_goCueField = next->numberString();
     m_goTimeLabel = shouldDoQuickMode() ? QStringLiteral("Quick") : next->timeDescriptionString();
+    tellFeedback(m_playback, [&](QZPlaybackFeedback &f) { f.nextCueChanged(m_goCueField); });
     changed();
 }
 

@@ -28,6 +28,12 @@ public:
     virtual void fadeEnded() = 0;
     // The live window's running-cue line: cue label, cue and progress.
     virtual void runningFadeStringChanged(const QString &text) = 0;
+    // The live window's running-cue line without the progress ("Running: 5").
+    virtual void runningCueChanged(const QString &text) = 0;
+    // The number of the cue GO runs next.
+    virtual void nextCueChanged(const QString &number) = 0;
+    // The number of the cue shown before the running one.
+    virtual void lastCueChanged(const QString &number) = 0;
 };
 
 } // namespace tessaline

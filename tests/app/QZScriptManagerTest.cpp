@@ -161,4 +161,61 @@ TEST_F(ScriptManager, NonExecutableFileIsAnError)
     EXPECT_FALSE(manager.isRunning());
 }
 
+// /proc says whether a process still runs (a zombie has ended).
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int state = line.lastIndexOf(')') + 2;
+    return state > 1 && state < line.size() && line[state] != 'Z';
+}
+
+// A script that hangs holds up the queue only until a run waits for it past
+// the limit: then it and what it started are stopped (killed when it ignores
+// SIGTERM), the error is posted and the waiting runs go on.
+TEST_F(ScriptManager, HungScriptIsStoppedWhenOthersWaitPastTheLimit)
+{
+    const struct
+    {
+        const char *name;
+        const char *prologue;
+    } cases[] = {{"Hang", ""}, {"Stubborn", "trap '' TERM; "}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        completed.clear();
+        errors.clear();
+        const QString pidFile = folder.filePath(QStringLiteral("pid"));
+        QFile::remove(pidFile);
+        const QString hang = script(QLatin1String(c.name), QLatin1String(c.prologue)
+                                                              + QStringLiteral("sleep 30 & echo $! > '%1'; wait").arg(pidFile));
+        const QString next = script(QStringLiteral("Next"), QStringLiteral("echo next"));
+        std::chrono::steady_clock::time_point now{};
+        QZScriptManager manager({folder.path()});
+        manager.setClock([&] { return now; });
+
+        manager.runScriptWithPath(hang);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(pidFile).size() > 0; }));
+        QFile file(pidFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const qint64 child = file.readAll().trimmed().toLongLong();
+        ASSERT_TRUE(processRuns(child));
+
+        // Short of the limit a further run waits its turn.
+        now += QZScriptManager::kHungAfter - std::chrono::seconds(1);
+        manager.runScriptWithPath(next);
+        EXPECT_FALSE(waitFor([&] { return !completed.isEmpty() || !errors.isEmpty(); }, 300));
+        EXPECT_EQ(manager.queuedRuns(), 1);
+
+        now += std::chrono::seconds(1);
+        manager.runScriptWithPath(next);
+        EXPECT_TRUE(waitFor([&] { return completed.size() == 2; }, 10000));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.front().contains(QStringLiteral("was stopped")));
+        EXPECT_EQ(completed, QStringList({QStringLiteral("next"), QStringLiteral("next")}));
+        EXPECT_TRUE(waitFor([&] { return !processRuns(child); }));
+    }
+}
+
 } // namespace

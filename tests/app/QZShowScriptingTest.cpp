@@ -6,21 +6,28 @@
 #include "app/QZShowRemoteControl.h"
 #include "app/scripting/LiveWindowScript.h"
 #include "app/scripting/QZScriptManager.h"
+#include "app/scripting/QZCueScripting.h"
 #include "app/scripting/QZShowScripting.h"
 #include "app/scripting/QZUpdateScript.h"
 #include "cues/QZCueAction.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
+#include "dmx/QZDMXInputCenter.h"
 #include "dmx/QZDMXPagesConfig.h"
+#include "dmx/QZDMXReceivedMessage.h"
+#include "dmx/QZDocumentDMXInput.h"
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfigManager.h"
+#include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
+#include "platform/CTNotificationCenter.h"
+#include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "remote/QZOSCSenderInterface.h"
 
@@ -89,16 +96,25 @@ protected:
     // gdbus runs while the test's event loop answers it.
     Reply gdbus(const QString &method, const QStringList &arguments = {})
     {
+        return gdbusAt(path, QLatin1String(QZShowScripting::kInterfaceName) + QLatin1Char('.') + method, arguments);
+    }
+    Reply gdbusAt(const QString &objectPath, const QString &method, const QStringList &arguments = {})
+    {
         QProcess call;
         call.start(QStringLiteral("gdbus"),
                    QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                               QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"), path,
-                               QStringLiteral("--method"),
-                               QLatin1String(QZShowScripting::kInterfaceName) + QLatin1Char('.') + method}
+                               QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"),
+                               objectPath, QStringLiteral("--method"), method}
                        + arguments);
         EXPECT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning; }, 20000));
         return {call.exitCode(), QString::fromUtf8(call.readAllStandardOutput()).trimmed(),
                 QString::fromUtf8(call.readAllStandardError()).trimmed()};
+    }
+    // A property of a cue object, or a call on its properties interface.
+    Reply cueProperty(const QString &cuePath, const char *call, const QStringList &arguments)
+    {
+        return gdbusAt(cuePath, QStringLiteral("org.freedesktop.DBus.Properties.") + QLatin1String(call),
+                       QStringList{QLatin1String(QZCueScripting::kInterfaceName)} + arguments);
     }
     bool waitForArtDmx(int slot, int level)
     {
@@ -193,6 +209,147 @@ TEST_F(ShowScripting, PropertiesAndIntrospectionNameTheArguments)
     EXPECT_EQ(gdbus(QStringLiteral("importDisplayConfigurationXML"), {xml}).exitCode, 0);
     EXPECT_EQ(doc.userDisplayManager()->configurations().size(), before + 1);
     EXPECT_EQ(gdbus(QStringLiteral("getChannelGroupForScript"), {QStringLiteral("3")}).exitCode, 0);
+}
+
+// Single cues are objects below the show: levels, texts (one undoable edit
+// each) and the level of a channel; "presets" lists the current list's cues.
+TEST_F(ShowScripting, CueObjectsReadAndEditOneCue)
+{
+    const auto setup = doc.channelsSetup();
+    const auto one = doc.cues()->cueForNumberStringCreateChannelsSetup(QStringLiteral("1"), true, setup.get());
+    const auto twoFive = doc.cues()->cueForNumberStringCreateChannelsSetup(QStringLiteral("2.5"), true, setup.get());
+    ASSERT_TRUE(one && twoFive);
+    twoFive->setWhat(CTAttributedString(QStringLiteral("Sunrise")));
+    doc.setCueChannelSubindexLevel(twoFive, 3, 0, 40);
+    doc.setModeToLive(false);
+    doc.setCurrentCueAndUpdate(one);
+    doc.undoManager().removeAllActions();
+    const auto when = twoFive->when();
+
+    const Reply presets = gdbusAt(path, QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                                  {QLatin1String(QZShowScripting::kInterfaceName), QStringLiteral("presets")});
+    ASSERT_EQ(presets.exitCode, 0) << presets.err.toStdString();
+    const QString cuePath = path + QStringLiteral("/cues/2_5");
+    EXPECT_EQ(presets.out, QStringLiteral("(<[objectpath '%1/cues/1', '%2']>,)").arg(path, cuePath));
+
+    const Reply level = gdbusAt(cuePath, QStringLiteral("org.tessaline.Cue.getLevelByScript"), {QStringLiteral("3")});
+    EXPECT_EQ(level.out, QStringLiteral("(40.0,)")) << level.err.toStdString();
+    const Reply what = cueProperty(cuePath, "Get", {QStringLiteral("whatString")});
+    EXPECT_EQ(what.out, QStringLiteral("(<'Sunrise'>,)"));
+    EXPECT_TRUE(cueProperty(cuePath, "GetAll", {}).out.contains(QStringLiteral("'levels'")));
+
+    ASSERT_EQ(cueProperty(cuePath, "Set", {QStringLiteral("whatString"), QStringLiteral("<'Sunset'>")}).exitCode, 0);
+    ASSERT_EQ(cueProperty(cuePath, "Set", {QStringLiteral("whenString"), QStringLiteral("<'on the bell'>")}).exitCode, 0);
+    EXPECT_EQ(twoFive->what()->string(), QStringLiteral("Sunset"));
+    EXPECT_EQ(twoFive->when()->string(), QStringLiteral("on the bell"));
+    // Each edit undoes as an edit made by hand.
+    ASSERT_TRUE(doc.undoManager().canUndo());
+    doc.undoManager().undo();
+    EXPECT_EQ(twoFive->when().value_or(CTAttributedString()).string(), when.value_or(CTAttributedString()).string());
+    doc.undoManager().undo();
+    EXPECT_EQ(twoFive->what()->string(), QStringLiteral("Sunrise"));
+
+    // The introspection of the cues lists them, and names the cue's members.
+    QProcess introspect;
+    introspect.start(QStringLiteral("gdbus"), {QStringLiteral("introspect"), QStringLiteral("--session"),
+                                               QStringLiteral("--dest"), QLatin1String(QZShowScripting::kServiceName),
+                                               QStringLiteral("--object-path"), cuePath});
+    ASSERT_TRUE(waitFor([&] { return introspect.state() == QProcess::NotRunning; }, 20000));
+    const QString members = QString::fromUtf8(introspect.readAllStandardOutput());
+    EXPECT_TRUE(members.contains(QStringLiteral("getLevelByScript(in  s chan")) && members.contains(QStringLiteral("s whenString")))
+        << members.toStdString();
+
+    struct Case
+    {
+        QString objectPath;
+        QString method;
+        QStringList arguments;
+    };
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties.");
+    const QString cueInterface = QLatin1String(QZCueScripting::kInterfaceName);
+    const Case errors[] = {
+        {path + QStringLiteral("/cues/9"), cueInterface + QStringLiteral(".getLevelByScript"), {QStringLiteral("1")}},
+        {path + QStringLiteral("/groups/1"), properties + QStringLiteral("GetAll"), {cueInterface}},
+        {cuePath, cueInterface + QStringLiteral(".getLevelByScript"), {QStringLiteral("0")}},
+        {cuePath, cueInterface + QStringLiteral(".getLevelByScript"), {QStringLiteral("3;x")}},
+        {cuePath, cueInterface + QStringLiteral(".nothing"), {}},
+        {cuePath, properties + QStringLiteral("Set"), {cueInterface, QStringLiteral("levels"), QStringLiteral("<['1@50']>")}},
+        {cuePath, properties + QStringLiteral("Set"), {cueInterface, QStringLiteral("whatString"), QStringLiteral("<42>")}},
+        {cuePath, properties + QStringLiteral("Get"), {cueInterface, QStringLiteral("colour")}},
+    };
+    for (const Case &c : errors) {
+        const Reply reply = gdbusAt(c.objectPath, c.method, c.arguments);
+        EXPECT_NE(reply.exitCode, 0) << c.objectPath.toStdString() << " " << c.method.toStdString();
+        EXPECT_TRUE(reply.err.contains(QStringLiteral("Error"))) << reply.err.toStdString();
+    }
+    EXPECT_EQ(twoFive->what()->string(), QStringLiteral("Sunrise"));
+}
+
+// readDMX switches the show's DMX input on; received levels land in the live cue.
+TEST_F(ShowScripting, ReadDMXStartsTheShowsInput)
+{
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    prefs.setIntegerForKey(0, QStringLiteral("dmxin_protocol"));
+    prefs.setBoolForKey(true, QStringLiteral("monitor_dmx"));
+    // No Art-Net input to switch on: the call says so.
+    EXPECT_NE(gdbus(QStringLiteral("readDMX")).exitCode, 0);
+    EXPECT_FALSE(remote->dmxInput().readingDMX());
+
+    QZDMXEthernetConfig config;
+    QZDMXEthernetInterface::Options options;
+    options.bindPort = 0;
+    options.bindAddress = QStringLiteral("127.0.0.1");
+    options.controlPlane = false;
+    options.sendThread = false;
+    options.input.listenPort = 0;
+    options.input.listenAddress = QStringLiteral("127.0.0.1");
+    options.input.sink = [](const QZDMXEthernetReceiver::Message &) {};
+    QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfigOptions(config, options);
+    const Reply reply = gdbus(QStringLiteral("readDMX"));
+    EXPECT_EQ(reply.exitCode, 0) << reply.err.toStdString();
+    EXPECT_TRUE(remote->dmxInput().readingDMX());
+    std::array<quint8, 4> slots{0, 255, 0, 0};
+    CTNotification received;
+    received.name = QLatin1String(DMXReceivedNotification);
+    received.payload = std::shared_ptr<const QZDMXReceivedMessage>(
+        std::make_shared<QZDMXReceivedMessage>(slots.data(), int(slots.size())));
+    CTNotificationCenter::defaultCenter().postNotification(received);
+    EXPECT_NEAR(doc.liveCue()->levelForChannelSubindex(2, 0), 100, 1e-3);
+
+    remote->dmxInput().setReadingDMX(false);
+    QZDMXEthernetInterface::closeSharedArtNetInterface();
+    prefs.removeObjectForKey(QStringLiteral("monitor_dmx"));
+    prefs.removeObjectForKey(QStringLiteral("dmxin_protocol"));
+}
+
+// A script's channel summary waits for the operator's options: OK imports it,
+// Cancel drops it, and a second summary is refused while one waits.
+TEST_F(ShowScripting, ChannelSummaryWaitsForTheImportOptions)
+{
+    std::shared_ptr<QZChannelSummaryImportSheet> waiting;
+    remote->scripting().setImportSheetPresenter([&](std::shared_ptr<QZChannelSummaryImportSheet> sheet) { waiting = sheet; });
+    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("112,3,spot,R02,1.45")}).exitCode, 0);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->mode(), QZChannelSummaryImportSheet::Mode::ChannelSummary);
+    EXPECT_FALSE(doc.channelsSetup()->partForChannelNumberSubindex(112, 0));
+    EXPECT_NE(gdbus(QStringLiteral("importXMLChannelSummaryFromScript"), {QStringLiteral("<channels/>")}).exitCode, 0);
+
+    // The options chosen in the sheet are those the import reads.
+    waiting->options().setValue(QStringLiteral("import_use"), true);
+    EXPECT_TRUE(waiting->end(1));
+    const auto part = doc.channelsSetup()->partForChannelNumberSubindex(112, 0);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->use(), QStringLiteral("spot"));
+
+    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("113,3,spot,,1.46")}).exitCode, 0);
+    EXPECT_FALSE(waiting->end(-1));
+    EXPECT_FALSE(doc.channelsSetup()->partForChannelNumberSubindex(113, 0));
+
+    // Without a window to ask on, the summary is read at once.
+    remote->scripting().setImportSheetPresenter({});
+    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("114,3,spot,,1.47")}).exitCode, 0);
+    EXPECT_TRUE(doc.channelsSetup()->partForChannelNumberSubindex(114, 0));
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("import_use"));
 }
 
 // A cue's script action runs through the script manager, naming its show.

@@ -21,6 +21,7 @@
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
+#include "playback/QZLiveController.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "remote/QZWarningAlertSheet.h"
 
@@ -200,4 +201,59 @@ TEST_F(ShowRemoteControl, MasterLevelGoesBackToTheOSCSurfaceAndItsActions)
     }));
     QZOSCSenderInterface::closeSharedOSCSenderInterface();
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("osc_allow_send_sub_change"));
+}
+
+// GO and Back tell the surface the running, next and last cue, as texts on
+// the console's own addresses.
+TEST_F(ShowRemoteControl, RunningNextAndLastCueGoToTheOSCSurface)
+{
+    UdpSocket surface;
+    ASSERT_EQ(surface.open(), 0);
+    ASSERT_EQ(surface.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    prefs.setBoolForKey(true, QStringLiteral("osc_allow_send_cmdline_change"));
+    prefs.setBoolForKey(false, QStringLiteral("no_double_go"));
+    QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:%1").arg(surface.localPort()));
+    for (float number : {1.0f, 2.0f, 3.0f})
+        doc.cues()->cueForCueNumberCreateChannelsSetup(number, true, doc.channelsSetup().get());
+    playback->liveController().windowDidBecomeKey();
+    ASSERT_TRUE(playback->setLiveCueNextCueWithNumberString(QStringLiteral("1")));
+
+    // Each message: its address, "=", its one text argument.
+    QStringList heard;
+    const auto hears = [&](const QStringList &expected, int timeoutMs = 5000) {
+        return waitFor([&] {
+            std::array<char, 512> packet{};
+            const qint64 n = surface.receive(packet.data(), packet.size(), 10ms, nullptr);
+            if (n > 0) {
+                const QByteArray bytes(packet.data(), int(n));
+                const int tags = bytes.indexOf(",s");
+                if (tags > 0)
+                    heard << QString::fromUtf8(bytes.constData()) + QLatin1Char('=')
+                                 + QString::fromUtf8(bytes.constData() + ((tags + 4 + 3) & ~3));
+            }
+            for (const QString &message : expected)
+                if (!heard.contains(message))
+                    return false;
+            return true;
+        }, timeoutMs);
+    };
+    playback->liveController().go();
+    EXPECT_TRUE(hears({QStringLiteral("/2/running_cue=Running: 1"), QStringLiteral("/2/next_cue=2")}))
+        << heard.join(QLatin1Char('|')).toStdString();
+    playback->liveController().go();
+    EXPECT_TRUE(hears({QStringLiteral("/2/running_cue=Running: 2"), QStringLiteral("/2/last_cue=1"),
+                       QStringLiteral("/2/next_cue=3")}))
+        << heard.join(QLatin1Char('|')).toStdString();
+
+    // With the command-line gate closed nothing is told.
+    prefs.setBoolForKey(false, QStringLiteral("osc_allow_send_cmdline_change"));
+    heard.clear();
+    playback->liveController().go();
+    EXPECT_FALSE(hears({QStringLiteral("/2/running_cue=Running: 3")}, 500));
+    EXPECT_TRUE(heard.isEmpty()) << heard.join(QLatin1Char('|')).toStdString();
+
+    QZOSCSenderInterface::closeSharedOSCSenderInterface();
+    prefs.removeObjectForKey(QStringLiteral("osc_allow_send_cmdline_change"));
+    prefs.removeObjectForKey(QStringLiteral("no_double_go"));
 }

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace tessaline {
 
@@ -190,6 +194,26 @@ void QZScriptManager::enqueue(Run run)
     m_queue.push_back(std::move(run));
     if (!m_process)
         startNext();
+    else if (!m_stoppingHung && m_clock() - m_startedAt >= kHungAfter)
+        stopHungScript();
+}
+
+void QZScriptManager::stopHungScript()
+{
+    m_stoppingHung = true;
+    CTLog::log(QStringLiteral("Stopping script %1: it has run %2 s while others wait")
+                   .arg(QFileInfo(m_current.path).fileName())
+                   .arg(std::chrono::duration_cast<std::chrono::seconds>(m_clock() - m_startedAt).count()));
+    signalScript(SIGTERM);
+    // A script that ignores SIGTERM is killed; the timer dies with the process object.
+    QTimer::singleShot(kStopGrace, m_process.get(), [this] { signalScript(SIGKILL); });
+}
+
+void QZScriptManager::signalScript(int signal)
+{
+    const qint64 pid = m_process ? m_process->processId() : 0;
+    if (pid > 0)
+        ::kill(-pid_t(pid), signal);
 }
 
 void QZScriptManager::startNext()
@@ -205,18 +229,26 @@ void QZScriptManager::startNext()
     m_process->setProcessEnvironment(environment);
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setWorkingDirectory(QFileInfo(m_current.path).absolutePath());
+    // Its own process group, so stopping it reaches what it started too.
+    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     connect(m_process.get(), &QProcess::finished, this, &QZScriptManager::finished);
     connect(m_process.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             failedToStart();
     });
     // The file itself is the program: its "#!" line picks the interpreter.
+    m_startedAt = m_clock();
     m_process->start(m_current.path, QStringList());
 }
 
 void QZScriptManager::finished(int exitCode, QProcess::ExitStatus status)
 {
     const QString output = QString::fromUtf8(m_process->readAllStandardOutput()).trimmed();
+    if (m_stoppingHung) {
+        endRun(false, QStringLiteral("%1 did not finish while other scripts waited and was stopped")
+                          .arg(QFileInfo(m_current.path).fileName()));
+        return;
+    }
     if (status == QProcess::NormalExit && exitCode == 0) {
         endRun(true, output);
         return;
@@ -239,6 +271,7 @@ void QZScriptManager::endRun(bool success, const QString &text)
 {
     // Deleted later: this runs inside the process's own signal.
     m_process.release()->deleteLater();
+    m_stoppingHung = false;
     const Run run = std::move(m_current);
     m_current = {};
     CTNotification notification;
@@ -262,6 +295,7 @@ void QZScriptManager::stopRunningScript()
     if (!m_process)
         return;
     m_process->disconnect(this);
+    signalScript(SIGKILL);
     m_process->kill();
     m_process->waitForFinished(1000);
     m_process.reset();

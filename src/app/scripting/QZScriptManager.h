@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -40,6 +41,10 @@ struct QZScriptShow
 // Each run posts "ScriptCompleteNotification" (payload: the script's standard
 // output) or "ScriptErrorNotification" (payload: the error text) with the
 // manager as object, on the main thread.
+// A script may run as long as it likes while nothing waits for it; once it
+// has run kHungAfter and another run is asked for, it is taken as hung: its
+// whole process group is sent SIGTERM, then SIGKILL after kStopGrace, and the
+// run ends with "ScriptErrorNotification", so the queue goes on.
 // Threads: runScriptWithPathRemember and the static run operations may be
 // called from any thread (they hand the run to the main thread); the remember
 // flag is an atomic; everything else is main thread only.
@@ -54,6 +59,9 @@ public:
     // What a script reads to learn which show called it.
     static constexpr const char *kShowPathVariable = "TESSALINE_SHOW_PATH";
     static constexpr const char *kShowNameVariable = "TESSALINE_SHOW_NAME";
+    static constexpr std::chrono::milliseconds kHungAfter{10000};
+    static constexpr std::chrono::milliseconds kStopGrace{2000};
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // folders: scanned in this order; by default the shared resources'
     // scripts, then the user's.
@@ -101,6 +109,8 @@ public:
     int queuedRuns() const { return int(m_queue.size()); }
     // Ends the running script, if any (quit).
     void stopRunningScript();
+    // The clock that times runs (the steady clock by default).
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
 private:
     struct Run
@@ -115,6 +125,9 @@ private:
     void failedToStart();
     void endRun(bool success, const QString &text);
     static bool isScriptFile(const QFileInfo &info);
+    void stopHungScript();
+    // Signals the running script and every process it started.
+    void signalScript(int signal);
 
     QStringList m_folders;
     QMap<QString, QString> m_scripts;
@@ -126,6 +139,9 @@ private:
     std::deque<Run> m_queue;
     Run m_current;
     std::unique_ptr<QProcess> m_process;
+    Clock m_clock = [] { return std::chrono::steady_clock::now(); };
+    std::chrono::steady_clock::time_point m_startedAt;
+    bool m_stoppingHung = false;
 };
 
 } // namespace tessaline

@@ -10,6 +10,7 @@
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfig.h"
 #include "document/QZDisplayConfigManager.h"
+#include "dmx/QZDocumentDMXInput.h"
 #include "foundation/CTLog.h"
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelPart.h"
@@ -23,6 +24,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -102,26 +104,37 @@ enum Switch { Ethernet, OSCIn, OSCOut, MIDIIn, MIDIOut };
 } // namespace
 
 QZShowScripting::QZShowScripting(QZCueDocument &document, QZCommandLineController &commandLine,
-                                 QZDocumentPlayback &playback)
+                                 QZDocumentPlayback &playback, QZDocumentDMXInput &dmxInput)
     : m_document(document)
     , m_commandLine(commandLine)
     , m_playback(playback)
+    , m_dmxInput(dmxInput)
+    , m_lists{QZCueScripting(document, QZCueScripting::Kind::Cues),
+              QZCueScripting(document, QZCueScripting::Kind::Groups),
+              QZCueScripting(document, QZCueScripting::Kind::Subs)}
 {
     const std::optional<QDBusConnection> bus = scriptingBus();
     if (!bus)
         return;
     const QString path = QStringLiteral("/shows/%1").arg(s_nextShow++);
-    if (QDBusConnection(*bus).registerObject(
-            path, this, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties))
-        m_path = path;
-    else
+    QDBusConnection connection(*bus);
+    if (!connection.registerObject(path, this,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)) {
         CTLog::log(QStringLiteral("Could not publish the show at %1 on D-Bus").arg(path));
+        return;
+    }
+    m_path = path;
+    for (QZCueScripting &list : m_lists)
+        if (!connection.registerVirtualObject(path + QLatin1Char('/') + QZCueScripting::folderName(list.kind()), &list,
+                                              QDBusConnection::SubPath))
+            CTLog::log(QStringLiteral("Could not publish the %1 of the show at %2 on D-Bus")
+                           .arg(QZCueScripting::folderName(list.kind()), path));
 }
 
 QZShowScripting::~QZShowScripting()
 {
     if (!m_path.isEmpty())
-        QDBusConnection(QLatin1String(kConnectionName)).unregisterObject(m_path);
+        QDBusConnection(QLatin1String(kConnectionName)).unregisterObject(m_path, QDBusConnection::UnregisterTree);
 }
 
 bool QZShowScripting::refuse(const QString &message)
@@ -172,6 +185,19 @@ QStringList QZShowScripting::subArray() const
 int QZShowScripting::MSCID() const
 {
     return int(CTUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("msc_deviceid")));
+}
+
+QList<QDBusObjectPath> QZShowScripting::presets() const
+{
+    QList<QDBusObjectPath> paths;
+    const auto current = m_document.currentCueList();
+    if (m_path.isEmpty() || !current)
+        return paths;
+    for (const QZCueScripting &list : m_lists)
+        if (list.list() == current)
+            for (const auto &cue : current->cues())
+                paths << QDBusObjectPath(list.pathForCue(m_path, *cue));
+    return paths;
 }
 
 void QZShowScripting::doCommandFromScript(const QString &command_string)
@@ -238,21 +264,47 @@ QString QZShowScripting::getChannelUseForScript(const QString &chan)
     return subchannel->use();
 }
 
-void QZShowScripting::importChannelSummaryFromScript(const QString &channel_data)
+bool QZShowScripting::importNow(const QString &channelData, QZChannelSummaryImportSheet::Mode mode)
 {
-    if (channel_data.trimmed().isEmpty()) {
-        refuse(QStringLiteral("channel_data is empty"));
+    UpdateScriptPause pause;
+    if (mode == QZChannelSummaryImportSheet::Mode::XMLChannelSummary)
+        return m_document.importXMLChannelSummary(channelData);
+    m_document.importChannelSummary(channelData);
+    return true;
+}
+
+void QZShowScripting::importChannelData(const QString &channelData, QZChannelSummaryImportSheet::Mode mode)
+{
+    const bool xml = mode == QZChannelSummaryImportSheet::Mode::XMLChannelSummary;
+    if (channelData.trimmed().isEmpty() || (xml && !channelData.trimmed().startsWith(QLatin1Char('<')))) {
+        refuse(xml ? QStringLiteral("channel_data is not a channel summary in XML") : QStringLiteral("channel_data is empty"));
         return;
     }
-    UpdateScriptPause pause;
-    m_document.importChannelSummary(channel_data);
+    if (!m_importSheetPresenter) {
+        if (!importNow(channelData, mode))
+            refuse(QStringLiteral("channel_data is not a channel summary in XML"));
+        return;
+    }
+    if (m_importSheet && !m_importSheet->hasEnded()) {
+        refuse(QStringLiteral("another channel summary waits in the import options sheet"));
+        return;
+    }
+    QPointer<QZShowScripting> self(this);
+    m_importSheet = std::make_shared<QZChannelSummaryImportSheet>(
+        channelData, mode, [self](const QString &data, QZChannelSummaryImportSheet::Mode how) {
+            return self && self->importNow(data, how);
+        });
+    m_importSheetPresenter(m_importSheet);
+}
+
+void QZShowScripting::importChannelSummaryFromScript(const QString &channel_data)
+{
+    importChannelData(channel_data, QZChannelSummaryImportSheet::Mode::ChannelSummary);
 }
 
 void QZShowScripting::importXMLChannelSummaryFromScript(const QString &channel_data)
 {
-    UpdateScriptPause pause;
-    if (!m_document.importXMLChannelSummary(channel_data))
-        refuse(QStringLiteral("channel_data is not a channel summary in XML"));
+    importChannelData(channel_data, QZChannelSummaryImportSheet::Mode::XMLChannelSummary);
 }
 
 QString QZShowScripting::exportCSVPatch()
@@ -367,6 +419,13 @@ void QZShowScripting::sendDMX()
     m_playback.sendCurrentCueToDMXInterface();
 }
 
+void QZShowScripting::readDMX()
+{
+    m_dmxInput.setReadingDMX(true);
+    if (!m_dmxInput.readingDMX())
+        refuse(QStringLiteral("DMX input is not available: switch on the input the preferences name"));
+}
+
 void QZShowScripting::liveGo()
 {
     m_playback.go();
@@ -425,19 +484,11 @@ void QZShowScripting::midiOutOff() { setSwitch(MIDIOut, false); }
 
 double QZShowScripting::getLevelByScript(const QString &chan)
 {
-    static const QRegularExpression shape(QStringLiteral("^\\s*\\d{1,5}(\\.\\d{1,3})?\\s*$"));
-    if (!shape.match(chan).hasMatch()) {
-        refuse(QStringLiteral("chan must be a channel number, or channel.subindex"));
-        return 0;
-    }
-    const auto cue = m_commandLine.currentCueForCommand();
-    const QPointF decoded = QZStringUtilities::decodeChannelProperty(chan);
-    const qint64 channel = qint64(decoded.x());
-    if (!cue || channel < 1 || channel > cue->numberOfChannels()) {
-        refuse(QStringLiteral("no channel %1 in this show").arg(chan));
-        return 0;
-    }
-    return cue->levelForChannelSubindex(channel, qint64(decoded.y()));
+    QString error;
+    const std::optional<double> level = QZCueScripting::levelByScript(m_commandLine.currentCueForCommand().get(), chan, error);
+    if (!level)
+        refuse(error);
+    return level.value_or(0);
 }
 
 } // namespace tessaline

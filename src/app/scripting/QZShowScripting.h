@@ -1,10 +1,17 @@
 #pragma once
 
+#include "app/scripting/QZCueScripting.h"
+#include "app/tables/QZChannelSummaryImportSheet.h"
+
 #include <QDBusContext>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -12,6 +19,7 @@ namespace tessaline {
 
 class QZCommandLineController;
 class QZCueDocument;
+class QZDocumentDMXInput;
 class QZDocumentPlayback;
 
 // One open show's scripting interface on the session bus: a script drives the
@@ -19,7 +27,9 @@ class QZDocumentPlayback;
 // their arguments named as the console's scripting keys. Every edit goes
 // through the show's command line or the document's own operations, so it
 // undoes like a typed command. A call that is malformed or names nothing
-// answers a D-Bus error.
+// answers a D-Bus error. The show's cues, groups and subs are objects of
+// their own below the show's path (QZCueScripting); "presets" lists those of
+// the list the show edits now.
 // Main thread (QtDBus delivers the calls there).
 class QZShowScripting : public QObject, protected QDBusContext
 {
@@ -32,6 +42,7 @@ class QZShowScripting : public QObject, protected QDBusContext
     Q_PROPERTY(QStringList groupArray READ groupArray)
     Q_PROPERTY(QStringList subArray READ subArray)
     Q_PROPERTY(int MSCID READ MSCID)
+    Q_PROPERTY(QList<QDBusObjectPath> presets READ presets)
 
 public:
     static constexpr const char *kServiceName = "org.tessaline.Tessaline";
@@ -40,11 +51,18 @@ public:
 
     // Publishes the show at "/shows/N" when a session bus is at hand; without
     // one it logs that once per process and stays off the bus.
-    QZShowScripting(QZCueDocument &document, QZCommandLineController &commandLine, QZDocumentPlayback &playback);
+    QZShowScripting(QZCueDocument &document, QZCommandLineController &commandLine, QZDocumentPlayback &playback,
+                    QZDocumentDMXInput &dmxInput);
     ~QZShowScripting() override;
 
     // The object path, empty when not published.
     const QString &objectPath() const { return m_path; }
+
+    // Shows a channel summary's import options sheet on the show's window
+    // (installed by the window); without one a summary is imported at once
+    // with the options of the preferences.
+    using ImportSheetPresenter = std::function<void(std::shared_ptr<QZChannelSummaryImportSheet>)>;
+    void setImportSheetPresenter(ImportSheetPresenter presenter) { m_importSheetPresenter = std::move(presenter); }
 
     QString currentCommand() const;
     void setCurrentCommand(const QString &text);
@@ -54,6 +72,7 @@ public:
     QStringList groupArray() const;
     QStringList subArray() const;
     int MSCID() const;
+    QList<QDBusObjectPath> presets() const;
 
 public Q_SLOTS:
     void doCommandFromScript(const QString &command_string);
@@ -64,7 +83,8 @@ public Q_SLOTS:
     QString getChannelUseForScript(const QString &chan);
     QString exportCSVPatch();
     // Channel data (tab- or comma-separated lines, or XML) read into the
-    // patch as one undoable step, with the import options of the preferences.
+    // patch as one undoable step, once the operator has chosen the options
+    // in the import options sheet (an error while another summary waits).
     void importChannelSummaryFromScript(const QString &channel_data);
     void importXMLChannelSummaryFromScript(const QString &channel_data);
     // Display configurations as XML: added, put in the current one's place, or read.
@@ -80,6 +100,9 @@ public Q_SLOTS:
     void sortCues();
     void setMode(const QString &to);
     void sendDMX();
+    // Starts reading received DMX into the show; an error when the input of
+    // the preferences cannot be switched on.
+    void readDMX();
     void liveGo();
     void liveHold();
     void liveBack();
@@ -107,10 +130,16 @@ private:
     QString gotoCue(const std::shared_ptr<QZCue> &cue);
     void setSwitch(int which, bool on);
     void addDisplayConfiguration(const QString &xml, bool replace);
+    void importChannelData(const QString &channelData, QZChannelSummaryImportSheet::Mode mode);
+    bool importNow(const QString &channelData, QZChannelSummaryImportSheet::Mode mode);
 
     QZCueDocument &m_document;
     QZCommandLineController &m_commandLine;
     QZDocumentPlayback &m_playback;
+    QZDocumentDMXInput &m_dmxInput;
+    std::array<QZCueScripting, 3> m_lists;
+    ImportSheetPresenter m_importSheetPresenter;
+    std::shared_ptr<QZChannelSummaryImportSheet> m_importSheet;
     QString m_path;
 };
 

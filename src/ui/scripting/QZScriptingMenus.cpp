@@ -6,7 +6,9 @@
 #include "app/integration/QZResourceCopier.h"
 #include "app/scripting/QZScriptManager.h"
 #include "document/QZCueDocument.h"
+#include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
+#include "ui/tables/QZChannelSummaryImportDialog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -83,6 +85,12 @@ void QZScriptingMenus::install(QMenuBar &bar, TessalineAppDelegate &delegate, QZ
     const QZScriptManager *manager = QZScriptManager::sharedScriptManager();
     scripts->menuAction()->setVisible(manager && manager->hasScriptMenu());
     fillScriptsMenu(*scripts, show);
+
+    // A script's channel summary waits for the options on this window.
+    if (QZShowRemoteControl *remote = show.remoteControl())
+        remote->scripting().setImportSheetPresenter([&show](std::shared_ptr<QZChannelSummaryImportSheet> sheet) {
+            QZChannelSummaryImportDialog::open(show.mainWindow(), std::move(sheet));
+        });
 
     QMenu *file = fileMenu(bar);
     QAction *quit = file->actions().value(file->actions().size() - 1);

@@ -11,7 +11,8 @@ class TessalineAppDelegate;
 // A show window's menus for scripts and the web: the Scripts menu (rescanned
 // each time it opens; scripts run for this window's show), the uploads to the
 // cloud services in the File menu, and the Help menu's update check, example
-// scripts, pages and library folder.
+// scripts, pages and library folder; a channel summary sent by a script asks
+// for its import options on this window.
 // Main thread.
 class QZScriptingMenus
 {
