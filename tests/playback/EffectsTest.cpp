@@ -132,6 +132,25 @@ TEST_F(Effects, StepsChainOnTheOutputLoopAtTheRate)
     EXPECT_EQ(stepNumber(*effect), 1.0f) << "loops back to the first step";
 }
 
+TEST_F(Effects, AnEffectRunningThroughAPatchChangeKeepsItsLevelsOnTheirChannels)
+{
+    const auto effect = chase();
+    clock->set(1000);
+    list().executeEFXScript(QStringLiteral("EFXstart:Chase"));
+    passesUntil(0.05, 0.4);
+    ASSERT_NEAR(subLevel(1), 100, 1e-6);
+
+    // A parameter added to channel 1 moves every later slot along.
+    show->addParameter(1, 1, 200);
+    passesUntil(0.45, 0.9);
+    EXPECT_NEAR(subLevel(2), 100, 1e-6);
+    EXPECT_EQ(subLevel(3), 0);
+    EXPECT_EQ(show->playback->subBuffer()->levelForChannelSubindex(1, 1), 0) << "nothing lands on the new slot";
+    passesUntil(0.95, 1.4);
+    EXPECT_NEAR(subLevel(3), 100, 1e-6);
+    EXPECT_EQ(subLevel(2), 0);
+}
+
 TEST_F(Effects, RandomStepsNeverRepeatAndOneStepPlaysAgain)
 {
     const auto two = chase({1, 2});
@@ -353,6 +372,25 @@ std::shared_ptr<QZChannelBasedEffect> twoStepRows(QZEffectList &list)
     effect->generateCues();
     effect->setEffectTime(cueTime(0, 0, 0.5));
     return effect;
+}
+
+TEST_F(Effects, AChannelEffectRunningThroughAPatchChangeKeepsItsLevelsOnTheirChannels)
+{
+    const auto effect = twoStepRows(list());
+    clock->set(1000);
+    list().executeEFXScript(QStringLiteral("EFXstart:Rows"));
+    passesUntil(0.05, 0.4);
+    ASSERT_NEAR(subLevel(1), 100, 1e-6);
+
+    // A parameter added to channel 1 moves every later slot along.
+    show->addParameter(1, 1, 200);
+    for (double t = 0.45; t < 2.4; t += 0.05) {
+        passAt(t);
+        EXPECT_EQ(show->playback->subBuffer()->levelForChannelSubindex(1, 1), 0) << t;
+        EXPECT_EQ(subLevel(2), 0) << t;
+    }
+    passesUntil(2.45, 2.7);
+    EXPECT_NEAR(subLevel(1), 100, 1e-6) << "still looping on channel 1";
 }
 
 TEST_F(Effects, ANewChannelEffectHasOneIntensityRowAndOneStepOfTheLiveLevels)
