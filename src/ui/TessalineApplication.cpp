@@ -38,7 +38,10 @@ TessalineApplication::TessalineApplication(Arguments arguments)
 {
     TessalineAppDelegate::Options options;
     options.safeStart = m_arguments.safeStart;
-    options.quit = [] { QCoreApplication::quit(); };
+    // The shows are closed by the ordered shut-down already; exit() ends the
+    // loop without quit()'s second round of window closes, which would ask
+    // about unsaved changes again (and hang a SIGTERM on that question).
+    options.quit = [] { QCoreApplication::exit(0); };
     options.closeMessagesWindow = [] {
         if (CTMessageWindowController *messages = CTMessageWindowController::sharedMessages())
             messages->close();

@@ -1,4 +1,5 @@
 #include "app/TessalineAppDelegate.h"
+#include "document/QZCueDocument.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZFadeBufferManager.h"
 #include "ui/QZConsoleMainWindow.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -55,6 +57,38 @@ TEST(Application, StartsWithAShowWindowAndClosingItQuits)
     EXPECT_EQ(QZFadeBufferManager::sharedFadeBufferManager(), nullptr) << "the output engine was released";
     // The quit remembered the live states.
     EXPECT_TRUE(CTUserDefaults::standardUserDefaults().objectForKey(QStringLiteral("live_ethernet_status")).isValid());
+}
+
+// A quit from outside (SIGTERM, the session ending) asks nothing, even with
+// unsaved changes: a question nobody can answer would hang the shut-down.
+TEST(Application, AQuitFromOutsideNeverWaitsOnTheUnsavedChangesQuestion)
+{
+    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
+    bool edited = false;
+    QString asked;
+    // Any question that opens is noted and answered, so a fault fails the test instead of hanging it.
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            asked = modal->windowTitle();
+            modal->close();
+            QCoreApplication::exit(1);
+        }
+    });
+    watcher.start(50);
+    QTimer::singleShot(0, [&] {
+        QZConsoleMainWindow *window = tessaline.shows().showAt(0)->mainWindow();
+        QTest::keyClicks(window->commandField(), QStringLiteral("1@50"));
+        QTest::keyClick(window->commandField(), Qt::Key_Return);
+        QTimer::singleShot(0, [&] {
+            edited = tessaline.shows().showAt(0)->document().isDocumentEdited();
+            tessaline.delegate().terminate();
+        });
+    });
+    EXPECT_EQ(tessaline.run(), 0);
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(asked, QString());
 }
 
 QAction *menuAction(QWidget &window, const QString &menuTitle, const QString &actionTitle)
