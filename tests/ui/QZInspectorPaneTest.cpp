@@ -1,5 +1,5 @@
 #include "app/TessalineAppDelegate.h"
-#include "app/inspector/QZChannelTabController.h"
+#include "app/inspector/QZChannelControlsController.h"
 #include "common/LoopbackArtNet.h"
 #include "cues/QZCue.h"
 #include "cues/QZLiveCue.h"
@@ -270,7 +270,7 @@ TEST_F(InspectorPaneTest, ScrollingTheXYPadMovesPanAndTilt)
 {
     highlight(QStringLiteral("2"));
     pane->showTab(QZInspectorTabs::ChannelControls);
-    QZChannelTabController &controller = channelTab().controller();
+    QZChannelControlsController &controller = channelTab().controller();
     ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(4); }));
     channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(4)));
     QZXYControlView *pad = channelTab().xyControlView();
@@ -367,7 +367,7 @@ TEST_F(InspectorPaneTest, APositionAddedByNameIsOfferedInThePopup)
 {
     highlight(QStringLiteral("2"));
     pane->showTab(QZInspectorTabs::ChannelControls);
-    QZChannelTabController &controller = channelTab().controller();
+    QZChannelControlsController &controller = channelTab().controller();
     ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(2); }));
     controller.setSubindexLevelUpdate(2, 20, true);
     controller.setSubindexLevelUpdate(4, 60, true);
@@ -440,7 +440,7 @@ TEST_F(InspectorPaneTest, TheChannelTabShowsTheHighlightedChannels)
     QTest::keyClick(window->commandField(), Qt::Key_Return);
     highlight(QStringLiteral("1>2"));
     pane->showTab(QZInspectorTabs::ChannelControls);
-    QZChannelTabController &controller = channelTab().controller();
+    QZChannelControlsController &controller = channelTab().controller();
     ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(25) && controller.hasSubindex(4); }));
     channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(4)));
     controller.setSubindexLevelUpdate(23, 100, true);
@@ -488,7 +488,7 @@ TEST_F(InspectorPaneTest, AColourCopiedFromOneChannelPastesTheSameLevelsOnAnothe
     doc().updateAllForChannelsSetup();
     highlight(QStringLiteral("1"));
     pane->showTab(QZInspectorTabs::ChannelControls);
-    QZChannelTabController &controller = channelTab().controller();
+    QZChannelControlsController &controller = channelTab().controller();
     ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(25); }));
     controller.setSubindexLevelUpdate(23, 80, true);
     controller.setSubindexLevelUpdate(24, 20, true);

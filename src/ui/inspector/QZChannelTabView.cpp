@@ -1,7 +1,7 @@
 #include "ui/inspector/QZChannelTabView.h"
 
 #include "app/inspector/QZParameterLevelsTableModel.h"
-#include "app/inspector/QZChannelTabController.h"
+#include "app/inspector/QZChannelControlsController.h"
 #include "ui/CTTextEntrySheet.h"
 #include "ui/inspector/InspectorTables.h"
 #include "ui/inspector/QZXYControlView.h"
@@ -54,7 +54,7 @@ QSlider *plainSlider(const QString &name)
 
 } // namespace
 
-QZChannelTabView::QZChannelTabView(QZChannelTabController &controller, QWidget *parent)
+QZChannelTabView::QZChannelTabView(QZChannelControlsController &controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_model(new QZParameterLevelsTableModel(controller, this))
@@ -76,17 +76,17 @@ QZChannelTabView::QZChannelTabView(QZChannelTabController &controller, QWidget *
                              | QAbstractItemView::AnyKeyPressed);
     m_table->setMinimumWidth(180);
 
-    m_level = makeSlider(QStringLiteral("levelSlider"), QZChannelTabController::kIntensity);
-    m_pan = makeSlider(QStringLiteral("panSlider"), QZChannelTabController::kPan);
-    m_tilt = makeSlider(QStringLiteral("tiltSlider"), QZChannelTabController::kTilt);
-    m_iris = makeSlider(QStringLiteral("irisSlider"), QZChannelTabController::kIris);
-    m_beam = makeSlider(QStringLiteral("beamSlider"), QZChannelTabController::kBeam);
-    m_edge = makeSlider(QStringLiteral("edgeSlider"), QZChannelTabController::kEdge);
+    m_level = makeSlider(QStringLiteral("levelSlider"), QZChannelControlsController::kIntensity);
+    m_pan = makeSlider(QStringLiteral("panSlider"), QZChannelControlsController::kPan);
+    m_tilt = makeSlider(QStringLiteral("tiltSlider"), QZChannelControlsController::kTilt);
+    m_iris = makeSlider(QStringLiteral("irisSlider"), QZChannelControlsController::kIris);
+    m_beam = makeSlider(QStringLiteral("beamSlider"), QZChannelControlsController::kBeam);
+    m_edge = makeSlider(QStringLiteral("edgeSlider"), QZChannelControlsController::kEdge);
 
     m_coarseFine->setObjectName(QStringLiteral("coarseFineControl"));
     m_coarseFine->addItems({QStringLiteral("Coarse"), QStringLiteral("Fine")});
     connect(m_coarseFine, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_xy->setDeltaMultiplier(index == 0 ? 1.0 : QZChannelTabController::kFineDeltaMultiplier);
+        m_xy->setDeltaMultiplier(index == 0 ? 1.0 : QZChannelControlsController::kFineDeltaMultiplier);
     });
     m_xy->setMinimumSize(120, 120);
     m_xy->setChangedHandler([this](bool horizontal) {
@@ -128,16 +128,16 @@ QZChannelTabView::QZChannelTabView(QZChannelTabController &controller, QWidget *
         QStringLiteral("addPositionDefinedValue"),
         QStringLiteral("Adds a defined value using current position levels to the selected channels' position "
                        "subchannels."),
-        QZChannelTabController::positionSubindices());
+        QZChannelControlsController::positionSubindices());
     m_addBeamDV = addDefinedValueButton(
         QStringLiteral("addBeamDefinedValue"),
         QStringLiteral("Adds a defined value using current beam levels to the selected channels' beam subchannels."),
-        QZChannelTabController::beamSubindices());
+        QZChannelControlsController::beamSubindices());
     m_addColorDV = addDefinedValueButton(
         QStringLiteral("addColorDefinedValue"),
         QStringLiteral("Adds a defined value using current color levels to the selected channels' color "
                        "subchannels."),
-        QZChannelTabController::colorSubindices());
+        QZChannelControlsController::colorSubindices());
 
     // Colour: the well and its name on one page, the colour sliders on the other.
     auto *wellPage = new QWidget;
@@ -150,7 +150,7 @@ QZChannelTabView::QZChannelTabView(QZChannelTabController &controller, QWidget *
     auto *slidersPage = new QWidget;
     auto *slidersLayout = new QGridLayout(slidersPage);
     slidersLayout->setContentsMargins(2, 2, 2, 2);
-    for (int slot = 0; slot < QZChannelTabController::kColorSliderCount; ++slot) {
+    for (int slot = 0; slot < QZChannelControlsController::kColorSliderCount; ++slot) {
         QSlider *slider = plainSlider(QStringLiteral("colorSlider%1").arg(slot + 1));
         auto *label = new QLabel;
         label->setObjectName(QStringLiteral("colorLabel%1").arg(slot + 1));
@@ -276,7 +276,7 @@ void QZChannelTabView::showState()
         m_table->selectRow(int(row));
     else
         m_table->clearSelection();
-    using C = QZChannelTabController;
+    using C = QZChannelControlsController;
     setSliderFromList(m_level, C::kIntensity);
     m_intensityHome->setEnabled(m_controller.hasSubindex(C::kIntensity));
     setSliderFromList(m_pan, C::kPan);

@@ -18,7 +18,7 @@ class QTableView;
 
 namespace tessaline {
 
-class QZChannelTabController;
+class QZChannelControlsController;
 class QZChannelTabView;
 class QZCueInspectorView;
 class QZCueStructureEditor;
@@ -49,7 +49,7 @@ public:
     ~QZInspectorPane() override;
 
     QZInspectorController &inspectorController() const { return *m_inspector; }
-    QZChannelTabController &channelControlsController() const { return *m_channelTab; }
+    QZChannelControlsController &channelControlsController() const { return *m_channelTab; }
     QZInspectorTabs &tabs() { return m_tabs; }
     QTabWidget *tabWidget() const { return m_tabWidget; }
     QSplitter *splitter() const { return m_splitter; }
@@ -111,7 +111,7 @@ private:
     QZShowWindowController &m_show;
     std::unique_ptr<QZCueStructureEditor> m_cueEditor;
     std::unique_ptr<QZInspectorController> m_inspector;
-    std::unique_ptr<QZChannelTabController> m_channelTab;
+    std::unique_ptr<QZChannelControlsController> m_channelTab;
     QZInspectorTabs m_tabs;
     QTabWidget *m_tabWidget;
     QSplitter *m_splitter = nullptr;

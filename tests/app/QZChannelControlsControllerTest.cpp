@@ -1,18 +1,18 @@
 #include "InspectorFixture.h"
 
-#include "app/inspector/QZChannelTabController.h"
+#include "app/inspector/QZChannelControlsController.h"
 #include "patch/QZColorLibrary.h"
 
 namespace tessaline::test {
 namespace {
 
-class ChannelTabControllerTest : public InspectorFixture
+class ChannelControlsControllerTest : public InspectorFixture
 {
 protected:
-    QZChannelTabController tab{doc, editor};
+    QZChannelControlsController tab{doc, editor};
 };
 
-TEST_F(ChannelTabControllerTest, TheListShowsEachParameterOnceWithTheLowestChannelsLevel)
+TEST_F(ChannelControlsControllerTest, TheListShowsEachParameterOnceWithTheLowestChannelsLevel)
 {
     tab.reload();
     EXPECT_TRUE(tab.levelList().isEmpty()) << "nothing highlighted";
@@ -36,7 +36,7 @@ TEST_F(ChannelTabControllerTest, TheListShowsEachParameterOnceWithTheLowestChann
     EXPECT_EQ(list.subindexForTitle(QStringLiteral("pan, pan fine")), 2);
 }
 
-TEST_F(ChannelTabControllerTest, ALevelGoesToEveryHighlightedChannelWithTheParameterInOneUndo)
+TEST_F(ChannelControlsControllerTest, ALevelGoesToEveryHighlightedChannelWithTheParameterInOneUndo)
 {
     addParameter(3, 2);
     addParameter(5, 2);
@@ -60,7 +60,7 @@ TEST_F(ChannelTabControllerTest, ALevelGoesToEveryHighlightedChannelWithTheParam
     EXPECT_FALSE(doc.undoManager().canUndo()) << "a refusal registers nothing";
 }
 
-TEST_F(ChannelTabControllerTest, SliderLevelsReloadTheTabOnceWhenIdle)
+TEST_F(ChannelControlsControllerTest, SliderLevelsReloadTheTabOnceWhenIdle)
 {
     addParameter(3, 7);
     highlight({3});
@@ -78,7 +78,7 @@ TEST_F(ChannelTabControllerTest, SliderLevelsReloadTheTabOnceWhenIdle)
     EXPECT_EQ(reloads, 1) << "a parameter the channels lack changes nothing";
 }
 
-TEST_F(ChannelTabControllerTest, HomeButtonsSkipParametersTheChannelsLack)
+TEST_F(ChannelControlsControllerTest, HomeButtonsSkipParametersTheChannelsLack)
 {
     addParameter(3, 2)->setHome(50);
     addParameter(3, 6)->setHome(100);
@@ -91,7 +91,7 @@ TEST_F(ChannelTabControllerTest, HomeButtonsSkipParametersTheChannelsLack)
     EXPECT_EQ(level(3, 6), 100);
 }
 
-TEST_F(ChannelTabControllerTest, TenColourParametersGetEightSliders)
+TEST_F(ChannelControlsControllerTest, TenColourParametersGetEightSliders)
 {
     for (qint64 s = 18; s <= 27; ++s)
         addParameter(3, s);
@@ -108,11 +108,11 @@ TEST_F(ChannelTabControllerTest, TenColourParametersGetEightSliders)
     tab.colorSliderChanged(7, 60);
     EXPECT_EQ(level(3, 25), 60);
     EXPECT_EQ(level(3, 26), 0) << "the ninth colour row has no slider";
-    EXPECT_EQ(QZChannelTabController::colorSliderLabelStringForSubindex(17), QString());
-    EXPECT_EQ(QZChannelTabController::colorSliderLabelStringForSubindex(35), QStringLiteral("Mt"));
+    EXPECT_EQ(QZChannelControlsController::colorSliderLabelStringForSubindex(17), QString());
+    EXPECT_EQ(QZChannelControlsController::colorSliderLabelStringForSubindex(35), QStringLiteral("Mt"));
 }
 
-TEST_F(ChannelTabControllerTest, ThePreviewFollowsTheMixingModel)
+TEST_F(ChannelControlsControllerTest, ThePreviewFollowsTheMixingModel)
 {
     QZColorLibrary::initSharedLibraryWithStandardFiles();
     for (qint64 s : {23, 24, 25})
@@ -134,7 +134,7 @@ TEST_F(ChannelTabControllerTest, ThePreviewFollowsTheMixingModel)
     EXPECT_TRUE(tab.colorTitle().isEmpty());
 }
 
-TEST_F(ChannelTabControllerTest, DefinedValuesOfTheSelectedRow)
+TEST_F(ChannelControlsControllerTest, DefinedValuesOfTheSelectedRow)
 {
     auto pan = addParameter(3, 2);
     auto tilt = addParameter(3, 4);
@@ -165,7 +165,7 @@ TEST_F(ChannelTabControllerTest, DefinedValuesOfTheSelectedRow)
     EXPECT_EQ(level(3, 2), 0);
 }
 
-TEST_F(ChannelTabControllerTest, ThePadFollowsTheSelectedRow)
+TEST_F(ChannelControlsControllerTest, ThePadFollowsTheSelectedRow)
 {
     addParameter(3, 2);
     addParameter(3, 4);
@@ -192,7 +192,7 @@ TEST_F(ChannelTabControllerTest, ThePadFollowsTheSelectedRow)
     EXPECT_EQ(level(3, 7), 40);
 }
 
-TEST_F(ChannelTabControllerTest, AnAddedDefinedValueKeepsTheCurrentLevelsUnderItsName)
+TEST_F(ChannelControlsControllerTest, AnAddedDefinedValueKeepsTheCurrentLevelsUnderItsName)
 {
     for (qint64 ch : {3, 4}) {
         addParameter(ch, 6);
@@ -204,7 +204,7 @@ TEST_F(ChannelTabControllerTest, AnAddedDefinedValueKeepsTheCurrentLevelsUnderIt
     highlight({3, 4, 5});
     tab.reload();
     const QByteArray before = showFile();
-    tab.addDefinedValueSubindices(QStringLiteral("Wide"), QZChannelTabController::beamSubindices());
+    tab.addDefinedValueSubindices(QStringLiteral("Wide"), QZChannelControlsController::beamSubindices());
     const auto setup = doc.channelsSetup();
     for (qint64 ch : {3, 4}) {
         EXPECT_NEAR(setup->channelTemplateForNumber(ch)->subchannelForSubindex(6)->levelForDefinedValue(
@@ -214,12 +214,12 @@ TEST_F(ChannelTabControllerTest, AnAddedDefinedValueKeepsTheCurrentLevelsUnderIt
     }
     EXPECT_FALSE(setup->channelTemplateForNumber(5)->subchannelForSubindex(2)->values()) << "no beam: untouched";
     EXPECT_NE(showFile(), before);
-    tab.addDefinedValueSubindices(QStringLiteral("  "), QZChannelTabController::beamSubindices());
+    tab.addDefinedValueSubindices(QStringLiteral("  "), QZChannelControlsController::beamSubindices());
     doc.undoManager().undo();
     EXPECT_EQ(showFile(), before) << "one undo takes the whole name back";
 }
 
-TEST_F(ChannelTabControllerTest, ControllerBurstsCollapseAndOtherParametersGoAtOnce)
+TEST_F(ChannelControlsControllerTest, ControllerBurstsCollapseAndOtherParametersGoAtOnce)
 {
     addParameter(3, 2);
     addParameter(3, 4);
@@ -246,7 +246,7 @@ TEST_F(ChannelTabControllerTest, ControllerBurstsCollapseAndOtherParametersGoAtO
     EXPECT_TRUE(feedback.contains(QStringLiteral("CCTilt=0.33"))) << "every row goes out again on the reload";
 }
 
-TEST_F(ChannelTabControllerTest, ControllerArgumentsStepAndHome)
+TEST_F(ChannelControlsControllerTest, ControllerArgumentsStepAndHome)
 {
     addParameter(3, 2)->setHome(50);
     addParameter(3, 7);

@@ -1,4 +1,4 @@
-#include "app/inspector/QZChannelTabController.h"
+#include "app/inspector/QZChannelControlsController.h"
 
 #include "app/TessalineAppDelegate.h"
 #include "commandline/QZColorEditor.h"
@@ -37,13 +37,13 @@ float clampLevel(double level)
 
 bool isBeamSubindex(qint64 s)
 {
-    return s == QZChannelTabController::kIris || s == QZChannelTabController::kBeam
-        || s == QZChannelTabController::kEdge;
+    return s == QZChannelControlsController::kIris || s == QZChannelControlsController::kBeam
+        || s == QZChannelControlsController::kEdge;
 }
 
 } // namespace
 
-QZChannelTabController::QZChannelTabController(QZCueDocument &document, QZDocumentEditor &editor)
+QZChannelControlsController::QZChannelControlsController(QZCueDocument &document, QZDocumentEditor &editor)
     : m_doc(document)
     , m_editor(editor)
     , m_colorEditor(std::make_unique<QZColorEditor>(editor))
@@ -51,13 +51,13 @@ QZChannelTabController::QZChannelTabController(QZCueDocument &document, QZDocume
 {
 }
 
-QZChannelTabController::~QZChannelTabController()
+QZChannelControlsController::~QZChannelControlsController()
 {
     while (m_dragDepth > 0)
         endDrag();
 }
 
-void QZChannelTabController::reload()
+void QZChannelControlsController::reload()
 {
     m_reloadPending = false;
     m_levellist.resetList();
@@ -73,24 +73,24 @@ void QZChannelTabController::reload()
         m_reloaded();
 }
 
-qint64 QZChannelTabController::rowToSelect() const
+qint64 QZChannelControlsController::rowToSelect() const
 {
     return m_selectedRow;
 }
 
-void QZChannelTabController::setSelectedRow(qint64 row)
+void QZChannelControlsController::setSelectedRow(qint64 row)
 {
     m_selectedRow = row >= 0 && row < m_levellist.count() ? row : -1;
     if (m_selectedRow >= 0)
         m_lastSubindexSelected = m_levellist.subindexAtIndex(m_selectedRow);
 }
 
-QString QZChannelTabController::levelText(float level)
+QString QZChannelControlsController::levelText(float level)
 {
     return percentToLevelText(level);
 }
 
-bool QZChannelTabController::setLevelTextAtIndex(const QString &text, qint64 row)
+bool QZChannelControlsController::setLevelTextAtIndex(const QString &text, qint64 row)
 {
     if (row < 0 || row >= m_levellist.count())
         return false;
@@ -116,7 +116,7 @@ bool QZChannelTabController::setLevelTextAtIndex(const QString &text, qint64 row
     return true;
 }
 
-void QZChannelTabController::setLevelAtIndexUpdate(float level, qint64 row, bool update)
+void QZChannelControlsController::setLevelAtIndexUpdate(float level, qint64 row, bool update)
 {
     const qint64 subindex = m_levellist.subindexAtIndex(row);
     if (subindex < 0)
@@ -127,20 +127,20 @@ void QZChannelTabController::setLevelAtIndexUpdate(float level, qint64 row, bool
         scheduleReload();
 }
 
-void QZChannelTabController::setSubindexLevelUpdate(qint64 subindex, double level, bool update)
+void QZChannelControlsController::setSubindexLevelUpdate(qint64 subindex, double level, bool update)
 {
     const qint64 row = m_levellist.indexForSubindex(subindex);
     if (row >= 0)
         setLevelAtIndexUpdate(float(level), row, update);
 }
 
-void QZChannelTabController::beginDrag()
+void QZChannelControlsController::beginDrag()
 {
     if (m_dragDepth++ == 0)
         m_doc.undoManager().beginUndoGrouping();
 }
 
-void QZChannelTabController::endDrag()
+void QZChannelControlsController::endDrag()
 {
     if (m_dragDepth == 0)
         return;
@@ -148,14 +148,14 @@ void QZChannelTabController::endDrag()
         m_doc.undoManager().endUndoGrouping();
 }
 
-void QZChannelTabController::deltaBeamIris(double delta)
+void QZChannelControlsController::deltaBeamIris(double delta)
 {
     const qint64 subindex = hasSubindex(kBeam) ? kBeam : kIris;
     if (hasSubindex(subindex))
         setSubindexLevelUpdate(subindex, clampLevel(levelForSubindex(subindex) + delta), true);
 }
 
-void QZChannelTabController::homeSubindicesUpdate(std::initializer_list<qint64> subindices, bool update)
+void QZChannelControlsController::homeSubindicesUpdate(std::initializer_list<qint64> subindices, bool update)
 {
     for (const qint64 subindex : subindices) {
         if (const auto subchannel = m_levellist.subchannelForSubindex(subindex))
@@ -163,7 +163,7 @@ void QZChannelTabController::homeSubindicesUpdate(std::initializer_list<qint64> 
     }
 }
 
-void QZChannelTabController::levelHomePushed()
+void QZChannelControlsController::levelHomePushed()
 {
     if (const auto subchannel = m_levellist.subchannelForIndex(m_selectedRow)) {
         setLevelAtIndexUpdate(float(subchannel->home()), m_selectedRow, false);
@@ -171,7 +171,7 @@ void QZChannelTabController::levelHomePushed()
     }
 }
 
-QZChannelTabController::XYValues QZChannelTabController::xyValuesForSelection() const
+QZChannelControlsController::XYValues QZChannelControlsController::xyValuesForSelection() const
 {
     const qint64 subindex = m_levellist.subindexAtIndex(m_selectedRow);
     if (subindex == kTilt)
@@ -183,7 +183,7 @@ QZChannelTabController::XYValues QZChannelTabController::xyValuesForSelection() 
     return {};
 }
 
-void QZChannelTabController::xyControlChanged(bool horizontal, double xpercent, double ypercent)
+void QZChannelControlsController::xyControlChanged(bool horizontal, double xpercent, double ypercent)
 {
     const qint64 subindex = m_levellist.subindexAtIndex(m_selectedRow);
     if (subindex == kTilt || subindex == kPan) {
@@ -194,7 +194,7 @@ void QZChannelTabController::xyControlChanged(bool horizontal, double xpercent, 
     }
 }
 
-void QZChannelTabController::scheduleReload()
+void QZChannelControlsController::scheduleReload()
 {
     // However many levels change in one pass, the tab reloads once.
     if (m_reloadPending)
@@ -205,7 +205,7 @@ void QZChannelTabController::scheduleReload()
 
 // ---- colour ----
 
-void QZChannelTabController::setupColor()
+void QZChannelControlsController::setupColor()
 {
     if (m_settingByColor)
         return;
@@ -244,14 +244,14 @@ void QZChannelTabController::setupColor()
         m_colorTitle = entry->titleString();
 }
 
-std::optional<QStringList> QZChannelTabController::frameDefinedValueTitles() const
+std::optional<QStringList> QZChannelControlsController::frameDefinedValueTitles() const
 {
     if (const auto frame = m_levellist.subchannelForSubindex(kFrame))
         return frame->arrayOfDefinedValues();
     return std::nullopt;
 }
 
-void QZChannelTabController::setColor(const CTColor &color)
+void QZChannelControlsController::setColor(const CTColor &color)
 {
     m_settingByColor = true;
     m_colorEditor->setHighlightedChannelsColorUpdate(color, true);
@@ -262,19 +262,19 @@ void QZChannelTabController::setColor(const CTColor &color)
     m_settingByColor = false;
 }
 
-void QZChannelTabController::copyColor()
+void QZChannelControlsController::copyColor()
 {
     if (TessalineAppDelegate *app = TessalineAppDelegate::sharedDelegate(); app && m_previewColor)
         app->setChannelPasteboardColor(*m_previewColor);
 }
 
-void QZChannelTabController::pasteColor()
+void QZChannelControlsController::pasteColor()
 {
     if (TessalineAppDelegate *app = TessalineAppDelegate::sharedDelegate())
         setColor(app->channelPasteboardColor());
 }
 
-void QZChannelTabController::colorTitleChanged(const QString &text)
+void QZChannelControlsController::colorTitleChanged(const QString &text)
 {
     m_finder = std::make_shared<QZColorEntryFinder>(this, QVariant());
     m_finder->setPreferredTitleList(frameDefinedValueTitles());
@@ -289,7 +289,7 @@ void QZChannelTabController::colorTitleChanged(const QString &text)
         m_message(QStringLiteral("No colour named \"%1\".").arg(text));
 }
 
-void QZChannelTabController::applyColorEntry(const QZColorEntry &entry)
+void QZChannelControlsController::applyColorEntry(const QZColorEntry &entry)
 {
     m_colorEditor->setHighlightedChannelsWithColorEntryUpdate(entry, true);
     reload();
@@ -300,18 +300,18 @@ void QZChannelTabController::applyColorEntry(const QZColorEntry &entry)
         m_reloaded();
 }
 
-QZColorLibrary::Ptr QZChannelTabController::colorsForColorEntryFinder()
+QZColorLibrary::Ptr QZChannelControlsController::colorsForColorEntryFinder()
 {
     return QZColorLibrary::library();
 }
 
-void QZChannelTabController::resultReturnedFromQZColorEntryFinder(QZColorEntryFinder &finder)
+void QZChannelControlsController::resultReturnedFromQZColorEntryFinder(QZColorEntryFinder &finder)
 {
     if (const auto entry = finder.selectedEntry())
         applyColorEntry(*entry);
 }
 
-QString QZChannelTabController::colorSliderLabelStringForSubindex(qint64 subindex)
+QString QZChannelControlsController::colorSliderLabelStringForSubindex(qint64 subindex)
 {
     static const char *const labels[] = {"H",  "S",  "Cn", "Mg", "Yl", "Rd", "Gn", "Bl", "Ro",
                                          "Am", "In", "Wh", "WW", "CW", "Lm", "UV", "dR", "Mt"};
@@ -320,7 +320,7 @@ QString QZChannelTabController::colorSliderLabelStringForSubindex(qint64 subinde
     return QString::fromLatin1(labels[subindex - 18]);
 }
 
-void QZChannelTabController::setupColorSliders()
+void QZChannelControlsController::setupColorSliders()
 {
     int slot = 0;
     for (qint64 row = 0; row < m_levellist.count() && slot < kColorSliderCount; ++row) {
@@ -334,7 +334,7 @@ void QZChannelTabController::setupColorSliders()
         m_colorSliders[size_t(slot)] = {};
 }
 
-void QZChannelTabController::colorSliderChanged(int slot, double level)
+void QZChannelControlsController::colorSliderChanged(int slot, double level)
 {
     if (slot < 0 || slot >= kColorSliderCount || m_colorSliders[size_t(slot)].row < 0)
         return;
@@ -343,12 +343,12 @@ void QZChannelTabController::colorSliderChanged(int slot, double level)
 
 // ---- defined values ----
 
-QStringList QZChannelTabController::defaultMenuTitles()
+QStringList QZChannelControlsController::defaultMenuTitles()
 {
     return {QStringLiteral("Level"), QStringLiteral("Full"), QStringLiteral("Out"), QStringLiteral("Home")};
 }
 
-QZChannelTabController::DefinedValueMenu QZChannelTabController::definedValueMenuForSelection() const
+QZChannelControlsController::DefinedValueMenu QZChannelControlsController::definedValueMenuForSelection() const
 {
     const auto subchannel = m_levellist.subchannelForIndex(m_selectedRow);
     if (!subchannel)
@@ -359,7 +359,7 @@ QZChannelTabController::DefinedValueMenu QZChannelTabController::definedValueMen
     return {titles, subchannel->indexForDefinedValueAtLevel(m_levellist.levelForIndex(m_selectedRow)), false};
 }
 
-void QZChannelTabController::definedValueSelected(qint64 itemIndex)
+void QZChannelControlsController::definedValueSelected(qint64 itemIndex)
 {
     const qint64 row = m_selectedRow;
     const auto subchannel = m_levellist.subchannelForIndex(row);
@@ -398,7 +398,7 @@ void QZChannelTabController::definedValueSelected(qint64 itemIndex)
     scheduleReload();
 }
 
-QList<qint64> QZChannelTabController::colorSubindices()
+QList<qint64> QZChannelControlsController::colorSubindices()
 {
     QList<qint64> out{kFrame};
     for (qint64 s = 18; s <= 32; ++s)
@@ -406,7 +406,7 @@ QList<qint64> QZChannelTabController::colorSubindices()
     return out;
 }
 
-void QZChannelTabController::addDefinedValueSubindices(const QString &title, const QList<qint64> &subindices)
+void QZChannelControlsController::addDefinedValueSubindices(const QString &title, const QList<qint64> &subindices)
 {
     const QString name = title.trimmed();
     const auto setup = m_doc.channelsSetup();
@@ -443,7 +443,7 @@ void QZChannelTabController::addDefinedValueSubindices(const QString &title, con
 
 // ---- MIDI and OSC controllers ----
 
-void QZChannelTabController::setCCControlFromMIDIActionStringLevelVelocity(const QString &action, float level,
+void QZChannelControlsController::setCCControlFromMIDIActionStringLevelVelocity(const QString &action, float level,
                                                                           int velocity)
 {
     const bool hasArgument = action.contains(QLatin1Char('@'));
@@ -487,12 +487,12 @@ void QZChannelTabController::setCCControlFromMIDIActionStringLevelVelocity(const
     ifNeededSetLevelAtIndex(level, row);
 }
 
-bool QZChannelTabController::shouldSwitchToChannelTabOnCCMessage()
+bool QZChannelControlsController::shouldSwitchToChannelTabOnCCMessage()
 {
     return CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("oscmidi_always_live"));
 }
 
-void QZChannelTabController::ifNeededSetLevelAtIndex(float level, qint64 row)
+void QZChannelControlsController::ifNeededSetLevelAtIndex(float level, qint64 row)
 {
     if (!m_setLevelNeeded) {
         m_setLevelNeeded = true;
@@ -508,7 +508,7 @@ void QZChannelTabController::ifNeededSetLevelAtIndex(float level, qint64 row)
     }
 }
 
-void QZChannelTabController::updateLevel()
+void QZChannelControlsController::updateLevel()
 {
     m_setLevelNeeded = false;
     const bool continuous =
@@ -516,7 +516,7 @@ void QZChannelTabController::updateLevel()
     setLevelAtIndexUpdate(m_updateLevel, m_updateIndex, continuous);
 }
 
-void QZChannelTabController::setIndexedLevel(float level, qint64 row)
+void QZChannelControlsController::setIndexedLevel(float level, qint64 row)
 {
     // Another parameter's message while one is pending: set at once, without feedback.
     const qint64 subindex = m_levellist.subindexAtIndex(row);
@@ -525,7 +525,7 @@ void QZChannelTabController::setIndexedLevel(float level, qint64 row)
     scheduleReload();
 }
 
-void QZChannelTabController::sendOSCLevelSubindex(double level, qint64 subindex) const
+void QZChannelControlsController::sendOSCLevelSubindex(double level, qint64 subindex) const
 {
     if (!m_feedback)
         return;
@@ -542,7 +542,7 @@ void QZChannelTabController::sendOSCLevelSubindex(double level, qint64 subindex)
     m_feedback(QStringLiteral("CC") + m_levellist.titleForSubindex(subindex), value);
 }
 
-void QZChannelTabController::synchOSCOut() const
+void QZChannelControlsController::synchOSCOut() const
 {
     for (const auto &ref : m_levellist.references())
         sendOSCLevelSubindex(ref.level, ref.subindex);
