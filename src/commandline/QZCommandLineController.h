@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZDocumentEditor.h"
 #include "commandline/QZTrackingEditor.h"
 
@@ -23,6 +24,7 @@ class QZCue;
 class QZCueDocument;
 class QZCueList;
 class QZDocumentPlayback;
+class QZSubindexList;
 
 // The console's typed command language for one show: the key path, the
 // shortcut table, the command states with their per-state editors, the
@@ -184,6 +186,9 @@ public:
     void doAtCommandStringLevel(const ChannelRefs &refs, const QString &level);
     void doHomeCommandString(const ChannelRefs &refs);
     void doFrameCommandString(const QString &frame);
+    // "hue,saturation" in percent, at full brightness, on the highlighted
+    // channels by their colour mixing models.
+    void doColorCommandString(const QString &text);
     void doParkCommandForChannelsLevelString(const ChannelRefs &refs, const QString &park);
     void doDefinedValueCommandString(const QString &text);
     void doTimeCommandString(const QString &text);
@@ -215,6 +220,9 @@ public:
     void handlePatchCommand(const QString &text);
     void handleFindCommand(const QString &text);
     void handleGoToCueCommand(const QString &text);
+    // Selects the next patch table row matching the text (by channel) or the
+    // row of the address the text names (by address).
+    void findInPatchTable(QString text);
     void doGroupFrameCommandString(const QString &text);
     void doUpdateGroupCommandString(const QString &number);
     void doSetChannelsInSubWithCommandLine(const QString &text);
@@ -239,18 +247,23 @@ private:
     std::shared_ptr<QZCue> cueForTime() const;
     // The parts of a channel list element, decoded; nothing for channel 0.
     std::optional<ChannelRef> decodeChannel(const QString &text) const;
-    // The subindices named by a record mode text ("all", "color"...); none for all.
-    std::optional<QList<qint64>> subindicesForRecordMode(const QString &mode) const;
-    void copyHighlightedLevels(const QZCue &from, QZCue &to, const std::optional<QList<qint64>> &subindices,
-                               bool undoable);
+    // The subindices named by a record mode text ("all", "color", "beam-position"...):
+    // nullptr for every subindex, nothing for a mode that names none.
+    std::optional<std::shared_ptr<QZSubindexList>> subindicesForRecordMode(const QString &mode) const;
+    // A channel record: the highlighted channels' levels, only the listed
+    // subindices (marked) when there is a list.
+    void copyHighlightedLevels(const QZCue &from, QZCue &to, const std::shared_ptr<QZSubindexList> &subindices);
     bool askToReplace(const QString &message);
     QString groupLabelForChannel(qint64 channel) const;
-    void setCueBlockWithUndo(const std::shared_ptr<QZCue> &cue, bool block);
+    // "block tracking:", "don't block tracking:", "do track:", "don't track:"
+    // (blanks removed) and an optional cue number.
+    void doTrackingFlagCommandString(const QString &keyword);
     bool doTrackToCue(const QString &text, bool back);
 
     QZCueDocument &m_doc;
     QZDocumentEditor m_editor;
     QZTrackingEditor m_tracking;
+    QZCueStructureEditor m_structure{m_editor};
     QZDocumentPlayback *m_playback;
     QZCommandLineView *m_view = nullptr;
     QZCommandLineFeedback *m_feedback = nullptr;

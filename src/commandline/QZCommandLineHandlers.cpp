@@ -189,42 +189,28 @@ void QZCommandLineController::doRecordCommandStringModeHiliteOnlyOverwriteSkipSu
     recordCuesToCueListTimeSmodeOptions(namesList, list, time, smode, options);
 }
 
-std::optional<QList<qint64>> QZCommandLineController::subindicesForRecordMode(const QString &mode) const
+std::optional<std::shared_ptr<QZSubindexList>> QZCommandLineController::subindicesForRecordMode(const QString &mode) const
 {
     if (mode.isEmpty())
+        return std::shared_ptr<QZSubindexList>();
+    if (mode == QLatin1String("all"))
+        return m_doc.channelsSetup()->subindexListForHighlightedChannels(true);
+    auto list = QZSubindexList::subindexListForMode(mode);
+    if (!list || list->count() == 0) {
+        CTLog::reportStatusLevel(QStringLiteral("Record mode %1 is not known.").arg(mode), StatusLevelNotice);
         return std::nullopt;
-    const auto setup = m_doc.channelsSetup();
-    QList<qint64> result;
-    if (mode == QLatin1String("all")) {
-        if (const auto list = setup->subindexListForHighlightedChannels(true))
-            for (qint64 i = 0; i < list->count(); ++i)
-                result.append(list->subindexAtIndex(i));
-        return result;
     }
-    for (const QString &part : mode.split(u'-')) {
-        if (part == QLatin1String("intensity"))
-            result.append(0);
-        else if (part == QLatin1String("position"))
-            result.append({2, 4});
-        else if (!part.isEmpty())
-            CTLog::reportStatusLevel(QStringLiteral("Record mode %1 is not known.").arg(part), StatusLevelNotice);
-    }
-    return result;
+    return list;
 }
 
 void QZCommandLineController::copyHighlightedLevels(const QZCue &from, QZCue &to,
-                                                    const std::optional<QList<qint64>> &subindices, bool)
+                                                    const std::shared_ptr<QZSubindexList> &subindices)
 {
     const auto setup = m_doc.channelsSetup();
-    if (!subindices) {
+    if (subindices)
+        to.copyLevelsFromCueIfHighlightedInSubindicesMark(from, *setup, *subindices, true);
+    else
         to.copyLevelsFromCueIfHighlightedIn(from, *setup);
-        return;
-    }
-    for (qint64 ch = 1; ch <= setup->numberOfChannels(); ++ch)
-        if (setup->highlightForChannelAtNumber(ch))
-            for (qint64 subindex : *subindices)
-                if (from.qLevelForChannelSubindex(ch, subindex) || to.qLevelForChannelSubindex(ch, subindex))
-                    to.setChannelSubindexLevel(ch, subindex, float(from.levelForChannelSubindex(ch, subindex)));
 }
 
 void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringList &names,
@@ -237,7 +223,11 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
     const bool overwrite = options & kOptionOverwrite;
     const bool live = m_doc.liveMode();
     const auto source = m_doc.currentCueForMode(m_doc.displayMode());
-    const auto subindices = subindicesForRecordMode(smode);
+    // The subindices of a channel record; an unknown mode records nothing.
+    const auto recordMode = hilite ? subindicesForRecordMode(smode) : std::shared_ptr<QZSubindexList>();
+    if (!recordMode)
+        return;
+    const std::shared_ptr<QZSubindexList> subindices = *recordMode;
     const bool skipSubs = options & kOptionSkipSubs;
     QZSubList *subs = m_playback ? m_playback->subList() : nullptr;
     // In live mode a whole-cue record takes the running sub levels too.
@@ -281,7 +271,7 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
             }
             m_editor.editCueChannelsUndoably(target, [&](QZCue &cue) {
                 if (hilite) {
-                    copyHighlightedLevels(*source, cue, subindices, true);
+                    copyHighlightedLevels(*source, cue, subindices);
                 } else {
                     cue.copyLevelsFromCue(*source);
                     if (live)
@@ -310,7 +300,7 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
                 return;
             std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
             if (hilite) {
-                copyHighlightedLevels(*source, *target, subindices, false);
+                copyHighlightedLevels(*source, *target, subindices);
             } else {
                 target->copyLevelsFromCue(*source);
                 if (live)
@@ -773,17 +763,11 @@ void QZCommandLineController::handleCommandCollectCommand(const QString &s)
             m_playback->clearAllSubmasters();
         return;
     }
-    // Block tracking ("do track" and "don't track" have no flag in the cue model).
-    // (The apostrophe of "don't" kept the blanks after it: remove them all.)
+    // The tracking flags, in cue display mode. The apostrophe of "don't" kept
+    // the blanks after it (it opens an unpaired quote): remove them all.
     const QString keyword = removeTabsAndSpaces(s);
-    if (m_doc.displayMode() == 0 && keyword.contains(QLatin1String("blocktracking:"))) {
-        const bool block = keyword.startsWith(QLatin1String("blocktracking:"));
-        const QString number = after(keyword, "tracking:");
-        const auto cue = !number.isEmpty() ? m_doc.cues()->existingCueForNumberString(number)
-                         : m_doc.liveMode() ? m_doc.liveCue()->currentCue()
-                                            : m_doc.currentCueForMode(0);
-        if (cue && cue->block() != block)
-            setCueBlockWithUndo(cue, block);
+    if (m_doc.displayMode() == 0 && keyword.contains(QLatin1String("track"))) {
+        doTrackingFlagCommandString(keyword);
         return;
     }
     if (s.startsWith(QLatin1String("Display:"))) {
@@ -793,11 +777,37 @@ void QZCommandLineController::handleCommandCollectCommand(const QString &s)
     }
 }
 
-void QZCommandLineController::setCueBlockWithUndo(const std::shared_ptr<QZCue> &cue, bool block)
+void QZCommandLineController::doTrackingFlagCommandString(const QString &keyword)
 {
-    m_doc.undoManager().registerUndoWithTarget(cue.get(), [this, cue, old = cue->block()] { setCueBlockWithUndo(cue, old); });
-    cue->setBlock(block);
-    m_doc.updateTrackingForAllCues();
+    struct Form
+    {
+        const char *keyword;
+        bool blockFlag; // else the don't-track flag
+        bool on;
+    };
+    static constexpr Form forms[] = {{"blocktracking:", true, true},
+                                     {"don'tblocktracking:", true, false},
+                                     {"dotrack:", false, false},
+                                     {"don'ttrack:", false, true}};
+    for (const Form &form : forms) {
+        const QLatin1String word(form.keyword);
+        if (!keyword.startsWith(word))
+            continue;
+        const QString number = keyword.mid(word.size());
+        const auto cue = !number.isEmpty() ? m_doc.currentCueList()->existingCueForNumberString(number)
+                         : m_doc.liveMode() ? m_doc.liveCue()->currentCue()
+                                            : m_doc.currentCueForMode(0);
+        if (!cue) {
+            if (!number.isEmpty())
+                CTLog::reportStatusLevel(QStringLiteral("Cue %1 does not exist.").arg(number), StatusLevelNotice);
+            return;
+        }
+        if (form.blockFlag && cue->block() != form.on)
+            m_structure.toggleBlockTrackingForCue(cue);
+        else if (!form.blockFlag && cue->only() != form.on)
+            m_structure.toggleDontTrackForCue(cue);
+        return;
+    }
 }
 
 void QZCommandLineController::handleDimmerCheckCommand(const QString &s)
@@ -934,9 +944,10 @@ void QZCommandLineController::handlePatchCommand(const QString &s)
 
 void QZCommandLineController::handleFindCommand(const QString &s)
 {
-    const QString text = s.mid(5);
-    if (!text.isEmpty())
-        return; // Finding a channel selects a row of the patch table, a window.
+    if (s.size() > 5) {
+        findInPatchTable(s.mid(5));
+        return;
+    }
     const QList<qint64> unused = m_doc.channelsSetup()->listOfUnusedAddresses();
     if (unused.isEmpty())
         return;
@@ -959,6 +970,29 @@ void QZCommandLineController::handleFindCommand(const QString &s)
         CTLog::reportStatusLevel(title, StatusLevelInformUserStatusOnlyError);
         CTLog::reportStatusLevel(list, StatusLevelProgressFailure);
         CTLog::alertUserIfNeeded();
+    }
+}
+
+void QZCommandLineController::findInPatchTable(QString text)
+{
+    if (text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\''))
+        text = text.mid(1, text.size() - 2);
+    if (!m_view)
+        return;
+    switch (m_view->patchTableOrder()) {
+    case QZCommandLineView::PatchTableOrder::ByChannel: {
+        // The next match after the selected row, so repeating the command walks on.
+        const qint64 selected = m_view->patchTableSelectedRow();
+        const qint64 row = m_doc.channelsSetup()->rowIndexForSearchStringStartIndex(text, selected < 0 ? 0 : selected + 1);
+        m_view->selectPatchTableRow(row == QZChannelsSetup::kNotFound ? -1 : row);
+        break;
+    }
+    case QZCommandLineView::PatchTableOrder::ByAddress:
+        if (const qint64 address = dmxAddressFromString(text); address >= 1 && address <= kMaxAddress)
+            m_view->selectPatchTableRow(address - 1);
+        break;
+    case QZCommandLineView::PatchTableOrder::None:
+        break;
     }
 }
 

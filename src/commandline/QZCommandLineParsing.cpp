@@ -1,6 +1,7 @@
 // Execution, dispatch, channel lists, level and time commands, and the
 // command strings that arrive from outside the keyboard.
 #include "commandline/QZCommandLineController.h"
+#include "commandline/QZColorEditor.h"
 
 #include "commandline/QZCommandLineFeedback.h"
 #include "commandline/QZCommandLineView.h"
@@ -17,6 +18,7 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "patch/QZSubindexList.h"
+#include "platform/CTColor.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
@@ -25,6 +27,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -232,7 +235,7 @@ void QZCommandLineController::handleLevelCommandCommandLine(const QString &s, co
         else if (cl.contains(QLatin1String("Frame")))
             doFrameCommandString(after("Frame"));
         else if (cl.contains(QLatin1String("Color")))
-            CTLog::log(QStringLiteral("Colour commands are not available: %1").arg(cl));
+            doColorCommandString(after("Color"));
         else if (cl.contains(QLatin1String("Park")))
             doParkCommandForChannelsLevelString(*refs, after("Park"));
         else if (level.endsWith(u'\''))
@@ -294,6 +297,21 @@ void QZCommandLineController::doFrameCommandString(const QString &frame)
     }
     setClickClearsCommand(true);
     m_editor.updateDisplayNowForRedo();
+}
+
+void QZCommandLineController::doColorCommandString(const QString &text)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 2)
+        return;
+    // Hue goes round the circle; a saturation outside 0-100 would give
+    // colour components outside 0-1.
+    const double hue = doubleValue(parts[0]) / 100;
+    const double saturation = std::clamp(doubleValue(parts[1]) / 100, 0.0, 1.0);
+    if (!std::isfinite(hue))
+        return;
+    QZColorEditor(m_editor).setHighlightedChannelsColorUpdate(
+        CTColor::colorWithHueSaturationBrightness(hue, saturation, 1, 1, CTColor::Space::DeviceRGB), true);
 }
 
 void QZCommandLineController::doParkCommandForChannelsLevelString(const ChannelRefs &refs, const QString &p)

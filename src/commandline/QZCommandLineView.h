@@ -26,6 +26,13 @@ public:
     virtual void channelsChanged() {}
     // The shortcut table changed: the buttons take their new titles.
     virtual void buttonTitlesChanged() {}
+    // The patch table that "find:" searches: how it lists the patch (None
+    // while no table is shown), its selected row (-1 for none), and selecting
+    // a row, scrolled into view, or clearing the selection (-1).
+    enum class PatchTableOrder { None, ByChannel, ByAddress };
+    virtual PatchTableOrder patchTableOrder() const { return PatchTableOrder::None; }
+    virtual qint64 patchTableSelectedRow() const { return -1; }
+    virtual void selectPatchTableRow(qint64) {}
     // The subindices to act on, from those offered; none when cancelled.
     virtual std::optional<QList<qint64>> chooseSubindices(const QList<qint64> &offered) { return offered; }
 };

@@ -104,6 +104,10 @@ void QZCueStructureEditor::undoableReplaceNextCueMatchingCue(const std::shared_p
     m_doc.undoManager().registerUndoWithTarget(this, [this, old] { undoableReplaceNextCueMatchingCue(old); });
     m_editor.withLiveStateLock([&] {
         m_doc.cues()->replaceCueWithCue(old, cue);
+        // The live cue follows its current cue into the list, or its next
+        // cue would be sought after a cue the list no longer holds.
+        if (m_doc.liveCue()->currentCue() == old)
+            m_doc.liveCue()->setCurrentCue(cue);
         m_doc.liveCue()->updateNextCueForCurrentCue();
     });
     if (wasCurrent)
