@@ -558,6 +558,9 @@ void QZCommandLineController::setCommandStateWithString(const QString &text)
 {
     if (text.isEmpty()) {
         m_commandState = kEmpty;
+    } else if (text.startsWith(QLatin1String("find:"))) {
+        // Before the keyword tests: the search text may hold any word.
+        m_commandState = kFind;
     } else if (text.contains(QLatin1String("dimmer"))) {
         m_commandState = kDimmerCheck;
     } else if (text.contains(QLatin1String("patch"))) {
@@ -581,8 +584,6 @@ void QZCommandLineController::setCommandStateWithString(const QString &text)
         m_commandState = kCue;
     } else if (QStringView(u"Ggs").contains(text[0]) || text.startsWith(QLatin1String("Update"))) {
         m_commandState = kGroupSub;
-    } else if (text.startsWith(QLatin1String("find:"))) {
-        m_commandState = kFind;
     } else {
         m_commandState = kOtherCommand;
     }

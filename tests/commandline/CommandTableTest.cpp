@@ -163,6 +163,8 @@ TEST_F(CommandTable, FindSelectsTheNextMatchingRow)
     const auto setup = doc.channelsSetup();
     setup->channelTemplateForNumber(5)->partForNumber(1)->setGroup(QStringLiteral("Wash"));
     setup->channelTemplateForNumber(8)->partForNumber(1)->setNote(QStringLiteral("front wash left"));
+    setup->channelTemplateForNumber(6)->partForNumber(1)->setNote(QStringLiteral("on dimmer rack 2"));
+    setup->channelTemplateForNumber(7)->partForNumber(1)->setNote(QStringLiteral("patch bay"));
     using Order = QZCommandLineView::PatchTableOrder;
     const QString sep = universeSeparator();
     struct Case
@@ -178,6 +180,8 @@ TEST_F(CommandTable, FindSelectsTheNextMatchingRow)
         {Order::ByChannel, 7, "find:wash", -1}, // no further match clears the selection
         {Order::ByChannel, -1, "find:'front wash'", 7},
         {Order::ByChannel, 2, "find:'front wash", -1}, // an unpaired quote is searched for
+        {Order::ByChannel, -1, "find:dimmer", 5}, // words that start other commands are searched for
+        {Order::ByChannel, -1, "find:patch", 6},
         {Order::ByAddress, 3, "find:12", 11},
         {Order::ByAddress, 3, "find:2" + sep + "1", 512},
         {Order::ByAddress, 3, "find:6144", 6143},
@@ -198,6 +202,11 @@ TEST_F(CommandTable, FindSelectsTheNextMatchingRow)
     table.selected = -1;
     type(QStringLiteral("?wash\r"));
     EXPECT_EQ(table.selected, 4);
+    type(QStringLiteral("?dimmer"));
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("find:dimmer"));
+    EXPECT_EQ(cl->commandState(), QZCommandLineController::kFind);
+    type(QStringLiteral("\r"));
+    EXPECT_EQ(table.selected, 5);
     EXPECT_TRUE(alerts->asked.empty()) << "a text never lists unused addresses";
 }
 
