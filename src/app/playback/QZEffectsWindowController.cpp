@@ -132,8 +132,8 @@ void QZEffectsWindowController::renameEffectAtIndex(qint64 index, const QString 
     const auto effect = m_list.effectAtIndex(index);
     if (!effect || name.isEmpty() || name == effect->name())
         return;
-    m_undo.setActionName(QStringLiteral("Rename Effect"));
     renameEffect(effect, name);
+    m_undo.setActionName(QStringLiteral("Rename Effect"));
 }
 
 void QZEffectsWindowController::renameEffect(const std::shared_ptr<QZEffect> &effect, const QString &name)

@@ -239,7 +239,11 @@ QLayout *QZEffectsWindow::buildSettings()
         grid->addWidget(edit, i / 4, (i % 4) * 2 + 1);
         const auto which = Field(i);
         connect(edit, &QLineEdit::editingFinished, this,
-                [this, edit, which] { m_controller.fieldChanged(which, edit->text(), selectedStep()); });
+                [this, edit, which] {
+                    m_controller.fieldChanged(which, edit->text(), selectedStep());
+                    // The value as it was taken, formatted, even while the field keeps the focus.
+                    edit->setText(m_controller.fieldText(which, selectedStep()));
+                });
     }
     m_follow = m_fields[int(Field::Follow)];
     m_rate = m_fields[int(Field::Rate)];
