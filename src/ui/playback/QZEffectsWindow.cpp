@@ -94,12 +94,13 @@ QZEffectsWindow::QZEffectsWindow(QZEffectList &list, CTUndoManager &undo, QWidge
     QLayout *settings = buildSettings();
 
     auto *running = new QGridLayout;
+    // Two by two, so the window fits a small screen.
     running->addWidget(m_start, 0, 0);
     running->addWidget(m_stop, 0, 1);
-    running->addWidget(m_clear, 0, 2);
-    running->addWidget(m_step, 0, 3);
-    running->addWidget(new QLabel(QStringLiteral("Master"), this), 1, 0);
-    running->addWidget(m_master, 1, 1, 1, 3);
+    running->addWidget(m_clear, 1, 0);
+    running->addWidget(m_step, 1, 1);
+    running->addWidget(new QLabel(QStringLiteral("Master"), this), 2, 0, 1, 2);
+    running->addWidget(m_master, 3, 0, 1, 2);
     grid->addWidget(m_effects, 0, 0, 1, 2);
     grid->addWidget(m_add, 1, 0);
     grid->addWidget(m_delete, 1, 1);

@@ -67,18 +67,20 @@ void QZStoredWindowFrame::restore()
     if (m_storage.size && stored(m_storage.size().width()) && m_storage.size().width() > 0
         && m_storage.size().height() > 0)
         size = m_storage.size();
+    // The size the window can really take, so that it fits where it is put.
+    size = size.expandedTo(QSizeF(m_window.minimumSizeHint()));
     if (!stored(location.x())) {
         m_window.resize(size.toSize());
         return;
     }
-    const QRect frame = onScreenFrame(location, size);
-    m_window.resize(frame.size());
-    m_window.move(frame.topLeft());
+    m_window.setGeometry(onScreenFrame(location, size));
 }
 
 void QZStoredWindowFrame::record()
 {
-    const QRect frame = m_window.frameGeometry();
+    // The window's own area, as it is restored (the frame around it is the
+    // window manager's).
+    const QRect frame = m_window.geometry();
     bool changed = false;
     const QPointF location = storedLocation(frame);
     if (m_storage.location() != location) {
@@ -103,12 +105,17 @@ bool QZStoredWindowFrame::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Show:
             // The placement that comes with opening is not a move by the user.
             if (!m_awake)
-                QTimer::singleShot(0, this, [this] { m_awake = true; });
+                QTimer::singleShot(0, this, [this] {
+                    m_opened = m_window.geometry();
+                    m_awake = true;
+                });
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (m_awake && m_window.isVisible())
+            if (m_awake && m_window.isVisible() && m_window.geometry() != m_opened) {
+                m_opened = QRect();
                 record();
+            }
             break;
         default:
             break;

@@ -12,7 +12,7 @@ class QWidget;
 namespace tessaline {
 
 // Keeps a secondary window of a show where the show last had it. The show
-// stores a window's origin (and maybe its size) as the show file does:
+// stores the origin of a window's area (and maybe its size) as the show file does:
 // origin at the bottom left of the main screen, y upwards, -111 for not
 // stored. The stored frame is applied when this is made, moved onto a screen
 // (the one it overlaps most, else the main one) so that it never opens out of
@@ -49,6 +49,8 @@ private:
     QWidget &m_window;
     Storage m_storage;
     std::function<void()> m_changed;
+    // Where the window opened, until it first moves away from there.
+    QRect m_opened;
     bool m_awake = false;
 };
 
