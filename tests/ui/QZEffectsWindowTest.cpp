@@ -543,10 +543,11 @@ TEST_F(EffectsWindow, FlagsAndTimesAreOneUndoStepEachAndFollowTheChosenEffect)
         EXPECT_EQ((first.get()->*get)(), before) << title << ": one undo";
         EXPECT_EQ(box->isChecked(), before) << title;
     }
-    EXPECT_EQ(window->listLabel()->text(), QStringLiteral("Cue List:"));
+    const auto listTitle = [this] { return window->stepsTable()->model()->headerData(0, Qt::Horizontal).toString(); };
+    EXPECT_EQ(listTitle(), QStringLiteral("Cue List:"));
     QTest::mouseClick(window->flagBox(Flag::UseSubs), Qt::LeftButton, Qt::NoModifier,
                       QPoint(6, window->flagBox(Flag::UseSubs)->height() / 2));
-    EXPECT_EQ(window->listLabel()->text(), QStringLiteral("Sub List:"));
+    EXPECT_EQ(listTitle(), QStringLiteral("Sub List:"));
     undo.undo();
 
     struct FieldCase

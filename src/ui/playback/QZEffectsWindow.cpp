@@ -78,8 +78,6 @@ QZEffectsWindow::QZEffectsWindow(QZEffectList &list, CTUndoManager &undo, QWidge
     m_addStep = new QPushButton(QStringLiteral("Add Step"), cuePage);
     m_removeStep = new QPushButton(QStringLiteral("Remove Step"), cuePage);
     m_offset = new QPushButton(QStringLiteral("Offset..."), cuePage);
-    m_listLabel = new QLabel(cuePage);
-    cueGrid->addWidget(m_listLabel, 0, 0, 1, 3);
     cueGrid->addWidget(m_steps, 1, 0, 1, 3);
     cueGrid->addWidget(m_addStep, 2, 0);
     cueGrid->addWidget(m_removeStep, 2, 1);
@@ -275,7 +273,6 @@ void QZEffectsWindow::updateSettings()
     }
     // A channel effect plays its own levels: subs mean nothing there.
     m_flags[int(QZEffectsWindowController::Flag::UseSubs)]->setEnabled(effect && !m_controller.currentChannelEffect());
-    m_listLabel->setText(effect && effect->useSubs() ? QStringLiteral("Sub List:") : QStringLiteral("Cue List:"));
 }
 
 void QZEffectsWindow::buildChannelPage(QWidget *page)

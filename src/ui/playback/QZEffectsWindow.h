@@ -9,7 +9,6 @@
 
 class QCheckBox;
 class QInputDialog;
-class QLabel;
 class QLayout;
 class QLineEdit;
 class QMenu;
@@ -60,8 +59,6 @@ public:
     QLineEdit *followField() const { return m_follow; }
     QLineEdit *field(QZEffectsWindowController::Field which) const { return m_fields[int(which)]; }
     QCheckBox *flagBox(QZEffectsWindowController::Flag which) const { return m_flags[int(which)]; }
-    // "Cue List:" or "Sub List:" above the cue steps.
-    QLabel *listLabel() const { return m_listLabel; }
     // The open text entry sheet, or nullptr.
     QInputDialog *openSheet() const { return m_sheet; }
     // The file panels' answers, for runs without a person (tests).
@@ -121,7 +118,6 @@ private:
     QCheckBox *m_override;
     QLineEdit *m_fields[8] = {};
     QCheckBox *m_flags[QZEffectsWindowController::kFlagCount] = {};
-    QLabel *m_listLabel;
 };
 
 } // namespace tessaline
