@@ -58,7 +58,9 @@ TEST_F(StoredWindowFrames, TheWindowsReopenWhereTheShowHadThem)
 {
     auto first = std::make_unique<Show>(clock, &manager);
     QWidget owner;
-    auto [effects, sequences] = open(*first, owner);
+    auto opened = open(*first, owner);
+    std::unique_ptr<QZEffectsWindow> &effects = opened.first;
+    QZSequencesWindow *sequences = opened.second;
     EXPECT_FALSE(first->doc.isDocumentEdited()) << "opening is no change";
     EXPECT_EQ(attributes(*first).effectsWindowLocation().x(), QZCueDocWindowAttributes::kUnset);
 
