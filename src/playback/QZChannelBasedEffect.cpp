@@ -164,10 +164,20 @@ const QZCue *QZChannelBasedEffect::liveCue() const
     return cueDocument().liveCue().get();
 }
 
+QList<QZCueTime> *QZChannelBasedEffect::stepTimesInUse()
+{
+    // Step times that match the steps travel with them; without them (the
+    // override on) the steps keep using the effect time.
+    return m_stepTimes && shouldUseStepTimes() ? &*m_stepTimes : nullptr;
+}
+
 void QZChannelBasedEffect::addNewCueStep()
 {
+    QList<QZCueTime> *times = stepTimesInUse();
     ++m_steps;
     forEachSubchannel([&](QZEffectSubchannel &sub) { sub.addNewCueStepFromCue(liveCue()); });
+    if (times)
+        times->append(effectTime());
     generateCues();
 }
 
@@ -175,8 +185,11 @@ void QZChannelBasedEffect::insertCueStepAtIndex(qint64 index)
 {
     if (index < 0 || index > m_steps)
         return;
+    QList<QZCueTime> *times = stepTimesInUse();
     ++m_steps;
     forEachSubchannel([&](QZEffectSubchannel &sub) { sub.addNewCueStepAtIndexCue(index, liveCue()); });
+    if (times)
+        times->insert(index, effectTime());
     generateCues();
 }
 
@@ -184,8 +197,11 @@ void QZChannelBasedEffect::removeCueStepAtIndex(qint64 index)
 {
     if (index < 0 || index >= m_steps)
         return;
+    QList<QZCueTime> *times = stepTimesInUse();
     --m_steps;
     forEachSubchannel([&](QZEffectSubchannel &sub) { sub.removeCueStepAtIndex(index); });
+    if (times)
+        times->removeAt(index);
     generateCues();
 }
 
@@ -194,6 +210,10 @@ void QZChannelBasedEffect::moveStepAtIndexToIndex(qint64 from, qint64 to)
     if (from < 0 || from >= m_steps)
         return;
     forEachSubchannel([&](QZEffectSubchannel &sub) { sub.moveStepAtIndexToIndex(from, to); });
+    if (QList<QZCueTime> *times = stepTimesInUse()) {
+        const QZCueTime time = times->takeAt(from);
+        times->insert(std::clamp<qint64>(to, 0, times->size()), time);
+    }
     generateCues();
 }
 

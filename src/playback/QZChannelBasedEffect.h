@@ -51,7 +51,8 @@ public:
     // off: each step gets a copy of the effect time to change.
     void changeOverridePresetsTime(bool override);
 
-    // Steps: new levels come from the live cue.
+    // Steps: new levels come from the live cue; step times in use follow
+    // their steps (a new step takes the effect time).
     void addNewCueStep();
     void insertCueStepAtIndex(qint64 index);
     // Expect a valid index (ignored otherwise).
@@ -102,6 +103,8 @@ protected:
 private:
     std::vector<std::shared_ptr<QZCue>> makeStepCues() const;
     const QZCue *liveCue() const;
+    // The step times while there is one per step, else nullptr.
+    QList<QZCueTime> *stepTimesInUse();
     void forEachSubchannel(const std::function<void(QZEffectSubchannel &)> &fn);
 
     EffectChannels m_effectChannels;

@@ -7,6 +7,7 @@
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
 #include "playback/QZEffectSubchannel.h"
+#include "cues/QZCueActions.h"
 #include "ui/playback/QZEffectsWindow.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -113,6 +115,23 @@ protected:
         QTest::keyClick(editor, Qt::Key_Backspace);
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
+    // Types into a field as a person does, ending with Return.
+    static void typeInField(QLineEdit *field, const QString &text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        field->clearFocus();
+        QCoreApplication::processEvents();
+    }
+    void selectEffectRow(int row)
+    {
+        window->effectsTable()->setCurrentIndex(window->effectsTable()->model()->index(row, 1));
         QCoreApplication::processEvents();
     }
 
@@ -481,5 +500,219 @@ TEST_F(EffectsWindow, ExportAndImportAnEffectFile)
     EXPECT_EQ(list().numberOfEffects(), 2);
 }
 
+
+// Each flag box and each time field of the window is one undo step, shown
+// again for whichever effect is chosen; an in time typed there fades the
+// running effect's master.
+TEST_F(EffectsWindow, FlagsAndTimesAreOneUndoStepEachAndFollowTheChosenEffect)
+{
+    using Flag = QZEffectsWindowController::Flag;
+    using Field = QZEffectsWindowController::Field;
+    CTUndoManager &undo = show->doc.undoManager();
+    addEffect();
+    addEffect();
+    const auto first = list().effectAtIndex(0), second = list().effectAtIndex(1);
+    selectEffectRow(0);
+    ASSERT_EQ(window->controller().currentEffect(), first);
+
+    const std::pair<Flag, bool (QZEffect::*)() const> flags[] = {
+        {Flag::UseSubs, &QZEffect::useSubs},
+        {Flag::Loop, &QZEffect::loop},
+        {Flag::Random, &QZEffect::random},
+        {Flag::Override, &QZEffect::overrideTime},
+        {Flag::ManualStep, &QZEffect::manualStep},
+        {Flag::ClearWhenStopped, &QZEffect::clearOnComplete},
+        {Flag::StartAtMaster, &QZEffect::startAtMasterLevel},
+        {Flag::NITPMode, &QZEffect::nitpmode},
+        {Flag::NIMasterMode, &QZEffect::niMasterMode},
+    };
+    for (const auto &[flag, get] : flags) {
+        const std::string title = QZEffectsWindowController::flagTitle(flag).toStdString();
+        QCheckBox *box = window->flagBox(flag);
+        const bool before = (first.get()->*get)();
+        EXPECT_EQ(box->isChecked(), before) << title;
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+        QCoreApplication::processEvents();
+        EXPECT_EQ((first.get()->*get)(), !before) << title;
+        EXPECT_EQ((second.get()->*get)(), before) << title << ": only the chosen effect";
+        selectEffectRow(1);
+        EXPECT_EQ(box->isChecked(), before) << title << ": the other effect's flag shows";
+        selectEffectRow(0);
+        EXPECT_EQ(box->isChecked(), !before) << title;
+        undo.undo();
+        EXPECT_EQ((first.get()->*get)(), before) << title << ": one undo";
+        EXPECT_EQ(box->isChecked(), before) << title;
+    }
+    const auto listTitle = [this] { return window->stepsTable()->model()->headerData(0, Qt::Horizontal).toString(); };
+    EXPECT_EQ(listTitle(), QStringLiteral("Cue List:"));
+    QTest::mouseClick(window->flagBox(Flag::UseSubs), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(6, window->flagBox(Flag::UseSubs)->height() / 2));
+    EXPECT_EQ(listTitle(), QStringLiteral("Sub List:"));
+    undo.undo();
+
+    struct FieldCase
+    {
+        Field field;
+        const char *typed;
+        double (*value)(const QZEffect &);
+        double expected;
+        const char *shown;
+    };
+    const FieldCase fields[] = {
+        {Field::Up, "2.5", [](const QZEffect &e) { return e.effectTime().up(); }, 2.5, "2.5"},
+        {Field::Down, "1:30", [](const QZEffect &e) { return e.effectTime().down(); }, 90, "1:30"},
+        {Field::Follow, "1.25", [](const QZEffect &e) { return e.effectTime().followon(); }, 1.25, "1.25"},
+        {Field::Follow, "", [](const QZEffect &e) { return e.effectTime().followon(); }, -1, ""},
+        {Field::In, "2", [](const QZEffect &e) { return e.inTime(); }, 2, "2"},
+        {Field::Out, "", [](const QZEffect &e) { return e.outTime(); }, -1, ""},
+        {Field::Clear, "0.5", [](const QZEffect &e) { return e.clearTime(); }, 0.5, "0.5"},
+        {Field::Duration, "1:00", [](const QZEffect &e) { return e.duration(); }, 60, "60"},
+        {Field::Rate, "50", [](const QZEffect &e) { return e.rate(); }, 0.5, "50.0"},
+    };
+    for (const FieldCase &c : fields) {
+        QLineEdit *field = window->field(c.field);
+        const std::string title = field->objectName().toStdString() + " <- \"" + c.typed + "\"";
+        const double before = c.value(*first);
+        const QString shownBefore = field->text();
+        typeInField(field, QLatin1String(c.typed));
+        EXPECT_DOUBLE_EQ(c.value(*first), c.expected) << title;
+        EXPECT_EQ(field->text(), QLatin1String(c.shown)) << title;
+        selectEffectRow(1);
+        EXPECT_EQ(window->controller().currentIndex(), 1) << title;
+        EXPECT_EQ(field->text(), window->controller().fieldText(c.field)) << title;
+        EXPECT_EQ(field->text(), shownBefore) << title << ": the other effect's value shows";
+        selectEffectRow(0);
+        EXPECT_EQ(field->text(), QLatin1String(c.shown)) << title;
+        undo.undo();
+        EXPECT_DOUBLE_EQ(c.value(*first), before) << title << ": one undo";
+        EXPECT_EQ(field->text(), shownBefore) << title;
+    }
+    EXPECT_EQ(window->field(Field::Duration)->text(), QString()) << "no run time shows empty";
+
+    // A 2 s in time: half way through, the master is half up.
+    typeInField(window->field(Field::In), QStringLiteral("2"));
+    QTest::mouseClick(window->addStepButton(), Qt::LeftButton);
+    clock->set(1000);
+    QTest::mouseClick(window->startButton(), Qt::LeftButton);
+    passAt(1.0);
+    EXPECT_NEAR(first->masterLevel(), 50, 1);
+    passAt(2.5);
+    EXPECT_DOUBLE_EQ(first->masterLevel(), 100);
+    QTest::mouseClick(window->stopButton(), Qt::LeftButton);
+}
+
+// A name typed into the effects table is one undo step; cue actions naming
+// the effect follow the name both ways.
+TEST_F(EffectsWindow, RenamingAnEffectIsOneUndoStep)
+{
+    addEffect();
+    const auto effect = list().effectAtIndex(0);
+    const QString old = effect->name();
+    const auto cue = show->doc.cues()->existingCueForCueNumber(1);
+    ASSERT_TRUE(cue);
+    cue->setActions(QZCueActions::cueActionsWithString(QStringLiteral("EFXstart:") + old));
+
+    typeInCell(window->effectsTable(), window->effectsTable()->model()->index(0, 1), QStringLiteral("Chase"));
+    EXPECT_EQ(effect->name(), QStringLiteral("Chase"));
+    EXPECT_EQ(cue->actions()->stringValue(), QStringLiteral("EFXstart:Chase"));
+    EXPECT_EQ(show->doc.undoManager().undoActionName(), QStringLiteral("Rename Effect"));
+    show->doc.undoManager().undo();
+    EXPECT_EQ(effect->name(), old);
+    EXPECT_EQ(cue->actions()->stringValue(), QStringLiteral("EFXstart:") + old);
+    EXPECT_EQ(window->effectsTable()->model()->index(0, 1).data().toString(), old);
+    show->doc.undoManager().redo();
+    EXPECT_EQ(effect->name(), QStringLiteral("Chase"));
+}
+
+// With the override off a channel effect has a time per step: choosing a step
+// column shows that step's times, typing there changes only that step (one
+// undo), the times follow steps that are added, and the running effect
+// holds each step for its own follow-on.
+TEST_F(EffectsWindow, AChannelEffectsStepTimesAreEditedForTheChosenStep)
+{
+    using Field = QZEffectsWindowController::Field;
+    CTUndoManager &undo = show->doc.undoManager();
+    addEffect(QStringLiteral("New Channel Effect"));
+    const auto effect = std::dynamic_pointer_cast<QZChannelBasedEffect>(list().effectAtIndex(0));
+    ASSERT_TRUE(effect);
+    QTreeView *outline = window->channelStepsView();
+    QAbstractItemModel *model = outline->model();
+    const auto click = [this](const char *button) {
+        QTest::mouseClick(window->channelButton(QLatin1String(button)), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    click("Add Step");
+    ASSERT_EQ(effect->steps(), 2);
+    QCheckBox *override = window->flagBox(QZEffectsWindowController::Flag::Override);
+    QTest::mouseClick(override, Qt::LeftButton, Qt::NoModifier, QPoint(6, override->height() / 2));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(effect->overrideTime());
+    ASSERT_TRUE(effect->shouldUseStepTimes());
+
+    const QModelIndex row = model->index(0, 0);
+    outline->setCurrentIndex(model->index(0, 3, row)); // step 2
+    typeInField(window->field(Field::Follow), QStringLiteral("2"));
+    typeInField(window->field(Field::Up), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ((*effect->stepTimes())[1].followon(), 2);
+    EXPECT_DOUBLE_EQ((*effect->stepTimes())[1].up(), 1);
+    EXPECT_DOUBLE_EQ((*effect->stepTimes())[0].followon(), 0.5) << "the other step keeps its time";
+    EXPECT_DOUBLE_EQ(effect->effectTime().followon(), 0.5);
+    outline->setCurrentIndex(model->index(0, 2, row)); // step 1
+    EXPECT_EQ(window->field(Field::Follow)->text(), QStringLiteral("0.50"));
+    outline->setCurrentIndex(model->index(0, 3, row));
+    EXPECT_EQ(window->field(Field::Follow)->text(), QStringLiteral("2.00"));
+    EXPECT_EQ(window->field(Field::Up)->text(), QStringLiteral("1"));
+    undo.undo();
+    EXPECT_DOUBLE_EQ((*effect->stepTimes())[1].up(), 0) << "one undo, the up time";
+    EXPECT_DOUBLE_EQ((*effect->stepTimes())[1].followon(), 2);
+    EXPECT_EQ(window->field(Field::Up)->text(), QStringLiteral("0"));
+    undo.redo();
+
+    // A step added keeps the times in use; the new one takes the effect time.
+    click("Add Step");
+    ASSERT_EQ(effect->steps(), 3);
+    ASSERT_TRUE(effect->shouldUseStepTimes());
+    EXPECT_DOUBLE_EQ((*effect->stepTimes())[1].followon(), 2);
+    EXPECT_DOUBLE_EQ((*effect->stepTimes())[2].followon(), 0.5);
+    undo.undo();
+    ASSERT_EQ(effect->steps(), 2);
+    EXPECT_TRUE(effect->shouldUseStepTimes());
+
+    // Kept with the show.
+    const auto element = effect->xmlobject();
+    const auto copy = std::dynamic_pointer_cast<QZChannelBasedEffect>(
+        QZEffect::effectWithOwnerXmlObject(&list(), *element));
+    ASSERT_TRUE(copy && copy->shouldUseStepTimes());
+    EXPECT_DOUBLE_EQ((*copy->stepTimes())[1].followon(), 2);
+
+    // Channel 3 at 10 % then 30 %: the second step holds for 2 s, the first for 0.5 s.
+    typeInCell(outline, model->index(0, 0), QStringLiteral("3"));
+    typeInCell(outline, model->index(0, 2, model->index(0, 0)), QStringLiteral("10"));
+    typeInCell(outline, model->index(0, 3, model->index(0, 0)), QStringLiteral("30"));
+    for (int i = 0; i < 2; ++i) {
+        QZCueTime time = (*effect->stepTimes())[i];
+        time.setUp(0);
+        QList<QZCueTime> times = *effect->stepTimes();
+        times[i] = time;
+        effect->setStepTimes(times);
+    }
+    clock->set(1000);
+    QTest::mouseClick(window->startButton(), Qt::LeftButton);
+    QList<std::pair<int, double>> changes;
+    for (int pass = 1; pass <= 80; ++pass) {
+        passAt(pass * 0.05);
+        const int level = out->levels[2];
+        if (changes.isEmpty() || changes.last().first != level)
+            changes.append({level, pass * 0.05});
+    }
+    QTest::mouseClick(window->stopButton(), Qt::LeftButton);
+    QList<int> levels;
+    for (const auto &[level, at] : changes)
+        levels << level;
+    ASSERT_GE(levels.size(), 4) << "steps seen";
+    EXPECT_EQ(levels.mid(0, 4), QList<int>({26, 77, 26, 77}));
+    EXPECT_NEAR(changes[2].second - changes[1].second, 2.0, 0.11) << "the second step's own follow-on";
+    EXPECT_NEAR(changes[3].second - changes[2].second, 0.5, 0.11) << "the first step's";
+}
 } // namespace
 } // namespace tessaline::test

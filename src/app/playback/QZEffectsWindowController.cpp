@@ -132,9 +132,17 @@ void QZEffectsWindowController::renameEffectAtIndex(qint64 index, const QString 
     const auto effect = m_list.effectAtIndex(index);
     if (!effect || name.isEmpty() || name == effect->name())
         return;
+    renameEffect(effect, name);
+    m_undo.setActionName(QStringLiteral("Rename Effect"));
+}
+
+void QZEffectsWindowController::renameEffect(const std::shared_ptr<QZEffect> &effect, const QString &name)
+{
     const QString old = effect->name();
+    m_undo.registerUndoWithTarget(this, [this, effect, old] { renameEffect(effect, old); });
     effect->setName(name);
     m_list.playback().document().effectNameChangedTo(old, name);
+    reload();
 }
 
 void QZEffectsWindowController::copyEffect() const
@@ -341,31 +349,18 @@ void QZEffectsWindowController::setEffectValue(const std::shared_ptr<QZEffect> &
 
 void QZEffectsWindowController::setFollowon(const std::shared_ptr<QZEffect> &effect, double followon)
 {
-    setEffectValue(
-        effect, QStringLiteral("Change Follow Time"), [](const QZEffect &e) { return e.effectTime().followon(); },
-        [](QZEffect &e, double value) {
-            QZCueTime time = e.effectTime();
-            time.setFollowon(value);
-            e.setEffectTime(time);
-            // A channel effect's steps carry the effect time.
-            if (auto *channels = dynamic_cast<QZChannelBasedEffect *>(&e))
-                channels->generateCues();
-        },
-        followon);
+    if (effect == currentEffect())
+        setEffectTimeField(Field::Follow, followon);
 }
 
 QString QZEffectsWindowController::followText() const
 {
-    const auto effect = currentEffect();
-    if (!effect || effect->effectTime().followon() < 0)
-        return {};
-    return stringWithFormat("%3.2f", effect->effectTime().followon());
+    return fieldText(Field::Follow);
 }
 
 void QZEffectsWindowController::followonFieldChanged(const QString &text)
 {
-    if (const auto effect = currentEffect())
-        setFollowon(effect, text.trimmed().isEmpty() ? -1.0 : doubleValue(text));
+    fieldChanged(Field::Follow, text);
 }
 
 // ---- files ----
@@ -431,17 +426,12 @@ int QZEffectsWindowController::chooseAddEffect(int choice)
 
 QString QZEffectsWindowController::rateText() const
 {
-    const auto effect = currentEffect();
-    return effect ? stringWithFormat("%3.1f", effect->rate() * 100) : QString();
+    return fieldText(Field::Rate);
 }
 
 void QZEffectsWindowController::rateFieldChanged(const QString &text)
 {
-    if (const auto effect = currentEffect())
-        setEffectValue(
-            effect, QStringLiteral("Change Rate"), [](const QZEffect &e) { return e.rate(); },
-            [](QZEffect &e, double rate) { e.setRate(rate); }, doubleValue(text) / 100);
-    reload();
+    fieldChanged(Field::Rate, text);
 }
 
 void QZEffectsWindowController::setOverrideTime(bool on)
@@ -458,6 +448,208 @@ void QZEffectsWindowController::setOverrideTime(bool on)
             },
             on ? 1.0 : 0.0);
     reload();
+}
+
+// ---- flags ----
+
+namespace {
+struct FlagAccess
+{
+    const char *title;
+    bool (QZEffect::*get)() const;
+    void (QZEffect::*set)(bool);
+};
+// In the order of QZEffectsWindowController::Flag; the override goes through
+// setOverrideTime, which also looks after a channel effect's step times.
+constexpr FlagAccess kFlags[QZEffectsWindowController::kFlagCount] = {
+    {"Use Subs", &QZEffect::useSubs, &QZEffect::setUseSubs},
+    {"Loop", &QZEffect::loop, &QZEffect::setLoop},
+    {"Random", &QZEffect::random, &QZEffect::setRandom},
+    {"Override Time", &QZEffect::overrideTime, &QZEffect::setOverrideTime},
+    {"Manual Step", &QZEffect::manualStep, &QZEffect::setManualStep},
+    {"Clear When Stopped", &QZEffect::clearOnComplete, &QZEffect::setClearOnComplete},
+    {"Start at Master", &QZEffect::startAtMasterLevel, &QZEffect::setStartAtMasterLevel},
+    {"Non-Intensity Pass Through", &QZEffect::nitpmode, &QZEffect::setNITPMode},
+    {"Non-Intensity Master", &QZEffect::niMasterMode, &QZEffect::setNIMasterMode},
+};
+} // namespace
+
+QString QZEffectsWindowController::flagTitle(Flag flag)
+{
+    return QLatin1String(kFlags[int(flag)].title);
+}
+
+bool QZEffectsWindowController::flag(Flag flag) const
+{
+    const auto effect = currentEffect();
+    return effect && (effect.get()->*kFlags[int(flag)].get)();
+}
+
+void QZEffectsWindowController::setFlag(Flag flag, bool on)
+{
+    if (flag == Flag::Override) {
+        setOverrideTime(on);
+        return;
+    }
+    const auto effect = currentEffect();
+    if (!effect)
+        return;
+    const FlagAccess access = kFlags[int(flag)];
+    setEffectValue(
+        effect, QStringLiteral("Change ") + QLatin1String(access.title),
+        [access](const QZEffect &e) { return (e.*access.get)() ? 1.0 : 0.0; },
+        [access](QZEffect &e, double value) { (e.*access.set)(value != 0); }, on ? 1.0 : 0.0);
+}
+
+// ---- time fields ----
+
+std::optional<QZCueTime> QZEffectsWindowController::stepTime(qint64 step) const
+{
+    const auto channels = currentChannelEffect();
+    if (!channels || step < 0 || step >= channels->steps() || !channels->shouldUseStepTimes())
+        return std::nullopt;
+    return (*channels->stepTimes())[step];
+}
+
+QString QZEffectsWindowController::fieldText(Field field, qint64 step) const
+{
+    const auto effect = currentEffect();
+    if (!effect)
+        return {};
+    const QZCueTime time = stepTime(step).value_or(effect->effectTime());
+    switch (field) {
+    case Field::Up:
+        return time.upString();
+    case Field::Down:
+        return time.downString();
+    case Field::Follow:
+        return time.followon() < 0 ? QString() : stringWithFormat("%3.2f", time.followon());
+    case Field::In:
+        return QZCueTime::cueFormattedTime(effect->inTime());
+    case Field::Out:
+        return QZCueTime::cueFormattedTime(effect->outTime());
+    case Field::Clear:
+        return QZCueTime::cueFormattedTime(effect->clearTime());
+    case Field::Duration:
+        return effect->duration() <= 0 ? QString() : QZCueTime::cueFormattedTime(effect->duration());
+    case Field::Rate:
+        return stringWithFormat("%3.1f", effect->rate() * 100);
+    }
+    return {};
+}
+
+void QZEffectsWindowController::fieldChanged(Field field, const QString &text, qint64 step)
+{
+    if (!currentEffect())
+        return;
+    double value = 0;
+    switch (field) {
+    case Field::Up:
+    case Field::Down:
+        value = QZCueTime::secondsWithRequiredTimeString(QZCueTime::requiredTimeStringValueOfField(text.trimmed()));
+        break;
+    case Field::Follow:
+        value = text.trimmed().isEmpty() ? -1.0 : doubleValue(text);
+        break;
+    case Field::In:
+    case Field::Out:
+    case Field::Clear:
+    case Field::Duration:
+        value = QZCueTime::secondsWithTimeString(QZCueTime::timeStringValueOfField(text.trimmed()));
+        break;
+    case Field::Rate:
+        value = doubleValue(text) / 100;
+        break;
+    }
+    const bool perStep = field == Field::Up || field == Field::Down || field == Field::Follow;
+    if (perStep && stepTime(step))
+        setStepTimeField(field, step, value);
+    else
+        setEffectTimeField(field, value);
+    reload();
+}
+
+namespace {
+void setTimePart(QZCueTime &time, QZEffectsWindowController::Field field, double seconds)
+{
+    using Field = QZEffectsWindowController::Field;
+    if (field == Field::Up)
+        time.setUp(seconds);
+    else if (field == Field::Down)
+        time.setDown(seconds);
+    else
+        time.setFollowon(seconds);
+}
+
+double timePart(const QZCueTime &time, QZEffectsWindowController::Field field)
+{
+    using Field = QZEffectsWindowController::Field;
+    return field == Field::Up ? time.up() : field == Field::Down ? time.down() : time.followon();
+}
+} // namespace
+
+void QZEffectsWindowController::setEffectTimeField(Field field, double seconds)
+{
+    const auto effect = currentEffect();
+    if (!effect)
+        return;
+    static const QString kNames[] = {QStringLiteral("Change Up Time"),    QStringLiteral("Change Down Time"),
+                                     QStringLiteral("Change Follow Time"), QStringLiteral("Change In Time"),
+                                     QStringLiteral("Change Out Time"),   QStringLiteral("Change Clear Time"),
+                                     QStringLiteral("Change Duration"),   QStringLiteral("Change Rate")};
+    Getter get;
+    Setter set;
+    switch (field) {
+    case Field::Up:
+    case Field::Down:
+    case Field::Follow:
+        get = [field](const QZEffect &e) { return timePart(e.effectTime(), field); };
+        set = [field](QZEffect &e, double value) {
+            QZCueTime time = e.effectTime();
+            setTimePart(time, field, value);
+            e.setEffectTime(time);
+            // A channel effect's steps carry the effect time.
+            if (auto *channels = dynamic_cast<QZChannelBasedEffect *>(&e))
+                channels->generateCues();
+        };
+        break;
+    case Field::In:
+        get = [](const QZEffect &e) { return e.inTime(); };
+        set = [](QZEffect &e, double value) { e.setInTime(value); };
+        break;
+    case Field::Out:
+        get = [](const QZEffect &e) { return e.outTime(); };
+        set = [](QZEffect &e, double value) { e.setOutTime(value); };
+        break;
+    case Field::Clear:
+        get = [](const QZEffect &e) { return e.clearTime(); };
+        set = [](QZEffect &e, double value) { e.setClearTime(value); };
+        break;
+    case Field::Duration:
+        get = [](const QZEffect &e) { return e.duration(); };
+        set = [](QZEffect &e, double value) { e.setDuration(value); };
+        break;
+    case Field::Rate:
+        get = [](const QZEffect &e) { return e.rate(); };
+        set = [](QZEffect &e, double value) { e.setRate(value); };
+        break;
+    }
+    setEffectValue(effect, kNames[int(field)], get, set, seconds);
+}
+
+void QZEffectsWindowController::setStepTimeField(Field field, qint64 step, double seconds)
+{
+    const auto time = stepTime(step);
+    if (!time || timePart(*time, field) == seconds)
+        return;
+    static const QString kNames[] = {QStringLiteral("Change Step Up Time"), QStringLiteral("Change Step Down Time"),
+                                     QStringLiteral("Change Step Follow Time")};
+    editSteps(kNames[int(field)], [field, step, seconds](QZEffect &e) {
+        auto &channels = static_cast<QZChannelBasedEffect &>(e);
+        QList<QZCueTime> times = *channels.stepTimes();
+        setTimePart(times[step], field, seconds);
+        channels.setStepTimes(times);
+    });
 }
 
 } // namespace tessaline

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/playback/QZEffectChannelStepsEditor.h"
+#include "cues/QZCueTime.h"
 
 #include <QList>
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tessaline {
 
@@ -46,8 +48,8 @@ public:
     // A channel effect: one row (channel 1, intensity), one step of the live levels.
     void addChannelEffect();
     void deleteEffect();
-    // A new name for an effect; cue actions naming it follow. The table
-    // that edits the name redraws that cell itself, as for a step.
+    // A new name for an effect, one undo step; cue actions naming it follow
+    // (and follow back on undo).
     void renameEffectAtIndex(qint64 index, const QString &name);
 
     // The Edit menu: the current effect to the pasteboard (Cut also deletes
@@ -109,6 +111,23 @@ public:
     void rateFieldChanged(const QString &text);
     void setOverrideTime(bool on);
 
+    // The current effect's flags, each change one undo step.
+    enum class Flag { UseSubs, Loop, Random, Override, ManualStep, ClearWhenStopped, StartAtMaster, NITPMode, NIMasterMode };
+    static constexpr int kFlagCount = 9;
+    static QString flagTitle(Flag flag);
+    bool flag(Flag flag) const;
+    void setFlag(Flag flag, bool on);
+
+    // The time fields of the current effect as shown and as typed, each
+    // change one undo step. Up and down are required times (empty is 0),
+    // follow is unset when empty, in, out and clear are optional times,
+    // a duration of 0 or less shows empty, rate is in percent. step: the
+    // step column chosen in a channel effect's outline (-1 for none); while
+    // the effect has a time per step, up, down and follow are that step's.
+    enum class Field { Up, Down, Follow, In, Out, Clear, Duration, Rate };
+    QString fieldText(Field field, qint64 step = -1) const;
+    void fieldChanged(Field field, const QString &text, qint64 step = -1);
+
 private:
     // What an undo of a step edit puts back: the cue steps, or a channel
     // effect's rows, levels and steps.
@@ -121,6 +140,11 @@ private:
     void setEffectValue(const std::shared_ptr<QZEffect> &effect, const QString &actionName, const Getter &get,
                         const Setter &set, double value);
     void setFollowon(const std::shared_ptr<QZEffect> &effect, double followon);
+    void renameEffect(const std::shared_ptr<QZEffect> &effect, const QString &name);
+    // The step's own time when the current channel effect has one per step.
+    std::optional<QZCueTime> stepTime(qint64 step) const;
+    void setEffectTimeField(Field field, double seconds);
+    void setStepTimeField(Field field, qint64 step, double seconds);
     QList<std::pair<QString, QString>> effectFiles() const;
     // The effect the list just added at its end, made one undoable insert.
     void adoptLastEffect(const QString &actionName);

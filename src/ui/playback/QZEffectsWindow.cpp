@@ -3,11 +3,15 @@
 #include "app/playback/QZEffectChannelStepsModel.h"
 #include "app/playback/QZEffectStepsTableModel.h"
 #include "app/playback/QZEffectsTableModel.h"
+#include "document/QZCueDocWindowAttributes.h"
+#include "document/QZCueDocument.h"
 #include "foundation/QZApplicationSupport.h"
 #include "platform/CTNumberText.h"
 #include "playback/QZChannelBasedEffect.h"
+#include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
+#include "ui/playback/QZStoredWindowFrame.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -74,41 +78,34 @@ QZEffectsWindow::QZEffectsWindow(QZEffectList &list, CTUndoManager &undo, QWidge
     m_addStep = new QPushButton(QStringLiteral("Add Step"), cuePage);
     m_removeStep = new QPushButton(QStringLiteral("Remove Step"), cuePage);
     m_offset = new QPushButton(QStringLiteral("Offset..."), cuePage);
-    cueGrid->addWidget(m_steps, 0, 0, 1, 3);
-    cueGrid->addWidget(m_addStep, 1, 0);
-    cueGrid->addWidget(m_removeStep, 1, 1);
-    cueGrid->addWidget(m_offset, 1, 2);
+    cueGrid->addWidget(m_steps, 1, 0, 1, 3);
+    cueGrid->addWidget(m_addStep, 2, 0);
+    cueGrid->addWidget(m_removeStep, 2, 1);
+    cueGrid->addWidget(m_offset, 2, 2);
     m_stepPages->addWidget(cuePage);
     auto *channelPage = new QWidget(m_stepPages);
     buildChannelPage(channelPage);
     m_stepPages->addWidget(channelPage);
 
-    m_rate = new QLineEdit(this);
-    m_rate->setMaximumWidth(80);
-    m_follow = new QLineEdit(this);
-    m_follow->setMaximumWidth(80);
     m_tap = new QPushButton(QStringLiteral("Tap"), this);
-    m_override = new QCheckBox(QStringLiteral("Override cue times"), this);
     m_export = new QPushButton(QStringLiteral("Export..."), this);
+    QLayout *settings = buildSettings();
 
     auto *running = new QGridLayout;
+    // Two by two, so the window fits a small screen.
     running->addWidget(m_start, 0, 0);
     running->addWidget(m_stop, 0, 1);
-    running->addWidget(m_clear, 0, 2);
-    running->addWidget(m_step, 0, 3);
-    running->addWidget(new QLabel(QStringLiteral("Master"), this), 1, 0);
-    running->addWidget(m_master, 1, 1, 1, 3);
+    running->addWidget(m_clear, 1, 0);
+    running->addWidget(m_step, 1, 1);
+    running->addWidget(new QLabel(QStringLiteral("Master"), this), 2, 0, 1, 2);
+    running->addWidget(m_master, 3, 0, 1, 2);
     grid->addWidget(m_effects, 0, 0, 1, 2);
     grid->addWidget(m_add, 1, 0);
     grid->addWidget(m_delete, 1, 1);
     grid->addLayout(running, 2, 0, 1, 2);
     auto *editor = new QGridLayout;
     editor->addWidget(m_stepPages, 0, 0, 1, 4);
-    editor->addWidget(new QLabel(QStringLiteral("Rate %"), this), 1, 0);
-    editor->addWidget(m_rate, 1, 1);
-    editor->addWidget(new QLabel(QStringLiteral("Follow"), this), 1, 2);
-    editor->addWidget(m_follow, 1, 3);
-    editor->addWidget(m_override, 2, 0, 1, 2);
+    editor->addLayout(settings, 1, 0, 1, 4);
     editor->addWidget(m_tap, 2, 2);
     editor->addWidget(m_export, 2, 3);
     grid->addLayout(editor, 0, 2, 3, 1);
@@ -139,11 +136,7 @@ QZEffectsWindow::QZEffectsWindow(QZEffectList &list, CTUndoManager &undo, QWidge
         if (!follow.isNull())
             m_follow->setText(follow);
     });
-    connect(m_follow, &QLineEdit::editingFinished, this,
-            [this] { m_controller.followonFieldChanged(m_follow->text()); });
     connect(m_export, &QPushButton::clicked, this, [this] { exportEffect(); });
-    connect(m_rate, &QLineEdit::editingFinished, this, [this] { m_controller.rateFieldChanged(m_rate->text()); });
-    connect(m_override, &QCheckBox::toggled, this, [this](bool on) { m_controller.setOverrideTime(on); });
     connect(m_effects->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &row) {
                 if (row.isValid() && row.row() != m_controller.currentIndex())
@@ -165,7 +158,16 @@ QZEffectsWindow::QZEffectsWindow(QZEffectList &list, CTUndoManager &undo, QWidge
     m_tapClock.start();
     m_controller.setRefreshHandlers([this] { reload(); }, [this] { updateSlider(); });
     setWindowTitle(QStringLiteral("Effects"));
-    resize(900, 460);
+    resize(960, 560);
+    QZCueDocument &document = list.playback().document();
+    QZCueDocWindowAttributes &attributes = document.windowAttributes();
+    new QZStoredWindowFrame(
+        *this,
+        {[&attributes] { return attributes.effectsWindowLocation(); },
+         [&attributes](QPointF point) { attributes.setEffectsWindowLocation(point); },
+         [&attributes] { return attributes.effectsWindowSize(); },
+         [&attributes](QSizeF size) { attributes.setEffectsWindowSize(size); }},
+        [&document] { document.updateChangeCount(CTDocument::ChangeKind::Done); });
     reload();
     updateSlider();
 }
@@ -213,18 +215,64 @@ void QZEffectsWindow::reload()
     m_start->setEnabled(effect && !running);
     m_stop->setEnabled(running || !effect);
     m_delete->setEnabled(effect != nullptr);
-    for (QWidget *w : {static_cast<QWidget *>(m_stepPages), static_cast<QWidget *>(m_rate),
-                       static_cast<QWidget *>(m_override), static_cast<QWidget *>(m_follow),
-                       static_cast<QWidget *>(m_tap), static_cast<QWidget *>(m_export)})
+    for (QWidget *w : {static_cast<QWidget *>(m_stepPages), static_cast<QWidget *>(m_tap),
+                       static_cast<QWidget *>(m_export)})
         w->setEnabled(effect != nullptr);
     m_stepPages->setCurrentIndex(m_controller.currentChannelEffect() ? 1 : 0);
-    if (!m_rate->hasFocus())
-        m_rate->setText(m_controller.rateText());
-    if (!m_follow->hasFocus())
-        m_follow->setText(m_controller.followText());
-    const QSignalBlocker quiet(m_override);
-    m_override->setChecked(effect && effect->overrideTime());
+    updateSettings();
     updateSlider();
+}
+
+QLayout *QZEffectsWindow::buildSettings()
+{
+    using Field = QZEffectsWindowController::Field;
+    using Flag = QZEffectsWindowController::Flag;
+    auto *grid = new QGridLayout;
+    static const char *const kFieldTitles[] = {"Up", "Down", "Follow", "In", "Out", "Clear", "Duration", "Rate %"};
+    for (int i = 0; i < 8; ++i) {
+        auto *edit = new QLineEdit(this);
+        edit->setMaximumWidth(80);
+        edit->setObjectName(QLatin1String(kFieldTitles[i]));
+        m_fields[i] = edit;
+        grid->addWidget(new QLabel(QLatin1String(kFieldTitles[i]), this), i / 4, (i % 4) * 2);
+        grid->addWidget(edit, i / 4, (i % 4) * 2 + 1);
+        const auto which = Field(i);
+        connect(edit, &QLineEdit::editingFinished, this,
+                [this, edit, which] {
+                    m_controller.fieldChanged(which, edit->text(), selectedStep());
+                    // The value as it was taken, formatted, even while the field keeps the focus.
+                    edit->setText(m_controller.fieldText(which, selectedStep()));
+                });
+    }
+    m_follow = m_fields[int(Field::Follow)];
+    m_rate = m_fields[int(Field::Rate)];
+    for (int i = 0; i < QZEffectsWindowController::kFlagCount; ++i) {
+        const auto which = Flag(i);
+        auto *box = new QCheckBox(QZEffectsWindowController::flagTitle(which), this);
+        m_flags[i] = box;
+        grid->addWidget(box, 2 + i / 3, (i % 3) * 2, 1, i % 3 == 2 ? 4 : 2);
+        connect(box, &QCheckBox::toggled, this, [this, which](bool on) { m_controller.setFlag(which, on); });
+    }
+    m_override = m_flags[int(Flag::Override)];
+    return grid;
+}
+
+void QZEffectsWindow::updateSettings()
+{
+    const auto effect = m_controller.currentEffect();
+    const qint64 step = selectedStep();
+    for (int i = 0; i < 8; ++i) {
+        m_fields[i]->setEnabled(effect != nullptr);
+        if (!m_fields[i]->hasFocus())
+            m_fields[i]->setText(m_controller.fieldText(QZEffectsWindowController::Field(i), step));
+    }
+    for (int i = 0; i < QZEffectsWindowController::kFlagCount; ++i) {
+        const QSignalBlocker quiet(m_flags[i]);
+        m_flags[i]->setEnabled(effect != nullptr);
+        m_flags[i]->setChecked(m_controller.flag(QZEffectsWindowController::Flag(i)));
+    }
+    // A channel effect plays its own levels: subs mean nothing there.
+    m_flags[int(QZEffectsWindowController::Flag::UseSubs)]->setEnabled(effect && !m_controller.currentChannelEffect());
 }
 
 void QZEffectsWindow::buildChannelPage(QWidget *page)
@@ -252,6 +300,9 @@ void QZEffectsWindow::buildChannelPage(QWidget *page)
             m_controller.channelSteps().moveChannelStep(logical - first, to - first);
     });
     grid->addWidget(m_channelSteps, 0, 0, 1, 4);
+    // A step column chosen shows that step's times, while the effect has them.
+    connect(m_channelSteps->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { updateSettings(); });
 
     const auto button = [&](const QString &text, int row, int column, std::function<void()> run) {
         auto *b = new QPushButton(text, page);

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QInputDialog;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -29,7 +30,9 @@ class QZEffectsTableModel;
 // the master slider of the current effect, and its steps: cue numbers for a
 // cue-step effect, or the channel steps outline (channels and parameters by
 // step) for a channel effect; rate, override of the cue times, tap tempo,
-// export, and the offset, base channel and convert-to-cues sheets. The
+// export, the effect's flags and times (a channel effect's step times for
+// the chosen step column), and the offset, base channel and convert-to-cues
+// sheets. The
 // controller holds the logic. Main thread.
 class QZEffectsWindow : public QWidget
 {
@@ -54,6 +57,8 @@ public:
     QPushButton *baseChannelButton() const { return m_baseChannel; }
     QPushButton *convertButton() const { return m_convert; }
     QLineEdit *followField() const { return m_follow; }
+    QLineEdit *field(QZEffectsWindowController::Field which) const { return m_fields[int(which)]; }
+    QCheckBox *flagBox(QZEffectsWindowController::Flag which) const { return m_flags[int(which)]; }
     // The open text entry sheet, or nullptr.
     QInputDialog *openSheet() const { return m_sheet; }
     // The file panels' answers, for runs without a person (tests).
@@ -72,6 +77,9 @@ public:
 
 private:
     void buildChannelPage(QWidget *page);
+    // The time fields and flag boxes of the current effect.
+    QLayout *buildSettings();
+    void updateSettings();
     void fillAddMenu();
     void chooseAddEffect(int choice);
     void exportEffect();
@@ -108,6 +116,8 @@ private:
     QSlider *m_master;
     QLineEdit *m_rate;
     QCheckBox *m_override;
+    QLineEdit *m_fields[8] = {};
+    QCheckBox *m_flags[QZEffectsWindowController::kFlagCount] = {};
 };
 
 } // namespace tessaline

@@ -4,6 +4,7 @@
 #include "app/playback/QZSequenceEventsTableModel.h"
 #include "app/playback/QZSequencesTableModel.h"
 #include "cues/QZCueAction.h"
+#include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
 #include "platform/CTUndoManager.h"
@@ -12,6 +13,7 @@
 #include "playback/QZSequenceList.h"
 #include "ui/CTTextEntrySheet.h"
 #include "ui/playback/QZCueActionEditSheet.h"
+#include "ui/playback/QZStoredWindowFrame.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -202,6 +204,13 @@ QZSequencesWindow::QZSequencesWindow(QZDocumentPlayback &playback, QWidget &owne
     });
     m_playback.displayRefresh().addObserver(this);
     resize(560, 380);
+    QZCueDocument &document = m_playback.document();
+    QZCueDocWindowAttributes &attributes = document.windowAttributes();
+    new QZStoredWindowFrame(
+        *this,
+        {[&attributes] { return attributes.sequencesWindowLocation(); },
+         [&attributes](QPointF point) { attributes.setSequencesWindowLocation(point); }, {}, {}},
+        [&document] { document.updateChangeCount(CTDocument::ChangeKind::Done); });
     reload();
 }
 
