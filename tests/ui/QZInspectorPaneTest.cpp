@@ -3,7 +3,9 @@
 #include "common/LoopbackArtNet.h"
 #include "cues/QZCue.h"
 #include "cues/QZLiveCue.h"
+#include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
+#include "document/QZDisplayConfig.h"
 #include "document/QZShowSettings.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "patch/QZChannelTemplate.h"
@@ -17,6 +19,7 @@
 #include "playback/QZFadeBufferManager.h"
 #include "app/QZShowRemoteControl.h"
 #include "ui/QZConsoleMainWindow.h"
+#include "ui/QZCueView.h"
 #include "ui/QZDarkView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
@@ -44,6 +47,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -537,6 +541,53 @@ TEST_F(InspectorPaneTest, TypedWhatTextReachesTheCueWhenTypingEndsOrTheShowSaves
     EXPECT_EQ(cue->whatAsciiTextString(), QStringLiteral("Sunrise glow")) << "leaving the view ends the typing";
     doc().undoManager().undo();
     EXPECT_EQ(cue->whatAsciiTextString(), QStringLiteral("Sunrise"));
+}
+
+// The divider's place goes into the show file and comes back when the show's
+// window opens again.
+TEST_F(InspectorPaneTest, TheDividerIsKeptWithTheShow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Divider.qzshow"));
+    pane->setPositionForMainSplitViewDivider(240);
+    ASSERT_EQ(pane->positionForMainSplitViewDivider(), 240);
+    ASSERT_TRUE(show->saveDocumentAs(path));
+    EXPECT_EQ(doc().windowAttributes().storedSplitPosition(), 240);
+    shows.closeAllDocuments();
+    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+
+    ASSERT_TRUE(shows.openDocumentAtPath(path));
+    show = shows.showAt(0);
+    window = show->mainWindow();
+    pane = window->findChild<QZInspectorPane *>();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    drainEvents();
+    EXPECT_EQ(pane->positionForMainSplitViewDivider(), 240);
+}
+
+// The zoom slider sets the display's zoom, follows it, and hides while the
+// display is too narrow for it (possible with the inspector collapsed).
+TEST_F(InspectorPaneTest, TheZoomSliderZoomsTheDisplayAndHidesWhenNarrow)
+{
+    QSlider *slider = pane->zoomSlider();
+    ASSERT_TRUE(slider);
+    QZCueView *view = show->cueView();
+    slider->setValue(120);
+    EXPECT_DOUBLE_EQ(view->display().zoom(), 1.2);
+    EXPECT_DOUBLE_EQ(doc().currentDisplayConfig()->zoom(), 1.2);
+    view->setZoom(0.9);
+    pane->reloadNow();
+    EXPECT_EQ(slider->value(), 90);
+
+    pane->toggleInspector();
+    window->resize(500, window->height());
+    drainEvents();
+    ASSERT_LT(pane->splitter()->widget(0)->width(), QZInspectorPane::kMinimumWidthForZoomSlider);
+    EXPECT_FALSE(slider->isVisible());
+    window->resize(800, window->height());
+    drainEvents();
+    EXPECT_TRUE(slider->isVisible());
 }
 
 } // namespace
