@@ -1,4 +1,6 @@
+#include "app/QZShowRemoteControl.h"
 #include "app/display/QZDisplayOptionsSheetController.h"
+#include "app/scripting/QZShowScripting.h"
 #include "document/ChannelDisplayQueries.h"
 #include "document/QZChannelBox.h"
 #include "document/QZCueDocument.h"
@@ -161,7 +163,8 @@ TEST_F(QZDisplayOptionsSheetTest, TheTableChoosesWhatIsShownAndWhatIsCurrent)
     EXPECT_EQ(show->document().userDisplayManager()->configurations().size(), 1);
 }
 
-// An imported layout is fitted to the channel display's visible area.
+// An imported layout is fitted to the channel display's visible area, from
+// the sheet and from a script alike.
 TEST_F(QZDisplayOptionsSheetTest, AnImportedLayoutIsZoomedToFitTheChannelDisplay)
 {
     QZDisplayOptionsSheet *sheet = openFromMenu();
@@ -185,6 +188,13 @@ TEST_F(QZDisplayOptionsSheetTest, AnImportedLayoutIsZoomedToFitTheChannelDisplay
     EXPECT_NE(configurations.last()->zoom(), 1.0);
     EXPECT_FALSE(sheet->importDisplayConfigFromFile(dir.filePath(QStringLiteral("missing.qzdconfig"))));
     sheet->reject();
+
+    QZShowRemoteControl *remote = show->remoteControl();
+    ASSERT_TRUE(remote);
+    remote->scripting().importDisplayConfigurationXML(QZDisplayConfigManager::xmlStringOfDisplayConfig(wide));
+    const auto &current = show->document().currentDisplayConfig();
+    EXPECT_EQ(current->name(), QStringLiteral("Wide"));
+    EXPECT_NEAR(current->zoom(), expected, 1e-5);
 }
 
 } // namespace
