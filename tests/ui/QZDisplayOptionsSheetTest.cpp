@@ -1,3 +1,5 @@
+#include "ui/ShowWindowFixture.h"
+
 #include "app/QZShowRemoteControl.h"
 #include "app/display/QZDisplayOptionsSheetController.h"
 #include "app/scripting/QZShowScripting.h"
@@ -7,12 +9,9 @@
 #include "document/QZDisplayConfig.h"
 #include "document/QZDisplayConfigManager.h"
 #include "platform/CTUndoManager.h"
-#include "platform/CTUserDefaults.h"
-#include "playback/QZFadeBufferManager.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
-#include "ui/QZShowWindows.h"
 #include "ui/display/QZDisplayOptionsSheet.h"
 
 #include "common/WaitFor.h"
@@ -34,27 +33,23 @@
 namespace tessaline::test {
 namespace {
 
-class QZDisplayOptionsSheetTest : public ::testing::Test
+class QZDisplayOptionsSheetTest : public ShowWindowFixture
 {
 protected:
+    QZDisplayOptionsSheetTest()
+        : ShowWindowFixture(Output::None)
+    {
+    }
     void SetUp() override
     {
-        CTUserDefaults::standardUserDefaults().removePersistentDomain();
-        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
-        ASSERT_TRUE(shows.openUntitledDocument());
-        show = shows.showAt(0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(show->mainWindow()));
+        ShowWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         QLineEdit *command = show->mainWindow()->commandField();
         command->setFocus();
         QTest::keyClicks(command, QStringLiteral("1@50"));
         QTest::keyClick(command, Qt::Key_Return);
         show->updateCueDisplay();
-    }
-    void TearDown() override
-    {
-        shows.closeAllDocuments();
-        manager.stopALL();
-        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
     }
     // Opens the sheet as a person does: from the Display menu.
     QZDisplayOptionsSheet *openFromMenu()
@@ -80,10 +75,6 @@ protected:
         const QZCueView *view = show->cueView();
         return view->display().appearances(view->display().channelBoxContext()).at(size_t(channel - 1)).level;
     }
-    // Running, so the show's display follows its throttled refreshes.
-    QZFadeBufferManager manager;
-    QZShowWindows shows;
-    QZShowWindowController *show = nullptr;
 };
 
 // The level mode chosen in the sheet reaches the channel display at once;
