@@ -42,6 +42,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -493,12 +494,17 @@ void QZInspectorPane::setPositionForMainSplitViewDivider(int position)
 
 void QZInspectorPane::addZoomSlider()
 {
-    m_zoomSlider = new QSlider(Qt::Horizontal, m_tabWidget);
+    // In the tab bar's free corner, clear of the window's edge.
+    auto *corner = new QWidget(m_tabWidget);
+    auto *layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(0, 0, 8, 0);
+    m_zoomSlider = new QSlider(Qt::Horizontal, corner);
     m_zoomSlider->setObjectName(QStringLiteral("zoomSlider"));
     m_zoomSlider->setRange(kZoomSliderMinimum, kZoomSliderMaximum);
-    m_zoomSlider->setFixedWidth(120);
+    m_zoomSlider->setMinimumWidth(120);
     m_zoomSlider->setToolTip(QStringLiteral("Zoom"));
-    m_tabWidget->setCornerWidget(m_zoomSlider, Qt::TopRightCorner);
+    layout->addWidget(m_zoomSlider);
+    m_tabWidget->setCornerWidget(corner, Qt::TopRightCorner);
     if (QZCueView *view = m_show.cueView())
         setZoom(view->display().zoom());
     // The display and its configuration take the slider's zoom.
@@ -521,7 +527,7 @@ void QZInspectorPane::setItemsShowingForFrameSize()
     if (!m_zoomSlider)
         return;
     const QWidget *display = m_splitter ? m_splitter->widget(0) : nullptr;
-    m_zoomSlider->setVisible(display && display->width() >= kMinimumWidthForZoomSlider);
+    m_zoomSlider->parentWidget()->setVisible(display && display->width() >= kMinimumWidthForZoomSlider);
 }
 
 bool QZInspectorPane::eventFilter(QObject *watched, QEvent *event)
