@@ -45,6 +45,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaline {
@@ -101,8 +102,8 @@ QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
     QObject::connect(upper, &QSplitter::splitterMoved, pane, [pane] { pane->updateUpperSplitViewDividerPosition(); });
     // A position kept with the show places the divider as it was (collapsed
     // too); without one the inspector opens at the preferred height.
-    if (const double stored = attributes.storedSplitPosition(); stored > 0 && std::isfinite(stored)) {
-        const int position = int(stored);
+    if (const int position = QZInspectorTabs::splitPositionForStoredPosition(attributes.storedSplitPosition());
+        position > 0) {
         pane->setPositionForMainSplitViewDivider(position);
         pane->setWindowMinimumSizeForPosition(position);
     } else {
@@ -519,7 +520,9 @@ void QZInspectorPane::setZoom(double zoom)
     if (!m_zoomSlider || !std::isfinite(zoom))
         return;
     const QSignalBlocker quiet(m_zoomSlider);
-    m_zoomSlider->setValue(int(std::lround(zoom * 100)));
+    // A fitted layout may zoom beyond the slider's range: it shows the end.
+    m_zoomSlider->setValue(int(std::lround(std::clamp(zoom * 100, double(kZoomSliderMinimum),
+                                                      double(kZoomSliderMaximum)))));
 }
 
 void QZInspectorPane::setItemsShowingForFrameSize()
