@@ -50,6 +50,8 @@ public:
     // The stored position when 0 or more, else the preference "wsplit_position".
     double mainWindowSplitPosition() const;
     double storedSplitPosition() const { return m_splitpos; }
+    // The main window keeps its divider here for the next write.
+    void setMainWindowSplitPosition(double position) { m_splitpos = position; }
     double displayZoom() const { return m_dzoom; }
 
     const std::optional<QVariantMap> &toolbarConfigurationDictionary() const { return m_toolbarDict; }

@@ -24,6 +24,18 @@ namespace {
 
 std::atomic<bool> g_shouldKeepSorted{false};
 constexpr char kExportHeadersKey[] = "exportReportHeaders";
+const QStringList kExportHeaderFields = {QStringLiteral("Level"), QStringLiteral("Value"), QStringLiteral("Label")};
+
+// The first line the export writes when report headers are on.
+bool isExportHeaderRow(const QStringList &row)
+{
+    if (row.size() != kExportHeaderFields.size())
+        return false;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        if (row.at(i).trimmed().compare(kExportHeaderFields.at(i), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -74,7 +86,9 @@ std::shared_ptr<QZDMXTable> QZDMXTable::DMXTableWithDataArray(const QList<QStrin
         auto entry = QZDMXTableEntry::DMXTableEntry();
         entry->setLevel(floatValue(row.at(0)));
         entry->setValue(row.at(1));
-        if (row.size() == 3)
+        // The export ends every row with the label's field, empty when the
+        // entry has none: that reads back as no label.
+        if (row.size() == 3 && !row.at(2).isEmpty())
             entry->setLabel(row.at(2));
         table->m_entries.append(entry);
     }
@@ -100,6 +114,10 @@ std::shared_ptr<QZDMXTable> QZDMXTable::DMXTableFromFilename(const QString &path
     const auto rows = CTDelimitedDataParser::parseStringDelimiter(QString::fromUtf8(file.readAll()), delimiter);
     if (!rows || rows->size() < 2)
         return nullptr;
+    // Our own export may begin with a header line; files without one (older
+    // exports, other programs) start with their first entry.
+    if (isExportHeaderRow(rows->first()))
+        return DMXTableWithDataArray(rows->mid(1), owner);
     return DMXTableWithDataArray(*rows, owner);
 }
 
@@ -267,7 +285,7 @@ QString QZDMXTable::stringWithDelimiter(const QString &delimiter) const
 {
     QString text;
     if (CTUserDefaults::standardUserDefaults().boolForKey(QLatin1String(kExportHeadersKey)))
-        text += QStringLiteral("Level") + delimiter + QStringLiteral("Value") + delimiter + QStringLiteral("Label\n");
+        text += kExportHeaderFields.join(delimiter) + QLatin1Char('\n');
     for (const auto &entry : m_entries) {
         if (entry->value().isNull())
             continue;

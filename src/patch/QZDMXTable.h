@@ -41,7 +41,8 @@ public:
     // Rows of fields as the delimited-text parser gives them.
     static std::shared_ptr<QZDMXTable> DMXTableWithDataArray(const QList<QStringList> &rows, QZSubchannel *owner);
     // By extension: "dmxvalues" (XML), "txt" (tabs), "csv" (commas); nullptr otherwise
-    // and for a text file of fewer than 2 rows.
+    // and for a text file of fewer than 2 rows. A first row that is the
+    // export's header line is skipped.
     static std::shared_ptr<QZDMXTable> DMXTableFromFilename(const QString &path, QZSubchannel *owner);
     // Copies every entry; the owner is not copied.
     std::shared_ptr<QZDMXTable> copy() const;

@@ -85,6 +85,9 @@ TEST(InspectorTabs, AStoredPositionBelowTwentyOpensAtTheStandardHeight)
     EXPECT_EQ(QZInspectorTabs::openHeightForStoredPosition(-1), 185);
     EXPECT_EQ(QZInspectorTabs::openHeightForStoredPosition(std::nan("")), 185);
     EXPECT_EQ(QZInspectorTabs::openHeightForStoredPosition(240.7), 240);
+    // A position from a damaged file stays a height a window can have.
+    EXPECT_EQ(QZInspectorTabs::openHeightForStoredPosition(1e12), QZInspectorTabs::kMaximumStoredPosition);
+    EXPECT_EQ(QZInspectorTabs::splitPositionForStoredPosition(-5), 0);
     EXPECT_FALSE(QZInspectorTabs::isOpenHeight(159));
     EXPECT_TRUE(QZInspectorTabs::isOpenHeight(160));
 }

@@ -124,6 +124,41 @@ TEST(QZDMXTable, TextFilesAndTheirExportReadBack)
     CTUserDefaults::standardUserDefaults().removeObjectForKey("exportReportHeaders");
 }
 
+// Every export form the reader takes reads back as the table written, with
+// and without the report header line; a file without the header still reads
+// from its first line.
+TEST(QZDMXTable, ExportsReadBackWithOrWithoutReportHeaders)
+{
+    QTemporaryDir dir;
+    const auto t = table({entry(0, "Open"), entry(37.5f, "Red, deep", "gel"), entry(100, "Blue")});
+    const QString written = t->xmlObjectIncludingAutoLabels(true)->xmlString();
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    for (const bool headers : {false, true}) {
+        defaults.setBoolForKey(headers, "exportReportHeaders");
+        const std::pair<const char *, QString> exports[] = {
+            {"v.txt", t->stringWithDelimiter("\t")},
+            {"v.csv", t->stringWithDelimiter(",")},
+            {"v.dmxvalues", t->xmlObjectIncludingAutoLabels(true)->stringWithDocType(QString())},
+        };
+        for (const auto &[name, text] : exports) {
+            SCOPED_TRACE(std::string(name) + (headers ? " with headers" : ""));
+            const auto back = QZDMXTable::DMXTableFromFilename(writeFile(dir, name, text.toUtf8()), nullptr);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->xmlObjectIncludingAutoLabels(true)->xmlString(), written);
+        }
+    }
+    defaults.removeObjectForKey("exportReportHeaders");
+    // A first line that is not the header is an entry, as it always was.
+    const auto plain = QZDMXTable::DMXTableFromFilename(writeFile(dir, "p.csv", "Levels,Gobo 1\n50,Gobo 2\n"), nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->numberOfEntries(), 2);
+    // A header with a single entry is a table of that entry.
+    const auto one = QZDMXTable::DMXTableFromFilename(writeFile(dir, "o.txt", "Level\tValue\tLabel\n10\tRed\t\n"), nullptr);
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(one->numberOfEntries(), 1);
+    EXPECT_EQ(one->dmxTableEntryAtIndex(0)->value(), "Red");
+}
+
 TEST(QZDMXTable, XMLAndArchiveRoundTrips)
 {
     const auto t = table({entry(37.5f, "Red & <Blue>", "L"), entry(50, "")});

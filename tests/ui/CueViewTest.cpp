@@ -1,18 +1,14 @@
-#include "common/LoopbackArtNet.h"
+#include "ui/ShowWindowFixture.h"
+
 #include "commandline/QZCommandLineController.h"
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfig.h"
-#include "dmx/QZDMXPagesConfig.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
-#include "platform/UdpSocket.h"
-#include "playback/QZDMXOutputInterface.h"
-#include "playback/QZFadeBufferManager.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
-#include "ui/QZShowWindows.h"
 
 #include "common/WaitFor.h"
 
@@ -53,33 +49,18 @@ QRect levelRegion(const QRect &box)
     return QRect(box.left(), box.bottom() - 16, box.width(), 16);
 }
 
-class CueViewTest : public ::testing::Test
+class CueViewTest : public ShowWindowFixture
 {
 protected:
     void SetUp() override
     {
-        CTUserDefaults::standardUserDefaults().removePersistentDomain();
-        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
-        ASSERT_EQ(receiver.open(), 0);
-        ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
-        artnet = loopbackArtNetInterface(receiver.localPort());
-        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
-        manager.setInterfacesForDMXOutput({std::make_shared<QZDMXEthernetOutput>(artnet)});
-        ASSERT_TRUE(shows.openUntitledDocument());
-        show = shows.showAt(0);
+        ShowWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         window = show->mainWindow();
         view = show->cueView();
         ASSERT_TRUE(view);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         show->updateCueDisplay();
-    }
-    void TearDown() override
-    {
-        shows.closeAllDocuments();
-        manager.stopALL();
-        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
-        artnet->close();
-        QZDMXPagesConfig::releaseSharedDMXPagesConfig();
     }
     QPoint centreOf(qint64 channel) const
     {
@@ -92,11 +73,6 @@ protected:
     }
     bool highlighted(qint64 channel) const { return show->document().channelsSetup()->highlightForChannelAtNumber(channel); }
 
-    UdpSocket receiver;
-    std::shared_ptr<QZDMXEthernetInterface> artnet;
-    QZFadeBufferManager manager;
-    QZShowWindows shows;
-    QZShowWindowController *show = nullptr;
     QZConsoleMainWindow *window = nullptr;
     QZCueView *view = nullptr;
 };

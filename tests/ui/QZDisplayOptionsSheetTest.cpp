@@ -1,16 +1,17 @@
+#include "ui/ShowWindowFixture.h"
+
+#include "app/QZShowRemoteControl.h"
 #include "app/display/QZDisplayOptionsSheetController.h"
+#include "app/scripting/QZShowScripting.h"
 #include "document/ChannelDisplayQueries.h"
 #include "document/QZChannelBox.h"
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfig.h"
 #include "document/QZDisplayConfigManager.h"
 #include "platform/CTUndoManager.h"
-#include "platform/CTUserDefaults.h"
-#include "playback/QZFadeBufferManager.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
-#include "ui/QZShowWindows.h"
 #include "ui/display/QZDisplayOptionsSheet.h"
 
 #include "common/WaitFor.h"
@@ -32,27 +33,23 @@
 namespace tessaline::test {
 namespace {
 
-class QZDisplayOptionsSheetTest : public ::testing::Test
+class QZDisplayOptionsSheetTest : public ShowWindowFixture
 {
 protected:
+    QZDisplayOptionsSheetTest()
+        : ShowWindowFixture(Output::None)
+    {
+    }
     void SetUp() override
     {
-        CTUserDefaults::standardUserDefaults().removePersistentDomain();
-        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
-        ASSERT_TRUE(shows.openUntitledDocument());
-        show = shows.showAt(0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(show->mainWindow()));
+        ShowWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         QLineEdit *command = show->mainWindow()->commandField();
         command->setFocus();
         QTest::keyClicks(command, QStringLiteral("1@50"));
         QTest::keyClick(command, Qt::Key_Return);
         show->updateCueDisplay();
-    }
-    void TearDown() override
-    {
-        shows.closeAllDocuments();
-        manager.stopALL();
-        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
     }
     // Opens the sheet as a person does: from the Display menu.
     QZDisplayOptionsSheet *openFromMenu()
@@ -78,10 +75,6 @@ protected:
         const QZCueView *view = show->cueView();
         return view->display().appearances(view->display().channelBoxContext()).at(size_t(channel - 1)).level;
     }
-    // Running, so the show's display follows its throttled refreshes.
-    QZFadeBufferManager manager;
-    QZShowWindows shows;
-    QZShowWindowController *show = nullptr;
 };
 
 // The level mode chosen in the sheet reaches the channel display at once;
@@ -161,7 +154,8 @@ TEST_F(QZDisplayOptionsSheetTest, TheTableChoosesWhatIsShownAndWhatIsCurrent)
     EXPECT_EQ(show->document().userDisplayManager()->configurations().size(), 1);
 }
 
-// An imported layout is fitted to the channel display's visible area.
+// An imported layout is fitted to the channel display's visible area, from
+// the sheet and from a script alike.
 TEST_F(QZDisplayOptionsSheetTest, AnImportedLayoutIsZoomedToFitTheChannelDisplay)
 {
     QZDisplayOptionsSheet *sheet = openFromMenu();
@@ -185,6 +179,13 @@ TEST_F(QZDisplayOptionsSheetTest, AnImportedLayoutIsZoomedToFitTheChannelDisplay
     EXPECT_NE(configurations.last()->zoom(), 1.0);
     EXPECT_FALSE(sheet->importDisplayConfigFromFile(dir.filePath(QStringLiteral("missing.qzdconfig"))));
     sheet->reject();
+
+    QZShowRemoteControl *remote = show->remoteControl();
+    ASSERT_TRUE(remote);
+    remote->scripting().importDisplayConfigurationXML(QZDisplayConfigManager::xmlStringOfDisplayConfig(wide));
+    const auto &current = show->document().currentDisplayConfig();
+    EXPECT_EQ(current->name(), QStringLiteral("Wide"));
+    EXPECT_NEAR(current->zoom(), expected, 1e-5);
 }
 
 } // namespace

@@ -1,25 +1,24 @@
+#include "ui/ShowWindowFixture.h"
+
 #include "app/TessalineAppDelegate.h"
 #include "app/inspector/QZChannelControlsController.h"
-#include "common/LoopbackArtNet.h"
 #include "cues/QZCue.h"
 #include "cues/QZLiveCue.h"
+#include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
+#include "document/QZDisplayConfig.h"
 #include "document/QZShowSettings.h"
-#include "dmx/QZDMXPagesConfig.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZColorLibrary.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
-#include "platform/UdpSocket.h"
-#include "playback/QZDMXOutputInterface.h"
-#include "playback/QZFadeBufferManager.h"
 #include "app/QZShowRemoteControl.h"
 #include "ui/QZConsoleMainWindow.h"
+#include "ui/QZCueView.h"
 #include "ui/QZDarkView.h"
 #include "ui/QZShowWindowController.h"
-#include "ui/QZShowWindows.h"
 #include "ui/CTTextEntrySheet.h"
 #include "ui/inspector/QZChannelTabView.h"
 #include "ui/inspector/QZCueInspectorView.h"
@@ -44,6 +43,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -60,24 +60,17 @@ using namespace std::chrono_literals;
 // A new show in its window, sending Art-Net to a receiver on 127.0.0.1,
 // with an RGB fixture on channel 1 (red, green, blue at addresses 201-203)
 // and a moving light on channel 2 (pan, tilt).
-class InspectorPaneTest : public ::testing::Test
+class InspectorPaneTest : public ShowWindowFixture
 {
 protected:
     void SetUp() override
     {
-        CTUserDefaults::standardUserDefaults().removePersistentDomain();
-        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
-        ASSERT_EQ(receiver.open(), 0);
-        ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
-        artnet = loopbackArtNetInterface(receiver.localPort());
-        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
-        manager.setInterfacesForDMXOutput({std::make_shared<QZDMXEthernetOutput>(artnet)});
-        ASSERT_TRUE(shows.openUntitledDocument());
-        show = shows.showAt(0);
+        ShowWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         window = show->mainWindow();
         pane = window->findChild<QZInspectorPane *>();
         ASSERT_TRUE(pane);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
         QZCueDocument &doc = show->document();
         const auto setup = doc.channelsSetup();
@@ -93,15 +86,6 @@ protected:
             }
         doc.updateAllForChannelsSetup();
     }
-    void TearDown() override
-    {
-        shows.closeAllDocuments();
-        manager.stopALL();
-        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
-        artnet->close();
-        QZDMXPagesConfig::releaseSharedDMXPagesConfig();
-    }
-    QZCueDocument &doc() const { return show->document(); }
     // The show file's text without the live output levels, which the
     // output loop keeps changing.
     QString showFile() const
@@ -122,27 +106,6 @@ protected:
         drainEvents();
     }
     QZChannelTabView &channelTab() const { return *pane->channelTabView(); }
-    // The next Art-Net packet whose slot (1-based) holds the value.
-    bool packetCarries(int slot, quint8 value)
-    {
-        std::array<char, 1024> packet{};
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents();
-            const qint64 n = receiver.receive(packet.data(), packet.size(), 50ms, nullptr);
-            if (n < 18 + slot || std::memcmp(packet.data(), "Art-Net", 8) != 0 || quint8(packet[9]) != 0x50)
-                continue;
-            if (quint8(packet[size_t(17 + slot)]) == value)
-                return true;
-        }
-        return false;
-    }
-
-    UdpSocket receiver;
-    std::shared_ptr<QZDMXEthernetInterface> artnet;
-    QZFadeBufferManager manager;
-    QZShowWindows shows;
-    QZShowWindowController *show = nullptr;
     QZConsoleMainWindow *window = nullptr;
     QZInspectorPane *pane = nullptr;
 };
@@ -197,8 +160,8 @@ TEST_F(InspectorPaneTest, AColourFromTheWellSetsTheFixturesLevelsInOneUndo)
     EXPECT_NEAR(level(1, 23), 0, 0.5);
     EXPECT_NEAR(level(1, 24), 0, 0.5);
     EXPECT_NEAR(level(1, 25), 100, 0.5);
-    EXPECT_TRUE(packetCarries(203, 255)) << "blue at full on the wire";
-    EXPECT_TRUE(packetCarries(201, 0));
+    EXPECT_TRUE(nextPacketCarries(203, 255)) << "blue at full on the wire";
+    EXPECT_TRUE(nextPacketCarries(201, 0));
     ASSERT_TRUE(waitFor([&] { return channelTab().colorWell()->isEnabled(); }));
     const QColor shown = channelTab().colorWell()->palette().color(QPalette::Button);
     EXPECT_GT(shown.blue(), 200);
@@ -207,7 +170,7 @@ TEST_F(InspectorPaneTest, AColourFromTheWellSetsTheFixturesLevelsInOneUndo)
     doc().undoManager().undo();
     EXPECT_NEAR(level(1, 25), 0, 0.5) << "one undo takes the whole colour back";
     EXPECT_EQ(QString::number(level(1, 23)) + QString::number(level(1, 24)), before);
-    EXPECT_TRUE(packetCarries(203, 0));
+    EXPECT_TRUE(nextPacketCarries(203, 0));
 }
 
 // A drag of the intensity slider sets the highlighted channels on every
@@ -225,7 +188,7 @@ TEST_F(InspectorPaneTest, ASliderDragIsOneUndoStep)
     for (qint64 ch : {3, 4, 5})
         EXPECT_NEAR(level(ch, 0), 75, 0.01) << ch;
     EXPECT_EQ(level(6, 0), 0);
-    EXPECT_TRUE(packetCarries(4, 191));
+    EXPECT_TRUE(nextPacketCarries(4, 191));
 
     doc().undoManager().undo();
     for (qint64 ch : {3, 4, 5})
@@ -293,7 +256,7 @@ TEST_F(InspectorPaneTest, ScrollingTheXYPadMovesPanAndTilt)
     channelTab().coarseFineControl()->setCurrentIndex(1);
     scroll(QPoint(-10, 0));
     EXPECT_NEAR(level(2, 2), 30.5, 0.01);
-    EXPECT_TRUE(packetCarries(205, 255)) << "tilt at full on the wire";
+    EXPECT_TRUE(nextPacketCarries(205, 255)) << "tilt at full on the wire";
 
     // With the pan row selected the axes swap: sideways moves tilt.
     channelTab().coarseFineControl()->setCurrentIndex(0);
@@ -315,7 +278,7 @@ TEST_F(InspectorPaneTest, ChannelControlCommandsFromRemoteControlSetTheHighlight
     show->remoteControl()->commandLineAdapter().channelControlCommand(QStringLiteral("CCPan"), 40);
     EXPECT_EQ(pane->tabWidget()->currentIndex(), int(QZInspectorTabs::ChannelControls));
     EXPECT_TRUE(waitFor([&] { return level(2, 2) == 40; }));
-    EXPECT_TRUE(packetCarries(204, 102));
+    EXPECT_TRUE(nextPacketCarries(204, 102));
     EXPECT_TRUE(waitFor([&] { return channelTab().panSlider()->value() == 400; }));
 }
 
@@ -346,7 +309,7 @@ TEST_F(InspectorPaneTest, MIDIControllersBoundToChannelControlsMoveTheHighlighte
     ASSERT_TRUE(waitFor([&] { return channelTab().levelSlider()->isEnabled(); }));
     play(midiBytes({0xB0, 7, 127}));
     EXPECT_TRUE(waitFor([&] { return level(3, 0) == 100; }));
-    EXPECT_TRUE(packetCarries(3, 255));
+    EXPECT_TRUE(nextPacketCarries(3, 255));
     EXPECT_TRUE(waitFor([&] { return channelTab().levelSlider()->value() == channelTab().levelSlider()->maximum(); }));
     play(midiBytes({0xB0, 7, 0}));
     EXPECT_TRUE(waitFor([&] { return level(3, 0) == 0; }));
@@ -510,7 +473,7 @@ TEST_F(InspectorPaneTest, AColourCopiedFromOneChannelPastesTheSameLevelsOnAnothe
     paste->trigger();
     for (qint64 subindex : {23, 24, 25})
         EXPECT_NEAR(level(3, subindex), level(1, subindex), 0.5) << subindex;
-    EXPECT_TRUE(packetCarries(301, 204)) << "red at 80 on the wire";
+    EXPECT_TRUE(nextPacketCarries(301, 204)) << "red at 80 on the wire";
     doc().undoManager().undo();
     EXPECT_EQ(level(3, 23), 0);
     EXPECT_NEAR(level(1, 23), 80, 0.01) << "the copied channel keeps its colour";
@@ -537,6 +500,53 @@ TEST_F(InspectorPaneTest, TypedWhatTextReachesTheCueWhenTypingEndsOrTheShowSaves
     EXPECT_EQ(cue->whatAsciiTextString(), QStringLiteral("Sunrise glow")) << "leaving the view ends the typing";
     doc().undoManager().undo();
     EXPECT_EQ(cue->whatAsciiTextString(), QStringLiteral("Sunrise"));
+}
+
+// The divider's place goes into the show file and comes back when the show's
+// window opens again.
+TEST_F(InspectorPaneTest, TheDividerIsKeptWithTheShow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Divider.qzshow"));
+    pane->setPositionForMainSplitViewDivider(240);
+    ASSERT_EQ(pane->positionForMainSplitViewDivider(), 240);
+    ASSERT_TRUE(show->saveDocumentAs(path));
+    EXPECT_EQ(doc().windowAttributes().storedSplitPosition(), 240);
+    shows.closeAllDocuments();
+    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+
+    ASSERT_TRUE(shows.openDocumentAtPath(path));
+    show = shows.showAt(0);
+    window = show->mainWindow();
+    pane = window->findChild<QZInspectorPane *>();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    drainEvents();
+    EXPECT_EQ(pane->positionForMainSplitViewDivider(), 240);
+}
+
+// The zoom slider sets the display's zoom, follows it, and hides while the
+// display is too narrow for it (possible with the inspector collapsed).
+TEST_F(InspectorPaneTest, TheZoomSliderZoomsTheDisplayAndHidesWhenNarrow)
+{
+    QSlider *slider = pane->zoomSlider();
+    ASSERT_TRUE(slider);
+    QZCueView *view = show->cueView();
+    slider->setValue(120);
+    EXPECT_DOUBLE_EQ(view->display().zoom(), 1.2);
+    EXPECT_DOUBLE_EQ(doc().currentDisplayConfig()->zoom(), 1.2);
+    view->setZoom(0.9);
+    pane->reloadNow();
+    EXPECT_EQ(slider->value(), 90);
+
+    pane->toggleInspector();
+    window->resize(500, window->height());
+    drainEvents();
+    ASSERT_LT(pane->splitter()->widget(0)->width(), QZInspectorPane::kMinimumWidthForZoomSlider);
+    EXPECT_FALSE(slider->isVisible());
+    window->resize(800, window->height());
+    drainEvents();
+    EXPECT_TRUE(slider->isVisible());
 }
 
 } // namespace

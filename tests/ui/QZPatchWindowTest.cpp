@@ -1,5 +1,6 @@
+#include "ui/ShowWindowFixture.h"
+
 #include "app/patch/QZPatchTableController.h"
-#include "common/LoopbackArtNet.h"
 #include "document/QZCueDocument.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "patch/QZChannelPart.h"
@@ -7,13 +8,7 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTUndoManager.h"
-#include "platform/CTUserDefaults.h"
-#include "platform/UdpSocket.h"
-#include "playback/QZDMXOutputInterface.h"
-#include "playback/QZFadeBufferManager.h"
-#include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
-#include "ui/QZShowWindows.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZFunctionTableModel.h"
 #include "ui/patch/QZPatchTableView.h"
@@ -29,42 +24,22 @@
 #include <QTest>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
-#include <cstring>
 
 namespace tessaline::test {
 namespace {
 
-using namespace std::chrono_literals;
-
-class QZPatchWindowTest : public ::testing::Test
+class QZPatchWindowTest : public ShowWindowFixture
 {
 protected:
     void SetUp() override
     {
-        CTUserDefaults::standardUserDefaults().removePersistentDomain();
-        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
-        ASSERT_EQ(receiver.open(), 0);
-        ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
-        artnet = loopbackArtNetInterface(receiver.localPort());
-        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
-        manager.setInterfacesForDMXOutput({std::make_shared<QZDMXEthernetOutput>(artnet)});
-        ASSERT_TRUE(shows.openUntitledDocument());
-        show = shows.showAt(0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(show->mainWindow()));
+        ShowWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         window = openPatchTable(*show);
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         table = window->tableView();
-    }
-    void TearDown() override
-    {
-        shows.closeAllDocuments();
-        manager.stopALL();
-        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
-        artnet->close();
-        QZDMXPagesConfig::releaseSharedDMXPagesConfig();
     }
 
     QZChannelsSetup &patch() const { return *show->document().channelsSetup(); }
@@ -103,28 +78,12 @@ protected:
     QString shown(const QModelIndex &index) const { return table->model()->data(index, Qt::DisplayRole).toString(); }
 
     // The next ArtDmx packet of the page, once one carries the value at the slot.
-    bool nextPacketCarries(int page, int slot, quint8 value)
+    bool nextPacketOfPageCarries(int page, int slot, quint8 value)
     {
-        const int subUni = QZDMXPagesConfig::sharedDMXPagesConfig()->artNetOutLowBytePortAddressForPage(page);
-        std::array<char, 1024> packet{};
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents();
-            const qint64 n = receiver.receive(packet.data(), packet.size(), 100ms, nullptr);
-            if (n < 18 + slot || std::memcmp(packet.data(), "Art-Net", 8) != 0 || quint8(packet[9]) != 0x50 ||
-                quint8(packet[14]) != subUni)
-                continue;
-            if (quint8(packet[18 + slot - 1]) == value)
-                return true;
-        }
-        return false;
+        return nextPacketCarries(slot, value,
+                                 QZDMXPagesConfig::sharedDMXPagesConfig()->artNetOutLowBytePortAddressForPage(page));
     }
 
-    UdpSocket receiver;
-    std::shared_ptr<QZDMXEthernetInterface> artnet;
-    QZFadeBufferManager manager;
-    QZShowWindows shows;
-    QZShowWindowController *show = nullptr;
     QZPatchWindow *window = nullptr;
     QZPatchTableView *table = nullptr;
 };
@@ -174,13 +133,13 @@ TEST_F(QZPatchWindowTest, ChannelPatchedInTheTableLeavesOnItsNewAddress)
     command->setFocus();
     QTest::keyClicks(command, QStringLiteral("5@50"));
     QTest::keyClick(command, Qt::Key_Return);
-    ASSERT_TRUE(nextPacketCarries(0, 5, 128));
+    ASSERT_TRUE(nextPacketOfPageCarries(0, 5, 128));
 
     typeIntoCell(cell(4, "patch"), QStringLiteral("600"));
     EXPECT_EQ(window->message(), QString());
     EXPECT_EQ(addressOfChannel(5), 600);
     EXPECT_EQ(shown(cell(4, "patch")), patch().subchannelForNumberSubindex(5, 0)->patchTableString());
-    EXPECT_TRUE(nextPacketCarries(1, 88, 128)) << "address 600 is slot 88 of universe 2";
+    EXPECT_TRUE(nextPacketOfPageCarries(1, 88, 128)) << "address 600 is slot 88 of universe 2";
 
     // Return opened the same column one row lower.
     QLineEdit *editor = openEditor();
@@ -190,7 +149,7 @@ TEST_F(QZPatchWindowTest, ChannelPatchedInTheTableLeavesOnItsNewAddress)
 
     show->document().undoManager().undo();
     EXPECT_EQ(addressOfChannel(5), 5);
-    EXPECT_TRUE(nextPacketCarries(0, 5, 128)) << "back on address 5";
+    EXPECT_TRUE(nextPacketOfPageCarries(0, 5, 128)) << "back on address 5";
 }
 
 // Values outside their range are refused with a message; the cell shows its

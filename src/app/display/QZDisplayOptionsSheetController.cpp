@@ -164,11 +164,13 @@ void QZDisplayOptionsSheetController::deleteSelectedConfiguration()
     edit([row](QZDisplayConfigManager &list, QZDisplayConfig &) { list.removeDisplayConfigurationAtIndex(quint64(row)); });
 }
 
-bool QZDisplayOptionsSheetController::importDisplayConfigFromFile(const QString &path)
+bool QZDisplayOptionsSheetController::importDisplayConfigFromFile(const QString &path,
+                                                                  const QZChannelDisplayArea &display)
 {
     const auto config = QZDisplayConfigManager::displayConfigFromFile(path);
     if (!config)
         return false;
+    display.fitImportedDisplayConfig(*config);
     edit([config](QZDisplayConfigManager &list, QZDisplayConfig &) {
         auto configurations = list.configurations();
         configurations.append(config);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/display/QZChannelDisplayArea.h"
 #include "document/QZDisplayConfig.h"
 #include "document/QZDisplayConfigManager.h"
 
@@ -60,9 +61,9 @@ public:
     // The list.
     void addConfiguration(bool copyCurrent);
     void deleteSelectedConfiguration();
-    // A "qzdconfig" file appended (not made current); false for a file that
-    // does not read.
-    bool importDisplayConfigFromFile(const QString &path);
+    // A "qzdconfig" file appended (not made current), its layout fitted to
+    // the show's channel display; false for a file that does not read.
+    bool importDisplayConfigFromFile(const QString &path, const QZChannelDisplayArea &display = {});
     bool exportSelectedDisplayConfigToFile(const QString &path) const;
 
     // Back to the list as it was when the sheet opened (undoable).

@@ -2,6 +2,7 @@
 
 #include "app/inspector/QZInspectorListTab.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaline {
@@ -78,9 +79,16 @@ bool QZInspectorTabs::perform(MenuItem item)
     return true;
 }
 
+int QZInspectorTabs::splitPositionForStoredPosition(double stored)
+{
+    if (!std::isfinite(stored) || stored <= 0)
+        return 0;
+    return int(std::min(stored, double(kMaximumStoredPosition)));
+}
+
 int QZInspectorTabs::openHeightForStoredPosition(double stored)
 {
-    const int position = std::isfinite(stored) ? int(stored) : 0;
+    const int position = splitPositionForStoredPosition(stored);
     return position < kMinimumStoredPosition ? kDefaultOpenHeight : position;
 }
 

@@ -63,6 +63,10 @@ public:
     // True when the shown list took it.
     bool perform(MenuItem item);
 
+    // A position read from a show file as points: within 0 and
+    // kMaximumStoredPosition (none that is not a number counts as 0).
+    static constexpr int kMaximumStoredPosition = 100000;
+    static int splitPositionForStoredPosition(double stored);
     // The inspector's height when it opens from the stored position.
     static int openHeightForStoredPosition(double stored);
     static bool isOpenHeight(int height) { return height >= kMinimumOpenHeight; }

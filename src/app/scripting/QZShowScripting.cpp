@@ -327,8 +327,13 @@ void QZShowScripting::addDisplayConfiguration(const QString &xml, bool replace)
         refuse(QStringLiteral("qzdconfig_data must be a display configuration in XML"));
         return;
     }
+    const QZChannelDisplayArea display = m_channelDisplayArea ? m_channelDisplayArea() : QZChannelDisplayArea();
     const auto manager = m_document.userDisplayManager()->copy();
-    manager->addDisplayConfigurationWithXMLStringCueViewReplace(xml, nullptr, std::nullopt, replace);
+    // A replacing layout keeps the current configuration's zoom.
+    const auto config =
+        manager->addDisplayConfigurationWithXMLStringCueViewReplace(xml, display.view(), std::nullopt, replace);
+    if (!replace)
+        display.fitImportedDisplayConfig(*config);
     m_document.applyDisplayConfigurations(manager);
 }
 

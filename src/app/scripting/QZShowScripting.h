@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/display/QZChannelDisplayArea.h"
 #include "app/scripting/QZCueScripting.h"
 #include "app/tables/QZChannelSummaryImportSheet.h"
 
@@ -63,6 +64,9 @@ public:
     // with the options of the preferences.
     using ImportSheetPresenter = std::function<void(std::shared_ptr<QZChannelSummaryImportSheet>)>;
     void setImportSheetPresenter(ImportSheetPresenter presenter) { m_importSheetPresenter = std::move(presenter); }
+    // The show's channel display (installed by the window): an added display
+    // configuration is fitted to it as the display options sheet fits one.
+    void setChannelDisplayArea(std::function<QZChannelDisplayArea()> area) { m_channelDisplayArea = std::move(area); }
 
     QString currentCommand() const;
     void setCurrentCommand(const QString &text);
@@ -139,6 +143,7 @@ private:
     QZDocumentDMXInput &m_dmxInput;
     std::array<QZCueScripting, 3> m_lists;
     ImportSheetPresenter m_importSheetPresenter;
+    std::function<QZChannelDisplayArea()> m_channelDisplayArea;
     std::shared_ptr<QZChannelSummaryImportSheet> m_importSheet;
     QString m_path;
 };

@@ -1,6 +1,8 @@
 #include "ui/display/DisplayOptionsWindows.h"
 
 #include "app/QZShowRemoteControl.h"
+#include "app/display/QZChannelDisplayArea.h"
+#include "app/scripting/QZShowScripting.h"
 #include "cues/QZCueAction.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueView.h"
@@ -10,8 +12,17 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace tessaline {
+
+QZChannelDisplayArea channelDisplayArea(QZCueView *view)
+{
+    if (!view)
+        return {};
+    const QWidget *visible = view->parentWidget() ? view->parentWidget() : view;
+    return QZChannelDisplayArea(view, QSizeF(visible->size()));
+}
 
 QZDisplayOptionsSheet *openDisplayOptionsSheet(QZShowWindowController &show)
 {
@@ -42,6 +53,9 @@ void installDisplayWindows(QMenuBar &bar, QZShowWindowController &show)
             }
             return false;
         });
+        if (QZShowRemoteControl *remote = show.remoteControl())
+            remote->scripting().setChannelDisplayArea(
+                [view = QPointer<QZCueView>(view)] { return channelDisplayArea(view.data()); });
     }
 
     QMenu *display = nullptr;

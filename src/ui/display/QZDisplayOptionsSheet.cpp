@@ -5,6 +5,7 @@
 #include "app/display/QZDisplayOptionsSheetController.h"
 #include "foundation/AlertPresenter.h"
 #include "ui/QZCueView.h"
+#include "ui/display/DisplayOptionsWindows.h"
 #include "ui/patch/QZFunctionTableModel.h"
 
 #include <QColorDialog>
@@ -192,19 +193,7 @@ QZDisplayOptionsSheet::QZDisplayOptionsSheet(QZCueDocument &document, QWidget *p
 
 bool QZDisplayOptionsSheet::importDisplayConfigFromFile(const QString &path)
 {
-    if (!m_controller->importDisplayConfigFromFile(path))
-        return false;
-    const auto &configurations = m_controller->manager().configurations();
-    if (configurations.isEmpty() || !m_channelDisplay)
-        return true;
-    // The imported layout is scaled to what the display shows (its scroll
-    // area's viewport when it has one).
-    const QZDisplayConfig::Ptr &imported = configurations.last();
-    const QWidget *visible = m_channelDisplay->parentWidget() ? m_channelDisplay->parentWidget()
-                                                              : static_cast<QWidget *>(m_channelDisplay.data());
-    imported->initChannelBoxesView(m_channelDisplay);
-    imported->autoZoomInView(QSizeF(visible->size()));
-    return true;
+    return m_controller->importDisplayConfigFromFile(path, channelDisplayArea(m_channelDisplay.data()));
 }
 
 QZDisplayOptionsSheet::~QZDisplayOptionsSheet()

@@ -14,6 +14,7 @@
 #include "playback/QZDocumentPlayback.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "ui/QZConsoleMainWindow.h"
+#include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/inspector/QZChannelTabView.h"
 #include "ui/inspector/QZCueInspectorView.h"
@@ -28,6 +29,7 @@
 #include "ui/tables/TablePrinting.h"
 
 #include <QDockWidget>
+#include <QEvent>
 #include <QMenu>
 #include <QPagedPaintDevice>
 #include <QTabBar>
@@ -35,17 +37,24 @@
 #include <QToolTip>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaline {
 
 namespace {
+
+// The zoom slider moves in hundredths over the pinch's range.
+constexpr int kZoomSliderMinimum = 90;
+constexpr int kZoomSliderMaximum = 150;
 
 // The user default that keeps the divider's place between shows.
 const QString kSplitPositionKey = QStringLiteral("wsplit_position");
@@ -91,12 +100,23 @@ QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
     pane->m_hidingLiveControls = attributes.liveControlsHidden();
     pane->updateUpperSplitViewDividerPosition();
     QObject::connect(upper, &QSplitter::splitterMoved, pane, [pane] { pane->updateUpperSplitViewDividerPosition(); });
-    pane->setPositionForMainSplitViewDivider(
-        QZInspectorTabs::openHeightForStoredPosition(attributes.mainWindowSplitPosition()));
+    // A position kept with the show places the divider as it was (collapsed
+    // too); without one the inspector opens at the preferred height.
+    if (const int position = QZInspectorTabs::splitPositionForStoredPosition(attributes.storedSplitPosition());
+        position > 0) {
+        pane->setPositionForMainSplitViewDivider(position);
+        pane->setWindowMinimumSizeForPosition(position);
+    } else {
+        pane->setPositionForMainSplitViewDivider(
+            QZInspectorTabs::openHeightForStoredPosition(attributes.mainWindowSplitPosition()));
+    }
     QObject::connect(splitter, &QSplitter::splitterMoved, pane, [pane] {
+        // Where the operator leaves an open inspector is where it opens again.
         const int position = pane->positionForMainSplitViewDivider();
-        if (QZInspectorTabs::isOpenHeight(position) && !pane->isInSceneMode())
+        if (QZInspectorTabs::isOpenHeight(position) && !pane->isInSceneMode()) {
+            pane->storeSplitPosition();
             CTUserDefaults::standardUserDefaults().setFloatForKey(float(position), kSplitPositionKey);
+        }
     });
     QObject::connect(window, &QZConsoleMainWindow::channelsDidChange, pane, [pane] { pane->setNeedsReload(); });
     // The patch tab holds a patch table of its own (its own columns).
@@ -105,6 +125,9 @@ QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
     installInspectorListTabs(*pane, show);
     pane->addEditMenuItems();
     pane->addWindowMenuItems();
+    pane->addZoomSlider();
+    display->installEventFilter(pane);
+    pane->setItemsShowingForFrameSize();
     if (attributes.liveWindowSceneMode())
         pane->setScenesMode();
     return pane;
@@ -112,9 +135,20 @@ QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
 
 void QZInspectorPane::documentWillSave(QWidget &mainWindow)
 {
-    if (auto *pane = mainWindow.findChild<QZInspectorPane *>())
-        if (pane->m_show.commandLine())
-            pane->m_inspector->checkTextViewsNeedUpdate();
+    auto *pane = mainWindow.findChild<QZInspectorPane *>();
+    if (!pane)
+        return;
+    if (pane->m_show.commandLine())
+        pane->m_inspector->checkTextViewsNeedUpdate();
+    pane->storeSplitPosition();
+}
+
+void QZInspectorPane::storeSplitPosition()
+{
+    // In scene mode the inspector fills the window: the position to keep is
+    // the one from before.
+    if (!isInSceneMode())
+        m_show.document().windowAttributes().setMainWindowSplitPosition(positionForMainSplitViewDivider());
 }
 
 QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
@@ -459,6 +493,53 @@ void QZInspectorPane::setPositionForMainSplitViewDivider(int position)
     m_splitter->setSizes({full - position, position});
 }
 
+void QZInspectorPane::addZoomSlider()
+{
+    // In the tab bar's free corner, clear of the window's edge.
+    auto *corner = new QWidget(m_tabWidget);
+    auto *layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(0, 0, 8, 0);
+    m_zoomSlider = new QSlider(Qt::Horizontal, corner);
+    m_zoomSlider->setObjectName(QStringLiteral("zoomSlider"));
+    m_zoomSlider->setRange(kZoomSliderMinimum, kZoomSliderMaximum);
+    m_zoomSlider->setMinimumWidth(120);
+    m_zoomSlider->setToolTip(QStringLiteral("Zoom"));
+    layout->addWidget(m_zoomSlider);
+    m_tabWidget->setCornerWidget(corner, Qt::TopRightCorner);
+    if (QZCueView *view = m_show.cueView())
+        setZoom(view->display().zoom());
+    // The display and its configuration take the slider's zoom.
+    connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int value) {
+        if (QZCueView *view = m_show.cueView())
+            view->setZoom(value / 100.0);
+    });
+}
+
+void QZInspectorPane::setZoom(double zoom)
+{
+    if (!m_zoomSlider || !std::isfinite(zoom))
+        return;
+    const QSignalBlocker quiet(m_zoomSlider);
+    // A fitted layout may zoom beyond the slider's range: it shows the end.
+    m_zoomSlider->setValue(int(std::lround(std::clamp(zoom * 100, double(kZoomSliderMinimum),
+                                                      double(kZoomSliderMaximum)))));
+}
+
+void QZInspectorPane::setItemsShowingForFrameSize()
+{
+    if (!m_zoomSlider)
+        return;
+    const QWidget *display = m_splitter ? m_splitter->widget(0) : nullptr;
+    m_zoomSlider->parentWidget()->setVisible(display && display->width() >= kMinimumWidthForZoomSlider);
+}
+
+bool QZInspectorPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && m_splitter && watched == m_splitter->widget(0))
+        setItemsShowingForFrameSize();
+    return QWidget::eventFilter(watched, event);
+}
+
 void QZInspectorPane::setNeedsReload()
 {
     if (m_reloadPending)
@@ -477,6 +558,9 @@ void QZInspectorPane::reloadNow()
         return;
     m_cueView->showFields();
     m_channelTab->reload();
+    // Pinches and the Display menu change the zoom too.
+    if (QZCueView *view = m_show.cueView())
+        setZoom(view->display().zoom());
     if (const QZInspectorTableTab *list = tableTab(m_tabs.selectedTab()))
         list->reload();
 }

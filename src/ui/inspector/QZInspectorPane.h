@@ -12,6 +12,7 @@
 
 class QDockWidget;
 class QPagedPaintDevice;
+class QSlider;
 class QSplitter;
 class QTabWidget;
 class QTableView;
@@ -44,7 +45,8 @@ class QZInspectorPane : public QWidget, public QZDisplayRefreshObserver
 public:
     // Puts the pane below the window's channel area.
     static QZInspectorPane *installInspector(QZShowWindowController &show);
-    // Typed "what" and "when" texts still pending go into the cue first.
+    // Typed "what" and "when" texts still pending go into the cue first, and
+    // the show takes the divider's place.
     static void documentWillSave(QWidget &mainWindow);
     ~QZInspectorPane() override;
 
@@ -56,6 +58,7 @@ public:
     QSplitter *upperSplitter() const { return m_upperSplitter; }
     QZChannelTabView *channelTabView() const { return m_channelView; }
     QZCueInspectorView *cueView() const { return m_cueView; }
+    QSlider *zoomSlider() const { return m_zoomSlider; }
 
     // The content of a tab another window part provides (list, patch, faders).
     void setTabContent(int tab, QWidget *content);
@@ -91,6 +94,13 @@ public:
     int positionForMainSplitViewDivider() const;
     void setPositionForMainSplitViewDivider(int position);
 
+    // The zoom slider follows the channel display's zoom.
+    void setZoom(double zoom);
+    // The zoom slider needs room: it hides while the display is narrower
+    // than kMinimumWidthForZoomSlider.
+    static constexpr int kMinimumWidthForZoomSlider = 565;
+    void setItemsShowingForFrameSize();
+
     // Reloads what the shown tab shows (coalesced to one per pass).
     void setNeedsReload();
     void reloadNow();
@@ -98,13 +108,19 @@ public:
     void cueDisplayNeedsRefresh() override { setNeedsReload(); }
     void cueDisplayNeedsRedraw() override { setNeedsReload(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     explicit QZInspectorPane(QZShowWindowController &show);
+    void addZoomSlider();
     void addEditMenuItems();
     void addWindowMenuItems();
     void hostPlaybackPanes(QSplitter &upper);
     void tabWasSelected(int tab);
     void leaveScenesMode();
+    // The show keeps the divider's place for its next write.
+    void storeSplitPosition();
     // An open inspector needs a larger window than a collapsed one.
     void setWindowMinimumSizeForPosition(int position);
 
@@ -131,6 +147,7 @@ private:
     bool m_toolbarWasVisible = true;
     QZCueInspectorView *m_cueView = nullptr;
     QZChannelTabView *m_channelView = nullptr;
+    QSlider *m_zoomSlider = nullptr;
     bool m_reloadPending = false;
     bool m_registered = false;
 };
