@@ -3,8 +3,12 @@
 #include "ui/QZCueView.h"
 #include "ui/QZDarkView.h"
 #include "ui/inspector/QZChooseSubindicesSheet.h"
+#include "ui/patch/QZPatchTableView.h"
+#include "ui/patch/QZPatchWindow.h"
+#include "app/patch/QZPatchTableController.h"
 
 #include <QCloseEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -100,6 +104,46 @@ void QZConsoleMainWindow::closeEvent(QCloseEvent *event)
     event->accept();
     if (m_willClose)
         m_willClose();
+}
+
+QZPatchWindow *QZConsoleMainWindow::shownPatchTable() const
+{
+    // The patch window and the inspector's patch pane are both our children.
+    for (QZPatchWindow *table : findChildren<QZPatchWindow *>())
+        if (table->isVisible())
+            return table;
+    return nullptr;
+}
+
+QZCommandLineView::PatchTableOrder QZConsoleMainWindow::patchTableOrder() const
+{
+    const QZPatchWindow *table = shownPatchTable();
+    if (!table)
+        return PatchTableOrder::None;
+    return table->controller().addressOrder() ? PatchTableOrder::ByAddress : PatchTableOrder::ByChannel;
+}
+
+qint64 QZConsoleMainWindow::patchTableSelectedRow() const
+{
+    const QZPatchWindow *table = shownPatchTable();
+    if (!table || !table->tableView()->selectionModel())
+        return -1;
+    const QModelIndexList rows = table->tableView()->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void QZConsoleMainWindow::selectPatchTableRow(qint64 row)
+{
+    QZPatchWindow *table = shownPatchTable();
+    if (!table)
+        return;
+    QZPatchTableView *view = table->tableView();
+    if (row < 0 || row >= view->model()->rowCount()) {
+        view->clearSelection();
+        return;
+    }
+    view->selectRow(int(row));
+    view->scrollTo(view->model()->index(int(row), 0));
 }
 
 } // namespace tessaline

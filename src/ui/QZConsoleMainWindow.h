@@ -14,6 +14,7 @@ class QScrollArea;
 namespace tessaline {
 
 class QZDarkView;
+class QZPatchWindow;
 
 // A show's main window: the channel area with the channel display above the
 // command field. The field shows the command line's text; its keys go to the
@@ -41,6 +42,11 @@ public:
     void setClickClearsCommand(bool on) override;
     void channelsChanged() override;
     std::optional<QList<qint64>> chooseSubindices(const QList<qint64> &offered) override;
+    // "find:" searches the shown patch table: the inspector's patch tab or
+    // the patch window, whichever is visible.
+    PatchTableOrder patchTableOrder() const override;
+    qint64 patchTableSelectedRow() const override;
+    void selectPatchTableRow(qint64 row) override;
 
 Q_SIGNALS:
     // The command line changed the highlighted channels.
@@ -51,6 +57,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QZPatchWindow *shownPatchTable() const;
+
     QZDarkView *m_channelArea;
     QLineEdit *m_commandField;
     QScrollArea *m_scrollArea;

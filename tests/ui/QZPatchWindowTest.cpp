@@ -204,5 +204,28 @@ TEST_F(QZPatchWindowTest, ByAddressRowsPatchTheChannelTypedIntoThem)
     EXPECT_EQ(shown(cell(6, "chan")), QString()) << "taken from its old address";
 }
 
+// "?" (find) typed in the command field selects rows of the shown patch table:
+// by channel the next part whose note matches, by address the address's row.
+TEST_F(QZPatchWindowTest, FindTypedInTheCommandFieldSelectsRows)
+{
+    for (qint64 channel : {4, 9})
+        patch().channelTemplateForNumber(channel)->partForPartRowIndex(0)->setNote(QStringLiteral("Front wash"));
+    QLineEdit *command = show->mainWindow()->commandField();
+    auto find = [&](const QString &text) {
+        command->setFocus();
+        QTest::keyClicks(command, text);
+        QTest::keyClick(command, Qt::Key_Return);
+        const QModelIndexList rows = table->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    };
+    EXPECT_EQ(find(QStringLiteral("?wash")), 3);
+    EXPECT_EQ(find(QStringLiteral("?wash")), 8);
+    EXPECT_EQ(find(QStringLiteral("?wash")), -1) << "no further match clears the selection";
+
+    window->controller().setAddressOrder(true);
+    ASSERT_TRUE(waitFor([&] { return table->model()->rowCount() == 6144; }));
+    EXPECT_EQ(find(QStringLiteral("?600")), 599);
+}
+
 } // namespace
 } // namespace tessaline::test
