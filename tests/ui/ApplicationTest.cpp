@@ -48,6 +48,8 @@ TEST(Application, StartsWithAShowWindowAndClosingItQuits)
             QTest::keyClicks(window->commandField(), QStringLiteral("21>24"));
             tessaline.shows().showAt(0)->updateCueDisplay();
             window->grab().save(shot);
+            // The typed levels are only for the picture: closing asks nothing.
+            tessaline.shows().showAt(0)->document().updateChangeCount(CTDocument::ChangeKind::Cleared);
         }
         window->close();
     });
