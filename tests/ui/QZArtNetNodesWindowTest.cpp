@@ -202,6 +202,46 @@ TEST_F(ArtNetNodesWindowTest, ADeviceIsReadBackOneRequestAtATime)
     EXPECT_TRUE(sentPids().empty());
 }
 
+// A table of devices that arrives while the RDM page shows reads the shown
+// device back; on another page it only refreshes the list.
+TEST_F(ArtNetNodesWindowTest, ANewDeviceTableReadsTheShownDeviceBack)
+{
+    using std::chrono::milliseconds;
+    std::deque<std::pair<milliseconds, std::function<void()>>> tasks;
+    window->controller().setSchedule(
+        [&tasks](milliseconds delay, std::function<void()> task) { tasks.emplace_back(delay, std::move(task)); });
+    auto *devices = window->findChild<QComboBox *>(QStringLiteral("rdmDevicePortPopup"));
+    auto *reading = window->findChild<QLabel *>(QStringLiteral("rdmRefreshingLabel"));
+    window->selectNodeAtRow(0);
+    window->tabs()->setCurrentIndex(QZArtNetNodesWindow::RDM);
+    EXPECT_EQ(devices->count(), 0);
+    EXPECT_TRUE(tasks.empty()) << "no device to read";
+
+    const RDMMessages::UID uid{0x71, 0x7A, 0x01, 0x02, 0x03, 0x04};
+    ASSERT_TRUE(output->out->artPollReplyList().addTODDataSender(todData({uid}, 3), kNode));
+    ASSERT_TRUE(waitFor([&] { return !tasks.empty(); }));
+    EXPECT_EQ(devices->count(), 1);
+    EXPECT_TRUE(reading->isVisible());
+    output->take();
+    int gets = 0;
+    while (!tasks.empty()) {
+        auto task = std::move(tasks.front().second);
+        tasks.pop_front();
+        task();
+    }
+    for (const auto &d : output->take())
+        gets += d.address == kNode && d.data.size() > 46 && quint8(d.data[9]) == 0x83;
+    EXPECT_EQ(gets, 4) << "start address, label, manufacturer, model";
+    EXPECT_FALSE(reading->isVisible());
+
+    window->tabs()->setCurrentIndex(QZArtNetNodesWindow::Command);
+    const RDMMessages::UID second{0x71, 0x7A, 0x01, 0x02, 0x03, 0x05};
+    ASSERT_TRUE(output->out->artPollReplyList().addTODDataSender(todData({uid, second}, 3), kNode));
+    drainEvents();
+    EXPECT_TRUE(tasks.empty());
+    EXPECT_EQ(devices->count(), 2);
+}
+
 // olad, a real Art-Net node in a network namespace of a test thread, answers
 // the polls of an Art-Net output made there, and the window lists it with
 // its four ports. Skipped with its reason where namespaces or OLA are missing.

@@ -93,8 +93,14 @@ QZArtNetNodesWindow::QZArtNetNodesWindow(std::unique_ptr<QZArtNetPortAddressCont
     });
 
     CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
-    for (const char *name : {ArtPollUpdatedNotification, ArtRdmTODUpdatedNotification})
-        center.addObserver(this, QLatin1String(name), nullptr, [this](const CTNotification &) { reloadTable(); });
+    center.addObserver(this, QLatin1String(ArtPollUpdatedNotification), nullptr,
+                       [this](const CTNotification &) { reloadTable(); });
+    // A new table of devices may have changed the device shown: read it again.
+    center.addObserver(this, QLatin1String(ArtRdmTODUpdatedNotification), nullptr, [this](const CTNotification &) {
+        reloadTable();
+        if (isVisible() && m_tabs->currentIndex() == RDM)
+            readBackChosenDevice();
+    });
     center.addObserver(this, QLatin1String(ArtRdmDataUpdatedNotification), nullptr,
                        [this](const CTNotification &) { setupInterfaceForDevice(); });
     reloadTable();
