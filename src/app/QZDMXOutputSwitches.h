@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dmx/QZDocumentDMXInput.h"
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -29,7 +31,7 @@ class QZDMXOutputSwitches
 public:
     static constexpr const char *kEthernetEnabledChanged = "ethernetEnabledChanged";
     static constexpr const char *kUSBDMXEnabledChanged = "usbDMXEnabledChanged";
-    static constexpr const char *kStopReadingDMX = "StopReadingDMX";
+    static constexpr const char *kStopReadingDMX = StopReadingDMXNotification;
 
     // notifier: the object the notifications carry (the application delegate).
     explicit QZDMXOutputSwitches(const void *notifier);

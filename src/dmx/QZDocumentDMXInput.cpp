@@ -48,6 +48,10 @@ QZDocumentDMXInput::QZDocumentDMXInput(QZDocumentPlayback &playback, USBInput us
             if (const auto *message = notification.payloadAs<std::shared_ptr<const QZDMXReceivedMessage>>())
                 DMXReceived(**message);
         });
+    CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(StopReadingDMXNotification), nullptr,
+                                                      [this](const CTNotification &) { stopReadingDMX(); });
+    CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(RestoreReadingDMXNotification), nullptr,
+                                                      [this](const CTNotification &) { restoreReadingDMX(); });
 }
 
 QZDocumentDMXInput::~QZDocumentDMXInput()
@@ -76,6 +80,21 @@ void QZDocumentDMXInput::setReadingDMX(bool on)
     } else {
         m_readingDMX = false;
     }
+}
+
+void QZDocumentDMXInput::stopReadingDMX()
+{
+    m_saveReadingDMX = m_readingDMX;
+    // A show that is not reading leaves the shared input alone: another
+    // show may be reading through it.
+    if (m_readingDMX)
+        setReadingDMX(false);
+}
+
+void QZDocumentDMXInput::restoreReadingDMX()
+{
+    if (m_saveReadingDMX)
+        setReadingDMX(true);
 }
 
 void QZDocumentDMXInput::DMXReceived(const QZDMXReceivedMessage &message)
