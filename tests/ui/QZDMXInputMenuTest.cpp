@@ -2,7 +2,10 @@
 // 127.0.0.1 to the running Art-Net input reaches the show's live cue; off,
 // the input socket is closed and the levels stay.
 #include "app/AppTestSupport.h"
+#include "app/TessalineAppDelegate.h"
 #include "dmx/DMXInputTestPackets.h"
+#include "dmx/QZDMXUSBWidgetManager.h"
+#include "dmx/USBWidgetTestSupport.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDocumentDMXInput.h"
 #include "document/QZCueDocument.h"
@@ -148,6 +151,41 @@ TEST_F(DMXInputMenuTest, ChoosingAnotherInputStopsTheOldOne)
     ASSERT_TRUE(QZPrefsController::setPreferenceForKey(-1, QStringLiteral("dmxin_protocol")));
     EXPECT_FALSE(input->isListening());
     EXPECT_FALSE(checked());
+}
+
+// USB input: the widget the USB switch runs (a pseudo-terminal here) listens
+// while the show reads, and a frame it receives reaches the live cue.
+TEST_F(DMXInputMenuTest, TheSwitchReadsTheUSBWidget)
+{
+    PtyWidget pty;
+    d.setObjectForKey(pty.path(), QLatin1String(DMXConnectionKey));
+    d.setIntegerForKey(-1, QStringLiteral("dmxin_protocol"));
+    FakeOpener opener;
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    TessalineAppDelegate delegate(opener, std::move(options));
+    delegate.applicationWillFinishLaunching();
+    delegate.dmxOutputs().enableUSBDMX();
+    QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
+    ASSERT_TRUE(usb);
+    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterfaceForReceive() != nullptr; }, 10000));
+
+    item->trigger();
+    EXPECT_TRUE(checked());
+    ASSERT_TRUE(pty.waitForLabel(WidgetLabel::ReceiveDMXOnChange)) << "the widget is asked to send what it receives";
+    // Receive status 0, start code 0, then the slots; a widget keeps sending
+    // them while the signal is there.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            pty.send(WidgetLabel::ReceivedDMX, QByteArray("\x00\x00\xFF\x33\x00\x00\x00", 7));
+            return channelOne() > 99;
+        },
+        5000))
+        << channelOne();
+
+    item->trigger();
+    EXPECT_FALSE(checked());
+    delegate.dmxOutputs().closeUSBDMX();
 }
 
 // Without network DMX there is nothing to read from: the switch stays off.
