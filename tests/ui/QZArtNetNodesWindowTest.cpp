@@ -233,6 +233,10 @@ TEST_F(ArtNetNodesWindowTest, ANewDeviceTableReadsTheShownDeviceBack)
         gets += d.address == kNode && d.data.size() > 46 && quint8(d.data[9]) == 0x83;
     EXPECT_EQ(gets, 4) << "start address, label, manufacturer, model";
     EXPECT_FALSE(reading->isVisible());
+    // With TESSALINE_SCREENSHOT_DIR set the window is saved for the README.
+    if (const QString dir = qEnvironmentVariable("TESSALINE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/artnet-nodes.png")));
+    }
 
     window->tabs()->setCurrentIndex(QZArtNetNodesWindow::Command);
     const RDMMessages::UID second{0x71, 0x7A, 0x01, 0x02, 0x03, 0x05};
