@@ -143,14 +143,14 @@ void QZDocumentDMXInput::readUSBInput(const QZDMXReceivedMessage &message, QZCue
 {
     const auto lock = message.slotsLock();
     const int size = message.dmxArraySize();
-    const std::span<const quint8> bytes(message.DMXArrayForRead(), std::size_t(std::clamp(size, 0, kSlots)));
-    const int n = std::clamp(size - 2, 0, kSlots);
+    // The message holds the slots alone (the widget's status byte and start
+    // code were taken off when it was received): every slot is a level.
+    const int n = std::clamp(size, 0, kSlots);
+    const std::span<const quint8> bytes(message.DMXArrayForRead(), std::size_t(n));
     if (defaults().boolForKey(QStringLiteral("dmx_as_channels"))) {
         target.readLevelsFromDMXArrayInitialIndexMaxlength(bytes, 0, n);
         return;
     }
-    if (size < 3)
-        return;
     const qint64 u = defaults().integerForKey(QStringLiteral("dmxin_sacnuniverse"));
     const auto setup = m_playback.document().channelsSetup();
     std::vector<std::shared_ptr<QZSubindexRef>> refs(kSlots);
