@@ -86,7 +86,16 @@ void QZDMXOutputSwitches::startUSB()
     if (m_usb)
         return;
     m_usb = std::make_shared<QZDMXUSBWidgetManager>(QZDMXUSBWidgetManager::settingsFromUserDefaults());
+    m_usb->setInputHandler(QZDMXUSBWidgetManager::inputToMerge());
     m_usb->start();
+}
+
+bool QZDMXOutputSwitches::setUSBInputListening(bool on)
+{
+    if (!m_usb || (on && !m_usb->sharedQZDMXInterfaceForReceive()))
+        return false;
+    m_usb->setListening(on);
+    return true;
 }
 
 void QZDMXOutputSwitches::closeUSBDMX()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dmx/QZDocumentDMXInput.h"
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -29,7 +31,7 @@ class QZDMXOutputSwitches
 public:
     static constexpr const char *kEthernetEnabledChanged = "ethernetEnabledChanged";
     static constexpr const char *kUSBDMXEnabledChanged = "usbDMXEnabledChanged";
-    static constexpr const char *kStopReadingDMX = "StopReadingDMX";
+    static constexpr const char *kStopReadingDMX = StopReadingDMXNotification;
 
     // notifier: the object the notifications carry (the application delegate).
     explicit QZDMXOutputSwitches(const void *notifier);
@@ -66,6 +68,10 @@ public:
     bool usbDMXEnabled() const { return m_usb != nullptr; }
     // The USB widget manager while the USB switch is on, else nullptr.
     QZDMXUSBWidgetManager *usbWidgetManager() const { return m_usb.get(); }
+    // DMX input from the USB widget: on only while a widget that can receive
+    // is open (false otherwise); off always stops it. What it receives goes
+    // to the shared input merge.
+    bool setUSBInputListening(bool on);
     int artNetEnabledType() const { return m_artNetEnabledType.load(); }
 
 private:

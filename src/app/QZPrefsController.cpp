@@ -10,6 +10,7 @@
 #include "dmx/QZDMXD2XXConnection.h"
 #include "dmx/QZDMXDynamicLibrary.h"
 #include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDocumentDMXInput.h"
 #include "dmx/QZDMXUSBWidgetManager.h"
 #include "dmx/QZDMXuDMXConnection.h"
 #include "foundation/CTLog.h"
@@ -474,6 +475,10 @@ QString QZPrefsController::shownOSCOutConnection(const QString &stored)
 bool QZPrefsController::setPreferenceForKey(const QVariant &value, const QString &key)
 {
     CTUserDefaults &d = prefs();
+    // Shows stop reading while the old input is still the chosen one, so
+    // that it is the old input that stops.
+    if (key == QLatin1String("dmxin_protocol"))
+        CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(StopReadingDMXNotification));
     if (const auto range = rangeForKey(key)) {
         const auto checked = valueFromFieldText(key, value.toString());
         if (!checked)
@@ -559,8 +564,6 @@ bool QZPrefsController::setPreferenceForKey(const QVariant &value, const QString
         CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("liveToolButtonModeChanged"));
     } else if (key.startsWith(QStringLiteral("color4"))) {
         CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("PrefColorChange"));
-    } else if (key == QLatin1String("dmxin_protocol")) {
-        CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("StopReadingDMX"));
     }
     return true;
 }

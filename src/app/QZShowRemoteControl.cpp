@@ -1,5 +1,7 @@
 #include "app/QZShowRemoteControl.h"
 
+#include "app/TessalineAppDelegate.h"
+
 #include "app/scripting/QZScriptManager.h"
 #include "app/scripting/QZUpdateScript.h"
 #include "app/scripting/LiveWindowScript.h"
@@ -24,7 +26,12 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
     , m_remote(QZRemoteShow{document, playback, &m_adapter, &m_effects, &m_midiOut}, clock)
     , m_midi(playback, std::make_shared<QZMIDIRemoteLanguage>(m_remote.show(), m_remote.executor(),
                                                                     &m_remote.warningAlert()), clock)
-    , m_dmxInput(playback)
+    , m_dmxInput(playback,
+                 [](bool on) {
+                     // The USB widget the application's USB switch runs.
+                     TessalineAppDelegate *delegate = TessalineAppDelegate::sharedDelegate();
+                     return delegate && delegate->dmxOutputs().setUSBInputListening(on);
+                 })
     , m_scripting(document, m_commandLine, playback, m_dmxInput)
     , m_upload(document)
 {

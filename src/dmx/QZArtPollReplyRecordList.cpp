@@ -61,6 +61,20 @@ void QZArtPollReplyRecordList::removeAll()
     postPollUpdate();
 }
 
+bool QZArtPollReplyRecordList::setNodeDisabled(quint32 address, bool disabled)
+{
+    const std::lock_guard guard(m_lock);
+    Records records = *replyList();
+    const auto node = std::find_if(records.begin(), records.end(), [address](const QZArtPollReplyRecord &r) {
+        return r.netOrderIPV4Address() == address;
+    });
+    if (node == records.end())
+        return false;
+    node->setDisabled(disabled);
+    publish(std::move(records));
+    return true;
+}
+
 template <typename Match, typename Change>
 bool QZArtPollReplyRecordList::changeFirstMatching(Match match, Change change)
 {

@@ -36,6 +36,9 @@ public:
     // Removes nodes found stale at two clean-ups in a row.
     void cleanupExpiredReplies(double now);
     void removeAll();
+    // Stops or resumes DMX to the node at address (network order); false
+    // when no such node is listed.
+    bool setNodeDisabled(quint32 address, bool disabled);
     // A table of devices or an RDM response from sender (network order) for
     // the first node and port it addresses; false when none took it.
     bool addTODDataSender(DMXInputPackets::Bytes todData, quint32 sender);

@@ -2,6 +2,8 @@
 
 #include "dmx/QZDMXD2XXConnection.h"
 #include "dmx/QZDMXDynamicLibrary.h"
+#include "dmx/QZDMXInputCenter.h"
+#include "dmx/QZDMXReceivedMessage.h"
 #include "dmx/QZDMXSerialConnection.h"
 #include "dmx/QZDMXUSBD2XXInterface.h"
 #include "dmx/QZDMXuDMXConnection.h"
@@ -224,6 +226,17 @@ std::shared_ptr<QZDMXUSBInterface> QZDMXUSBWidgetManager::sharedQZDMXInterfaceFo
 {
     auto widget = sharedQZDMXInterface();
     return widget && widget->canListen() ? widget : nullptr;
+}
+
+QZDMXUSBInterface::InputHandler QZDMXUSBWidgetManager::inputToMerge()
+{
+    return [](const QZDMXUSBInterface::Input &in) {
+        auto message = std::make_shared<QZDMXReceivedMessage>(in.slots.data(), int(in.slots.size()));
+        message->setSourceID(QString::fromLatin1(QZDMXUSBInterface::kInputSource));
+        message->setPriority(QZDMXUSBInterface::kInputPriority);
+        message->setSequence(in.sequence);
+        QZDMXInputCenter::sharedMessgageReceived(message);
+    };
 }
 
 void QZDMXUSBWidgetManager::setListening(bool on)

@@ -64,6 +64,9 @@ public:
 
     // Before start: where received DMX goes (called on the widget's device thread).
     void setInputHandler(QZDMXUSBInterface::InputHandler handler) { m_inputHandler = std::move(handler); }
+    // The handler that hands each received frame to the shared input merge,
+    // from the source "USB" at priority 100.
+    static QZDMXUSBInterface::InputHandler inputToMerge();
     // Starts the creation thread and asks for a widget at once.
     void start();
     // Sends zeros, closes the widget and ends every thread of this manager.

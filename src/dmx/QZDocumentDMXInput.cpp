@@ -48,6 +48,10 @@ QZDocumentDMXInput::QZDocumentDMXInput(QZDocumentPlayback &playback, USBInput us
             if (const auto *message = notification.payloadAs<std::shared_ptr<const QZDMXReceivedMessage>>())
                 DMXReceived(**message);
         });
+    CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(StopReadingDMXNotification), nullptr,
+                                                      [this](const CTNotification &) { stopReadingDMX(); });
+    CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(RestoreReadingDMXNotification), nullptr,
+                                                      [this](const CTNotification &) { restoreReadingDMX(); });
 }
 
 QZDocumentDMXInput::~QZDocumentDMXInput()
@@ -76,6 +80,21 @@ void QZDocumentDMXInput::setReadingDMX(bool on)
     } else {
         m_readingDMX = false;
     }
+}
+
+void QZDocumentDMXInput::stopReadingDMX()
+{
+    m_saveReadingDMX = m_readingDMX;
+    // A show that is not reading leaves the shared input alone: another
+    // show may be reading through it.
+    if (m_readingDMX)
+        setReadingDMX(false);
+}
+
+void QZDocumentDMXInput::restoreReadingDMX()
+{
+    if (m_saveReadingDMX)
+        setReadingDMX(true);
 }
 
 void QZDocumentDMXInput::DMXReceived(const QZDMXReceivedMessage &message)
@@ -124,14 +143,14 @@ void QZDocumentDMXInput::readUSBInput(const QZDMXReceivedMessage &message, QZCue
 {
     const auto lock = message.slotsLock();
     const int size = message.dmxArraySize();
-    const std::span<const quint8> bytes(message.DMXArrayForRead(), std::size_t(std::clamp(size, 0, kSlots)));
-    const int n = std::clamp(size - 2, 0, kSlots);
+    // The message holds the slots alone (the widget's status byte and start
+    // code were taken off when it was received): every slot is a level.
+    const int n = std::clamp(size, 0, kSlots);
+    const std::span<const quint8> bytes(message.DMXArrayForRead(), std::size_t(n));
     if (defaults().boolForKey(QStringLiteral("dmx_as_channels"))) {
         target.readLevelsFromDMXArrayInitialIndexMaxlength(bytes, 0, n);
         return;
     }
-    if (size < 3)
-        return;
     const qint64 u = defaults().integerForKey(QStringLiteral("dmxin_sacnuniverse"));
     const auto setup = m_playback.document().channelsSetup();
     std::vector<std::shared_ptr<QZSubindexRef>> refs(kSlots);

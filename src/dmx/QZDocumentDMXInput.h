@@ -8,11 +8,17 @@
 // asks the output loop to resend. Without "monitor_dmx" a reading is a
 // one-shot capture and switches itself off.
 //
-// Owns: its observation of the notification (removed on destruction).
+// Owns: its observations of the notifications (removed on destruction).
 // Threads: main thread only (the notification is posted there). Levels are
 // set under the document's live-state lock, with the message's slot lock
 // held inside it, as the output loop reads them under the same lock.
 namespace tessaline {
+
+// Posted where the input sources go away or change (network DMX switched off
+// or restarted, another input protocol): every show stops reading and
+// remembers whether it was; the second notification resumes those that were.
+inline constexpr char StopReadingDMXNotification[] = "StopReadingDMX";
+inline constexpr char RestoreReadingDMXNotification[] = "RestoreReadingDMX";
 
 class QZDMXReceivedMessage;
 class QZDocumentPlayback;
@@ -34,6 +40,8 @@ public:
     void setReadingDMX(bool on);
     bool readingDMX() const { return m_readingDMX; }
     void importDMXData() { setReadingDMX(!m_readingDMX); }
+    void stopReadingDMX();
+    void restoreReadingDMX();
 
     void DMXReceived(const QZDMXReceivedMessage &message);
 
@@ -44,6 +52,7 @@ private:
     QZDocumentPlayback &m_playback;
     const USBInput m_usbInput;
     bool m_readingDMX = false;
+    bool m_saveReadingDMX = false;
 };
 
 } // namespace tessaline

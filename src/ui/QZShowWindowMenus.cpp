@@ -7,6 +7,7 @@
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/setup/QZConsoleSetupWindow.h"
+#include "ui/setup/QZDMXInputMenu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -86,6 +87,7 @@ void QZShowWindowMenus::addShowMenus(QMenuBar &bar, QZShowWindowController &show
 
     edit->addSeparator();
     QZConsoleSetupWindow::addMenuItem(*edit, show);
+    QZDMXInputMenu::addMenuItem(*edit, show);
 
     QMenu *display = bar.addMenu(QStringLiteral("&Display"));
     QAction *cue = addCheckable(*display, QStringLiteral("Cue Display"));

@@ -87,6 +87,26 @@ TEST_F(DocumentDMXInput, ImportSubTakesTheLevels)
     EXPECT_NEAR(live(2), 0, 1e-3);
 }
 
+// USB input reads the universe of "dmxin_sacnuniverse", up to its last address.
+TEST_F(DocumentDMXInput, USBInputReadsEverySlotOfItsUniverse)
+{
+    defaults.setIntegerForKey(-1, QStringLiteral("dmxin_protocol"));
+    defaults.setIntegerForKey(1, QStringLiteral("dmxin_sacnuniverse"));
+    show.addParameter(1, 1, 512);
+    QZDocumentDMXInput usb(*show.playback, [](bool) { return true; });
+    usb.setReadingDMX(true);
+    ASSERT_TRUE(usb.readingDMX());
+    std::vector<quint8> slots(512, 0);
+    slots[0] = 255;
+    slots[511] = 51;
+    QZDMXReceivedMessage m(slots.data(), int(slots.size()));
+    usb.DMXReceived(m);
+    EXPECT_NEAR(live(1), 100, 1e-3);
+    EXPECT_NEAR(show.doc.liveCue()->levelForChannelSubindex(1, 1), 20, 1e-3) << "address 512";
+    usb.setReadingDMX(false);
+    defaults.removeObjectForKey(QStringLiteral("dmxin_sacnuniverse"));
+}
+
 TEST_F(DocumentDMXOneShot, WithoutMonitoringOneMessageIsCaptured)
 {
     receive(0, {255});

@@ -4,8 +4,11 @@
 #include "USBWidgetTestSupport.h"
 
 #include "dmx/QZDMXDynamicLibrary.h"
+#include "dmx/QZDMXInputCenter.h"
+#include "dmx/QZDMXReceivedMessage.h"
 #include "dmx/QZDMXUSBWidgetManager.h"
 #include "dmx/QZDMXuDMXInterface.h"
+#include "platform/CTNotificationCenter.h"
 #include "playback/QZFadeBufferManager.h"
 
 #include <QDir>
@@ -111,6 +114,37 @@ TEST(USBWidgetManager, OutputPassHandsCreationToTheManagerThread)
     EXPECT_FALSE(manager->usbDMXEnabled());
     ASSERT_TRUE(pty.waitForLabel(WidgetLabel::SendDMX, &sent));
     EXPECT_EQ(sent.data, QByteArray(513, '\0'));
+}
+
+// What a listening widget receives reaches the shared input merge as the
+// source "USB", and from it the main thread.
+TEST(USBWidgetManager, ReceivedFramesGoToTheInputMerge)
+{
+    PtyWidget pty;
+    QZDMXUSBWidgetManager manager(settingsFor(pty.path()));
+    manager.setInputHandler(QZDMXUSBWidgetManager::inputToMerge());
+    std::vector<std::shared_ptr<const QZDMXReceivedMessage>> merged;
+    CTNotificationCenter::defaultCenter().addObserver(
+        &merged, QLatin1String(DMXReceivedNotification), nullptr, [&merged](const CTNotification &n) {
+            if (const auto *m = n.payloadAs<std::shared_ptr<const QZDMXReceivedMessage>>())
+                merged.push_back(*m);
+        });
+    manager.start();
+    ASSERT_TRUE(waitFor([&] { return manager.sharedQZDMXInterfaceForReceive() != nullptr; }));
+    manager.setListening(true);
+    ASSERT_TRUE(pty.waitForLabel(WidgetLabel::ReceiveDMXOnChange));
+    EXPECT_TRUE(waitFor([&] {
+        pty.send(WidgetLabel::ReceivedDMX, QByteArray("\x00\x00\x0A\x14\x1E", 5));
+        return !merged.empty();
+    }));
+    CTNotificationCenter::defaultCenter().removeObserver(&merged);
+    manager.stop();
+    QZDMXInputCenter::closeSharedDMXInputCenter();
+    ASSERT_FALSE(merged.empty());
+    const auto lock = merged.front()->slotsLock();
+    ASSERT_GE(merged.front()->dmxArraySize(), 3);
+    const quint8 *slots = merged.front()->DMXArrayForRead();
+    EXPECT_EQ((std::vector<int>{slots[0], slots[1], slots[2]}), (std::vector<int>{10, 20, 30}));
 }
 
 TEST(USBWidgetManager, NoDeviceIsReportedOnceWhilePassesKeepAsking)

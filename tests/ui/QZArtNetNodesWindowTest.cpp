@@ -120,9 +120,11 @@ TEST_F(ArtNetNodesWindowTest, CommandsGoToTheChosenNode)
     click(QStringLiteral("setNodeName"));
     EXPECT_EQ(sentArtAddress().mid(14, 3), QByteArray("SL\0", 3));
 
+    prefs().setBoolForKey(true, QStringLiteral("autoset_unicast_address"));
     click(QStringLiteral("setUnicast"));
     EXPECT_EQ(prefs().stringForKey(QStringLiteral("artnet_unicast_address")), QStringLiteral("10.0.0.20"));
     EXPECT_TRUE(prefs().boolForKey(QStringLiteral("artnet_unicast")));
+    EXPECT_FALSE(prefs().boolForKey(QStringLiteral("autoset_unicast_address"))) << "not the broadcast address";
 }
 
 // Coming to the RDM page with a device behind output 0 reads it back: the
@@ -198,6 +200,50 @@ TEST_F(ArtNetNodesWindowTest, ADeviceIsReadBackOneRequestAtATime)
     while (!tasks.empty())
         runNext(milliseconds(500));
     EXPECT_TRUE(sentPids().empty());
+}
+
+// A table of devices that arrives while the RDM page shows reads the shown
+// device back; on another page it only refreshes the list.
+TEST_F(ArtNetNodesWindowTest, ANewDeviceTableReadsTheShownDeviceBack)
+{
+    using std::chrono::milliseconds;
+    std::deque<std::pair<milliseconds, std::function<void()>>> tasks;
+    window->controller().setSchedule(
+        [&tasks](milliseconds delay, std::function<void()> task) { tasks.emplace_back(delay, std::move(task)); });
+    auto *devices = window->findChild<QComboBox *>(QStringLiteral("rdmDevicePortPopup"));
+    auto *reading = window->findChild<QLabel *>(QStringLiteral("rdmRefreshingLabel"));
+    window->selectNodeAtRow(0);
+    window->tabs()->setCurrentIndex(QZArtNetNodesWindow::RDM);
+    EXPECT_EQ(devices->count(), 0);
+    EXPECT_TRUE(tasks.empty()) << "no device to read";
+
+    const RDMMessages::UID uid{0x71, 0x7A, 0x01, 0x02, 0x03, 0x04};
+    ASSERT_TRUE(output->out->artPollReplyList().addTODDataSender(todData({uid}, 3), kNode));
+    ASSERT_TRUE(waitFor([&] { return !tasks.empty(); }));
+    EXPECT_EQ(devices->count(), 1);
+    EXPECT_TRUE(reading->isVisible());
+    output->take();
+    int gets = 0;
+    while (!tasks.empty()) {
+        auto task = std::move(tasks.front().second);
+        tasks.pop_front();
+        task();
+    }
+    for (const auto &d : output->take())
+        gets += d.address == kNode && d.data.size() > 46 && quint8(d.data[9]) == 0x83;
+    EXPECT_EQ(gets, 4) << "start address, label, manufacturer, model";
+    EXPECT_FALSE(reading->isVisible());
+    // With TESSALINE_SCREENSHOT_DIR set the window is saved for the README.
+    if (const QString dir = qEnvironmentVariable("TESSALINE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/artnet-nodes.png")));
+    }
+
+    window->tabs()->setCurrentIndex(QZArtNetNodesWindow::Command);
+    const RDMMessages::UID second{0x71, 0x7A, 0x01, 0x02, 0x03, 0x05};
+    ASSERT_TRUE(output->out->artPollReplyList().addTODDataSender(todData({uid, second}, 3), kNode));
+    drainEvents();
+    EXPECT_TRUE(tasks.empty());
+    EXPECT_EQ(devices->count(), 2);
 }
 
 // olad, a real Art-Net node in a network namespace of a test thread, answers
@@ -289,6 +335,69 @@ TEST(ArtNetNodesWithOlad, OladsNodeIsListedWithItsPorts)
         }
     }
     finish();
+}
+
+// Real sockets on 127.0.0.1: Art-Net output routed to the nodes that answered,
+// one of them listening on 127.0.0.1. Disabling the node in the window stops
+// its DMX (it stays listed, marked); enabling it sends again.
+class ArtNetNodeSendingTest : public AppTest
+{
+protected:
+    void TearDown() override
+    {
+        QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+        AppTest::TearDown();
+    }
+};
+
+TEST_F(ArtNetNodeSendingTest, DisablingTheNodeStopsItsDMXAndEnablingSendsAgain)
+{
+    QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+    Receiver node;
+    QZDMXEthernetConfig config;
+    config.setOutprotocol(QZDMXEthernetConfig::kProtocolArtNet2);
+    config.setSendToTarget(false);
+    const std::shared_ptr<QZDMXEthernetInterface> out = loopbackOutput(config, node.port());
+    const quint32 loopback = UdpSocket::ipv4(127, 0, 0, 1);
+    ASSERT_TRUE(out->artPollReplyList().addPollReply(
+        pollReply(loopback, {{QZArtPollReplyRecord::kPortOutputs, 0, 0}}), loopback, 1.0));
+    QZArtNetNodesWindow window(std::make_unique<QZArtNetPortAddressController>([out] { return out; }));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *toggle = window.findChild<QPushButton *>(QStringLiteral("toggleDisableSelectedNode"));
+
+    // The ArtDmx packets that reach the node in one output pass.
+    const auto artDmxOfAPass = [&] {
+        const quint64 before = out->sendCount();
+        writePass(*out, Frame::pattern(1, 5));
+        EXPECT_TRUE(waitUntil([&] { return out->sendCount() > before; }));
+        int count = 0;
+        for (QByteArray p = node.queued(); !p.isEmpty(); p = node.queued())
+            count += p.size() == 18 + 512 && byteAt(p, 8) == 0x00 && byteAt(p, 9) == 0x50;
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return artDmxOfAPass() == 1; })) << "sent to the node";
+
+    window.selectNodeAtRow(0);
+    ASSERT_TRUE(toggle->isEnabled());
+    EXPECT_EQ(toggle->text(), QStringLiteral("Disable Sending to this Node"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(artDmxOfAPass(), 0);
+    EXPECT_EQ(artDmxOfAPass(), 0);
+    ASSERT_EQ(window.nodeTree()->topLevelItemCount(), 1) << "still listed";
+    EXPECT_TRUE(window.nodeTree()->topLevelItem(0)->text(0).startsWith(QStringLiteral("⨷ ")));
+    EXPECT_EQ(toggle->text(), QStringLiteral("Enable Sending to this Node"));
+
+    // A new reply from the node keeps it disabled.
+    ASSERT_TRUE(out->artPollReplyList().addPollReply(
+        pollReply(loopback, {{QZArtPollReplyRecord::kPortOutputs, 0, 0}}), loopback, 2.0));
+    EXPECT_EQ(artDmxOfAPass(), 0);
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(artDmxOfAPass(), 1);
+    EXPECT_FALSE(window.nodeTree()->topLevelItem(0)->text(0).startsWith(QStringLiteral("⨷ ")));
+    EXPECT_EQ(toggle->text(), QStringLiteral("Disable Sending to this Node"));
+    out->close();
 }
 
 TEST(ArtNetNodesRDM, StartAddressesAreCutToTenBitsAndSentOnlyInsideAUniverse)

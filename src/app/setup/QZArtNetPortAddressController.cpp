@@ -148,7 +148,21 @@ bool QZArtNetPortAddressController::setUnicast()
     const QString address = UdpSocket::ipv4String(node->netOrderIPV4Address());
     QZPrefsController::setPreferenceForKey(address, QStringLiteral("artnet_unicast_address"));
     QZPrefsController::setPreferenceForKey(true, QStringLiteral("artnet_unicast"));
+    // Sending to the broadcast address would bypass the node just chosen.
+    QZPrefsController::setPreferenceForKey(false, QStringLiteral("autoset_unicast_address"));
     return true;
+}
+
+bool QZArtNetPortAddressController::toggleDisableSelectedNode()
+{
+    const auto node = selectedNode();
+    const auto i = interface();
+    return node && i && i->artPollReplyList().setNodeDisabled(node->netOrderIPV4Address(), !node->disabled());
+}
+
+QString QZArtNetPortAddressController::toggleDisableTitle(const QZArtPollReplyRecord &node)
+{
+    return node.disabled() ? QStringLiteral("Enable Sending to this Node") : QStringLiteral("Disable Sending to this Node");
 }
 
 // ---------------------------------------------------------------- RDM

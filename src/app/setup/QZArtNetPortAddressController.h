@@ -65,6 +65,10 @@ public:
     bool sendArtCommand(const QString &text);
     // Network DMX goes to this node alone ("artnet_unicast_address").
     bool setUnicast();
+    // Stops DMX to the chosen node, or sends it again; the node stays listed.
+    bool toggleDisableSelectedNode();
+    // The title of the command that does so for node.
+    static QString toggleDisableTitle(const QZArtPollReplyRecord &node);
 
     // ---- RDM, on output port k ----
     std::vector<QZRdmDevice> devicesOnOutput(int output) const;

@@ -43,9 +43,10 @@ QLineEdit *field(const QString &name)
 
 QString nodeTitle(const QZArtPollReplyRecord &node)
 {
-    return QStringLiteral("%1 — %2%3")
-        .arg(node.nodeShortName(), UdpSocket::ipv4String(node.netOrderIPV4Address()),
-             node.disabled() ? QStringLiteral(" (not sent to)") : QString());
+    // A node the console sends no DMX to is marked, and stays listed.
+    return QStringLiteral("%1%2 — %3")
+        .arg(node.disabled() ? QStringLiteral("⨷ ") : QString(), node.nodeShortName(),
+             UdpSocket::ipv4String(node.netOrderIPV4Address()));
 }
 
 } // namespace
@@ -63,6 +64,12 @@ QZArtNetNodesWindow::QZArtNetNodesWindow(std::unique_ptr<QZArtNetPortAddressCont
     auto *side = new QVBoxLayout;
     m_nodeLabel = new QLabel(QStringLiteral("No node chosen"));
     side->addWidget(m_nodeLabel);
+    m_toggleDisable = button(QStringLiteral("toggleDisableSelectedNode"), QStringLiteral("Disable Sending to this Node"));
+    side->addWidget(m_toggleDisable);
+    connect(m_toggleDisable, &QPushButton::clicked, this, [this] {
+        if (m_controller->toggleDisableSelectedNode())
+            reloadTable();
+    });
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(buildPortAddressTab(), QStringLiteral("Port Address"));
     m_tabs->addTab(buildCommandTab(), QStringLiteral("Command"));
@@ -86,8 +93,14 @@ QZArtNetNodesWindow::QZArtNetNodesWindow(std::unique_ptr<QZArtNetPortAddressCont
     });
 
     CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
-    for (const char *name : {ArtPollUpdatedNotification, ArtRdmTODUpdatedNotification})
-        center.addObserver(this, QLatin1String(name), nullptr, [this](const CTNotification &) { reloadTable(); });
+    center.addObserver(this, QLatin1String(ArtPollUpdatedNotification), nullptr,
+                       [this](const CTNotification &) { reloadTable(); });
+    // A new table of devices may have changed the device shown: read it again.
+    center.addObserver(this, QLatin1String(ArtRdmTODUpdatedNotification), nullptr, [this](const CTNotification &) {
+        reloadTable();
+        if (isVisible() && m_tabs->currentIndex() == RDM)
+            readBackChosenDevice();
+    });
     center.addObserver(this, QLatin1String(ArtRdmDataUpdatedNotification), nullptr,
                        [this](const CTNotification &) { setupInterfaceForDevice(); });
     reloadTable();
@@ -151,8 +164,10 @@ void QZArtNetNodesWindow::setupInterfaceForSelection()
     const auto node = m_controller->selectedNode();
     m_tabs->setEnabled(node.has_value());
     m_nodeLabel->setText(node ? node->nodeName() : QStringLiteral("No node chosen"));
+    m_toggleDisable->setEnabled(node.has_value());
     if (!node)
         return;
+    m_toggleDisable->setText(QZArtNetPortAddressController::toggleDisableTitle(*node));
     const QSignalBlocker b1(m_portMenu), b2(m_outputMenu), b3(m_rdmOutputMenu);
     m_portMenu->clear();
     m_portMenu->addItems(QZArtNetPortAddressController::portAddressPortTitles(*node));

@@ -55,6 +55,7 @@ private:
     QTreeWidget *m_tree = nullptr;
     QTabWidget *m_tabs = nullptr;
     QLabel *m_nodeLabel = nullptr;
+    QPushButton *m_toggleDisable = nullptr;
     QComboBox *m_portMenu = nullptr;
     QLineEdit *m_net = nullptr;
     QLineEdit *m_subnet = nullptr;
