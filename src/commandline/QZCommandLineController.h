@@ -248,8 +248,12 @@ private:
     // The parts of a channel list element, decoded; nothing for channel 0.
     std::optional<ChannelRef> decodeChannel(const QString &text) const;
     // The subindices named by a record mode text ("all", "color", "beam-position"...):
-    // nullptr for every subindex, nothing for a mode that names none.
+    // nullptr for every subindex, nothing for a mode that names none. No mode
+    // is every parameter or the operator's choice of them.
     std::optional<std::shared_ptr<QZSubindexList>> subindicesForRecordMode(const QString &mode) const;
+    // The parameters a channel record without a mode takes: all (null) for
+    // channels of one parameter, else the operator's choice; none if cancelled.
+    std::optional<std::shared_ptr<QZSubindexList>> chosenSubindicesOfHighlightedChannels() const;
     // A channel record: the highlighted channels' levels, only the listed
     // subindices (marked) when there is a list.
     void copyHighlightedLevels(const QZCue &from, QZCue &to, const std::shared_ptr<QZSubindexList> &subindices);

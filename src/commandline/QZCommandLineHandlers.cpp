@@ -192,7 +192,7 @@ void QZCommandLineController::doRecordCommandStringModeHiliteOnlyOverwriteSkipSu
 std::optional<std::shared_ptr<QZSubindexList>> QZCommandLineController::subindicesForRecordMode(const QString &mode) const
 {
     if (mode.isEmpty())
-        return std::shared_ptr<QZSubindexList>();
+        return chosenSubindicesOfHighlightedChannels();
     if (mode == QLatin1String("all"))
         return m_doc.channelsSetup()->subindexListForHighlightedChannels(true);
     auto list = QZSubindexList::subindexListForMode(mode);
@@ -200,6 +200,25 @@ std::optional<std::shared_ptr<QZSubindexList>> QZCommandLineController::subindic
         CTLog::reportStatusLevel(QStringLiteral("Record mode %1 is not known.").arg(mode), StatusLevelNotice);
         return std::nullopt;
     }
+    return list;
+}
+
+std::optional<std::shared_ptr<QZSubindexList>> QZCommandLineController::chosenSubindicesOfHighlightedChannels() const
+{
+    // Channels of one parameter record everything; with more the operator
+    // chooses, once for the whole command, and a cancel records nothing.
+    const auto inUse = m_doc.channelsSetup()->subindexListForHighlightedChannels(true);
+    if (!inUse || inUse->count() < 2)
+        return std::shared_ptr<QZSubindexList>();
+    QList<qint64> offered;
+    for (qint64 i = 0; i < inUse->count(); ++i)
+        offered.append(inUse->subindexAtIndex(i));
+    const auto chosen = m_view ? m_view->chooseSubindices(offered) : std::optional<QList<qint64>>(offered);
+    if (!chosen)
+        return std::nullopt;
+    auto list = QZSubindexList::emptySubindexList();
+    for (qint64 subindex : *chosen)
+        list->addSubindexRef(QZSubindexRef(subindex, 0));
     return list;
 }
 
@@ -223,7 +242,8 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
     const bool overwrite = options & kOptionOverwrite;
     const bool live = m_doc.liveMode();
     const auto source = m_doc.currentCueForMode(m_doc.displayMode());
-    // The subindices of a channel record; an unknown mode records nothing.
+    // The subindices of a channel record; an unknown mode or a cancelled
+    // choice records nothing.
     const auto recordMode = hilite ? subindicesForRecordMode(smode) : std::shared_ptr<QZSubindexList>();
     if (!recordMode)
         return;

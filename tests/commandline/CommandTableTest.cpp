@@ -258,6 +258,43 @@ TEST_F(CommandTable, RecordModesTakeOnlyTheirParameters)
     }
 }
 
+// Without a mode, a channel record of a light with several parameters takes
+// the operator's choice of them (asked once, with what the channel uses);
+// a cancelled choice records nothing. A dimmer alone is recorded unasked.
+TEST_F(CommandTable, RecordWithoutAModeTakesTheChosenParameters)
+{
+    struct Chooser : QZCommandLineView
+    {
+        std::optional<QList<qint64>> chooseSubindices(const QList<qint64> &offered) override
+        {
+            this->offered.append(offered);
+            return answer;
+        }
+        std::optional<QList<qint64>> answer;
+        QList<QList<qint64>> offered;
+    } chooser;
+    cl->setView(&chooser);
+    chooser.answer = QList<qint64>{23, 24, 25};
+    run(QStringLiteral("12@record:5"));
+    ASSERT_EQ(chooser.offered.size(), 1);
+    EXPECT_TRUE(chooser.offered.first().contains(2) && chooser.offered.first().contains(23));
+    ASSERT_TRUE(cueNumber(5));
+    for (const auto &[subindex, value] : moverLevels)
+        EXPECT_FLOAT_EQ(cueNumber(5)->levelForChannelSubindex(12, subindex), subindex >= 23 ? value : 0) << subindex;
+
+    chooser.answer.reset();
+    run(QStringLiteral("12@record:6"));
+    EXPECT_FALSE(cueNumber(6)) << "cancelled";
+
+    chooser.offered.clear();
+    cueNumber(1)->setChannelSubindexLevel(3, 0, 40);
+    run(QStringLiteral("3@record:7"));
+    EXPECT_TRUE(chooser.offered.isEmpty()) << "a dimmer has nothing to choose";
+    ASSERT_TRUE(cueNumber(7));
+    EXPECT_FLOAT_EQ(cueNumber(7)->levelForChannelSubindex(3, 0), 40);
+    cl->setView(nullptr);
+}
+
 TEST_F(CommandTable, RecordModeIntoAnExistingCueAndUnknownModes)
 {
     cueNumber(2)->setChannelSubindexLevel(12, 0, 15);
