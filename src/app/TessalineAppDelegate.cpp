@@ -370,7 +370,11 @@ void TessalineAppDelegate::rememberLiveStates()
     if (!prefs().boolForKey(QStringLiteral("remember_live_status")))
         return;
     for (const LiveStateKey &k : kLiveStateKeys) {
-        const bool on = k.service ? m_services.isActive(*k.service) : m_dmx.ethernetEnabled();
+        bool on = k.service ? m_services.isActive(*k.service) : m_dmx.ethernetEnabled();
+        // A quit before the delayed restore keeps what it would have brought
+        // back: those services were not off by the operator's choice.
+        if (!m_liveStatesRestored)
+            on = on || prefs().boolForKey(QLatin1String(k.key));
         prefs().setBoolForKey(on, QLatin1String(k.key));
     }
 }
@@ -379,6 +383,7 @@ void TessalineAppDelegate::restoreLiveStates()
 {
     if (m_terminating)
         return;
+    m_liveStatesRestored = true;
     step(QStringLiteral("restore live states"));
     auto remembered = [](const char *key) { return prefs().boolForKey(QLatin1String(key)); };
     if (remembered("live_ethernet_status") && !m_dmx.ethernetEnabled())

@@ -174,6 +174,8 @@ private:
     bool m_lastFileStored = false;
     bool m_shouldOpenUntitledCalled = false;
     bool m_terminating = false;
+    // The delayed restore of the live states has run (or will not run).
+    bool m_liveStatesRestored = false;
     bool m_willTerminateDone = false;
     std::optional<QZPageSetup> m_printinfo;
     QString m_prefferedframetitle;

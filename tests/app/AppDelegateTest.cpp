@@ -147,6 +147,21 @@ TEST_F(DelegateTest, LiveStatesRememberedAtQuitComeBackInOrderAfterFiveSeconds)
     quit(*delegate);
 }
 
+// A quit in the first seconds, before the remembered services came back,
+// keeps them remembered for the next start.
+TEST_F(DelegateTest, AQuitBeforeTheRestoreKeepsTheRememberedLiveStates)
+{
+    prefs().setBoolForKey(true, QStringLiteral("live_ethernet_status"));
+    prefs().setBoolForKey(true, QStringLiteral("live_osc_in_status"));
+    auto delegate = makeDelegate();
+    launch(*delegate);
+    ASSERT_EQ(scheduled.size(), 1u);
+    quit(*delegate);
+    EXPECT_TRUE(prefs().boolForKey(QStringLiteral("live_ethernet_status")));
+    EXPECT_TRUE(prefs().boolForKey(QStringLiteral("live_osc_in_status")));
+    EXPECT_FALSE(prefs().boolForKey(QStringLiteral("live_sharing_status")));
+}
+
 TEST_F(DelegateTest, QuitWithRememberingOffLeavesTheLiveStatesAlone)
 {
     prefs().setBoolForKey(false, QStringLiteral("remember_live_status"));
