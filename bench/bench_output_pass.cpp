@@ -8,6 +8,8 @@
 // it measured. The pass is measured once more with 32 effects running over
 // all 2048 channels of one show, their steps starting on the loop. Google
 // Benchmark runs the pass last.
+#include "ChasingEffects.h"
+
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
@@ -174,22 +176,8 @@ Figures measureEffectPasses(int passes)
     Figures figures{};
     {
         BenchShow show(clock, manager, 3);
-        const auto setup = show.doc.channelsSetup();
-        for (int n = 10; n < 14; ++n) {
-            auto step = show.doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, setup.get());
-            for (int c = 1; c <= kChannels; ++c)
-                step->setChannelSubindexLevel(c, 0, float((c * n) % 101));
-        }
         QZEffectList &effects = show.playback->effectList();
-        for (int i = 0; i < 32; ++i) {
-            effects.addNewPresetEffect();
-            const auto effect = effects.effectAtIndex(i);
-            effect->setOverrideTime(true);
-            effect->setEffectTime(QZCueTime::cueTimeWithUpTimeDownTimeFollowTime(0.05, 0.05, 0.1 + 0.01 * (i % 4)));
-            effect->setPresetReferences({10, 11, 12, 13});
-            effect->setMasterLevel(50 + i);
-            effect->startEffect();
-        }
+        startChasingEffects(show.doc, effects, kChannels, 32);
         std::vector<double> times;
         times.reserve(size_t(passes));
         long long allocations = 0;

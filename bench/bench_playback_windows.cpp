@@ -4,6 +4,7 @@
 // and the effects window open (offscreen), redrawn by the show's display
 // refresh. Goal: the same figure both ways. Each run lasts
 // BENCH_JITTER_SECONDS (default 10) of the real loop.
+#include "ChasingEffects.h"
 #include "PassStarts.h"
 
 #include "cues/QZSub.h"
@@ -35,26 +36,12 @@ struct EffectsShow : FadingShow
     explicit EffectsShow(QZFadeBufferManager &manager) : FadingShow(manager)
     {
         const auto setup = doc.channelsSetup();
-        for (int n = 10; n < 14; ++n) {
-            auto step = doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, setup.get());
-            for (int c = 1; c <= 100; ++c)
-                step->setChannelSubindexLevel(c, 0, float((c * n) % 101));
-        }
         for (int n = 1; n <= kFaders; ++n) {
             auto sub = doc.subs()->cueForCueNumberCreateChannelsSetup(float(n), true, setup.get());
             for (int c = n * 10; c < n * 10 + 10; ++c)
                 sub->setChannelSubindexLevel(c, 0, 100);
         }
-        QZEffectList &effects = playback->effectList();
-        for (int i = 0; i < kEffects; ++i) {
-            effects.addNewPresetEffect();
-            const auto effect = effects.effectAtIndex(i);
-            effect->setOverrideTime(true);
-            effect->setEffectTime(QZCueTime::cueTimeWithUpTimeDownTimeFollowTime(0.05, 0.05, 0.1 + 0.01 * (i % 4)));
-            effect->setPresetReferences({10, 11, 12, 13});
-            effect->setMasterLevel(50 + i);
-            effect->startEffect();
-        }
+        startChasingEffects(doc, playback->effectList(), 100, kEffects);
     }
 };
 

@@ -4,7 +4,9 @@
 #include "dmx/QZDMXEthernetInterface.h"
 
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 // Art-Net output sent only to a receiver on 127.0.0.1 at the given port, from
 // a port the system chooses; no keep-alive resends get in a test's way.
@@ -23,4 +25,16 @@ inline std::shared_ptr<tessaline::QZDMXEthernetInterface> loopbackArtNetInterfac
     options.controlPlane = false;
     return std::make_shared<QZDMXEthernetInterface>(
         config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
+}
+
+// The level at a slot (from 1) of a received packet of n bytes when it is an
+// ArtDmx packet (of that port address's low byte, when one is given).
+inline std::optional<quint8> artDmxSlot(const char *packet, qint64 n, int slot,
+                                        std::optional<int> portAddress = std::nullopt)
+{
+    if (n < 18 + slot || std::memcmp(packet, "Art-Net", 8) != 0 || quint8(packet[9]) != 0x50)
+        return std::nullopt;
+    if (portAddress && quint8(packet[14]) != *portAddress)
+        return std::nullopt;
+    return quint8(packet[17 + slot]);
 }

@@ -77,8 +77,7 @@ protected:
         return waitFor([&] {
             std::array<char, 1024> packet{};
             const qint64 n = receiver.receive(packet.data(), packet.size(), std::chrono::milliseconds(10), nullptr);
-            found = found || (n >= 18 + slot && std::memcmp(packet.data(), "Art-Net", 8) == 0 &&
-                              quint8(packet[9]) == 0x50 && quint8(packet[14]) == 0 && quint8(packet[17 + slot]) == level);
+            found = found || artDmxSlot(packet.data(), n, slot, 0) == level;
             return found;
         });
     }

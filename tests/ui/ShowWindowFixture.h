@@ -78,11 +78,7 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents();
             const qint64 n = receiver.receive(packet.data(), packet.size(), 50ms, nullptr);
-            if (n < 18 + slot || std::memcmp(packet.data(), "Art-Net", 8) != 0 || quint8(packet[9]) != 0x50)
-                continue;
-            if (portAddress && quint8(packet[14]) != *portAddress)
-                continue;
-            if (quint8(packet[size_t(17 + slot)]) == value)
+            if (artDmxSlot(packet.data(), n, slot, portAddress) == value)
                 return true;
         }
         return false;
