@@ -205,11 +205,11 @@ TEST(USBWidgetManager, UDMXSendsOneControlTransferPerUniverse)
     ASSERT_EQ(sent.size(), 512);
     EXPECT_EQ(sent, QByteArray(reinterpret_cast<const char *>(levels.data()), 512));
 
-    // Fewer addresses: still 512 bytes, the rest zero.
-    const int before = fake.transfers();
+    // Fewer addresses: still 512 bytes, the rest zero. Transfers of the
+    // passes above may still be on their way, so wait for this one's.
     pass(manager, levels, 3);
-    ASSERT_TRUE(waitFor([&] { return fake.transfers() > before; }));
-    EXPECT_EQ(fake.lastTransfer(&fields), QByteArray(reinterpret_cast<const char *>(levels.data()), 3) + QByteArray(509, '\0'));
+    const QByteArray expected = QByteArray(reinterpret_cast<const char *>(levels.data()), 3) + QByteArray(509, '\0');
+    EXPECT_TRUE(waitFor([&] { return fake.lastTransfer(&fields) == expected; }));
     manager.stop();
 }
 
