@@ -1,7 +1,7 @@
 #include "ui/ShowWindowFixture.h"
 
 #include "app/TessalineAppDelegate.h"
-#include "app/inspector/QZChannelControlsController.h"
+#include "app/inspector/QZLightTuningController.h"
 #include "cues/QZCue.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocWindowAttributes.h"
@@ -233,7 +233,7 @@ TEST_F(InspectorPaneTest, ScrollingTheXYPadMovesPanAndTilt)
 {
     highlight(QStringLiteral("2"));
     pane->showTab(QZInspectorTabs::ChannelControls);
-    QZChannelControlsController &controller = channelTab().controller();
+    QZLightTuningController &controller = channelTab().controller();
     ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(4); }));
     channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(4)));
     QZXYControlView *pad = channelTab().xyControlView();
@@ -330,7 +330,7 @@ TEST_F(InspectorPaneTest, APositionAddedByNameIsOfferedInThePopup)
 {
     highlight(QStringLiteral("2"));
     pane->showTab(QZInspectorTabs::ChannelControls);
-    QZChannelControlsController &controller = channelTab().controller();
+    QZLightTuningController &controller = channelTab().controller();
     ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(2); }));
     controller.setSubindexLevelUpdate(2, 20, true);
     controller.setSubindexLevelUpdate(4, 60, true);
@@ -403,7 +403,7 @@ TEST_F(InspectorPaneTest, TheChannelTabShowsTheHighlightedChannels)
     QTest::keyClick(window->commandField(), Qt::Key_Return);
     highlight(QStringLiteral("1>2"));
     pane->showTab(QZInspectorTabs::ChannelControls);
-    QZChannelControlsController &controller = channelTab().controller();
+    QZLightTuningController &controller = channelTab().controller();
     ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(25) && controller.hasSubindex(4); }));
     channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(4)));
     controller.setSubindexLevelUpdate(23, 100, true);
@@ -451,7 +451,7 @@ TEST_F(InspectorPaneTest, AColourCopiedFromOneChannelPastesTheSameLevelsOnAnothe
     doc().updateAllForChannelsSetup();
     highlight(QStringLiteral("1"));
     pane->showTab(QZInspectorTabs::ChannelControls);
-    QZChannelControlsController &controller = channelTab().controller();
+    QZLightTuningController &controller = channelTab().controller();
     ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(25); }));
     controller.setSubindexLevelUpdate(23, 80, true);
     controller.setSubindexLevelUpdate(24, 20, true);

@@ -1,12 +1,12 @@
 #include "app/inspector/QZParameterLevelsTableModel.h"
 
-#include "app/inspector/QZChannelControlsController.h"
+#include "app/inspector/QZLightTuningController.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZSubindexList.h"
 
 namespace tessaline {
 
-QZParameterLevelsTableModel::QZParameterLevelsTableModel(QZChannelControlsController &controller, QObject *parent)
+QZParameterLevelsTableModel::QZParameterLevelsTableModel(QZLightTuningController &controller, QObject *parent)
     : QZInspectorTableModel({QStringLiteral("Parameter"), QStringLiteral("Level")}, parent)
     , m_controller(controller)
 {
@@ -31,7 +31,7 @@ QVariant QZParameterLevelsTableModel::data(const QModelIndex &index, int role) c
         const QString standard = QZSubindexList::keyForStandardSubindex(subindex);
         return standard.isEmpty() ? m_controller.document().titleForSubindex(subindex) : standard;
     }
-    return QZChannelControlsController::levelText(list.levelForIndex(index.row()));
+    return QZLightTuningController::levelText(list.levelForIndex(index.row()));
 }
 
 Qt::ItemFlags QZParameterLevelsTableModel::flags(const QModelIndex &index) const

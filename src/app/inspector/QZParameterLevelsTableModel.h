@@ -4,7 +4,7 @@
 
 namespace tessaline {
 
-class QZChannelControlsController;
+class QZLightTuningController;
 
 // The parameter table of the channel controls: the parameter's name and its
 // level, the level editable. Holds no copies: cells come from the
@@ -15,7 +15,7 @@ class QZParameterLevelsTableModel : public QZInspectorTableModel
 public:
     enum Column { TitleColumn = 0, LevelColumn = 1 };
 
-    explicit QZParameterLevelsTableModel(QZChannelControlsController &controller, QObject *parent = nullptr);
+    explicit QZParameterLevelsTableModel(QZLightTuningController &controller, QObject *parent = nullptr);
 
 
     QVariant data(const QModelIndex &index, int role) const override;
@@ -26,7 +26,7 @@ protected:
     qint64 rows() const override;
 
 private:
-    QZChannelControlsController &m_controller;
+    QZLightTuningController &m_controller;
 };
 
 } // namespace tessaline

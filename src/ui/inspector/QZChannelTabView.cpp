@@ -1,7 +1,7 @@
 #include "ui/inspector/QZChannelTabView.h"
 
 #include "app/inspector/QZParameterLevelsTableModel.h"
-#include "app/inspector/QZChannelControlsController.h"
+#include "app/inspector/QZLightTuningController.h"
 #include "ui/CTTextEntrySheet.h"
 #include "ui/inspector/InspectorTables.h"
 #include "ui/inspector/QZXYControlView.h"
@@ -54,7 +54,7 @@ QSlider *plainSlider(const QString &name)
 
 } // namespace
 
-QZChannelTabView::QZChannelTabView(QZChannelControlsController &controller, QWidget *parent)
+QZChannelTabView::QZChannelTabView(QZLightTuningController &controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_model(new QZParameterLevelsTableModel(controller, this))
@@ -76,17 +76,17 @@ QZChannelTabView::QZChannelTabView(QZChannelControlsController &controller, QWid
                              | QAbstractItemView::AnyKeyPressed);
     m_table->setMinimumWidth(180);
 
-    m_level = makeSlider(QStringLiteral("levelSlider"), QZChannelControlsController::kIntensity);
-    m_pan = makeSlider(QStringLiteral("panSlider"), QZChannelControlsController::kPan);
-    m_tilt = makeSlider(QStringLiteral("tiltSlider"), QZChannelControlsController::kTilt);
-    m_iris = makeSlider(QStringLiteral("irisSlider"), QZChannelControlsController::kIris);
-    m_beam = makeSlider(QStringLiteral("beamSlider"), QZChannelControlsController::kBeam);
-    m_edge = makeSlider(QStringLiteral("edgeSlider"), QZChannelControlsController::kEdge);
+    m_level = makeSlider(QStringLiteral("levelSlider"), QZLightTuningController::kIntensity);
+    m_pan = makeSlider(QStringLiteral("panSlider"), QZLightTuningController::kPan);
+    m_tilt = makeSlider(QStringLiteral("tiltSlider"), QZLightTuningController::kTilt);
+    m_iris = makeSlider(QStringLiteral("irisSlider"), QZLightTuningController::kIris);
+    m_beam = makeSlider(QStringLiteral("beamSlider"), QZLightTuningController::kBeam);
+    m_edge = makeSlider(QStringLiteral("edgeSlider"), QZLightTuningController::kEdge);
 
     m_coarseFine->setObjectName(QStringLiteral("coarseFineControl"));
     m_coarseFine->addItems({QStringLiteral("Coarse"), QStringLiteral("Fine")});
     connect(m_coarseFine, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_xy->setDeltaMultiplier(index == 0 ? 1.0 : QZChannelControlsController::kFineDeltaMultiplier);
+        m_xy->setDeltaMultiplier(index == 0 ? 1.0 : QZLightTuningController::kFineDeltaMultiplier);
     });
     m_xy->setMinimumSize(120, 120);
     m_xy->setChangedHandler([this](bool horizontal) {
@@ -128,16 +128,16 @@ QZChannelTabView::QZChannelTabView(QZChannelControlsController &controller, QWid
         QStringLiteral("addPositionDefinedValue"),
         QStringLiteral("Adds a defined value using current position levels to the selected channels' position "
                        "subchannels."),
-        QZChannelControlsController::positionSubindices());
+        QZLightTuningController::positionSubindices());
     m_addBeamDV = addDefinedValueButton(
         QStringLiteral("addBeamDefinedValue"),
         QStringLiteral("Adds a defined value using current beam levels to the selected channels' beam subchannels."),
-        QZChannelControlsController::beamSubindices());
+        QZLightTuningController::beamSubindices());
     m_addColorDV = addDefinedValueButton(
         QStringLiteral("addColorDefinedValue"),
         QStringLiteral("Adds a defined value using current color levels to the selected channels' color "
                        "subchannels."),
-        QZChannelControlsController::colorSubindices());
+        QZLightTuningController::colorSubindices());
 
     // Colour: the well and its name on one page, the colour sliders on the other.
     auto *wellPage = new QWidget;
@@ -150,7 +150,7 @@ QZChannelTabView::QZChannelTabView(QZChannelControlsController &controller, QWid
     auto *slidersPage = new QWidget;
     auto *slidersLayout = new QGridLayout(slidersPage);
     slidersLayout->setContentsMargins(2, 2, 2, 2);
-    for (int slot = 0; slot < QZChannelControlsController::kColorSliderCount; ++slot) {
+    for (int slot = 0; slot < QZLightTuningController::kColorSliderCount; ++slot) {
         QSlider *slider = plainSlider(QStringLiteral("colorSlider%1").arg(slot + 1));
         auto *label = new QLabel;
         label->setObjectName(QStringLiteral("colorLabel%1").arg(slot + 1));
@@ -276,7 +276,7 @@ void QZChannelTabView::showState()
         m_table->selectRow(int(row));
     else
         m_table->clearSelection();
-    using C = QZChannelControlsController;
+    using C = QZLightTuningController;
     setSliderFromList(m_level, C::kIntensity);
     m_intensityHome->setEnabled(m_controller.hasSubindex(C::kIntensity));
     setSliderFromList(m_pan, C::kPan);

@@ -15,7 +15,7 @@ class QTabWidget;
 namespace tessaline {
 
 class QZParameterLevelsTableModel;
-class QZChannelControlsController;
+class QZLightTuningController;
 class QZXYControlView;
 
 // The channel controls tab: the parameter table of the highlighted channels,
@@ -28,10 +28,10 @@ class QZChannelTabView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QZChannelTabView(QZChannelControlsController &controller, QWidget *parent = nullptr);
+    explicit QZChannelTabView(QZLightTuningController &controller, QWidget *parent = nullptr);
     ~QZChannelTabView() override;
 
-    QZChannelControlsController &controller() const { return m_controller; }
+    QZLightTuningController &controller() const { return m_controller; }
     // The controls show the controller's state.
     void showState();
 
@@ -60,7 +60,7 @@ private:
     void openColorWell();
     QPushButton *addDefinedValueButton(const QString &name, const QString &detail, QList<qint64> subindices);
 
-    QZChannelControlsController &m_controller;
+    QZLightTuningController &m_controller;
     QZParameterLevelsTableModel *m_model;
     QTableView *m_table;
     QSlider *m_level;

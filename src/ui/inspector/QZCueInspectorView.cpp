@@ -1,6 +1,6 @@
 #include "ui/inspector/QZCueInspectorView.h"
 
-#include "app/inspector/QZCueActionsModel.h"
+#include "app/inspector/QZActionRowsModel.h"
 #include "app/inspector/QZInspectorController.h"
 #include "app/inspector/QZPresetGroupTableModel.h"
 #include "ui/inspector/InspectorTables.h"
@@ -76,7 +76,7 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
     , m_actionsLabel(new QLabel)
     , m_effect(new QLineEdit)
     , m_actions(new QTableView)
-    , m_actionsModel(new QZCueActionsModel(controller, this))
+    , m_actionsModel(new QZActionRowsModel(controller, this))
     , m_addAction(new QPushButton(QStringLiteral("+")))
     , m_deleteAction(new QPushButton(QStringLiteral("-")))
     , m_editAction(new QPushButton(QStringLiteral("Edit")))

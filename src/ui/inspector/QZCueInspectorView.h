@@ -15,7 +15,7 @@ class QWidget;
 
 namespace tessaline {
 
-class QZCueActionsModel;
+class QZActionRowsModel;
 class QZPresetGroupTableModel;
 class QZInspectorController;
 
@@ -78,7 +78,7 @@ private:
     QLabel *m_actionsLabel;
     QLineEdit *m_effect;
     QTableView *m_actions;
-    QZCueActionsModel *m_actionsModel;
+    QZActionRowsModel *m_actionsModel;
     QPushButton *m_addAction;
     QPushButton *m_deleteAction;
     QPushButton *m_editAction;

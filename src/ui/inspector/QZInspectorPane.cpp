@@ -1,6 +1,6 @@
 #include "ui/inspector/QZInspectorPane.h"
 
-#include "app/inspector/QZChannelControlsController.h"
+#include "app/inspector/QZLightTuningController.h"
 #include "app/inspector/QZInspectorController.h"
 #include "app/QZShowRemoteControl.h"
 #include "commandline/QZCommandLineController.h"
@@ -156,7 +156,7 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
     , m_cueEditor(std::make_unique<QZCueStructureEditor>(show.commandLine()->editor()))
     , m_inspector(std::make_unique<QZInspectorController>(show.document(), show.commandLine()->editor(),
                                                           *m_cueEditor))
-    , m_channelTab(std::make_unique<QZChannelControlsController>(show.document(), show.commandLine()->editor()))
+    , m_channelTab(std::make_unique<QZLightTuningController>(show.document(), show.commandLine()->editor()))
     , m_tabWidget(new QTabWidget(this))
 {
     setObjectName(QStringLiteral("inspector"));
@@ -188,7 +188,7 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
     // Controllers bound to channel controls by OSC, and feedback to them.
     if (QZShowRemoteControl *remote = m_show.remoteControl())
         remote->commandLineAdapter().setChannelControlHandler([this](const QString &command, float percent) {
-            if (QZChannelControlsController::shouldSwitchToChannelTabOnCCMessage())
+            if (QZLightTuningController::shouldSwitchToChannelTabOnCCMessage())
                 showTab(QZInspectorTabs::ChannelControls);
             m_channelTab->setCCControlFromMIDIActionStringLevelVelocity(command, percent,
                                                                        int(std::lround(percent * 1.27)));

@@ -19,7 +19,7 @@ class QTableView;
 
 namespace tessaline {
 
-class QZChannelControlsController;
+class QZLightTuningController;
 class QZChannelTabView;
 class QZCueInspectorView;
 class QZCueStructureEditor;
@@ -51,7 +51,7 @@ public:
     ~QZInspectorPane() override;
 
     QZInspectorController &inspectorController() const { return *m_inspector; }
-    QZChannelControlsController &channelControlsController() const { return *m_channelTab; }
+    QZLightTuningController &channelControlsController() const { return *m_channelTab; }
     QZInspectorTabs &tabs() { return m_tabs; }
     QTabWidget *tabWidget() const { return m_tabWidget; }
     QSplitter *splitter() const { return m_splitter; }
@@ -127,7 +127,7 @@ private:
     QZShowWindowController &m_show;
     std::unique_ptr<QZCueStructureEditor> m_cueEditor;
     std::unique_ptr<QZInspectorController> m_inspector;
-    std::unique_ptr<QZChannelControlsController> m_channelTab;
+    std::unique_ptr<QZLightTuningController> m_channelTab;
     QZInspectorTabs m_tabs;
     QTabWidget *m_tabWidget;
     QSplitter *m_splitter = nullptr;

@@ -29,7 +29,7 @@ class QZDocumentEditor;
 // through the document editor's undoable level and colour setters (which
 // take the live-state lock for each write).
 // Holds the document and editor unretained. Main thread only.
-class QZChannelControlsController : public QZColorEntryFinderDelegate
+class QZLightTuningController : public QZColorEntryFinderDelegate
 {
 public:
     static constexpr qint64 kIntensity = 0;
@@ -43,10 +43,10 @@ public:
     // Step of the XY pad's fine setting.
     static constexpr double kFineDeltaMultiplier = 0.05;
 
-    QZChannelControlsController(QZCueDocument &document, QZDocumentEditor &editor);
-    ~QZChannelControlsController() override;
-    QZChannelControlsController(const QZChannelControlsController &) = delete;
-    QZChannelControlsController &operator=(const QZChannelControlsController &) = delete;
+    QZLightTuningController(QZCueDocument &document, QZDocumentEditor &editor);
+    ~QZLightTuningController() override;
+    QZLightTuningController(const QZLightTuningController &) = delete;
+    QZLightTuningController &operator=(const QZLightTuningController &) = delete;
 
     QZCueDocument &document() const { return m_doc; }
     // The view shows the state again after every reload.

@@ -10,12 +10,12 @@ class QZInspectorController;
 // and its parameter, the parameter editable where the kind has one. Cells
 // come from the cue on demand; edits go through the inspector's undoable
 // action setters. Main thread.
-class QZCueActionsModel : public QZInspectorTableModel
+class QZActionRowsModel : public QZInspectorTableModel
 {
 public:
     enum Column { TypeColumn = 0, ParameterColumn = 1 };
 
-    explicit QZCueActionsModel(QZInspectorController &controller, QObject *parent = nullptr);
+    explicit QZActionRowsModel(QZInspectorController &controller, QObject *parent = nullptr);
 
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;

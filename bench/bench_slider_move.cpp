@@ -3,7 +3,7 @@
 // thread from the move to the output pass that writes it, the tab's reload
 // (the display refresh of the controls) included. Reports the time in output
 // periods as a counter; the goal is below one period.
-#include "app/inspector/QZChannelControlsController.h"
+#include "app/inspector/QZLightTuningController.h"
 #include "commandline/QZDocumentEditor.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
@@ -61,13 +61,13 @@ void BM_SliderMoveOn48Lights(benchmark::State &state)
         QZDocumentPlayback playback(doc, clock, &manager);
         QZDocumentEditor editor(doc);
         editor.setPlayback(&playback);
-        QZChannelControlsController tab(doc, editor);
+        QZLightTuningController tab(doc, editor);
         tab.reload();
         double level = 0;
         for (auto _ : state) {
             level = level >= 99 ? 0 : level + 1;
             tab.beginDrag();
-            tab.setSubindexLevelUpdate(QZChannelControlsController::kPan, level, true);
+            tab.setSubindexLevelUpdate(QZLightTuningController::kPan, level, true);
             tab.endDrag();
             QCoreApplication::processEvents(); // the tab's reload
             clock->set(clock->now() + kOutputPeriod);

@@ -1,4 +1,4 @@
-#include "app/inspector/QZChannelControlsController.h"
+#include "app/inspector/QZLightTuningController.h"
 
 #include "app/TessalineAppDelegate.h"
 #include "commandline/QZColorEditor.h"
@@ -37,13 +37,13 @@ float clampLevel(double level)
 
 bool isBeamSubindex(qint64 s)
 {
-    return s == QZChannelControlsController::kIris || s == QZChannelControlsController::kBeam
-        || s == QZChannelControlsController::kEdge;
+    return s == QZLightTuningController::kIris || s == QZLightTuningController::kBeam
+        || s == QZLightTuningController::kEdge;
 }
 
 } // namespace
 
-QZChannelControlsController::QZChannelControlsController(QZCueDocument &document, QZDocumentEditor &editor)
+QZLightTuningController::QZLightTuningController(QZCueDocument &document, QZDocumentEditor &editor)
     : m_doc(document)
     , m_editor(editor)
     , m_colorEditor(std::make_unique<QZColorEditor>(editor))
@@ -51,13 +51,13 @@ QZChannelControlsController::QZChannelControlsController(QZCueDocument &document
 {
 }
 
-QZChannelControlsController::~QZChannelControlsController()
+QZLightTuningController::~QZLightTuningController()
 {
     while (m_dragDepth > 0)
         endDrag();
 }
 
-void QZChannelControlsController::reload()
+void QZLightTuningController::reload()
 {
     m_reloadPending = false;
     m_levellist.resetList();
@@ -73,24 +73,24 @@ void QZChannelControlsController::reload()
         m_reloaded();
 }
 
-qint64 QZChannelControlsController::rowToSelect() const
+qint64 QZLightTuningController::rowToSelect() const
 {
     return m_selectedRow;
 }
 
-void QZChannelControlsController::setSelectedRow(qint64 row)
+void QZLightTuningController::setSelectedRow(qint64 row)
 {
     m_selectedRow = row >= 0 && row < m_levellist.count() ? row : -1;
     if (m_selectedRow >= 0)
         m_lastSubindexSelected = m_levellist.subindexAtIndex(m_selectedRow);
 }
 
-QString QZChannelControlsController::levelText(float level)
+QString QZLightTuningController::levelText(float level)
 {
     return percentToLevelText(level);
 }
 
-bool QZChannelControlsController::setLevelTextAtIndex(const QString &text, qint64 row)
+bool QZLightTuningController::setLevelTextAtIndex(const QString &text, qint64 row)
 {
     if (row < 0 || row >= m_levellist.count())
         return false;
@@ -116,7 +116,7 @@ bool QZChannelControlsController::setLevelTextAtIndex(const QString &text, qint6
     return true;
 }
 
-void QZChannelControlsController::setLevelAtIndexUpdate(float level, qint64 row, bool update)
+void QZLightTuningController::setLevelAtIndexUpdate(float level, qint64 row, bool update)
 {
     const qint64 subindex = m_levellist.subindexAtIndex(row);
     if (subindex < 0)
@@ -127,20 +127,20 @@ void QZChannelControlsController::setLevelAtIndexUpdate(float level, qint64 row,
         scheduleReload();
 }
 
-void QZChannelControlsController::setSubindexLevelUpdate(qint64 subindex, double level, bool update)
+void QZLightTuningController::setSubindexLevelUpdate(qint64 subindex, double level, bool update)
 {
     const qint64 row = m_levellist.indexForSubindex(subindex);
     if (row >= 0)
         setLevelAtIndexUpdate(float(level), row, update);
 }
 
-void QZChannelControlsController::beginDrag()
+void QZLightTuningController::beginDrag()
 {
     if (m_dragDepth++ == 0)
         m_doc.undoManager().beginUndoGrouping();
 }
 
-void QZChannelControlsController::endDrag()
+void QZLightTuningController::endDrag()
 {
     if (m_dragDepth == 0)
         return;
@@ -148,14 +148,14 @@ void QZChannelControlsController::endDrag()
         m_doc.undoManager().endUndoGrouping();
 }
 
-void QZChannelControlsController::deltaBeamIris(double delta)
+void QZLightTuningController::deltaBeamIris(double delta)
 {
     const qint64 subindex = hasSubindex(kBeam) ? kBeam : kIris;
     if (hasSubindex(subindex))
         setSubindexLevelUpdate(subindex, clampLevel(levelForSubindex(subindex) + delta), true);
 }
 
-void QZChannelControlsController::homeSubindicesUpdate(std::initializer_list<qint64> subindices, bool update)
+void QZLightTuningController::homeSubindicesUpdate(std::initializer_list<qint64> subindices, bool update)
 {
     for (const qint64 subindex : subindices) {
         if (const auto subchannel = m_levellist.subchannelForSubindex(subindex))
@@ -163,7 +163,7 @@ void QZChannelControlsController::homeSubindicesUpdate(std::initializer_list<qin
     }
 }
 
-void QZChannelControlsController::levelHomePushed()
+void QZLightTuningController::levelHomePushed()
 {
     if (const auto subchannel = m_levellist.subchannelForIndex(m_selectedRow)) {
         setLevelAtIndexUpdate(float(subchannel->home()), m_selectedRow, false);
@@ -171,7 +171,7 @@ void QZChannelControlsController::levelHomePushed()
     }
 }
 
-QZChannelControlsController::XYValues QZChannelControlsController::xyValuesForSelection() const
+QZLightTuningController::XYValues QZLightTuningController::xyValuesForSelection() const
 {
     const qint64 subindex = m_levellist.subindexAtIndex(m_selectedRow);
     if (subindex == kTilt)
@@ -183,7 +183,7 @@ QZChannelControlsController::XYValues QZChannelControlsController::xyValuesForSe
     return {};
 }
 
-void QZChannelControlsController::xyControlChanged(bool horizontal, double xpercent, double ypercent)
+void QZLightTuningController::xyControlChanged(bool horizontal, double xpercent, double ypercent)
 {
     const qint64 subindex = m_levellist.subindexAtIndex(m_selectedRow);
     if (subindex == kTilt || subindex == kPan) {
@@ -194,7 +194,7 @@ void QZChannelControlsController::xyControlChanged(bool horizontal, double xperc
     }
 }
 
-void QZChannelControlsController::scheduleReload()
+void QZLightTuningController::scheduleReload()
 {
     // However many levels change in one pass, the tab reloads once.
     if (m_reloadPending)
@@ -205,7 +205,7 @@ void QZChannelControlsController::scheduleReload()
 
 // ---- colour ----
 
-void QZChannelControlsController::setupColor()
+void QZLightTuningController::setupColor()
 {
     if (m_settingByColor)
         return;
@@ -244,14 +244,14 @@ void QZChannelControlsController::setupColor()
         m_colorTitle = entry->titleString();
 }
 
-std::optional<QStringList> QZChannelControlsController::frameDefinedValueTitles() const
+std::optional<QStringList> QZLightTuningController::frameDefinedValueTitles() const
 {
     if (const auto frame = m_levellist.subchannelForSubindex(kFrame))
         return frame->arrayOfDefinedValues();
     return std::nullopt;
 }
 
-void QZChannelControlsController::setColor(const CTColor &color)
+void QZLightTuningController::setColor(const CTColor &color)
 {
     m_settingByColor = true;
     m_colorEditor->setHighlightedChannelsColorUpdate(color, true);
@@ -262,19 +262,19 @@ void QZChannelControlsController::setColor(const CTColor &color)
     m_settingByColor = false;
 }
 
-void QZChannelControlsController::copyColor()
+void QZLightTuningController::copyColor()
 {
     if (TessalineAppDelegate *app = TessalineAppDelegate::sharedDelegate(); app && m_previewColor)
         app->setChannelPasteboardColor(*m_previewColor);
 }
 
-void QZChannelControlsController::pasteColor()
+void QZLightTuningController::pasteColor()
 {
     if (TessalineAppDelegate *app = TessalineAppDelegate::sharedDelegate())
         setColor(app->channelPasteboardColor());
 }
 
-void QZChannelControlsController::colorTitleChanged(const QString &text)
+void QZLightTuningController::colorTitleChanged(const QString &text)
 {
     m_finder = std::make_shared<QZColorEntryFinder>(this, QVariant());
     m_finder->setPreferredTitleList(frameDefinedValueTitles());
@@ -289,7 +289,7 @@ void QZChannelControlsController::colorTitleChanged(const QString &text)
         m_message(QStringLiteral("No colour named \"%1\".").arg(text));
 }
 
-void QZChannelControlsController::applyColorEntry(const QZColorEntry &entry)
+void QZLightTuningController::applyColorEntry(const QZColorEntry &entry)
 {
     m_colorEditor->setHighlightedChannelsWithColorEntryUpdate(entry, true);
     reload();
@@ -300,18 +300,18 @@ void QZChannelControlsController::applyColorEntry(const QZColorEntry &entry)
         m_reloaded();
 }
 
-QZColorLibrary::Ptr QZChannelControlsController::colorsForColorEntryFinder()
+QZColorLibrary::Ptr QZLightTuningController::colorsForColorEntryFinder()
 {
     return QZColorLibrary::library();
 }
 
-void QZChannelControlsController::resultReturnedFromQZColorEntryFinder(QZColorEntryFinder &finder)
+void QZLightTuningController::resultReturnedFromQZColorEntryFinder(QZColorEntryFinder &finder)
 {
     if (const auto entry = finder.selectedEntry())
         applyColorEntry(*entry);
 }
 
-QString QZChannelControlsController::colorSliderLabelStringForSubindex(qint64 subindex)
+QString QZLightTuningController::colorSliderLabelStringForSubindex(qint64 subindex)
 {
     static const char *const labels[] = {"H",  "S",  "Cn", "Mg", "Yl", "Rd", "Gn", "Bl", "Ro",
                                          "Am", "In", "Wh", "WW", "CW", "Lm", "UV", "dR", "Mt"};
@@ -320,7 +320,7 @@ QString QZChannelControlsController::colorSliderLabelStringForSubindex(qint64 su
     return QString::fromLatin1(labels[subindex - 18]);
 }
 
-void QZChannelControlsController::setupColorSliders()
+void QZLightTuningController::setupColorSliders()
 {
     int slot = 0;
     for (qint64 row = 0; row < m_levellist.count() && slot < kColorSliderCount; ++row) {
@@ -334,7 +334,7 @@ void QZChannelControlsController::setupColorSliders()
         m_colorSliders[size_t(slot)] = {};
 }
 
-void QZChannelControlsController::colorSliderChanged(int slot, double level)
+void QZLightTuningController::colorSliderChanged(int slot, double level)
 {
     if (slot < 0 || slot >= kColorSliderCount || m_colorSliders[size_t(slot)].row < 0)
         return;
@@ -343,12 +343,12 @@ void QZChannelControlsController::colorSliderChanged(int slot, double level)
 
 // ---- defined values ----
 
-QStringList QZChannelControlsController::defaultMenuTitles()
+QStringList QZLightTuningController::defaultMenuTitles()
 {
     return {QStringLiteral("Level"), QStringLiteral("Full"), QStringLiteral("Out"), QStringLiteral("Home")};
 }
 
-QZChannelControlsController::DefinedValueMenu QZChannelControlsController::definedValueMenuForSelection() const
+QZLightTuningController::DefinedValueMenu QZLightTuningController::definedValueMenuForSelection() const
 {
     const auto subchannel = m_levellist.subchannelForIndex(m_selectedRow);
     if (!subchannel)
@@ -359,7 +359,7 @@ QZChannelControlsController::DefinedValueMenu QZChannelControlsController::defin
     return {titles, subchannel->indexForDefinedValueAtLevel(m_levellist.levelForIndex(m_selectedRow)), false};
 }
 
-void QZChannelControlsController::definedValueSelected(qint64 itemIndex)
+void QZLightTuningController::definedValueSelected(qint64 itemIndex)
 {
     const qint64 row = m_selectedRow;
     const auto subchannel = m_levellist.subchannelForIndex(row);
@@ -398,7 +398,7 @@ void QZChannelControlsController::definedValueSelected(qint64 itemIndex)
     scheduleReload();
 }
 
-QList<qint64> QZChannelControlsController::colorSubindices()
+QList<qint64> QZLightTuningController::colorSubindices()
 {
     QList<qint64> out{kFrame};
     for (qint64 s = 18; s <= 32; ++s)
@@ -406,7 +406,7 @@ QList<qint64> QZChannelControlsController::colorSubindices()
     return out;
 }
 
-void QZChannelControlsController::addDefinedValueSubindices(const QString &title, const QList<qint64> &subindices)
+void QZLightTuningController::addDefinedValueSubindices(const QString &title, const QList<qint64> &subindices)
 {
     const QString name = title.trimmed();
     const auto setup = m_doc.channelsSetup();
@@ -443,7 +443,7 @@ void QZChannelControlsController::addDefinedValueSubindices(const QString &title
 
 // ---- MIDI and OSC controllers ----
 
-void QZChannelControlsController::setCCControlFromMIDIActionStringLevelVelocity(const QString &action, float level,
+void QZLightTuningController::setCCControlFromMIDIActionStringLevelVelocity(const QString &action, float level,
                                                                           int velocity)
 {
     const bool hasArgument = action.contains(QLatin1Char('@'));
@@ -487,12 +487,12 @@ void QZChannelControlsController::setCCControlFromMIDIActionStringLevelVelocity(
     ifNeededSetLevelAtIndex(level, row);
 }
 
-bool QZChannelControlsController::shouldSwitchToChannelTabOnCCMessage()
+bool QZLightTuningController::shouldSwitchToChannelTabOnCCMessage()
 {
     return CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("oscmidi_always_live"));
 }
 
-void QZChannelControlsController::ifNeededSetLevelAtIndex(float level, qint64 row)
+void QZLightTuningController::ifNeededSetLevelAtIndex(float level, qint64 row)
 {
     if (!m_setLevelNeeded) {
         m_setLevelNeeded = true;
@@ -508,7 +508,7 @@ void QZChannelControlsController::ifNeededSetLevelAtIndex(float level, qint64 ro
     }
 }
 
-void QZChannelControlsController::updateLevel()
+void QZLightTuningController::updateLevel()
 {
     m_setLevelNeeded = false;
     const bool continuous =
@@ -516,7 +516,7 @@ void QZChannelControlsController::updateLevel()
     setLevelAtIndexUpdate(m_updateLevel, m_updateIndex, continuous);
 }
 
-void QZChannelControlsController::setIndexedLevel(float level, qint64 row)
+void QZLightTuningController::setIndexedLevel(float level, qint64 row)
 {
     // Another parameter's message while one is pending: set at once, without feedback.
     const qint64 subindex = m_levellist.subindexAtIndex(row);
@@ -525,7 +525,7 @@ void QZChannelControlsController::setIndexedLevel(float level, qint64 row)
     scheduleReload();
 }
 
-void QZChannelControlsController::sendOSCLevelSubindex(double level, qint64 subindex) const
+void QZLightTuningController::sendOSCLevelSubindex(double level, qint64 subindex) const
 {
     if (!m_feedback)
         return;
@@ -542,7 +542,7 @@ void QZChannelControlsController::sendOSCLevelSubindex(double level, qint64 subi
     m_feedback(QStringLiteral("CC") + m_levellist.titleForSubindex(subindex), value);
 }
 
-void QZChannelControlsController::synchOSCOut() const
+void QZLightTuningController::synchOSCOut() const
 {
     for (const auto &ref : m_levellist.references())
         sendOSCLevelSubindex(ref.level, ref.subindex);

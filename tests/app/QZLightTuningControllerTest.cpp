@@ -1,18 +1,18 @@
 #include "InspectorFixture.h"
 
-#include "app/inspector/QZChannelControlsController.h"
+#include "app/inspector/QZLightTuningController.h"
 #include "patch/QZColorLibrary.h"
 
 namespace tessaline::test {
 namespace {
 
-class ChannelControlsControllerTest : public InspectorFixture
+class LightTuningControllerTest : public InspectorFixture
 {
 protected:
-    QZChannelControlsController tab{doc, editor};
+    QZLightTuningController tab{doc, editor};
 };
 
-TEST_F(ChannelControlsControllerTest, TheListShowsEachParameterOnceWithTheLowestChannelsLevel)
+TEST_F(LightTuningControllerTest, TheListShowsEachParameterOnceWithTheLowestChannelsLevel)
 {
     tab.reload();
     EXPECT_TRUE(tab.levelList().isEmpty()) << "nothing highlighted";
@@ -36,7 +36,7 @@ TEST_F(ChannelControlsControllerTest, TheListShowsEachParameterOnceWithTheLowest
     EXPECT_EQ(list.subindexForTitle(QStringLiteral("pan, pan fine")), 2);
 }
 
-TEST_F(ChannelControlsControllerTest, ALevelGoesToEveryHighlightedChannelWithTheParameterInOneUndo)
+TEST_F(LightTuningControllerTest, ALevelGoesToEveryHighlightedChannelWithTheParameterInOneUndo)
 {
     addParameter(3, 2);
     addParameter(5, 2);
@@ -60,7 +60,7 @@ TEST_F(ChannelControlsControllerTest, ALevelGoesToEveryHighlightedChannelWithThe
     EXPECT_FALSE(doc.undoManager().canUndo()) << "a refusal registers nothing";
 }
 
-TEST_F(ChannelControlsControllerTest, SliderLevelsReloadTheTabOnceWhenIdle)
+TEST_F(LightTuningControllerTest, SliderLevelsReloadTheTabOnceWhenIdle)
 {
     addParameter(3, 7);
     highlight({3});
@@ -78,7 +78,7 @@ TEST_F(ChannelControlsControllerTest, SliderLevelsReloadTheTabOnceWhenIdle)
     EXPECT_EQ(reloads, 1) << "a parameter the channels lack changes nothing";
 }
 
-TEST_F(ChannelControlsControllerTest, HomeButtonsSkipParametersTheChannelsLack)
+TEST_F(LightTuningControllerTest, HomeButtonsSkipParametersTheChannelsLack)
 {
     addParameter(3, 2)->setHome(50);
     addParameter(3, 6)->setHome(100);
@@ -91,7 +91,7 @@ TEST_F(ChannelControlsControllerTest, HomeButtonsSkipParametersTheChannelsLack)
     EXPECT_EQ(level(3, 6), 100);
 }
 
-TEST_F(ChannelControlsControllerTest, TenColourParametersGetEightSliders)
+TEST_F(LightTuningControllerTest, TenColourParametersGetEightSliders)
 {
     for (qint64 s = 18; s <= 27; ++s)
         addParameter(3, s);
@@ -108,11 +108,11 @@ TEST_F(ChannelControlsControllerTest, TenColourParametersGetEightSliders)
     tab.colorSliderChanged(7, 60);
     EXPECT_EQ(level(3, 25), 60);
     EXPECT_EQ(level(3, 26), 0) << "the ninth colour row has no slider";
-    EXPECT_EQ(QZChannelControlsController::colorSliderLabelStringForSubindex(17), QString());
-    EXPECT_EQ(QZChannelControlsController::colorSliderLabelStringForSubindex(35), QStringLiteral("Mt"));
+    EXPECT_EQ(QZLightTuningController::colorSliderLabelStringForSubindex(17), QString());
+    EXPECT_EQ(QZLightTuningController::colorSliderLabelStringForSubindex(35), QStringLiteral("Mt"));
 }
 
-TEST_F(ChannelControlsControllerTest, ThePreviewFollowsTheMixingModel)
+TEST_F(LightTuningControllerTest, ThePreviewFollowsTheMixingModel)
 {
     QZColorLibrary::initSharedLibraryWithStandardFiles();
     for (qint64 s : {23, 24, 25})
@@ -134,7 +134,7 @@ TEST_F(ChannelControlsControllerTest, ThePreviewFollowsTheMixingModel)
     EXPECT_TRUE(tab.colorTitle().isEmpty());
 }
 
-TEST_F(ChannelControlsControllerTest, DefinedValuesOfTheSelectedRow)
+TEST_F(LightTuningControllerTest, DefinedValuesOfTheSelectedRow)
 {
     auto pan = addParameter(3, 2);
     auto tilt = addParameter(3, 4);
@@ -165,7 +165,7 @@ TEST_F(ChannelControlsControllerTest, DefinedValuesOfTheSelectedRow)
     EXPECT_EQ(level(3, 2), 0);
 }
 
-TEST_F(ChannelControlsControllerTest, ThePadFollowsTheSelectedRow)
+TEST_F(LightTuningControllerTest, ThePadFollowsTheSelectedRow)
 {
     addParameter(3, 2);
     addParameter(3, 4);
@@ -192,7 +192,7 @@ TEST_F(ChannelControlsControllerTest, ThePadFollowsTheSelectedRow)
     EXPECT_EQ(level(3, 7), 40);
 }
 
-TEST_F(ChannelControlsControllerTest, AnAddedDefinedValueKeepsTheCurrentLevelsUnderItsName)
+TEST_F(LightTuningControllerTest, AnAddedDefinedValueKeepsTheCurrentLevelsUnderItsName)
 {
     for (qint64 ch : {3, 4}) {
         addParameter(ch, 6);
@@ -204,7 +204,7 @@ TEST_F(ChannelControlsControllerTest, AnAddedDefinedValueKeepsTheCurrentLevelsUn
     highlight({3, 4, 5});
     tab.reload();
     const QByteArray before = showFile();
-    tab.addDefinedValueSubindices(QStringLiteral("Wide"), QZChannelControlsController::beamSubindices());
+    tab.addDefinedValueSubindices(QStringLiteral("Wide"), QZLightTuningController::beamSubindices());
     const auto setup = doc.channelsSetup();
     for (qint64 ch : {3, 4}) {
         EXPECT_NEAR(setup->channelTemplateForNumber(ch)->subchannelForSubindex(6)->levelForDefinedValue(
@@ -214,12 +214,12 @@ TEST_F(ChannelControlsControllerTest, AnAddedDefinedValueKeepsTheCurrentLevelsUn
     }
     EXPECT_FALSE(setup->channelTemplateForNumber(5)->subchannelForSubindex(2)->values()) << "no beam: untouched";
     EXPECT_NE(showFile(), before);
-    tab.addDefinedValueSubindices(QStringLiteral("  "), QZChannelControlsController::beamSubindices());
+    tab.addDefinedValueSubindices(QStringLiteral("  "), QZLightTuningController::beamSubindices());
     doc.undoManager().undo();
     EXPECT_EQ(showFile(), before) << "one undo takes the whole name back";
 }
 
-TEST_F(ChannelControlsControllerTest, ControllerBurstsCollapseAndOtherParametersGoAtOnce)
+TEST_F(LightTuningControllerTest, ControllerBurstsCollapseAndOtherParametersGoAtOnce)
 {
     addParameter(3, 2);
     addParameter(3, 4);
@@ -246,7 +246,7 @@ TEST_F(ChannelControlsControllerTest, ControllerBurstsCollapseAndOtherParameters
     EXPECT_TRUE(feedback.contains(QStringLiteral("CCTilt=0.33"))) << "every row goes out again on the reload";
 }
 
-TEST_F(ChannelControlsControllerTest, ControllerArgumentsStepAndHome)
+TEST_F(LightTuningControllerTest, ControllerArgumentsStepAndHome)
 {
     addParameter(3, 2)->setHome(50);
     addParameter(3, 7);

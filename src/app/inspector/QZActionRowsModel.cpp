@@ -1,22 +1,22 @@
-#include "app/inspector/QZCueActionsModel.h"
+#include "app/inspector/QZActionRowsModel.h"
 
 #include "app/inspector/QZInspectorController.h"
 #include "cues/QZCueAction.h"
 
 namespace tessaline {
 
-QZCueActionsModel::QZCueActionsModel(QZInspectorController &controller, QObject *parent)
+QZActionRowsModel::QZActionRowsModel(QZInspectorController &controller, QObject *parent)
     : QZInspectorTableModel({QStringLiteral("Action"), QStringLiteral("Parameter")}, parent)
     , m_controller(controller)
 {
 }
 
-qint64 QZCueActionsModel::rows() const
+qint64 QZActionRowsModel::rows() const
 {
     return m_controller.numberOfActions();
 }
 
-QVariant QZCueActionsModel::data(const QModelIndex &index, int role) const
+QVariant QZActionRowsModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
@@ -28,7 +28,7 @@ QVariant QZCueActionsModel::data(const QModelIndex &index, int role) const
     return action->parameterForTable();
 }
 
-Qt::ItemFlags QZCueActionsModel::flags(const QModelIndex &index) const
+Qt::ItemFlags QZActionRowsModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     const auto action = m_controller.actionAtIndex(index.row());
@@ -37,7 +37,7 @@ Qt::ItemFlags QZCueActionsModel::flags(const QModelIndex &index) const
     return flags;
 }
 
-bool QZCueActionsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+bool QZActionRowsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     const auto action = m_controller.actionAtIndex(index.row());
     if (role != Qt::EditRole || index.column() != ParameterColumn || !action || !action->canEditParameter())
