@@ -51,16 +51,23 @@ void CTItemChooser::answer(int value)
         value >= 0 ? accept() : reject();
 }
 
+CTItemChooser *CTItemChooser::openSheet(QWidget *parent, const QString &message, const QStringList &items,
+                                        std::function<void(int)> handler, bool separatorBeforeLast)
+{
+    auto *chooser = new CTItemChooser(parent); // owned by the parent
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setMessageItems(message, items, separatorBeforeLast);
+    chooser->setAnswerHandler(std::move(handler));
+    chooser->open();
+    return chooser;
+}
+
 CTItemChooser *openColorChooser(QZColorEntryFinder &finder, QWidget *window)
 {
     if (auto *own = qobject_cast<QWidget *>(finder.chooserParentWindow()))
         window = own;
-    auto *chooser = new CTItemChooser(window); // owned by the window
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setMessageItems(QStringLiteral("Choose Color:"), finder.chooserTitles(), true);
-    chooser->setAnswerHandler([&finder](int answer) { finder.didEndSheetReturnCode(answer); });
-    chooser->open();
-    return chooser;
+    return CTItemChooser::openSheet(window, QStringLiteral("Choose Color:"), finder.chooserTitles(),
+                                    [&finder](int answer) { finder.didEndSheetReturnCode(answer); }, true);
 }
 
 } // namespace tessaline

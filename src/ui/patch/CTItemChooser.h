@@ -26,6 +26,11 @@ public:
     explicit CTItemChooser(QWidget *parent = nullptr);
     ~CTItemChooser() override;
 
+    // Opens a chooser as a sheet on the parent, which owns it until it closes
+    // and deletes itself. The popup may still be preselected after this.
+    static CTItemChooser *openSheet(QWidget *parent, const QString &message, const QStringList &items,
+                                    std::function<void(int answer)> handler, bool separatorBeforeLast = false);
+
     // Items, with a separator before the last one when asked (the popup's
     // index still counts items only).
     void setMessageItems(const QString &message, const QStringList &items, bool separatorBeforeLast = false);

@@ -274,12 +274,7 @@ CTItemChooser *QZChannelSetupSheet::addSubindex()
     QStringList titles;
     for (const auto &choice : choices)
         titles.append(choice.title);
-    auto *chooser = new CTItemChooser(this); // owned by the sheet
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setMessageItems(QStringLiteral("Add parameter:"), titles);
-    chooser->popup()->setCurrentIndex(
-        int(QZChannelSetupSheetController::preselectedSubindexChoice(choices, m_controller->selectedPart().get())));
-    chooser->setAnswerHandler([this, choices](int answer) {
+    auto *chooser = CTItemChooser::openSheet(this, QStringLiteral("Add parameter:"), titles, [this, choices](int answer) {
         if (answer < 0 || answer >= choices.size())
             return;
         const qint64 row = m_controller->addSubindexChoice(choices.at(answer));
@@ -287,7 +282,8 @@ CTItemChooser *QZChannelSetupSheet::addSubindex()
         m_subchannels->reload();
         QTimer::singleShot(0, this, [this, row] { m_ui->subchannelTable->selectRow(int(row)); });
     });
-    chooser->open();
+    chooser->popup()->setCurrentIndex(
+        int(QZChannelSetupSheetController::preselectedSubindexChoice(choices, m_controller->selectedPart().get())));
     return chooser;
 }
 
@@ -317,15 +313,10 @@ CTItemChooser *QZChannelSetupSheet::importChannelSetupFromPath(const QString &pa
     QStringList titles;
     for (const auto &profile : profiles)
         titles.append(profile.title);
-    auto *chooser = new CTItemChooser(this); // owned by the sheet
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setMessageItems(QStringLiteral("Profile:"), titles);
-    chooser->setAnswerHandler([profiles, take](int answer) {
+    return CTItemChooser::openSheet(this, QStringLiteral("Profile:"), titles, [profiles, take](int answer) {
         if (answer >= 0 && answer < profiles.size())
             take(profiles.at(answer));
     });
-    chooser->open();
-    return chooser;
 }
 
 void QZChannelSetupSheet::fillPartTypeMenu(QMenu &menu, bool replaceSelected)
@@ -412,17 +403,14 @@ CTItemChooser *QZChannelSetupSheet::setSubchannelResolution()
 {
     if (!m_controller->selectedSubchannel())
         return nullptr;
-    auto *chooser = new CTItemChooser(this); // owned by the sheet
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setMessageItems(QStringLiteral("Resolution:"), QZChannelSetupSheetController::resolutionChoices());
+    auto *chooser = CTItemChooser::openSheet(this, QStringLiteral("Resolution:"),
+                                             QZChannelSetupSheetController::resolutionChoices(), [this](int answer) {
+                                                 if (answer < 0)
+                                                     return;
+                                                 m_controller->setSelectedResolutionChoice(answer);
+                                                 m_subchannels->reload();
+                                             });
     chooser->popup()->setCurrentIndex(int(m_controller->selectedResolutionChoice()));
-    chooser->setAnswerHandler([this](int answer) {
-        if (answer < 0)
-            return;
-        m_controller->setSelectedResolutionChoice(answer);
-        m_subchannels->reload();
-    });
-    chooser->open();
     return chooser;
 }
 

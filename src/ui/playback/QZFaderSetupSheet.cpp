@@ -40,17 +40,15 @@ QZFaderSetupSheet::QZFaderSetupSheet(QZFaderList &list, qint64 faderIndex, QWidg
     connect(m_ui->addPreset, &QPushButton::clicked, this, [this] {
         if (m_chooser)
             return;
-        m_chooser = new CTItemChooser(this); // owned by the sheet
-        m_chooser->setAttribute(Qt::WA_DeleteOnClose);
-        m_chooser->setMessageItems(QStringLiteral("Choose Sub:"), m_controller.subChooserItems());
-        m_chooser->setAnswerHandler([this](int item) {
-            m_chooser = nullptr; // it closes itself
-            if (const QString preset = m_controller.presetForSubChooserItem(item); !preset.isNull()) {
-                m_controller.addPresetNamed(preset);
-                m_presets->reset();
-            }
-        });
-        m_chooser->open();
+        m_chooser = CTItemChooser::openSheet(this, QStringLiteral("Choose Sub:"), m_controller.subChooserItems(),
+                                             [this](int item) {
+                                                 m_chooser = nullptr; // it closes itself
+                                                 if (const QString preset = m_controller.presetForSubChooserItem(item);
+                                                     !preset.isNull()) {
+                                                     m_controller.addPresetNamed(preset);
+                                                     m_presets->reset();
+                                                 }
+                                             });
     });
     connect(m_ui->deletePreset, &QPushButton::clicked, this, [this] {
         const QModelIndexList rows = m_ui->presetsTable->selectionModel()->selectedRows();
