@@ -5,10 +5,13 @@
 #include "app/scripting/QZScriptManager.h"
 #include "app/scripting/QZUpdateScript.h"
 #include "app/scripting/LiveWindowScript.h"
+#include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
+#include "cues/QZSubList.h"
 #include "playback/QZLiveController.h"
 #include "document/QZCueDocument.h"
 #include "playback/QZDocumentPlayback.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
 #include "remote/QZMIDIRemoteLanguage.h"
 #include "remote/QZMSCSender.h"
@@ -43,11 +46,21 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
     m_commandLine.setReplaceQuestion([this](const QString &message) {
         return m_remote.warningAlert().shouldReplaceExistingWithMessageForMerge(message, false);
     });
+    m_commandLine.setIncludeGroupQuestion(
+        [this](const QString &text) { return m_remote.warningAlert().shouldDirectlyIncludeGroup(text); });
     m_playback.setFeedback(this);
+    m_commandLine.setFeedback(this);
+    // A surface found over Bonjour is brought in line with the show.
+    CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(OSCOutFoundConnectionNotification),
+                                                      nullptr, [this](const CTNotification &) {
+                                                          m_playback.synchAllSubsAndMasters(true);
+                                                      });
 }
 
 QZShowRemoteControl::~QZShowRemoteControl()
 {
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+    m_commandLine.setFeedback(nullptr);
     m_playback.setFeedback(nullptr);
 }
 
@@ -81,9 +94,76 @@ void QZShowRemoteControl::liveChannelsChanged()
         m_midi.actions().liveChannelsChanged();
     if (preference("osc_allow_send_channel_change"))
         oscActionFeedback().liveChannelsChanged(m_document, m_playback);
+    if (preference("osc_allow_send_all_channels"))
+        sendAllChannels();
     // The output changed: the update script follows.
     if (QZUpdateScript *updateScript = QZUpdateScript::shared())
         updateScript->runUpdateScript();
+}
+
+void QZShowRemoteControl::sendAllChannels()
+{
+    const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface();
+    if (!sender)
+        return;
+    // The one change after a level received over OSC is skipped, so that
+    // the surface that moved it does not get it back.
+    if (!sender->enabled()) {
+        sender->setEnabled(true);
+        return;
+    }
+    QList<QByteArray> blocks;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_document.liveStateLock());
+        const std::shared_ptr<QZCue> subBuffer = m_playback.subBuffer();
+        blocks = m_document.liveCue()->channelLevelDataArrayWithSubBufferMasterLevel(subBuffer.get(),
+                                                                                     m_playback.masterLevel());
+    }
+    const QString address = QStringLiteral("/qzchannels/");
+    bool sent = false;
+    for (const QByteArray &block : blocks) {
+        if (block.isEmpty())
+            continue;
+        QZOSCSenderInterface::sendOSCToOstrelmMessageData(address, block);
+        sent = true;
+    }
+    if (!sent)
+        QZOSCSenderInterface::sendOSCToOstrelmMessageString(address, QString());
+}
+
+bool QZShowRemoteControl::synchRemoteSurfaces(bool fromNotification)
+{
+    Q_UNUSED(fromNotification);
+    const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface();
+    if (!sender)
+        return false;
+    if (sender->allowSendSubChange()) {
+        const float master = m_playback.masterLevel();
+        const float manual = m_playback.liveController().manualFaderLevel();
+        if (const QZSubList *subs = m_playback.subList()) {
+            for (const auto &cue : subs->cues())
+                if (const auto *sub = dynamic_cast<const QZSub *>(cue.get()))
+                    sender->sendMessageValue(QStringLiteral("/cmd.tessaline/SUB-") + sub->numberString(),
+                                             float(sub->masterLevel() / 100.0));
+            sender->sendMessageValue(QStringLiteral("/cmd.tessaline/master@%p"), master);
+            sender->sendMessageValue(QStringLiteral("/cmd.tessaline/manual@%p"), manual);
+            oscActionFeedback().synchAllSubsMasterManual(*subs, master, manual);
+        }
+    }
+    m_playback.liveChannelsChanged();
+    m_playback.updateSubBuffer();
+    QZOSCSenderInterface::commandLineChanged(m_commandLine.currentCommand());
+    return true;
+}
+
+void QZShowRemoteControl::commandLineChanged(const std::optional<QString> &text)
+{
+    QZOSCSenderInterface::commandLineChanged(text ? *text : QString());
+}
+
+void QZShowRemoteControl::dimmerCheckChanged(const QString &dimmer)
+{
+    QZOSCSenderInterface::dimmerCheckChanged(dimmer);
 }
 
 void QZShowRemoteControl::masterChanged(float level)

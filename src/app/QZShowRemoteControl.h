@@ -5,6 +5,7 @@
 #include "app/integration/QZShowUpload.h"
 #include "app/scripting/QZShowScripting.h"
 #include "commandline/QZCommandLineController.h"
+#include "commandline/QZCommandLineFeedback.h"
 #include "dmx/QZDocumentDMXInput.h"
 #include "remote/QZMIDIShowControl.h"
 #include "remote/QZMSCRemoteMIDIOut.h"
@@ -28,7 +29,7 @@ class QZDocumentPlayback;
 // Sub, master and manual levels, live channels and the cue fade's progress
 // go back to OSC and MIDI controllers as feedback. Made after the show's playback and released before it.
 // Main thread.
-class QZShowRemoteControl final : public QZPlaybackFeedback
+class QZShowRemoteControl final : public QZPlaybackFeedback, public QZCommandLineFeedback
 {
 public:
     QZShowRemoteControl(QZCueDocument &document, QZDocumentPlayback &playback,
@@ -56,10 +57,20 @@ public:
     void runningCueChanged(const QString &text) override;
     void nextCueChanged(const QString &number) override;
     void lastCueChanged(const QString &number) override;
+    // On an OSC sender: the levels of every sub, the masters and the
+    // command line go out (also when the sender finds its surface,
+    // "oscOutFoundConnection").
+    bool synchRemoteSurfaces(bool fromNotification) override;
+
+    // The command line's echo to OSC surfaces.
+    void commandLineChanged(const std::optional<QString> &text) override;
+    void dimmerCheckChanged(const QString &dimmer) override;
 
 private:
     // The show's OSC action table as feedback targets, as it stands now.
     QZOSCActionFeedback oscActionFeedback();
+    // Every live level, as blocks of channel records, to "/qzchannels/".
+    void sendAllChannels();
 
     QZCueDocument &m_document;
     QZDocumentPlayback &m_playback;

@@ -81,6 +81,9 @@ public:
     // Who answers "replace the existing cue?" (remote control installs a
     // question that a remote key can answer); the alert presenter when unset.
     void setReplaceQuestion(std::function<bool(const QString &)> ask) { m_replaceQuestion = std::move(ask); }
+    // Who answers "include the group in the live cue?" (the same: remote
+    // control's question); the alert presenter when unset.
+    void setIncludeGroupQuestion(std::function<bool(const QString &)> ask) { m_includeGroupQuestion = std::move(ask); }
 
     // ---- the shortcut table (process-wide) ----
     static void setupDefaultShortcuts();
@@ -258,6 +261,7 @@ private:
     // subindices (marked) when there is a list.
     void copyHighlightedLevels(const QZCue &from, QZCue &to, const std::shared_ptr<QZSubindexList> &subindices);
     bool askToReplace(const QString &message);
+    bool askToIncludeGroup(const QString &message);
     QString groupLabelForChannel(qint64 channel) const;
     // "block tracking:", "don't block tracking:", "do track:", "don't track:"
     // (blanks removed) and an optional cue number.
@@ -272,6 +276,7 @@ private:
     QZCommandLineView *m_view = nullptr;
     QZCommandLineFeedback *m_feedback = nullptr;
     std::function<bool(const QString &)> m_replaceQuestion;
+    std::function<bool(const QString &)> m_includeGroupQuestion;
     QString m_text;
     QString m_lastCommand;
     int m_commandState = kEmpty;

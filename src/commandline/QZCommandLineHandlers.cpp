@@ -119,6 +119,16 @@ bool QZCommandLineController::askToReplace(const QString &message)
     return AlertPresenter::current()->runModal(request) == 0;
 }
 
+bool QZCommandLineController::askToIncludeGroup(const QString &message)
+{
+    if (m_includeGroupQuestion)
+        return m_includeGroupQuestion(message);
+    AlertRequest request;
+    request.messageText = message;
+    request.buttonTitles = {QStringLiteral("Yes"), QStringLiteral("No")};
+    return AlertPresenter::current()->runModal(request) == 0;
+}
+
 // ---- channel records and copies ----
 
 void QZCommandLineController::handleRecordCommandCommandLine(const QString &s, const QString &cl)
@@ -638,13 +648,9 @@ void QZCommandLineController::doGroupSubAtCommandStringOptions(const QString &in
     auto *groups = dynamic_cast<QZGroupList *>(m_doc.groups().get());
     if (!cue || !groups)
         return;
-    if (m_doc.liveMode() && !(options & 8)) {
-        AlertRequest request;
-        request.messageText = QStringLiteral("Include group %1 in cue %2?").arg(name, cue->numberString());
-        request.buttonTitles = {QStringLiteral("Yes"), QStringLiteral("No")};
-        if (AlertPresenter::current()->runModal(request) != 0)
-            return;
-    }
+    if (m_doc.liveMode() && !(options & 8)
+        && !askToIncludeGroup(QStringLiteral("Include group %1 in cue %2?").arg(name, cue->numberString())))
+        return;
     const QStringList oldPresets = cue->presets();
     m_editor.editCueChannelsUndoably(cue, [&](QZCue &c) {
         c.includePresetString(levelText.isEmpty() || level == 100 ? name : text);

@@ -746,6 +746,8 @@ void QZDocumentPlayback::setInhibitiveSubBuffer(std::shared_ptr<QZCue> cue)
 
 void QZDocumentPlayback::synchAllSubsAndMasters(bool fromNotification)
 {
+    if (m_feedback && m_feedback->synchRemoteSurfaces(fromNotification))
+        return;
     // Without an OSC sender there is no remote surface to bring in line: a
     // direct call still refreshes the live channels and the sub buffer.
     if (!fromNotification) {
@@ -774,6 +776,8 @@ void QZDocumentPlayback::clearAllSubmasters()
     if (QZSubList *subs = subList())
         subs->clearMasterLevels();
     updateSubBuffer();
+    // The surfaces' sub faders go down with them.
+    synchAllSubsAndMasters();
     setSubsMasterLevel(1.0f);
 }
 

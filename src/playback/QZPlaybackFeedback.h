@@ -34,6 +34,10 @@ public:
     virtual void nextCueChanged(const QString &number) = 0;
     // The number of the cue shown before the running one.
     virtual void lastCueChanged(const QString &number) = 0;
+    // Brings the remote surfaces in line with every sub, master and the
+    // command line; answers false when there is no surface to send to
+    // (playback then only refreshes its own live levels when asked directly).
+    virtual bool synchRemoteSurfaces(bool fromNotification) = 0;
 };
 
 } // namespace tessaline

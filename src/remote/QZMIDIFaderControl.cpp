@@ -14,6 +14,7 @@ namespace tessaline {
 namespace {
 
 constexpr int kNoteOff = 8;
+constexpr int kPitchBend = 14;
 constexpr int kMackieHostQuery = 1;
 constexpr int kMackieConnectionConfirmed = 3;
 constexpr int kMackieQueryLength = 18;
@@ -49,8 +50,18 @@ void QZMIDIFaderControl::midiMessageReceived(const QZMIDIMessage &message)
         return;
     const int type = message.message();
     const qint64 value = type == kNoteOff ? 127 : message.dataTwo();
-    m_faders.midiReceivedControlChannelDefaultValue(type, message.dataOne(), message.channel(),
-                                                    message.channel() == QZMIDIListener::defaultMIDIChannel(), value);
+    const qint64 taken = m_faders.midiReceivedControlChannelDefaultValue(
+        type, message.dataOne(), message.channel(), message.channel() == QZMIDIListener::defaultMIDIChannel(), value);
+    // A pitch bend that no fader takes is a control surface's fader move.
+    if (taken == QZFaderList::kNotTaken && type == kPitchBend && m_faders.midiEnabled())
+        handleMackieFaderMessageCode(message, message.msgByteAtIndex(0));
+}
+
+void QZMIDIFaderControl::handleMackieFaderMessageCode(const QZMIDIMessage &message, int code)
+{
+    const qint64 index = code & 15;
+    if (index < m_faders.numberOfFaders())
+        m_faders.setLevelFaderIndex(message.valueFromBytesStartingAtIndex(1) / 16383.0 * 100.0, index);
 }
 
 std::optional<std::vector<std::uint8_t>> QZMIDIFaderControl::hostConnectionReply(const QZMIDIMessage &query)

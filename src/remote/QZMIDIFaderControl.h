@@ -26,7 +26,12 @@ public:
     QZMIDIFaderControl(const QZMIDIFaderControl &) = delete;
     QZMIDIFaderControl &operator=(const QZMIDIFaderControl &) = delete;
 
+    // The faders' one observer of received channel messages (the faders
+    // pane only redraws after it).
     void midiMessageReceived(const QZMIDIMessage &message);
+    // A Mackie-style surface's fader move: the 14-bit value after the status
+    // byte sets fader (code & 15), in percent.
+    void handleMackieFaderMessageCode(const QZMIDIMessage &message, int code);
     void mackieSysExReceived(const QZMIDIMessage &message);
     // The reply to a surface's host connection query (18 bytes from F0, no
     // F7); nullopt for anything else.

@@ -1,5 +1,8 @@
 #include "remote/QZMIDIRemoteLanguage.h"
 
+#include "document/QZCueDocument.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
 #include "remote/QZMIDIAction.h"
 #include "remote/QZOSCCommandExecutor.h"
 #include "remote/QZRemoteCommandLine.h"
@@ -79,14 +82,59 @@ void QZMIDIRemoteLanguage::doSimpleChannelAtCommandMark(const QString &piece, bo
 
 void QZMIDIRemoteLanguage::executeUIMIDIActionCommand(const std::shared_ptr<QZMIDIAction> &action)
 {
-    if (!m_show.commandLine)
-        return;
     const QString &command = action->action();
+    const int velocity = action->velocity();
+    const float level = action->level();
+    QZRemoteCommandLine *commandLine = m_show.commandLine;
+    // "GO:" names a cue, often by the raw velocity ("GO:%v" on a pad): a
+    // release (velocity 0) goes nowhere.
+    if (command.startsWith(QLatin1String("GO:"))) {
+        if (velocity == 0)
+            return;
+        const QString number = tessaline::replaceVelocityArgumentsInStringLevelVelocity(command.mid(3), float(velocity),
+                                                                                        velocity);
+        if (m_show.playback.setLiveCueNextCueWithNumberString(number))
+            m_show.playback.liveController().go();
+        return;
+    }
     // Channel-control words go to the channel controls with the level.
-    if (command.startsWith(QLatin1String("CC")))
-        m_show.commandLine->channelControlCommand(command, action->level());
-    else
-        m_show.commandLine->interpretExternalCommandString(command);
+    if (command.startsWith(QLatin1String("CC"))) {
+        if (commandLine)
+            commandLine->channelControlCommand(command, level);
+        return;
+    }
+    if (command.compare(QLatin1String("UNMARK"), Qt::CaseInsensitive) == 0) {
+        if (commandLine)
+            commandLine->unmarkLiveCue();
+        return;
+    }
+    if (command == QLatin1String("record") || command == QLatin1String("record!")) {
+        m_words.record(command.endsWith(u'!'));
+        return;
+    }
+    if (command == QLatin1String("LIVE")) {
+        m_show.document.setModeToLive(true);
+        return;
+    }
+    QString text = command;
+    // "+" runs on a press only.
+    if (text.startsWith(u'+')) {
+        if (velocity == 0)
+            return;
+        text.remove(0, 1);
+    }
+    text.replace(QLatin1String("%v"), QString::number(double(level), 'g', 7));
+    // "IF" on-text "|" off-text, by the level; without "|" nothing runs.
+    if (text.startsWith(QLatin1String("IF"))) {
+        const QString rest = text.mid(2);
+        const qsizetype bar = rest.indexOf(u'|');
+        text = bar < 0 ? QString() : (level > 0 ? rest.left(bar) : rest.mid(bar + 1));
+        if (text.isEmpty())
+            return;
+    }
+    m_words.switchToLiveIfAsked();
+    if (commandLine)
+        commandLine->interpretExternalCommandString(text);
 }
 
 } // namespace tessaline

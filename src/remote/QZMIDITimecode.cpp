@@ -30,18 +30,10 @@ QString QZMIDITimecode::timecodeStringWithSeconds(double seconds)
 {
     if (!std::isfinite(seconds))
         seconds = 0;
-    // Frames come from the total rounded to whole frames, so a time just short
-    // of a second carries into the second instead of showing frame 30.
-    const qint64 totalFrames = roundHalfAway(seconds * kFramesPerSecond);
-    qint64 whole = truncateToInt64(double(totalFrames) / kFramesPerSecond);
-    qint64 frames = roundHalfAway(double(totalFrames) - whole * kFramesPerSecond);
-    if (frames >= 30) {
-        ++whole;
-        frames = 0;
-    } else if (frames <= -30) {
-        --whole;
-        frames = 0;
-    }
+    // The whole seconds, then the fraction's frames rounded on their own: a
+    // time just short of a second shows frame 30 of that second, no carry.
+    const qint64 whole = truncateToInt64(seconds);
+    const qint64 frames = roundHalfAway((seconds - double(whole)) * kFramesPerSecond);
     const qint64 hours = whole / 3600;
     const qint64 minutes = (whole - hours * 3600) / 60;
     const qint64 secs = whole - hours * 3600 - minutes * 60;

@@ -45,6 +45,10 @@ public:
     void doSimpleDimmerAtOSCCommand(const QZOSCMessage &message);
     // Typed as a command, in live mode first when the preference asks.
     void executeOSCAddressCommand(const QString &text);
+    // Live mode, when "oscmidi_always_live" asks for it.
+    void switchToLiveIfAsked();
+    // The record command of a remote "record" ("record!" overwrites).
+    void record(bool overwrite);
 
     static constexpr int kUniverses = 12;
 
@@ -63,9 +67,7 @@ private:
     bool tryLevelWord(const QString &piece, const WordValues &values, bool *handled);
     bool tryFaderWord(const QString &piece, const WordValues &values, bool *handled);
     bool tryPlaybackWord(const QString &piece, const WordValues &values, bool *handled);
-    void switchToLiveIfAsked();
     void preventLoopback();
-    void record(bool overwrite);
 
     QZRemoteShow &m_show;
     // Queued record pieces run only while this executor lives.

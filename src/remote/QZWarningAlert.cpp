@@ -45,13 +45,12 @@ bool QZWarningAlert::ask(const AlertRequest &request, const QString &echo)
     m_open = true;
     m_sheet->beginSheet(request, [this](int code) { m_alertReturnStatus = code; });
     for (;;) {
-        runSlice();
-        if (m_alertReturnStatus != -1)
+        if (!runSlice() || m_alertReturnStatus != -1)
             break;
-        runSlice();
-        if (m_alertReturnStatus != -1 || !m_sheet->isVisible())
+        if (!runSlice() || m_alertReturnStatus != -1 || !m_sheet->isVisible())
             break;
-        runSlice();
+        if (!runSlice())
+            break;
         m_dismissable = true;
     }
     m_sheet->endSheet();
@@ -61,15 +60,19 @@ bool QZWarningAlert::ask(const AlertRequest &request, const QString &echo)
 }
 
 // Runs the event loop for one slice, or until the question is answered.
-void QZWarningAlert::runSlice()
+// False once the application is quitting: a new event loop then returns at
+// once (-1) without handling anything, so waiting on would spin for ever;
+// the question ends unanswered and the quit goes on.
+bool QZWarningAlert::runSlice()
 {
     if (m_alertReturnStatus != -1)
-        return;
+        return true;
     QEventLoop loop;
     QTimer::singleShot(m_slice, &loop, &QEventLoop::quit);
     QEventLoop *outer = std::exchange(m_loop, &loop);
-    loop.exec();
+    const int code = loop.exec();
     m_loop = outer;
+    return code != -1;
 }
 
 void QZWarningAlert::dismissExistingWarningAlert(bool ok)

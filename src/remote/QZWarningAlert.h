@@ -39,7 +39,7 @@ public:
 
 private:
     bool ask(const AlertRequest &request, const QString &echo);
-    void runSlice();
+    bool runSlice();
 
     std::chrono::milliseconds m_slice;
     QZWarningAlertSheet *m_sheet = nullptr;

@@ -254,3 +254,117 @@ TEST_F(ShowRemoteControl, RunningNextAndLastCueGoToTheOSCSurface)
     prefs.removeObjectForKey(QStringLiteral("osc_allow_send_cmdline_change"));
     prefs.removeObjectForKey(QStringLiteral("no_double_go"));
 }
+
+#include "../remote/OscDump.h"
+#include "cues/QZGroupList.h"
+#include "platform/CTNotificationCenter.h"
+
+namespace {
+
+// liblo's oscdump stands for the operator's OSC surface, with the console's
+// feedback switched on.
+class SurfaceFeedback : public ShowRemoteControl
+{
+protected:
+    void SetUp() override
+    {
+        ShowRemoteControl::SetUp();
+        for (const char *key : kSwitches)
+            prefs().setBoolForKey(true, QLatin1String(key));
+        QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:%1").arg(dump.port()));
+    }
+    void TearDown() override
+    {
+        QZOSCSenderInterface::closeSharedOSCSenderInterface();
+        for (const char *key : kSwitches)
+            prefs().removeObjectForKey(QLatin1String(key));
+        ShowRemoteControl::TearDown();
+    }
+    static CTUserDefaults &prefs() { return CTUserDefaults::standardUserDefaults(); }
+    // Handles events until oscdump has printed a line holding the text.
+    bool heard(const QString &text, int timeoutMs = 5000)
+    {
+        return waitFor([&] { return dump.waitForLine(text, {}, 1); }, timeoutMs);
+    }
+
+    static constexpr const char *kSwitches[] = {"osc_allow_send_cmdline_change", "osc_allow_send_sub_change"};
+    test::OscDump dump;
+};
+
+// The command line and the dimmer check are echoed as the operator types.
+TEST_F(SurfaceFeedback, TheCommandLineAndTheDimmerCheckReachTheSurface)
+{
+    oscsend({QStringLiteral("/tessaline/key/7"), QStringLiteral("f"), QStringLiteral("1.0")});
+    EXPECT_TRUE(heard(QStringLiteral("/1/cmdline s \"7\""))) << dump.output().toStdString();
+    remote->commandLine().interpretExternalCommandString(QStringLiteral("dimmer:12"));
+    EXPECT_TRUE(heard(QStringLiteral("/1/dimmer s \"12\""))) << dump.output().toStdString();
+}
+
+// A surface found over the network is brought in line: every sub, the
+// masters and the command line go out.
+TEST_F(SurfaceFeedback, AFoundSurfaceIsSentEverySubAndMaster)
+{
+    auto sub = std::dynamic_pointer_cast<QZSub>(
+        doc.subs()->cueForCueNumberCreateChannelsSetup(3, true, doc.channelsSetup().get()));
+    ASSERT_TRUE(sub);
+    sub->setMasterLevel(50);
+    playback->setMasterLevel(0.75f);
+    ASSERT_TRUE(heard(QStringLiteral("/cmd.tessaline/master@%p f 0.750000")));
+    EXPECT_FALSE(dump.output().contains(QStringLiteral("/cmd.tessaline/SUB-3")));
+
+    CTNotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(OSCOutFoundConnectionNotification),
+                                                               QZOSCSenderInterface::sharedOSCSenderInterface().get());
+    EXPECT_TRUE(heard(QStringLiteral("/cmd.tessaline/SUB-3 f 0.500000"))) << dump.output().toStdString();
+    EXPECT_TRUE(heard(QStringLiteral("/cmd.tessaline/manual@%p f 1.000000")));
+    EXPECT_TRUE(heard(QStringLiteral("/1/cmdline s")));
+}
+
+// "Send all channels": every live change sends the channel records.
+TEST_F(SurfaceFeedback, AllChannelsGoToTheQZChannelsAddress)
+{
+    prefs().setBoolForKey(true, QStringLiteral("osc_allow_send_all_channels"));
+    // The change that came in over OSC is not sent back to its surface; the
+    // next live change is.
+    oscsend({QStringLiteral("/qzchannel/5"), QStringLiteral("f"), QStringLiteral("0.5")});
+    EXPECT_TRUE(waitFor([&] {
+        playback->liveChannelsChanged();
+        return dump.waitForLine(QStringLiteral("/qzchannels/ b"), {}, 1);
+    })) << dump.output().toStdString();
+    prefs().removeObjectForKey(QStringLiteral("osc_allow_send_all_channels"));
+}
+
+// "Include group 4?" asked in live mode is echoed to the surface and
+// answered by its Enter key, as the overwrite question is.
+TEST_F(SurfaceFeedback, TheIncludeGroupQuestionIsAnsweredFromTheSurface)
+{
+    OpenSheet sheet;
+    remote->remote().warningAlert().setSheet(&sheet);
+    remote->remote().warningAlert().setSlice(20ms);
+    const auto setup = doc.channelsSetup();
+    auto group = doc.groups()->cueForNumberStringCreateChannelsSetup(QStringLiteral("4"), true, setup.get());
+    group->setChannelSubindexLevel(2, 0, 100);
+    doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, setup.get());
+    playback->liveController().windowDidBecomeKey();
+    ASSERT_TRUE(playback->setLiveCueNextCueWithNumberString(QStringLiteral("1")));
+    playback->liveController().go();
+    ASSERT_TRUE(doc.liveCue()->currentCue());
+
+    bool echoed = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (!remote->remote().warningAlert().existingWarningAlertDismissable())
+            return;
+        echoed = echoed || dump.waitForLine(QStringLiteral("Include group 4 in cue 1?"), {}, 1);
+        if (echoed)
+            oscsend({QStringLiteral("/key.tessaline/enter"), QStringLiteral("f"), QStringLiteral("1.0")});
+    });
+    press.start(50);
+    remote->commandLine().interpretExternalCommandString(QStringLiteral("Group:4"));
+    press.stop();
+    EXPECT_TRUE(echoed) << dump.output().toStdString();
+    EXPECT_EQ(sheet.asked, QStringList{QStringLiteral("Directly include group?")});
+    EXPECT_TRUE(doc.liveCue()->currentCue()->presets().contains(QStringLiteral("4")));
+    EXPECT_TRUE(remote->commandLine().currentCommand().isEmpty()) << "the Enter answered, it typed nothing";
+}
+
+} // namespace

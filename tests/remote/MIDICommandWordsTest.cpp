@@ -123,8 +123,65 @@ TEST_F(MIDICommandWords, OtherPiecesReachTheCommandLine)
     fire(QStringLiteral("key=5"), 127);
     fire(QStringLiteral("record"), 127);
     EXPECT_TRUE(effects.calls.isEmpty());
+    // "record" is the record command itself, never typed.
     EXPECT_EQ(commandLine.calls, (QStringList{QStringLiteral("cmd:FADER-3"), QStringLiteral("cmd:START"),
-                                              QStringLiteral("key:5"), QStringLiteral("cmd:record")}));
+                                              QStringLiteral("key:5"), QStringLiteral("record")}));
+}
+
+// What a MIDI text, fired at a velocity, does to the show: the UI words act,
+// everything else reaches the command line as the text the language leaves.
+TEST_F(MIDICommandWords, UIWordsByVelocity)
+{
+    struct Case
+    {
+        const char *command;
+        int velocity;
+        QStringList calls; // what reached the command line
+    };
+    const Case cases[] = {
+        {"+3@50", 100, {QStringLiteral("cmd:3@50")}},
+        {"+3@50", 0, {}},
+        {"IF1@FL|1@0", 64, {QStringLiteral("cmd:1@FL")}},
+        {"IF1@FL|1@0", 0, {QStringLiteral("cmd:1@0")}},
+        {"IF1@FL", 127, {}},
+        {"IF|1@0", 127, {}},
+        {"UNMARK", 127, {QStringLiteral("UNMARK")}},
+        {"unmark", 0, {QStringLiteral("UNMARK")}},
+        {"Unmark", 127, {QStringLiteral("UNMARK")}},
+        {"record", 127, {QStringLiteral("record")}},
+        {"record!", 127, {QStringLiteral("record!")}},
+        {"P", 127, {QStringLiteral("cmd:P")}}, // no one-letter keys from MIDI
+        {"sub 2@%v", 64, {QStringLiteral("cmd:sub 2@%1").arg(double(64 / 127.0f * 100), 0, 'g', 7)}},
+        {"sub 2@%v", 127, {QStringLiteral("cmd:sub 2@100")}},
+    };
+    for (const Case &c : cases) {
+        commandLine.calls.clear();
+        fire(QString::fromLatin1(c.command), c.velocity);
+        EXPECT_EQ(commandLine.calls, c.calls) << c.command << " at " << c.velocity;
+    }
+    EXPECT_EQ(QString::number(double(50 / 127.0f * 100), 'g', 7), QStringLiteral("39.37008"));
+}
+
+TEST_F(MIDICommandWords, GoToTheCueTheVelocityNamesAndLiveMode)
+{
+    show.cue(12);
+    show.doc.setModeToLive(false);
+    fire(QStringLiteral("GO:%v"), 0);
+    EXPECT_FALSE(show.doc.liveCue()->isRunning()) << "a release goes nowhere";
+    fire(QStringLiteral("GO:%v"), 12);
+    ASSERT_TRUE(show.doc.liveCue()->currentCue());
+    EXPECT_FLOAT_EQ(show.doc.liveCue()->currentCue()->number(), 12);
+    EXPECT_FALSE(show.doc.liveMode());
+    fire(QStringLiteral("LIVE"), 127);
+    EXPECT_TRUE(show.doc.liveMode());
+    EXPECT_TRUE(commandLine.calls.isEmpty()) << commandLine.calls.join(u',').toStdString();
+
+    // "always live": a typed text switches to live mode first.
+    show.doc.setModeToLive(false);
+    setPreference("oscmidi_always_live", true);
+    fire(QStringLiteral("+cue 3"), 127);
+    EXPECT_TRUE(show.doc.liveMode());
+    EXPECT_EQ(commandLine.calls, QStringList{QStringLiteral("cmd:cue 3")});
 }
 
 TEST_F(MIDICommandWords, KeysTypeOnTheCommandLineOrAnswerTheShowsQuestion)

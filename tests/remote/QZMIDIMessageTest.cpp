@@ -77,8 +77,9 @@ TEST(QZMIDITimecode, TextsAndSeconds)
     };
     const Row rows[] = {
         {3723.5, "1:02:03:15"},
-        {1.999, "0:00:02:00"}, // carries into the next second, never frame 30
-        {0.99, "0:00:01:00"},
+        {1.999, "0:00:01:30"}, // the fraction's frames round on their own: frame 30, no carry
+        {0.99, "0:00:00:30"},
+        {2.0, "0:00:02:00"},
         {0.5, "0:00:00:15"},
         {0, "0:00:00:00"},
     };

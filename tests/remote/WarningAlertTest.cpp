@@ -2,6 +2,7 @@
 
 #include "remote/QZWarningAlert.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -48,6 +49,26 @@ TEST_F(WarningAlert, EarlyRemoteAnswerIsDroppedALaterOneAnswers)
     EXPECT_FALSE(alert.shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 1 exists"), false));
     EXPECT_TRUE(earlyWasOpen);
     EXPECT_TRUE(cancelled);
+}
+
+// A quit (SIGTERM ends in QCoreApplication::exit) while the question is up:
+// the question ends unanswered and the application's loop returns, instead
+// of the wait spinning on event loops that return at once.
+TEST_F(WarningAlert, QuitWhileTheQuestionIsOpenEndsIt)
+{
+    alert.setSlice(std::chrono::milliseconds(250));
+    bool answered = true;
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+        answered = alert.shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 1 exists"), false);
+        returned = true;
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(alert.hasExistingWarningAlert());
+    EXPECT_FALSE(sheet.visible);
 }
 
 TEST_F(WarningAlert, RemoteAnswerWithoutQuestionDoesNothing)

@@ -8,6 +8,10 @@
 #include "ui/TessalineApplication.h"
 
 #include "common/WaitFor.h"
+#include "cues/QZCueList.h"
+#include "platform/CTError.h"
+#include "platform/UdpSocket.h"
+#include "remote/OscDump.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +21,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -197,6 +203,58 @@ TEST_F(ProgramTest, SafeStartLogsItAndSIGTERMQuitsThroughTheOrderedShutDown)
     EXPECT_TRUE(settings.contains(QStringLiteral("live_ethernet_status=false"))) << settings.toStdString();
     EXPECT_TRUE(settings.contains(QStringLiteral("reopen_last_file=false")));
     EXPECT_TRUE(settings.contains(QStringLiteral("send_dmx_protocol=-10")));
+}
+
+// SIGTERM while the "cue exists, replace?" question is open (asked for a
+// record that came over OSC) ends the question and quits as any SIGTERM does.
+TEST_F(ProgramTest, SIGTERMQuitsWithTheReplaceQuestionOpen)
+{
+    const QString show = home.path() + QStringLiteral("/show.tsl");
+    {
+        QZCueDocument doc;
+        doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
+        CTError error;
+        ASSERT_TRUE(doc.saveDocumentAs(show, &error));
+    }
+    OscDump surface;
+    UdpSocket probe;
+    ASSERT_EQ(probe.open(), 0);
+    ASSERT_EQ(probe.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    const quint16 oscIn = probe.localPort();
+    probe.close();
+    {
+        QSettings conf(home.path() + QStringLiteral("/config/brennholtworkshops/Tessaline.conf"), QSettings::IniFormat);
+        for (const char *key : {"remember_live_status", "live_osc_in_status", "live_osc_out_status",
+                                "osc_allow_send_cmdline_change"})
+            conf.setValue(QLatin1String(key), true);
+        conf.setValue(QStringLiteral("osc_port"), oscIn);
+        conf.setValue(QStringLiteral("osc_ip_address"), QStringLiteral("127.0.0.1"));
+        conf.setValue(QStringLiteral("osc_out_connection_string"), QStringLiteral("127.0.0.1:%1").arg(surface.port()));
+    }
+    program.setArguments({show});
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    // Record cue 1 again from the surface, once a second, until the question
+    // is echoed back (OSC in opens a moment after the start).
+    QElapsedTimer sent;
+    const bool asked = surface.waitForLine(
+        QStringLiteral("overwrite?"),
+        [&] {
+            if (sent.isValid() && sent.elapsed() < 1000)
+                return;
+            sent.start();
+            QProcess::execute(QStringLiteral("oscsend"), {QStringLiteral("127.0.0.1"), QString::number(oscIn),
+                                                          QStringLiteral("/cmd.tessaline"), QStringLiteral("s"),
+                                                          QStringLiteral("record:1")});
+        },
+        30000);
+    ASSERT_TRUE(asked) << surface.output().toStdString();
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000)) << "the open question held the quit";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace

@@ -207,8 +207,10 @@ TEST_F(ConsoleSetupWindowTest, PagesRenderTheirOwnControls)
 #include "remote/QZOSCActions.h"
 #include "remote/QZOSCDestinations.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QMimeData>
 #include <QTemporaryDir>
 
 namespace tessaline::test {
@@ -392,6 +394,108 @@ TEST_F(ConsoleSetupFilesTest, OSCDestinationsAreEditedWithUndo)
     doc().undoManager().redo();
     EXPECT_EQ(table->model()->rowCount(), 1);
     EXPECT_EQ(stored(), 1);
+}
+
+// Typed OSC action cells are kept in the show: the edit marks it changed, is
+// undone, is saved and comes back on reopening; rows are dragged into order
+// and the first matching row is the one that fires.
+TEST_F(ConsoleSetupFilesTest, OSCActionEditsAreSavedUndoneAndOrdered)
+{
+    window->selectPage(QZConsoleSetupWindow::OSC);
+    QTableView *table = window->tableNamed(QStringLiteral("oscActionsTable"));
+    ASSERT_TRUE(table);
+    click(QStringLiteral("addOSCAction"));
+    click(QStringLiteral("addOSCAction"));
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    editCell(table, 0, 0, QStringLiteral("/desk/*"));
+    editCell(table, 1, 0, QStringLiteral("/desk/go"));
+    editCell(table, 1, 1, QStringLiteral("GO"));
+    EXPECT_TRUE(doc().isDocumentEdited());
+    const auto stored = [this] {
+        QZOSCActions actions;
+        actions.readFromDocument(doc());
+        return actions;
+    };
+    ASSERT_EQ(stored().numberOfActions(), 2);
+    EXPECT_EQ(stored().actions()[1].command(), QStringLiteral("GO"));
+    doc().undoManager().undo();
+    EXPECT_EQ(table->model()->index(1, 1).data().toString(), QString()) << "undo takes the typed command back";
+    EXPECT_EQ(stored().actions()[1].command(), QString());
+    doc().undoManager().redo();
+    EXPECT_EQ(table->model()->index(1, 1).data().toString(), QStringLiteral("GO"));
+
+    // The command cell offers the command words.
+    const QModelIndex command = table->model()->index(0, 1);
+    table->setCurrentIndex(command);
+    table->edit(command);
+    auto *box = table->viewport()->findChild<QComboBox *>(QStringLiteral("commandComboBox"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->count(), QZOSCActions::commandChoices().size());
+    box->setCurrentIndex(int(QZOSCActions::commandChoices().indexOf(QStringLiteral("master@%p"))));
+    Q_EMIT box->activated(box->currentIndex());
+    EXPECT_EQ(stored().actions()[0].command(), QStringLiteral("master@%p")) << "a chosen word is taken at once";
+    QTest::keyClick(box, Qt::Key_Escape);
+    drainEvents();
+
+    // A received /desk/* matches both rows: the first one fires. Row 1
+    // dragged onto row 0 changes that.
+    const QZOSCMessage go(QStringLiteral("/desk/*"));
+    EXPECT_EQ(stored().actionsMatchingMessage(go).front().command(), QStringLiteral("master@%p"));
+    QAbstractItemModel *model = table->model();
+    std::unique_ptr<QMimeData> drag(model->mimeData({model->index(1, 0)}));
+    ASSERT_TRUE(drag);
+    EXPECT_TRUE(drag->hasFormat(QStringLiteral("osc_action_table_drag")));
+    ASSERT_TRUE(model->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, model->index(0, 0)));
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("GO"));
+    EXPECT_EQ(stored().actionsMatchingMessage(go).front().command(), QStringLiteral("GO"));
+    EXPECT_TRUE(waitFor([&] { return table->selectionModel()->isRowSelected(0, {}); }));
+    doc().undoManager().undo();
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("master@%p")) << "the move is undone";
+    doc().undoManager().redo();
+
+    const QString path = file(QStringLiteral("actions.tsl"));
+    CTError error;
+    ASSERT_TRUE(doc().saveDocumentAs(path, &error));
+    shows.closeAllDocuments();
+    ASSERT_TRUE(shows.openDocumentAtPath(path));
+    window = &QZConsoleSetupWindow::showForShow(*shows.showAt(0));
+    table = window->tableNamed(QStringLiteral("oscActionsTable"));
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("/desk/go"));
+    EXPECT_EQ(table->model()->index(0, 1).data().toString(), QStringLiteral("GO"));
+    EXPECT_EQ(table->model()->index(1, 0).data().toString(), QStringLiteral("/desk/*"));
+    EXPECT_EQ(table->model()->index(1, 1).data().toString(), QStringLiteral("master@%p"));
+}
+
+// MIDI action edits mark the show changed and are undone; the rows reorder
+// like the OSC rows, and a zero-velocity row is made from the learned note.
+TEST_F(ConsoleSetupFilesTest, MIDIActionEditsMarkTheShowAndReorder)
+{
+    window->selectPage(QZConsoleSetupWindow::MIDI);
+    QTableView *table = window->tableNamed(QStringLiteral("midiActionsTable"));
+    ASSERT_TRUE(table);
+    click(QStringLiteral("addMIDIAction"));
+    CTError error;
+    ASSERT_TRUE(doc().saveDocumentAs(file(QStringLiteral("midi.tsl")), &error));
+    ASSERT_FALSE(doc().isDocumentEdited());
+    editCell(table, 0, 1, QStringLiteral("GO:%v"));
+    EXPECT_TRUE(doc().isDocumentEdited()) << "closing now asks to save";
+    EXPECT_EQ(c().midiActions()->actions()[0]->action(), QStringLiteral("GO:%v"));
+
+    QLineEdit *detect = window->fieldNamed(QStringLiteral("detectMIDIfield"));
+    detect->setFocus();
+    QTest::keyClicks(detect, QStringLiteral("on-61"));
+    click(QStringLiteral("addNoteToZeroVelocityMIDIAction"));
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(table->model()->index(1, 0).data().toString(), QStringLiteral("zv-61"));
+
+    QAbstractItemModel *model = table->model();
+    std::unique_ptr<QMimeData> drag(model->mimeData({model->index(1, 0)}));
+    ASSERT_TRUE(model->dropMimeData(drag.get(), Qt::MoveAction, 0, 0, {}));
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("zv-61"));
+    EXPECT_EQ(c().midiActions()->actions()[1]->action(), QStringLiteral("GO:%v"));
+    doc().undoManager().undo();
+    EXPECT_EQ(c().midiActions()->actions()[0]->action(), QStringLiteral("GO:%v")) << "the move is undone";
 }
 
 TEST_F(ConsoleSetupFilesTest, FaderOptionsSetTheShowsFaders)

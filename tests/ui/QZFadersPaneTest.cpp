@@ -8,7 +8,10 @@
 #include "playback/QZFader.h"
 #include "playback/QZFaderList.h"
 #include "remote/MIDITestSupport.h"
+#include "platform/CTNotificationCenter.h"
+#include "platform/CTUserDefaults.h"
 #include "remote/QZMIDIListener.h"
+#include "remote/QZMSCSender.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "ui/playback/QZFaderSetupSheet.h"
 #include "ui/playback/QZFadersPane.h"
@@ -117,6 +120,42 @@ TEST_F(FadersPane, AMIDIControllerMovesTheSliderOnScreen)
     EXPECT_TRUE(waitFor([] { return QZMIDIListener::sharedQueueIsEmpty(); }));
     QTest::qWait(0);
     EXPECT_EQ(slider->value(), 100 * QZFadersPane::kSliderScale);
+}
+
+// One "next preset" press on a controller steps one preset (the faders have
+// one observer of received MIDI); a surface's pitch bend that no fader takes
+// moves the fader its channel names; a new MIDI output takes the levels.
+TEST_F(FadersPane, MIDIPresetPressesSurfaceFadersAndANewMIDIOutput)
+{
+    auto input = std::make_shared<FakeMIDIInput::State>();
+    ASSERT_TRUE(QZMIDIListener::initSharedMIDIListenerWithChannelDeviceIDSource(1, 5, QStringLiteral("All"),
+                                                                                std::make_unique<FakeMIDIInput>(input)));
+    faders().faderAtIndex(0)->setPresetList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    pane->controller().allNeedDisplay();
+    ASSERT_EQ(faders().faderAtIndex(0)->midiNextControl(), 23);
+    playFromReceivingThread(*input, midiBytes({0xB0, 23, 127}));
+    EXPECT_TRUE(waitFor([&] { return QZMIDIListener::sharedQueueIsEmpty() && pane->labelAtIndex(0)->text() == QStringLiteral("2"); }));
+    QTest::qWait(0);
+    EXPECT_EQ(faders().faderAtIndex(0)->currentIndex(), 1) << "one press, one preset";
+
+    playFromReceivingThread(*input, midiBytes({0xE1, 0x00, 0x40}));
+    const double half = 8192 / 16383.0 * 100 * QZFadersPane::kSliderScale;
+    EXPECT_TRUE(waitFor([&] { return std::abs(pane->sliderAtIndex(1)->value() - half) <= 1; }))
+        << pane->sliderAtIndex(1)->value();
+    EXPECT_NEAR(faders().faderAtIndex(1)->level(), 8192 / 16383.0 * 100, 1e-6);
+
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("midi_allow_send_fader_change"));
+    faders().faderAtIndex(2)->setPresetList({QStringLiteral("m")});
+    auto output = std::make_shared<FakeMIDIOutput::State>();
+    ASSERT_TRUE(QZMSCSender::initSharedMSCSenderWithDeviceIDFormatDestinationChannel(
+        1, 1, QStringLiteral("Faders"), 1, std::make_unique<FakeMIDIOutput>(output)));
+    CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("midiOutChanged"));
+    bool masterSent = false;
+    for (const auto &[destination, bytes] : output->sent)
+        masterSent = masterSent || bytes == midiBytes({0xB0, 4, 127});
+    EXPECT_TRUE(masterSent) << "fader 3 shows the grand master at full";
+    QZMSCSender::releaseSharedMSCSender();
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("midi_allow_send_fader_change"));
 }
 
 // Preset buttons step through a fader's presets; they are enabled only

@@ -1,5 +1,6 @@
 #include "app/playback/QZFadersController.h"
 
+#include "app/QZLiveServices.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTXMLObject.h"
@@ -10,9 +11,9 @@
 #include "playback/QZFader.h"
 #include "playback/QZFaderList.h"
 #include "remote/QZMIDIActions.h"
-#include "remote/QZMIDIListener.h"
 #include "remote/QZMIDIMessage.h"
 #include "remote/QZMIDIPostQueue.h"
+#include "remote/QZMSCSender.h"
 #include "remote/QZOSCSenderInterface.h"
 
 #include <QDir>
@@ -66,6 +67,14 @@ QZFadersController::QZFadersController(QZDocumentPlayback &playback, QZMIDIActio
             if (const auto *message = n.payloadAs<QZMIDIMessage>())
                 midiMessageReceived(*message);
         });
+    // A new MIDI output takes the faders' levels (a surface's motor faders).
+    CTNotificationCenter::defaultCenter().addObserver(this, QLatin1String(QZLiveServices::kMIDIOutChanged), nullptr,
+                                                      [this](const CTNotification &) {
+                                                          if (!QZMSCSender::sharedMSCSender())
+                                                              return;
+                                                          faderList().synchToSubLevels();
+                                                          allNeedDisplay();
+                                                      });
 }
 
 QZFadersController::~QZFadersController()
@@ -305,16 +314,11 @@ bool QZFadersController::exportFaderListToFilePath(const QString &path) const
     return root->writeToFileWithDocType(path, QString());
 }
 
-void QZFadersController::midiMessageReceived(const QZMIDIMessage &message)
+void QZFadersController::midiMessageReceived(const QZMIDIMessage &)
 {
-    const bool onDefault = message.channel() == QZMIDIListener::defaultMIDIChannel();
-    const qint64 taken = faderList().midiReceivedControlChannelDefaultValue(message.message(), message.dataOne(),
-                                                                           message.channel(), onDefault,
-                                                                           message.dataTwo());
-    if (taken >= 0)
-        faderNeedsDisplayAtIndex(taken);
-    else if (taken == QZFaderList::kTakenByMany)
-        refreshChangedFaders();
+    // Feeding the list here as well would move a fader twice (two presets
+    // for one "next" press).
+    refreshChangedFaders();
 }
 
 } // namespace tessaline

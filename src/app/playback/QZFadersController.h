@@ -87,7 +87,9 @@ public:
     // Export: the faders, with the show's MIDI actions as last child.
     bool exportFaderListToFilePath(const QString &path) const;
 
-    // A MIDI message from the listener (main thread): the faders take it.
+    // A MIDI message from the listener (main thread) has reached the faders
+    // (the show's MIDI fader control takes it, having observed it first):
+    // the faders it changed are drawn again.
     void midiMessageReceived(const QZMIDIMessage &message);
     // How many fader redraws were echoed to OSC (tests).
     int oscEchoes() const { return m_oscEchoes; }

@@ -7,6 +7,7 @@
 #include "cues/QZCueTime.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
+#include "foundation/CTXMLObject.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZSubindexList.h"
 #include "platform/CTDocument.h"
@@ -320,7 +321,110 @@ void TessalineSetupWindowController::registerRowUndo(bool osc, int row)
     undo.setActionName(osc ? QStringLiteral("Add OSC Action") : QStringLiteral("Add MIDI Action"));
 }
 
+std::shared_ptr<CTXMLObject> TessalineSetupWindowController::tableXML(bool osc) const
+{
+    if (osc) {
+        const QZOSCActions *table = oscActions();
+        return table ? table->xmlobject() : nullptr;
+    }
+    const QZMIDIActions *table = midiActions();
+    return table ? table->xmlobject() : nullptr;
+}
+
+void TessalineSetupWindowController::restoreTable(bool osc, const CTXMLObject &xml)
+{
+    if (osc) {
+        if (QZOSCActions *table = oscActions())
+            table->setActions(QZOSCActions(xml).actions());
+    } else if (QZMIDIActions *table = midiActions()) {
+        table->setActions(table->actionsWithXMLObject(xml));
+    }
+    storeActions();
+    displayChanged();
+}
+
+void TessalineSetupWindowController::registerTableUndo(bool osc, std::shared_ptr<CTXMLObject> before, const QString &name)
+{
+    if (!before)
+        return;
+    CTUndoManager &undo = m_document.undoManager();
+    undo.registerUndoWithTarget(this, [this, osc, before, name] {
+        registerTableUndo(osc, tableXML(osc), name);
+        restoreTable(osc, *before);
+    });
+    undo.setActionName(name);
+}
+
+bool TessalineSetupWindowController::setMIDIActionValue(int column, int row, const QString &text)
+{
+    QZMIDIActions *table = midiActions();
+    if (!table || row < 0 || row >= table->numberOfActions())
+        return false;
+    const QZMIDIAction &action = *table->actions()[size_t(row)];
+    if ((column == 0 ? action.stringRepresentation() : action.action()) == text)
+        return true;
+    registerTableUndo(false, tableXML(false), QStringLiteral("Edit MIDI Action"));
+    if (column == 0)
+        table->setupActionAtIndexWithString(row, text);
+    else
+        table->setCommandOfActionAtIndex(row, text);
+    storeActions();
+    return true;
+}
+
+bool TessalineSetupWindowController::setOSCActionValue(int column, int row, const QString &text)
+{
+    QZOSCActions *table = oscActions();
+    if (!table || row < 0 || row >= table->numberOfActions())
+        return false;
+    const QString key = column == 0 ? QStringLiteral("address") : QStringLiteral("cmd");
+    if (table->objectValueForTableColumnRow(key, row).toString() == text)
+        return true;
+    registerTableUndo(true, tableXML(true), QStringLiteral("Edit OSC Action"));
+    table->setObjectValueForTableColumnRow(text, key, row);
+    storeActions();
+    return true;
+}
+
+bool TessalineSetupWindowController::moveMIDIAction(int from, int to)
+{
+    return moveAction(false, from, to);
+}
+
+bool TessalineSetupWindowController::moveOSCAction(int from, int to)
+{
+    return moveAction(true, from, to);
+}
+
+bool TessalineSetupWindowController::moveAction(bool osc, int from, int to)
+{
+    QZOSCActions *oscTable = osc ? oscActions() : nullptr;
+    QZMIDIActions *midiTable = osc ? nullptr : midiActions();
+    const int count = oscTable ? oscTable->numberOfActions() : midiTable ? midiTable->numberOfActions() : 0;
+    // Onto itself or onto the row below it, a row stays where it is.
+    if (from < 0 || from >= count || to < 0 || to > count || to == from || to == from + 1)
+        return false;
+    registerTableUndo(osc, tableXML(osc), osc ? QStringLiteral("Move OSC Action") : QStringLiteral("Move MIDI Action"));
+    if (oscTable)
+        oscTable->moveActionAtIndexToIndex(from, to);
+    else
+        midiTable->moveActionAtIndexToIndex(from, to);
+    storeActions();
+    displayChanged();
+    return true;
+}
+
+void TessalineSetupWindowController::addNoteToZeroVelocityMIDIAction()
+{
+    addMIDIActionOfType(QZMIDIAction::ZeroVelocity);
+}
+
 void TessalineSetupWindowController::addMIDIAction()
+{
+    addMIDIActionOfType(std::nullopt);
+}
+
+void TessalineSetupWindowController::addMIDIActionOfType(std::optional<int> type)
 {
     QZMIDIActions *table = midiActions();
     if (!table)
@@ -328,8 +432,11 @@ void TessalineSetupWindowController::addMIDIAction()
     const auto action = table->addNewMIDIAction();
     if (!m_detectMIDIText.isEmpty())
         action->setupWithString(m_detectMIDIText);
+    // The learned note, caught when it is played with velocity 0.
+    if (type)
+        action->setType(*type);
     // A row without a note (none learned, no GO note set) starts on middle C.
-    if (action->trigger() <= 0)
+    else if (action->trigger() <= 0)
         action->setTrigger(60);
     registerRowUndo(false, table->numberOfActions() - 1);
     storeActions();
@@ -341,6 +448,7 @@ void TessalineSetupWindowController::deleteMIDIAction(int row)
     QZMIDIActions *table = midiActions();
     if (!table || row < 0 || row >= table->numberOfActions())
         return;
+    registerTableUndo(false, tableXML(false), QStringLiteral("Delete MIDI Action"));
     table->deleteMIDIActionAtIndex(row);
     storeActions();
     displayChanged();
@@ -372,6 +480,7 @@ void TessalineSetupWindowController::deleteOSCAction(int row)
     QZOSCActions *table = oscActions();
     if (!table || row < 0 || row >= table->numberOfActions())
         return;
+    registerTableUndo(true, tableXML(true), QStringLiteral("Delete OSC Action"));
     table->deleteOSCActionAtIndex(row);
     storeActions();
     displayChanged();

@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tessaline {
 
+class CTXMLObject;
 class QZCueDocument;
 class QZDocumentPlayback;
 class QZFadeBuffer;
@@ -88,6 +90,16 @@ public:
     void addOSCAction();
     void deleteOSCAction(int row);
     void testOSCAction(int row);
+    // Cell edits (column 0: the MIDI message text or the OSC address; 1: the
+    // command) and row moves (from, to as a drop row: to - 1 when after
+    // from), each one undo step kept in the show. False for a row that is
+    // not there. The first matching row wins, so the order matters.
+    bool setMIDIActionValue(int column, int row, const QString &text);
+    bool setOSCActionValue(int column, int row, const QString &text);
+    bool moveMIDIAction(int from, int to);
+    bool moveOSCAction(int from, int to);
+    // A zero-velocity note row made from the detect field's text.
+    void addNoteToZeroVelocityMIDIAction();
 
     // ---- OSC destinations (undoable, kept in the show) ----
     void addOSCDestination();
@@ -144,6 +156,14 @@ private:
     void displayChanged();
     void storeActions();
     void registerRowUndo(bool osc, int row);
+    // The table as the show file keeps it, and back; an undo step that puts
+    // back `before` (its redo the table as it is then).
+    std::shared_ptr<CTXMLObject> tableXML(bool osc) const;
+    void restoreTable(bool osc, const CTXMLObject &xml);
+    bool moveAction(bool osc, int from, int to);
+    // A new row from the detect field's text; of the given type when one is given.
+    void addMIDIActionOfType(std::optional<int> type);
+    void registerTableUndo(bool osc, std::shared_ptr<CTXMLObject> before, const QString &name);
     void midiMessageReceived(const QZMIDIMessage &message);
     void reloadOSCDestinations();
     void fadersChanged();

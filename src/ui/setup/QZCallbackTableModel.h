@@ -32,12 +32,25 @@ public:
     void setEditableColumns(QList<int> columns) { m_editable = std::move(columns); }
     void reload();
 
+    // Rows dragged within the table: the dragged row goes under the mime type
+    // mimeType; a drop asks move(from, to), to being the drop row (the row
+    // count below the last row), and answers what it answered.
+    using Move = std::function<bool(int from, int to)>;
+    void setRowMove(const QString &mimeType, Move move);
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
 private:
     QStringList m_headers;
     RowCount m_rows;
     Cell m_cell;
     Edit m_edit;
     QList<int> m_editable;
+    QString m_moveType;
+    Move m_move;
 };
 
 } // namespace tessaline

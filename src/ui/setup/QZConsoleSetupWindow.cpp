@@ -20,6 +20,7 @@
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/setup/QZCallbackTableModel.h"
+#include "ui/setup/QZCommandComboDelegate.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -36,6 +37,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 
 #include <functional>
 
@@ -532,25 +534,44 @@ void QZConsoleSetupWindow::buildChannelsPage(QFormLayout *page)
               [this, &c] { c.deleteSubchannel(selectedRow(QStringLiteral("subchannelTable"))); });
 }
 
+void QZConsoleSetupWindow::makeActionTable(QTableView *view, const QStringList &commands, const QString &dragType,
+                                           std::function<bool(int, int)> move)
+{
+    view->setItemDelegateForColumn(1, new QZCommandComboDelegate(commands, view));
+    // Rows are dragged into order: the first matching row wins.
+    view->setDragEnabled(true);
+    view->setAcceptDrops(true);
+    view->setDragDropMode(QAbstractItemView::InternalMove);
+    view->setDropIndicatorShown(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *model = static_cast<QZCallbackTableModel *>(view->model());
+    model->setRowMove(dragType, [view, move = std::move(move)](int from, int to) {
+        if (!move(from, to))
+            return false;
+        // The moved row stays selected at its new place, once the table has reloaded.
+        const int at = to > from ? to - 1 : to;
+        QTimer::singleShot(0, view, [view, at] { view->selectRow(at); });
+        return true;
+    });
+}
+
 void QZConsoleSetupWindow::buildMIDIPage(QFormLayout *page)
 {
     TessalineSetupWindowController &c = *m_controller;
-    addTable(page, QStringLiteral("midiActionsTable"),
-             new QZCallbackTableModel(
-                 {QStringLiteral("MIDI"), QStringLiteral("Command")},
-                 [&c] { return c.midiActions() ? c.midiActions()->numberOfActions() : 0; },
-                 [&c](int column, int row) -> QVariant {
-                     const auto &action = c.midiActions()->actions()[size_t(row)];
-                     return column == 0 ? action->stringRepresentation() : action->action();
-                 },
-                 [&c](int column, int row, const QVariant &value) {
-                     if (column == 0)
-                         c.midiActions()->setupActionAtIndexWithString(row, value.toString());
-                     else
-                         c.midiActions()->setCommandOfActionAtIndex(row, value.toString());
-                     c.midiActions()->storeInDocument();
-                     return true;
-                 }));
+    QTableView *midiTable = addTable(
+        page, QStringLiteral("midiActionsTable"),
+        new QZCallbackTableModel(
+            {QStringLiteral("MIDI"), QStringLiteral("Command")},
+            [&c] { return c.midiActions() ? c.midiActions()->numberOfActions() : 0; },
+            [&c](int column, int row) -> QVariant {
+                const auto &action = c.midiActions()->actions()[size_t(row)];
+                return column == 0 ? action->stringRepresentation() : action->action();
+            },
+            [&c](int column, int row, const QVariant &value) {
+                return c.setMIDIActionValue(column, row, value.toString());
+            }));
+    makeActionTable(midiTable, QZMIDIActions::commandChoices(), QStringLiteral("midi_action_table_drag"),
+                    std::bind_front(&TessalineSetupWindowController::moveMIDIAction, &c));
     auto *detect = new QLineEdit;
     detect->setObjectName(QStringLiteral("detectMIDIfield"));
     connect(detect, &QLineEdit::textEdited, this, [&c](const QString &text) { c.setDetectMIDIText(text); });
@@ -562,6 +583,8 @@ void QZConsoleSetupWindow::buildMIDIPage(QFormLayout *page)
         toggle->setText(c.isDetectingMIDI() ? QStringLiteral("Stop") : QStringLiteral("Detect"));
     });
     addButton(page, QStringLiteral("addMIDIAction"), QStringLiteral("Add"), [&c] { c.addMIDIAction(); });
+    addButton(page, QStringLiteral("addNoteToZeroVelocityMIDIAction"), QStringLiteral("Add Zero Velocity"),
+              [&c] { c.addNoteToZeroVelocityMIDIAction(); });
     addButton(page, QStringLiteral("deleteMIDIAction"), QStringLiteral("Delete"),
               [this, &c] { c.deleteMIDIAction(selectedRow(QStringLiteral("midiActionsTable"))); });
     addButton(page, QStringLiteral("testMIDIAction"), QStringLiteral("Test"),
@@ -574,19 +597,20 @@ void QZConsoleSetupWindow::buildMIDIPage(QFormLayout *page)
 void QZConsoleSetupWindow::buildOSCPage(QFormLayout *page)
 {
     TessalineSetupWindowController &c = *m_controller;
-    addTable(page, QStringLiteral("oscActionsTable"),
-             new QZCallbackTableModel(
-                 {QStringLiteral("Address"), QStringLiteral("Command")},
-                 [&c] { return c.oscActions() ? c.oscActions()->numberOfRows() : 0; },
-                 [&c](int column, int row) {
-                     return c.oscActions()->objectValueForTableColumnRow(
-                         column == 0 ? QStringLiteral("address") : QStringLiteral("cmd"), row);
-                 },
-                 [&c](int column, int row, const QVariant &value) {
-                     c.oscActions()->setObjectValueForTableColumnRow(
-                         value.toString(), column == 0 ? QStringLiteral("address") : QStringLiteral("cmd"), row);
-                     return true;
-                 }));
+    QTableView *oscTable = addTable(
+        page, QStringLiteral("oscActionsTable"),
+        new QZCallbackTableModel(
+            {QStringLiteral("Address"), QStringLiteral("Command")},
+            [&c] { return c.oscActions() ? c.oscActions()->numberOfRows() : 0; },
+            [&c](int column, int row) {
+                return c.oscActions()->objectValueForTableColumnRow(
+                    column == 0 ? QStringLiteral("address") : QStringLiteral("cmd"), row);
+            },
+            [&c](int column, int row, const QVariant &value) {
+                return c.setOSCActionValue(column, row, value.toString());
+            }));
+    makeActionTable(oscTable, QZOSCActions::commandChoices(), QStringLiteral("osc_action_table_drag"),
+                    std::bind_front(&TessalineSetupWindowController::moveOSCAction, &c));
     auto *detect = new QLineEdit;
     detect->setObjectName(QStringLiteral("detectOSCfield"));
     connect(detect, &QLineEdit::textEdited, this, [&c](const QString &text) { c.setDetectOSCText(text); });

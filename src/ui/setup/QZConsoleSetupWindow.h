@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -66,6 +67,9 @@ private:
     QTableView *addTable(QFormLayout *page, const QString &name, QZCallbackTableModel *model);
     void buildPages();
     void buildChannelsPage(QFormLayout *page);
+    // The command cell's combo box and the dragging of rows into order.
+    void makeActionTable(QTableView *view, const QStringList &commands, const QString &dragType,
+                         std::function<bool(int, int)> move);
     void buildMIDIPage(QFormLayout *page);
     void buildOSCPage(QFormLayout *page);
     void buildOSCOutPage(QFormLayout *page);
