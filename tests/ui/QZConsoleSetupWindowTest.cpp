@@ -445,6 +445,8 @@ TEST_F(ConsoleSetupFilesTest, OSCActionEditsAreSavedUndoneAndOrdered)
     std::unique_ptr<QMimeData> drag(model->mimeData({model->index(1, 0)}));
     ASSERT_TRUE(drag);
     EXPECT_TRUE(drag->hasFormat(QStringLiteral("osc_action_table_drag")));
+    // A table view clears the dragged cells after a move unless told not to.
+    EXPECT_FALSE(table->dragDropOverwriteMode());
     ASSERT_TRUE(model->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, model->index(0, 0)));
     EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("GO"));
     EXPECT_EQ(stored().actionsMatchingMessage(go).front().command(), QStringLiteral("GO"));

@@ -542,6 +542,9 @@ void QZConsoleSetupWindow::makeActionTable(QTableView *view, const QStringList &
     view->setDragEnabled(true);
     view->setAcceptDrops(true);
     view->setDragDropMode(QAbstractItemView::InternalMove);
+    // After a move the view must not clear the dragged cells (a table's
+    // default): the model has moved the row itself.
+    view->setDragDropOverwriteMode(false);
     view->setDropIndicatorShown(true);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     auto *model = static_cast<QZCallbackTableModel *>(view->model());
