@@ -121,6 +121,8 @@ struct Bench
     ~Bench()
     {
         CTNotificationCenter::defaultCenter().removeObserver(&received);
+        // A listen thread waiting for this thread is let go before it is joined.
+        notifier.cancelWaits();
         QZOSCInterface::closeSharedOSCInterface();
         remote.reset();
         playback.reset();

@@ -26,6 +26,9 @@ public:
     QZNetSharingController *server() const { return m_server.get(); }
     // host:port of the running server; empty while off.
     QString netSharingAddress() const;
+    // Where the show is (or, while off, would be) served, for the menu:
+    // "http://host:port", or the port on every interface.
+    QString servedAddressDescription() const;
     // At quit the stop alert is not wanted.
     void setStopAlertWanted(bool wanted) { m_stopAlertWanted = wanted; }
     QZHTTPRouter &router() { return m_router; }

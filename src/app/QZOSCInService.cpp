@@ -36,11 +36,12 @@ bool QZOSCInService::start()
         return false;
     }
     const QString serviceName = QStringLiteral("QZ_OSC@%1").arg(QSysInfo::machineHostName());
+    m_notifier.resumeWaits();
     const auto endpoint = QZOSCInterface::initSharedInterfaceWithAddressPortServiceNameDelegate(
         address, quint16(port), serviceName, &m_notifier, m_transport);
     if (!endpoint->isListening()) {
         // The endpoint has said why; nothing is left half open.
-        QZOSCInterface::closeSharedOSCInterface();
+        stop();
         return false;
     }
     endpoint->setPrint_diagnostics(d.boolForKey(QStringLiteral("osc_diagnostic_messages")));
@@ -49,6 +50,9 @@ bool QZOSCInService::start()
 
 void QZOSCInService::stop()
 {
+    // A receiving thread waiting for this (main) thread is released before
+    // the threads are joined.
+    m_notifier.cancelWaits();
     QZOSCInterface::closeSharedOSCInterface();
 }
 

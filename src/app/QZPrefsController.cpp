@@ -259,6 +259,7 @@ const std::map<QString, QZPrefsController::Range> &keyRanges()
         {QStringLiteral("osc_port"), {1, 65535}},
         // 0 lets the system choose the sharing port.
         {QStringLiteral("net_sharing_port"), {0, 65535}},
+        {QStringLiteral("undo_levels"), {1, 10000}},
         {QStringLiteral("dmxusb_start_address"), {1, 512}},
         {QStringLiteral("acn_priority"), {0, 200}},
         {QStringLiteral("dmxin_sacnuniverse"), {1, 63999}},

@@ -554,38 +554,41 @@ void QZCommandLineController::handleControlTextDidChange()
 
 // ---- states ----
 
+int QZCommandLineController::commandStateForString(const QString &text)
+{
+    if (text.isEmpty())
+        return kEmpty;
+    // Before the keyword tests: the search text may hold any word.
+    if (text.startsWith(QLatin1String("find:")))
+        return kFind;
+    if (text.contains(QLatin1String("dimmer")))
+        return kDimmerCheck;
+    if (text.contains(QLatin1String("patch")))
+        return kPatch;
+    if (isDigit(text[0])) {
+        const qsizetype at = text.indexOf(u'@');
+        if (at < 0 || at == text.size() - 1)
+            return text.contains(QLatin1String("copyTo")) ? kRecordChannels : kChannels;
+        return text.contains(QLatin1String("record")) ? kRecordChannels : kLevel;
+    }
+    if (text.size() == 1)
+        return kOtherCommand;
+    if (text.startsWith(QLatin1String("GoTo")) || QStringView(u"Rcmr").contains(text[0]))
+        return kCue;
+    if (QStringView(u"Ggs").contains(text[0]) || text.startsWith(QLatin1String("Update")))
+        return kGroupSub;
+    return kOtherCommand;
+}
+
 void QZCommandLineController::setCommandStateWithString(const QString &text)
 {
-    if (text.isEmpty()) {
-        m_commandState = kEmpty;
-    } else if (text.startsWith(QLatin1String("find:"))) {
-        // Before the keyword tests: the search text may hold any word.
-        m_commandState = kFind;
-    } else if (text.contains(QLatin1String("dimmer"))) {
-        m_commandState = kDimmerCheck;
-    } else if (text.contains(QLatin1String("patch"))) {
-        m_commandState = kPatch;
-    } else if (isDigit(text[0])) {
-        const qsizetype at = text.indexOf(u'@');
-        if (at < 0 || at == text.size() - 1) {
-            if (text.endsWith(u'!')) {
-                if (const auto cue = m_doc.currentCueForMode(m_doc.displayMode())) {
-                    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-                    cue->dimUnselectedChannels();
-                }
-            }
-            m_commandState = text.contains(QLatin1String("copyTo")) ? kRecordChannels : kChannels;
-        } else {
-            m_commandState = text.contains(QLatin1String("record")) ? kRecordChannels : kLevel;
+    m_commandState = commandStateForString(text);
+    const bool channelList = m_commandState == kChannels || (m_commandState == kRecordChannels && !text.contains(u'@'));
+    if (channelList && text.endsWith(u'!')) {
+        if (const auto cue = m_doc.currentCueForMode(m_doc.displayMode())) {
+            std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+            cue->dimUnselectedChannels();
         }
-    } else if (text.size() == 1) {
-        m_commandState = kOtherCommand;
-    } else if (text.startsWith(QLatin1String("GoTo")) || QStringView(u"Rcmr").contains(text[0])) {
-        m_commandState = kCue;
-    } else if (QStringView(u"Ggs").contains(text[0]) || text.startsWith(QLatin1String("Update"))) {
-        m_commandState = kGroupSub;
-    } else {
-        m_commandState = kOtherCommand;
     }
 }
 

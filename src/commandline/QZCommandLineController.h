@@ -84,6 +84,7 @@ public:
     // Who answers "include the group in the live cue?" (the same: remote
     // control's question); the alert presenter when unset.
     void setIncludeGroupQuestion(std::function<bool(const QString &)> ask) { m_includeGroupQuestion = std::move(ask); }
+    const std::function<bool(const QString &)> &replaceQuestion() const { return m_replaceQuestion; }
 
     // ---- the shortcut table (process-wide) ----
     static void setupDefaultShortcuts();
@@ -162,6 +163,8 @@ public:
     QString cleanPatchCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
     QString cleanRecordNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
     void setCommandStateWithString(const QString &text);
+    // The state a command text puts the command line in (no side effects).
+    static int commandStateForString(const QString &text);
     int commandState() const { return m_commandState; }
     void setCommandState(int state) { m_commandState = state; }
     bool nextCueCommandMode() const { return m_nextCueCommandMode; }
@@ -199,6 +202,11 @@ public:
     static QStringList parseTimeString(const QString &text);
     void doSetTimesForCue(const QStringList &times, const std::shared_ptr<QZCue> &cue);
     void interpretExternalCommandString(const QString &text);
+    // Why an external command string would not run as written (a word no
+    // handler takes, a channel outside the patch, a level that is no level),
+    // or an empty text when every piece is understood. Changes nothing, so
+    // a caller can refuse the whole string before any piece runs.
+    QString externalCommandStringProblem(const QString &text) const;
     QString standardizeExternalCommandString(const QString &text) const;
     static QString standardizeCommandString(const QString &text);
     void doExternalCommandString(const QString &text);

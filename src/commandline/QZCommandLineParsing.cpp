@@ -24,6 +24,7 @@
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
 
+#include <QRegularExpression>
 #include <QVariant>
 
 #include <algorithm>
@@ -441,6 +442,73 @@ void QZCommandLineController::interpretExternalCommandString(const QString &text
 {
     for (const QString &piece : text.split(u';'))
         doExternalCommandString(standardizeExternalCommandString(piece));
+}
+
+namespace {
+
+// The forms handleCommandCollectCommand takes.
+bool isCollectCommand(const QString &s)
+{
+    static const char *const prefixes[] = {"time:", "part:", "Display:"};
+    for (const char *prefix : prefixes)
+        if (s.startsWith(QLatin1String(prefix)))
+            return true;
+    if (s.compare(QLatin1String("UNMARK"), Qt::CaseInsensitive) == 0
+        || s.compare(QLatin1String("CLEARSUBS"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QString keyword = removeTabsAndSpaces(s);
+    static const char *const tracking[] = {"blocktracking:", "don'tblocktracking:", "dotrack:", "don'ttrack:"};
+    for (const char *form : tracking)
+        if (keyword.startsWith(QLatin1String(form)))
+            return true;
+    return false;
+}
+
+// A level as the level setter reads it: FL, a percentage, hex (h), DMX (d),
+// a fraction of bytes, a step up or down, or a named value in quotes.
+bool isLevelText(const QString &level)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(FL|[hH][0-9A-Fa-f]+|[dD]\\d+|\\d+/\\d+|\\d+(\\.\\d*)?|\\.\\d+|select|\\+\\+|--"
+        "|[-+][ep]\\d*(\\.\\d*)?|[-+](FL|[hH][0-9A-Fa-f]+|[dD]\\d+|\\d+(\\.\\d*)?|\\.\\d+)|'[^']*')$"));
+    return form.match(level).hasMatch();
+}
+
+} // namespace
+
+QString QZCommandLineController::externalCommandStringProblem(const QString &text) const
+{
+    for (const QString &piece : text.split(u';')) {
+        const QString s = standardizeExternalCommandString(piece);
+        const int state = commandStateForString(s);
+        if (state == kOtherCommand && !isCollectCommand(removeBlanksOutsideDelimiters(s, '\'')))
+            return QStringLiteral("\"%1\" is not a command").arg(piece);
+        if (state != kChannels && state != kLevel)
+            continue;
+        const QString compact = removeTabsAndSpaces(s);
+        const qsizetype at = compact.indexOf(u'@');
+        const QString list = at < 0 ? compact : compact.left(at);
+        for (const QString &element : list.split(u'&')) {
+            QString ends = element;
+            if (const qsizetype minus = ends.indexOf(u'-', ends.indexOf(u'>')); minus > 0 && ends.contains(u'>'))
+                ends.truncate(minus);
+            // A range may reach past the patch (it is cut at its end); one channel may not.
+            const qint64 highest = ends.contains(u'>') ? kMaxChannels : m_doc.numberOfChannels();
+            for (const QString &end : ends.split(u'>')) {
+                const auto ref = decodeChannel(end);
+                if (end.isEmpty() || !ref || ref->channel < 1 || ref->channel > highest)
+                    return QStringLiteral("\"%1\" names no channel of the patch").arg(element);
+            }
+        }
+        if (state == kLevel) {
+            const QString level = compact.mid(at + 1);
+            const bool keyword = compact.endsWith(QLatin1String("home")) || compact.contains(QLatin1String("Frame"))
+                                 || compact.contains(QLatin1String("Color")) || compact.contains(QLatin1String("Park"));
+            if (!keyword && !isLevelText(level))
+                return QStringLiteral("\"%1\" is not a level").arg(level);
+        }
+    }
+    return {};
 }
 
 QString QZCommandLineController::standardizeCommandString(const QString &text)

@@ -15,11 +15,25 @@
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+
+#include <algorithm>
 
 namespace tessaline {
 
+int QZCueDocument::preferredLevelsOfUndo()
+{
+    const qint64 levels =
+        CTUserDefaults::standardUserDefaults().integerForKey(QString::fromLatin1(kLevelsOfUndoKey));
+    return levels > 0 ? int(std::min<qint64>(levels, 1000000)) : kDefaultLevelsOfUndo;
+}
+
 QZCueDocument::QZCueDocument()
 {
+    // Read again whenever an undo group closes, so a changed preference
+    // applies to open shows at their next edit.
+    undoManager().setLevelsOfUndoSource(&QZCueDocument::preferredLevelsOfUndo);
+    undoManager().setLevelsOfUndo(preferredLevelsOfUndo());
     initShowModel();
     CTNotificationCenter::defaultCenter().addObserver(
         this, QString::fromLatin1(kPatchHilitedToNotification), nullptr, [this](const CTNotification &notification) {

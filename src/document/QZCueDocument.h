@@ -53,6 +53,13 @@ public:
     static constexpr const char *kShowFileType = "tessaline.qzcues";
     static constexpr const char *kAsciiType = "tessaline.asc";
 
+    // The preference that bounds each show's undo history, and the limit
+    // when it is unset or not a positive count: every remote command is an
+    // undo group, so an unbounded history grows with the commands received.
+    static constexpr const char *kLevelsOfUndoKey = "undo_levels";
+    static constexpr int kDefaultLevelsOfUndo = 100;
+    static int preferredLevelsOfUndo();
+
     QZCueDocument();
     ~QZCueDocument();
     QZCueDocument(const QZCueDocument &) = delete;

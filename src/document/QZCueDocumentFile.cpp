@@ -432,7 +432,7 @@ std::optional<QByteArray> QZCueDocument::dataOfTypeError(const QString &type, CT
         const auto root = xmlObject();
         data = root->nsdataWithDocType(QString());
         undo.setLevelsOfUndo(int(kSavedLevelsOfUndo));
-        undo.setLevelsOfUndo(0);
+        undo.setLevelsOfUndo(preferredLevelsOfUndo());
         saveSnapshotData(*data);
     } else if (type == QLatin1String(kAsciiType)) {
         data = asciiString().toUtf8();

@@ -73,6 +73,8 @@ void CTUndoManager::closeTopGroup()
         m_redoStack.push_back(std::move(*group));
     } else {
         m_undoStack.push_back(std::move(*group));
+        if (m_levelsOfUndoSource)
+            m_levelsOfUndo = std::max(0, m_levelsOfUndoSource());
         trimToLevels();
         if (!m_redoing)
             notify(Change::GroupClosed);

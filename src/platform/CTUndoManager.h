@@ -68,6 +68,12 @@ public:
     // Largest number of top-level groups kept for undo; 0 keeps all.
     int levelsOfUndo() const { return m_levelsOfUndo; }
     void setLevelsOfUndo(int levels);
+    // Where the limit comes from when it can change under the manager (a
+    // preference): asked each time a top-level group closes, before the
+    // oldest groups beyond it are dropped.
+    void setLevelsOfUndoSource(std::function<int()> source) { m_levelsOfUndoSource = std::move(source); }
+    // Top-level groups that undo can run now (a group still open not counted).
+    int undoGroupCount() const { return int(m_undoStack.size()); }
 
     // Told when a top-level group closes and after each undo or redo
     // (a document counts its changes from this).
@@ -101,6 +107,7 @@ private:
     bool m_redoing = false;
     int m_disabled = 0;
     int m_levelsOfUndo = 0;
+    std::function<int()> m_levelsOfUndoSource;
     std::uint64_t m_passToken = 0;
     std::function<void(Change)> m_observer;
     std::unique_ptr<QObject> m_context; // receiver of the end-of-pass call

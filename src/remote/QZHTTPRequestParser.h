@@ -36,6 +36,8 @@ public:
     const QZHTTPRequest &request() const { return m_request; }
     // Whether any byte has come.
     bool hasStarted() const { return m_started; }
+    // Whether the request line and headers have all come (the body may not).
+    bool headIsComplete() const { return m_headDone || m_state == State::Complete; }
 
 private:
     State fail(int status);

@@ -8,9 +8,11 @@
 #include "remote/QZHTTPResponse.h"
 #include "remote/QZNetSharingDelegate.h"
 
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 
 #include <sys/socket.h>
 
@@ -56,6 +58,10 @@ struct QZNetSharingController::Connection
     std::unique_ptr<QTcpSocket> socket;
     std::unique_ptr<QTimer> deadline;
     QZHTTPRequestParser parser;
+    QHostAddress peer;
+    QHostAddress reachedAt;
+    quint64 serial = 0;
+    bool headDone = false;
     bool answered = false;
     bool halfClosed = false;
 };
@@ -107,8 +113,16 @@ bool QZNetSharingController::beginNetSharing()
         const QString name = serviceName();
         m_netService = std::make_unique<QZBonjourPublisher>(
             name, QLatin1String(kServiceType), QString(), m_chosenPort,
-            [name](const QString &, int) {
-                CTLog::reportStatusLevel(QStringLiteral("NetService Error: %1").arg(name), StatusLevelError);
+            [name, address = internetAddressPortString()](const QString &why, int level) {
+                // Level 3: the daemon refused the name. Below: no daemon (or no
+                // client library) to announce through; the server still serves.
+                if (level >= 3)
+                    CTLog::reportStatusLevel(QStringLiteral("NetService Error: %1").arg(name), StatusLevelError);
+                else
+                    CTLog::reportStatusLevel(QStringLiteral("The show is shared at http://%1 but not announced on "
+                                                            "the network (%2).")
+                                                 .arg(address, why),
+                                             StatusLevelNotice);
             },
             m_options.avahiLibrary);
         if (m_netService->publish()) {
@@ -140,6 +154,9 @@ void QZNetSharingController::endNetSharing()
 QString QZNetSharingController::internetAddressPortString() const
 {
     QString address = CTUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("preferred_netsharing_ip"));
+    // "Any Interface" is no address a browser can be sent to.
+    if (address == QLatin1String("0.0.0.0"))
+        address.clear();
     if (address.isEmpty()) {
         for (const QString &candidate : localIPv4AddressStrings()) {
             if (!candidate.startsWith(QLatin1String("127")) && !candidate.contains(u':')) {
@@ -165,12 +182,13 @@ void QZNetSharingController::connectionReceived()
         if (!socket)
             break;
         socket->setParent(nullptr); // owned here, not by the listening socket
-        if (int(m_connections.size()) >= m_options.maxConnections) {
-            socket->abort();
-            continue;
-        }
+        const QHostAddress peer = socket->peerAddress();
+        makeRoomFor(peer);
         socket->setReadBufferSize(kReadBufferBytes);
         auto connection = std::make_unique<Connection>();
+        connection->peer = peer;
+        connection->reachedAt = socket->localAddress();
+        connection->serial = ++m_acceptedCount;
         connection->deadline = std::make_unique<QTimer>();
         connection->deadline->setSingleShot(true);
         QTcpSocket *raw = socket.get();
@@ -190,12 +208,47 @@ void QZNetSharingController::connectionReceived()
                 drop(raw);
             }
         });
-        connection->deadline->start(m_options.requestTimeout);
+        connection->deadline->start(m_options.headTimeout);
         connection->socket = std::move(socket);
         m_connections.emplace(raw, std::move(connection));
         if (raw->bytesAvailable() > 0)
             readFrom(raw);
     }
+}
+
+void QZNetSharingController::makeRoomFor(const QHostAddress &peer)
+{
+    QTcpSocket *oldest = nullptr;
+    QTcpSocket *oldestOfPeer = nullptr;
+    quint64 oldestSerial = 0;
+    quint64 oldestOfPeerSerial = 0;
+    int ofPeer = 0;
+    for (const auto &[socket, connection] : m_connections) {
+        if (!oldest || connection->serial < oldestSerial) {
+            oldest = socket;
+            oldestSerial = connection->serial;
+        }
+        if (connection->peer == peer) {
+            ++ofPeer;
+            if (!oldestOfPeer || connection->serial < oldestOfPeerSerial) {
+                oldestOfPeer = socket;
+                oldestOfPeerSerial = connection->serial;
+            }
+        }
+    }
+    QTcpSocket *victim = nullptr;
+    if (oldestOfPeer && ofPeer >= m_options.maxConnectionsPerAddress)
+        victim = oldestOfPeer;
+    else if (oldest && int(m_connections.size()) >= m_options.maxConnections)
+        victim = oldest;
+    if (!victim)
+        return;
+    drop(victim);
+    // Counted, logged at 1, 2, 4, 8, ... so a flood of peers cannot flood the log.
+    ++m_droppedForRoom;
+    if ((m_droppedForRoom & (m_droppedForRoom - 1)) == 0)
+        CTLog::log(QStringLiteral("HTTP sharing: %1 slow or idle connections dropped to make room for new ones")
+                       .arg(m_droppedForRoom));
 }
 
 void QZNetSharingController::readFrom(QTcpSocket *socket)
@@ -212,7 +265,13 @@ void QZNetSharingController::readFrom(QTcpSocket *socket)
         return;
     }
     const QByteArray bytes = socket->read(kReadBufferBytes);
-    switch (connection.parser.feed(bytes)) {
+    const QZHTTPRequestParser::State state = connection.parser.feed(bytes);
+    if (!connection.headDone && connection.parser.headIsComplete()) {
+        // The head came in time; the body has the request deadline.
+        connection.headDone = true;
+        connection.deadline->start(m_options.requestTimeout);
+    }
+    switch (state) {
     case QZHTTPRequestParser::State::Incomplete:
         // More may already be waiting beyond what one read takes.
         if (socket->bytesAvailable() > 0)
@@ -226,7 +285,7 @@ void QZNetSharingController::readFrom(QTcpSocket *socket)
     }
     case QZHTTPRequestParser::State::Complete: {
         QZHTTPResponse response;
-        answerRequest(connection.parser.request(), response);
+        answerRequest(connection.parser.request(), response, connection.reachedAt);
         send(connection, response);
         return;
     }
@@ -270,11 +329,53 @@ void QZNetSharingController::drop(QTcpSocket *socket)
     connection->deadline.release()->deleteLater();
 }
 
-void QZNetSharingController::answerRequest(const QZHTTPRequest &request, QZHTTPResponse &response)
+bool QZNetSharingController::mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const
+{
+    if (request.method == "GET" && !request.queryArgs)
+        return true;
+    QByteArray source = request.header("origin");
+    if (source.isEmpty())
+        source = request.header("referer");
+    if (source.isEmpty())
+        return true;
+    // "null" (a sandboxed or local page) and anything unreadable are refused.
+    const QUrl url(QString::fromLatin1(source), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()
+        || url.port(80) != int(m_chosenPort))
+        return false;
+    const QString host = url.host().toLower();
+    // Names a rebinding attacker's domain cannot take: the console's own
+    // addresses and host names only.
+    const QString machine = QSysInfo::machineHostName().toLower();
+    if (host == QLatin1String("localhost") || (!machine.isEmpty() && (host == machine || host == machine + QLatin1String(".local"))))
+        return true;
+    const QHostAddress address(host);
+    if (address.isNull())
+        return false;
+    if (!reachedAt.isNull() && address.isEqual(reachedAt, QHostAddress::ConvertV4MappedToIPv4))
+        return true;
+    if (m_options.bindAddress != QHostAddress::AnyIPv4 && m_options.bindAddress != QHostAddress::Any
+        && address.isEqual(m_options.bindAddress, QHostAddress::ConvertV4MappedToIPv4))
+        return true;
+    const QString shown = internetAddressPortString();
+    return address.isEqual(QHostAddress(shown.left(shown.lastIndexOf(u':'))), QHostAddress::ConvertV4MappedToIPv4);
+}
+
+void QZNetSharingController::answerRequest(const QZHTTPRequest &request, QZHTTPResponse &response,
+                                           const QHostAddress &reachedAt)
 {
     using Operation = QZNetSharingDelegate::Operation;
     if (!m_delegate) {
         response.setText(503, QStringLiteral("Service Unavailable"));
+        return;
+    }
+    if (!mayRunCommands(request, reachedAt)) {
+        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 from another site (%3) refused")
+                       .arg(QString::fromLatin1(request.method), request.path,
+                            QString::fromLatin1(request.header("origin").isEmpty() ? request.header("referer")
+                                                                                    : request.header("origin"))
+                                .left(200)));
+        response.setText(403, QString::fromLatin1(kCrossSiteRefused));
         return;
     }
     if (request.method == "GET") {

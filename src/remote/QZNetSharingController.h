@@ -25,8 +25,16 @@ struct QZHTTPRequest;
 // arrive (never waiting for them), hands it to the delegate and sends the
 // delegate's answer, then closes the connection. Requests are answered in the
 // order they complete. A request has limits on its head and body size and on
-// the time it may take; a peer that breaks them gets an error status and is
-// closed, and nothing it sends shows an alert.
+// the time it may take (its head within the head deadline, the whole request
+// within the request deadline); a peer that breaks them gets an error status
+// and is closed, and nothing it sends shows an alert. Slow or idle peers
+// cannot lock others out: when every slot is taken, or one address holds its
+// share, the oldest connection (of all, or of that address) is dropped to
+// make room for the new one.
+// Requests that carry commands (anything but a plain GET of a page) are
+// refused when their Origin or Referer names a site other than this server,
+// so a page elsewhere cannot drive the show through the operator's browser;
+// clients that send neither (curl, companion apps) are served.
 // Threads: main thread only (the socket notifications come through its event
 // loop); the Bonjour report comes from Avahi's thread and only logs.
 class QZNetSharingController
@@ -38,11 +46,14 @@ public:
         bool publish = true;
         const char *avahiLibrary = "libavahi-client.so.3";
         QZHTTPRequestParser::Limits limits;
-        // From the connection to the complete request, and again for the
-        // answer to be taken.
+        // From the end of the head to the complete request, and again for
+        // the answer to be taken.
         std::chrono::milliseconds requestTimeout{10000};
-        // Connections beyond this are closed at once.
+        // From the connection to the end of the request's head.
+        std::chrono::milliseconds headTimeout{5000};
+        // Open connections at most, of all peers and of one address.
         int maxConnections = 512;
+        int maxConnectionsPerAddress = 32;
         int listenBacklog = 128;
     };
 
@@ -67,6 +78,8 @@ public:
     void endNetSharing();
     bool isListening() const;
     quint16 chosenPort() const { return m_chosenPort; }
+    // The address listened on (every IPv4 interface unless one was chosen).
+    QHostAddress listeningAddress() const { return m_options.bindAddress; }
     bool netServiceIsRunning() const { return m_netServiceRunning; }
     void setStopAlertDisplayed(bool displayed) { m_stopAlertDisplayed = displayed; }
     int numberOfConnections() const { return int(m_connections.size()); }
@@ -78,12 +91,23 @@ public:
 
     // A request read in full, answered by the delegate (or the server's own
     // error answers). Public so that tests and the parser's fuzzing reach it.
-    void answerRequest(const QZHTTPRequest &request, QZHTTPResponse &response);
+    // reachedAt: the local address the peer connected to (one of this
+    // server's own names for the same-site check).
+    void answerRequest(const QZHTTPRequest &request, QZHTTPResponse &response,
+                       const QHostAddress &reachedAt = QHostAddress());
+    // Whether a request may run commands: a plain GET of a page always; any
+    // other only when its Origin (else its Referer), if it sends one, names
+    // this server by one of its own addresses or host names and its port.
+    bool mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const;
+
+    static constexpr const char *kCrossSiteRefused = "Commands are only taken from this console's own pages";
 
 private:
     struct Connection;
 
     void connectionReceived();
+    // Drops the oldest connection (of the address, when given) for a new one.
+    void makeRoomFor(const QHostAddress &peer);
     void readFrom(QTcpSocket *socket);
     void send(Connection &connection, const QZHTTPResponse &response);
     void closeWhenSent(QTcpSocket *socket);
@@ -100,6 +124,8 @@ private:
     std::unique_ptr<QTcpServer> m_listeningSocket;
     std::unique_ptr<QZBonjourPublisher> m_netService;
     std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
+    quint64 m_acceptedCount = 0; // orders connections by age
+    quint64 m_droppedForRoom = 0;
 };
 
 } // namespace tessaline

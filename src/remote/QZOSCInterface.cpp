@@ -194,18 +194,44 @@ void QZOSCInterface::listen()
 void QZOSCInterface::addTCPConnection(std::unique_ptr<StreamSocket> socket)
 {
     reapFinishedConnections();
+    std::unique_ptr<QZOSCTCPInterface> closing;
     {
         std::lock_guard lock(m_lock);
-        if (int(m_connections.size()) < kMaxTCPConnections) {
-            auto connection = std::make_unique<QZOSCTCPInterface>(std::move(socket), m_delegate, m_transport.clock,
-                                                                  kTCPIdleSeconds);
-            connection->acceptAndStartListening();
-            m_connections.push_back(std::move(connection));
-            return;
+        const quint32 peer = socket->peerAddress();
+        auto idlest = m_connections.end();
+        auto idlestOfPeer = m_connections.end();
+        int ofPeer = 0;
+        // The first found wins a tie, which is the oldest.
+        for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+            if (idlest == m_connections.end() || (*it)->lastActivity() < (*idlest)->lastActivity())
+                idlest = it;
+            if ((*it)->peerAddress() == peer) {
+                ++ofPeer;
+                if (idlestOfPeer == m_connections.end() || (*it)->lastActivity() < (*idlestOfPeer)->lastActivity())
+                    idlestOfPeer = it;
+            }
         }
+        auto victim = m_connections.end();
+        if (ofPeer >= kMaxTCPConnectionsPerAddress)
+            victim = idlestOfPeer;
+        else if (int(m_connections.size()) >= kMaxTCPConnections)
+            victim = idlest;
+        if (victim != m_connections.end()) {
+            closing = std::move(*victim);
+            m_connections.erase(victim);
+        }
+        auto connection = std::make_unique<QZOSCTCPInterface>(std::move(socket), m_delegate, m_transport.clock,
+                                                              kTCPIdleSeconds);
+        connection->acceptAndStartListening();
+        m_connections.push_back(std::move(connection));
     }
-    socket->close();
-    report(QStringLiteral("OSC tcp connection refused: too many connections"), 2);
+    if (closing) {
+        closing->stopListening(); // joins, outside the lock
+        // Counted, reported at 1, 2, 4, 8, ... so a flood of peers cannot flood the log.
+        ++m_closedForRoom;
+        if ((m_closedForRoom & (m_closedForRoom - 1)) == 0)
+            report(QStringLiteral("OSC tcp: %1 silent connections closed so far for new ones").arg(m_closedForRoom), 1);
+    }
 }
 
 void QZOSCInterface::reapFinishedConnections()

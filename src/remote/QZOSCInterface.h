@@ -48,7 +48,11 @@ struct QZOSCInterfaceTransport
 class QZOSCInterface
 {
 public:
+    // Open TCP connections at most, of all peers and of one address. When a
+    // new one would pass either, the connection silent longest (of all, or
+    // of that address) is closed to make room: idle peers cannot lock out.
     static constexpr int kMaxTCPConnections = 8;
+    static constexpr int kMaxTCPConnectionsPerAddress = 4;
     static constexpr double kTCPIdleSeconds = 300;
 
     using Transport = QZOSCInterfaceTransport;
@@ -99,6 +103,7 @@ private:
     std::thread m_listenthread;
     std::atomic<bool> m_listening{false};
     std::atomic<bool> m_print_diagnostics{true};
+    quint64 m_closedForRoom = 0; // listen thread only
 
     mutable std::mutex m_lock;
     std::vector<std::unique_ptr<QZOSCTCPInterface>> m_connections;

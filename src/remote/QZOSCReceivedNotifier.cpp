@@ -11,7 +11,9 @@ void QZOSCReceivedNotifier::oscMessageReceived(const QZOSCMessage &message)
     CTNotification notification;
     notification.name = QString::fromLatin1(QZOSCReceivedNotification);
     notification.payload = message;
-    CTNotificationCenter::defaultCenter().postOnMainThread(std::move(notification));
+    m_handOff.runAndWait([notification = std::move(notification)] {
+        CTNotificationCenter::defaultCenter().postNotification(notification);
+    });
 }
 
 // Errors and warnings reach the messages window; information and diagnostics

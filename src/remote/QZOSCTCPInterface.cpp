@@ -14,8 +14,9 @@ QZOSCTCPInterface::QZOSCTCPInterface(std::unique_ptr<StreamSocket> socket, QZOSC
     , m_clock(std::move(clock))
     , m_idleSeconds(idleSeconds)
     , m_decoder(delegate)
+    , m_peerAddress(m_socket->peerAddress())
 {
-    m_decoder.setSenderAddress(m_socket->peerAddress());
+    m_decoder.setSenderAddress(m_peerAddress);
 }
 
 QZOSCTCPInterface::~QZOSCTCPInterface()
@@ -28,8 +29,8 @@ void QZOSCTCPInterface::acceptAndStartListening()
     if (m_thread.joinable())
         return;
     m_listening = true;
-    const double acceptedAt = m_clock->now(); // idle time counts from the accept
-    m_thread = std::thread([this, acceptedAt] { listen2tcp(acceptedAt); });
+    m_lastActivity = m_clock->now(); // idle time counts from the accept
+    m_thread = std::thread([this] { listen2tcp(); });
 }
 
 void QZOSCTCPInterface::stopListening()
@@ -41,7 +42,7 @@ void QZOSCTCPInterface::stopListening()
         m_thread.join();
 }
 
-void QZOSCTCPInterface::listen2tcp(double lastActivity)
+void QZOSCTCPInterface::listen2tcp()
 {
     std::array<std::uint8_t, QZOSCSlipReader::kFrameCapacity> buffer;
     while (m_listening && m_socket->isOpen()) {
@@ -51,14 +52,14 @@ void QZOSCTCPInterface::listen2tcp(double lastActivity)
         if (n < 0) {
             // A pause ends the burst: a half-received frame is not completed later.
             m_reader.discardFrame();
-            if (m_clock->now() - lastActivity > m_idleSeconds) {
+            if (m_clock->now() - m_lastActivity.load() > m_idleSeconds) {
                 if (m_delegate)
                     m_delegate->oscInterfaceErrorLevel(QStringLiteral("OSC tcp connection idle, closed"), 1);
                 break;
             }
             continue;
         }
-        lastActivity = m_clock->now();
+        m_lastActivity = m_clock->now();
         m_reader.addBytes(buffer.data(), std::size_t(n), [this](const std::uint8_t *frame, std::size_t length) {
             m_decoder.packetReceived(frame, length);
         });

@@ -14,7 +14,8 @@
 // connection silent for longer than the idle limit is closed.
 // Threads: the socket, reader and decoder belong to the connection's thread;
 // stopListening() (any other thread) closes the socket, which wakes the read,
-// and joins. finished() is an atomic the endpoint reads to reap it.
+// and joins. finished() and lastActivity() are atomics the endpoint reads to
+// reap the connection or to choose which one makes room for a new one.
 namespace tessaline {
 
 class QZPlaybackClock;
@@ -34,9 +35,12 @@ public:
     void acceptAndStartListening();
     void stopListening();
     bool finished() const { return m_finished.load(); }
+    quint32 peerAddress() const { return m_peerAddress; }
+    // The clock's time of the last bytes received (of the accept before any).
+    double lastActivity() const { return m_lastActivity.load(); }
 
 private:
-    void listen2tcp(double lastActivity);
+    void listen2tcp();
 
     std::unique_ptr<StreamSocket> m_socket;
     QZOSCInterfaceDelegate *m_delegate; // not owned
@@ -46,6 +50,8 @@ private:
     QZOSCPacketDecoder m_decoder;
     std::atomic<bool> m_listening{false};
     std::atomic<bool> m_finished{false};
+    std::atomic<double> m_lastActivity{0};
+    const quint32 m_peerAddress;
     std::thread m_thread;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/QZMainMenu.h"
 
+#include "app/QZNetSharingService.h"
 #include "app/TessalineAppDelegate.h"
 #include "ui/CTMessageWindowController.h"
 #include "ui/prefs/QZPrefsWindow.h"
@@ -75,6 +76,16 @@ QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &dele
         QObject::connect(action, &QAction::triggered, action, [&delegate, toggle] { (delegate.*toggle)(); });
         QObject::connect(live, &QMenu::aboutToShow, action,
                          [&delegate, action, isOn = item.isOn] { action->setChecked(isOn(delegate)); });
+        if (toggle == &TessalineAppDelegate::shareOnNetwork) {
+            // The item says where the show is served and what that opens: the
+            // pages take commands from anyone who reaches them (no sign-in).
+            action->setObjectName(QStringLiteral("shareOnNetwork"));
+            QObject::connect(live, &QMenu::aboutToShow, action, [&delegate, action] {
+                if (const QZNetSharingService *sharing = delegate.netSharing())
+                    action->setText(QStringLiteral("Share on Network at %1 (anyone who reaches it can run commands)")
+                                        .arg(sharing->servedAddressDescription()));
+            });
+        }
     }
     live->addSeparator();
     QAction *zero = live->addAction(QStringLiteral("Zero Network DMX"));

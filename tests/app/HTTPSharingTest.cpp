@@ -350,3 +350,32 @@ TEST(HTTPRouter, PathsNameTheWindowWhoseTitleIsFollowedByASlash)
 
 } // namespace
 } // namespace tessaline::test
+
+namespace tessaline::test {
+namespace {
+
+// With the interface preference on loopback, sharing listens there only:
+// another address of the machine reaches nothing. The menu says where the
+// show is served.
+TEST_F(HTTPSharingTest, SharingListensOnTheChosenInterfaceOnly)
+{
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    options.sharingOptions.publish = false; // every interface unless one is chosen
+    sharing.reset();
+    app.reset();
+    app = std::make_unique<TessalineAppDelegate>(opener, std::move(options));
+    const quint16 port = switchOn();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(app->netSharing()->server()->listeningAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(app->netSharing()->servedAddressDescription(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    EXPECT_EQ(runCurl({QStringLiteral("-i"), QStringLiteral("http://127.0.0.1:%1/").arg(port)}).exitCode, 0);
+    EXPECT_NE(runCurl({QStringLiteral("http://127.0.0.2:%1/").arg(port)}).exitCode, 0);
+    app->shareOnNetwork();
+
+    prefs().setObjectForKey(QStringLiteral("0.0.0.0"), QStringLiteral("preferred_netsharing_ip"));
+    EXPECT_EQ(app->netSharing()->servedAddressDescription(), QStringLiteral("port 0 of every interface"));
+}
+
+} // namespace
+} // namespace tessaline::test

@@ -30,12 +30,16 @@
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "remote/QZOSCSenderInterface.h"
+#include "remote/QZRemoteControl.h"
+#include "remote/QZWarningAlert.h"
+#include "remote/QZWarningAlertSheet.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <array>
 #include <cstring>
@@ -428,6 +432,76 @@ TEST_F(ShowScripting, SendOSCFromScriptPicksTheArgumentType)
     EXPECT_TRUE(text.startsWith("/text"));
     EXPECT_TRUE(text.contains(",s") && text.contains("hello"));
     QZOSCSenderInterface::closeSharedOSCSenderInterface();
+}
+
+} // namespace
+
+namespace {
+
+// A command that would not run as written is refused whole, before any of
+// it runs: the levels, the selection and the undo history stay as they were.
+TEST_F(ShowScripting, ACommandThatDoesNotParseAnswersAnErrorAndChangesNothing)
+{
+    ASSERT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("5@40")}).exitCode, 0);
+    const QString lastCommand = remote->commandLine().lastCommand();
+    const int undoGroups = doc.undoManager().undoGroupCount();
+    for (const char *command : {"@@@", "5@@@", "1@banana", "999@50", "0@50", "flurb", "5@40;7@x"}) {
+        const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(command)});
+        EXPECT_NE(reply.exitCode, 0) << command;
+        EXPECT_TRUE(reply.err.contains(QLatin1String("InvalidArgs"))) << command << ": " << reply.err.toStdString();
+        EXPECT_EQ(remote->commandLine().lastCommand(), lastCommand) << command;
+        EXPECT_EQ(doc.undoManager().undoGroupCount(), undoGroups) << command;
+        EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(5, 0), 40) << command;
+        EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(7, 0), 0) << command;
+        EXPECT_TRUE(doc.channelsSetup()->highlightForChannelAtNumber(5)) << command;
+    }
+    // The forms the console does take still run.
+    for (const char *command : {"5@FL", "1>3@d128", "2@+10", "4@h80", "UNMARK", "1>700@0"})
+        EXPECT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(command)}).exitCode, 0) << command;
+}
+
+// Stays up until the test answers it.
+struct HeldSheet : QZWarningAlertSheet
+{
+    void beginSheet(const AlertRequest &, std::function<void(int)>) override { visible = true; }
+    void endSheet() override { visible = false; }
+    bool isVisible() const override { return visible; }
+    bool visible = false;
+};
+
+// Recording over a cue asks the operator; the script's call is answered at
+// once with an error that says so, and the record goes on once answered.
+TEST_F(ShowScripting, ACommandThatAsksTheOperatorAnswersTheCallerAtOnce)
+{
+    HeldSheet sheet;
+    QZWarningAlert &alert = remote->remote().warningAlert();
+    alert.setSheet(&sheet);
+    alert.setSlice(20ms);
+    auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(5, true, doc.channelsSetup().get());
+    doc.setCueChannelSubindexLevel(cue, 1, 0, 10);
+
+    QProcess call;
+    bool callerAnsweredWhileAsking = false;
+    QTimer operatorLooks;
+    QObject::connect(&operatorLooks, &QTimer::timeout, [&] {
+        if (!alert.hasExistingWarningAlert())
+            return;
+        if (call.state() == QProcess::NotRunning) {
+            callerAnsweredWhileAsking = true;
+            alert.dismissExistingWarningAlert(true);
+        }
+    });
+    operatorLooks.start(20);
+    call.start(QStringLiteral("gdbus"),
+               {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"), path,
+                QStringLiteral("--method"), QStringLiteral("org.tessaline.Show.doCommandFromScript"),
+                QStringLiteral("1@70;record:5")});
+    ASSERT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning && !alert.hasExistingWarningAlert(); }, 20000));
+    EXPECT_TRUE(callerAnsweredWhileAsking);
+    EXPECT_NE(call.exitCode(), 0);
+    EXPECT_TRUE(call.readAllStandardError().contains(QZShowScripting::kOperatorQuestionError));
+    EXPECT_TRUE(waitFor([&] { return doc.cues()->existingCueForCueNumber(5)->levelForChannelSubindex(1, 0) == 70; }));
 }
 
 } // namespace

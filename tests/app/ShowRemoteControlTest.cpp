@@ -16,12 +16,16 @@
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "patch/QZChannelsSetup.h"
+#include "platform/CTNotificationCenter.h"
+#include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
+#include "remote/QZOSCMessage.h"
+#include "remote/QZOSCReceivedNotifier.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "remote/QZWarningAlertSheet.h"
 
@@ -368,3 +372,86 @@ TEST_F(SurfaceFeedback, TheIncludeGroupQuestionIsAnsweredFromTheSurface)
 }
 
 } // namespace
+namespace {
+
+// One OSC datagram: an address and one string argument.
+QByteArray oscStringMessage(const QByteArray &address, const QByteArray &text)
+{
+    const auto padded = [](QByteArray bytes) {
+        bytes.append('\0');
+        while (bytes.size() % 4)
+            bytes.append('\0');
+        return bytes;
+    };
+    return padded(address) + padded(",s") + padded(text);
+}
+
+} // namespace
+
+// A peer sends commands far faster than the show runs them while the main
+// thread is busy: the receiver waits for the show instead of queueing every
+// message in memory, the excess stays in (and is dropped by) the socket's
+// bounded buffer, and a message sent after the flood is still handled.
+TEST_F(ShowRemoteControl, ACommandFloodWaitsForTheShowAndALaterMessageIsHandled)
+{
+    int handled = 0;
+    bool endSeen = false;
+    int handledBeforeEnd = 0;
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(QZOSCReceivedNotification), nullptr, [&](const CTNotification &n) {
+            const auto *message = n.payloadAs<QZOSCMessage>();
+            if (message && message->addressPatternString() == QLatin1String("/flood/end")) {
+                endSeen = true;
+                handledBeforeEnd = handled;
+            }
+            ++handled;
+        });
+    UdpSocket peer;
+    ASSERT_EQ(peer.open(), 0);
+    const QByteArray command = oscStringMessage("/cmd.tessaline", "1>10@30");
+    constexpr int kFlood = 100000;
+    // The main thread handles nothing while the flood is sent.
+    for (int i = 0; i < kFlood; ++i)
+        peer.sendTo(command.constData(), std::size_t(command.size()), UdpSocket::ipv4(127, 0, 0, 1), port);
+    const QByteArray end = oscStringMessage("/flood/end", "x");
+    // Until the flood's backlog has been read, the socket may still drop it.
+    ASSERT_TRUE(waitFor([&] {
+        peer.sendTo(end.constData(), std::size_t(end.size()), UdpSocket::ipv4(127, 0, 0, 1), port);
+        return endSeen;
+    }, 60000));
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_GT(handledBeforeEnd, 0);
+    // Only what the socket buffers (a few hundred here) waited, not the flood.
+    EXPECT_LT(handledBeforeEnd, kFlood / 50) << handledBeforeEnd;
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(10, 0), 30);
+}
+
+// Remote commands (as the web pages and scripts hand them to the command
+// line) each close an undo group: the history keeps the preferred number of
+// them (the oldest go as new ones come), and undo still steps back through
+// the recent ones.
+TEST_F(ShowRemoteControl, RemoteCommandsKeepTheUndoHistoryWithinItsLimit)
+{
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    prefs.setIntegerForKey(25, QString::fromLatin1(QZCueDocument::kLevelsOfUndoKey));
+    CTUndoManager &undo = doc.undoManager();
+    int most = 0;
+    for (int i = 1; i <= 400; ++i) {
+        remote->commandLine().interpretExternalCommandString(QStringLiteral("3@%1").arg(i % 100));
+        drainEvents();
+        most = std::max(most, undo.undoGroupCount());
+    }
+    EXPECT_EQ(most, 25);
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(3, 0), 0); // 400 % 100
+    undo.undo();
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(3, 0), 99);
+    undo.undo();
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(3, 0), 98);
+
+    // A smaller limit applies from the next command on.
+    prefs.setIntegerForKey(5, QString::fromLatin1(QZCueDocument::kLevelsOfUndoKey));
+    remote->commandLine().interpretExternalCommandString(QStringLiteral("3@50"));
+    drainEvents();
+    EXPECT_EQ(undo.undoGroupCount(), 5);
+    prefs.removeObjectForKey(QString::fromLatin1(QZCueDocument::kLevelsOfUndoKey));
+}

@@ -6,6 +6,7 @@
 #include "common/WaitFor.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QProcess>
 #include <QStringList>
 #include <QTcpSocket>
@@ -33,12 +34,15 @@ inline CurlResult runCurl(const QStringList &args, int timeoutMs = 20000)
     return result;
 }
 
-// A connection to the server on 127.0.0.1.
+// A connection to the server on 127.0.0.1, from another loopback address
+// (127.0.0.2, ...) when one is given, as a different peer would connect.
 class RawClient
 {
 public:
-    explicit RawClient(quint16 port)
+    explicit RawClient(quint16 port, const QHostAddress &from = QHostAddress())
     {
+        if (!from.isNull())
+            m_socket->bind(from, 0);
         m_socket->connectToHost(QStringLiteral("127.0.0.1"), port);
         waitFor([this] { return m_socket->state() == QAbstractSocket::ConnectedState; });
     }

@@ -175,6 +175,8 @@ TEST_F(NetSharingControllerTest, AHugePutIsRefusedBeforeItsBodyIsSent)
 TEST_F(NetSharingControllerTest, IdleConnectionsDoNotHoldUpOthersAndAreClosedAfterTheTimeout)
 {
     options.requestTimeout = std::chrono::milliseconds(1500);
+    options.headTimeout = std::chrono::milliseconds(1500);
+    options.maxConnectionsPerAddress = 200; // all from 127.0.0.1 here
     start();
     std::vector<std::unique_ptr<RawClient>> idle;
     for (int i = 0; i < 100; ++i)
@@ -250,6 +252,118 @@ TEST_F(NetSharingControllerTest, WithoutAvahiTheServerStillServesAndEndingCloses
     server->endNetSharing();
     EXPECT_FALSE(server->isListening());
     EXPECT_NE(runCurl({url("/a")}).exitCode, 0) << "nothing listens any more";
+}
+
+} // namespace
+} // namespace tessaline::test
+
+namespace tessaline::test {
+namespace {
+
+QHostAddress loopback(int last)
+{
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
+}
+
+// Peers that hold connections open with a head that never ends cannot keep
+// a real client out: a new client takes the oldest slot when all are full,
+// and one address only ever holds its share.
+TEST_F(NetSharingControllerTest, SlowPeersCannotLockOthersOut)
+{
+    options.maxConnections = 8;
+    options.maxConnectionsPerAddress = 4;
+    options.headTimeout = std::chrono::milliseconds(60000);
+    options.requestTimeout = std::chrono::milliseconds(60000);
+    start();
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int peer = 2; peer <= 5; ++peer) {
+        for (int i = 0; i < 2; ++i) {
+            slow.push_back(std::make_unique<RawClient>(server->chosenPort(), loopback(peer)));
+            slow.back()->send("GET /Show/window.html HTTP/1.1\r\nX-Slow: 1\r\n");
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return server->numberOfConnections() == 8; }));
+
+    const CurlResult r = runCurl({QStringLiteral("-i"), url("/Show/window.html")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("HTTP/1.1 200 OK\r\n")) << r.out.constData();
+    EXPECT_TRUE(slow[0]->closedByServer()) << "the oldest made room";
+    EXPECT_TRUE(slow[7]->connected());
+
+    // A fifth connection of one address replaces that address's oldest.
+    std::vector<std::unique_ptr<RawClient>> greedy;
+    for (int i = 0; i < 5; ++i) {
+        greedy.push_back(std::make_unique<RawClient>(server->chosenPort(), loopback(9)));
+        greedy.back()->send("GET / HTTP/1.1\r\n");
+    }
+    EXPECT_TRUE(greedy[0]->closedByServer());
+    EXPECT_TRUE(waitFor([&] { return server->numberOfConnections() <= 8; }));
+    for (int i = 1; i < 5; ++i)
+        EXPECT_TRUE(greedy[i]->connected()) << i;
+}
+
+// A head sent a line at a time never gets longer than the head deadline,
+// however long the whole request may take.
+TEST_F(NetSharingControllerTest, AHeadThatKeepsComingIsCutAtTheHeadDeadline)
+{
+    options.headTimeout = std::chrono::milliseconds(500);
+    options.requestTimeout = std::chrono::milliseconds(60000);
+    start();
+    RawClient drip(server->chosenPort());
+    drip.send("GET /Show/window.html HTTP/1.1\r\n");
+    QByteArray answer;
+    ASSERT_TRUE(waitFor([&] {
+        drip.send("X-Drip: 1\r\n");
+        answer = drip.readToClose(100);
+        return !drip.connected();
+    }, 10000));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 408 ")) << answer.constData();
+}
+
+// Requests that run commands are refused when a page of another site sent
+// them through the browser (its Origin or Referer names that site); the
+// console's own pages, and clients that send neither header, are served.
+TEST_F(NetSharingControllerTest, CommandsFromAnotherSiteAreRefused)
+{
+    start();
+    const QString own = QStringLiteral("http://127.0.0.1:%1").arg(server->chosenPort());
+    const QString otherPort = QStringLiteral("http://127.0.0.1:%1").arg(server->chosenPort() + 1);
+    const QString rebound = QStringLiteral("http://attacker.example:%1").arg(server->chosenPort());
+    struct Case
+    {
+        QString header;
+        bool served;
+    };
+    const Case cases[] = {
+        {QString(), true},
+        {QStringLiteral("Origin: ") + own, true},
+        {QStringLiteral("Origin: http://localhost:%1").arg(server->chosenPort()), true},
+        {QStringLiteral("Referer: ") + own + QStringLiteral("/Show/window.html"), true},
+        {QStringLiteral("Origin: http://evil.example"), false},
+        {QStringLiteral("Referer: http://evil.example/page.html"), false},
+        {QStringLiteral("Origin: null"), false},
+        {QStringLiteral("Origin: ") + otherPort, false},
+        {QStringLiteral("Origin: ") + rebound, false},
+        {QStringLiteral("Origin: https://127.0.0.1:%1").arg(server->chosenPort()), false},
+    };
+    for (const Case &c : cases) {
+        QStringList header;
+        if (!c.header.isEmpty())
+            header = {QStringLiteral("-H"), c.header};
+        const std::size_t before = delegate.calls.size();
+        const CurlResult get = runCurl(QStringList{QStringLiteral("-i")} + header + QStringList{url("/Show/window.html?cmdline=record!:1")});
+        const CurlResult post = runCurl(QStringList{QStringLiteral("-i")} + header
+                                        + QStringList{QStringLiteral("--data"), QStringLiteral("docmd=1&cmd=GO"),
+                                                      url("/Show/window.html")});
+        const QByteArray status = c.served ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 403 ";
+        EXPECT_TRUE(get.out.startsWith(status)) << c.header.toStdString() << " -> " << get.out.constData();
+        EXPECT_TRUE(post.out.startsWith(status)) << c.header.toStdString() << " -> " << post.out.constData();
+        EXPECT_EQ(delegate.calls.size() - before, c.served ? 2u : 0u) << c.header.toStdString();
+    }
+    // A page itself may be read from anywhere: it runs nothing.
+    const CurlResult page = runCurl({QStringLiteral("-i"), QStringLiteral("-H"), QStringLiteral("Origin: http://evil.example"),
+                                     url("/Show/window.html")});
+    EXPECT_TRUE(page.out.startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "remote/QZOSCReceivedNotifier.h"
 #include "remote/QZOSCSendMessage.h"
 
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -194,13 +196,10 @@ TEST(QZOSCInterface, ConnectionsAreCappedAndIdleOnesClosed)
     MemoryEndpoint e;
     ASSERT_TRUE(e.osc->startListening());
     std::vector<std::unique_ptr<MemoryStreamSocket>> clients;
+    // Two from each of four addresses: every slot taken, no address over its share.
     for (int i = 0; i < QZOSCInterface::kMaxTCPConnections; ++i)
-        clients.push_back(e.queue->connectClient());
+        clients.push_back(e.queue->connectClient(UdpSocket::ipv4(127, 0, 0, quint8(2 + i / 2))));
     ASSERT_TRUE(waitUntilTrue([&] { return e.osc->tcpConnectionCount() == QZOSCInterface::kMaxTCPConnections; }));
-    auto extra = e.queue->connectClient();
-    char byte;
-    EXPECT_EQ(extra->receive(&byte, 1, 5s), 0); // refused: closed at once
-    EXPECT_EQ(e.osc->tcpConnectionCount(), QZOSCInterface::kMaxTCPConnections);
 
     // One client stays busy; the silent ones time out.
     const QByteArray frame = slip(QZOSCSendMessage::messageWithValue("/alive", 1));
@@ -209,6 +208,7 @@ TEST(QZOSCInterface, ConnectionsAreCappedAndIdleOnesClosed)
     ASSERT_TRUE(e.recorder.waitForMessages(1));
     e.clock->advance(QZOSCInterface::kTCPIdleSeconds / 2 + 1);
     EXPECT_TRUE(waitUntilTrue([&] { return e.osc->tcpConnectionCount() == 1; })) << e.osc->tcpConnectionCount();
+    char byte;
     EXPECT_EQ(clients[1]->receive(&byte, 1, 5s), 0);
     e.osc->stopListening();
     EXPECT_EQ(clients[0]->receive(&byte, 1, 5s), 0);
@@ -282,6 +282,60 @@ TEST(QZOSCInterface, PublishingNeverKeepsTheEndpointFromListening)
     const QZOSCSendMessage go = QZOSCSendMessage::messageWithValue("/go", 1);
     udp.sendTo(go.bytes(), go.length(), kLoopback, osc.boundPort());
     EXPECT_TRUE(recorder.waitForMessages(1));
+    osc.stopListening();
+}
+
+} // namespace
+
+namespace {
+
+// A TCP connection to the endpoint from one loopback address.
+std::unique_ptr<QTcpSocket> connectFrom(int last, quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(last)), 0);
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    waitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; });
+    return socket;
+}
+
+bool closedByPeer(QTcpSocket &socket)
+{
+    return waitFor([&] {
+        socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    });
+}
+
+// Peers that open connections and send nothing cannot lock a surface out
+// of OSC over TCP: a new client takes the place of the one silent longest,
+// and one address never holds more than its share.
+TEST(QZOSCInterface, SilentTCPPeersCannotLockOthersOut)
+{
+    Recorder recorder;
+    QZOSCInterface osc(QStringLiteral("127.0.0.1"), 0, QString(), &recorder, noBonjour());
+    ASSERT_TRUE(osc.startListening());
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < QZOSCInterface::kMaxTCPConnections; ++i) {
+        silent.push_back(connectFrom(2 + i / 2, osc.boundPort()));
+        ASSERT_TRUE(waitFor([&] { return osc.tcpConnectionCount() == i + 1; }));
+    }
+
+    auto surface = connectFrom(1, osc.boundPort());
+    const QByteArray frame = slip(QZOSCSendMessage::messageWithValue("/go", 1));
+    surface->write(frame);
+    EXPECT_TRUE(waitFor([&] { return recorder.messages().size() == 1; }));
+    EXPECT_TRUE(closedByPeer(*silent[0])) << "the one silent longest made room";
+    EXPECT_EQ(silent[1]->state(), QAbstractSocket::ConnectedState);
+
+    std::vector<std::unique_ptr<QTcpSocket>> greedy;
+    for (int i = 0; i < QZOSCInterface::kMaxTCPConnectionsPerAddress + 1; ++i) {
+        greedy.push_back(connectFrom(9, osc.boundPort()));
+        waitFor([&] { return osc.tcpConnectionCount() >= std::min(QZOSCInterface::kMaxTCPConnections, 2 + i); }, 1000);
+    }
+    EXPECT_TRUE(closedByPeer(*greedy[0]));
+    EXPECT_EQ(greedy.back()->state(), QAbstractSocket::ConnectedState);
+    EXPECT_LE(osc.tcpConnectionCount(), QZOSCInterface::kMaxTCPConnections);
     osc.stopListening();
 }
 

@@ -11,6 +11,7 @@
 #include "document/QZDisplayConfig.h"
 #include "document/QZDisplayConfigManager.h"
 #include "dmx/QZDocumentDMXInput.h"
+#include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelPart.h"
@@ -24,6 +25,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -35,6 +37,27 @@ namespace tessaline {
 namespace {
 
 std::atomic<int> s_nextShow{1};
+
+// While a scripted command runs: the first question it puts to the operator
+// first calls whenAsked (which answers the caller), then is shown as usual.
+class AnswerCallerWhenAsked final : public AlertPresenter
+{
+public:
+    AnswerCallerWhenAsked(std::shared_ptr<AlertPresenter> shown, std::function<void()> whenAsked)
+        : m_shown(std::move(shown)), m_whenAsked(std::move(whenAsked))
+    {
+    }
+    int runModal(const AlertRequest &request) override
+    {
+        if (auto asked = std::exchange(m_whenAsked, nullptr))
+            asked();
+        return m_shown->runModal(request);
+    }
+
+private:
+    std::shared_ptr<AlertPresenter> m_shown;
+    std::function<void()> m_whenAsked;
+};
 
 constexpr const char *kConnectionName = "tessaline-scripting";
 
@@ -208,8 +231,50 @@ void QZShowScripting::doCommandFromScript(const QString &command_string)
         refuse(QStringLiteral("command_string must be one line of console commands"));
         return;
     }
-    UpdateScriptPause pause;
-    m_commandLine.interpretExternalCommandString(command_string);
+    // Checked whole before any piece runs, so a command that would not run
+    // as written changes nothing.
+    if (const QString problem = m_commandLine.externalCommandStringProblem(command_string); !problem.isEmpty()) {
+        refuse(problem);
+        return;
+    }
+    // A command that asks the operator (recording over a cue) must not hold
+    // the caller until someone answers: the caller hears at once that the
+    // answer is awaited in the window, and the command goes on once given.
+    std::optional<QDBusMessage> call;
+    std::optional<QDBusConnection> bus;
+    if (calledFromDBus()) {
+        setDelayedReply(true);
+        call = message();
+        bus = connection();
+    }
+    bool answered = false;
+    const auto tellCaller = [&] {
+        if (call && !std::exchange(answered, true))
+            bus->send(call->createErrorReply(QLatin1String(kOperatorQuestionError),
+                                             QStringLiteral("The operator must answer the question in the show "
+                                                            "window; the command goes on once it is answered.")));
+    };
+    // Questions come as alerts, or as the show's replace question (which
+    // the remote keys can answer too).
+    const auto shown = AlertPresenter::current();
+    const auto asking = std::make_shared<AnswerCallerWhenAsked>(shown, tellCaller);
+    AlertPresenter::setCurrent(asking);
+    const auto replace = m_commandLine.replaceQuestion();
+    if (replace)
+        m_commandLine.setReplaceQuestion([&tellCaller, replace](const QString &question) {
+            tellCaller();
+            return replace(question);
+        });
+    {
+        UpdateScriptPause pause;
+        m_commandLine.interpretExternalCommandString(command_string);
+    }
+    if (replace)
+        m_commandLine.setReplaceQuestion(replace);
+    if (AlertPresenter::current() == asking)
+        AlertPresenter::setCurrent(shown);
+    if (call && !answered)
+        bus->send(call->createReply());
 }
 
 void QZShowScripting::sendOSCFromScript(const QString &string, const QString &address)

@@ -49,6 +49,8 @@ public:
     static constexpr const char *kServiceName = "org.tessaline.Tessaline";
     static constexpr const char *kInterfaceName = "org.tessaline.Show";
     static constexpr int kMaxCommandLength = 4096;
+    // The error a command call answers when the command waits for the operator.
+    static constexpr const char *kOperatorQuestionError = "org.tessaline.Error.OperatorQuestion";
 
     // Publishes the show at "/shows/N" when a session bus is at hand; without
     // one it logs that once per process and stays off the bus.
@@ -79,6 +81,9 @@ public:
     QList<QDBusObjectPath> presets() const;
 
 public Q_SLOTS:
+    // Refused whole (an error, nothing changed) when a piece would not run
+    // as written; answered at once with kOperatorQuestionError when the
+    // command puts a question to the operator.
     void doCommandFromScript(const QString &command_string);
     void sendOSCFromScript(const QString &string, const QString &address);
     // The group of the channel's part, and the use of its subchannel, for

@@ -468,6 +468,7 @@ void QZPrefsWindow::buildPages()
     addCheck(general, QStringLiteral("save_tmp_on_record"), QStringLiteral("Save a temporary copy on record"));
     addCheck(general, QStringLiteral("remember_live_status"), QStringLiteral("Switch live services on as they were"));
     addField(general, QStringLiteral("unselected_dim_level"), QStringLiteral("Dim unselected channels to (%):"));
+    addField(general, QStringLiteral("undo_levels"), QStringLiteral("Levels of undo:"));
     addButton(general, QStringLiteral("snapshotsFolder"), QStringLiteral("Snapshot Folder…"), [] {
         const QString folder = QZPrefsController::snapshotsFolder();
         if (!folder.isNull())
