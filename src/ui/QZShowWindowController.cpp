@@ -110,9 +110,17 @@ bool QZShowWindowController::editActionEnabled(QZEditActions::Action action) con
     return m_editActions && m_editActions->isEnabled(action);
 }
 
-void QZShowWindowController::performEditAction(QZEditActions::Action action)
+void QZShowWindowController::performEditAction(QZEditActions::Action action, const QString &undoName)
 {
-    if (m_editActions && m_editActions->perform(action))
+    if (!m_editActions)
+        return;
+    CTUndoManager &history = m_document->undoManager();
+    history.beginUndoGrouping();
+    if (!undoName.isEmpty())
+        history.setActionName(undoName);
+    const bool done = m_editActions->perform(action);
+    history.endUndoGrouping();
+    if (done)
         updateDisplay();
 }
 

@@ -66,7 +66,8 @@ public:
     void updateDisplay();
     QZDisplayModes *displayModes() const { return m_modes.get(); }
     bool editActionEnabled(QZEditActions::Action action) const;
-    void performEditAction(QZEditActions::Action action);
+    // Runs the action as one undo step, named for Undo and Redo when given a name.
+    void performEditAction(QZEditActions::Action action, const QString &undoName = QString());
     // The mode selector's cells are checked through this.
     void setModeSelector(std::function<void(int)> select) { m_modeSelector = std::move(select); }
     // The toolbar buttons that follow the application's shared services.

@@ -5,6 +5,7 @@
 #include "commandline/QZEditActions.h"
 #include "document/QZCueDocument.h"
 #include "ui/QZCueView.h"
+#include "ui/QZShowMenuItems.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/setup/QZConsoleSetupWindow.h"
 #include "ui/setup/QZDMXInputMenu.h"
@@ -66,10 +67,13 @@ void QZShowWindowMenus::addShowMenus(QMenuBar &bar, QZShowWindowController &show
     QZCueDocument &doc = show.document();
 
     QMenu *edit = bar.addMenu(QStringLiteral("&Edit"));
+    QZShowMenuItems::addUndoItems(*edit, show);
+    edit->addSeparator();
     for (const ModeTitled &item : kModeTitled) {
         QAction *action = edit->addAction(QLatin1String(item.titles[0]));
         const Action which = item.action;
-        QObject::connect(action, &QAction::triggered, action, [&show, which] { show.performEditAction(which); });
+        QObject::connect(action, &QAction::triggered, action,
+                         [&show, which, action] { show.performEditAction(which, action->text()); });
         QObject::connect(edit, &QMenu::aboutToShow, action, [&show, &doc, action, item] {
             const int mode = doc.displayMode() >= 0 && doc.displayMode() <= 2 ? doc.displayMode() : 0;
             action->setText(QLatin1String(item.titles[mode]));
@@ -80,7 +84,8 @@ void QZShowWindowMenus::addShowMenus(QMenuBar &bar, QZShowWindowController &show
     for (const Plain &item : kPlain) {
         QAction *action = edit->addAction(QLatin1String(item.title));
         const Action which = item.action;
-        QObject::connect(action, &QAction::triggered, action, [&show, which] { show.performEditAction(which); });
+        QObject::connect(action, &QAction::triggered, action,
+                         [&show, which, action] { show.performEditAction(which, action->text()); });
         QObject::connect(edit, &QMenu::aboutToShow, action,
                          [&show, action, which] { action->setEnabled(show.editActionEnabled(which)); });
     }
@@ -120,6 +125,9 @@ void QZShowWindowMenus::addShowMenus(QMenuBar &bar, QZShowWindowController &show
                 view->setZoom(zoom);
         });
     }
+
+    // The application adds its services to this menu.
+    QZShowMenuItems::addLiveItems(*bar.addMenu(QStringLiteral("&Live")), show);
 }
 
 void QZShowWindowMenus::addModeSelector(QToolBar &toolbar, QZShowWindowController &show)

@@ -1,0 +1,209 @@
+#include "ui/PlaybackPanesFixture.h"
+
+#include "cues/QZLiveCue.h"
+#include "platform/CTUndoManager.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
+#include "ui/QZCueDocumentAuxWindow.h"
+#include "ui/QZCueView.h"
+#include "ui/tables/QZTableWindows.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tessaline::test {
+namespace {
+
+// The menu of a bar by its title, without the "&".
+QMenu *menuOf(QMenuBar *bar, const QString &title)
+{
+    for (QAction *action : bar->actions())
+        if (action->menu() && action->text().remove(QLatin1Char('&')) == title)
+            return action->menu();
+    return nullptr;
+}
+
+// The item of a menu as a person sees it: the menu is about to show (items
+// take their titles and greys), then the item is found by its title.
+QAction *itemOf(QMenu *menu, const QString &title)
+{
+    if (!menu)
+        return nullptr;
+    Q_EMIT menu->aboutToShow();
+    for (QAction *action : menu->actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+class ShowMenus : public PlaybackPanesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackPanesFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        window = show->mainWindow();
+        view = show->cueView();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        view->setFocus();
+        // The history starts with this test's own steps.
+        doc().undoManager().removeAllActions();
+    }
+    void type(const QString &command)
+    {
+        QTest::keyClicks(view, command);
+        QTest::keyClick(view, Qt::Key_Return);
+        endOfEvent();
+    }
+    // Undo groups of an event close when the event loop comes round again.
+    static void endOfEvent() { QCoreApplication::processEvents(); }
+    QAction *item(const QString &menu, const QString &title) { return itemOf(menuOf(window->menuBar(), menu), title); }
+    double liveLevel(qint64 channel) const { return doc().liveCue()->levelForChannelSubindex(channel, 0); }
+
+    QZConsoleMainWindow *window = nullptr;
+    QZCueView *view = nullptr;
+};
+
+TEST_F(ShowMenus, UndoAndRedoKeysInTheShowWindowFollowTheHistoryAndTheWire)
+{
+    ASSERT_TRUE(doc().liveMode()) << "a new show opens live";
+    ASSERT_TRUE(item(QStringLiteral("Edit"), QStringLiteral("Undo"))) << "titled plainly with nothing to undo";
+    EXPECT_FALSE(item(QStringLiteral("Edit"), QStringLiteral("Undo"))->isEnabled());
+    EXPECT_FALSE(item(QStringLiteral("Edit"), QStringLiteral("Redo"))->isEnabled());
+
+    type(QStringLiteral("8@60"));
+    EXPECT_EQ(liveLevel(8), 60);
+    EXPECT_TRUE(waitForSlot(8, 153));
+    QAction *undo = item(QStringLiteral("Edit"), QStringLiteral("Undo 8@60"));
+    ASSERT_TRUE(undo) << "the item names the typed command";
+    EXPECT_TRUE(undo->isEnabled());
+    Q_EMIT menuOf(window->menuBar(), QStringLiteral("Edit"))->aboutToHide();
+
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(liveLevel(8), 0);
+    EXPECT_TRUE(waitForSlot(8, 0));
+    EXPECT_FALSE(item(QStringLiteral("Edit"), QStringLiteral("Undo"))->isEnabled());
+    ASSERT_TRUE(item(QStringLiteral("Edit"), QStringLiteral("Redo 8@60")));
+    EXPECT_TRUE(item(QStringLiteral("Edit"), QStringLiteral("Redo 8@60"))->isEnabled());
+    Q_EMIT menuOf(window->menuBar(), QStringLiteral("Edit"))->aboutToHide();
+
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(liveLevel(8), 60);
+    EXPECT_TRUE(waitForSlot(8, 153));
+
+    // The other redo key, and a greyed item's key does nothing.
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(liveLevel(8), 60);
+    QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(liveLevel(8), 60) << "nothing left to redo";
+    EXPECT_TRUE(view->hasFocus());
+}
+
+TEST_F(ShowMenus, AnAuxiliaryWindowCarriesUndoTheLiveActionsAndTheWindowOpeners)
+{
+    makeCue(*doc().cues(), 1, 1, 4, 100);
+    CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("no_double_go"));
+    QZLiveController &live = show->playback()->liveController();
+    live.windowDidBecomeKey();
+    QZTableWindows::openCueSheet(*show);
+    QZCueDocumentAuxWindow &sheet = show->auxWindowNamed(QStringLiteral("Cue Sheet"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QMenuBar *bar = sheet.menuBar();
+    const auto run = [&](const QString &menu, const QString &title) {
+        QAction *action = itemOf(menuOf(bar, menu), title);
+        if (!action)
+            return false;
+        const bool enabled = action->isEnabled();
+        Q_EMIT menuOf(bar, menu)->aboutToHide();
+        action->trigger();
+        endOfEvent();
+        return enabled;
+    };
+
+    EXPECT_TRUE(run(QStringLiteral("Live"), QStringLiteral("Quick Mode")));
+    EXPECT_TRUE(live.quickmode());
+    EXPECT_TRUE(itemOf(menuOf(bar, QStringLiteral("Live")), QStringLiteral("Quick Mode"))->isChecked());
+    EXPECT_TRUE(run(QStringLiteral("Live"), QStringLiteral("GO")));
+    EXPECT_TRUE(waitForSlot(4, 255)) << "GO from the cue sheet's Live menu";
+    EXPECT_TRUE(run(QStringLiteral("Live"), QStringLiteral("Second Fader Cue Master")));
+    EXPECT_EQ(live.secondFaderMode(), 2);
+    EXPECT_TRUE(itemOf(menuOf(bar, QStringLiteral("Live")), QStringLiteral("Second Fader Cue Master"))->isChecked());
+
+    EXPECT_FALSE(show->hasAuxWindowNamed(QStringLiteral("Track Sheet")));
+    EXPECT_TRUE(run(QStringLiteral("Window"), QStringLiteral("Track Sheet")));
+    EXPECT_TRUE(show->hasAuxWindowNamed(QStringLiteral("Track Sheet")));
+
+    // A level typed in the show window is undone from the cue sheet.
+    doc().undoManager().removeAllActions();
+    view->setFocus();
+    type(QStringLiteral("8@60"));
+    ASSERT_EQ(liveLevel(8), 60);
+    EXPECT_TRUE(run(QStringLiteral("Edit"), QStringLiteral("Undo 8@60")));
+    EXPECT_EQ(liveLevel(8), 0);
+    EXPECT_FALSE(itemOf(menuOf(bar, QStringLiteral("Edit")), QStringLiteral("Undo"))->isEnabled())
+        << doc().undoManager().undoActionName().toStdString();
+    EXPECT_TRUE(run(QStringLiteral("Edit"), QStringLiteral("Redo 8@60")));
+    EXPECT_EQ(liveLevel(8), 60);
+}
+
+// A channel outside the patch is refused once, beside the command field,
+// named as typed; the channels that are in the patch still take the level.
+TEST_F(ShowMenus, ARefusedChannelIsNamedBesideTheCommandField)
+{
+    struct Case
+    {
+        const char *typed;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"99999@50", "Channel 99999 is not in the patch (1-100)."},
+        {"2049@50", "Channel 2049 is not in the patch (1-100)."},
+        {"150@50", "Channel 150 is not in the patch (1-100)."},
+        {"5&150&0@50", "Channels 150, 0 are not in the patch (1-100)."},
+        {"1>3000@50", "Channel range 1>3000 is outside 1-2048."},
+    };
+    for (const Case &c : cases) {
+        type(QLatin1String(c.typed));
+        EXPECT_EQ(window->commandStatus()->text(), QLatin1String(c.shown)) << c.typed;
+    }
+    EXPECT_EQ(liveLevel(5), 50) << "the channel in the patch took its level";
+    QTest::keyClicks(view, QStringLiteral("7"));
+    EXPECT_TRUE(window->commandStatus()->text().isEmpty()) << "the next command clears the note";
+    QTest::keyClick(view, Qt::Key_Escape);
+    type(QStringLiteral("6@40"));
+    EXPECT_TRUE(window->commandStatus()->text().isEmpty());
+    EXPECT_EQ(liveLevel(6), 40);
+}
+
+// Clear Levels on the idle live cue sets every level to 0, on the wire too,
+// as one undoable step.
+TEST_F(ShowMenus, ClearLevelsInLiveModeClearsTheIdleLiveCue)
+{
+    ASSERT_TRUE(doc().liveMode());
+    type(QStringLiteral("30@10"));
+    type(QStringLiteral("40@30"));
+    type(QStringLiteral("41@33"));
+    ASSERT_TRUE(waitForSlot(41, 84));
+    QAction *clear = item(QStringLiteral("Edit"), QStringLiteral("Clear Levels"));
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(clear->isEnabled());
+    clear->trigger();
+    endOfEvent();
+    for (qint64 channel : {30, 40, 41})
+        EXPECT_EQ(liveLevel(channel), 0) << channel;
+    EXPECT_TRUE(waitForSlot(30, 0));
+    EXPECT_TRUE(waitForSlot(41, 0));
+    EXPECT_TRUE(item(QStringLiteral("Edit"), QStringLiteral("Undo Clear Levels")));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(liveLevel(40), 30);
+    EXPECT_TRUE(waitForSlot(40, 77));
+}
+
+} // namespace
+} // namespace tessaline::test
