@@ -1,17 +1,22 @@
 #include "ui/PlaybackPanesFixture.h"
 
+#include "commandline/QZCommandLineController.h"
 #include "cues/QZLiveCue.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
 #include "ui/QZCueDocumentAuxWindow.h"
 #include "ui/QZCueView.h"
+#include "ui/inspector/QZCommandButtonsView.h"
+#include "ui/inspector/QZInspectorPane.h"
 #include "ui/tables/QZTableWindows.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 
 namespace tessaline::test {
 namespace {
@@ -203,6 +208,78 @@ TEST_F(ShowMenus, ClearLevelsInLiveModeClearsTheIdleLiveCue)
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(liveLevel(40), 30);
     EXPECT_TRUE(waitForSlot(40, 77));
+}
+
+// The Commands tab: each button types its word into the command field, as its
+// key would (full, out, up and down complete the level at once), and is
+// titled with the word and its key.
+TEST_F(ShowMenus, TheCommandButtonsTypeTheirWords)
+{
+    show->playbackPanes(); // the inspector is below the display
+    auto *buttons = window->findChild<QZCommandButtonsView *>();
+    ASSERT_TRUE(buttons);
+    type(QStringLiteral("2@50"));
+    struct Case
+    {
+        const char *before; // typed first
+        const char *word;
+        const char *title;
+        const char *field;
+        double level1; // channel 1 afterwards
+    };
+    const Case cases[] = {
+        {"", "record", "Record-r", "record: ", 0},
+        {"", "time", "Time-i", "time: ", 0},
+        {"", "cue", "Cue-q", "cue: ", 0},
+        {"", "group", "Group-g", "group: ", 0},
+        {"", "sub", "Sub-s", "sub: ", 0},
+        {"", "dmx", "DMX-m", "dimmer: ", 0},
+        {"", "patch", "Patch-#", "patch:", 0},
+        {"1", "at", "@-a", "1@", 0},
+        {"1", "and", "and-,", "1&", 0},
+        {"1", "thru", "thru-/", "1>", 0},
+        {"1", "except", "except--", "1-", 0},
+        {"1", "frame", "Frame-F", "1@Frame", 0},
+        {"1", "full", "full-f", "", 100},
+        {"1", "down", "down-d", "", 90},
+        {"1", "up", "up-u", "", 100},
+        {"1", "out", "out-x", "", 0},
+    };
+    for (const Case &c : cases) {
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTest::keyClicks(view, QLatin1String(c.before));
+        QPushButton *button = buttons->button(QLatin1String(c.word));
+        ASSERT_TRUE(button) << c.word;
+        EXPECT_EQ(button->text(), QLatin1String(c.title));
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(window->commandField()->text(), QLatin1String(c.field)) << c.word;
+        EXPECT_EQ(liveLevel(1), c.level1) << c.word;
+        EXPECT_TRUE(view->hasFocus()) << "typing goes on in the display after " << c.word;
+    }
+    // Only the highlighted channel keeps its level: the others are dimmed.
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::keyClicks(view, QStringLiteral("1"));
+    QTest::mouseClick(buttons->button(QStringLiteral("exclusive")), Qt::LeftButton);
+    EXPECT_EQ(window->commandField()->text(), QStringLiteral("1"));
+    EXPECT_EQ(liveLevel(2), 0);
+
+    // What the operator sees on the tab (with TESSALINE_COMMANDS_SCREENSHOT
+    // set, the window is saved there).
+    auto *pane = window->findChild<QZInspectorPane *>();
+    ASSERT_TRUE(pane);
+    pane->showTab(QZInspectorTabs::Commands);
+    QCoreApplication::processEvents();
+    QPushButton *cue = buttons->button(QStringLiteral("cue"));
+    EXPECT_TRUE(cue->isVisible());
+    const QImage picture = window->grab().toImage();
+    EXPECT_TRUE(window->rect().contains(QRect(cue->mapTo(window, QPoint(0, 0)), cue->size())));
+    if (const QString shot = qEnvironmentVariable("TESSALINE_COMMANDS_SCREENSHOT"); !shot.isEmpty())
+        picture.save(shot);
+
+    // A new key in the shortcut table retitles its button.
+    QZCommandLineController::setShortcutAtIndex(QStringLiteral("k"), 6);
+    EXPECT_EQ(buttons->button(QStringLiteral("cue"))->text(), QStringLiteral("Cue-k"));
+    QZCommandLineController::setShortcutAtIndex(QStringLiteral("q"), 6);
 }
 
 } // namespace
