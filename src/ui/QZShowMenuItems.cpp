@@ -1,8 +1,11 @@
 #include "ui/QZShowMenuItems.h"
 
 #include "document/QZCueDocument.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZDimmerProfileManager.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
@@ -76,6 +79,20 @@ void QZShowMenuItems::addLiveItems(QMenu &menu, QZShowWindowController &show)
         ValidatedMenuItems::setChecked(menu, *item,
                                        [live, mode] { return live() && live()->secondFaderMode() == mode; });
     }
+
+    // The output switches of the whole program, kept in the preferences.
+    menu.addSeparator();
+    QAction *park = ValidatedMenuItems::addItem(menu, QStringLiteral("Park Enabled"), [&show] {
+        QZChannelsSetup::toggleParkEnabled();
+        if (!show.isClosing())
+            show.document().updateForChangeToPatchTable();
+    });
+    ValidatedMenuItems::setChecked(menu, *park, [] { return QZChannelsSetup::parkEnabled(); });
+    QAction *hotpatch = ValidatedMenuItems::addItem(menu, QStringLiteral("Hot Patch Enabled"), [] {
+        QZDimmerProfileManager::toggleHotpatchEnabled();
+        QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
+    });
+    ValidatedMenuItems::setChecked(menu, *hotpatch, [] { return QZDimmerProfileManager::hotpatchEnabled(); });
 }
 
 void QZShowMenuItems::addWindowItems(QMenu &menu, QZShowWindowController &show)

@@ -66,6 +66,8 @@ public:
     void updateDisplay();
     QZDisplayModes *displayModes() const { return m_modes.get(); }
     bool editActionEnabled(QZEditActions::Action action) const;
+    // The show's edit actions (none once the window has closed).
+    QZEditActions *editActions() const { return m_editActions.get(); }
     // Runs the action as one undo step, named for Undo and Redo when given a name.
     void performEditAction(QZEditActions::Action action, const QString &undoName = QString());
     // The mode selector's cells are checked through this.

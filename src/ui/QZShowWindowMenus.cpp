@@ -5,9 +5,11 @@
 #include "commandline/QZEditActions.h"
 #include "document/QZCueDocument.h"
 #include "ui/QZCueView.h"
+#include "ui/QZShowEditSheets.h"
 #include "ui/QZShowMenuItems.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/setup/QZConsoleSetupWindow.h"
+#include "ui/ValidatedMenuItems.h"
 #include "ui/setup/QZDMXInputMenu.h"
 
 #include <QAction>
@@ -42,16 +44,64 @@ struct Plain
     const char *title;
 };
 
+// The Edit menu's plain items, in order; a null title is a separator.
 const Plain kPlain[] = {
-    {Action::GotoCurrentCue, "Go to Current Cue"}, {Action::CopyCue, "Copy Cue"},
-    {Action::PasteCues, "Paste Cues"},             {Action::MarkAll, "Mark All"},
-    {Action::MarkSelected, "Mark Selected"},       {Action::UnmarkAll, "Unmark All"},
-    {Action::SelectMarked, "Select Marked"},       {Action::UpdateTracking, "Update Tracking"},
+    {Action::GotoCurrentCue, "Go to Current Cue"},
+    {Action::CopyCue, "Copy Cue"},
+    {Action::PasteCues, "Paste Cues"},
+    {Action::PasteCuesMerging, "Paste Cues Merging"},
+    {Action::GotoCurrentCue, nullptr},
+    {Action::MarkAll, "Mark All"},
+    {Action::MarkSelected, "Mark Selected"},
+    {Action::UnmarkAll, "Unmark All"},
+    {Action::UnmarkSelected, "Unmark Selected"},
+    {Action::SelectMarked, "Select Marked"},
     {Action::SelectNonZeroChannels, "Select Non-Zero Channels"},
     {Action::DimUnselectedChannels, "Dim Unselected Channels"},
-    {Action::ClearLevels, "Clear Levels"},         {Action::HomeSelectedLevels, "Home Selected Levels"},
-    {Action::AnalyzeCues, "Analyze Cues"},         {Action::TrackPrevious, "Track Previous"},
+    {Action::GotoCurrentCue, nullptr},
+    {Action::ClearLevels, "Clear Levels"},
+    {Action::ClearCurrentLevels, "Clear Current Levels"},
+    {Action::ClearAllLevels, "Clear All Levels"},
+    {Action::HomeAllLevels, "Home All Levels"},
+    {Action::HomeAllSelectedLevels, "Home All Selected Levels"},
+    {Action::HomeSelectedLevels, "Home Selected Levels"},
+    {Action::RecordCurrentLevelsAsHome, "Record Current Levels as Home"},
+    {Action::GotoCurrentCue, nullptr},
+    {Action::AnalyzeCues, "Analyze Cues"},
 };
+
+// The Tracking and Parts submenus.
+const Plain kTracking[] = {
+    {Action::UpdateTracking, "Update Tracking"},
+    {Action::TrackPrevious, "Track Previous"},
+    {Action::CopyChannelLevels, "Copy Channel Levels"},
+    {Action::PasteChannelLevels, "Paste Channel Levels"},
+};
+const Plain kParts[] = {
+    {Action::AddHilitedToPart, "Add Highlighted to Part"},
+    {Action::HiliteCurrentPart, "Highlight Current Part"},
+    {Action::AutoDelaySelectedChannels, "Auto Delay Selected Channels"},
+    {Action::AutoDelaySubChannels, "Auto Delay Parameters"},
+    {Action::FlattenParts, "Flatten Parts"},
+};
+
+// Menu items of the edit actions: each one undo step named by its title.
+template <size_t N>
+void addEditItems(QMenu &menu, QZShowWindowController &show, const Plain (&items)[N])
+{
+    for (const Plain &item : items) {
+        if (!item.title) {
+            menu.addSeparator();
+            continue;
+        }
+        const Action which = item.action;
+        const QString title = QLatin1String(item.title);
+        ValidatedMenuItems::addItem(
+            menu, title, [&show, which, title] { show.performEditAction(which, title); },
+            [&show, which] { return show.editActionEnabled(which); });
+    }
+}
+
 
 QAction *addCheckable(QMenu &menu, const QString &title)
 {
@@ -81,14 +131,25 @@ void QZShowWindowMenus::addShowMenus(QMenuBar &bar, QZShowWindowController &show
         });
     }
     edit->addSeparator();
-    for (const Plain &item : kPlain) {
-        QAction *action = edit->addAction(QLatin1String(item.title));
-        const Action which = item.action;
-        QObject::connect(action, &QAction::triggered, action,
-                         [&show, which, action] { show.performEditAction(which, action->text()); });
-        QObject::connect(edit, &QMenu::aboutToShow, action,
-                         [&show, action, which] { action->setEnabled(show.editActionEnabled(which)); });
-    }
+    addEditItems(*edit, show, kPlain);
+    QZShowEditSheets::addChannelItems(*edit, show);
+    QZShowEditSheets::addClearSubsItem(*edit, show);
+    QAction *autocreate = ValidatedMenuItems::addItem(
+        *edit, QStringLiteral("Autocreate Groups"),
+        [&show, &doc] {
+            show.performEditAction(Action::AutocreateGroups, doc.displayMode() == 2 ? QStringLiteral("Autocreate Subs")
+                                                                                     : QStringLiteral("Autocreate Groups"));
+        },
+        [&show] { return show.editActionEnabled(Action::AutocreateGroups); });
+    ValidatedMenuItems::setTitle(*edit, *autocreate, [&doc] {
+        return doc.displayMode() == 2 ? QStringLiteral("Autocreate Subs") : QStringLiteral("Autocreate Groups");
+    });
+    QZShowEditSheets::addAnalyzeCueItem(*edit, show);
+
+    QMenu *trackingMenu = edit->addMenu(QStringLiteral("Tracking"));
+    QZShowEditSheets::addTrackingItems(*trackingMenu, show);
+    addEditItems(*trackingMenu, show, kTracking);
+    addEditItems(*edit->addMenu(QStringLiteral("Parts")), show, kParts);
 
     edit->addSeparator();
     QZConsoleSetupWindow::addMenuItem(*edit, show);

@@ -1,7 +1,12 @@
 #include "ui/PlaybackPanesFixture.h"
 
 #include "commandline/QZCommandLineController.h"
+#include "app/QZDisplayModes.h"
 #include "cues/QZLiveCue.h"
+#include "foundation/AlertPresenter.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZDimmerProfileManager.h"
+#include "ui/CTTextEntrySheet.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
@@ -12,6 +17,7 @@
 #include "ui/tables/QZTableWindows.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -280,6 +286,108 @@ TEST_F(ShowMenus, TheCommandButtonsTypeTheirWords)
     QZCommandLineController::setShortcutAtIndex(QStringLiteral("k"), 6);
     EXPECT_EQ(buttons->button(QStringLiteral("cue"))->text(), QStringLiteral("Cue-k"));
     QZCommandLineController::setShortcutAtIndex(QStringLiteral("q"), 6);
+}
+
+// Records the questions asked and answers each with its first button.
+class RecordingAlerts : public AlertPresenter
+{
+public:
+    int runModal(const AlertRequest &request) override
+    {
+        asked.append(request.messageText);
+        return 0;
+    }
+    QStringList asked;
+};
+
+// The operations that had no menu item: each runs from its item once, and
+// its item is greyed when it cannot act.
+TEST_F(ShowMenus, EveryEditOperationRunsFromItsMenuItemAndIsGreyedWhenItCannotAct)
+{
+    const auto alerts = std::make_shared<RecordingAlerts>();
+    AlertPresenter::setCurrent(alerts);
+    makeCue(*doc().cues(), 1, 1, 4, 50);
+    makeCue(*doc().cues(), 2, 1, 4, 80);
+    show->displayModes()->setCueDisplayMode();
+    doc().setCurrentCueAndUpdate(doc().cues()->existingCueForCueNumber(2));
+    endOfEvent();
+    QMenu *edit = menuOf(window->menuBar(), QStringLiteral("Edit"));
+    QMenu *tracking = itemOf(edit, QStringLiteral("Tracking"))->menu();
+    QMenu *live = menuOf(window->menuBar(), QStringLiteral("Live"));
+    const auto enabled = [](QMenu *menu, const QString &title) {
+        QAction *action = itemOf(menu, title);
+        const bool on = action && action->isEnabled();
+        Q_EMIT menu->aboutToHide();
+        return on;
+    };
+    const auto run = [&](QMenu *menu, const QString &title) {
+        QAction *action = itemOf(menu, title);
+        EXPECT_TRUE(action && action->isEnabled()) << title.toStdString();
+        Q_EMIT menu->aboutToHide();
+        if (action)
+            action->trigger();
+        endOfEvent();
+    };
+    const auto answerSheet = [&](const QString &text) {
+        auto *sheet = window->findChild<CTTextEntrySheet *>();
+        if (!sheet)
+            return false;
+        sheet->inputField()->setText(text);
+        sheet->accept();
+        endOfEvent();
+        return true;
+    };
+    const auto cue2 = [&] { return doc().cues()->existingCueForCueNumber(2); };
+
+    // Greyed: nothing highlighted, groups only in group or sub display.
+    EXPECT_FALSE(enabled(edit, QStringLiteral("Unmark Selected")));
+    EXPECT_FALSE(enabled(edit, QStringLiteral("Home Selected Levels")));
+    EXPECT_FALSE(enabled(edit, QStringLiteral("Autocreate Groups")));
+    EXPECT_FALSE(enabled(itemOf(edit, QStringLiteral("Parts"))->menu(), QStringLiteral("Flatten Parts")));
+
+    struct Case
+    {
+        QMenu *menu;
+        const char *title;
+        std::function<void()> answer; // a sheet's or question's answer
+        std::function<bool()> changed;
+    };
+    const Case cases[] = {
+        {edit, "Insert Channel…", [&] { EXPECT_TRUE(answerSheet(QStringLiteral("3"))); },
+         [&] { return doc().numberOfChannels() == 101 && cue2()->levelForChannelSubindex(5, 0) == 80; }},
+        {edit, "Delete Channel…", [&] { EXPECT_TRUE(answerSheet(QStringLiteral("3"))); },
+         [&] { return doc().numberOfChannels() == 100 && cue2()->levelForChannelSubindex(4, 0) == 80; }},
+        {tracking, "Block Tracking", nullptr, [&] { return cue2()->block(); }},
+        {edit, "Clear Current Levels", nullptr, [&] { return cue2()->levelForChannelSubindex(1, 0) == 0; }},
+        {edit, "Clear All Levels", nullptr,
+         [&] { return doc().cues()->existingCueForCueNumber(1)->levelForChannelSubindex(1, 0) == 0; }},
+        {edit, "Clear Subs…", nullptr, [&] { return alerts->asked.contains(QStringLiteral("Clear Live Sub Levels?")); }},
+        {edit, "Analyze Cue…", nullptr,
+         [&] { return window->findChild<QDialog *>(QStringLiteral("analyzeCueSheet")) != nullptr; }},
+        {tracking, "Backtrack to Cue…", [&] { EXPECT_TRUE(answerSheet(QString())); }, [] { return true; }},
+        {live, "Park Enabled", nullptr, [was = QZChannelsSetup::parkEnabled()] { return QZChannelsSetup::parkEnabled() != was; }},
+        {live, "Hot Patch Enabled", nullptr,
+         [was = QZDimmerProfileManager::hotpatchEnabled()] { return QZDimmerProfileManager::hotpatchEnabled() != was; }},
+    };
+    for (const Case &c : cases) {
+        run(c.menu, QString::fromUtf8(c.title));
+        if (c.answer)
+            c.answer();
+        EXPECT_TRUE(c.changed()) << c.title;
+    }
+    EXPECT_TRUE(itemOf(tracking, QStringLiteral("Block Tracking"))->isChecked());
+    Q_EMIT tracking->aboutToHide();
+    QZChannelsSetup::toggleParkEnabled();
+    QZDimmerProfileManager::toggleHotpatchEnabled();
+
+    // In live mode the cue-only items are greyed.
+    show->displayModes()->setToLiveMode();
+    EXPECT_FALSE(enabled(tracking, QStringLiteral("Block Tracking")));
+    EXPECT_FALSE(enabled(edit, QStringLiteral("Next Cue")));
+    // Subs display: the item makes subs.
+    show->displayModes()->setSubDisplayMode();
+    EXPECT_TRUE(enabled(edit, QStringLiteral("Autocreate Subs")));
+    AlertPresenter::setCurrent(nullptr);
 }
 
 } // namespace
