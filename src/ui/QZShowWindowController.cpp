@@ -60,6 +60,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
     QZShowWindowMenus::addModeSelector(*toolbar, *this);
+    QZShowWindowMenus::addParameterControls(*toolbar, *this);
     m_playbackPanes = installPlaybackPanes(*m_mainWindow, *m_playback, &m_remote->midi().actions());
     QZInspectorPane::installInspector(*this);
     updateDisplay();
@@ -99,6 +100,8 @@ void QZShowWindowController::updateDisplay()
         return;
     if (m_modeSelector)
         m_modeSelector(m_modes->menuState().selectorColumn);
+    for (const auto &follow : m_displayFollowers)
+        follow();
     if (QZCueView *view = cueView())
         view->findFrameSize();
     updateCueDisplay();

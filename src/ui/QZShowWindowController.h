@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace tessaline {
 
@@ -72,6 +73,9 @@ public:
     void performEditAction(QZEditActions::Action action, const QString &undoName = QString());
     // The mode selector's cells are checked through this.
     void setModeSelector(std::function<void(int)> select) { m_modeSelector = std::move(select); }
+    // Controls that show the display's state (parameter, tracking mode)
+    // refresh through this on every display update.
+    void addDisplayFollower(std::function<void()> follow) { m_displayFollowers.push_back(std::move(follow)); }
     // The toolbar buttons that follow the application's shared services.
     void installServiceButtons(TessalineAppDelegate &delegate);
     QZToolbarState *toolbarState() const { return m_toolbarState.get(); }
@@ -114,6 +118,7 @@ private:
     std::unique_ptr<QZToolbarState> m_toolbarState;
     std::unique_ptr<QZShowSharing> m_sharing;
     std::function<void(int)> m_modeSelector;
+    std::vector<std::function<void()>> m_displayFollowers;
     std::unique_ptr<QZConsoleMainWindow> m_mainWindow;
     std::unique_ptr<QZPlaybackPanes> m_playbackPanes;
     std::map<QString, std::unique_ptr<QZCueDocumentAuxWindow>> m_auxWindows;

@@ -4,6 +4,7 @@
 #include "app/QZToolbarState.h"
 #include "commandline/QZEditActions.h"
 #include "document/QZCueDocument.h"
+#include "patch/QZSubindexList.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowEditSheets.h"
 #include "ui/QZShowMenuItems.h"
@@ -13,6 +14,8 @@
 #include "ui/setup/QZDMXInputMenu.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
@@ -211,6 +214,49 @@ void QZShowWindowMenus::addModeSelector(QToolBar &toolbar, QZShowWindowControlle
         QAction *all[] = {actions0, actions1, actions2, actions3};
         if (column >= 0 && column < 4)
             all[column]->setChecked(true);
+    });
+}
+
+void QZShowWindowMenus::addParameterControls(QToolBar &toolbar, QZShowWindowController &show)
+{
+    QZCueDocument &doc = show.document();
+    toolbar.addSeparator();
+    auto *popup = new QComboBox(&toolbar);
+    popup->setObjectName(QStringLiteral("parameterPopup"));
+    popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    toolbar.addWidget(popup);
+    const auto select = [&show, &doc](qint64 subindex) {
+        if (show.isClosing() || doc.currentSubindex() == subindex)
+            return;
+        doc.setCurrentSubindex(subindex);
+        show.updateDisplay();
+    };
+    QObject::connect(popup, &QComboBox::activated, popup, [popup, select](int index) {
+        select(popup->itemData(index).toLongLong());
+    });
+    const std::pair<const char *, qint64> shortcuts[] = {
+        {"Intensity", 0}, {"Colour", 1}, {"Pan", 2}, {"Tilt", 4}, {"Iris", 6}, {"Beam", 7}};
+    std::vector<std::pair<QAction *, qint64>> buttons;
+    for (const auto &[title, subindex] : shortcuts) {
+        QAction *button = toolbar.addAction(QLatin1String(title));
+        button->setObjectName(QStringLiteral("parameter%1").arg(QLatin1String(title)));
+        QObject::connect(button, &QAction::triggered, button, [select, s = subindex] { select(s); });
+        buttons.emplace_back(button, subindex);
+    }
+    auto *trackingField = new QLabel(&toolbar);
+    trackingField->setObjectName(QStringLiteral("trackingModeField"));
+    trackingField->setContentsMargins(8, 0, 8, 0);
+    toolbar.addWidget(trackingField);
+    show.addDisplayFollower([&doc, popup, buttons, trackingField] {
+        const auto list = doc.subindexList();
+        const QSignalBlocker quiet(popup);
+        popup->clear();
+        for (qint64 i = 0; list && i < list->count(); ++i)
+            popup->addItem(list->keyAtIndex(i), list->subindexAtIndex(i));
+        popup->setCurrentIndex(std::max(0, popup->findData(doc.currentSubindex())));
+        for (const auto &[button, subindex] : buttons)
+            button->setEnabled(subindex == 0 || (list && list->containsSubindex(subindex)));
+        trackingField->setText(doc.trackingMode() ? QStringLiteral("Tracking") : QStringLiteral("Cue Only"));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/AlertPresenter.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZDimmerProfileManager.h"
+#include "patch/QZSubindexList.h"
 #include "ui/CTTextEntrySheet.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"
@@ -17,6 +18,7 @@
 #include "ui/tables/QZTableWindows.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -388,6 +390,29 @@ TEST_F(ShowMenus, EveryEditOperationRunsFromItsMenuItemAndIsGreyedWhenItCannotAc
     show->displayModes()->setSubDisplayMode();
     EXPECT_TRUE(enabled(edit, QStringLiteral("Autocreate Subs")));
     AlertPresenter::setCurrent(nullptr);
+}
+
+// The toolbar shows the parameter the display edits, with its shortcut
+// buttons greyed for parameters the patch lacks, and the tracking mode.
+TEST_F(ShowMenus, TheToolbarShowsTheParameterAndTheTrackingMode)
+{
+    auto *popup = window->findChild<QComboBox *>(QStringLiteral("parameterPopup"));
+    auto *tracking = window->findChild<QLabel *>(QStringLiteral("trackingModeField"));
+    ASSERT_TRUE(popup && tracking);
+    show->updateDisplay();
+    EXPECT_GE(popup->count(), 1);
+    EXPECT_EQ(popup->currentData().toLongLong(), doc().currentSubindex());
+    EXPECT_TRUE(popup->isVisible());
+    QAction *pan = window->findChild<QAction *>(QStringLiteral("parameterPan"));
+    ASSERT_TRUE(pan);
+    EXPECT_EQ(pan->isEnabled(), doc().subindexList()->containsSubindex(2));
+    EXPECT_TRUE(window->findChild<QAction *>(QStringLiteral("parameterIntensity"))->isEnabled());
+
+    const bool was = doc().trackingMode();
+    EXPECT_EQ(tracking->text(), was ? QStringLiteral("Tracking") : QStringLiteral("Cue Only"));
+    itemOf(menuOf(window->menuBar(), QStringLiteral("Display")), QStringLiteral("Tracking Mode"))->trigger();
+    EXPECT_EQ(doc().trackingMode(), !was);
+    EXPECT_EQ(tracking->text(), was ? QStringLiteral("Cue Only") : QStringLiteral("Tracking"));
 }
 
 } // namespace
