@@ -182,8 +182,15 @@ public:
     void commandFieldChanged();
     void parseCommandLine(const QString &text);
     void parseCommandForChannels(const QString &text);
-    // Nothing (invalid list) or the references in the order written.
+    // Nothing (invalid list) or the references in the order written. Channels
+    // outside the patch are left out and kept, as typed, for refusedChannels().
     std::optional<ChannelRefs> channelArrayFromCommandString(const QString &text);
+    // Why the last channel list left channels out (empty when it took all):
+    // "Channel 150 is not in the patch (1-100)." or the range it refused.
+    const QString &refusedChannels() const { return m_refusedChannels; }
+    // An executed command that left channels out says so once: in the log
+    // and where the operator looks (the window's command status).
+    void reportRefusedChannels();
     // "a&b" parts, or every integer of "a>b" as text; nothing for a range
     // with an end outside 0 to the limit.
     static std::optional<QStringList> arrayElementsUsingAndOrThru(const QString &text, qint64 limit = kMaxAddress);
@@ -287,6 +294,7 @@ private:
     std::function<bool(const QString &)> m_includeGroupQuestion;
     QString m_text;
     QString m_lastCommand;
+    QString m_refusedChannels;
     int m_commandState = kEmpty;
     bool m_nextCueCommandMode = false;
     float m_last_level = 100;

@@ -134,7 +134,9 @@ bool QZCommandLineController::askToIncludeGroup(const QString &message)
 void QZCommandLineController::handleRecordCommandCommandLine(const QString &s, const QString &cl)
 {
     if (s.contains(u'@')) {
-        if (channelArrayFromCommandString(cl)) {
+        const bool listed = channelArrayFromCommandString(cl).has_value();
+        reportRefusedChannels();
+        if (listed) {
             if (cl.contains(QLatin1String("record:")))
                 doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(after(s, "record:"), -1, true, false, false);
             else if (s.contains(QLatin1String("recordcue:")))

@@ -68,6 +68,8 @@ void QZCommandLineController::commandFieldChanged()
     echo(text);
     {
         UndoGroup group(m_doc.undoManager());
+        // Undo and Redo name the command as it was typed.
+        m_doc.undoManager().setActionName(text);
         parseCommandLine(text);
     }
     setCommandFieldString(QString());
@@ -146,11 +148,17 @@ QZCommandLineController::channelArrayFromCommandString(const QString &text)
     }
     setLastCommand(t);
     const qint64 count = m_doc.numberOfChannels();
+    m_refusedChannels.clear();
+    QStringList outside;
     ChannelRefs refs;
     for (const QString &element : t.split(u'&')) {
         const qsizetype thru = element.indexOf(u'>');
         if (thru < 0) {
-            refs.push_back(*decodeChannel(element));
+            const ChannelRef ref = *decodeChannel(element);
+            if (ref.channel >= 1 && ref.channel <= count)
+                refs.push_back(ref);
+            else if (!element.isEmpty())
+                outside.append(element);
             continue;
         }
         QString to = element.mid(thru + 1);
@@ -168,7 +176,7 @@ QZCommandLineController::channelArrayFromCommandString(const QString &text)
             return std::nullopt;
         // Ends beyond any patch would make the range loop for ever.
         if (from.channel < 1 || last.channel < 1 || from.channel > kMaxChannels || last.channel > kMaxChannels) {
-            CTLog::reportStatusLevel(QStringLiteral("Channel range %1 is outside 1-%2.").arg(element).arg(kMaxChannels), StatusLevelNotice);
+            m_refusedChannels = QStringLiteral("Channel range %1 is outside 1-%2.").arg(element).arg(kMaxChannels);
             return std::nullopt;
         }
         const qint64 low = std::min(from.channel, last.channel);
@@ -177,7 +185,23 @@ QZCommandLineController::channelArrayFromCommandString(const QString &text)
             if (!exceptions.contains(ch))
                 refs.push_back(ChannelRef{ch, from.subindex});
     }
+    if (!outside.isEmpty())
+        m_refusedChannels = QStringLiteral("%1 %2 %3 not in the patch (1-%4).")
+                                .arg(outside.size() == 1 ? QStringLiteral("Channel") : QStringLiteral("Channels"),
+                                     outside.join(QStringLiteral(", ")),
+                                     outside.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+                                .arg(count);
     return refs;
+}
+
+void QZCommandLineController::reportRefusedChannels()
+{
+    if (m_refusedChannels.isEmpty())
+        return;
+    CTLog::log(m_refusedChannels);
+    if (m_view)
+        m_view->commandRefused(m_refusedChannels);
+    m_refusedChannels.clear();
 }
 
 std::optional<QStringList> QZCommandLineController::arrayElementsUsingAndOrThru(const QString &text, qint64 limit)
@@ -228,6 +252,7 @@ void QZCommandLineController::handleLevelCommandCommandLine(const QString &s, co
 {
     const qsizetype at = s.indexOf(u'@');
     const auto refs = channelArrayFromCommandString(cl);
+    reportRefusedChannels();
     if (at >= 0 && refs) {
         const QString level = s.mid(at + 1);
         auto after = [&](const char *keyword) { return level.mid(level.indexOf(QLatin1String(keyword)) + qsizetype(std::strlen(keyword))); };

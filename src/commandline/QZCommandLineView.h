@@ -33,6 +33,8 @@ public:
     virtual PatchTableOrder patchTableOrder() const { return PatchTableOrder::None; }
     virtual qint64 patchTableSelectedRow() const { return -1; }
     virtual void selectPatchTableRow(qint64) {}
+    // A command was refused, in part or whole: why, naming what was typed.
+    virtual void commandRefused(const QString &) {}
     // The subindices to act on, from those offered; none when cancelled.
     virtual std::optional<QList<qint64>> chooseSubindices(const QList<qint64> &offered) { return offered; }
 };

@@ -147,6 +147,11 @@ void QZEditActions::clearLevelsOfSubindex(qint64 subindex)
         }
         return;
     }
+    const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+    if (cue && cue == std::static_pointer_cast<QZCue>(m_doc.liveCue())) {
+        clearIdleLiveCueLevels(*cue, subindex);
+        return;
+    }
     const auto list = m_doc.currentCueList();
     replaceByCopy([&](QZCue &copy) {
         copy.clearLevelsForSubindex(subindex);
@@ -154,6 +159,28 @@ void QZEditActions::clearLevelsOfSubindex(qint64 subindex)
         if (const auto previous = list->prevCue(&copy); previous && previous.get() != &copy
                                                           && list->indexOfCue(&copy) > 0)
             copy.markDifferencesWithCue(previous.get());
+    });
+}
+
+void QZEditActions::clearIdleLiveCueLevels(QZCue &live, qint64 subindex)
+{
+    // The live cue is not in a list to be replaced by a copy: its levels are
+    // set to 0 (and marked as live changes) one by one, undoably, the way a
+    // typed "@0" sets them.
+    std::vector<std::pair<qint64, qint64>> lit;
+    const auto &channels = live.channels();
+    for (size_t i = 0; i < channels.size(); ++i)
+        for (const QZQLevel &level : channels[i].levels())
+            if (level.level() != 0 && (subindex < 0 || level.subindex() == subindex))
+                lit.emplace_back(qint64(i) + 1, level.subindex());
+    if (lit.empty())
+        return;
+    const auto cue = live.shared_from_this();
+    m_editor.undoableEdit([&] {
+        for (const auto &[channel, s] : lit) {
+            m_editor.setCueChannelSubindexLevel(cue, channel, s, 0);
+            m_editor.setCueChannelSubindexMark(cue, channel, s, true);
+        }
     });
 }
 

@@ -77,6 +77,7 @@ private:
     void unmark(bool highlightedOnly);
     // The current entry, cleared on an undoable copy (subindex -1: all).
     void clearLevelsOfSubindex(qint64 subindex);
+    void clearIdleLiveCueLevels(QZCue &live, qint64 subindex);
     void replaceByCopy(const std::function<void(QZCue &)> &edit);
     bool anyHighlighted() const;
     bool runningLiveCueIsCurrent() const;

@@ -9,7 +9,9 @@
 
 #include <QCloseEvent>
 #include <QItemSelectionModel>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -20,6 +22,7 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_channelArea(new QZDarkView)
     , m_commandField(new QLineEdit)
+    , m_commandStatus(new QLabel)
     , m_scrollArea(new QScrollArea(m_channelArea))
 {
     auto *central = new QWidget(this);
@@ -45,7 +48,14 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     m_scrollArea->viewport()->setAutoFillBackground(false);
     areaLayout->addWidget(m_scrollArea);
     layout->addWidget(m_channelArea, 1);
-    layout->addWidget(m_commandField);
+    m_commandStatus->setObjectName(QStringLiteral("commandStatus"));
+    m_commandStatus->setStyleSheet(QStringLiteral("QLabel { color: #c03000; padding: 0 6px; }"));
+    auto *commandRow = new QHBoxLayout;
+    commandRow->setContentsMargins(0, 0, 0, 0);
+    commandRow->setSpacing(0);
+    commandRow->addWidget(m_commandField, 1);
+    commandRow->addWidget(m_commandStatus);
+    layout->addLayout(commandRow);
     setCentralWidget(central);
     resize(1280, 900);
 }
@@ -60,6 +70,14 @@ void QZConsoleMainWindow::setCueView(QZCueView *view)
 void QZConsoleMainWindow::commandFieldChanged(const QString &text)
 {
     m_commandField->setText(text);
+    // A new command starts: the last refusal is old news.
+    if (!text.isEmpty())
+        m_commandStatus->clear();
+}
+
+void QZConsoleMainWindow::commandRefused(const QString &why)
+{
+    m_commandStatus->setText(why);
 }
 
 void QZConsoleMainWindow::setNextCueTint(bool on)

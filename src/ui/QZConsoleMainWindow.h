@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 
@@ -28,6 +29,9 @@ public:
     explicit QZConsoleMainWindow(QWidget *parent = nullptr);
 
     QLineEdit *commandField() const { return m_commandField; }
+    // Beside the command field: why the last command was refused, until the
+    // next command is typed.
+    QLabel *commandStatus() const { return m_commandStatus; }
     QZDarkView *channelArea() const { return m_channelArea; }
     QZCueView *cueView() const { return m_cueView; }
     // Takes the channel display into the channel area's scroll area.
@@ -40,6 +44,8 @@ public:
     void commandFieldChanged(const QString &text) override;
     void setNextCueTint(bool on) override;
     void setClickClearsCommand(bool on) override;
+    void commandRefused(const QString &why) override;
+    void buttonTitlesChanged() override { Q_EMIT commandButtonTitlesChanged(); }
     void channelsChanged() override;
     std::optional<QList<qint64>> chooseSubindices(const QList<qint64> &offered) override;
     // "find:" searches the shown patch table: the inspector's patch tab or
@@ -51,6 +57,8 @@ public:
 Q_SIGNALS:
     // The command line changed the highlighted channels.
     void channelsDidChange();
+    // The shortcut table changed: the command buttons take their new titles.
+    void commandButtonTitlesChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -61,6 +69,7 @@ private:
 
     QZDarkView *m_channelArea;
     QLineEdit *m_commandField;
+    QLabel *m_commandStatus;
     QScrollArea *m_scrollArea;
     QPointer<QZCueView> m_cueView;
     std::function<void()> m_willClose;

@@ -3,10 +3,13 @@
 #include "document/QZCueDocument.h"
 #include "platform/CTUndoManager.h"
 #include "ui/QZShowFileActions.h"
+#include "ui/QZShowMenuItems.h"
 #include "ui/QZShowWindowController.h"
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace tessaline {
 
@@ -14,16 +17,13 @@ QZCueDocumentAuxWindow::QZCueDocumentAuxWindow(QZShowWindowController &show, QWi
     : QMainWindow(parent)
     , m_show(show)
 {
-    auto *undoAction = new QAction(QStringLiteral("Undo"), this);
-    undoAction->setShortcut(QKeySequence::Undo);
-    connect(undoAction, &QAction::triggered, this, [this] { undo(); });
-    auto *redoAction = new QAction(QStringLiteral("Redo"), this);
-    redoAction->setShortcut(QKeySequence::Redo);
-    connect(redoAction, &QAction::triggered, this, [this] { redo(); });
-    auto *saveAction = new QAction(QStringLiteral("Save"), this);
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction *saveAction = file->addAction(QStringLiteral("Save"));
     saveAction->setShortcut(QKeySequence::Save);
     connect(saveAction, &QAction::triggered, this, [this] { QZShowFileActions::save(m_show); });
-    addActions({undoAction, redoAction, saveAction});
+    QZShowMenuItems::addUndoItems(*menuBar()->addMenu(QStringLiteral("&Edit")), m_show);
+    QZShowMenuItems::addLiveItems(*menuBar()->addMenu(QStringLiteral("&Live")), m_show);
+    QZShowMenuItems::addWindowItems(*menuBar()->addMenu(QStringLiteral("&Window")), m_show);
 }
 
 void QZCueDocumentAuxWindow::undo()

@@ -68,7 +68,15 @@ QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &dele
         {"Update Script", &TessalineAppDelegate::toggleUpdateScriptActive,
          [](TessalineAppDelegate &d) { return serviceOn(d, QZLiveServices::UpdateScript); }},
     };
-    QMenu *live = bar.addMenu(QStringLiteral("&Live"));
+    // The show window may have made the Live menu for its GO, Back and the rest.
+    QMenu *live = nullptr;
+    for (QAction *action : bar.actions())
+        if (action->menu() && action->text() == QLatin1String("&Live"))
+            live = action->menu();
+    if (!live)
+        live = bar.addMenu(QStringLiteral("&Live"));
+    else
+        live->addSeparator();
     for (const LiveItem &item : items) {
         QAction *action = live->addAction(QLatin1String(item.title));
         action->setCheckable(true);

@@ -60,6 +60,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
     QZShowWindowMenus::addModeSelector(*toolbar, *this);
+    QZShowWindowMenus::addParameterControls(*toolbar, *this);
     m_playbackPanes = installPlaybackPanes(*m_mainWindow, *m_playback, &m_remote->midi().actions());
     QZInspectorPane::installInspector(*this);
     updateDisplay();
@@ -99,6 +100,8 @@ void QZShowWindowController::updateDisplay()
         return;
     if (m_modeSelector)
         m_modeSelector(m_modes->menuState().selectorColumn);
+    for (const auto &follow : m_displayFollowers)
+        follow();
     if (QZCueView *view = cueView())
         view->findFrameSize();
     updateCueDisplay();
@@ -110,9 +113,17 @@ bool QZShowWindowController::editActionEnabled(QZEditActions::Action action) con
     return m_editActions && m_editActions->isEnabled(action);
 }
 
-void QZShowWindowController::performEditAction(QZEditActions::Action action)
+void QZShowWindowController::performEditAction(QZEditActions::Action action, const QString &undoName)
 {
-    if (m_editActions && m_editActions->perform(action))
+    if (!m_editActions)
+        return;
+    CTUndoManager &history = m_document->undoManager();
+    history.beginUndoGrouping();
+    if (!undoName.isEmpty())
+        history.setActionName(undoName);
+    const bool done = m_editActions->perform(action);
+    history.endUndoGrouping();
+    if (done)
         updateDisplay();
 }
 

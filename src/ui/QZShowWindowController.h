@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace tessaline {
 
@@ -66,9 +67,15 @@ public:
     void updateDisplay();
     QZDisplayModes *displayModes() const { return m_modes.get(); }
     bool editActionEnabled(QZEditActions::Action action) const;
-    void performEditAction(QZEditActions::Action action);
+    // The show's edit actions (none once the window has closed).
+    QZEditActions *editActions() const { return m_editActions.get(); }
+    // Runs the action as one undo step, named for Undo and Redo when given a name.
+    void performEditAction(QZEditActions::Action action, const QString &undoName = QString());
     // The mode selector's cells are checked through this.
     void setModeSelector(std::function<void(int)> select) { m_modeSelector = std::move(select); }
+    // Controls that show the display's state (parameter, tracking mode)
+    // refresh through this on every display update.
+    void addDisplayFollower(std::function<void()> follow) { m_displayFollowers.push_back(std::move(follow)); }
     // The toolbar buttons that follow the application's shared services.
     void installServiceButtons(TessalineAppDelegate &delegate);
     QZToolbarState *toolbarState() const { return m_toolbarState.get(); }
@@ -111,6 +118,7 @@ private:
     std::unique_ptr<QZToolbarState> m_toolbarState;
     std::unique_ptr<QZShowSharing> m_sharing;
     std::function<void(int)> m_modeSelector;
+    std::vector<std::function<void()>> m_displayFollowers;
     std::unique_ptr<QZConsoleMainWindow> m_mainWindow;
     std::unique_ptr<QZPlaybackPanes> m_playbackPanes;
     std::map<QString, std::unique_ptr<QZCueDocumentAuxWindow>> m_auxWindows;

@@ -4,12 +4,18 @@
 #include "app/QZToolbarState.h"
 #include "commandline/QZEditActions.h"
 #include "document/QZCueDocument.h"
+#include "patch/QZSubindexList.h"
 #include "ui/QZCueView.h"
+#include "ui/QZShowEditSheets.h"
+#include "ui/QZShowMenuItems.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/setup/QZConsoleSetupWindow.h"
+#include "ui/ValidatedMenuItems.h"
 #include "ui/setup/QZDMXInputMenu.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
@@ -41,16 +47,64 @@ struct Plain
     const char *title;
 };
 
+// The Edit menu's plain items, in order; a null title is a separator.
 const Plain kPlain[] = {
-    {Action::GotoCurrentCue, "Go to Current Cue"}, {Action::CopyCue, "Copy Cue"},
-    {Action::PasteCues, "Paste Cues"},             {Action::MarkAll, "Mark All"},
-    {Action::MarkSelected, "Mark Selected"},       {Action::UnmarkAll, "Unmark All"},
-    {Action::SelectMarked, "Select Marked"},       {Action::UpdateTracking, "Update Tracking"},
+    {Action::GotoCurrentCue, "Go to Current Cue"},
+    {Action::CopyCue, "Copy Cue"},
+    {Action::PasteCues, "Paste Cues"},
+    {Action::PasteCuesMerging, "Paste Cues Merging"},
+    {Action::GotoCurrentCue, nullptr},
+    {Action::MarkAll, "Mark All"},
+    {Action::MarkSelected, "Mark Selected"},
+    {Action::UnmarkAll, "Unmark All"},
+    {Action::UnmarkSelected, "Unmark Selected"},
+    {Action::SelectMarked, "Select Marked"},
     {Action::SelectNonZeroChannels, "Select Non-Zero Channels"},
     {Action::DimUnselectedChannels, "Dim Unselected Channels"},
-    {Action::ClearLevels, "Clear Levels"},         {Action::HomeSelectedLevels, "Home Selected Levels"},
-    {Action::AnalyzeCues, "Analyze Cues"},         {Action::TrackPrevious, "Track Previous"},
+    {Action::GotoCurrentCue, nullptr},
+    {Action::ClearLevels, "Clear Levels"},
+    {Action::ClearCurrentLevels, "Clear Current Levels"},
+    {Action::ClearAllLevels, "Clear All Levels"},
+    {Action::HomeAllLevels, "Home All Levels"},
+    {Action::HomeAllSelectedLevels, "Home All Selected Levels"},
+    {Action::HomeSelectedLevels, "Home Selected Levels"},
+    {Action::RecordCurrentLevelsAsHome, "Record Current Levels as Home"},
+    {Action::GotoCurrentCue, nullptr},
+    {Action::AnalyzeCues, "Analyze Cues"},
 };
+
+// The Tracking and Parts submenus.
+const Plain kTracking[] = {
+    {Action::UpdateTracking, "Update Tracking"},
+    {Action::TrackPrevious, "Track Previous"},
+    {Action::CopyChannelLevels, "Copy Channel Levels"},
+    {Action::PasteChannelLevels, "Paste Channel Levels"},
+};
+const Plain kParts[] = {
+    {Action::AddHilitedToPart, "Add Highlighted to Part"},
+    {Action::HiliteCurrentPart, "Highlight Current Part"},
+    {Action::AutoDelaySelectedChannels, "Auto Delay Selected Channels"},
+    {Action::AutoDelaySubChannels, "Auto Delay Parameters"},
+    {Action::FlattenParts, "Flatten Parts"},
+};
+
+// Menu items of the edit actions: each one undo step named by its title.
+template <size_t N>
+void addEditItems(QMenu &menu, QZShowWindowController &show, const Plain (&items)[N])
+{
+    for (const Plain &item : items) {
+        if (!item.title) {
+            menu.addSeparator();
+            continue;
+        }
+        const Action which = item.action;
+        const QString title = QLatin1String(item.title);
+        ValidatedMenuItems::addItem(
+            menu, title, [&show, which, title] { show.performEditAction(which, title); },
+            [&show, which] { return show.editActionEnabled(which); });
+    }
+}
+
 
 QAction *addCheckable(QMenu &menu, const QString &title)
 {
@@ -66,10 +120,13 @@ void QZShowWindowMenus::addShowMenus(QMenuBar &bar, QZShowWindowController &show
     QZCueDocument &doc = show.document();
 
     QMenu *edit = bar.addMenu(QStringLiteral("&Edit"));
+    QZShowMenuItems::addUndoItems(*edit, show);
+    edit->addSeparator();
     for (const ModeTitled &item : kModeTitled) {
         QAction *action = edit->addAction(QLatin1String(item.titles[0]));
         const Action which = item.action;
-        QObject::connect(action, &QAction::triggered, action, [&show, which] { show.performEditAction(which); });
+        QObject::connect(action, &QAction::triggered, action,
+                         [&show, which, action] { show.performEditAction(which, action->text()); });
         QObject::connect(edit, &QMenu::aboutToShow, action, [&show, &doc, action, item] {
             const int mode = doc.displayMode() >= 0 && doc.displayMode() <= 2 ? doc.displayMode() : 0;
             action->setText(QLatin1String(item.titles[mode]));
@@ -77,13 +134,25 @@ void QZShowWindowMenus::addShowMenus(QMenuBar &bar, QZShowWindowController &show
         });
     }
     edit->addSeparator();
-    for (const Plain &item : kPlain) {
-        QAction *action = edit->addAction(QLatin1String(item.title));
-        const Action which = item.action;
-        QObject::connect(action, &QAction::triggered, action, [&show, which] { show.performEditAction(which); });
-        QObject::connect(edit, &QMenu::aboutToShow, action,
-                         [&show, action, which] { action->setEnabled(show.editActionEnabled(which)); });
-    }
+    addEditItems(*edit, show, kPlain);
+    QZShowEditSheets::addChannelItems(*edit, show);
+    QZShowEditSheets::addClearSubsItem(*edit, show);
+    QAction *autocreate = ValidatedMenuItems::addItem(
+        *edit, QStringLiteral("Autocreate Groups"),
+        [&show, &doc] {
+            show.performEditAction(Action::AutocreateGroups, doc.displayMode() == 2 ? QStringLiteral("Autocreate Subs")
+                                                                                     : QStringLiteral("Autocreate Groups"));
+        },
+        [&show] { return show.editActionEnabled(Action::AutocreateGroups); });
+    ValidatedMenuItems::setTitle(*edit, *autocreate, [&doc] {
+        return doc.displayMode() == 2 ? QStringLiteral("Autocreate Subs") : QStringLiteral("Autocreate Groups");
+    });
+    QZShowEditSheets::addAnalyzeCueItem(*edit, show);
+
+    QMenu *trackingMenu = edit->addMenu(QStringLiteral("Tracking"));
+    QZShowEditSheets::addTrackingItems(*trackingMenu, show);
+    addEditItems(*trackingMenu, show, kTracking);
+    addEditItems(*edit->addMenu(QStringLiteral("Parts")), show, kParts);
 
     edit->addSeparator();
     QZConsoleSetupWindow::addMenuItem(*edit, show);
@@ -120,6 +189,9 @@ void QZShowWindowMenus::addShowMenus(QMenuBar &bar, QZShowWindowController &show
                 view->setZoom(zoom);
         });
     }
+
+    // The application adds its services to this menu.
+    QZShowMenuItems::addLiveItems(*bar.addMenu(QStringLiteral("&Live")), show);
 }
 
 void QZShowWindowMenus::addModeSelector(QToolBar &toolbar, QZShowWindowController &show)
@@ -142,6 +214,49 @@ void QZShowWindowMenus::addModeSelector(QToolBar &toolbar, QZShowWindowControlle
         QAction *all[] = {actions0, actions1, actions2, actions3};
         if (column >= 0 && column < 4)
             all[column]->setChecked(true);
+    });
+}
+
+void QZShowWindowMenus::addParameterControls(QToolBar &toolbar, QZShowWindowController &show)
+{
+    QZCueDocument &doc = show.document();
+    toolbar.addSeparator();
+    auto *popup = new QComboBox(&toolbar);
+    popup->setObjectName(QStringLiteral("parameterPopup"));
+    popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    toolbar.addWidget(popup);
+    const auto select = [&show, &doc](qint64 subindex) {
+        if (show.isClosing() || doc.currentSubindex() == subindex)
+            return;
+        doc.setCurrentSubindex(subindex);
+        show.updateDisplay();
+    };
+    QObject::connect(popup, &QComboBox::activated, popup, [popup, select](int index) {
+        select(popup->itemData(index).toLongLong());
+    });
+    const std::pair<const char *, qint64> shortcuts[] = {
+        {"Intensity", 0}, {"Colour", 1}, {"Pan", 2}, {"Tilt", 4}, {"Iris", 6}, {"Beam", 7}};
+    std::vector<std::pair<QAction *, qint64>> buttons;
+    for (const auto &[title, subindex] : shortcuts) {
+        QAction *button = toolbar.addAction(QLatin1String(title));
+        button->setObjectName(QStringLiteral("parameter%1").arg(QLatin1String(title)));
+        QObject::connect(button, &QAction::triggered, button, [select, s = subindex] { select(s); });
+        buttons.emplace_back(button, subindex);
+    }
+    auto *trackingField = new QLabel(&toolbar);
+    trackingField->setObjectName(QStringLiteral("trackingModeField"));
+    trackingField->setContentsMargins(8, 0, 8, 0);
+    toolbar.addWidget(trackingField);
+    show.addDisplayFollower([&doc, popup, buttons, trackingField] {
+        const auto list = doc.subindexList();
+        const QSignalBlocker quiet(popup);
+        popup->clear();
+        for (qint64 i = 0; list && i < list->count(); ++i)
+            popup->addItem(list->keyAtIndex(i), list->subindexAtIndex(i));
+        popup->setCurrentIndex(std::max(0, popup->findData(doc.currentSubindex())));
+        for (const auto &[button, subindex] : buttons)
+            button->setEnabled(subindex == 0 || (list && list->containsSubindex(subindex)));
+        trackingField->setText(doc.trackingMode() ? QStringLiteral("Tracking") : QStringLiteral("Cue Only"));
     });
 }
 

@@ -18,6 +18,10 @@ class QZShowWindowMenus
 public:
     static void addShowMenus(QMenuBar &bar, QZShowWindowController &show);
     static void addModeSelector(QToolBar &toolbar, QZShowWindowController &show);
+    // The parameter the display shows and edits (a pop-up and the shortcut
+    // buttons, each enabled when the patch has that parameter) and the
+    // tracking-mode field.
+    static void addParameterControls(QToolBar &toolbar, QZShowWindowController &show);
     static void addServiceButtons(QToolBar &toolbar, QZToolbarState &state);
 };
 

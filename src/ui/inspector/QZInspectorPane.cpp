@@ -17,6 +17,7 @@
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/inspector/QZChannelTabView.h"
+#include "ui/inspector/QZCommandButtonsView.h"
 #include "ui/inspector/QZCueInspectorView.h"
 #include "ui/inspector/InspectorListTabs.h"
 #include "ui/inspector/QZInspectorTableTab.h"
@@ -122,6 +123,7 @@ QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
     // The patch tab holds a patch table of its own (its own columns).
     pane->m_patchPane = makePatchTablePane(show, pane);
     pane->setTabContent(QZInspectorTabs::Patch, pane->m_patchPane);
+    pane->setTabContent(QZInspectorTabs::Commands, new QZCommandButtonsView(show, pane));
     installInspectorListTabs(*pane, show);
     pane->addEditMenuItems();
     pane->addWindowMenuItems();
