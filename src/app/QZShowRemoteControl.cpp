@@ -81,9 +81,18 @@ void QZShowRemoteControl::liveChannelsChanged()
         m_midi.actions().liveChannelsChanged();
     if (preference("osc_allow_send_channel_change"))
         oscActionFeedback().liveChannelsChanged(m_document, m_playback);
-    // The output changed: the update script follows.
+}
+
+void QZShowRemoteControl::runUpdateScript()
+{
     if (QZUpdateScript *updateScript = QZUpdateScript::shared())
         updateScript->runUpdateScript();
+}
+
+void QZShowRemoteControl::runUpdateScriptImmediately()
+{
+    if (QZUpdateScript *updateScript = QZUpdateScript::shared())
+        updateScript->runUpdateScriptImmediately();
 }
 
 void QZShowRemoteControl::masterChanged(float level)

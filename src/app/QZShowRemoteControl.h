@@ -56,6 +56,8 @@ public:
     void runningCueChanged(const QString &text) override;
     void nextCueChanged(const QString &number) override;
     void lastCueChanged(const QString &number) override;
+    void runUpdateScript() override;
+    void runUpdateScriptImmediately() override;
 
 private:
     // The show's OSC action table as feedback targets, as it stands now.

@@ -34,6 +34,10 @@ public:
     virtual void nextCueChanged(const QString &number) = 0;
     // The number of the cue shown before the running one.
     virtual void lastCueChanged(const QString &number) = 0;
+    // The update script (which lets another program follow the output): a
+    // run asked for (coalesced), or a run now that stands for the next request.
+    virtual void runUpdateScript() {}
+    virtual void runUpdateScriptImmediately() {}
 };
 
 } // namespace tessaline
