@@ -1,9 +1,9 @@
 #include "CommandLineFixture.h"
 
 #include "commandline/QZColorEditor.h"
+#include "playback/UpdateScriptCount.h"
 #include "patch/QZChannelTemplate.h"
 #include "platform/CTColor.h"
-#include "playback/QZPlaybackFeedback.h"
 
 using namespace tessaline;
 using namespace tessaline::test;
@@ -59,23 +59,6 @@ TEST_F(ColorEditorTest, EachMixingModelGetsItsOwnParameters)
     doc.undoManager().undo();
     EXPECT_EQ(showFile(), before);
 }
-
-// What the update script hears: only runs asked for now stand in for a request.
-struct UpdateScriptCount : QZPlaybackFeedback
-{
-    void subChangedLevel(const QZSub &, float) override {}
-    void liveChannelsChanged() override {}
-    void masterChanged(float) override {}
-    void manualChanged(float) override {}
-    void fadeProgressChanged(double, double) override {}
-    void fadeEnded() override {}
-    void runningFadeStringChanged(const QString &) override {}
-    void runningCueChanged(const QString &) override {}
-    void nextCueChanged(const QString &) override {}
-    void lastCueChanged(const QString &) override {}
-    void runUpdateScriptImmediately() override { ++immediate; }
-    int immediate = 0;
-};
 
 // A colour or level given to the selection with "update", in live mode while
 // no cue runs, runs the update script at once; without "update", outside

@@ -1,4 +1,5 @@
 #include "ShowFixture.h"
+#include "UpdateScriptCount.h"
 
 #include "cues/QZCueAction.h"
 #include "cues/QZSub.h"
@@ -11,7 +12,6 @@
 #include "platform/CTAttributedString.h"
 #include "platform/CTError.h"
 #include "platform/CTUserDefaults.h"
-#include "playback/QZPlaybackFeedback.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -621,32 +621,11 @@ TEST_F(Playback, ALiveResendWaitsForTheFadesLevelsToReachTheLiveCue)
 
 } // namespace
 
-namespace {
-
-// Counts the update script's requests.
-struct UpdateScriptRequests : QZPlaybackFeedback
-{
-    void subChangedLevel(const QZSub &, float) override {}
-    void liveChannelsChanged() override {}
-    void masterChanged(float) override {}
-    void manualChanged(float) override {}
-    void fadeProgressChanged(double, double) override {}
-    void fadeEnded() override {}
-    void runningFadeStringChanged(const QString &) override {}
-    void runningCueChanged(const QString &) override {}
-    void nextCueChanged(const QString &) override {}
-    void lastCueChanged(const QString &) override {}
-    void runUpdateScript() override { ++requests; }
-    int requests = 0;
-};
-
-} // namespace
-
 // The steps of a cue fade ask for the update script only with
 // "allow_fade2run_script" on; a live edit asks for it either way.
 TEST_F(Playback, TheUpdateScriptFollowsFadeStepsOnlyWhenAllowed)
 {
-    UpdateScriptRequests script;
+    UpdateScriptCount script;
     show.playback->setFeedback(&script);
     const auto cue = show.cue(1, 1, 10, 100, 2, 2);
     CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
