@@ -96,7 +96,10 @@ void QZShowRemoteControl::liveChannelsChanged()
         oscActionFeedback().liveChannelsChanged(m_document, m_playback);
     if (preference("osc_allow_send_all_channels"))
         sendAllChannels();
-    // The output changed: the update script follows.
+}
+
+void QZShowRemoteControl::runUpdateScript()
+{
     if (QZUpdateScript *updateScript = QZUpdateScript::shared())
         updateScript->runUpdateScript();
 }
@@ -164,6 +167,12 @@ void QZShowRemoteControl::commandLineChanged(const std::optional<QString> &text)
 void QZShowRemoteControl::dimmerCheckChanged(const QString &dimmer)
 {
     QZOSCSenderInterface::dimmerCheckChanged(dimmer);
+}
+
+void QZShowRemoteControl::runUpdateScriptImmediately()
+{
+    if (QZUpdateScript *updateScript = QZUpdateScript::shared())
+        updateScript->runUpdateScriptImmediately();
 }
 
 void QZShowRemoteControl::masterChanged(float level)

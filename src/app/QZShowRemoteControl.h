@@ -65,6 +65,8 @@ public:
     // The command line's echo to OSC surfaces.
     void commandLineChanged(const std::optional<QString> &text) override;
     void dimmerCheckChanged(const QString &dimmer) override;
+    void runUpdateScript() override;
+    void runUpdateScriptImmediately() override;
 
 private:
     // The show's OSC action table as feedback targets, as it stands now.

@@ -71,7 +71,7 @@ void QZColorEditor::setCueChannelChannelTemplateFrameColor(const std::shared_ptr
                                             frame->levelForDefinedValue(closest->titleString()));
 }
 
-template <typename Fn> void QZColorEditor::forEachHighlightedTemplate(Fn fn)
+template <typename Fn> void QZColorEditor::forEachHighlightedTemplate(bool update, Fn fn)
 {
     QZCueDocument &doc = m_editor.document();
     const auto cue = m_editor.currentCueForMode();
@@ -84,12 +84,13 @@ template <typename Fn> void QZColorEditor::forEachHighlightedTemplate(Fn fn)
             if (channel && channel->highlight())
                 fn(cue, i, *channel, channel->colorMixType());
         }
+        m_editor.runUpdateScriptImmediatelyIfLive(update);
     });
 }
 
-void QZColorEditor::setHighlightedChannelsColorUpdate(const CTColor &color, bool)
+void QZColorEditor::setHighlightedChannelsColorUpdate(const CTColor &color, bool update)
 {
-    forEachHighlightedTemplate([&](const std::shared_ptr<QZCue> &cue, qint64 i, QZChannelTemplate &channel,
+    forEachHighlightedTemplate(update, [&](const std::shared_ptr<QZCue> &cue, qint64 i, QZChannelTemplate &channel,
                                    qint64 mixType) {
         if (mixType == kFrameMixType)
             setCueChannelChannelTemplateFrameColor(cue, i, channel, color);
@@ -98,12 +99,12 @@ void QZColorEditor::setHighlightedChannelsColorUpdate(const CTColor &color, bool
     });
 }
 
-void QZColorEditor::setHighlightedChannelsWithColorEntryUpdate(const QZColorEntry &entry, bool)
+void QZColorEditor::setHighlightedChannelsWithColorEntryUpdate(const QZColorEntry &entry, bool update)
 {
     if (!entry.color())
         return;
     const CTColor color = *entry.color();
-    forEachHighlightedTemplate([&](const std::shared_ptr<QZCue> &cue, qint64 i, QZChannelTemplate &channel,
+    forEachHighlightedTemplate(update, [&](const std::shared_ptr<QZCue> &cue, qint64 i, QZChannelTemplate &channel,
                                    qint64 mixType) {
         if (mixType == kFrameMixType) {
             const auto frame = channel.subchannelForSubindex(kFrameSubindex);

@@ -41,7 +41,7 @@ public:
     void setHighlightedChannelsWithColorEntryUpdate(const QZColorEntry &entry, bool update);
 
 private:
-    template <typename Fn> void forEachHighlightedTemplate(Fn fn);
+    template <typename Fn> void forEachHighlightedTemplate(bool update, Fn fn);
 
     QZDocumentEditor &m_editor;
 };

@@ -345,12 +345,20 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
         }
         if (live && m < 2 && !liveRecord) {
             auto &defaults = CTUserDefaults::standardUserDefaults();
-            std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
-            m_doc.liveCue()->setCurrentCue(target);
+            // The recorded cue is the one on stage now: GO runs the cue after
+            // it (or, with "record_sets_go", the recorded cue itself).
+            if (m_playback) {
+                m_playback->setLiveCueCurrentCue(target);
+            } else {
+                std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+                m_doc.liveCue()->setCurrentQZCue(target);
+            }
             if (defaults.boolForKey(QStringLiteral("record_sets_go")) && m_playback)
                 m_playback->setLiveCueNextCue(target);
-            if (defaults.boolForKey(QStringLiteral("record_updates_live")))
+            if (defaults.boolForKey(QStringLiteral("record_updates_live"))) {
+                std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
                 m_doc.liveCue()->copyLevelsFromCue(*target);
+            }
         }
         m_editor.cueWasRecorded();
         if (!time.isEmpty())

@@ -394,7 +394,13 @@ template <typename Fn> void QZDocumentEditor::forEachHighlightedChannel(Fn fn) c
             fn(ch);
 }
 
-void QZDocumentEditor::setHighlightedChannelsLevelSubindexUpdate(float level, qint64 subindex, bool)
+void QZDocumentEditor::runUpdateScriptImmediatelyIfLive(bool update)
+{
+    if (update && m_playback && m_doc.liveMode() && !m_doc.liveCue()->isRunning())
+        m_playback->runUpdateScriptImmediately();
+}
+
+void QZDocumentEditor::setHighlightedChannelsLevelSubindexUpdate(float level, qint64 subindex, bool update)
 {
     const auto cue = currentCueForMode();
     if (!cue || cue->numberOfChannels() == 0)
@@ -406,6 +412,7 @@ void QZDocumentEditor::setHighlightedChannelsLevelSubindexUpdate(float level, qi
         setCueChannelSubindexLevel(cue, ch, subindex, level);
         setCueChannelSubindexMark(cue, ch, subindex, true);
     });
+    runUpdateScriptImmediatelyIfLive(update);
     updateDisplayNowForRedo();
     undo.endUndoGrouping();
 }

@@ -53,6 +53,9 @@ public:
     }
     void beginUndoGroup();
     void endUndoGroup();
+    // An edit of the selected channels asked to update: in live mode while
+    // no cue runs, the update script runs now.
+    void runUpdateScriptImmediatelyIfLive(bool update);
 
     // ---- whole cues and lists ----
     // Undoably replaces a cue's channel records (levels, marks, parts); redo

@@ -140,6 +140,9 @@ public:
     // A show file was read (opened or reverted): lists that read their
     // elements from fileElements() rebuild (playback installs it).
     void setShowFileReadHandler(std::function<void()> handler) { m_showFileRead = std::move(handler); }
+    // An edit, undo or redo of the show was closed (playback installs it, so
+    // that running effects take the cues as edited).
+    void setContentChangedHandler(std::function<void()> handler) { m_contentChanged = std::move(handler); }
     // Lays out what playback keeps per channel on a new patch; called with the
     // live-state lock held (playback installs it).
     void setChannelsSetupChangedHandler(std::function<void(QZChannelsSetup *)> handler)
@@ -380,6 +383,11 @@ public:
     // A saved show's file becomes "last_file" only once it is written, so a
     // failed save never names a file that does not hold the show.
     void didSave(const QString &type, SaveOperation operation) override;
+    void contentDidChange() override
+    {
+        if (m_contentChanged)
+            m_contentChanged();
+    }
     // The types a save offers: save as only the show file; the other saves
     // the show file and USITT ASCII.
     static QStringList writableTypesForSaveOperation(SaveOperation operation);
@@ -526,6 +534,7 @@ private:
     std::function<void(const QZCueAction &)> m_cueActionHandler;
     std::function<void()> m_stopAll;
     std::function<void()> m_showFileRead;
+    std::function<void()> m_contentChanged;
     std::function<void(QZChannelsSetup *)> m_channelsSetupChanged;
     std::function<void()> m_outputNeedsUpdate;
     mutable std::recursive_mutex m_liveStateLock;

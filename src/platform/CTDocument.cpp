@@ -74,6 +74,8 @@ void CTDocument::updateChangeCount(ChangeKind kind)
     }
     if (m_editedObserver)
         m_editedObserver(isDocumentEdited());
+    if (kind != ChangeKind::Cleared)
+        contentDidChange();
 }
 
 std::optional<QByteArray> CTDocument::readFileError(const QString &path, CTError *error)

@@ -83,6 +83,8 @@ protected:
     // Runs once a save of a type has replaced the file (and, for save and
     // save as, the document has taken it); never after a failed write.
     virtual void didSave(const QString & /*type*/, SaveOperation) {}
+    // Runs after an edit, undo or redo changed the count (not after a save).
+    virtual void contentDidChange() {}
     // The file's bytes; nullopt (with the error) when it cannot be read.
     static std::optional<QByteArray> readFileError(const QString &path, CTError *error);
 

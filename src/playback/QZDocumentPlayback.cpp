@@ -8,6 +8,7 @@
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
 #include "document/QZCueDocument.h"
+#include "document/QZDisplayConfig.h"
 #include "document/QZShowFileElements.h"
 #include "foundation/CTLog.h"
 #include "patch/QZChannelsSetup.h"
@@ -63,6 +64,10 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     m_effects = std::make_unique<QZEffectList>(*this);
     m_sequences = std::make_unique<QZSequenceList>(*this);
     m_faders = std::make_unique<QZFaderList>(*this);
+    m_doc.setContentChangedHandler([this] {
+        if (m_effects)
+            m_effects->stepCuesMayHaveChanged();
+    });
     readListsFromShowFile();
     m_doc.setSubChangedHandler([this](QZSub &sub, float level) { subChangedLevel(sub, level); });
     QZShowFileElements &elements = m_doc.fileElements();
@@ -104,6 +109,7 @@ void QZDocumentPlayback::readListsFromShowFile()
 QZDocumentPlayback::~QZDocumentPlayback()
 {
     m_doc.setShowFileReadHandler(nullptr);
+    m_doc.setContentChangedHandler(nullptr);
     QZShowFileElements &elements = m_doc.fileElements();
     // The file keeps what the lists hold now.
     m_doc.setSubChangedHandler(nullptr);
@@ -414,8 +420,19 @@ void QZDocumentPlayback::reportsArrived()
     }
     if (m_displayPending.exchange(false))
         displayChanged();
-    if (m_effectProgressPending.exchange(false) && m_doc.liveMode())
-        displayChanged();
+    if (m_effectProgressPending.exchange(false)) {
+        // An effect stepping: in live mode the display follows, and the
+        // update script while a manual fade is being pulled; outside live
+        // mode the script follows whenever no timed cue fade runs.
+        const bool manual = m_fadeBuffer->inManualMode();
+        if (m_doc.liveMode()) {
+            displayChanged();
+            if (manual)
+                runUpdateScript();
+        } else if (!m_doc.liveCue()->isRunning() || manual) {
+            runUpdateScript();
+        }
+    }
     if (m_liveChannelsPending.exchange(false))
         liveChannelsChanged();
 }
@@ -489,10 +506,15 @@ void QZDocumentPlayback::fadeProgress()
         setSubsMasterLevel(float(m_fadeBuffer->upFadePercentage() * (1 - saved) + saved));
     else if (m_subsFadeMode == 2)
         setSubsMasterLevel(float(saved - m_fadeBuffer->downFadePercentage() * saved));
-    liveChannelsChanged();
+    // The update script follows a fade step by step only when allowed.
+    if (CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("allow_fade2run_script")))
+        runUpdateScript();
+    reportLiveChannels();
     if (m_feedback)
         m_feedback->fadeProgressChanged(m_fadeBuffer->upFadePercentage(), m_fadeBuffer->downFadePercentage());
-    m_cueListFadePercentage = m_fadeBuffer->compositeFadePercentage();
+    const auto &config = m_doc.currentDisplayConfig();
+    if (!config || !config->disableCueListProgress())
+        setCueListFadePercentage(m_fadeBuffer->compositeFadePercentage());
 }
 
 bool QZDocumentPlayback::liveCueIsRunning() const
@@ -628,12 +650,29 @@ void QZDocumentPlayback::toggleQuickmode()
 void QZDocumentPlayback::updateAuxWindowsForRunningCue()
 {
     const QZLiveCue &live = *m_doc.liveCue();
+    const std::shared_ptr<QZCue> current = live.currentCue();
     if (live.isRunning()) {
-        m_liveController->setRunningCue(live.currentCue());
+        m_liveController->setRunningCue(current);
+        if (current)
+            selectInCueTables(m_doc.cues()->existingCueForCueNumber(current->number()));
     } else {
         m_liveController->setRunningCue(nullptr);
-        m_cueListFadePercentage = 0;
+        selectInCueTables(m_doc.cues()->nextCueLinkFx(current.get(), true, false));
+        setCueListFadePercentage(0);
     }
+}
+
+void QZDocumentPlayback::selectInCueTables(const std::shared_ptr<QZCue> &cue)
+{
+    if (cue && m_cueTables.selectCueWithNumber)
+        m_cueTables.selectCueWithNumber(cue->number());
+}
+
+void QZDocumentPlayback::setCueListFadePercentage(double fraction)
+{
+    m_cueListFadePercentage = fraction;
+    if (m_cueTables.setCueFadePercentage)
+        m_cueTables.setCueFadePercentage(fraction);
 }
 
 void QZDocumentPlayback::stopAll()
@@ -799,9 +838,27 @@ void QZDocumentPlayback::updateSubBuffer()
 
 void QZDocumentPlayback::liveChannelsChanged()
 {
+    reportLiveChannels();
+    runUpdateScript();
+}
+
+void QZDocumentPlayback::reportLiveChannels()
+{
     ++m_liveChannelReports;
     if (m_feedback)
         m_feedback->liveChannelsChanged();
+}
+
+void QZDocumentPlayback::runUpdateScript()
+{
+    if (m_feedback)
+        m_feedback->runUpdateScript();
+}
+
+void QZDocumentPlayback::runUpdateScriptImmediately()
+{
+    if (m_feedback)
+        m_feedback->runUpdateScriptImmediately();
 }
 
 // ---- output thread ----

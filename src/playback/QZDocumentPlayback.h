@@ -104,7 +104,20 @@ public:
     void setLiveCueCurrentAndNextCue(const std::shared_ptr<QZCue> &cue);
     // In live mode the current cue's group presets take the live levels.
     void updateLiveCueCurrentCuePresets();
+    // The live controls show the running cue; the cue tables select it while
+    // it runs, else the cue after the live cue's current one, and the cue
+    // sheet's fade progress goes back to 0 when nothing runs.
     void updateAuxWindowsForRunningCue();
+    // What the show's cue tables do when playback moves on (main thread; the
+    // tables install it and take it away again).
+    struct CueTablesFollower
+    {
+        // Select the row of the cue with that number.
+        std::function<void(float number)> selectCueWithNumber;
+        // The running fade's progress in the cue sheet (0 to 1; 0: none).
+        std::function<void(double fraction)> setCueFadePercentage;
+    };
+    void setCueTablesFollower(CueTablesFollower follower) { m_cueTables = std::move(follower); }
 
     // The show's GO, Hold, Back, Stop and quick mode, handed to its live controller.
     void go();
@@ -156,7 +169,13 @@ public:
     void clearAllSubmasters();
     void sendCurrentCueToDMXInterface();
     void updateSubBuffer();
+    // The live levels changed outside a cue fade's steps: the remote surfaces
+    // follow and the update script is asked for.
     void liveChannelsChanged();
+    // The update script (main thread): asked for, or run now (an edit of the
+    // selected channels with "update" in live mode while no cue runs).
+    void runUpdateScript();
+    void runUpdateScriptImmediately();
 
     // Cue actions: codes 2, 5-8 and 11-15 here; the others go to the handler
     // later subsystems install (commands, park, OSC, MIDI, MSC, scripts,
@@ -194,6 +213,10 @@ private:
     // Something the display shows changed (main thread): counted, and a
     // throttled refresh requested.
     void displayChanged();
+    void selectInCueTables(const std::shared_ptr<QZCue> &cue);
+    // The remote surfaces follow the live levels (no update script).
+    void reportLiveChannels();
+    void setCueListFadePercentage(double fraction);
     // The effect, sequence and fader lists take the show file's elements as read.
     void readListsFromShowFile();
     // A sub's master level changed: its effect and its faders follow (changes
@@ -229,6 +252,7 @@ private:
     int m_displayRefreshes = 0;
     int m_liveChannelReports = 0;
     QZPlaybackFeedback *m_feedback = nullptr; // main thread
+    CueTablesFollower m_cueTables;              // main thread
 
     // Shared with the output thread.
     std::atomic<bool> m_closing{false};

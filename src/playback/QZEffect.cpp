@@ -281,9 +281,22 @@ std::vector<std::shared_ptr<const QZPreparedFade>> QZEffect::prepareSteps() cons
 void QZEffect::refreshPreparedSteps()
 {
     auto steps = prepareSteps();
-    std::lock_guard<std::mutex> guard(m_lock);
-    // The old list goes when this returns, on the main thread.
-    std::swap(m_preparedSteps, steps);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::swap(m_preparedSteps, steps);
+    }
+    // A use count of 1 is final: nothing else can reach a step that is
+    // neither in the list nor held by the FX buffer.
+    std::erase_if(m_retiredSteps, [](const auto &step) { return step.use_count() == 1; });
+    for (auto &step : steps)
+        if (step && step.use_count() > 1)
+            m_retiredSteps.push_back(std::move(step));
+}
+
+void QZEffect::stepCuesMayHaveChanged()
+{
+    if (effectIsRunning())
+        refreshPreparedSteps();
 }
 
 qint64 QZEffect::nextIndexLocked(qint64 count)

@@ -37,7 +37,8 @@ class QZPreparedFade;
 // guarded by m_lock, which is never held while calling the FX buffer (but
 // for reading its atomic master), the list or the show. The steps are resolved to prepared fades on the main
 // thread (start, edits), so a step starting on the output thread allocates
-// nothing.
+// nothing. Steps are replaced whole (a new list swapped in under m_lock) and
+// a replaced step is freed on the main thread once the FX buffer let it go.
 class QZEffect
 {
 public:
@@ -108,6 +109,9 @@ public:
     std::shared_ptr<QZCue> cueForPresetReferenceAtIndex(qint64 index) const;
     void offsetCueNumbers(double offset);
     void resetCounter();
+    // The cues or subs of the steps may have been edited: a running effect
+    // prepares its steps again (main thread), used from the next step on.
+    void stepCuesMayHaveChanged();
 
     // Running.
     void startEffect();
@@ -159,6 +163,9 @@ private:
     QZCueTime m_fxtime;
     QList<double> m_presetReferences;
     std::vector<std::shared_ptr<const QZPreparedFade>> m_preparedSteps;
+    // Replaced steps the FX buffer may still hold (main thread): kept until
+    // only this holds them, so the output thread never frees one.
+    std::vector<std::shared_ptr<const QZPreparedFade>> m_retiredSteps;
     quint64 m_current = 0;
     qint64 m_lastrandom = -1;
     double m_inTime = 0;

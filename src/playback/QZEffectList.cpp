@@ -226,6 +226,12 @@ void QZEffectList::stopAllEffects()
         effect->stopEffect();
 }
 
+void QZEffectList::stepCuesMayHaveChanged()
+{
+    for (const auto &effect : Effects(m_effects))
+        effect->stepCuesMayHaveChanged();
+}
+
 void QZEffectList::clearAllEffects()
 {
     for (const auto &effect : Effects(m_effects))

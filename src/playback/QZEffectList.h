@@ -76,6 +76,9 @@ public:
     void setupWithChannelsSetup(QZChannelsSetup *setup);
     void stopAllEffects();
     void clearAllEffects();
+    // The show was edited (main thread): running effects take their step
+    // cues as they are now, from their next step on.
+    void stepCuesMayHaveChanged();
     void documentWillClose();
 
     // EFX command strings (main thread). A name that no effect has changes

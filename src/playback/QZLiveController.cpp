@@ -1,6 +1,8 @@
 #include "playback/QZLiveController.h"
 
 #include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZCueTime.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
@@ -68,6 +70,16 @@ void QZLiveController::focus()
 float QZLiveController::goFieldNumber() const
 {
     return floatValue(m_goCueField);
+}
+
+void QZLiveController::reportNoCueToGoTo(float number)
+{
+    const QString text = number > 0 ? QStringLiteral("GO: there is no cue %1").arg(QZCueTime::cueFormattedFloat(number))
+                                    : QStringLiteral("GO: there is no next cue");
+    CTLog::log(text);
+    if (m_window)
+        m_window->addMessage(text, QZLiveWindow::Colour::Yellow);
+    m_goTimeLabel = QStringLiteral("?");
 }
 
 // ---- guards ----
@@ -183,6 +195,8 @@ void QZLiveController::doGo()
         m_liveCueTimeIsQuick = true;
         allowFollow = false;
     }
+    if (!m_playback.document().cues()->existingCueForCueNumber(number))
+        reportNoCueToGoTo(number);
     m_playback.startFadeToCueNumberAllowFollowManual(number, allowFollow, manual);
     if (m_goObserver)
         m_goObserver();
@@ -212,6 +226,8 @@ void QZLiveController::directgo(Source source)
         number = goFieldNumber();
     }
     const bool manual = manualFromFader();
+    if (!m_playback.document().cues()->existingCueForCueNumber(number))
+        reportNoCueToGoTo(number);
     m_playback.startFadeToCueNumberAllowFollowManual(number, true, manual);
     if (m_goObserver)
         m_goObserver();

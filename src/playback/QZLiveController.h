@@ -162,6 +162,9 @@ private:
     void changed();
     void refreshFaders();
     float goFieldNumber() const;
+    // A GO to a number that names no cue starts nothing: the operator reads
+    // why in the messages window, and "?" stands where the GO time shows.
+    void reportNoCueToGoTo(float number);
 
     QZDocumentPlayback &m_playback;
     const std::shared_ptr<const QZPlaybackClock> m_clock;

@@ -38,6 +38,10 @@ public:
     // command line; answers false when there is no surface to send to
     // (playback then only refreshes its own live levels when asked directly).
     virtual bool synchRemoteSurfaces(bool fromNotification) = 0;
+    // The update script (which lets another program follow the output): a
+    // run asked for (coalesced), or a run now that stands for the next request.
+    virtual void runUpdateScript() {}
+    virtual void runUpdateScriptImmediately() {}
 };
 
 } // namespace tessaline

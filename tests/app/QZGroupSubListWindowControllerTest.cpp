@@ -52,9 +52,11 @@ TEST_F(GroupSubListTest, SelectionAndRenumbering)
 {
     groups.rowWasSelected(1);
     EXPECT_EQ(doc.currentQZGroup(), doc.groups()->existingCueForCueNumber(2));
-    // Empty space gives up the group (the show falls back to its first one).
+    // Empty space clears the command line; the group stays current.
+    cl->setCommandFieldString(QStringLiteral("3"));
     groups.rowWasSelected(-1);
-    EXPECT_NE(doc.currentQZGroup(), doc.groups()->existingCueForCueNumber(2));
+    EXPECT_TRUE(cl->currentCommand().isEmpty());
+    EXPECT_EQ(doc.currentQZGroup(), doc.groups()->existingCueForCueNumber(2));
     subs.rowWasSelected(1);
     const auto selected = doc.currentQZSub();
     subs.rowWasSelected(-1);

@@ -1,6 +1,7 @@
 #include "CommandLineFixture.h"
 
 #include "commandline/QZColorEditor.h"
+#include "playback/UpdateScriptCount.h"
 #include "patch/QZChannelTemplate.h"
 #include "platform/CTColor.h"
 
@@ -57,4 +58,31 @@ TEST_F(ColorEditorTest, EachMixingModelGetsItsOwnParameters)
     EXPECT_EQ(level(13, 0), 0);
     doc.undoManager().undo();
     EXPECT_EQ(showFile(), before);
+}
+
+// A colour or level given to the selection with "update", in live mode while
+// no cue runs, runs the update script at once; without "update", outside
+// live mode or while a cue runs, it does not.
+TEST_F(ColorEditorTest, SelectionEditsWithUpdateRunTheUpdateScriptAtOnceInLiveMode)
+{
+    UpdateScriptCount script;
+    playback->setFeedback(&script);
+    const CTColor red = CTColor::colorWithCalibratedRed(1, 0, 0);
+    colors.setHighlightedChannelsColorUpdate(red, true);
+    EXPECT_EQ(script.immediate, 0) << "outside live mode";
+    doc.setModeToLive(true);
+    colors.setHighlightedChannelsColorUpdate(red, false);
+    EXPECT_EQ(script.immediate, 0) << "without update";
+    colors.setHighlightedChannelsColorUpdate(red, true);
+    EXPECT_EQ(script.immediate, 1);
+    cl->editor().setHighlightedChannelsLevelSubindexUpdate(50, 0, true);
+    EXPECT_EQ(script.immediate, 2);
+    // The colour command of the command line asks for the update.
+    cl->doColorCommandString(QStringLiteral("50,100"));
+    EXPECT_EQ(script.immediate, 3);
+    doc.liveCue()->setIsRunning(true);
+    colors.setHighlightedChannelsColorUpdate(red, true);
+    EXPECT_EQ(script.immediate, 3) << "while a cue runs";
+    doc.liveCue()->setIsRunning(false);
+    playback->setFeedback(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
 #include "platform/CTError.h"
+#include "platform/CTUndoManager.h"
 #include "playback/QZChannelBasedEffect.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
@@ -733,4 +734,44 @@ TEST_F(Effects, TheMergeIntoTheSubBufferMatchesTheCueMerge)
         EXPECT_GT(subLevel(4), 0) << c.what;
         show.reset();
     }
+}
+
+// An edit of a step cue while the chase runs shows from that step's next
+// turn, without a restart; the step on stage keeps the levels it faded to.
+TEST_F(Effects, ARunningChaseTakesEditsOfItsStepCuesFromTheNextTurn)
+{
+    const auto effect = chase();
+    effect->setEffectTime(cueTime(0, 0, 0.5));
+    clock->set(1000);
+    effect->startEffect();
+    double t = 0;
+    // Passes until the chase comes round to step 1 again (at most 3 s).
+    const auto nextTurnOfStepOne = [&] {
+        const double end = t + 3;
+        while (stepNumber(*effect) == 1.0f && t < end)
+            passAt(t += 0.05);
+        while (stepNumber(*effect) != 1.0f && t < end)
+            passAt(t += 0.05);
+        passAt(t += 0.05);
+        return stepNumber(*effect) == 1.0f;
+    };
+    passesUntil(0.05, 0.2);
+    t = 0.2;
+    ASSERT_EQ(stepNumber(*effect), 1.0f);
+    EXPECT_NEAR(subLevel(1), 100, 1e-6);
+
+    CTUndoManager &undo = show->doc.undoManager();
+    undo.setGroupsByEvent(false);
+    undo.beginUndoGrouping();
+    show->doc.setCueChannelSubindexLevel(show->doc.cues()->existingCueForCueNumber(1), 1, 0, 40);
+    undo.endUndoGrouping();
+    passAt(t += 0.05);
+    EXPECT_NEAR(subLevel(1), 100, 1e-6) << "the step on stage keeps its levels";
+    ASSERT_TRUE(nextTurnOfStepOne());
+    EXPECT_NEAR(subLevel(1), 40, 1e-4);
+
+    // Undo is an edit too: the turn after shows the level as it was.
+    undo.undo();
+    ASSERT_TRUE(nextTurnOfStepOne());
+    EXPECT_NEAR(subLevel(1), 100, 1e-4);
 }

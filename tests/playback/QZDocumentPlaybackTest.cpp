@@ -1,4 +1,5 @@
 #include "ShowFixture.h"
+#include "UpdateScriptCount.h"
 
 #include "cues/QZCueAction.h"
 #include "cues/QZSub.h"
@@ -619,3 +620,38 @@ TEST_F(Playback, ALiveResendWaitsForTheFadesLevelsToReachTheLiveCue)
 }
 
 } // namespace
+
+// The steps of a cue fade ask for the update script only with
+// "allow_fade2run_script" on; a live edit asks for it either way.
+TEST_F(Playback, TheUpdateScriptFollowsFadeStepsOnlyWhenAllowed)
+{
+    UpdateScriptCount script;
+    show.playback->setFeedback(&script);
+    const auto cue = show.cue(1, 1, 10, 100, 2, 2);
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    for (const bool allowed : {false, true}) {
+        defaults.setBoolForKey(allowed, QStringLiteral("allow_fade2run_script"));
+        const double t0 = allowed ? 10 : 0;
+        passAt(t0);
+        show.playback->setLiveCueNextCue(cue);
+        show.live().go();
+        passAt(t0 + 0.5);
+        const int before = script.requests;
+        passAt(t0 + 1.0);
+        passAt(t0 + 1.5);
+        if (allowed)
+            EXPECT_GE(script.requests - before, 2);
+        else
+            EXPECT_EQ(script.requests, before) << "no request from the fade's steps";
+        passAt(t0 + 3);
+        EXPECT_FALSE(running());
+    }
+    defaults.setBoolForKey(false, QStringLiteral("allow_fade2run_script"));
+    const int before = script.requests;
+    show.doc.setModeToLive(true);
+    show.doc.setCueChannelSubindexLevel(show.doc.liveCue(), 20, 0, 50);
+    show.playback->sendCurrentCueToDMXInterface();
+    passAt(20);
+    EXPECT_GT(script.requests, before) << "a live edit outside a fade";
+    show.playback->setFeedback(nullptr);
+}

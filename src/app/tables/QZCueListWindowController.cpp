@@ -10,10 +10,11 @@
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
-
+#include "playback/QZLiveController.h"
 
 #include <algorithm>
 
@@ -268,7 +269,34 @@ void QZCueListWindowController::selectionDidChange(const QList<qsizetype> &rows,
 void QZCueListWindowController::setCueSheetSelectedCueAndGo(qsizetype row, bool go)
 {
     if (const auto cue = cueAtIndex(row); cue && m_playback)
-        m_playback->setCueSheetSelectedCueAndGo(cue, go, false);
+        m_playback->setCueSheetSelectedCueAndGo(cue, go, isMainWindow());
+}
+
+void QZCueListWindowController::setCueFadePercentage(double fraction)
+{
+    m_fade = fraction;
+    CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kFadePercentageNotification), this);
+}
+
+void QZCueListWindowController::selectCueAtIndex(qsizetype row)
+{
+    if (row < 0 || row >= numberOfRows())
+        return;
+    if (m_playback && m_playback->liveController().quickmode() && isMainWindow())
+        return;
+    CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kSelectRowNotification), this,
+                                                               {{QStringLiteral("row"), row}});
+}
+
+void QZCueListWindowController::selectCueWithNumber(float number)
+{
+    const auto list = cueList();
+    const auto cue = list ? list->existingCueForCueNumber(number) : nullptr;
+    if (!cue)
+        return;
+    const qint64 index = list->indexOfCue(cue.get());
+    if (index != QZCue::kNotFound)
+        selectCueAtIndex(qsizetype(index));
 }
 
 void QZCueListWindowController::doDoubleClickForRow(qsizetype row, bool control, bool option)

@@ -83,9 +83,21 @@ public:
     // The row the show's current cue is on (-1 for none).
     qsizetype rowOfCurrentCue() const;
     bool liveCueIsRunning() const;
-    // The running fade's progress, 0 to 1 (0 or less: none).
+    // The running fade's progress, 0 to 1 (0 or less: none); the views
+    // redraw on kFadePercentageNotification (this as its object).
+    static constexpr const char *kFadePercentageNotification = "cue_sheet_fade_percentage";
     double cueFadePercentage() const { return m_fade; }
-    void setCueFadePercentage(double fraction) { m_fade = fraction; }
+    void setCueFadePercentage(double fraction);
+    // Playback moved on: the views select the row (without selecting it in
+    // the show again), unless quick mode is on while the cue sheet is the
+    // main window (there a pick is a GO). Posts kSelectRowNotification with
+    // this as its object and "row" in its values.
+    static constexpr const char *kSelectRowNotification = "cue_sheet_select_row";
+    void selectCueAtIndex(qsizetype row);
+    void selectCueWithNumber(float number);
+    // Whether the cue sheet is the main (active) window; the window tells.
+    void setMainWindowQuery(std::function<bool()> query) { m_isMainWindow = std::move(query); }
+    bool isMainWindow() const { return m_isMainWindow && m_isMainWindow(); }
 
     // ---- cues ----
     bool deleteCue(const QList<qsizetype> &rows);
@@ -118,6 +130,7 @@ private:
     std::function<void()> m_reloaded;
     std::function<QString()> m_address;
     std::function<void(qsizetype)> m_textSheet;
+    std::function<bool()> m_isMainWindow;
 };
 
 } // namespace tessaline

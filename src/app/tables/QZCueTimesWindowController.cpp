@@ -11,6 +11,7 @@
 #include "document/QZCueDocument.h"
 #include "document/QZShowFileElements.h"
 #include "document/QZShowSettings.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTNumberText.h"
 #include "foundation/CTXMLObject.h"
 #include "platform/CTUserDefaults.h"
@@ -310,6 +311,14 @@ qsizetype QZCueTimesWindowController::rowIndexForCueNumber(float number)
         if (m_rows[row]->cue() && m_rows[row]->cue()->number() == number)
             return row;
     return -1;
+}
+
+void QZCueTimesWindowController::selectCueWithNumber(float number)
+{
+    const qsizetype row = rowIndexForCueNumber(number);
+    if (row >= 0)
+        CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kSelectRowNotification), this,
+                                                                   {{QStringLiteral("row"), row}});
 }
 
 // ---- selection ----

@@ -81,6 +81,11 @@ public:
     bool setCueAtIndexNumber(qsizetype row, const QString &text);
     bool isBlackoutRow(qsizetype row);
     qsizetype rowIndexForCueNumber(float number);
+    // The views select the row of the cue with that number (playback moved
+    // on), without selecting it in the show again: posted, with this as its
+    // object and "row" in its values, when the row exists.
+    static constexpr const char *kSelectRowNotification = "cue_times_select_row";
+    void selectCueWithNumber(float number);
 
     // ---- selection (rows as the view has them) ----
     void selectionDidChange(const QList<qsizetype> &rows, bool shift, bool option);

@@ -10,6 +10,7 @@
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
+#include "patch/QZChannelsSetup.h"
 #include "platform/CTNumberText.h"
 #include "playback/QZDocumentPlayback.h"
 
@@ -119,10 +120,36 @@ void QZGroupSubListWindowController::rowWasSelected(qsizetype row)
 {
     const auto entry = cueAtIndex(row);
     if (m_mode == GroupMode) {
-        cueDocument().setCurrentQZGroup(entry);
+        setGroupListSelectedCue(entry);
     } else if (entry) {
         cueDocument().setSubListSelectedCue(entry);
     }
+}
+
+void QZGroupSubListWindowController::setGroupListSelectedCue(const std::shared_ptr<QZCue> &group)
+{
+    QZCueDocument &doc = cueDocument();
+    if (!group) {
+        m_cl.clearCommandLine();
+        return;
+    }
+    if (doc.displayMode() == GroupMode) {
+        doc.setCurrentCueAndUpdate(group);
+        return;
+    }
+    // Outside group mode the group picks its channels: they go onto the
+    // command line as text, which highlights them again as typed channels.
+    doc.setCurrentQZGroup(group);
+    const auto setup = doc.channelsSetup();
+    if (!setup)
+        return;
+    if (const auto entry = doc.currentCueForMode(doc.displayMode()))
+        entry->setHighlightsForCueSubindexHtp(*group, 0, false);
+    const QString channels = setup->highlightedChannelsString();
+    setup->unhilightAllChannelTemplates();
+    m_cl.setCommandFieldString(channels);
+    m_cl.handleControlTextDidChange();
+    doc.updateDisplay();
 }
 
 QList<std::shared_ptr<QZCue>> QZGroupSubListWindowController::entriesOfRows(const QList<qsizetype> &rows) const

@@ -52,6 +52,9 @@ public:
 
     // -1: a click in empty space (clears the group selection; subs stay).
     void rowWasSelected(qsizetype row);
+    // A group picked (none: the command line is cleared): in group mode it
+    // becomes current; in the other modes its channels go onto the command line.
+    void setGroupListSelectedCue(const std::shared_ptr<QZCue> &group);
     bool deleteCue(const QList<qsizetype> &rows);
     void deleteCues(const QList<qsizetype> &rows);
     void copyCues(const QList<qsizetype> &rows);

@@ -1,6 +1,7 @@
 #include "app/tables/QZShowTables.h"
 
 #include "commandline/QZCommandLineController.h"
+#include "playback/QZDocumentPlayback.h"
 
 namespace tessaline {
 
@@ -12,6 +13,21 @@ QZShowTables::QZShowTables(QZCommandLineController &commandLine, QZDocumentPlayb
     , m_subs(commandLine, playback, QZGroupSubListWindowController::SubMode)
     , m_patchPage(commandLine.document(), QZPatchTableController::Use::PageOnly)
 {
+    // Playback may go before or after the tables: the follower it keeps
+    // does nothing once they are gone.
+    if (playback) {
+        std::weak_ptr<bool> alive = m_alive;
+        playback->setCueTablesFollower({[this, alive](float number) {
+                                            if (alive.expired())
+                                                return;
+                                            m_cueTimes.selectCueWithNumber(number);
+                                            m_cueSheet.selectCueWithNumber(number);
+                                        },
+                                        [this, alive](double fraction) {
+                                            if (!alive.expired())
+                                                m_cueSheet.setCueFadePercentage(fraction);
+                                        }});
+    }
 }
 
 void QZShowTables::reloadAll()

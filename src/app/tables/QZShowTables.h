@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace tessaline {
 
@@ -24,7 +25,11 @@ class QZNetSharingDelegate;
 class QZShowTables
 {
 public:
+    // The cue tables follow playback (they select the running or next cue,
+    // the cue sheet shows the fade's progress) while this lives.
     QZShowTables(QZCommandLineController &commandLine, QZDocumentPlayback *playback);
+    QZShowTables(const QZShowTables &) = delete;
+    QZShowTables &operator=(const QZShowTables &) = delete;
 
     QZCueTimesWindowController &cueTimes() { return m_cueTimes; }
     QZCueListWindowController &cueSheet() { return m_cueSheet; }
@@ -39,6 +44,7 @@ public:
     void setNetSharingAddress(const std::function<QString()> &address);
 
 private:
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QZCueTimesWindowController m_cueTimes;
     QZCueListWindowController m_cueSheet;
     QZTrackSheetWindowController m_trackSheet;

@@ -8,6 +8,7 @@
 #include "document/QZLiveScenes.h"
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
+#include "ui/CTMessageWindowController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -224,6 +225,12 @@ QZLiveControlsPane::~QZLiveControlsPane()
 QZLiveController &QZLiveControlsPane::live() const
 {
     return m_playback.liveController();
+}
+
+void QZLiveControlsPane::addMessage(const QString &text, Colour colour)
+{
+    if (CTMessageWindowController *messages = CTMessageWindowController::sharedMessages())
+        messages->addMessage(text, colourFor(colour, palette()));
 }
 
 bool QZLiveControlsPane::optionKeyHeld() const

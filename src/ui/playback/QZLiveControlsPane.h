@@ -65,6 +65,8 @@ public:
     // QZLiveWindow.
     bool optionKeyHeld() const override;
     void liveDisplayChanged() override { refresh(); }
+    // Into the shared messages window (when the program made one).
+    void addMessage(const QString &text, Colour colour) override;
     // QZDisplayRefreshObserver.
     void cueDisplayNeedsRefresh() override { refresh(); }
     void cueDisplayNeedsRedraw() override { refresh(); }

@@ -2,6 +2,7 @@
 
 #include "app/tables/QZCueListTableModel.h"
 #include "app/tables/QZCueListWindowController.h"
+#include "platform/CTNotificationCenter.h"
 #include "ui/tables/QZCueSheetTextDelegate.h"
 #include "ui/tables/TableEditActions.h"
 
@@ -44,12 +45,24 @@ QZCueListTableView::QZCueListTableView(QZCueListWindowController &controller, QW
             m_controller.selectionDidChange(selectedRowNumbers(), m_mouseModifiers & Qt::ShiftModifier,
                                             m_mouseModifiers & Qt::AltModifier);
     });
+    CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
+    center.addObserver(this, QLatin1String(Controller::kSelectRowNotification), &m_controller,
+                       [this](const CTNotification &n) {
+                           selectCueAtIndex(n.userInfo.value(QStringLiteral("row")).toLongLong());
+                       });
+    center.addObserver(this, QLatin1String(Controller::kFadePercentageNotification), &m_controller,
+                       [this](const CTNotification &) { viewport()->update(); });
     TableEditActions::install(*this, {
                                           [this] { m_controller.cut(selectedRowNumbers()); },
                                           [this] { m_controller.copyCues(selectedRowNumbers()); },
                                           [this] { m_controller.paste(); },
                                           [this] { m_controller.deleteCue(selectedRowNumbers()); },
                                       });
+}
+
+QZCueListTableView::~QZCueListTableView()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
 }
 
 QList<qsizetype> QZCueListTableView::selectedRowNumbers() const
@@ -66,7 +79,6 @@ void QZCueListTableView::applyRowHeights()
 void QZCueListTableView::setCueFadePercentage(double fraction)
 {
     m_controller.setCueFadePercentage(fraction);
-    viewport()->update();
 }
 
 void QZCueListTableView::selectCueAtIndex(qsizetype row)

@@ -11,13 +11,15 @@ class QZCueSheetTextDelegate;
 // The cue sheet's table: rows as high as their texts, selection to the show
 // (blocked while the live cue runs unless Control is held), double-click by
 // the double-click rule, Edit keys on the cues, and a green bar under the
-// selected row that shows the running fade's progress.
+// selected row that shows the running fade's progress. It selects the
+// running or next cue and redraws the bar when the controller says so.
 // Owns its item model; the controller is not owned. Main thread.
 class QZCueListTableView : public QTableView
 {
     Q_OBJECT
 public:
     explicit QZCueListTableView(QZCueListWindowController &controller, QWidget *parent = nullptr);
+    ~QZCueListTableView() override;
 
     QZCueListWindowController &controller() const { return m_controller; }
     // Edits the "when" and "what" cells as rich text.

@@ -73,11 +73,14 @@ QZCueSheetWindow::QZCueSheetWindow(QZCueListWindowController &controller, QWidge
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(commands);
     layout->addWidget(m_table);
+    // In quick mode a pick in the cue sheet is a GO while it is the window in front.
+    m_controller.setMainWindowQuery([this] { return isActiveWindow(); });
 }
 
 QZCueSheetWindow::~QZCueSheetWindow()
 {
     m_controller.setTextSheetHandler(nullptr);
+    m_controller.setMainWindowQuery(nullptr);
 }
 
 void QZCueSheetWindow::openTextSheet(qsizetype row)

@@ -2,6 +2,7 @@
 
 #include "app/tables/QZCueTimesTableModel.h"
 #include "app/tables/QZCueTimesWindowController.h"
+#include "platform/CTNotificationCenter.h"
 #include "ui/tables/TableEditActions.h"
 
 #include <QContextMenuEvent>
@@ -30,12 +31,20 @@ QZCueTimesTableView::QZCueTimesTableView(QZCueTimesWindowController &controller,
             m_controller.setupTableColumns(columns);
         }
     });
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(QZCueTimesWindowController::kSelectRowNotification), &m_controller,
+        [this](const CTNotification &n) { selectRowFromShow(n.userInfo.value(QStringLiteral("row")).toInt()); });
     TableEditActions::install(*this, {
                                           [this] { m_controller.cut(selectedRowNumbers()); },
                                           [this] { m_controller.copyCues(selectedRowNumbers()); },
                                           [this] { m_controller.paste(); },
                                           [this] { m_controller.deleteCue(selectedRowNumbers()); },
                                       });
+}
+
+QZCueTimesTableView::~QZCueTimesTableView()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
 }
 
 QList<qsizetype> QZCueTimesTableView::selectedRowNumbers() const
@@ -61,14 +70,20 @@ void QZCueTimesTableView::selectionChangedByUser()
 void QZCueTimesTableView::selectCueWithNumber(float number)
 {
     const qsizetype row = m_controller.rowIndexForCueNumber(number);
-    if (row < 0)
+    if (row >= 0)
+        selectRowFromShow(int(row));
+}
+
+void QZCueTimesTableView::selectRowFromShow(int row)
+{
+    const int count = m_model->rowCount();
+    if (row < 0 || row >= count)
         return;
     m_selectingCue = true;
     // Keep a few of the following rows in view.
-    const int count = m_model->rowCount();
-    const int target = row < 4 ? int(row) : (row < count - 4 ? int(row) + 3 : count - 1);
+    const int target = row < 4 ? row : (row < count - 4 ? row + 3 : count - 1);
     scrollTo(m_model->index(target, 0));
-    selectRow(int(row));
+    selectRow(row);
     m_selectingCue = false;
 }
 
