@@ -181,7 +181,10 @@ private:
     // The line being processed as written (set while a text is fed).
     QStringView m_lineText;
     bool m_lineHasWide = false;
+    // The line being read, counted in the text's own lines (blank ones too).
     int m_line = 0;
+    int m_lineEnds = 0;
+    bool m_afterCR = false;
     int m_state = kStateNone;
     QStringList m_tokens;
     // Strings of the last lines' tokens, reused for the next ones.
