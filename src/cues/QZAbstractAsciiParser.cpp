@@ -155,14 +155,14 @@ bool QZAbstractAsciiParser::feedString(const QString &text)
             continue;
         }
         const bool lineEnd = isLineEnd(*p);
-        if (lineEnd) {
+        if (lineEnd)
             m_lineText = QStringView(lineStart, p);
-            // CR LF ends one line; a CR alone (older Mac files) ends one too.
-            if (*p != u'\n' || !m_afterCR)
-                ++m_lineEnds;
-        }
+        // CR LF ends one line; a CR alone (older Mac files) ends one too.
+        const bool countsLineEnd = lineEnd && (*p != u'\n' || !m_afterCR);
         m_afterCR = *p == u'\r';
         ok = processCharacter(*p++);
+        if (countsLineEnd)
+            ++m_lineEnds;
         if (lineEnd) {
             lineStart = p;
             m_lineText = QStringView();
@@ -242,7 +242,7 @@ bool QZAbstractAsciiParser::processCharacter(QChar c)
 void QZAbstractAsciiParser::beginLine()
 {
     m_startedline = true;
-    m_line = m_lineEnds + 1;
+    ++m_line;
 }
 
 QString QZAbstractAsciiParser::tokenWithText(const QChar *text, qsizetype size)
@@ -328,7 +328,7 @@ void QZAbstractAsciiParser::addMessage(const QString &text)
     // What was ignored, or where the text ended early, is told to whoever reads the file.
     if (text.startsWith(QLatin1String("Warning")) || text.startsWith(QLatin1String("Error"))
         || text.startsWith(QLatin1String("ER ")))
-        CTReadNotes::note(text, m_line);
+        CTReadNotes::note(text, m_lineEnds + 1);
 }
 
 QStringView QZAbstractAsciiParser::keywordToken() const

@@ -181,8 +181,9 @@ private:
     // The line being processed as written (set while a text is fed).
     QStringView m_lineText;
     bool m_lineHasWide = false;
-    // The line being read, counted in the text's own lines (blank ones too).
     int m_line = 0;
+    // The text's own lines ended so far (blank ones too): read notes name the
+    // line of the file, while messages count begun lines.
     int m_lineEnds = 0;
     bool m_afterCR = false;
     int m_state = kStateNone;
