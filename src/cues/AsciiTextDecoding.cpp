@@ -1,5 +1,8 @@
 #include "cues/AsciiTextDecoding.h"
 
+#include "foundation/CTReadNotes.h"
+#include "foundation/Utf8Faults.h"
+
 #include <QStringDecoder>
 
 namespace tessaline {
@@ -33,7 +36,16 @@ QString asciiTextWithData(const QByteArray &data, bool *utf8)
     const bool ok = !decoder.hasError();
     if (utf8)
         *utf8 = ok;
-    return ok ? text : stringWithWindows1252Data(data);
+    if (ok)
+        return text;
+    // UTF-8 with a few damaged bytes keeps its other characters.
+    const Utf8Faults faults = Utf8Faults::ofData(data);
+    if (faults.isDamagedUtf8()) {
+        CTReadNotes::note(faults.noteForDamagedUtf8(), faults.firstFaultLine);
+        return text;
+    }
+    CTReadNotes::note(faults.noteForSingleByteEncoding(QStringLiteral("Windows-1252")), faults.firstFaultLine);
+    return stringWithWindows1252Data(data);
 }
 
 } // namespace tessaline

@@ -1,6 +1,7 @@
 #include "cues/QZAbstractAsciiParser.h"
 
 #include "cues/AsciiTextDecoding.h"
+#include "foundation/CTReadNotes.h"
 
 #include <algorithm>
 #include <array>
@@ -149,13 +150,19 @@ bool QZAbstractAsciiParser::feedString(const QString &text)
                 m_cstring.append(p, run - p);
             if (!m_startedline)
                 beginLine();
+            m_afterCR = false;
             p = run;
             continue;
         }
         const bool lineEnd = isLineEnd(*p);
         if (lineEnd)
             m_lineText = QStringView(lineStart, p);
+        // CR LF ends one line; a CR alone (older Mac files) ends one too.
+        const bool countsLineEnd = lineEnd && (*p != u'\n' || !m_afterCR);
+        m_afterCR = *p == u'\r';
         ok = processCharacter(*p++);
+        if (countsLineEnd)
+            ++m_lineEnds;
         if (lineEnd) {
             lineStart = p;
             m_lineText = QStringView();
@@ -318,6 +325,10 @@ void QZAbstractAsciiParser::dropWideCharactersOutsideText()
 void QZAbstractAsciiParser::addMessage(const QString &text)
 {
     m_message += QStringLiteral("line ") + lineNumberString() + QStringLiteral(": ") + text + u'\n';
+    // What was ignored, or where the text ended early, is told to whoever reads the file.
+    if (text.startsWith(QLatin1String("Warning")) || text.startsWith(QLatin1String("Error"))
+        || text.startsWith(QLatin1String("ER ")))
+        CTReadNotes::note(text, m_lineEnds + 1);
 }
 
 QStringView QZAbstractAsciiParser::keywordToken() const

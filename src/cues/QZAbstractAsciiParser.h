@@ -182,6 +182,10 @@ private:
     QStringView m_lineText;
     bool m_lineHasWide = false;
     int m_line = 0;
+    // The text's own lines ended so far (blank ones too): read notes name the
+    // line of the file, while messages count begun lines.
+    int m_lineEnds = 0;
+    bool m_afterCR = false;
     int m_state = kStateNone;
     QStringList m_tokens;
     // Strings of the last lines' tokens, reused for the next ones.

@@ -287,6 +287,7 @@ bool QZCueListParser::doChannelForCueListCuePageChannelLevel(QZCueList *list, co
         return true;
     if (s >= kFineLow && s <= kFineHigh)
         return true;
+    warnAboutLevel(channel, level);
 
     const QStringList targets = m_translations ? m_translations->patchArrayForChannel(c) : QStringList();
     if (!targets.isEmpty()) {
@@ -349,6 +350,25 @@ bool QZCueListParser::doChannelForCueListCuePageChannelLevel(QZCueList *list, co
     if (m_markwithlevel)
         record->setChannelSubindexMark(c, s, true);
     return true;
+}
+
+void QZCueListParser::warnAboutLevel(const QString &channelText, const QString &level)
+{
+    // Levels are kept within 0 to 100 as they always were; the file is told
+    // to have said something else.
+    const QString text = level.trimmed();
+    const QChar first = text.isEmpty() ? QChar() : text.front();
+    const QString where = channelText + u'@' + level;
+    if (first.isDigit() || first == u'-' || first == u'+' || first == u'.') {
+        const double raw = doubleValue(text);
+        if (raw > 100)
+            addMessage(QStringLiteral("Warning:  level above 100 (taken as 100) ") + where);
+        else if (raw < 0)
+            addMessage(QStringLiteral("Warning:  level below 0 (taken as 0) ") + where);
+    } else if (first.isLetter() && first.toUpper() != u'H' && first.toUpper() != u'D'
+               && text.compare(QLatin1String("FL"), Qt::CaseInsensitive) != 0) {
+        addMessage(QStringLiteral("Warning:  level is not a number (taken as 0) ") + where);
+    }
 }
 
 void QZCueListParser::createSubchannelForChannel(const QString &channelText)
@@ -471,12 +491,20 @@ bool QZCueListParser::doLinkForCuePageLink(const QString &cue, const QString &pa
     return true;
 }
 
+void QZCueListParser::setRecordWhat(QZCue &record, const QString &text)
+{
+    // In the text colour, as the show file's reader gives every "what" it
+    // reads: a text saved, opened and saved again stays byte for byte the same.
+    record.setWhat(CTAttributedString(text));
+    record.setWhatToTextColor();
+}
+
 bool QZCueListParser::doTextForCuePageText(const QString &cue, const QString &page, const QString &text)
 {
     if (!m_shouldparsetext)
         return true;
     if (auto record = recordInList(m_cuelist.get(), cue, page))
-        record->setWhat(CTAttributedString(text));
+        setRecordWhat(*record, text);
     return true;
 }
 
@@ -485,7 +513,7 @@ bool QZCueListParser::doTextForGroupPageText(const QString &group, const QString
     if (!m_shouldparsetext)
         return true;
     if (auto record = recordInList(m_grouplist.get(), group, page))
-        record->setWhat(CTAttributedString(text));
+        setRecordWhat(*record, text);
     return true;
 }
 
@@ -494,7 +522,7 @@ bool QZCueListParser::doTextForSubPageText(const QString &sub, const QString &pa
     if (!m_shouldparsetext)
         return true;
     if (auto record = recordInList(m_sublist.get(), sub, page))
-        record->setWhat(CTAttributedString(text));
+        setRecordWhat(*record, text);
     return true;
 }
 

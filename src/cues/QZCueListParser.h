@@ -133,6 +133,9 @@ protected:
     void parseStopped() override;
 
     std::shared_ptr<QZCue> setCueListCue(QZCueList &list, const QString &number);
+    static void setRecordWhat(QZCue &record, const QString &text);
+    // A level text outside 0 to 100, or no number, gets a warning.
+    void warnAboutLevel(const QString &channelText, const QString &level);
     bool doChannelForCueListCuePageChannelLevel(QZCueList *list, const QString &number, const QString &page,
                                                 const QString &channel, const QString &level);
     void createSubchannelForChannel(const QString &channelText);

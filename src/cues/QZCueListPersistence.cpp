@@ -9,6 +9,7 @@
 #include "cues/QZCueDocumentInterface.h"
 #include "cues/QZCueListParser.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTReadNotes.h"
 #include "foundation/CTXMLObject.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
@@ -169,6 +170,8 @@ void QZCueList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool mer
             parser->setMarkChannelsWithLevels(merging);
             parser->setMarkCueDifferences(merging);
             sortCues();
+            // The parser's warnings are told at the lines of the file they concern.
+            const CTReadNotes::At at(CTReadNotes::lineOf(ascii.get()));
             parser->processPartialString(ascii->data());
         }
         if (!cue)

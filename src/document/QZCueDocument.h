@@ -3,6 +3,7 @@
 #include "cues/QZCueDocumentInterface.h"
 #include "document/QZCueDocWindowAttributesOwner.h"
 #include "document/QZShowFileElements.h"
+#include "foundation/CTReadNotes.h"
 #include "foundation/CTXMLObject.h"
 #include "platform/CTAttributedString.h"
 #include "platform/CTDocument.h"
@@ -380,6 +381,10 @@ public:
     bool revertToContentsOfURLOfTypeError(const QString &path, const QString &type, CTError *error) override;
     // Read by the output thread as well.
     bool isReverting() const { return m_reverting.load(); }
+    // What the last open or revert changed or left out of the file, with its
+    // lines (the show is then marked changed, so the file is not overwritten
+    // unawares); empty when the file was taken as it is.
+    const CTReadNotes &readNotes() const { return m_readNotes; }
     // A saved show's file becomes "last_file" only once it is written, so a
     // failed save never names a file that does not hold the show.
     void didSave(const QString &type, SaveOperation operation) override;
@@ -407,8 +412,9 @@ public:
     // one undo step only when the whole text parsed; a failed parse leaves the
     // show as it was. importing: merging into an open show (no CLEAR or SET,
     // levels marked, the merge range limits), else opening a new show.
-    bool mergeCuesFromAsciiImporting(const QString &text, bool importing);
-    bool mergeCuesFromAsciiDataImporting(const QByteArray &data, bool importing);
+    // A failed parse leaves the parser's message in message (when given).
+    bool mergeCuesFromAsciiImporting(const QString &text, bool importing, QString *message = nullptr);
+    bool mergeCuesFromAsciiDataImporting(const QByteArray &data, bool importing, QString *message = nullptr);
     // Merges a show file ("qzcues") or a cue-text file into the open show.
     bool mergeCuesFromFilename(const QString &path);
     // Merges the cues, groups and subs of another show's root ("merge_*"
@@ -455,6 +461,8 @@ private:
     bool readFromAsciiDataError(const QByteArray &data, CTError *error);
     // Back to a new show's model.
     void resetShowModel();
+    // Keeps what a read changed (logged); any note leaves the show changed.
+    void keepReadNotes(const CTReadNotes &notes);
     // Swaps in the model another document has read (a revert): lists, patches,
     // settings, notes, subindices, translations, kept elements and window
     // attributes; re-points their owners to this document and sets the live
@@ -475,7 +483,8 @@ private:
     // and redo as after the edit. Around the group's setters.
     void registerRefreshForUndo();
     void refreshNowForRedo();
-    bool mergeCuesFromAsciiWith(const std::function<bool(QZCueListParser &)> &parse, bool importing);
+    bool mergeCuesFromAsciiWith(const std::function<bool(QZCueListParser &)> &parse, bool importing,
+                                QString *message);
     bool importXMLChannelSummaryImportMode(const QString &text, qint64 mode);
     void importChannelSummaryStringIntoSetup(const QString &line, QZChannelsSetup &setup);
     void importChannelIntoSetup(QZChannelsSetup &setup, const QString &channel, const QString &group,
@@ -513,6 +522,10 @@ private:
     bool m_countedOpen = false;
     bool m_restoreOutputState = false;
     bool m_windowLoaded = false;
+    // The read changed what the file held (cue text opened as a new show, a
+    // value the reader had to change): the show stays changed once its window loads.
+    bool m_openedChanged = false;
+    CTReadNotes m_readNotes;
     // Current entries: references into the lists, not owned.
     std::weak_ptr<QZCue> m_currentcue;
     std::weak_ptr<QZCue> m_currentgroup;

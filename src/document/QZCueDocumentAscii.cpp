@@ -118,18 +118,20 @@ void QZCueDocument::refreshNowForRedo()
     sendCurrentCueToDMXInterface();
 }
 
-bool QZCueDocument::mergeCuesFromAsciiImporting(const QString &text, bool importing)
+bool QZCueDocument::mergeCuesFromAsciiImporting(const QString &text, bool importing, QString *message)
 {
     return mergeCuesFromAsciiWith([&](QZCueListParser &parser) { return parser.processPartialString(text); },
-                                  importing);
+                                  importing, message);
 }
 
-bool QZCueDocument::mergeCuesFromAsciiDataImporting(const QByteArray &data, bool importing)
+bool QZCueDocument::mergeCuesFromAsciiDataImporting(const QByteArray &data, bool importing, QString *message)
 {
-    return mergeCuesFromAsciiWith([&](QZCueListParser &parser) { return parser.parseData(data); }, importing);
+    return mergeCuesFromAsciiWith([&](QZCueListParser &parser) { return parser.parseData(data); }, importing,
+                                  message);
 }
 
-bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListParser &)> &parse, bool importing)
+bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListParser &)> &parse, bool importing,
+                                           QString *message)
 {
     const auto setup = channelsSetup();
     if (!setup)
@@ -164,6 +166,8 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
 
     if (!parse(*parser)) {
         CTLog::reportStatusLevel(parser->message(), StatusLevelError);
+        if (message)
+            *message = parser->message();
         return false;
     }
 

@@ -15,6 +15,7 @@
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZDisplayConfigManager.h"
 #include "document/QZShowFileElements.h"
+#include "document/QZShowFileLimits.h"
 #include "document/QZShowSettings.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
@@ -271,6 +272,9 @@ std::optional<CTError> QZCueDocument::checkShowFileRoot(const CTXMLObject &root,
                                       countLine > 0 ? QStringLiteral(" (line %1)").arg(countLine) : QString())
                                  .arg(QZChannelsSetup::kMaximumChannels));
     }
+    if (const auto effects = child(root, kEffects))
+        if (const QString problem = QZShowFileLimits::problemInEffectsElement(*effects); !problem.isNull())
+            return readError(problem);
     return std::nullopt;
 }
 
@@ -454,15 +458,18 @@ bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QStrin
         return false;
     }
     CTLog::reportStatusLevel(QStringLiteral("Begin read data,"), StatusLevelProgress);
-    const auto root = showFileRootWithData(data, error);
-    if (!root)
-        return false;
-    CTLog::reportStatusLevel(QStringLiteral("Complete: OK"), StatusLevelProgressOK);
+    CTReadNotes notes;
     {
+        const CTReadNotes::Scope collecting(notes);
+        const auto root = showFileRootWithData(data, error);
+        if (!root)
+            return false;
+        CTLog::reportStatusLevel(QStringLiteral("Complete: OK"), StatusLevelProgressOK);
         std::lock_guard<std::recursive_mutex> guard(liveStateLock());
         if (!setupDocumentWithXMLObject(*root, error))
             return false;
     }
+    keepReadNotes(notes);
     if (!fileURL().isEmpty())
         CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
     if (!m_countedOpen) {
@@ -479,17 +486,33 @@ bool QZCueDocument::readFromAsciiDataError(const QByteArray &data, CTError *erro
     // A new show read from cue text keeps no undo history of the read.
     CTUndoManager &undo = undoManager();
     undo.disableUndoRegistration();
-    const bool read = mergeCuesFromAsciiDataImporting(data, false);
+    setTrackingMode(false);
+    QString message;
+    CTReadNotes notes;
+    bool read = false;
+    {
+        const CTReadNotes::Scope collecting(notes);
+        read = mergeCuesFromAsciiDataImporting(data, false, &message);
+    }
     undo.enableUndoRegistration();
     if (!read) {
         if (error)
-            *error = readError(QStringLiteral("The file is not USITT ASCII cue text that can be read."));
+            *error = readError(message.isEmpty() ? QStringLiteral("The file is not USITT ASCII cue text that can be read.")
+                                                 : message);
         return false;
     }
+    undo.removeAllActions();
     {
         std::lock_guard<std::recursive_mutex> guard(liveStateLock());
         m_liveCue->setupWithQZChannelsSetup(channelsSetup().get());
     }
+    // The show is new: saving asks for a name (and a show file), and until
+    // then it is changed, so closing it asks first.
+    setFileURL(QString());
+    setFileType(QString::fromLatin1(kShowFileType));
+    keepReadNotes(notes);
+    m_openedChanged = true;
+    updateChangeCount(ChangeKind::Done);
     if (!m_countedOpen) {
         m_countedOpen = true;
         QZDocumentSession::installed().documentDidOpen();
@@ -505,6 +528,8 @@ bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const 
     const bool ascii = type == QLatin1String(kAsciiType);
     if (!ascii && type != QLatin1String(kShowFileType))
         return readFromDataOfTypeError(*bytes, type, error);
+    CTReadNotes notes;
+    std::optional<CTReadNotes::Scope> collecting(std::in_place, notes);
     const auto root = ascii ? nullptr : showFileRootWithData(*bytes, error);
     if (!ascii && !root)
         return false;
@@ -516,6 +541,9 @@ bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const 
     auto fresh = std::make_unique<QZCueDocument>();
     const bool read = ascii ? fresh->readFromAsciiDataError(*bytes, error)
                             : fresh->setupDocumentWithXMLObject(*root, error);
+    collecting.reset();
+    if (ascii)
+        notes = fresh->m_readNotes;
     if (read) {
         std::lock_guard<std::recursive_mutex> guard(liveStateLock());
         takeShowModelFrom(*fresh);
@@ -532,9 +560,23 @@ bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const 
     if (!fileURL().isEmpty())
         CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
     updateChangeCount(ChangeKind::Cleared);
+    keepReadNotes(notes);
+    if (!m_readNotes.isEmpty())
+        updateChangeCount(ChangeKind::Done);
     if (m_showFileRead)
         m_showFileRead();
     return true;
+}
+
+void QZCueDocument::keepReadNotes(const CTReadNotes &notes)
+{
+    m_readNotes.clear();
+    if (notes.isEmpty())
+        return;
+    m_readNotes = notes;
+    m_openedChanged = true;
+    CTLog::reportStatusLevel(QStringLiteral("The show was changed as it was read:\n") + notes.summary(),
+                             StatusLevelError);
 }
 
 void QZCueDocument::didSave(const QString &type, SaveOperation)

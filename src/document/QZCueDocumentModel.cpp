@@ -879,6 +879,8 @@ void QZCueDocument::windowControllerDidLoadNib()
     m_windowLoaded = true;
     undoManager().removeAllActions();
     updateChangeCount(ChangeKind::Cleared);
+    if (m_openedChanged)
+        updateChangeCount(ChangeKind::Done);
 }
 
 } // namespace tessaline

@@ -1,7 +1,9 @@
 #include "foundation/CTXMLParser.h"
 
 #include "foundation/CTLog.h"
+#include "foundation/CTReadNotes.h"
 #include "foundation/CTStatusMessage.h"
+#include "foundation/Utf8Faults.h"
 
 #include <QStringDecoder>
 
@@ -81,8 +83,18 @@ CTXMLObject::Ptr CTXMLParser::rootWithData(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = stringWithMacRomanData(bytes);
+    if (utf8.hasError()) {
+        // A text with well-formed UTF-8 beside a few bad bytes is UTF-8 that
+        // was damaged: only those bytes are lost (each a replacement
+        // character). Without any UTF-8 sequence it is an older Mac OS Roman file.
+        const Utf8Faults faults = Utf8Faults::ofData(bytes);
+        if (faults.isDamagedUtf8()) {
+            CTReadNotes::note(faults.noteForDamagedUtf8(), faults.firstFaultLine);
+        } else {
+            text = stringWithMacRomanData(bytes);
+            CTReadNotes::note(faults.noteForSingleByteEncoding(QStringLiteral("Mac OS Roman")), faults.firstFaultLine);
+        }
+    }
     return parseString(text);
 }
 
@@ -288,6 +300,9 @@ void CTXMLParser::doDataCharacter(char16_t c)
     }
     if (isEOL(c) && m_current.isEmpty())
         return;
+    // A reader of the element's text counts its lines from where the text begins.
+    if (m_current.isEmpty() && m_currentObject && CTReadNotes::isCollecting())
+        CTReadNotes::rememberLineOf(m_currentObject, m_line);
     m_current.append(c);
 }
 
@@ -475,7 +490,11 @@ CTXMLObject *CTXMLParser::openChild(const QString &ident)
     }
     if (!enterElement())
         return nullptr;
-    return m_currentObject->addChildWithIdent(internedIdent(ident)).get();
+    CTXMLObject *child = m_currentObject->addChildWithIdent(internedIdent(ident)).get();
+    // Readers that tell what they changed name the element's line.
+    if (CTReadNotes::isCollecting())
+        CTReadNotes::rememberLineOf(child, m_tagLine);
+    return child;
 }
 
 void CTXMLParser::tagFinish()

@@ -42,7 +42,8 @@ public:
     static std::shared_ptr<CTXMLParser> parser();
 
     // UTF-8 when the bytes are valid UTF-8 (a leading byte-order mark is
-    // dropped), else Mac OS Roman.
+    // dropped), or UTF-8 with a few damaged bytes (each becomes a replacement
+    // character); else Mac OS Roman. Either fallback is a read note.
     CTXMLObject::Ptr rootWithData(const QByteArray &bytes);
     CTXMLObject::Ptr parseString(const QString &text);
     CTXMLObject::Ptr root() const { return m_xroot; }

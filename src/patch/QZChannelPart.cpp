@@ -3,6 +3,7 @@
 #include "foundation/CTLog.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTTextConversions.h"
+#include "foundation/CTReadNotes.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZAddressRowArray.h"
@@ -56,6 +57,8 @@ std::shared_ptr<QZChannelPart> QZChannelPart::channelPartWithXMLObjectImportMode
 
 void QZChannelPart::setupWithXMLObjectImportMode(const CTXMLObject &xml, qint64 importMode)
 {
+    // What its parameters refuse is told at the part's line.
+    const CTReadNotes::At at(CTReadNotes::lineOf(&xml));
     const auto text = [&xml](const char *ident) -> std::optional<QString> {
         const auto child = xml.oneChildWithIdent(QString::fromLatin1(ident));
         if (!child)
@@ -75,6 +78,10 @@ void QZChannelPart::setupWithXMLObjectImportMode(const CTXMLObject &xml, qint64 
                 m_baseAddress = base;
             } else {
                 CTLog::log(QStringLiteral("Refused the base address %1 (allowed: 1 to 6144)").arg(base));
+                CTReadNotes::noteForElement(address.get(),
+                                            QStringLiteral("The base address %1 is outside 1 to 6144: the channel "
+                                                           "part was left unpatched.")
+                                                .arg(address->data().left(40)));
                 m_baseAddress = 0;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "foundation/CTLog.h"
 #include "foundation/CTStringUtilities.h"
+#include "foundation/CTReadNotes.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZStringUtilities.h"
@@ -69,6 +70,8 @@ bool QZSubchannel::acceptAddress(qint64 address) const
     if (address >= 0 && address <= QZMaximumDMXAddress)
         return true;
     CTLog::log(QStringLiteral("Refused the DMX address %1 (allowed: 1 to 6144)").arg(address));
+    CTReadNotes::note(QStringLiteral("The DMX address %1 is outside 1 to 6144: the parameter was left unpatched.")
+                          .arg(address));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "playback/QZEffectList.h"
 
 #include "document/QZCueDocument.h"
+#include "document/QZShowFileLimits.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTStatusMessage.h"
 #include "platform/CTNumberText.h"
@@ -164,7 +165,7 @@ void QZEffectList::readFromXMLObject(const CTXMLObject *element)
     replaceEffects(std::move(effects));
 }
 
-bool QZEffectList::addEffectFromPath(const QString &path)
+bool QZEffectList::addEffectFromPath(const QString &path, QString *refused)
 {
     const auto root = CTXMLObject::rootFromFilename(path);
     if (!root || root->ident() != QLatin1String(kFileRoot))
@@ -172,6 +173,12 @@ bool QZEffectList::addEffectFromPath(const QString &path)
     const auto element = root->oneChildWithIdent(kEffectElement);
     if (!element)
         return false;
+    if (const QString problem = QZShowFileLimits::problemInEffectElement(*element); !problem.isNull()) {
+        CTLog::reportStatusLevel(problem, StatusLevelError);
+        if (refused)
+            *refused = problem;
+        return false;
+    }
     insertEffectAtIndex(QZEffect::effectWithOwnerXmlObject(this, *element), numberOfEffects());
     return true;
 }

@@ -68,7 +68,9 @@ public:
     // Replaces the effects by those of an "effects" element (nullptr: none).
     void readFromXMLObject(const CTXMLObject *element);
     // Effect files.
-    bool addEffectFromPath(const QString &path);
+    // An effect asking for more than the program holds (its step count) is
+    // refused: false, the reason logged and left in refused.
+    bool addEffectFromPath(const QString &path, QString *refused = nullptr);
     bool exportEffectAtIndexToPath(qint64 index, const QString &path) const;
 
     // Playback.

@@ -1,10 +1,12 @@
 #include "ui/QZShowFileActions.h"
 
+#include "app/tables/QZAsciiOptionsSheet.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
+#include "ui/tables/QZOptionSheetDialog.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -63,7 +65,8 @@ QZShowFileActions::Dialogs QZShowFileActions::standardDialogs()
     Dialogs dialogs;
     dialogs.chooseFilesToOpen = [](QWidget *parent) {
         return QFileDialog::getOpenFileNames(parent, QStringLiteral("Open Show"), QString(),
-                                             kShowFilter + QStringLiteral(";;All files (*)"));
+                                             kShowFilter + QStringLiteral(";;") + kAsciiFilter
+                                                 + QStringLiteral(";;All files (*)"));
     };
     dialogs.chooseSavePath = [](QWidget *parent, const QString &title, const QString &proposed,
                                 const QStringList &filters, int *chosenFilter) {
@@ -102,12 +105,49 @@ QZShowFileActions::Dialogs QZShowFileActions::standardDialogs()
         box.setInformativeText(reason);
         box.exec();
     };
+    dialogs.runAsciiOptions = [](QWidget *parent, bool input) {
+        QZAsciiOptionsSheet sheet(input);
+        QZOptionSheetDialog dialog(sheet, QStringLiteral("ASCII Options"), parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    dialogs.showReadNotes = [](QWidget *parent, const QString &name, const QString &notes) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessaline"),
+                                    QStringLiteral("\u201c%1\u201d was changed as it was read.").arg(name),
+                                    QMessageBox::Ok, parent);
+        box->setInformativeText(QStringLiteral("The show is marked as changed: save it under another name to "
+                                               "keep the file as it was.\n\n")
+                                + notes);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+    };
     return dialogs;
 }
 
 void QZShowFileActions::setDialogs(Dialogs dialogs)
 {
-    dialogsInUse() = dialogs.chooseSavePath ? std::move(dialogs) : standardDialogs();
+    if (!dialogs.chooseSavePath) {
+        dialogsInUse() = standardDialogs();
+        return;
+    }
+    const Dialogs standard = standardDialogs();
+    if (!dialogs.runAsciiOptions)
+        dialogs.runAsciiOptions = standard.runAsciiOptions;
+    if (!dialogs.showReadNotes)
+        dialogs.showReadNotes = standard.showReadNotes;
+    dialogsInUse() = std::move(dialogs);
+}
+
+void QZShowFileActions::tellReadNotes(QZShowWindowController &show)
+{
+    const CTReadNotes &notes = show.document().readNotes();
+    if (!notes.isEmpty())
+        dialogsInUse().showReadNotes(show.mainWindow(), show.document().displayName(), notes.summary());
+}
+
+bool QZShowFileActions::runAsciiOptions(QWidget *parent, bool input)
+{
+    return dialogsInUse().runAsciiOptions(parent, input);
 }
 
 void QZShowFileActions::install(QMenu &file, QZShowWindowController &show, QZShowWindows &shows)
@@ -140,7 +180,9 @@ void QZShowFileActions::openShows(QZShowWindows &shows, QWidget *parent)
             dialogsInUse().showError(parent,
                                      QStringLiteral("The show \u201c%1\u201d could not be opened.")
                                          .arg(QFileInfo(path).fileName()),
-                                     error.localizedDescription);
+                                     error.localizedFailureReason.isEmpty()
+                                         ? error.localizedDescription
+                                         : error.localizedDescription + u' ' + error.localizedFailureReason);
     }
 }
 
@@ -179,7 +221,10 @@ bool QZShowFileActions::saveCopy(QZShowWindowController &show)
                                                          {kShowFilter, kAsciiFilter}, &filter);
     if (chosen.isEmpty())
         return false;
-    const bool ascii = filter == 1;
+    const bool ascii = filter == 1 || QFileInfo(chosen).suffix().compare(QLatin1String("asc"), Qt::CaseInsensitive) == 0;
+    // Cue text is written as its options say; cancelling them cancels the save.
+    if (ascii && !runAsciiOptions(show.mainWindow(), false))
+        return false;
     const QString type = QLatin1String(ascii ? QZCueDocument::kAsciiType : QZCueDocument::kShowFileType);
     const QString path = withSuffix(chosen, ascii ? QStringLiteral("asc") : QStringLiteral("qzcues"));
     CTError error;
@@ -196,8 +241,10 @@ bool QZShowFileActions::revert(QZShowWindowController &show)
     if (document.fileURL().isEmpty() || !dialogsInUse().confirmRevert(show.mainWindow(), document.displayName()))
         return false;
     CTError error;
-    if (show.revertDocumentToSaved(&error))
+    if (show.revertDocumentToSaved(&error)) {
+        tellReadNotes(show);
         return true;
+    }
     reportFailure(show, QStringLiteral("The show \u201c%1\u201d could not be reverted.").arg(document.displayName()),
                   error);
     return false;

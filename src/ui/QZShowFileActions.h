@@ -13,8 +13,9 @@ namespace tessaline {
 class QZShowWindowController;
 class QZShowWindows;
 
-// The file commands of a show window's File menu: new, open, close, save,
-// save as, save a copy and revert to saved, and the question about unsaved
+// The file commands of a show window's File menu: new, open (a show file, or
+// USITT ASCII cue text opened as a new untitled show), close, save, save as,
+// save a copy (as a show, or as cue text after the ASCII options) and revert to saved, and the question about unsaved
 // changes when the window closes or the program quits. Every failure is
 // shown with its reason and leaves the show as it was (a failed save keeps
 // the show marked changed and the old file whole).
@@ -35,6 +36,10 @@ public:
         std::function<UnsavedAnswer(QWidget *parent, const QString &showName)> askAboutUnsavedChanges;
         std::function<bool(QWidget *parent, const QString &showName)> confirmRevert;
         std::function<void(QWidget *parent, const QString &message, const QString &reason)> showError;
+        // The USITT ASCII options for reading (input) or writing cue text; false when cancelled.
+        std::function<bool(QWidget *parent, bool input)> runAsciiOptions;
+        // What reading the show changed or left out of its file (one note a line).
+        std::function<void(QWidget *parent, const QString &showName, const QString &notes)> showReadNotes;
     };
     static Dialogs standardDialogs();
     // Replaces the dialogs in use (a default-made set puts the standard ones back).
@@ -44,6 +49,10 @@ public:
     static void install(QMenu &file, QZShowWindowController &show, QZShowWindows &shows);
 
     static void openShows(QZShowWindows &shows, QWidget *parent);
+    // Runs the ASCII options sheet (the dialogs in use); false when cancelled.
+    static bool runAsciiOptions(QWidget *parent, bool input);
+    // Tells the operator, on the show's window, what reading its file changed (nothing when it took the file as it was).
+    static void tellReadNotes(QZShowWindowController &show);
     // An untitled show asks for a file first. False when not saved.
     static bool save(QZShowWindowController &show);
     static bool saveAs(QZShowWindowController &show);

@@ -3,6 +3,9 @@
 #include "app/QZDisplayModes.h"
 #include "app/QZShowRemoteControl.h"
 #include "app/QZShowSharing.h"
+#include "remote/QZMIDIActions.h"
+#include "remote/QZMIDIShowControl.h"
+#include "remote/QZRemoteControl.h"
 #include "app/QZToolbarState.h"
 #include "commandline/QZCommandLineController.h"
 #include "document/QZCueDocument.h"
@@ -15,6 +18,7 @@
 #include "ui/QZCueDocumentAuxWindow.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowMenus.h"
+#include "ui/QZShowWindowState.h"
 #include "ui/QZWarningAlertDialogSheet.h"
 #include "ui/display/DisplayOptionsWindows.h"
 #include "ui/inspector/QZInspectorPane.h"
@@ -49,6 +53,9 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     m_remote->remote().warningAlert().setSheet(m_warningSheet.get());
     m_commandLine->setView(m_mainWindow.get());
     m_mainWindow->setCueView(new QZCueView(*m_document, m_playback.get(), *m_commandLine));
+    // The window takes the show's frame before its panes lay out in it.
+    m_windowState = std::make_unique<QZShowWindowState>(*this);
+    m_windowState->applyMainWindowFrame();
     m_editActions = std::make_unique<QZEditActions>(*m_commandLine);
     m_modes = std::make_unique<QZDisplayModes>(*m_document, *m_commandLine);
     m_modes->setUpdateDisplayHandler([this] { updateDisplay(); });
@@ -63,6 +70,8 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     QZShowWindowMenus::addParameterControls(*toolbar, *this);
     m_playbackPanes = installPlaybackPanes(*m_mainWindow, *m_playback, &m_remote->midi().actions());
     QZInspectorPane::installInspector(*this);
+    m_windowState->applyToMainWindow();
+    m_document->setWindowState(m_windowState.get());
     updateDisplay();
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
     m_playback->displayRefresh().addObserver(this);
@@ -76,6 +85,7 @@ QZShowWindowController::~QZShowWindowController()
     m_mainWindow->setWillCloseHandler(nullptr);
     m_auxWindows.clear();
     detachWindow();
+    m_windowState.reset();
     m_remote.reset();
     m_playback.reset();
     CTNotificationCenter::defaultCenter().removeObserver(m_document.get());
@@ -152,6 +162,7 @@ void QZShowWindowController::installSharing(TessalineAppDelegate &delegate)
 
 void QZShowWindowController::detachWindow()
 {
+    m_document->setWindowState(nullptr);
     // The web pages go first: they reach the command line and the view.
     m_sharing.reset();
     m_playbackPanes.reset();
@@ -177,11 +188,15 @@ void QZShowWindowController::updateTitle()
 
 void QZShowWindowController::showWindow()
 {
+    const bool first = !m_mainWindow->isVisible() && !m_shownOnce;
+    m_shownOnce = true;
     m_mainWindow->show();
     m_mainWindow->raise();
     updateCueDisplay();
     if (QZCueView *view = cueView())
         view->setFocus();
+    if (first && m_windowState)
+        m_windowState->reopenWindows();
 }
 
 bool QZShowWindowController::saveDocument(CTError *error)
@@ -209,23 +224,39 @@ bool QZShowWindowController::saveDocumentTo(const QString &path, const QString &
 bool QZShowWindowController::revertDocumentToSaved(CTError *error)
 {
     const bool reverted = m_document->revertDocumentToSaved(error);
+    if (reverted && m_remote) {
+        // The action tables are read from the show as it is now in the file.
+        m_remote->remote().oscActions().readFromDocument(*m_document);
+        QZMIDIActions &midi = m_remote->midi().actions();
+        const auto element = m_document->fileElements().copyOfElement(QLatin1String(QZMIDIActions::kElementName));
+        midi.setActions(element ? midi.actionsWithXMLObject(*element) : std::vector<std::shared_ptr<QZMIDIAction>>());
+    }
     if (reverted)
         updateDisplay();
     updateTitle();
     return reverted;
 }
 
-QZCueDocumentAuxWindow &QZShowWindowController::auxWindowNamed(const QString &name)
+QZCueDocumentAuxWindow &QZShowWindowController::auxWindowNamed(
+    const QString &name, const std::function<void(QZCueDocumentAuxWindow &)> &prepare)
 {
     auto it = m_auxWindows.find(name);
     if (it == m_auxWindows.end()) {
         auto window = std::make_unique<QZCueDocumentAuxWindow>(*this);
         window->setWindowTitle(QStringLiteral("%1 - %2").arg(m_document->displayName(), name));
+        if (prepare)
+            prepare(*window);
         it = m_auxWindows.emplace(name, std::move(window)).first;
     }
     it->second->QWidget::show(); // the window's show() is its show controller
     it->second->raise();
     return *it->second;
+}
+
+QZCueDocumentAuxWindow *QZShowWindowController::auxWindowIfMade(const QString &name) const
+{
+    const auto it = m_auxWindows.find(name);
+    return it == m_auxWindows.end() ? nullptr : it->second.get();
 }
 
 bool QZShowWindowController::hasAuxWindowNamed(const QString &name) const

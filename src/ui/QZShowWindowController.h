@@ -27,6 +27,7 @@ class QZCueDocumentAuxWindow;
 class QZDocumentPlayback;
 class QZShowRemoteControl;
 class QZPlaybackPanes;
+class QZShowWindowState;
 class QZWarningAlertDialogSheet;
 
 // One open show with its windows: the show document, its playback (whose fade
@@ -85,6 +86,8 @@ public:
     QZShowSharing *sharing() const { return m_sharing.get(); }
     bool isClosing() const { return m_closing; }
 
+    // Shows the main window; the first time, the windows the show had open
+    // when it was saved open again.
     void showWindow();
     // The show's file operations; each lets the inspector put its pending
     // texts into the show first and shows the outcome in the title.
@@ -95,8 +98,12 @@ public:
     // The title names the show and marks unsaved changes.
     void updateTitle();
 
-    // The auxiliary window of a name, made on first use; later calls bring it forward.
-    QZCueDocumentAuxWindow &auxWindowNamed(const QString &name);
+    // The auxiliary window of a name, made on first use (prepared, before it
+    // first shows, by prepare); later calls bring it forward.
+    QZCueDocumentAuxWindow &auxWindowNamed(const QString &name,
+                                           const std::function<void(QZCueDocumentAuxWindow &)> &prepare = {});
+    // The window when it has been made, else none.
+    QZCueDocumentAuxWindow *auxWindowIfMade(const QString &name) const;
     bool hasAuxWindowNamed(const QString &name) const;
     int numberOfAuxWindows() const { return int(m_auxWindows.size()); }
 
@@ -121,9 +128,12 @@ private:
     std::vector<std::function<void()>> m_displayFollowers;
     std::unique_ptr<QZConsoleMainWindow> m_mainWindow;
     std::unique_ptr<QZPlaybackPanes> m_playbackPanes;
+    // What the show file keeps of the windows; handed to the document while the window is open.
+    std::unique_ptr<QZShowWindowState> m_windowState;
     std::map<QString, std::unique_ptr<QZCueDocumentAuxWindow>> m_auxWindows;
     std::function<void(QZShowWindowController &)> m_didClose;
     bool m_closing = false;
+    bool m_shownOnce = false;
 };
 
 } // namespace tessaline

@@ -4,8 +4,10 @@
 #include "foundation/CTLog.h"
 #include "platform/CTError.h"
 #include "ui/QZConsoleMainWindow.h"
+#include "ui/QZShowFileActions.h"
 #include "ui/QZShowWindowController.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -60,11 +62,40 @@ bool QZShowWindows::openDocumentAtPath(const QString &path, CTError *error)
         open->showWindow();
         return true;
     }
+    const QString type = QLatin1String(fileIsAsciiCueText(path) ? QZCueDocument::kAsciiType
+                                                                 : QZCueDocument::kShowFileType);
     auto document = std::make_unique<QZCueDocument>();
-    if (!document->readFromURLOfTypeError(path, QLatin1String(QZCueDocument::kShowFileType), error))
+    if (type == QLatin1String(QZCueDocument::kAsciiType)) {
+        // Cue text opens as a new show, as its options say; cancelled, the
+        // show stays new and empty.
+        QWidget *parent = m_shows.empty() ? nullptr : m_shows.back()->mainWindow();
+        if (!QZShowFileActions::runAsciiOptions(parent, true)) {
+            add(std::move(document));
+            return true;
+        }
+    }
+    if (!document->readFromURLOfTypeError(path, type, error))
         return false;
-    add(std::move(document));
+    QZShowFileActions::tellReadNotes(add(std::move(document)));
     return true;
+}
+
+bool QZShowWindows::fileIsAsciiCueText(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(QLatin1String("asc"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (suffix.compare(QLatin1String("qzcues"), Qt::CaseInsensitive) == 0)
+        return false;
+    // Another name: a show file is XML, cue text is not.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray head = file.read(512);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    head = head.trimmed();
+    return !head.isEmpty() && !head.startsWith('<');
 }
 
 QZShowWindowController *QZShowWindows::showForPath(const QString &path) const

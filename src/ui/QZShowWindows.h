@@ -25,7 +25,10 @@ public:
     bool openDocumentAtPath(const QString &path) override;
     // Opens a show file, or brings its window forward when it is open
     // already; a file that cannot be read answers false with the reason.
+    // USITT ASCII cue text (".asc", or a file of another name that is not
+    // XML) opens, after its options sheet, as a new untitled show marked changed.
     bool openDocumentAtPath(const QString &path, CTError *error);
+    static bool fileIsAsciiCueText(const QString &path);
     QString lastDocumentPath() const override;
     void closeAllDocuments() override;
 

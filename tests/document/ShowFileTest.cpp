@@ -3,6 +3,7 @@
 #include "cues/QZCueList.h"
 #include "cues/QZCueListParser.h"
 #include "cues/QZLiveCue.h"
+#include "cues/QZSub.h"
 #include "document/CTNote.h"
 #include "document/CTNotes.h"
 #include "document/QZCueDocWindowAttributes.h"
@@ -13,6 +14,7 @@
 #include "document/QZShowSettings.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
+#include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTAttributedString.h"
@@ -727,4 +729,170 @@ TEST_F(ShowFileTest, APatchImportedAcrossUniversesSavesAndReopensByteForByte)
     EXPECT_EQ(opened.channelsSetup()->subchannelForNumberSubindex(11, 1)->address(), 1000);
     ASSERT_TRUE(opened.saveDocumentAs(path(QStringLiteral("second.qzcues")), &error));
     EXPECT_EQ(bytesOf(path(QStringLiteral("second.qzcues"))), bytesOf(path(QStringLiteral("first.qzcues"))));
+}
+
+TEST_F(ShowFileTest, ARichShowSavedOpenedAndSavedAgainGivesTheSameBytes)
+{
+    // 20 cues with parts and marks, 16-bit levels, groups and subs (some
+    // independent), made as an operator would: typed as cue text.
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    for (const char *key : {"ascii_cues_enabled", "ascii_groups_enabled", "ascii_subs_enabled", "ascii_text_enabled"})
+        defaults.setBoolForKey(true, QString::fromLatin1(key));
+    QString text = QStringLiteral("Ident 3:0\n");
+    for (int i = 1; i <= 20; ++i) {
+        text += QStringLiteral("Cue %1\nUp %2\nDown %3\nText Cue %1\nChan %4@%5 %6@%7\n")
+                    .arg(i)
+                    .arg(1 + i % 4)
+                    .arg(2 + i % 3)
+                    .arg(1 + i % 12)
+                    .arg(10 + (i * 7) % 90)
+                    .arg(13 + i % 5)
+                    .arg(i % 2 ? QStringLiteral("FL") : QStringLiteral("33"));
+        if (i % 3 == 0)
+            text += QStringLiteral("Part 2\nUp 7 1\nChan %1@45\n").arg(20 + i);
+    }
+    for (int g = 1; g <= 3; ++g)
+        text += QStringLiteral("Group %1\nText Wash %1\nChan %2@60 %3@40\n").arg(g).arg(g).arg(g + 10);
+    for (int s = 1; s <= 4; ++s)
+        text += QStringLiteral("Sub %1\nUp 2\nChan %2@75\n").arg(s).arg(40 + s);
+    text += QStringLiteral("Enddata\n");
+    ASSERT_TRUE(doc.mergeCuesFromAsciiImporting(text, false));
+    ASSERT_EQ(doc.cues()->count(), 20);
+    // Two 16-bit channels with levels between the 8-bit steps, and marks.
+    const auto setup = doc.channelsSetup();
+    for (qint64 channel : {5, 6})
+        if (const auto part = setup->partForAnyChannelNumberPartCreate(channel, 0, false))
+            if (const auto sub = part->subchannelForSubindex(0))
+                sub->setResolution(2);
+    doc.updateAllForChannelsSetup();
+    for (int i = 1; i <= 20; ++i) {
+        const auto cue = doc.cueForString(QString::number(i));
+        ASSERT_TRUE(cue);
+        cue->setChannelSubindexLevel(5, 0, 12.3456f + float(i));
+        cue->setChannelSubindexMark(7, 0, i % 4 == 0);
+    }
+    for (const auto &sub : doc.subs()->cues())
+        if (sub->number() >= 3)
+            std::static_pointer_cast<QZSub>(sub)->setIndependent(true);
+
+    CTError error;
+    ASSERT_TRUE(doc.saveDocumentAs(path(QStringLiteral("first.qzcues")), &error)) << error.description().toStdString();
+    const QByteArray first = bytesOf(path(QStringLiteral("first.qzcues")));
+    QZCueDocument opened;
+    ASSERT_TRUE(opened.readFromURLOfTypeError(path(QStringLiteral("first.qzcues")), kType, &error));
+    opened.windowControllerDidLoadNib();
+    ASSERT_TRUE(opened.saveDocumentTo(path(QStringLiteral("second.qzcues")), kType, &error));
+    const QByteArray second = bytesOf(path(QStringLiteral("second.qzcues")));
+    ASSERT_FALSE(first.isEmpty());
+    if (first != second) {
+        const QList<QByteArray> a = first.split('\n'), b = second.split('\n');
+        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (a[i] != b[i]) {
+                ADD_FAILURE() << "line " << i + 1 << ": " << a[i].toStdString() << " | " << b[i].toStdString();
+                break;
+            }
+    }
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(ShowFileTest, WhatTheReaderChangesIsToldWithItsLineAndTheShowOpensChanged)
+{
+    const QString fixture = QStringLiteral(TESSALINE_TEST_DATA_DIR "/document/rich_show.qzcues");
+    const QByteArray good = bytesOf(fixture);
+    const auto once = [&](const char *from, const char *to) {
+        QByteArray data = good;
+        const qsizetype at = data.indexOf(from);
+        EXPECT_NE(at, -1) << from;
+        return at < 0 ? data : data.replace(at, qsizetype(qstrlen(from)), to);
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        QStringList told; // parts of the notes
+        QString venue;
+    };
+    const QString venue = QStringLiteral("Th\u00e9\u00e2tre du Globe");
+    const QList<Case> cases{
+        // One bad byte in a UTF-8 file costs that byte, not every accent of the show.
+        {"damaged UTF-8", once("du Globe", "du\xff Globe"), {QStringLiteral("line 11: 1 byte(s) that are not UTF-8")},
+         QStringLiteral("Th\u00e9\u00e2tre du\uFFFD Globe")},
+        // An older file without UTF-8 is still read as Mac OS Roman, and says so.
+        {"Mac OS Roman", once("Th\xc3\xa9\xc3\xa2tre", "Th\x8e\x89tre"), {QStringLiteral("line 11: "), QStringLiteral("Mac OS Roman")},
+         venue},
+        {"base address too high", once("<address>20</address>", "<address>99999</address>"),
+         {QStringLiteral("line 126: The base address 99999 is outside 1 to 6144")}, venue},
+        {"negative base address", once("<address>1</address>", "<address>-1</address>"),
+         {QStringLiteral("line 29: The base address -1 is outside 1 to 6144")}, venue},
+        {"cue levels", once("Chan 1@Hff 2@H8c ", "Chan 1@999999 2@-50 3@nan 99999@50 "),
+         {QStringLiteral("line 186: Warning:  level above 100 (taken as 100) 1@999999"),
+          QStringLiteral("line 186: Warning:  level below 0 (taken as 0) 2@-50"),
+          QStringLiteral("line 186: Warning:  level is not a number (taken as 0) 3@nan"),
+          QStringLiteral("line 186: Warning:  channel outside 1-2048 (ignored) 99999")},
+         venue},
+    };
+    for (const Case &c : cases) {
+        QZCueDocument doc;
+        CTError error;
+        ASSERT_TRUE(doc.readFromDataOfTypeError(c.data, kType, &error)) << c.name << error.description().toStdString();
+        const QString told = doc.readNotes().summary();
+        for (const QString &part : c.told)
+            EXPECT_TRUE(told.contains(part)) << c.name << ": " << told.toStdString();
+        EXPECT_EQ(doc.settings().venue(), c.venue) << c.name;
+        doc.windowControllerDidLoadNib();
+        EXPECT_TRUE(doc.isDocumentEdited()) << c.name << ": saving must not replace the file unawares";
+    }
+    // The levels keep the reader's rule: within 0 to 100.
+    QZCueDocument levels;
+    CTError error;
+    ASSERT_TRUE(levels.readFromDataOfTypeError(cases[4].data, kType, &error));
+    const auto cue = levels.cueForString(QStringLiteral("1"));
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(cue->levelForChannelSubindex(1, 0), 100);
+    EXPECT_EQ(cue->levelForChannelSubindex(2, 0), 0);
+    EXPECT_EQ(cue->levelForChannelSubindex(3, 0), 0);
+
+    // The file as written: nothing told, unchanged.
+    QZCueDocument clean;
+    ASSERT_TRUE(clean.readFromDataOfTypeError(good, kType, &error));
+    EXPECT_TRUE(clean.readNotes().isEmpty()) << clean.readNotes().summary().toStdString();
+    clean.windowControllerDidLoadNib();
+    EXPECT_FALSE(clean.isDocumentEdited());
+}
+
+TEST_F(ShowFileTest, CountsAFileAsksForAreCheckedBeforeAnythingIsMade)
+{
+    const QString fixture = QStringLiteral(TESSALINE_TEST_DATA_DIR "/document/rich_show.qzcues");
+    const QByteArray good = bytesOf(fixture);
+    ASSERT_NE(good.indexOf("<steps>4</steps>"), -1);
+    for (const char *steps : {"1000001", "-5"}) {
+        QZCueDocument doc;
+        CTError error;
+        const QByteArray data = replaced(good, "<steps>4</steps>", QByteArray("<steps>") + steps + "</steps>");
+        EXPECT_FALSE(doc.readFromDataOfTypeError(data, kType, &error)) << steps;
+        EXPECT_TRUE(error.localizedFailureReason.contains(QStringLiteral("\u201cChase\u201d has %1 steps").arg(steps)))
+            << error.localizedFailureReason.toStdString();
+    }
+    QZCueDocument doc;
+    CTError error;
+    EXPECT_TRUE(doc.readFromDataOfTypeError(replaced(good, "<steps>4</steps>", "<steps>1000</steps>"), kType, &error));
+}
+
+TEST_F(ShowFileTest, CueTextCutShortOpensAsAChangedShowThatSaysWhere)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setBoolForKey(true, QStringLiteral("ascii_cues_enabled"));
+    QZCueDocument doc;
+    CTError error;
+    ASSERT_TRUE(doc.readFromDataOfTypeError("Ident 3:0\nCue 1\nChan 1@50\nCue 2\nChan 2@", 
+                                            QString::fromLatin1(QZCueDocument::kAsciiType), &error))
+        << error.description().toStdString();
+    EXPECT_TRUE(doc.readNotes().summary().contains(QStringLiteral("ENDDATA missing")))
+        << doc.readNotes().summary().toStdString();
+    EXPECT_TRUE(doc.cueForString(QStringLiteral("1")));
+    EXPECT_TRUE(doc.fileURL().isEmpty());
+    doc.windowControllerDidLoadNib();
+    EXPECT_TRUE(doc.isDocumentEdited());
 }

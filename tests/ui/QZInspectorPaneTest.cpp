@@ -43,6 +43,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -508,10 +509,14 @@ TEST_F(InspectorPaneTest, TheDividerIsKeptWithTheShow)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Divider.qzshow"));
-    pane->setPositionForMainSplitViewDivider(240);
-    ASSERT_EQ(pane->positionForMainSplitViewDivider(), 240);
+    // The show keeps its window's frame too: a window that fits the screen
+    // opens again at the same size (a larger one is made to fit).
+    window->setGeometry(window->screen()->availableGeometry());
+    drainEvents();
+    pane->setPositionForMainSplitViewDivider(200);
+    ASSERT_EQ(pane->positionForMainSplitViewDivider(), 200);
     ASSERT_TRUE(show->saveDocumentAs(path));
-    EXPECT_EQ(doc().windowAttributes().storedSplitPosition(), 240);
+    EXPECT_EQ(doc().windowAttributes().storedSplitPosition(), 200);
     shows.closeAllDocuments();
     CTUserDefaults::standardUserDefaults().removePersistentDomain();
 
@@ -522,7 +527,7 @@ TEST_F(InspectorPaneTest, TheDividerIsKeptWithTheShow)
     ASSERT_TRUE(pane);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     drainEvents();
-    EXPECT_EQ(pane->positionForMainSplitViewDivider(), 240);
+    EXPECT_EQ(pane->positionForMainSplitViewDivider(), 200);
 }
 
 // The zoom slider sets the display's zoom, follows it, and hides while the

@@ -1,11 +1,34 @@
+#include "app/QZShowRemoteControl.h"
 #include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "document/CTNote.h"
+#include "document/CTNotes.h"
+#include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
+#include "platform/CTError.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZEffectList.h"
 #include "playback/QZFadeBufferManager.h"
+#include "playback/QZFaderList.h"
+#include "playback/QZSequenceList.h"
+#include "remote/QZMIDIAction.h"
+#include "remote/QZMIDIActions.h"
+#include "remote/QZRemoteControl.h"
 #include "ui/QZConsoleMainWindow.h"
+#include "ui/QZCueDocumentAuxWindow.h"
+#include "ui/QZCueView.h"
 #include "ui/QZShowFileActions.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
+#include "ui/playback/QZEffectsWindow.h"
+#include "ui/playback/QZPlaybackPanes.h"
+#include "ui/playback/QZStoredWindowFrame.h"
+#include "ui/tables/QZCueSheetWindow.h"
+#include "ui/tables/QZNotesWindow.h"
+#include "ui/tables/QZTableWindows.h"
+#include "ui/tables/QZTrackSheetWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +36,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 namespace tessaline::test {
 namespace {
@@ -44,6 +69,17 @@ protected:
         dialogs.confirmRevert = [](QWidget *, const QString &) { return true; };
         dialogs.showError = [this](QWidget *, const QString &message, const QString &reason) {
             errors << message + QLatin1Char(' ') + reason;
+        };
+        dialogs.runAsciiOptions = [this](QWidget *, bool input) {
+            asciiSheets << input;
+            // As the operator leaves the sheet: cues, groups, subs and the patch taken.
+            for (const char *key : {"ascii_cues_enabled", "ascii_groups_enabled", "ascii_subs_enabled",
+                                    "ascii_patch_enabled", "ascii_text_enabled"})
+                CTUserDefaults::standardUserDefaults().setBoolForKey(true, QString::fromLatin1(key));
+            return asciiAnswer;
+        };
+        dialogs.showReadNotes = [this](QWidget *, const QString &name, const QString &notes) {
+            readNotes << name + QLatin1Char(' ') + notes;
         };
         QZShowFileActions::setDialogs(std::move(dialogs));
         ASSERT_TRUE(shows.openUntitledDocument());
@@ -80,6 +116,9 @@ protected:
     QString savePath;
     int chosenFilter = 0;
     Answer answer = Answer::Cancel;
+    bool asciiAnswer = true;
+    QList<bool> asciiSheets; // true: the sheet for reading
+    QStringList readNotes;
     QStringList proposedPaths, offeredFilters, askedAbout, errors;
 };
 
@@ -173,7 +212,12 @@ TEST_F(ShowFileActionsTest, RevertReadsTheSavedShowAndACopyLeavesTheShowItsFile)
     changeLevel(4, 70);
     savePath = folder.filePath(QStringLiteral("Hamlet copy"));
     chosenFilter = 1;
+    asciiAnswer = false;
+    EXPECT_FALSE(QZShowFileActions::saveCopy(*show)) << "the ASCII options were cancelled";
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Hamlet copy.asc"))));
+    asciiAnswer = true;
     ASSERT_TRUE(QZShowFileActions::saveCopy(*show));
+    EXPECT_EQ(asciiSheets, QList<bool>({false, false})) << "the sheet for writing, each time";
     EXPECT_EQ(offeredFilters.size(), 2);
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("Hamlet copy.asc"))));
     EXPECT_EQ(show->document().fileURL(), folder.filePath(QStringLiteral("Hamlet.qzcues")));
@@ -192,6 +236,194 @@ TEST_F(ShowFileActionsTest, AFileThatIsNotAShowIsRefusedWithItsReason)
     ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("bad.qzcues"))) << errors[0].toStdString();
     EXPECT_TRUE(errors[1].contains(QStringLiteral("missing.qzcues"))) << errors[1].toStdString();
+}
+
+TEST_F(ShowFileActionsTest, CueTextOpensAsANewChangedShowThroughItsOptions)
+{
+    const QString first = QStringLiteral(TESSALINE_TEST_DATA_DIR "/cues/usitt_1991.asc");
+    const QString second = QStringLiteral(TESSALINE_TEST_DATA_DIR "/cues/other_console.asc");
+    openPaths = {first, second};
+    QZShowFileActions::openShows(shows, show->mainWindow());
+    ASSERT_EQ(shows.numberOfOpenDocuments(), 3) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(asciiSheets, QList<bool>({true, true})) << "the sheet for reading, once a file";
+    for (int i = 1; i <= 2; ++i) {
+        const QZCueDocument &opened = shows.showAt(i)->document();
+        EXPECT_TRUE(opened.fileURL().isEmpty()) << i << ": saving asks for a name";
+        EXPECT_EQ(opened.fileType(), QLatin1String(QZCueDocument::kShowFileType)) << i;
+        EXPECT_TRUE(opened.isDocumentEdited()) << i;
+        EXPECT_TRUE(shows.showAt(i)->mainWindow()->isWindowModified()) << i;
+        EXPECT_GT(opened.cues()->count(), 0) << i;
+    }
+    EXPECT_TRUE(shows.showAt(1)->document().cueForString(QStringLiteral("2.5")));
+
+    // Cancelled options: a new, empty show.
+    asciiAnswer = false;
+    openPaths = {first};
+    QZShowFileActions::openShows(shows, show->mainWindow());
+    ASSERT_EQ(shows.numberOfOpenDocuments(), 4);
+    EXPECT_FALSE(shows.showAt(3)->document().cueForString(QStringLiteral("2.5")));
+    EXPECT_FALSE(shows.showAt(3)->document().isDocumentEdited());
+    asciiAnswer = true;
+
+    // Damaged cue text is refused with the parser's reason; nothing opens.
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    };
+    openPaths = {write(QStringLiteral("damaged.asc"), "Ident 9:9\nCue 1\nChan 1@50\nEnddata\n")};
+    QZShowFileActions::openShows(shows, show->mainWindow());
+    EXPECT_EQ(shows.numberOfOpenDocuments(), 4);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("damaged.asc"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("IDENT"))) << errors[0].toStdString();
+    EXPECT_TRUE(readNotes.isEmpty());
+
+    // Cue text the reader had to change opens, and the window says what and where.
+    openPaths = {write(QStringLiteral("partly.asc"), "Ident 3:0\nCue 1\nChan 1@50 99999@50\nCue 2\nChan 2@40")};
+    QZShowFileActions::openShows(shows, show->mainWindow());
+    ASSERT_EQ(shows.numberOfOpenDocuments(), 5);
+    ASSERT_EQ(readNotes.size(), 1);
+    EXPECT_TRUE(readNotes[0].contains(QStringLiteral("line 3: Warning:  channel outside 1-2048 (ignored) 99999")))
+        << readNotes[0].toStdString();
+    EXPECT_TRUE(readNotes[0].contains(QStringLiteral("ENDDATA missing"))) << readNotes[0].toStdString();
+    EXPECT_TRUE(shows.showAt(4)->document().cueForString(QStringLiteral("2")));
+}
+
+TEST_F(ShowFileActionsTest, AShowOpensAgainWithItsWindowsWhereTheyWere)
+{
+    QZConsoleMainWindow *main = show->mainWindow();
+    main->setGeometry(QRect(30, 40, 700, 520));
+    // Where each window is once the operator has put it there.
+    const auto place = [](QWidget &window, const QRect &frame) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents(); // the placement that comes with opening passes
+        window.setGeometry(frame);
+        return window.geometry();
+    };
+    std::map<QString, QRect> frames;
+    frames[QStringLiteral("Track Sheet")] = place(*QZTableWindows::openTrackSheet(*show).window(), QRect(100, 120, 600, 420));
+    frames[QStringLiteral("Cue Sheet")] = place(*QZTableWindows::openCueSheet(*show).window(), QRect(150, 100, 620, 440));
+    frames[QStringLiteral("Notes")] = place(*QZTableWindows::openNotes(*show).window(), QRect(200, 80, 500, 400));
+    const QRect effects = place(show->playbackPanes()->showEffectsWindow(), QRect(10, 20, 780, 560));
+    const QRect mainFrame = main->geometry();
+    show->document().setTrackingMode(false);
+    savePath = folder.filePath(QStringLiteral("Layout.qzcues"));
+    ASSERT_TRUE(QZShowFileActions::saveAs(*show));
+    const QByteArray saved = [&] {
+        QFile file(savePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_NE(saved.indexOf(QStringLiteral("<wframe_w>%1.000000</wframe_w>").arg(mainFrame.width()).toUtf8()), -1);
+    EXPECT_EQ(saved.indexOf("<window_flags>0</window_flags>"), -1);
+
+    shows.closeAllDocuments();
+    CTError error;
+    ASSERT_TRUE(shows.openDocumentAtPath(savePath, &error)) << error.description().toStdString();
+    QZShowWindowController *opened = shows.showAt(0);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened->mainWindow()));
+    // Each window opens where it was. The offscreen screen (800 x 600) is
+    // narrower than the main window, cue sheet and notes can be: those are
+    // kept on it (moved left and narrowed), at the same height and top.
+    const auto sameTopAndHeight = [](const QRect &a, const QRect &b) { return a.top() == b.top() && a.height() == b.height(); };
+    EXPECT_TRUE(sameTopAndHeight(opened->mainWindow()->geometry(), mainFrame));
+    for (const auto &[name, frame] : frames) {
+        const QWidget *window = opened->auxWindowIfMade(name);
+        ASSERT_TRUE(window) << name.toStdString();
+        EXPECT_TRUE(window->isVisible()) << name.toStdString();
+        EXPECT_TRUE(sameTopAndHeight(window->geometry(), frame)) << name.toStdString();
+    }
+    EXPECT_EQ(opened->auxWindowIfMade(QStringLiteral("Track Sheet"))->geometry(), frames[QStringLiteral("Track Sheet")]);
+    ASSERT_TRUE(opened->playbackPanes()->effectsWindowIsOpen());
+    EXPECT_EQ(opened->playbackPanes()->showEffectsWindow().geometry(), effects);
+    EXPECT_FALSE(opened->auxWindowIfMade(QStringLiteral("Groups"))) << "only the windows that were open";
+    EXPECT_FALSE(opened->document().isDocumentEdited());
+    // What the file said of them is kept for the next save.
+    const QRect cueSheet = frames[QStringLiteral("Cue Sheet")];
+    EXPECT_EQ(opened->document().windowAttributes().cueSheetFrame(),
+              QRectF(QZStoredWindowFrame::storedLocation(cueSheet), QSizeF(cueSheet.size())));
+
+    // A notes window the operator closed stays closed at the next open.
+    opened->auxWindowIfMade(QStringLiteral("Notes"))->close();
+    ASSERT_TRUE(opened->document().notes());
+    EXPECT_FALSE(opened->document().notes()->windowShowing());
+    ASSERT_TRUE(QZShowFileActions::save(*opened));
+    shows.closeAllDocuments();
+    ASSERT_TRUE(shows.openDocumentAtPath(savePath, &error));
+    EXPECT_FALSE(shows.showAt(0)->auxWindowIfMade(QStringLiteral("Notes")));
+    EXPECT_TRUE(shows.showAt(0)->auxWindowIfMade(QStringLiteral("Cue Sheet")));
+
+    // A new show takes the size and the tracking mode of the show saved last.
+    ASSERT_TRUE(shows.openUntitledDocument());
+    const QZShowWindowController *fresh = shows.showAt(1);
+    EXPECT_EQ(fresh->mainWindow()->size(), mainFrame.size());
+    EXPECT_FALSE(fresh->document().trackingMode());
+}
+
+TEST_F(ShowFileActionsTest, RevertReadsEveryPartOfTheShowAgain)
+{
+    QZCueDocument &document = show->document();
+    QZDocumentPlayback &playback = *show->playback();
+    QZRemoteControl &remote = show->remoteControl()->remote();
+    QZMIDIActions &midi = show->remoteControl()->midi().actions();
+    const auto addOneOfEach = [&] {
+        playback.effectList().addNewChannelEffect();
+        playback.sequenceList().addNewSequence();
+        playback.faderList().addConfigurationWithName(QStringLiteral("Faders %1").arg(playback.faderList().numberOfConfigurations()));
+        remote.oscActions().addNewOSCAction();
+        remote.saveOSCActions();
+        auto actions = midi.actions();
+        actions.push_back(QZMIDIAction::midiAction());
+        midi.setActions(actions);
+        document.createNotes();
+        document.notes()->addNote(CTNote::ctNote());
+        QCoreApplication::processEvents();
+    };
+    addOneOfEach();
+    changeLevel(2, 30);
+    savePath = folder.filePath(QStringLiteral("Revert.qzcues"));
+    ASSERT_TRUE(QZShowFileActions::saveAs(*show));
+    QFile file(savePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+
+    // Every part changes: patch, cues, subs, effects, sequences, faders,
+    // action tables, notes and display configurations.
+    addOneOfEach();
+    changeLevel(3, 60);
+    ASSERT_TRUE(document.setUndoableNumberOfChannels(120));
+    document.subs()->cueForCueNumberCreateChannelsSetup(7, true, document.channelsSetup().get());
+    show->cueView()->setZoom(1.4);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(remote.oscActions().numberOfActions(), 2);
+
+    ASSERT_TRUE(QZShowFileActions::revert(*show)) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(document.numberOfChannels(), 100);
+    EXPECT_EQ(playback.effectList().numberOfEffects(), 1);
+    EXPECT_EQ(playback.sequenceList().numberOfSequences(), 1);
+    EXPECT_EQ(remote.oscActions().numberOfActions(), 1);
+    EXPECT_EQ(midi.numberOfActions(), 1);
+    ASSERT_TRUE(document.notes());
+    EXPECT_EQ(document.notes()->notes().size(), 2);
+    EXPECT_FALSE(document.subForString(QStringLiteral("7")));
+    // Saved again: what the file holds, byte for byte.
+    const QString copy = folder.filePath(QStringLiteral("Revert copy.qzcues"));
+    CTError error;
+    ASSERT_TRUE(show->saveDocumentTo(copy, QLatin1String(QZCueDocument::kShowFileType), &error));
+    QFile copied(copy);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    const QByteArray again = copied.readAll();
+    if (again != saved) {
+        const QList<QByteArray> a = saved.split('\n'), b = again.split('\n');
+        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (a[i] != b[i]) {
+                ADD_FAILURE() << "line " << i + 1 << ": " << a[i].toStdString() << " | " << b[i].toStdString();
+                break;
+            }
+    }
+    EXPECT_EQ(again, saved);
 }
 
 } // namespace

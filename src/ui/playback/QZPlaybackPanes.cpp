@@ -93,6 +93,24 @@ QZEffectsWindow &QZPlaybackPanes::showEffectsWindow()
     return *m_effectsWindow;
 }
 
+bool QZPlaybackPanes::effectsWindowIsOpen() const
+{
+    return m_effectsWindow && m_effectsWindow->isVisible();
+}
+
+void QZPlaybackPanes::showSequencesWindow()
+{
+    if (m_liveDock)
+        QZSequencesWindow::showSequencesWindow(m_playback, *m_liveDock);
+}
+
+bool QZPlaybackPanes::sequencesWindowIsOpen() const
+{
+    const auto *window =
+        m_liveDock ? m_liveDock->findChild<QZSequencesWindow *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return window && window->isVisible();
+}
+
 std::unique_ptr<QZPlaybackPanes> installPlaybackPanes(QMainWindow &window, QZDocumentPlayback &playback,
                                                       QZMIDIActions *midiActions)
 {

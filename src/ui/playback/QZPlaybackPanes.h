@@ -36,6 +36,10 @@ public:
     QDockWidget *fadersDock() const;
     // Made on first use, then brought forward.
     QZEffectsWindow &showEffectsWindow();
+    bool effectsWindowIsOpen() const;
+    // The show's Sequences window (owned by the live controls' dock).
+    void showSequencesWindow();
+    bool sequencesWindowIsOpen() const;
 
 private:
     void addEffectsMenuItem(QMenuBar &bar);

@@ -1,6 +1,8 @@
 #include "ui/tables/QZTableWindows.h"
 
 #include "app/tables/QZShowTables.h"
+#include "document/CTNotes.h"
+#include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueDocumentAuxWindow.h"
@@ -12,9 +14,13 @@
 #include "ui/tables/QZNotesWindow.h"
 #include "ui/tables/QZShowPrinting.h"
 #include "ui/tables/QZTrackSheetWindow.h"
+#include "ui/playback/QZStoredWindowFrame.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <optional>
 
 namespace tessaline::QZTableWindows {
 
@@ -40,20 +46,86 @@ public:
     QZShowTables tables;
 };
 
-template <typename Content, typename Make>
-Content &openWindow(QZShowWindowController &show, const QString &name, Make make)
+// Tells whether a window is open: shown, or closed by the operator.
+class OpenStateHook : public QObject
 {
-    QZCueDocumentAuxWindow &window = show.auxWindowNamed(name);
-    auto *content = qobject_cast<Content *>(window.centralWidget());
-    if (!content) {
-        content = make(window);
-        window.setCentralWidget(content);
-        window.resize(800, 600);
+public:
+    OpenStateHook(QWidget &window, std::function<void(bool)> changed)
+        : QObject(&window), m_changed(std::move(changed))
+    {
+        window.installEventFilter(this);
     }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_changed(true);
+        else if (event->type() == QEvent::Close)
+            m_changed(false);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(bool)> m_changed;
+};
+
+// Where a window kept as a frame of the window attributes opens and is kept
+// (x -111: not stored).
+QZStoredWindowFrame::Storage frameStorage(QZCueDocument &document, QRectF (QZCueDocWindowAttributes::*get)() const,
+                                          void (QZCueDocWindowAttributes::*set)(QRectF))
+{
+    auto frame = [&document, get] { return (document.windowAttributes().*get)(); };
+    auto stored = [frame] { return frame().x() != QZCueDocWindowAttributes::kUnset; };
+    return {[frame] { return frame().topLeft(); },
+            [&document, frame, set](QPointF point) {
+                (document.windowAttributes().*set)(QRectF(point, frame().size()));
+            },
+            [frame, stored] {
+                return stored() ? frame().size() : QSizeF(QZCueDocWindowAttributes::kUnset, QZCueDocWindowAttributes::kUnset);
+            },
+            [&document, frame, set](QSizeF size) { (document.windowAttributes().*set)(QRectF(frame().topLeft(), size)); }};
+}
+
+// The notes keep their window's frame themselves (all 0: none stored).
+QZStoredWindowFrame::Storage notesFrameStorage(QZCueDocument &document)
+{
+    auto frame = [&document] { return document.notes() ? document.notes()->windowFrame() : QRectF(); };
+    auto set = [&document](const QRectF &rect) {
+        document.createNotes();
+        document.notes()->setWindowFrame(rect);
+    };
+    const QPointF unset(QZCueDocWindowAttributes::kUnset, QZCueDocWindowAttributes::kUnset);
+    return {[frame, unset] { return frame().isEmpty() ? unset : frame().topLeft(); },
+            [frame, set](QPointF point) { set(QRectF(point, frame().size())); },
+            [frame, unset] { return frame().isEmpty() ? QSizeF(unset.x(), unset.y()) : frame().size(); },
+            [frame, set](QSizeF size) { set(QRectF(frame().topLeft(), size)); }};
+}
+
+template <typename Content, typename Make>
+Content &openWindow(QZShowWindowController &show, const QString &name, Make make,
+                    std::optional<QZStoredWindowFrame::Storage> storage = std::nullopt)
+{
+    QZCueDocumentAuxWindow &window = show.auxWindowNamed(name, [&](QZCueDocumentAuxWindow &made) {
+        made.setCentralWidget(make(made));
+        made.resize(800, 600);
+        if (storage) {
+            QZCueDocument &document = show.document();
+            new QZStoredWindowFrame(made, std::move(*storage),
+                                    [&document] { document.updateChangeCount(CTDocument::ChangeKind::Done); });
+        }
+    });
+    auto *content = qobject_cast<Content *>(window.centralWidget());
     // The window's own show() names its show controller.
     window.QWidget::show();
     window.raise();
     return *content;
+}
+
+bool isOpen(const QZShowWindowController &show, const QString &name)
+{
+    const QWidget *window = show.auxWindowIfMade(name);
+    return window && window->isVisible();
 }
 
 } // namespace
@@ -120,20 +192,38 @@ QZCueTimesTableView &openCueTimes(QZShowWindowController &show)
 
 QZCueSheetWindow &openCueSheet(QZShowWindowController &show)
 {
-    return openWindow<QZCueSheetWindow>(show, kCueSheetWindow, [&](QWidget &window) {
-        auto *content = new QZCueSheetWindow(tables(show)->cueSheet(), &window);
-        content->setFileBaseName(show.document().nameForAuxWindowTitle() + QStringLiteral("-CueSheet"));
-        return content;
-    });
+    return openWindow<QZCueSheetWindow>(
+        show, kCueSheetWindow,
+        [&](QWidget &window) {
+            auto *content = new QZCueSheetWindow(tables(show)->cueSheet(), &window);
+            content->setFileBaseName(show.document().nameForAuxWindowTitle() + QStringLiteral("-CueSheet"));
+            return content;
+        },
+        frameStorage(show.document(), &QZCueDocWindowAttributes::cueSheetFrame,
+                     &QZCueDocWindowAttributes::setCueSheetFrame));
 }
 
 QZTrackSheetWindow &openTrackSheet(QZShowWindowController &show)
 {
-    return openWindow<QZTrackSheetWindow>(show, kTrackSheetWindow, [&](QWidget &window) {
-        auto *content = new QZTrackSheetWindow(tables(show)->trackSheet(), &window);
-        content->setFileBaseName(show.document().nameForAuxWindowTitle());
-        return content;
-    });
+    return openWindow<QZTrackSheetWindow>(
+        show, kTrackSheetWindow,
+        [&](QWidget &window) {
+            auto *content = new QZTrackSheetWindow(tables(show)->trackSheet(), &window);
+            content->setFileBaseName(show.document().nameForAuxWindowTitle());
+            return content;
+        },
+        frameStorage(show.document(), &QZCueDocWindowAttributes::trackSheetFrame,
+                     &QZCueDocWindowAttributes::setTrackSheetFrame));
+}
+
+bool cueSheetIsOpen(const QZShowWindowController &show)
+{
+    return isOpen(show, kCueSheetWindow);
+}
+
+bool trackSheetIsOpen(const QZShowWindowController &show)
+{
+    return isOpen(show, kTrackSheetWindow);
 }
 
 QZGroupSubListTableView &openGroupSubList(QZShowWindowController &show, QZGroupSubListWindowController::Mode mode)
@@ -146,8 +236,19 @@ QZGroupSubListTableView &openGroupSubList(QZShowWindowController &show, QZGroupS
 
 QZNotesWindow &openNotes(QZShowWindowController &show)
 {
-    return openWindow<QZNotesWindow>(show, kNotesWindow,
-                                     [&](QWidget &window) { return new QZNotesWindow(show.document(), &window); });
+    return openWindow<QZNotesWindow>(
+        show, kNotesWindow,
+        [&](QWidget &window) {
+            auto *content = new QZNotesWindow(show.document(), &window);
+            // Closing the window (not only the show) leaves it closed at the next open.
+            QZCueDocument &document = show.document();
+            new OpenStateHook(window, [&document](bool open) {
+                if (document.notes())
+                    document.notes()->setWindowShowing(open);
+            });
+            return content;
+        },
+        notesFrameStorage(show.document()));
 }
 
 } // namespace tessaline::QZTableWindows

@@ -16,7 +16,8 @@ class QZTrackSheetWindow;
 
 // The table windows of an open show: the show's table controllers (made once
 // per show and kept with its main window), the Tables menu that opens the
-// cue list, cue sheet, track sheet, group, sub and notes windows and prints the channel display,
+// cue list, cue sheet, track sheet, group, sub and notes windows and prints the channel display
+// (the cue sheet, track sheet and notes windows open where the show kept them),
 // the tables' pages for the HTTP sharing, and their refresh after edits.
 // Main thread.
 namespace QZTableWindows {
@@ -35,6 +36,9 @@ QZCueTimesTableView &openCueTimes(QZShowWindowController &show);
 QZCueSheetWindow &openCueSheet(QZShowWindowController &show);
 QZTrackSheetWindow &openTrackSheet(QZShowWindowController &show);
 QZNotesWindow &openNotes(QZShowWindowController &show);
+// Whether the window is made and shown (a save keeps which windows were open).
+bool cueSheetIsOpen(const QZShowWindowController &show);
+bool trackSheetIsOpen(const QZShowWindowController &show);
 QZGroupSubListTableView &openGroupSubList(QZShowWindowController &show, QZGroupSubListWindowController::Mode mode);
 // The show window's import, export and merge commands (none before install).
 QZImportExportMenu *importExport(QZShowWindowController &show);
