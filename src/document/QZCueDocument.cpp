@@ -21,11 +21,6 @@ namespace tessaline {
 QZCueDocument::QZCueDocument()
 {
     initShowModel();
-    CTNotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(kPatchHilitedToNotification), nullptr, [this](const CTNotification &notification) {
-            if (const auto *text = notification.payloadAs<QString>())
-                patchHilitedTo(*text);
-        });
     CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kDisplayNeedsUpdateNotification),
                                                       nullptr, [this](const CTNotification &) { updateDisplay(); });
 }
