@@ -58,6 +58,11 @@ void QZDMXOutputSwitches::enableEthernet()
     } else {
         makeInterface(true);
         makeInterface(false);
+        // Switched on with no network output chosen, nothing goes out: say why.
+        const CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
+        if (d.integerForKey(QStringLiteral("send_dmx_protocol")) == QZDMXEthernetConfig::kProtocolOff &&
+            !d.boolForKey(QStringLiteral("sacn_out_enabled")))
+            CTLog::reportStatusLevel(QLatin1String(kNoNetworkOutputMessage), StatusLevelError);
     }
     CTNotification changed;
     changed.name = QLatin1String(kEthernetEnabledChanged);
@@ -98,7 +103,22 @@ bool QZDMXOutputSwitches::setUSBInputListening(bool on)
     return true;
 }
 
-void QZDMXOutputSwitches::closeUSBDMX()
+void QZDMXOutputSwitches::setUSBStartAddress(int address)
+{
+    if (m_usb)
+        m_usb->setStartAddress(address);
+}
+
+void QZDMXOutputSwitches::reopenUSBDMX()
+{
+    if (!m_usb)
+        return;
+    closeUSBDMX();
+    startUSB();
+    pushInterfacesToOutputLoop();
+}
+
+void QZDMXOutputSwitches::closeUSBDMX(bool zeroOutput)
 {
     if (!m_usb)
         return;
@@ -106,7 +126,7 @@ void QZDMXOutputSwitches::closeUSBDMX()
     // a pass still holding the old list keeps the manager alive until it ends.
     auto closing = std::exchange(m_usb, nullptr);
     pushInterfacesToOutputLoop();
-    closing->stop();
+    closing->stop(zeroOutput);
 }
 
 void QZDMXOutputSwitches::restartEthernetDMX()
@@ -170,6 +190,26 @@ bool QZDMXOutputSwitches::ethernetSending() const
     if (!ethernetEnabled())
         return false;
     return m_artNetEnabledType.load() != QZDMXEthernetConfig::kProtocolOff || m_sacnEnabled.load();
+}
+
+void QZDMXOutputSwitches::computerWillSleep()
+{
+    const bool sending = ethernetSending();
+    CTUserDefaults::standardUserDefaults().setBoolForKey(sending, QStringLiteral("live_ethernet_sending"));
+    if (!sending)
+        return;
+    CTLog::log(QStringLiteral("The computer goes to sleep: network DMX stops sending."));
+    if (const auto artNet = QZDMXEthernetInterface::sharedArtNetInterface())
+        artNet->stopSending();
+    if (const auto sacn = QZDMXEthernetInterface::sharedSACNInterface())
+        sacn->stopSending();
+}
+
+void QZDMXOutputSwitches::computerDidWake()
+{
+    if (CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("live_ethernet_sending")))
+        CTLog::log(QStringLiteral("The computer woke: network DMX sends again."));
+    QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
 }
 
 void QZDMXOutputSwitches::pushInterfacesToOutputLoop() const

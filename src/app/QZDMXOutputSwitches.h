@@ -31,6 +31,10 @@ class QZDMXOutputSwitches
 public:
     static constexpr const char *kEthernetEnabledChanged = "ethernetEnabledChanged";
     static constexpr const char *kUSBDMXEnabledChanged = "usbDMXEnabledChanged";
+    // Reported when Network DMX is switched on with Art-Net and sACN output off.
+    static constexpr const char *kNoNetworkOutputMessage =
+        "Network DMX is on, but it sends nothing: Art-Net and sACN output are both off. "
+        "Choose an output protocol in Preferences, DMX Out.";
     static constexpr const char *kStopReadingDMX = StopReadingDMXNotification;
 
     // notifier: the object the notifications carry (the application delegate).
@@ -47,8 +51,18 @@ public:
     // one, else makes and starts it; stores "usb_out_enabled" to match,
     // hands the loop its new list and posts "usbDMXEnabledChanged" when idle.
     void enableUSBDMX();
-    // Quit: stops the USB widget (sending zeros first) and joins its threads.
-    void closeUSBDMX();
+    // Stops the USB widget and joins its threads; with zeroOutput (quit with
+    // "zero_output_on_shutdown" on) the widget sends zeros first.
+    void closeUSBDMX(bool zeroOutput = false);
+    // A new "dmxusb_start_address" for the running widget; a new connection
+    // or programming interface opens the widget again (no zeros sent).
+    void setUSBStartAddress(int address);
+    void reopenUSBDMX();
+    // Sleep: network DMX that is sending stops (and "live_ethernet_sending"
+    // remembers whether it was); wake: the output loop is woken, so the
+    // interfaces send again on its next pass.
+    void computerWillSleep();
+    void computerDidWake();
     // Closes and makes again the network interfaces after an address change.
     void restartEthernetDMX();
     // Sends all-zero output through both network interfaces.

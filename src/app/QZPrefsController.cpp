@@ -531,13 +531,13 @@ bool QZPrefsController::setPreferenceForKey(const QVariant &value, const QString
         sacnOutputChanged(d.boolForKey(key));
     } else if (key == QLatin1String("send_dmx_protocol")) {
         artNetOutputChanged(int(d.integerForKey(key)));
-    } else if (key == QLatin1String("dmx_connection") || key == QLatin1String("dmxusb_api") ||
-               key == QLatin1String("dmxusb_start_address")) {
+    } else if (key == QLatin1String("dmx_connection") || key == QLatin1String("dmxusb_api")) {
         // A running widget is opened again with the new settings.
-        if (TessalineAppDelegate *del = delegate(); del && del->dmxOutputs().usbDMXEnabled()) {
-            del->enableUSBDMX();
-            del->enableUSBDMX();
-        }
+        if (TessalineAppDelegate *del = delegate())
+            del->dmxOutputs().reopenUSBDMX();
+    } else if (key == QLatin1String("dmxusb_start_address")) {
+        if (TessalineAppDelegate *del = delegate())
+            del->dmxOutputs().setUSBStartAddress(int(d.integerForKey(key)));
     } else if (key == QLatin1String("usb_out_enabled")) {
         if (TessalineAppDelegate *del = delegate(); del && del->dmxOutputs().usbDMXEnabled() != d.boolForKey(key))
             del->enableUSBDMX();

@@ -1,5 +1,7 @@
 #include "app/TessalineAppDelegate.h"
 
+#include "app/QZSleepWatcher.h"
+
 #include "app/QZDocumentOpener.h"
 #include "app/QZInstanceLock.h"
 #include "app/integration/QZApplicationIntegration.h"
@@ -145,6 +147,15 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
 
     step(QStringLiteral("preferences"));
     initPreferredFrameTitle();
+    // Network DMX stops before the computer sleeps and sends again after it wakes.
+    m_sleepWatcher = std::make_unique<QZSleepWatcher>(
+        [this](bool sleeping) {
+            if (sleeping)
+                m_dmx.computerWillSleep();
+            else
+                m_dmx.computerDidWake();
+        },
+        m_options.sleepBusAddress);
     // The restore reads the live states only after its wait, so a safe start
     // below has switched them off by then.
     if (prefs().boolForKey(QStringLiteral("remember_live_status")))
@@ -319,6 +330,8 @@ void TessalineAppDelegate::applicationShouldTerminate()
     rememberLiveStates();
     if (prefs().boolForKey(QStringLiteral("zero_output_on_shutdown"))) {
         step(QStringLiteral("zero output"));
+        if (m_dmx.usbDMXEnabled())
+            m_dmx.closeUSBDMX(true);
         if (prefs().boolForKey(QStringLiteral("sacn_out_enabled")))
             QZDMXEthernetInterface::shutdownSharedSACNInterface();
         if (prefs().integerForKey(QStringLiteral("send_dmx_protocol")) < 2)

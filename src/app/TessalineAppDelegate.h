@@ -65,6 +65,8 @@ public:
         std::function<void()> closeMessagesWindow;
         // Where the sharing server listens and whether it publishes itself.
         QZNetSharingController::Options sharingOptions;
+        // The bus whose logind tells of sleep and wake (the system bus when empty).
+        QString sleepBusAddress;
     };
 
     static constexpr const char *kSafeStartMessage = "SAFE START: dmx output and reopening are disabled.";
@@ -168,6 +170,7 @@ private:
     QZLiveServices m_services;
     std::vector<QZNetSharingWindow *> m_sharingWindows;
     std::unique_ptr<QZInstanceLock> m_instanceLock;
+    std::unique_ptr<class QZSleepWatcher> m_sleepWatcher;
     std::unique_ptr<QZApplicationIntegration> m_integration;
 
     bool m_hasopenednew = false;

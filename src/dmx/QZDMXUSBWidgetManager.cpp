@@ -48,7 +48,11 @@ QZDMXUSBWidgetManager::Settings QZDMXUSBWidgetManager::settingsFromUserDefaults(
     return settings;
 }
 
-QZDMXUSBWidgetManager::QZDMXUSBWidgetManager(Settings settings) : m_settings(std::move(settings)) {}
+QZDMXUSBWidgetManager::QZDMXUSBWidgetManager(Settings settings)
+    : m_settings(std::move(settings))
+    , m_startAddress(m_settings.startAddress)
+{
+}
 
 QZDMXUSBWidgetManager::~QZDMXUSBWidgetManager()
 {
@@ -144,7 +148,14 @@ void QZDMXUSBWidgetManager::start()
     requestCreation();
 }
 
-void QZDMXUSBWidgetManager::stop()
+void QZDMXUSBWidgetManager::setStartAddress(int address)
+{
+    m_startAddress.store(address);
+    if (const auto widget = sharedQZDMXInterface())
+        widget->setStartAddress(address);
+}
+
+void QZDMXUSBWidgetManager::stop(bool zeroOutput)
 {
     m_stopping.store(true);
     m_creationWanted.release();
@@ -160,7 +171,8 @@ void QZDMXUSBWidgetManager::stop()
         widget = std::move(m_widget);
     }
     if (widget) {
-        widget->zeroBuffer();
+        if (zeroOutput)
+            widget->zeroBuffer();
         widget->stop();
     }
 }
@@ -186,7 +198,9 @@ void QZDMXUSBWidgetManager::creationLoop()
             }
         }
         QString failure;
-        auto widget = makeInterface(m_settings, &failure);
+        Settings settings = m_settings;
+        settings.startAddress = m_startAddress.load();
+        auto widget = makeInterface(settings, &failure);
         m_creationAttempts.fetch_add(1);
         if (!widget) {
             if (failure != m_reportedFailure)

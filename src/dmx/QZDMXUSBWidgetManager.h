@@ -69,8 +69,12 @@ public:
     static QZDMXUSBInterface::InputHandler inputToMerge();
     // Starts the creation thread and asks for a widget at once.
     void start();
-    // Sends zeros, closes the widget and ends every thread of this manager.
-    void stop();
+    // Closes the widget and ends every thread of this manager; with
+    // zeroOutput the widget sends an all-zero frame first.
+    void stop(bool zeroOutput = true);
+    // The start address ("dmxusb_start_address") for the running widget at
+    // once and for any widget made later; the widget is not opened again.
+    void setStartAddress(int address);
 
     // The widget in use, nullptr while there is none (main thread).
     std::shared_ptr<QZDMXUSBInterface> sharedQZDMXInterface() const;
@@ -101,6 +105,8 @@ private:
     void creationLoop();
 
     const Settings m_settings;
+    // The start address set since (the creation thread reads it).
+    std::atomic<int> m_startAddress{0};
     QZDMXUSBInterface::InputHandler m_inputHandler;
     std::mutex m_listenLock; // guards m_listening and its hand-over to a new widget
     bool m_listening = false;

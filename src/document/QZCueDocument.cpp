@@ -35,11 +35,6 @@ QZCueDocument::QZCueDocument()
     undoManager().setLevelsOfUndoSource(&QZCueDocument::preferredLevelsOfUndo);
     undoManager().setLevelsOfUndo(preferredLevelsOfUndo());
     initShowModel();
-    CTNotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(kPatchHilitedToNotification), nullptr, [this](const CTNotification &notification) {
-            if (const auto *text = notification.payloadAs<QString>())
-                patchHilitedTo(*text);
-        });
     CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kDisplayNeedsUpdateNotification),
                                                       nullptr, [this](const CTNotification &) { updateDisplay(); });
 }

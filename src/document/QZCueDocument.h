@@ -294,8 +294,9 @@ public:
     bool shouldScrollNormally(const QString &command) const;
 
     // "patch_hilited_to" (posted on the main thread, the address text as its
-    // QString payload): patches the highlighted channel to that address and,
-    // when that succeeds, wakes the output loop. Answers whether it patched.
+    // QString payload) goes to the front show, which patches its highlighted
+    // channel to that address and, when that succeeds, wakes the output
+    // loop. Answers whether it patched.
     static constexpr const char *kPatchHilitedToNotification = "patch_hilited_to";
     bool patchHilitedTo(const QString &addressText);
 

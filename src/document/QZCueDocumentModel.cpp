@@ -17,6 +17,7 @@
 #include "document/QZDisplayConfigManager.h"
 #include "document/QZShowSettings.h"
 #include "foundation/AlertPresenter.h"
+#include "foundation/CTTextConversions.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
@@ -827,7 +828,8 @@ QString QZCueDocument::levelStringForCurrentSubindexOfChannel(qint64 channel) co
 void QZCueDocument::levelChangedInPatchTableFor(const QString &level, const QZSubindexRef &reference)
 {
     const auto cue = currentCueForMode(m_display_mode);
-    setCueChannelSubindexLevel(cue, reference.index(), reference.subindex(), floatValue(level));
+    // Read as the table shows levels: "FL", hexadecimal and DMX texts too.
+    setCueChannelSubindexLevel(cue, reference.index(), reference.subindex(), float(percentFromTypedLevel(level)));
     setCueChannelSubindexMark(cue, reference.index(), reference.subindex(), true);
 }
 

@@ -340,6 +340,14 @@ double percentFromLevelString(const QString &text)
     return result > 100.0 ? 100.0 : result;
 }
 
+double percentFromTypedLevel(const QString &text)
+{
+    const QString bare = text.trimmed();
+    if (bare.compare(QLatin1String(FullLevelText), Qt::CaseInsensitive) == 0)
+        return 100.0;
+    return percentFromLevelString(bare);
+}
+
 int hexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();

@@ -58,6 +58,9 @@ QString universeSeparator();
 float levelFromAddressLevelString(const QString &text);
 // 0-100, or NaN for a lone "H" (a hexadecimal level without digits).
 double percentFromLevelString(const QString &text);
+// A level a person typed: as percentFromLevelString, blanks trimmed and
+// "FL" in either case.
+double percentFromTypedLevel(const QString &text);
 int hexDigitValue(QChar c);
 int hexPairValue(QChar high, QChar low);
 QString percentToLevelText(float percent);

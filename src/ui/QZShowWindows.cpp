@@ -3,22 +3,50 @@
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
 #include "platform/CTError.h"
+#include "platform/CTNotificationCenter.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowFileActions.h"
 #include "ui/QZShowWindowController.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace tessaline {
 
-QZShowWindows::QZShowWindows() = default;
+QZShowWindows::QZShowWindows()
+{
+    // The front show is the one whose main window took focus last.
+    m_focusWatch = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [this](QWindow *window) {
+        for (const auto &show : m_shows)
+            if (window && show->mainWindow() && show->mainWindow()->windowHandle() == window)
+                m_front = show.get();
+    });
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(QZCueDocument::kPatchHilitedToNotification), nullptr,
+        [this](const CTNotification &notification) {
+            const auto *text = notification.payloadAs<QString>();
+            if (QZShowWindowController *show = frontShow(); show && text)
+                show->document().patchHilitedTo(*text);
+        });
+}
 
 QZShowWindows::~QZShowWindows()
 {
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+    QObject::disconnect(m_focusWatch);
     closeAllDocuments();
+}
+
+QZShowWindowController *QZShowWindows::frontShow() const
+{
+    for (const auto &show : m_shows)
+        if (show.get() == m_front)
+            return m_front;
+    return m_shows.empty() ? nullptr : m_shows.back().get();
 }
 
 QZShowWindowController &QZShowWindows::add(std::unique_ptr<QZCueDocument> document)
@@ -36,6 +64,8 @@ QZShowWindowController &QZShowWindows::add(std::unique_ptr<QZCueDocument> docume
 void QZShowWindows::remove(QZShowWindowController &show)
 {
     const auto it = std::find_if(m_shows.begin(), m_shows.end(), [&](const auto &s) { return s.get() == &show; });
+    if (&show == m_front)
+        m_front = nullptr;
     if (it != m_shows.end())
         m_shows.erase(it);
 }

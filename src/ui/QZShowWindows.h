@@ -2,6 +2,8 @@
 
 #include "app/QZDocumentOpener.h"
 
+#include <QMetaObject>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,6 +15,8 @@ class QZShowWindowController;
 
 // The open shows of the process, in the order they opened, each with its
 // windows; what the application delegate opens and closes shows through.
+// "patch_hilited_to" (the Art-Net nodes window's patch to a device) goes to
+// the front show alone.
 // Main thread.
 class QZShowWindows : public QZDocumentOpener
 {
@@ -33,6 +37,9 @@ public:
     void closeAllDocuments() override;
 
     QZShowWindowController *showAt(int index) const;
+    // The show whose window was active last (another window, the Art-Net
+    // nodes say, may be active now); the last opened when none has been.
+    QZShowWindowController *frontShow() const;
     // The open show of a file, if any.
     QZShowWindowController *showForPath(const QString &path) const;
     // Before quitting: each show with unsaved changes is saved or let go as
@@ -50,6 +57,8 @@ private:
 
     std::vector<std::unique_ptr<QZShowWindowController>> m_shows;
     std::function<void(QZShowWindowController &)> m_decorator;
+    QZShowWindowController *m_front = nullptr;
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace tessaline

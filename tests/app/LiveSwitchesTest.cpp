@@ -4,6 +4,10 @@
 #include "app/QZLiveServices.h"
 #include "app/QZOSCInService.h"
 #include "app/QZOSCOutService.h"
+#include "app/QZSleepWatcher.h"
+#include "dmx/DMXTestSupport.h"
+#include "dmx/QZDMXPagesConfig.h"
+#include "platform/MemoryDatagramSocket.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXUSBWidgetManager.h"
 #include "platform/DatagramSocket.h"
@@ -12,6 +16,10 @@
 #include "remote/QZOSCMessage.h"
 #include "remote/QZOSCReceivedNotifier.h"
 #include "remote/QZOSCSenderInterface.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
 
 #include <arpa/inet.h>
 
@@ -76,7 +84,9 @@ TEST_F(LiveSwitchesTest, EthernetSwitchMakesBothInterfacesAndTheOutputListFollow
     NotificationCounter changed{QLatin1String(QZDMXOutputSwitches::kEthernetEnabledChanged)};
     NotificationCounter stopReading{QLatin1String(QZDMXOutputSwitches::kStopReadingDMX)};
 
-    // Both outputs off: both interfaces exist, nothing goes to the output loop.
+    // Both outputs off: both interfaces exist, nothing goes to the output
+    // loop, and the operator is told why nothing goes out.
+    StatusRecorder status;
     dmx.updateDMXSendProtocols();
     dmx.enableEthernet();
     EXPECT_TRUE(QZDMXEthernetInterface::sharedArtNetInterface());
@@ -104,6 +114,7 @@ TEST_F(LiveSwitchesTest, EthernetSwitchMakesBothInterfacesAndTheOutputListFollow
     EXPECT_TRUE(dmx.interfacesForDMXOutput().empty());
     drainEvents();
     EXPECT_EQ(changed.count, 1);
+    EXPECT_EQ(status.messages.filter(QStringLiteral("Art-Net and sACN output are both off")).size(), 1);
 }
 
 TEST_F(LiveSwitchesTest, SwitchingEthernetOffWithOnlyOneInterfacePostsStopReadingOnce)
@@ -278,6 +289,65 @@ TEST_F(LiveSwitchesTest, USBSwitchWithoutADeviceReportsOnceAndStaysUsable)
     EXPECT_TRUE(dmx.usbDMXEnabled()) << "switches on again";
     dmx.closeUSBDMX();
     EXPECT_FALSE(dmx.usbDMXEnabled());
+}
+
+// logind's PrepareForSleep, sent on a bus of the test's own by a peer that
+// owns logind's name: before sleep network DMX stops sending (and the
+// preference remembers it was sending); after wake the next pass sends
+// again. Without a bus the watcher says so and follows nothing.
+TEST_F(LiveSwitchesTest, SleepStopsNetworkDMXAndThePassAfterWakeSendsAgain)
+{
+    QProcess bus;
+    bus.setProgram(QStringLiteral("dbus-daemon"));
+    bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    bus.start();
+    if (!bus.waitForStarted())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    ASSERT_TRUE(waitFor([&] { return bus.canReadLine(); }));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+
+    QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+    QZDMXEthernetConfig config;
+    config.setOutprotocol(QZDMXEthernetConfig::kProtocolArtNet2);
+    QZDMXEthernetInterface::Options options;
+    options.socketFactory = MemoryDatagramSocket::factory(std::make_shared<MemoryDatagramSocket::Wire>());
+    options.controlPlane = false;
+    const auto artNet = QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfigOptions(config, options);
+    prefs().setIntegerForKey(QZDMXEthernetConfig::kProtocolArtNet2, QStringLiteral("send_dmx_protocol"));
+    const int owner = 0;
+    QZDMXOutputSwitches dmx(&owner);
+    dmx.updateDMXSendProtocols();
+    writePass(*artNet, Frame::pattern(1));
+    ASSERT_TRUE(artNet->isSending());
+
+    QZSleepWatcher watcher([&dmx](bool sleeping) { sleeping ? dmx.computerWillSleep() : dmx.computerDidWake(); },
+                           address);
+    ASSERT_TRUE(watcher.isWatching());
+    QDBusConnection logind = QDBusConnection::connectToBus(address, QStringLiteral("test-logind"));
+    ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+    const auto prepareForSleep = [&logind](bool sleeping) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << sleeping;
+        return logind.send(signal);
+    };
+    ASSERT_TRUE(prepareForSleep(true));
+    EXPECT_TRUE(waitFor([&] { return !artNet->isSending(); }));
+    EXPECT_TRUE(prefs().boolForKey(QStringLiteral("live_ethernet_sending")));
+    ASSERT_TRUE(prepareForSleep(false));
+    drainEvents();
+    writePass(*artNet, Frame::pattern(1));
+    EXPECT_TRUE(artNet->isSending()) << "the first pass after wake sends";
+
+    QZSleepWatcher none([](bool) {}, QStringLiteral("unix:path=/nonexistent/tessaline-test-bus"));
+    EXPECT_FALSE(none.isWatching());
+
+    QDBusConnection::disconnectFromBus(QStringLiteral("test-logind"));
+    QZDMXEthernetInterface::closeSharedArtNetInterface();
+    QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+    bus.terminate();
+    bus.waitForFinished();
 }
 
 } // namespace

@@ -198,6 +198,60 @@ TEST_F(QZPatchTableControllerTest, TheShowFileKeepsTheColumns)
     EXPECT_EQ(again.columns().size(), table.columns().size());
 }
 
+// Cells read back what they show: "FL", hexadecimal and DMX levels, and
+// percentages; a text that is no level is refused, not stored as 0.
+TEST_F(QZPatchTableControllerTest, TypedLevelsAreReadAsTheCellsShowThem)
+{
+    struct Case {
+        const char *typed;
+        double stored;
+    } cases[] = {{"FL", 100.0}, {"fl", 100.0}, {" FL ", 100.0}, {"H80", 128.0 * 100.0 / 255.0},
+                 {"Hff", 100.0}, {"D255", 100.0}, {"50", 50.0},     {"100.0", 100.0},
+                 {"0", 0.0}};
+    for (const char *column : {"home", "park"}) {
+        for (const Case &c : cases) {
+            ASSERT_TRUE(table.setObjectValue(QLatin1String(c.typed), QLatin1String(column), 6).accepted)
+                << column << " " << c.typed;
+            const auto sc = part(7)->subchannels().first();
+            EXPECT_NEAR(QLatin1String(column) == QLatin1String("home") ? sc->home() : sc->park(), c.stored, 0.01)
+                << column << " " << c.typed;
+        }
+    }
+    ASSERT_TRUE(table.setObjectValue(QStringLiteral("FL"), QStringLiteral("level"), 8).accepted);
+    EXPECT_EQ(table.objectValue(QStringLiteral("level"), 8), QStringLiteral("FL"));
+    for (const char *typed : {"abc", "H", "Hxz", "D300", "-5"}) {
+        EXPECT_FALSE(table.setObjectValue(QLatin1String(typed), QStringLiteral("home"), 6).accepted) << typed;
+        EXPECT_FALSE(table.setObjectValue(QLatin1String(typed), QStringLiteral("level"), 6).accepted) << typed;
+    }
+    // In address order too: the second address of channel 3's part is its pan.
+    table.setAddressOrder(true);
+    ASSERT_TRUE(table.setObjectValue(QStringLiteral("FL"), QStringLiteral("park"), 99).accepted);
+    EXPECT_EQ(table.objectValue(QStringLiteral("park"), 99), QStringLiteral("FL"));
+}
+
+// Return opens the next row's cell holding its text: walking down a column
+// that way leaves every level, park and patch as it was, with nothing to undo.
+TEST_F(QZPatchTableControllerTest, AReturnWalkDownAColumnChangesNothing)
+{
+    for (qint64 row : {0, 1, 5})
+        table.setObjectValue(QStringLiteral("FL"), QStringLiteral("level"), row);
+    table.setObjectValue(QStringLiteral("FL"), QStringLiteral("park"), 1);
+    table.setObjectValue(QStringLiteral("FL"), QStringLiteral("home"), 5);
+    doc.undoManager().removeAllActions();
+    for (const char *column : {"level", "home", "park", "patch", "group", "color"}) {
+        QStringList before;
+        for (qint64 row = 0; row < table.numberOfRows(); ++row)
+            before << table.objectValue(QLatin1String(column), row);
+        for (qint64 row = 0; row >= 0; row = table.rowToEditAfterReturnFrom(row))
+            EXPECT_TRUE(table.setObjectValue(table.objectValue(QLatin1String(column), row), QLatin1String(column), row)
+                            .accepted);
+        for (qint64 row = 0; row < table.numberOfRows(); ++row)
+            EXPECT_EQ(table.objectValue(QLatin1String(column), row), before.at(row)) << column << " row " << row;
+    }
+    EXPECT_EQ(part(2)->subchannels().first()->park(), 100.0);
+    EXPECT_FALSE(doc.undoManager().canUndo());
+}
+
 TEST_F(QZPatchTableControllerTest, ReturnMovesDownUntilTheLastRow)
 {
     const qint64 rows = table.numberOfRows();

@@ -299,13 +299,10 @@ TEST_F(DocumentModelTest, SelectingACueTracksItAndPatchHilitedToPatches)
     EXPECT_EQ(doc.currentQZSub(), sub);
     EXPECT_EQ(doc.displayMode(), 1);
 
-    // The highlighted channel goes to the address the notification carries.
+    // The highlighted channel goes to the address given.
     const auto setup = doc.channelsSetup();
     setup->setHighlightForChannelAtNumber(true, 5);
-    CTNotification notification;
-    notification.name = QString::fromLatin1(QZCueDocument::kPatchHilitedToNotification);
-    notification.payload = QStringLiteral("300");
-    CTNotificationCenter::defaultCenter().postNotification(notification);
+    EXPECT_TRUE(doc.patchHilitedTo(QStringLiteral("300")));
     EXPECT_EQ(setup->partForChannelNumberSubindex(5, 0)->baseAddress(), 300);
     setup->unhilightAllChannelTemplates();
     EXPECT_FALSE(doc.patchHilitedTo(QStringLiteral("310"))); // nothing highlighted

@@ -4,6 +4,7 @@
 #include "dmx/DMXTestSupport.h"
 #include "dmx/OladTestSupport.h"
 #include "dmx/QZDMXPagesConfig.h"
+#include "platform/CTNotificationCenter.h"
 #include "ui/setup/QZArtNetNodesWindow.h"
 
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -398,6 +401,114 @@ TEST_F(ArtNetNodeSendingTest, DisablingTheNodeStopsItsDMXAndEnablingSendsAgain)
     EXPECT_FALSE(window.nodeTree()->topLevelItem(0)->text(0).startsWith(QStringLiteral("⨷ ")));
     EXPECT_EQ(toggle->text(), QStringLiteral("Disable Sending to this Node"));
     out->close();
+}
+
+// A node on 127.0.0.1 with real sockets answers every half second while the
+// operator types into the window: the typed texts and the chosen port stay,
+// and Set programs the output chosen, not Input 0.
+TEST_F(ArtNetNodeSendingTest, RepliesWhileTheOperatorTypesKeepTheFieldsAndTheChosenPort)
+{
+    using namespace std::chrono_literals;
+    QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+    UdpSocket node;
+    ASSERT_EQ(node.open(), 0);
+    ASSERT_EQ(node.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    QZDMXEthernetConfig config;
+    config.setOutprotocol(QZDMXEthernetConfig::kProtocolArtNet2);
+    QZDMXEthernetInterface::Options options;
+    options.bindPort = 0;
+    options.destinationPort = node.localPort();
+    options.bindAddress = QStringLiteral("127.0.0.1");
+    options.keepAliveInterval = std::chrono::hours(1);
+    options.input.listenPort = 0;
+    options.input.listenAddress = QStringLiteral("127.0.0.1");
+    const auto out = std::make_shared<QZDMXEthernetInterface>(
+        config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
+    writePass(*out, Frame::pattern(1));
+    ASSERT_TRUE(waitUntil([&] { return out->controlPort() != 0; }));
+
+    // The node's replies, every half second until the test ends.
+    std::mutex lock;
+    std::condition_variable stop;
+    bool stopping = false;
+    std::atomic<int> replies{0};
+    std::thread replier([&] {
+        UdpSocket peer;
+        peer.open();
+        peer.bind(UdpSocket::ipv4(127, 0, 0, 1), 0);
+        const auto reply = pollReply(0, {{QZArtPollReplyRecord::kPortInputs, 1, 0},
+                                         {QZArtPollReplyRecord::kPortOutputs, 0, 3},
+                                         {QZArtPollReplyRecord::kPortOutputs, 0, 4}});
+        std::unique_lock guard(lock);
+        while (!stopping) {
+            peer.sendTo(reply.data(), reply.size(), UdpSocket::ipv4(127, 0, 0, 1), out->controlPort());
+            ++replies;
+            stop.wait_for(guard, 500ms, [&] { return stopping; });
+        }
+    });
+    const auto finish = [&] {
+        {
+            const std::lock_guard guard(lock);
+            stopping = true;
+        }
+        stop.notify_all();
+        replier.join();
+        out->close();
+    };
+
+    QZArtNetNodesWindow window(std::make_unique<QZArtNetPortAddressController>([out] { return out; }));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int updates = 0;
+    CTNotificationCenter::defaultCenter().addObserver(&updates, QLatin1String(ArtPollUpdatedNotification), nullptr,
+                                                      [&updates](const CTNotification &) { ++updates; });
+    const bool listed = waitFor([&] { return window.nodeTree()->topLevelItemCount() == 1; });
+    EXPECT_TRUE(listed) << "the node's replies did not reach the window";
+    if (listed) {
+        window.selectNodeAtRow(0);
+        auto *ports = window.findChild<QComboBox *>(QStringLiteral("portIndexPopup"));
+        ASSERT_EQ(ports->count(), 3);
+        ports->setCurrentIndex(2);
+        const auto type = [&window](const char *name, const char *text) {
+            auto *f = window.findChild<QLineEdit *>(QLatin1String(name));
+            f->setFocus();
+            f->selectAll();
+            QTest::keyClicks(f, QLatin1String(text));
+        };
+        type("netSwField", "0");
+        type("subSwField", "1");
+        type("univSwField", "2");
+        // Two more replies arrive while the texts sit in the fields.
+        int seen = updates;
+        EXPECT_TRUE(waitFor([&] { return updates >= seen + 2; }, 5000));
+        EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("subSwField"))->text(), QStringLiteral("1"));
+        EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("univSwField"))->text(), QStringLiteral("2"));
+        EXPECT_EQ(ports->currentIndex(), 2);
+        ASSERT_TRUE(window.nodeTree()->currentItem());
+        EXPECT_EQ(window.nodeTree()->currentItem(), window.nodeTree()->topLevelItem(0)) << "the node stays chosen";
+        // Set sends the ArtAddress for Output 1 (port index 5): its SwOut.
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("setPortAddress")), Qt::LeftButton);
+        QByteArray address;
+        std::array<char, 1500> buffer{};
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (address.isEmpty() && std::chrono::steady_clock::now() < deadline) {
+            const qint64 n = node.receive(buffer.data(), buffer.size(), 100ms);
+            if (n == 107 && quint8(buffer[9]) == 0x60)
+                address = QByteArray(buffer.data(), int(n));
+        }
+        ASSERT_EQ(address.size(), 107);
+        EXPECT_EQ(quint8(address[101]), 0x82) << "Output 1's universe";
+        EXPECT_EQ(quint8(address[96]) & 0x80, 0) << "Input 0 is left alone";
+        EXPECT_EQ(quint8(address[104]), 0x81);
+
+        window.tabs()->setCurrentIndex(QZArtNetNodesWindow::NodeName);
+        type("shortNameField", "Booth");
+        seen = updates;
+        EXPECT_TRUE(waitFor([&] { return updates >= seen + 2; }, 5000));
+        EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("shortNameField"))->text(), QStringLiteral("Booth"));
+    }
+    CTNotificationCenter::defaultCenter().removeObserver(&updates);
+    finish();
 }
 
 TEST(ArtNetNodesRDM, StartAddressesAreCutToTenBitsAndSentOnlyInsideAUniverse)

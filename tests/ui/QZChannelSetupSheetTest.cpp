@@ -1,7 +1,12 @@
+#include "app/patch/QZChannelProfileFiles.h"
 #include "document/QZCueDocument.h"
+#include "foundation/QZApplicationSupport.h"
+#include "document/QZDisplayConfig.h"
+#include "patch/QZDMXTableEntry.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelSetupSheetController.h"
 #include "patch/QZChannelTemplate.h"
+#include "patch/QZDMXTable.h"
 #include "patch/QZChannelsSetup.h"
 #include "foundation/CTXMLObject.h"
 #include "patch/QZSubchannel.h"
@@ -15,6 +20,7 @@
 #include "ui/patch/CTItemChooser.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZChannelSetupSheet.h"
+#include "ui/patch/QZFunctionTableModel.h"
 #include "ui/patch/QZPatchTableView.h"
 #include "ui/patch/QZPatchWindow.h"
 
@@ -23,12 +29,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -286,6 +294,126 @@ TEST_F(QZChannelSetupSheetTest, ProfilesAreSavedAndLoaded)
     EXPECT_EQ(sheet->importChannelSetupFromPath(dir.filePath(QStringLiteral("missing.qzprofile")), false), nullptr);
     EXPECT_EQ(ui.partsTable->model()->rowCount(), 2);
     sheet->reject();
+}
+
+// The profiles that come with the program are offered by "Add Part…" by
+// name, and a 16-bit moving light is one choice away; "User" lists the
+// user's profiles folder, not the rest of the user's files.
+TEST_F(QZChannelSetupSheetTest, ShippedProfilesAreOfferedAndUserListsTheProfilesFolder)
+{
+    const QString userFolder = QZApplicationSupport::userSupportPath();
+    ASSERT_TRUE(QDir().mkpath(userFolder + QStringLiteral("/channel_setups")));
+    ASSERT_TRUE(QDir().mkpath(userFolder + QStringLiteral("/logs")));
+    QFile::remove(userFolder + QStringLiteral("/channel_setups/Mine.qzprofile"));
+    ASSERT_TRUE(QFile::copy(QZApplicationSupport::appSupportPath() + QStringLiteral("/channel_setups/Dimmer.qzprofile"),
+                            userFolder + QStringLiteral("/channel_setups/Mine.qzprofile")));
+
+    QZChannelSetupSheet *sheet = openChannelSetupSheet(*show, 8);
+    ASSERT_TRUE(sheet);
+    QMenu *menu = sheet->findChild<QMenu *>(QStringLiteral("addPartMenu"));
+    ASSERT_TRUE(menu);
+    sheet->fillPartTypeMenu(*menu, false);
+    QStringList titles;
+    QMenu *user = nullptr;
+    for (QAction *action : menu->actions()) {
+        titles << action->text();
+        if (action->text() == QStringLiteral("User"))
+            user = action->menu();
+    }
+    for (const char *shipped : {"Dimmer", "RGB LED", "RGBW LED", "RGBA LED", "CMY with Dimmer", "Moving Spot 16-bit",
+                                "Moving Wash 16-bit"})
+        EXPECT_TRUE(titles.contains(QLatin1String(shipped))) << shipped << " in " << titles.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(user);
+    ASSERT_EQ(user->actions().size(), 1) << "only the profiles folder";
+    EXPECT_EQ(user->actions().first()->text(), QStringLiteral("Mine"));
+
+    // The spot: 16-bit pan and tilt, a colour wheel and a gobo wheel with their values.
+    QAction *spot = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Moving Spot 16-bit"))
+            spot = action;
+    ASSERT_TRUE(spot);
+    spot->trigger();
+    ASSERT_EQ(sheet->controller().channelTemplate()->numberOfParts(), 2);
+    const auto part = sheet->controller().channelTemplate()->parts().at(1);
+    EXPECT_EQ(part->typeName(), QStringLiteral("Spot"));
+    for (qint64 si : {2, 4}) {
+        ASSERT_TRUE(part->subchannelForSubindex(si)) << si;
+        EXPECT_EQ(part->subchannelForSubindex(si)->resolution(), 2) << si;
+    }
+    ASSERT_TRUE(part->subchannelForSubindex(1));
+    EXPECT_EQ(part->subchannelForSubindex(1)->key(), QStringLiteral("Color Wheel"));
+    ASSERT_TRUE(part->subchannelForSubindex(9));
+    EXPECT_GE(part->subchannelForSubindex(9)->values()->numberOfEntries(), 6);
+    EXPECT_EQ(part->maxOffset() + 1, 9) << "nine DMX addresses";
+    sheet->reject();
+
+    // Every shipped profile loads.
+    const QDir shipped(QZApplicationSupport::appSupportPath() + QStringLiteral("/channel_setups"));
+    const QStringList files = shipped.entryList({QStringLiteral("*.qzprofile")}, QDir::Files);
+    EXPECT_GE(files.size(), 7);
+    for (const QString &file : files)
+        EXPECT_EQ(QZChannelProfileFiles::profilesInFile(shipped.filePath(file)).size(), 1) << file.toStdString();
+}
+
+// Parameters and (where they are not kept sorted) defined values are dragged
+// into a new order; the level pop-up starts at the display's level mode; the
+// mix-type box offers the mix types and shows the part's detected one.
+TEST_F(QZChannelSetupSheetTest, RowsAreDraggedIntoOrderAndTheSheetStartsFromTheShow)
+{
+    show->document().currentDisplayConfig()->setLevelDisplayMode(QZDisplayConfig::kDMXLevels);
+    QZChannelSetupSheet *sheet = openChannelSetupSheet(*show, 8);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QComboBox *>(QStringLiteral("levelDisplayPopup"))->currentIndex(),
+              int(QZDisplayConfig::kDMXLevels));
+    auto *mix = sheet->findChild<QComboBox *>(QStringLiteral("mixTypeComboBox"));
+    EXPECT_GE(mix->count(), 20);
+    EXPECT_GE(mix->findText(QStringLiteral("rgbw")), 0);
+
+    const QString spot = QZApplicationSupport::appSupportPath() + QStringLiteral("/channel_setups/Moving Spot 16-bit.qzprofile");
+    Parts ui(sheet);
+    ui.partsTable->selectRow(0);
+    ASSERT_EQ(sheet->importChannelSetupFromPath(spot, true), nullptr);
+    ui.partsTable->selectRow(0);
+    QTest::mouseClick(ui.editPartButton, Qt::LeftButton);
+    drainEvents();
+    ASSERT_EQ(ui.panelTabs->currentIndex(), 1);
+    const auto part = sheet->controller().selectedPart();
+    ASSERT_TRUE(part);
+    auto *params = qobject_cast<QZFunctionTableModel *>(ui.subchannelTable->model());
+    ASSERT_TRUE(params);
+    EXPECT_TRUE(params->flags(params->index(0, 0)) & Qt::ItemIsDragEnabled);
+    // The colour wheel (third) is dragged to the top: it takes offset 0.
+    const qint64 wheelRow = part->subchannels().indexOf(part->subchannelForSubindex(1));
+    std::unique_ptr<QMimeData> drag(params->mimeData({params->index(int(wheelRow), 0)}));
+    ASSERT_TRUE(drag);
+    params->dropMimeData(drag.get(), Qt::MoveAction, 0, 0, QModelIndex());
+    drainEvents();
+    EXPECT_EQ(part->subchannels().first()->subindex(), 1);
+    EXPECT_EQ(part->subchannelForSubindex(1)->offset(), 0);
+    EXPECT_EQ(part->subchannelForSubindex(2)->offset(), 1) << "pan moves down behind it";
+
+    // Gobo values are kept sorted: no dragging; pan's are not.
+    auto *values = qobject_cast<QZFunctionTableModel *>(sheet->findChild<QTableView *>(QStringLiteral("definedValueTable"))->model());
+    ASSERT_TRUE(values);
+    ui.subchannelTable->selectRow(int(part->subchannels().indexOf(part->subchannelForSubindex(9))));
+    EXPECT_TRUE(QZDMXTable::shouldKeepSorted());
+    EXPECT_FALSE(values->flags(values->index(0, 0)) & Qt::ItemIsDragEnabled);
+    const auto pan = part->subchannelForSubindex(2);
+    pan->setValues(QZDMXTable::DMXTableWithOwner(nullptr));
+    pan->values()->addNewDMXTableEntryWithUndo(nullptr);
+    pan->values()->addNewDMXTableEntryWithUndo(nullptr);
+    pan->values()->dmxTableEntryAtIndex(1)->setLabel(QStringLiteral("Front"));
+    ui.subchannelTable->selectRow(int(part->subchannels().indexOf(pan)));
+    drainEvents();
+    EXPECT_FALSE(QZDMXTable::shouldKeepSorted());
+    ASSERT_EQ(values->rowCount(), 2);
+    drag.reset(values->mimeData({values->index(1, 0)}));
+    ASSERT_TRUE(drag);
+    values->dropMimeData(drag.get(), Qt::MoveAction, 0, 0, QModelIndex());
+    EXPECT_EQ(pan->values()->dmxTableEntryAtIndex(0)->label(), QStringLiteral("Front"));
+    sheet->reject();
+    QZDMXTable::setShouldKeepSorted(true);
 }
 
 // Defined values go to a file and come back; a file without values keeps

@@ -150,6 +150,19 @@ TEST_F(ConsoleSetupWindowTest, TheProfileTableEditsTheProfileOfEachOutputAddress
     EXPECT_EQ(table->model()->index(513, 1).data().toString(), QStringLiteral("3"));
 }
 
+// The main and alternate patch are copied and removed from the Channels page.
+TEST_F(ConsoleSetupWindowTest, ThePatchesAreCopiedAndRemoved)
+{
+    window->selectPage(QZConsoleSetupWindow::Channels);
+    ASSERT_FALSE(doc().altChannelsSetup());
+    click(QStringLiteral("copyMainPatch"));
+    ASSERT_TRUE(doc().altChannelsSetup()) << "the main patch is copied to the alternate";
+    click(QStringLiteral("removeAltPatch"));
+    EXPECT_FALSE(doc().altChannelsSetup());
+    for (const char *button : {"copyAltPatch", "removeMainPatch"})
+        EXPECT_TRUE(window->buttonNamed(QLatin1String(button))) << button;
+}
+
 TEST_F(ConsoleSetupWindowTest, ShowFieldsGoThroughTheShowsUndo)
 {
     const QString before = doc().settings().show();

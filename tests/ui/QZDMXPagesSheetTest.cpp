@@ -79,6 +79,27 @@ TEST_F(DMXPagesSheetTest, PagesAreExportedAndImportedAndBadFilesRefused)
     }
 }
 
+// Escape (and closing the sheet) cancels: the output goes back to the pages
+// it had when the sheet opened, as with the Cancel button.
+TEST_F(DMXPagesSheetTest, EscapeRestoresWhatTheOutputHadAsCancelDoes)
+{
+    const QString opened = QZDMXPagesConfig::sharedStringRepresentation();
+    for (const bool close : {false, true}) {
+        sheet = std::make_unique<QZDMXPagesSheet>(nullptr);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        editCell(sheet->table(), 2, QZDMXPagesSheet::SACNUniverse, QStringLiteral("40"));
+        ASSERT_NE(QZDMXPagesConfig::sharedStringRepresentation(), opened) << "the output follows the edit";
+        if (close)
+            sheet->close();
+        else
+            QTest::keyClick(sheet.get(), Qt::Key_Escape);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(sheet->result(), 0);
+        EXPECT_EQ(QZDMXPagesConfig::sharedStringRepresentation(), opened) << (close ? "closed" : "escape");
+    }
+}
+
 TEST_F(DMXPagesSheetTest, TheImportButtonOpensAPanelAskingForTheFile)
 {
     const QString path = write(QStringLiteral("pages.txt"), "0,0,7,1,8,1");

@@ -218,6 +218,68 @@ TEST_F(PrefsWindowTest, GetWidgetParametersAsksTheRunningWidget)
     delegate.dmxOutputs().closeUSBDMX();
 }
 
+// The USB start address reaches the running widget without opening it
+// again or sending zeros; at quit the widget sends zeros only when
+// "zero_output_on_shutdown" says so.
+TEST_F(PrefsWindowTest, USBStartAddressAndQuitZeroingFollowThePreferences)
+{
+    for (const bool zero : {false, true}) {
+        PtyWidget pty;
+        prefs().setObjectForKey(pty.path(), QLatin1String(DMXConnectionKey));
+        prefs().setBoolForKey(zero, QStringLiteral("zero_output_on_shutdown"));
+        FakeOpener opener;
+        TessalineAppDelegate::Options options;
+        options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+        TessalineAppDelegate delegate(opener, std::move(options));
+        delegate.applicationWillFinishLaunching();
+        QZPrefsWindow &w = open(5);
+        delegate.dmxOutputs().enableUSBDMX();
+        QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
+        ASSERT_TRUE(usb);
+        ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }, 10000));
+        const auto widget = usb->sharedQZDMXInterface();
+        // The widget sends levels of 42, so an all-zero frame stands out.
+        std::array<quint8, DMXAddressCount> levels{};
+        const std::array<quint8, DMXAddressCount> profiles{};
+        levels.fill(42);
+        const auto send = [&] {
+            usb->prepareBufferForWrite();
+            usb->writeToBufferAddressUseProfiles(levels, {512, 1}, profiles);
+            usb->finishBufferWrite();
+        };
+        ASSERT_TRUE(waitFor([&] {
+            send();
+            const WidgetMessage *m = pty.lastOfLabel(WidgetLabel::SendDMX);
+            return m && m->data.size() > 1 && quint8(m->data.at(1)) == 42;
+        }));
+        pty.clear();
+        const auto zerosSent = [&] {
+            for (const WidgetMessage &m : pty.messages())
+                if (m.label == WidgetLabel::SendDMX && m.data == QByteArray(513, '\0'))
+                    return true;
+            return false;
+        };
+
+        auto *field = qobject_cast<QLineEdit *>(w.controlForKey(QStringLiteral("dmxusb_start_address")));
+        ASSERT_TRUE(field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("101"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(prefs().integerForKey(QStringLiteral("dmxusb_start_address")), 101);
+        EXPECT_EQ(usb->sharedQZDMXInterface(), widget) << "the widget is not opened again";
+        EXPECT_EQ(widget->startAddress(), 101);
+        EXPECT_FALSE(zerosSent()) << "no zeros on the way";
+
+        delegate.applicationShouldTerminate();
+        delegate.dmxOutputs().closeUSBDMX();
+        if (zero)
+            EXPECT_TRUE(waitFor(zerosSent));
+        else
+            EXPECT_FALSE(zerosSent()) << "the output stays as it was";
+    }
+}
+
 TEST_F(PrefsWindowTest, ALiveKeyIsLearnedFromTheNextKeyPressed)
 {
     QZPrefsWindow &w = open(14);

@@ -1,4 +1,7 @@
 #include "document/QZCueDocument.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelsSetup.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZFadeBufferManager.h"
 #include "ui/QZConsoleMainWindow.h"
@@ -49,6 +52,36 @@ TEST_F(ShowWindowTest, ANewShowOpensAWindowWithTheCommandFieldAndJoinsTheOutputL
     EXPECT_GT(window->commandField()->mapTo(window, QPoint(0, 0)).y(), inArea.y());
     QTest::keyClicks(window->commandField(), QStringLiteral("1@5"));
     EXPECT_EQ(window->commandField()->text(), QStringLiteral("1@5"));
+}
+
+// "Patch highlighted channel to this device" (posted by the Art-Net nodes
+// window, which is the active window then) patches the show whose window
+// was in front last, not every open show.
+TEST_F(ShowWindowTest, APatchToADeviceGoesToTheFrontShowOnly)
+{
+    ASSERT_TRUE(shows.openUntitledDocument());
+    ASSERT_TRUE(shows.openUntitledDocument());
+    QZShowWindowController *first = shows.showAt(0);
+    QZShowWindowController *second = shows.showAt(1);
+    for (QZShowWindowController *show : {first, second})
+        show->document().channelsSetup()->setHighlightForChannelAtNumber(true, 5);
+    first->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first->mainWindow()));
+    EXPECT_EQ(shows.frontShow(), first);
+    QWidget nodes;
+    nodes.show();
+    nodes.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&nodes));
+
+    CTNotification notification;
+    notification.name = QString::fromLatin1(QZCueDocument::kPatchHilitedToNotification);
+    notification.payload = QStringLiteral("300");
+    CTNotificationCenter::defaultCenter().postNotification(notification);
+    const auto baseOf = [](QZShowWindowController *show) {
+        return show->document().channelsSetup()->partForChannelNumberSubindex(5, 0)->baseAddress();
+    };
+    EXPECT_EQ(baseOf(first), 300);
+    EXPECT_EQ(baseOf(second), 5) << "the show behind is left alone";
 }
 
 TEST_F(ShowWindowTest, AuxiliaryWindowsAreMadeOnceAndCloseWithTheMainWindow)

@@ -14,6 +14,7 @@
 #include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace tessaline {
@@ -35,14 +36,31 @@ constexpr ColumnTitle kColumnTitles[] = {
     {"level", "Level", 45, true},  {"home", "Home", 45, false},     {"park", "Park", 45, true},
 };
 
-// A level typed into a level, home or park cell: its number, refused
-// outside 0-100.
+// A level typed into a level, home or park cell, read as the cells show
+// levels: "FL" is full, "H" and "D" prefixes give hexadecimal and DMX
+// values, "x/n" a value of n bytes, anything else a percentage. Texts
+// that are no level, and percentages outside 0-100, are refused.
 bool levelInRange(const QString &text, QString &message)
 {
-    const float value = floatValue(text);
-    if (value >= 0.0f && value <= 100.0f)
+    const QString bare = text.trimmed();
+    const QChar first = bare.isEmpty() ? QChar() : bare.front().toUpper();
+    bool ok = true;
+    if (bare.compare(QLatin1String(FullLevelText), Qt::CaseInsensitive) == 0) {
+        ok = true;
+    } else if (first == u'H') {
+        ok = bare.size() > 1 && std::all_of(bare.begin() + 1, bare.end(), [](QChar c) { return c.isDigit() || hexDigitValue(c) > 0; });
+    } else if (first == u'D') {
+        bool number = false;
+        const int dmx = bare.mid(1).toInt(&number);
+        ok = number && dmx >= 0 && dmx <= 255;
+    } else if (!bare.contains(QLatin1Char('/'))) {
+        bool number = false;
+        const double value = bare.toDouble(&number);
+        ok = number && value >= 0.0 && value <= 100.0;
+    }
+    if (ok)
         return true;
-    message = QStringLiteral("%1 is not a level: levels run from 0 to 100.").arg(text.trimmed());
+    message = QStringLiteral("%1 is not a level: levels run from 0 to 100, or FL, Hff, D255.").arg(bare);
     return false;
 }
 
@@ -397,6 +415,10 @@ bool QZPatchTableController::shouldEdit(const QString &identifier, qint64 row) c
 QZPatchTableController::EditResult QZPatchTableController::setObjectValue(const QString &value,
                                                                           const QString &identifier, qint64 row)
 {
+    // A cell left as it showed (Return walking down a column) changes nothing:
+    // no level marked, no undo step.
+    if (shouldEdit(identifier, row) && value == objectValue(identifier, row))
+        return {};
     if (m_printingTable)
         --row;
     if (row < 0 || !shouldEdit(identifier, row + (m_printingTable ? 1 : 0)))
@@ -449,9 +471,9 @@ QZPatchTableController::EditResult QZPatchTableController::setByChannelValue(con
         return refused(message);
     m_document.updateDisplayForUndo();
     if (identifier == QLatin1String("home")) {
-        setSubchannelHome(sc, doubleValue(value));
+        setSubchannelHome(sc, percentFromTypedLevel(value));
     } else if (park) {
-        setSubchannelPark(sc, value.trimmed().isEmpty() ? -1.0 : doubleValue(value));
+        setSubchannelPark(sc, value.trimmed().isEmpty() ? -1.0 : percentFromTypedLevel(value));
         m_document.updateForChangeToPatchTable();
     }
     reload();
@@ -551,10 +573,10 @@ QZPatchTableController::EditResult QZPatchTableController::setByAddressValue(con
         return refused(message);
     m_document.updateDisplayForUndo();
     if (park) {
-        setSubchannelPark(sc, value.trimmed().isEmpty() ? -1.0 : doubleValue(value));
+        setSubchannelPark(sc, value.trimmed().isEmpty() ? -1.0 : percentFromTypedLevel(value));
         m_document.updateForChangeToPatchTable();
     } else {
-        setSubchannelHome(sc, doubleValue(value));
+        setSubchannelHome(sc, percentFromTypedLevel(value));
     }
     reload();
     return {};

@@ -200,6 +200,30 @@ void TessalineSetupWindowController::clearPatch()
         m_document.clearOrUnpatch();
 }
 
+void TessalineSetupWindowController::copyMainPatch()
+{
+    if (m_document.patchOperationOK())
+        m_document.copyMainPatch();
+}
+
+void TessalineSetupWindowController::copyAltPatch()
+{
+    if (m_document.patchOperationOK())
+        m_document.copyAltPatch();
+}
+
+void TessalineSetupWindowController::removeMainPatch()
+{
+    if (m_document.patchOperationOK())
+        m_document.removeMainPatch();
+}
+
+void TessalineSetupWindowController::removeAltPatch()
+{
+    if (m_document.patchOperationOK())
+        m_document.removeAltPatch();
+}
+
 void TessalineSetupWindowController::cueListRowHeightChanged(const QString &text)
 {
     const int value = intValue(text);

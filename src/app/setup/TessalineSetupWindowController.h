@@ -72,6 +72,11 @@ public:
     void patchOneToOne();
     void resetPatch();
     void clearPatch();
+    // The main and alternate patch copied onto the other, or removed.
+    void copyMainPatch();
+    void copyAltPatch();
+    void removeMainPatch();
+    void removeAltPatch();
     void cueListRowHeightChanged(const QString &text);
     void cueListLeftMarginChanged(const QString &text);
     void trackSheetCueColumnAfterChannelsChanged(const QString &text);

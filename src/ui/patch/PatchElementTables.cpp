@@ -38,6 +38,26 @@ void setUserSubindicesWithUndo(QZCueDocument &document, std::shared_ptr<QZSubind
 
 } // namespace
 
+bool setTranslationCellWithUndo(QZCueDocument &document, const QString &value, const QString &column, int row)
+{
+    auto edited = document.channelTranslations()->copy();
+    edited->setObjectValueForColumnRow(value, column, row);
+    document.setChannelTranslationsWithUndo(edited);
+    return true;
+}
+
+bool setSubindexCellWithUndo(QZCueDocument &document, const QString &value, const QString &column, int row)
+{
+    // An exact copy, row for row (a fresh list would start with intensity).
+    auto edited = QZSubindexList::emptySubindexList();
+    edited->addSubindicesFromSubindexList(*document.userDefinedSubchannels());
+    edited->setObjectValueForColumnRow(value, column, row, [&document](const QString &key, qint64 subindex) {
+        document.setKeyForSubindex(key, subindex);
+    });
+    setUserSubindicesWithUndo(document, edited);
+    return true;
+}
+
 QTableView *makeTranslationsTable(QZCueDocument &document, QWidget *parent)
 {
     QZFunctionTableModel::Source source;
@@ -47,10 +67,7 @@ QTableView *makeTranslationsTable(QZCueDocument &document, QWidget *parent)
     };
     source.editable = [](const QString &column, int) { return column == QLatin1String("trans"); };
     source.setValue = [&document](const QString &value, const QString &column, int row) {
-        auto edited = document.channelTranslations()->copy();
-        edited->setObjectValueForColumnRow(value, column, row);
-        document.setChannelTranslationsWithUndo(edited);
-        return true;
+        return setTranslationCellWithUndo(document, value, column, row);
     };
     return makeTable(new QZFunctionTableModel({QStringLiteral("chan"), QStringLiteral("trans")},
                                               {QStringLiteral("Channel"), QStringLiteral("Translates to")},
@@ -67,15 +84,7 @@ QTableView *makeSubindexTable(QZCueDocument &document, QWidget *parent)
     };
     source.editable = [](const QString &, int) { return true; };
     source.setValue = [&document](const QString &value, const QString &column, int row) {
-        // An exact copy, row for row (a fresh list would start with intensity).
-        auto edited = QZSubindexList::emptySubindexList();
-        edited->addSubindicesFromSubindexList(*document.userDefinedSubchannels());
-        // A renamed subindex takes its new name in the patch as well.
-        edited->setObjectValueForColumnRow(value, column, row, [&document](const QString &key, qint64 subindex) {
-            document.setKeyForSubindex(key, subindex);
-        });
-        setUserSubindicesWithUndo(document, edited);
-        return true;
+        return setSubindexCellWithUndo(document, value, column, row);
     };
     return makeTable(new QZFunctionTableModel(
                          {QStringLiteral("schan"), QStringLiteral("sname"), QStringLiteral("attributeName")},

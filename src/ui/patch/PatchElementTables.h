@@ -18,6 +18,12 @@ struct QZDefinedValueMenu;
 // (the console setup window, the inspector). Each table reads the show's
 // list on demand and edits it in undoable steps. Main thread.
 
+// One cell of the show's translations ("chan", "trans") or of its own
+// subindices ("schan", "sname", "attributeName") set as one undoable step
+// (a renamed subindex takes its name in the patch too).
+bool setTranslationCellWithUndo(QZCueDocument &document, const QString &value, const QString &column, int row);
+bool setSubindexCellWithUndo(QZCueDocument &document, const QString &value, const QString &column, int row);
+
 // The show's channel translations: "chan" (the old channel) and "trans"
 // (the channels and parameters it moves onto).
 QTableView *makeTranslationsTable(QZCueDocument &document, QWidget *parent);

@@ -1,5 +1,7 @@
 #include "ui/patch/PatchWindows.h"
 
+#include "document/QZDisplayConfig.h"
+
 #include "commandline/QZCommandLineController.h"
 #include "commandline/QZDefinedValueEditor.h"
 #include "document/QZCueDocument.h"
@@ -51,6 +53,8 @@ QZChannelSetupSheet *openChannelSetupSheet(QZShowWindowController &show, qint64 
     auto controller = values->channelSetupSheetController();
     if (!controller)
         return nullptr;
+    // Defined values show in the levels the display shows.
+    controller->setLevelDisplayMode(show.document().currentDisplayConfig()->levelDisplayMode());
     auto *sheet = new QZChannelSetupSheet(std::move(controller), show.mainWindow()); // owned by the window
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setShowSubindices(show.document().subindexList());

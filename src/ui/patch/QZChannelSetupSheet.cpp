@@ -11,6 +11,8 @@
 #include "patch/QZSubchannel.h"
 #include "patch/QZSubindexList.h"
 #include "patch/QZColorEntryFinder.h"
+#include "patch/QZColorMixType.h"
+#include "patch/QZDMXTableEntry.h"
 #include "ui/patch/CTItemChooser.h"
 #include "ui/patch/QZFunctionTableModel.h"
 
@@ -47,13 +49,23 @@ int selectedRow(const QAbstractItemView *view)
 }
 
 // A window-modal file panel on the sheet, starting in the user's folder.
+// The user's own channel profiles, listed under "User" and where profiles are
+// saved and opened from (made on first use).
+QString userProfilesFolder()
+{
+    const QString folder = QZApplicationSupport::userSupportPath() + QStringLiteral("/channel_setups");
+    QDir().mkpath(folder);
+    return folder;
+}
+
 void runFilePanel(QWidget *sheet, const QString &title, const QString &proposed, const QStringList &types, bool save,
                   std::function<void(const QString &)> chosen)
 {
     QStringList patterns;
     for (const QString &type : types)
         patterns.append(QStringLiteral("*.") + type);
-    const QString folder = QZApplicationSupport::userSupportPath();
+    const bool profiles = types == QStringList{QStringLiteral("qzprofile")};
+    const QString folder = profiles ? userProfilesFolder() : QZApplicationSupport::userSupportPath();
     auto *panel = new QFileDialog(sheet, title, proposed.isEmpty() ? folder : QDir(folder).filePath(proposed),
                                   QStringLiteral("Files (%1)").arg(patterns.join(QLatin1Char(' '))));
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -79,6 +91,16 @@ void setupTable(QAbstractItemView *view, QAbstractItemModel *model)
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+// Rows are dragged to a new place within the table.
+void allowRowDrags(QAbstractItemView *view)
+{
+    view->setDragEnabled(true);
+    view->setAcceptDrops(true);
+    view->setDropIndicatorShown(true);
+    view->setDragDropMode(QAbstractItemView::InternalMove);
+    view->setDefaultDropAction(Qt::MoveAction);
 }
 
 } // namespace
@@ -121,7 +143,17 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
              return true;
          }},
         this);
+    // A parameter dragged to another row takes its place in the offsets.
+    m_subchannels->setRowMover([&model](int from, int to) {
+        const auto part = model.selectedPart();
+        if (!part || from >= part->subchannels().size())
+            return false;
+        part->moveSubchannelAtIndexToIndex(from, to);
+        part->assignOffsets();
+        return true;
+    });
     setupTable(m_ui->subchannelTable, m_subchannels);
+    allowRowDrags(m_ui->subchannelTable);
 
     m_values = new QZFunctionTableModel(
         kValueColumns, kValueTitles,
@@ -148,10 +180,28 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
              if (column == QLatin1String("label"))
                  if (QZColorEntryFinder *finder = sc->values()->colorEntryFinder())
                      openColorChooser(*finder, this);
+             // A colour frame keeps, as its own label, what the label column shows.
+             if (sc->subindex() == 1 && (column == QLatin1String("value") || column == QLatin1String("label")))
+                 if (const auto entry = sc->values()->dmxTableEntryAtIndex(row))
+                     entry->setLabel(sc->values()
+                                         ->objectValueForColumnRowLevelMode(kValueColumns.last(), row,
+                                                                            int(model.levelDisplayMode()), this)
+                                         .toString());
              return true;
          }},
         this);
+    // Defined values are dragged into order only where they are not kept sorted.
+    m_values->setRowMover(
+        [&model](int from, int to) {
+            const auto sc = model.selectedSubchannel();
+            if (!sc || !sc->values() || model.selectedSubchannelSortsValues())
+                return false;
+            sc->values()->moveEntryAtIndexToIndex(from, to);
+            return true;
+        },
+        [&model] { return !model.selectedSubchannelSortsValues(); });
     setupTable(m_ui->definedValueTable, m_values);
+    allowRowDrags(m_ui->definedValueTable);
 
     connect(m_ui->partsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { partSelectionChanged(); });
@@ -237,6 +287,12 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
     connect(addButton(this, m_ui->valueButtons, QStringLiteral("Export Values…"), QStringLiteral("exportValues")),
             &QPushButton::clicked, this, [this] { exportDefinedValues(); });
 
+    {
+        const QSignalBlocker quiet(m_ui->mixTypeComboBox);
+        for (qint64 type = 1; !colorMixTypeName(type).isEmpty(); ++type)
+            m_ui->mixTypeComboBox->addItem(colorMixTypeName(type));
+        m_ui->mixTypeComboBox->setCurrentIndex(-1);
+    }
     m_ui->levelDisplayPopup->setCurrentIndex(int(model.levelDisplayMode()));
     m_ui->panelTabs->setTabEnabled(1, false);
     partSelectionChanged();
@@ -260,6 +316,8 @@ void QZChannelSetupSheet::partSelectionChanged()
 void QZChannelSetupSheet::subchannelSelectionChanged()
 {
     m_controller->setSelectedSubchannelRow(selectedRow(m_ui->subchannelTable));
+    // Positions (pan, tilt) keep their values in the order given; others sort.
+    QZDMXTable::setShouldKeepSorted(m_controller->selectedSubchannelSortsValues());
     m_values->reload();
 }
 
@@ -331,7 +389,7 @@ void QZChannelSetupSheet::fillPartTypeMenu(QMenu &menu, bool replaceSelected)
     qint64 tag = QZChannelProfileFiles::addChannelProfilesFromDirectory(
         QZApplicationSupport::appSupportPath() + QStringLiteral("/channel_setups"), program, 1, paths);
     QList<QZChannelProfileFiles::MenuEntry> user;
-    QZChannelProfileFiles::addChannelProfilesFromDirectory(QZApplicationSupport::userSupportPath(), user, tag, paths);
+    QZChannelProfileFiles::addChannelProfilesFromDirectory(userProfilesFolder(), user, tag, paths);
     std::function<void(QMenu &, const QList<QZChannelProfileFiles::MenuEntry> &)> add =
         [&](QMenu &into, const QList<QZChannelProfileFiles::MenuEntry> &entries) {
             for (const auto &entry : entries) {
@@ -422,7 +480,9 @@ void QZChannelSetupSheet::editChannelPart()
     const auto part = m_controller->selectedPart();
     m_ui->typeNameField->setText(part->typeName());
     m_ui->typeNameField->setEnabled(m_controller->typeNameEditable());
-    m_ui->mixTypeComboBox->setEditText(part->mixType());
+    // The part's mix type, or the one its parameters make.
+    m_ui->mixTypeComboBox->setEditText(part->mixType().isEmpty() ? colorMixTypeName(part->findColorMixType())
+                                                                 : part->mixType());
     m_ui->virtualIntensityButton->setChecked(part->intensityIsVirtual());
     m_controller->setSelectedSubchannelRow(-1);
     m_subchannels->reload();

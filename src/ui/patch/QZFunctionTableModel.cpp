@@ -1,5 +1,6 @@
 #include "ui/patch/QZFunctionTableModel.h"
 
+#include <QMimeData>
 #include <QTimer>
 
 namespace tessaline {
@@ -82,7 +83,49 @@ Qt::ItemFlags QZFunctionTableModel::flags(const QModelIndex &index) const
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     if (index.isValid() && m_source.editable && m_source.editable(m_identifiers.at(index.column()), index.row()))
         flags |= Qt::ItemIsEditable;
+    if (m_moveRow && (!m_canMove || m_canMove()))
+        flags |= index.isValid() ? Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled : Qt::ItemIsDropEnabled;
     return flags;
+}
+
+Qt::DropActions QZFunctionTableModel::supportedDropActions() const
+{
+    return m_moveRow ? Qt::MoveAction : Qt::IgnoreAction;
+}
+
+QStringList QZFunctionTableModel::mimeTypes() const
+{
+    return {QLatin1String(kRowMimeType)};
+}
+
+QMimeData *QZFunctionTableModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (indexes.isEmpty() || !m_moveRow)
+        return nullptr;
+    auto *data = new QMimeData; // the drag owns it
+    data->setData(QLatin1String(kRowMimeType), QByteArray::number(indexes.first().row()));
+    return data;
+}
+
+bool QZFunctionTableModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
+                                        const QModelIndex &parent)
+{
+    if (!data || action != Qt::MoveAction || !m_moveRow || (m_canMove && !m_canMove()) ||
+        !data->hasFormat(QLatin1String(kRowMimeType)))
+        return false;
+    bool ok = false;
+    const int from = data->data(QLatin1String(kRowMimeType)).toInt(&ok);
+    if (!ok || from < 0 || from >= m_shownRows)
+        return false;
+    // Dropped between rows, onto a row, or below the last.
+    const int to = row >= 0 ? row : parent.isValid() ? parent.row() : m_shownRows;
+    if (m_moveRow(from, to)) {
+        beginResetModel();
+        m_shownRows = m_source.rows ? m_source.rows() : 0;
+        endResetModel();
+    }
+    // The rows are in their new order already: the view removes nothing.
+    return false;
 }
 
 bool QZFunctionTableModel::setData(const QModelIndex &index, const QVariant &value, int role)

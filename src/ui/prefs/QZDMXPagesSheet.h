@@ -14,8 +14,8 @@ class QZCallbackTableModel;
 // each protocol sends it. Edits go straight into the shared pages table (so
 // the output follows at once); an address another page already uses is
 // refused by the table and the cell shows the old value again. Done keeps the
-// edits (and stores them in the preferences), Cancel puts the table back as
-// it was when the sheet opened.
+// edits (and stores them in the preferences), Cancel (or Escape, or closing
+// the sheet) puts the table back as it was when the sheet opened.
 // Main thread.
 class QZDMXPagesSheet : public QDialog
 {
@@ -31,6 +31,8 @@ public:
     bool edited() const { return m_edited; }
     void doneClicked();
     void cancelClicked();
+    // Escape and closing the sheet cancel as the Cancel button does.
+    void reject() override { cancelClicked(); }
     void resetToDefault();
     // The selected row's net and sub-net go to every page that can take them.
     void fillNetSubnet();

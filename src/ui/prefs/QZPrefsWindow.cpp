@@ -71,7 +71,13 @@ QString fieldText(const QString &key)
     const QVariant value = prefs().objectForKey(key);
     if (key == QLatin1String("osc_port"))
         return QString::asprintf("%i", int(prefs().integerForKey(key)));
-    return CTUserDefaults::stringFromVariant(value);
+    // A stored float shows as its shortest text ("5", "0.025"), not "%f".
+    const QString text = CTUserDefaults::stringFromVariant(value);
+    bool number = false;
+    const double d = text.toDouble(&number);
+    if (number && text.contains(QLatin1Char('.')))
+        return QString::number(d, 'g', 12);
+    return text;
 }
 
 } // namespace
@@ -484,10 +490,14 @@ void QZPrefsWindow::buildPages()
     addCheck(interface, QStringLiteral("same_mode_switch_after_record"), QStringLiteral("Keep the mode after record"));
     addCheck(interface, QStringLiteral("disable_qlist_selection"), QStringLiteral("No selection in the cue list"));
     addMenu(interface, QStringLiteral("qlist-doubleclick_mode"), QStringLiteral("Cue list double-click:"),
-            {QStringLiteral("Edit the cue"), QStringLiteral("Go to the cue"), QStringLiteral("Nothing")}, {0, 1, 2});
+            {QStringLiteral("Nothing"), QStringLiteral("Edit the cue's text"), QStringLiteral("Select the cue"),
+             QStringLiteral("Select the cue and GO"), QStringLiteral("Put the cue number on the command line")},
+            {0, 1, 2, 3, 4});
     addCheck(interface, QStringLiteral("qlist-border_mode"), QStringLiteral("Cue list row borders"));
     addMenu(interface, QStringLiteral("channelbox-doubleclick_mode"), QStringLiteral("Channel double-click:"),
-            {QStringLiteral("Channel controls"), QStringLiteral("Full"), QStringLiteral("Nothing")}, {0, 1, 2});
+            {QStringLiteral("Nothing"), QStringLiteral("Open the channel setup"),
+             QStringLiteral("Switch the level between 0 and Full")},
+            {0, 1, 2});
     addCheck(interface, QStringLiteral("wide_channel_display"), QStringLiteral("Wide channel display"));
     addCheck(interface, QStringLiteral("disable_mouse_other_click"), QStringLiteral("Use the other mouse button"), true);
 

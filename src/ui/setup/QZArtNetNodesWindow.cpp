@@ -13,9 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace tessaline {
 
@@ -84,7 +89,10 @@ QZArtNetNodesWindow::QZArtNetNodesWindow(std::unique_ptr<QZArtNetPortAddressCont
             item = item->parent();
         if (item)
             m_controller->setSelectedNode(item->data(0, Qt::UserRole).toUInt());
-        setupInterfaceForSelection();
+        // Moving between the lines of the node being programmed keeps its fields.
+        const auto node = m_controller->selectedNode();
+        if (!node || m_shownNode != node->netOrderIPV4Address())
+            setupInterfaceForSelection();
     });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
         setupInterfaceForSelection();
@@ -127,31 +135,164 @@ void QZArtNetNodesWindow::releaseArtNetNodes()
     sharedWindow().reset();
 }
 
+namespace {
+
+// Where an item sits in the tree: its node's address, then the child rows
+// down to it. Lines are rebuilt on every reply, so this finds them again.
+struct TreePath {
+    quint32 node = 0;
+    QList<int> rows;
+};
+
+std::optional<TreePath> pathOfItem(QTreeWidgetItem *item)
+{
+    if (!item)
+        return std::nullopt;
+    TreePath path;
+    while (item->parent()) {
+        path.rows.prepend(item->parent()->indexOfChild(item));
+        item = item->parent();
+    }
+    path.node = item->data(0, Qt::UserRole).toUInt();
+    return path;
+}
+
+QString pathKey(const TreePath &path)
+{
+    QString key = QString::number(path.node);
+    for (int row : path.rows)
+        key += QLatin1Char('/') + QString::number(row);
+    return key;
+}
+
+void collectCollapsed(QTreeWidgetItem *item, TreePath path, QSet<QString> &collapsed)
+{
+    if (item->childCount() > 0 && !item->isExpanded())
+        collapsed.insert(pathKey(path));
+    for (int i = 0; i < item->childCount(); ++i) {
+        TreePath child = path;
+        child.rows.append(i);
+        collectCollapsed(item->child(i), child, collapsed);
+    }
+}
+
+void restoreExpansion(QTreeWidgetItem *item, TreePath path, const QSet<QString> &collapsed)
+{
+    if (item->childCount() > 0)
+        item->setExpanded(!collapsed.contains(pathKey(path)));
+    for (int i = 0; i < item->childCount(); ++i) {
+        TreePath child = path;
+        child.rows.append(i);
+        restoreExpansion(item->child(i), child, collapsed);
+    }
+}
+
+// A menu refilled only when its entries changed, keeping the entry chosen.
+void refillMenu(QComboBox *menu, const QStringList &titles)
+{
+    QStringList shown;
+    for (int i = 0; i < menu->count(); ++i)
+        shown << menu->itemText(i);
+    if (shown == titles)
+        return;
+    const int chosen = menu->currentIndex();
+    menu->clear();
+    menu->addItems(titles);
+    menu->setCurrentIndex(titles.isEmpty() ? -1 : std::clamp(chosen, 0, int(titles.size()) - 1));
+}
+
+} // namespace
+
 void QZArtNetNodesWindow::reloadTable()
 {
     const auto selected = m_controller->selectedNode();
-    const QSignalBlocker block(m_tree);
-    m_tree->clear();
-    for (const QZArtPollReplyRecord &node : m_controller->nodes()) {
-        auto *line = new QTreeWidgetItem(m_tree, {nodeTitle(node)});
-        line->setData(0, Qt::UserRole, node.netOrderIPV4Address());
-        for (int p = 0; p < node.numberOfPorts(); ++p) {
-            if (node.portType(p) & QZArtPollReplyRecord::kPortInputs)
-                new QTreeWidgetItem(line, {QStringLiteral("Input to Art-Net: net %1 sub-net %2 universe %3")
-                                               .arg(node.nodeNetSw()).arg(node.nodeSubSw()).arg(node.swIn(p) & 0x0F)});
-            if (node.portType(p) & QZArtPollReplyRecord::kPortOutputs) {
-                auto *out = new QTreeWidgetItem(line, {QStringLiteral("Output from Art-Net: net %1 sub-net %2 universe %3")
-                                                           .arg(node.nodeNetSw()).arg(node.nodeSubSw()).arg(node.swOut(p) & 0x0F)});
-                if (const auto &devices = node.portDevices(p))
-                    for (const QZRdmDevice &device : devices->devices())
-                        new QTreeWidgetItem(out, {device.stringValue()});
+    const std::optional<TreePath> current = pathOfItem(m_tree->currentItem());
+    QSet<QString> collapsed;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *line = m_tree->topLevelItem(i);
+        collectCollapsed(line, TreePath{line->data(0, Qt::UserRole).toUInt(), {}}, collapsed);
+    }
+    const int scrolled = m_tree->verticalScrollBar()->value();
+    {
+        const QSignalBlocker block(m_tree);
+        m_tree->clear();
+        for (const QZArtPollReplyRecord &node : m_controller->nodes()) {
+            auto *line = new QTreeWidgetItem(m_tree, {nodeTitle(node)});
+            line->setData(0, Qt::UserRole, node.netOrderIPV4Address());
+            for (int p = 0; p < node.numberOfPorts(); ++p) {
+                if (node.portType(p) & QZArtPollReplyRecord::kPortInputs)
+                    new QTreeWidgetItem(line, {QStringLiteral("Input to Art-Net: net %1 sub-net %2 universe %3")
+                                                   .arg(node.nodeNetSw()).arg(node.nodeSubSw()).arg(node.swIn(p) & 0x0F)});
+                if (node.portType(p) & QZArtPollReplyRecord::kPortOutputs) {
+                    auto *out = new QTreeWidgetItem(line, {QStringLiteral("Output from Art-Net: net %1 sub-net %2 universe %3")
+                                                               .arg(node.nodeNetSw()).arg(node.nodeSubSw()).arg(node.swOut(p) & 0x0F)});
+                    if (const auto &devices = node.portDevices(p))
+                        for (const QZRdmDevice &device : devices->devices())
+                            new QTreeWidgetItem(out, {device.stringValue()});
+                }
+            }
+            restoreExpansion(line, TreePath{node.netOrderIPV4Address(), {}}, collapsed);
+        }
+        // The line the operator was on stays current (or its node's line,
+        // should that line be gone).
+        if (selected) {
+            for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *line = m_tree->topLevelItem(i);
+                if (line->data(0, Qt::UserRole).toUInt() != selected->netOrderIPV4Address())
+                    continue;
+                QTreeWidgetItem *item = line;
+                if (current && current->node == selected->netOrderIPV4Address())
+                    for (int row : current->rows) {
+                        if (row >= item->childCount())
+                            break;
+                        item = item->child(row);
+                    }
+                m_tree->setCurrentItem(item);
             }
         }
-        line->setExpanded(true);
-        if (selected && selected->netOrderIPV4Address() == node.netOrderIPV4Address())
-            m_tree->setCurrentItem(line);
     }
-    setupInterfaceForSelection();
+    m_tree->verticalScrollBar()->setValue(scrolled);
+    // A reply about the node being programmed leaves the operator's fields
+    // and menus alone; another node (or none) sets the pages up afresh.
+    const std::optional<quint32> shown = selected ? std::optional<quint32>(selected->netOrderIPV4Address()) : std::nullopt;
+    if (shown != m_shownNode)
+        setupInterfaceForSelection();
+    else
+        refreshInterfaceForSelection();
+}
+
+void QZArtNetNodesWindow::refreshInterfaceForSelection()
+{
+    const auto node = m_controller->selectedNode();
+    if (!node)
+        return;
+    m_nodeLabel->setText(node->nodeName());
+    m_toggleDisable->setText(QZArtNetPortAddressController::toggleDisableTitle(*node));
+    m_tabs->widget(PortAddress)->setEnabled(node->numberOfPorts() > 0 && node->canProgramArtAddress());
+    const QStringList outputs = QZArtNetPortAddressController::outputPortTitles(*node);
+    m_tabs->widget(RDM)->setEnabled(!outputs.isEmpty());
+    const QSignalBlocker b1(m_portMenu), b2(m_outputMenu), b3(m_rdmOutputMenu);
+    refillMenu(m_portMenu, QZArtNetPortAddressController::portAddressPortTitles(*node));
+    refillMenu(m_outputMenu, outputs);
+    const int rdmOutput = m_rdmOutputMenu->currentIndex();
+    refillMenu(m_rdmOutputMenu, outputs);
+    if (m_rdmOutputMenu->currentIndex() != rdmOutput) {
+        rdmPortSelectionChanged();
+        return;
+    }
+    // A new table of devices refills the device menu; the device's fields
+    // are set again only when the menu changed.
+    QStringList devices;
+    for (const QZRdmDevice &d : m_controller->devicesOnOutput(m_rdmOutputMenu->currentIndex()))
+        devices << d.stringValue();
+    const int before = m_rdmDeviceMenu->count();
+    const QString chosen = m_rdmDeviceMenu->currentText();
+    {
+        const QSignalBlocker b4(m_rdmDeviceMenu);
+        refillMenu(m_rdmDeviceMenu, devices);
+    }
+    if (m_rdmDeviceMenu->count() != before || m_rdmDeviceMenu->currentText() != chosen)
+        setupInterfaceForDevice();
 }
 
 void QZArtNetNodesWindow::selectNodeAtRow(int row)
@@ -162,6 +303,7 @@ void QZArtNetNodesWindow::selectNodeAtRow(int row)
 void QZArtNetNodesWindow::setupInterfaceForSelection()
 {
     const auto node = m_controller->selectedNode();
+    m_shownNode = node ? std::optional<quint32>(node->netOrderIPV4Address()) : std::nullopt;
     m_tabs->setEnabled(node.has_value());
     m_nodeLabel->setText(node ? node->nodeName() : QStringLiteral("No node chosen"));
     m_toggleDisable->setEnabled(node.has_value());

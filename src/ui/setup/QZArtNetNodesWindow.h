@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -37,12 +38,16 @@ public:
     QZArtNetPortAddressController &controller() const { return *m_controller; }
     QTreeWidget *nodeTree() const { return m_tree; }
     QTabWidget *tabs() const { return m_tabs; }
-    // The node lines and the pages follow the node list.
+    // The node lines follow the node list, keeping the line chosen and the
+    // lines folded; the pages are set up afresh only when the chosen node
+    // changed, so a reply never undoes what the operator is typing.
     void reloadTable();
     void selectNodeAtRow(int row);
 
 private:
     void setupInterfaceForSelection();
+    // Labels, enabled states and menus of the node shown, keeping fields and choices.
+    void refreshInterfaceForSelection();
     void rdmPortSelectionChanged();
     void setupInterfaceForDevice();
     void readBackChosenDevice();
@@ -73,6 +78,8 @@ private:
     // Shown, and the RDM controls off, while a device is read back.
     QLabel *m_rdmRefreshing = nullptr;
     QList<QWidget *> m_rdmControls;
+    // The node the pages were last set up for.
+    std::optional<quint32> m_shownNode;
 };
 
 } // namespace tessaline

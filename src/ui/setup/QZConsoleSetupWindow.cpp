@@ -1,5 +1,7 @@
 #include "ui/setup/QZConsoleSetupWindow.h"
 
+#include "ui/patch/PatchElementTables.h"
+
 #include "app/TessalineAppDelegate.h"
 #include "app/setup/SetupFiles.h"
 #include "app/setup/TessalineSetupWindowController.h"
@@ -322,10 +324,8 @@ void QZConsoleSetupWindow::buildPages()
                          column == 0 ? QStringLiteral("chan") : QStringLiteral("trans"), row);
                  },
                  [&doc](int column, int row, const QVariant &value) {
-                     doc.channelTranslations()->setObjectValueForColumnRow(
-                         value, column == 0 ? QStringLiteral("chan") : QStringLiteral("trans"), row);
-                     doc.updateChangeCount(CTDocument::ChangeKind::Done);
-                     return true;
+                     return setTranslationCellWithUndo(doc, value.toString(),
+                                                       column == 0 ? QStringLiteral("chan") : QStringLiteral("trans"), row);
                  }));
     addFileButtons(translations, QStringLiteral("Translations"), QStringLiteral("Channel Translations"),
                    QLatin1String(TranslationsFileType),
@@ -506,6 +506,14 @@ void QZConsoleSetupWindow::buildChannelsPage(QFormLayout *page)
     addButton(page, QStringLiteral("patchOneToOne"), QStringLiteral("Patch One to One"), [&c] { c.patchOneToOne(); });
     addButton(page, QStringLiteral("resetPatch"), QStringLiteral("Reset Patch"), [&c] { c.resetPatch(); });
     addButton(page, QStringLiteral("clearPatch"), QStringLiteral("Clear Patch…"), [&c] { c.clearPatch(); });
+    addButton(page, QStringLiteral("copyMainPatch"), QStringLiteral("Copy Main Patch to Alternate"),
+              [&c] { c.copyMainPatch(); });
+    addButton(page, QStringLiteral("copyAltPatch"), QStringLiteral("Copy Alternate Patch to Main"),
+              [&c] { c.copyAltPatch(); });
+    addButton(page, QStringLiteral("removeMainPatch"), QStringLiteral("Remove Main Patch"),
+              [&c] { c.removeMainPatch(); });
+    addButton(page, QStringLiteral("removeAltPatch"), QStringLiteral("Remove Alternate Patch"),
+              [&c] { c.removeAltPatch(); });
     addButton(page, QStringLiteral("openPatch"), QStringLiteral("Patch Table…"), [this] { openPatchTable(m_show); });
 
     page->addRow(new QLabel(QStringLiteral("User subindices:")));
@@ -518,16 +526,11 @@ void QZConsoleSetupWindow::buildChannelsPage(QFormLayout *page)
                          column == 0 ? QStringLiteral("schan") : QStringLiteral("sname"), row);
                  },
                  [&doc](int column, int row, const QVariant &value) {
-                     const auto &list = doc.userDefinedSubchannels();
                      // Only the numbers of custom subindices (50 and up) can change.
-                     if (column == 0 && list->subindexAtIndex(row) < 50)
+                     if (column == 0 && doc.userDefinedSubchannels()->subindexAtIndex(row) < 50)
                          return false;
-                     list->setObjectValueForColumnRow(value, column == 0 ? QStringLiteral("schan") : QStringLiteral("sname"),
-                                                      row, [&doc](const QString &name, qint64 subindex) {
-                                                          doc.setKeyForSubindex(name, subindex);
-                                                      });
-                     doc.updateChangeCount(CTDocument::ChangeKind::Done);
-                     return true;
+                     return setSubindexCellWithUndo(doc, value.toString(),
+                                                    column == 0 ? QStringLiteral("schan") : QStringLiteral("sname"), row);
                  }));
     addButton(page, QStringLiteral("addSubchannel"), QStringLiteral("Add Subindex"), [&c] { c.addSubchannel(); });
     addButton(page, QStringLiteral("deleteSubchannel"), QStringLiteral("Delete Subindex"),
