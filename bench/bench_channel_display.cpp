@@ -128,7 +128,9 @@ struct ShowWindow
     }
     void step(int pass)
     {
-        const auto cue = show->document().currentCueForMode(0);
+        // The cue the display shows (the live cue in live mode).
+        QZCueDocument &doc = show->document();
+        const auto cue = doc.currentCueForMode(doc.displayMode());
         for (qint64 ch = 1; ch <= kChannels; ++ch)
             cue->setChannelSubindexLevel(ch, 0, float((pass + ch) % 100));
     }
