@@ -127,8 +127,10 @@ bool QZCueView::isOnScreen() const
     const QWidget *top = window();
     if (top->isMinimized())
         return false;
+    // Not the visible region: working it out walks every sibling widget on
+    // each refresh; a hidden tab or pane already makes the view invisible.
     const QWindow *handle = top->windowHandle();
-    return handle && handle->isExposed() && !visibleRegion().isEmpty();
+    return handle && handle->isExposed();
 }
 
 QRegion QZCueView::changedRegion()
