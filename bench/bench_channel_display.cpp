@@ -2,17 +2,30 @@
 // channel's level changes between refreshes (as in a fade): one full refresh
 // (layout, every box's appearance, the whole picture drawn; goal < 8 ms) and
 // one incremental refresh (appearances compared, only the changed boxes
-// drawn; goal < 2 ms).
+// drawn; goal < 2 ms). Then the real show window (offscreen, all 2,048 boxes
+// in view): one full paint, one refresh with its paint while every level
+// moves, and the main thread's CPU per second of a fade refreshed at the
+// throttle's rate (goal: at most 5 % of a core).
 #include "app/QZChannelDisplay.h"
 #include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "platform/CTError.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelsSetup.h"
 
-#include <QGuiApplication>
+#include "playback/QZDisplayRefresh.h"
+#include "playback/QZFadeBufferManager.h"
+#include "ui/QZConsoleMainWindow.h"
+#include "ui/QZCueView.h"
+#include "ui/QZShowWindowController.h"
+
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 using namespace tessaline;
 
@@ -81,12 +94,122 @@ void BM_IncrementalRefresh(benchmark::State &state)
 }
 BENCHMARK(BM_IncrementalRefresh)->Unit(benchmark::kMillisecond);
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A show window of 2,048 patched channels, big enough to show every box,
+// with no output loop thread (the benchmark is the only refresher).
+struct ShowWindow
+{
+    ShowWindow()
+    {
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        auto document = std::make_unique<QZCueDocument>();
+        show = std::make_unique<QZShowWindowController>(std::move(document), [](QZShowWindowController &) {});
+        show->document().setUndoableNumberOfChannels(kChannels);
+        show->document().channelsSetup()->patchOneToOne();
+        show->mainWindow()->resize(2560, 1600);
+        show->showWindow();
+        view = show->cueView();
+        view->findFrameSize();
+        show->updateCueDisplay();
+        QCoreApplication::processEvents();
+    }
+    ~ShowWindow()
+    {
+        show->windowWillClose();
+        show->mainWindow()->hide();
+        show.reset();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    }
+    void step(int pass)
+    {
+        // The cue the display shows (the live cue in live mode).
+        QZCueDocument &doc = show->document();
+        const auto cue = doc.currentCueForMode(doc.displayMode());
+        for (qint64 ch = 1; ch <= kChannels; ++ch)
+            cue->setChannelSubindexLevel(ch, 0, float((pass + ch) % 100));
+    }
+    // What the throttled redraw does on the main thread: the refresh, then
+    // the paint it asked for.
+    void refreshAndPaint()
+    {
+        show->updateCueDisplay();
+        QCoreApplication::processEvents();
+    }
+    QZFadeBufferManager manager{false};
+    std::unique_ptr<QZShowWindowController> show;
+    QZCueView *view = nullptr;
+};
+
+void BM_WindowFullPaint(benchmark::State &state)
+{
+    ShowWindow window;
+    for (auto _ : state)
+        window.view->repaint();
+    state.counters["boxes"] = double(window.view->display().channelBoxes().size());
+}
+BENCHMARK(BM_WindowFullPaint)->Unit(benchmark::kMillisecond);
+
+// Every level moved since the last refresh: the refresh and its paint.
+void BM_WindowFadeRefresh(benchmark::State &state)
+{
+    ShowWindow window;
+    int pass = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.step(++pass);
+        state.ResumeTiming();
+        const double start = threadCpuSeconds();
+        window.refreshAndPaint();
+        cpu += threadCpuSeconds() - start;
+    }
+    // A live fade redraws at most every 0.075 s.
+    const double perSecond = 1.0 / QZDisplayRefresh::kSimpleRefreshInterval;
+    state.counters["main_cpu_pct_at_refresh_rate"] = cpu / double(state.iterations()) * perSecond * 100.0;
+    state.counters["partial_paints"] = double(window.view->partialPaintCount());
+}
+BENCHMARK(BM_WindowFadeRefresh)->Unit(benchmark::kMillisecond);
+
 } // namespace
+
+// For scripts/bench-window: a show of 2,048 channels patched one to one on
+// four universes, in live mode, cue 1 all at 0 and cue 2 all at full, 5 s.
+bool writeFadeShow(const QString &path)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    doc.setUndoableNumberOfChannels(kChannels);
+    doc.channelsSetup()->patchOneToOne();
+    const auto cues = doc.cues();
+    cues->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
+    const auto full = cues->cueForCueNumberCreateChannelsSetup(2, true, doc.channelsSetup().get());
+    for (qint64 ch = 1; ch <= kChannels; ++ch) {
+        doc.setCueChannelSubindexLevel(full, ch, 0, 100);
+        doc.setCueChannelSubindexMark(full, ch, 0, true);
+    }
+    full->setUp(5);
+    full->setDown(5);
+    doc.setModeToLive(true);
+    CTError error;
+    return doc.saveDocumentAs(path, &error);
+}
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (const QByteArray arg(argv[i]); arg.startsWith("--write-show=")) {
+            QCoreApplication core(argc, argv);
+            return writeFadeShow(QString::fromLocal8Bit(arg.mid(13))) ? 0 : 1;
+        }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

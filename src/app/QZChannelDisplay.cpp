@@ -1,6 +1,7 @@
 #include "app/QZChannelDisplay.h"
 
 #include "cues/QZCue.h"
+#include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "document/ChannelDisplayQueries.h"
 #include "document/QZCueDocument.h"
@@ -48,6 +49,10 @@ QZChannelDisplay::QZChannelDisplay(QZCueDocument &document, QZDocumentPlayback *
     , m_underlinedFont(m_largeFont)
     , m_largeDescent(QFontMetricsF(m_largeFont).descent())
     , m_smallDescent(QFontMetricsF(m_smallFont).descent())
+    , m_largeHeight(QFontMetricsF(m_largeFont).height())
+    , m_smallHeight(QFontMetricsF(m_smallFont).height())
+    , m_largeAscent(QFontMetricsF(m_largeFont).ascent())
+    , m_smallAscent(QFontMetricsF(m_smallFont).ascent())
 {
     m_underlinedFont.setUnderline(true);
 }
@@ -100,6 +105,7 @@ QSizeF QZChannelDisplay::createChannelBoxesForViewport(const QSizeF &viewport)
     }
     m_frameSize = QSizeF(width, height);
     m_channelBoxesNeedUpdate = false;
+    m_boxRects.clear();
     return m_frameSize;
 }
 
@@ -244,6 +250,38 @@ QRect QZChannelDisplay::widgetRectForBox(const QZChannelBox &box) const
         .adjusted(-1, -1, 1, 1);
 }
 
+void QZChannelDisplay::ensureBoxRects() const
+{
+    if (m_boxRects.size() == m_channelBoxes.size())
+        return;
+    m_boxRects.clear();
+    m_boxRects.reserve(m_channelBoxes.size());
+    const double z = m_options.zoom;
+    for (const QZChannelBox &box : m_channelBoxes) {
+        const QRect whole = widgetRectForBox(box);
+        // The number sits on the level line 16 units up; the level, next
+        // and preset texts lie below it (the small text reaches a little
+        // above, which the upper part's drawing covers).
+        const int split = int(std::lround((boundsHeight() - box.frame().y() - 16) * z));
+        const int at = std::clamp(split, whole.top(), whole.bottom() + 1);
+        m_boxRects.push_back({whole, QRect(QPoint(whole.left(), whole.top()), QPoint(whole.right(), at - 1)),
+                              QRect(QPoint(whole.left(), at), whole.bottomRight())});
+    }
+}
+
+QRect QZChannelDisplay::widgetRectForBoxPart(size_t index, quint8 parts) const
+{
+    ensureBoxRects();
+    if (index >= m_boxRects.size())
+        return QRect();
+    const BoxRects &rects = m_boxRects[index];
+    if (parts == kUpperPart)
+        return rects.upper;
+    if (parts == kLowerPart)
+        return rects.lower;
+    return rects.whole;
+}
+
 QString QZChannelDisplay::displayStringForLevel(double level) const
 {
     return tessaline::displayStringForLevel(level, m_options.levelDisplayMode);
@@ -264,6 +302,9 @@ QZChannelBoxContext QZChannelDisplay::channelBoxContext() const
         context.nextq = m_doc.nextCue();
     context.marksOverrideSubs = CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("mark_over_sub"));
     context.dimStaticOutChannels = m_options.dimStaticOutChannels;
+    context.displayChannelColors = m_options.displayChannelColors;
+    context.setup = m_doc.channelsSetup();
+    context.groups = std::dynamic_pointer_cast<const QZGroupList>(m_doc.groups());
     context.subindex = m_doc.currentSubindex();
     context.numberOfChannels = m_doc.numberOfChannels();
     context.levelDisplayMode = m_options.levelDisplayMode;
@@ -281,10 +322,16 @@ QZChannelBoxContext QZChannelDisplay::channelBoxContext() const
 std::vector<QZChannelBoxAppearance> QZChannelDisplay::appearances(const QZChannelBoxContext &context) const
 {
     std::vector<QZChannelBoxAppearance> looks;
-    looks.reserve(m_channelBoxes.size());
-    for (const QZChannelBox &box : m_channelBoxes)
-        looks.push_back(channelBoxAppearance(box, context));
+    appearancesInto(context, looks);
     return looks;
+}
+
+void QZChannelDisplay::appearancesInto(const QZChannelBoxContext &context,
+                                       std::vector<QZChannelBoxAppearance> &looks) const
+{
+    looks.resize(m_channelBoxes.size());
+    for (size_t i = 0; i < m_channelBoxes.size(); ++i)
+        looks[i] = channelBoxAppearance(m_channelBoxes[i], context);
 }
 
 QColor QZChannelDisplay::colorForAttributes(int index) const
@@ -319,6 +366,26 @@ const QFont &QZChannelDisplay::fontForAttributes(int index) const
     return index >= 16 ? m_smallFont : m_largeFont;
 }
 
+const QStaticText &QZChannelDisplay::staticText(const QString &text, FontIndex font) const
+{
+    if (m_staticTextZoom != m_options.zoom) {
+        for (auto &texts : m_staticTexts)
+            texts.clear();
+        m_staticTextZoom = m_options.zoom;
+    }
+    QHash<QString, QStaticText> &texts = m_staticTexts[size_t(font)];
+    auto it = texts.find(text);
+    if (it == texts.end()) {
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.prepare(QTransform::fromScale(m_options.zoom, m_options.zoom),
+                        font == SmallFont ? m_smallFont : font == UnderlinedFont ? m_underlinedFont : m_largeFont);
+        it = texts.insert(text, laidOut);
+    }
+    return *it;
+}
+
 void QZChannelDisplay::drawText(QPainter &painter, const QString &text, double x, double y, int attributes,
                                 bool underline) const
 {
@@ -326,19 +393,25 @@ void QZChannelDisplay::drawText(QPainter &painter, const QString &text, double x
     if (!colour.isValid() || text.isEmpty())
         return;
     const bool small = attributes >= 16;
-    painter.setFont(underline ? m_underlinedFont : small ? m_smallFont : m_largeFont);
+    const FontIndex font = underline ? UnderlinedFont : small ? SmallFont : LargeFont;
+    painter.setFont(font == SmallFont ? m_smallFont : font == UnderlinedFont ? m_underlinedFont : m_largeFont);
     painter.setPen(colour);
-    // The point is the text's lower left corner in the upward-growing frame.
-    painter.drawText(QPointF(x, boundsHeight() - y - (small ? m_smallDescent : m_largeDescent)), text);
+    // The point is the text's lower left corner in the upward-growing frame;
+    // a laid-out text is placed by its top left corner.
+    const double baseline = boundsHeight() - y - (small ? m_smallDescent : m_largeDescent);
+    painter.drawStaticText(QPointF(x, baseline - (small ? m_smallAscent : m_largeAscent)), staticText(text, font));
 }
 
-void QZChannelDisplay::drawBox(QPainter &painter, const QZChannelBox &box, const QZChannelBoxAppearance &look) const
+void QZChannelDisplay::drawBox(QPainter &painter, const QZChannelBox &box, const QZChannelBoxAppearance &look,
+                               quint8 parts) const
 {
     if (!look.drawn)
         return;
     const QRectF &f = box.frame();
     const double textWidth =
-        box.alignment() == QZChannelBox::kAlignLeft ? 0 : QFontMetricsF(m_largeFont).horizontalAdvance(look.number);
+        box.alignment() == QZChannelBox::kAlignLeft
+            ? 0
+            : staticText(look.number, look.underline ? UnderlinedFont : LargeFont).size().width();
     double px = 0;
     double py = 0;
     switch (box.alignment()) {
@@ -347,20 +420,27 @@ void QZChannelDisplay::drawBox(QPainter &painter, const QZChannelBox &box, const
     case QZChannelBox::kAlignCentre: px = f.x() + f.width() / 2 - textWidth / 2; py = f.y() + 16; break;
     default: break;
     }
-    drawText(painter, look.number, px, py, look.numberAttributes, look.underline);
-    drawText(painter, look.level, px, f.y() + 1, look.levelAttributes);
+    if (parts & kUpperPart) {
+        drawText(painter, look.number, px, py, look.numberAttributes, look.underline);
+        if (look.hasColorBar) {
+            // Under the number (in the upward frame: above its text).
+            const double top = boundsHeight() - (py + m_largeHeight) - 2 * m_options.zoom;
+            painter.fillRect(QRectF(f.x() + 1, top, f.width() - 2, 2 * m_options.zoom), QColor::fromRgba(look.colorBar));
+        }
+    }
+    if (parts & kLowerPart)
+        drawText(painter, look.level, px, f.y() + 1, look.levelAttributes);
+    // The small text reaches into both parts.
     if (look.nextAttributes != QZChannelBoxAppearance::kNone)
         drawText(painter, look.next, px + 17, f.y() + 7, look.nextAttributes);
     else if (!look.preset.isEmpty())
         drawText(painter, look.preset, px + 17, f.y() + 7, 33);
 }
 
-void QZChannelDisplay::draw(QPainter &painter, const QRectF &clip,
-                            const std::vector<QZChannelBoxAppearance> &looks) const
+void QZChannelDisplay::beginDrawing(QPainter &painter, const QRectF &fill) const
 {
-    const QRectF all(QPointF(0, 0), m_frameSize);
-    painter.fillRect(clip.isEmpty() ? all : clip, m_doc.liveMode() ? m_options.colorForLiveDisplayBackground
-                                                                  : m_options.colorForDisplayBackground);
+    painter.fillRect(fill, m_doc.liveMode() ? m_options.colorForLiveDisplayBackground
+                                            : m_options.colorForDisplayBackground);
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(m_options.zoom, m_options.zoom);
@@ -369,16 +449,62 @@ void QZChannelDisplay::draw(QPainter &painter, const QRectF &clip,
         if (dimmer > 0)
             drawText(painter, QString::asprintf("Dimmer Check: %i", int(dimmer)), 2, 2, 32);
     }
+}
+
+void QZChannelDisplay::finishDrawing(QPainter &painter) const
+{
+    drawAnnotations(painter);
+    painter.restore();
+}
+
+void QZChannelDisplay::draw(QPainter &painter, const QRectF &clip,
+                            const std::vector<QZChannelBoxAppearance> &looks) const
+{
+    beginDrawing(painter, clip.isEmpty() ? QRectF(QPointF(0, 0), m_frameSize) : clip);
     const std::vector<QZChannelBoxAppearance> computed =
         looks.size() == m_channelBoxes.size() ? std::vector<QZChannelBoxAppearance>() : appearances(channelBoxContext());
     const auto &use = computed.empty() ? looks : computed;
+    ensureBoxRects();
     for (size_t i = 0; i < m_channelBoxes.size(); ++i) {
-        if (!clip.isEmpty() && !clip.intersects(widgetRectForBox(m_channelBoxes[i])))
+        if (!clip.isEmpty() && !clip.intersects(m_boxRects[i].whole))
             continue;
         drawBox(painter, m_channelBoxes[i], use[i]);
     }
-    drawAnnotations(painter);
-    painter.restore();
+    finishDrawing(painter);
+}
+
+void QZChannelDisplay::drawRegion(QPainter &painter, const QRegion &region,
+                                  const std::vector<QZChannelBoxAppearance> &looks,
+                                  std::vector<quint8> &drawnParts) const
+{
+    drawnParts.assign(m_channelBoxes.size(), 0);
+    if (region.isEmpty())
+        return;
+    const QRect bounds = region.boundingRect();
+    // The background only where the region is (its rectangles, not their
+    // bounding box, which may hold parts left as they are).
+    const QColor background =
+        m_doc.liveMode() ? m_options.colorForLiveDisplayBackground : m_options.colorForDisplayBackground;
+    for (const QRect &rect : region)
+        painter.fillRect(rect, background);
+    beginDrawing(painter, QRectF());
+    ensureBoxRects();
+    const size_t count = std::min(m_channelBoxes.size(), looks.size());
+    for (size_t i = 0; i < count; ++i) {
+        const BoxRects &rects = m_boxRects[i];
+        if (!bounds.intersects(rects.whole))
+            continue;
+        quint8 parts = 0;
+        if (region.intersects(rects.upper))
+            parts |= kUpperPart;
+        if (region.intersects(rects.lower))
+            parts |= kLowerPart;
+        if (!parts)
+            continue;
+        drawBox(painter, m_channelBoxes[i], looks[i], parts);
+        drawnParts[i] = parts;
+    }
+    finishDrawing(painter);
 }
 
 QZLabelTextAttributes QZChannelDisplay::annotationAttributes() const

@@ -6,10 +6,14 @@
 #include "document/QZLabelTextAttributes.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
+#include <QStaticText>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -26,11 +30,18 @@ class QZDocumentPlayback;
 // QPainter on any paint device, so the window, printing and the web picture
 // share one drawing. Box frames are in unzoomed display units with y growing
 // upwards; widget coordinates are pixels with y growing downwards.
+// Each box has an upper part (number, colour bar) and a lower part (level,
+// next-cue level or preset), repainted apart; fonts, metrics, box rectangles
+// and laid-out texts are kept between paints.
 // Holds the document and playback unretained (playback may be none).
 // Main thread.
 class QZChannelDisplay
 {
 public:
+    // The parts of a box, as bits.
+    static constexpr quint8 kUpperPart = 1;
+    static constexpr quint8 kLowerPart = 2;
+
     explicit QZChannelDisplay(QZCueDocument &document, QZDocumentPlayback *playback = nullptr);
 
     QZCueDocument &cueSource() const { return m_doc; }
@@ -53,7 +64,11 @@ public:
     QSizeF createChannelBoxesForDisplayConfiguration(QZDisplayConfig &config, const QSizeF &viewport);
     QSizeF frameSize() const { return m_frameSize; }
     const std::vector<QZChannelBox> &channelBoxes() const { return m_channelBoxes; }
-    void setChannelBoxes(std::vector<QZChannelBox> boxes) { m_channelBoxes = std::move(boxes); }
+    void setChannelBoxes(std::vector<QZChannelBox> boxes)
+    {
+        m_channelBoxes = std::move(boxes);
+        m_boxRects.clear();
+    }
     // The stored custom layout (shown while the custom layout flag is on) and
     // its unzoomed height.
     const std::vector<QZChannelBox> &storedChannelBoxes() const { return m_storedBoxes; }
@@ -65,6 +80,8 @@ public:
     // Only a box whose channel the show still has.
     const QZChannelBox *validChannelBoxForPoint(const QPointF &pixel) const;
     QRect widgetRectForBox(const QZChannelBox &box) const;
+    // The widget rectangle of one part (or both) of the box at an index.
+    QRect widgetRectForBoxPart(size_t index, quint8 parts) const;
 
     QString displayStringForLevel(double level) const;
     // Live mode with the live cue running.
@@ -72,12 +89,19 @@ public:
     QZChannelBoxContext channelBoxContext() const;
     // Every box's appearance in list order, for one context.
     std::vector<QZChannelBoxAppearance> appearances(const QZChannelBoxContext &context) const;
+    // The same into a list that keeps its storage between refreshes.
+    void appearancesInto(const QZChannelBoxContext &context, std::vector<QZChannelBoxAppearance> &looks) const;
 
     // Draws the background and the boxes that meet the clip (widget pixels;
     // an empty clip draws them all). Draws the appearances given, or works
     // them out when they are empty.
     void draw(QPainter &painter, const QRectF &clip = QRectF(),
               const std::vector<QZChannelBoxAppearance> &looks = {}) const;
+    // Draws what lies in a region of the widget (the painter clipped to it):
+    // the background there and each box part that meets it, with the looks
+    // given (one per box). drawnParts gets, per box, the parts drawn.
+    void drawRegion(QPainter &painter, const QRegion &region, const std::vector<QZChannelBoxAppearance> &looks,
+                    std::vector<quint8> &drawnParts) const;
     // The label under a point (widget pixels) of the current configuration's
     // annotations: its command (isCommand set) or its text; the first label
     // in list order wins.
@@ -98,8 +122,16 @@ private:
     // The labels and lines of the current configuration, over the boxes.
     void drawAnnotations(QPainter &painter) const;
     QZLabelTextAttributes annotationAttributes() const;
-    void drawBox(QPainter &painter, const QZChannelBox &box, const QZChannelBoxAppearance &look) const;
+    void drawBox(QPainter &painter, const QZChannelBox &box, const QZChannelBoxAppearance &look,
+                 quint8 parts = kUpperPart | kLowerPart) const;
     void drawText(QPainter &painter, const QString &text, double x, double y, int attributes, bool underline = false) const;
+    // Starts a drawing: background, scale and the dimmer-check banner.
+    void beginDrawing(QPainter &painter, const QRectF &fill) const;
+    void finishDrawing(QPainter &painter) const;
+    // The box rectangles in widget pixels, whole and by part, made after a layout.
+    void ensureBoxRects() const;
+    enum FontIndex { LargeFont, SmallFont, UnderlinedFont };
+    const QStaticText &staticText(const QString &text, FontIndex font) const;
 
     QZCueDocument &m_doc;
     QZDocumentPlayback *m_playback;
@@ -114,6 +146,21 @@ private:
     QFont m_underlinedFont;
     double m_largeDescent;
     double m_smallDescent;
+    double m_largeHeight;
+    double m_smallHeight;
+    double m_largeAscent;
+    double m_smallAscent;
+    struct BoxRects
+    {
+        QRect whole;
+        QRect upper;
+        QRect lower;
+    };
+    mutable std::vector<BoxRects> m_boxRects;
+    // Texts laid out once per font for the current zoom (a few hundred
+    // level texts and the channel numbers).
+    mutable std::array<QHash<QString, QStaticText>, 3> m_staticTexts;
+    mutable double m_staticTextZoom = 0;
 };
 
 } // namespace tessaline

@@ -14,6 +14,7 @@ QZChannelDisplayOptions QZChannelDisplayOptions::fromConfiguration(const QZDispl
     options.wideChannels = config.wideChannels();
     options.liveModePreview = config.liveModePreview();
     options.dimStaticOutChannels = config.dimStaticOutChannels();
+    options.displayChannelColors = config.displayChannelColors();
     const std::pair<Role, QColor QZChannelDisplayOptions::*> colours[] = {
         {Role::DisplayBackground, &QZChannelDisplayOptions::colorForDisplayBackground},
         {Role::LiveDisplayBackground, &QZChannelDisplayOptions::colorForLiveDisplayBackground},

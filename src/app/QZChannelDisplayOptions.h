@@ -27,6 +27,7 @@ struct QZChannelDisplayOptions
     bool wideChannels = false;
     bool liveModePreview = false;
     bool dimStaticOutChannels = false;
+    bool displayChannelColors = false;
 
     QColor colorForDisplayBackground = Qt::black;
     QColor colorForLiveDisplayBackground = Qt::black;

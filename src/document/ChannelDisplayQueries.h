@@ -5,6 +5,7 @@
 
 namespace tessaline {
 
+class QZChannelsSetup;
 class QZCueDocument;
 
 // The show's answers about one channel that the channel display lays out and
@@ -13,6 +14,8 @@ class QZCueDocument;
 // -1 parked in live mode; else 1 when selected plus 2 when not patched at the
 // current subindex (0 patched, 1 patched and selected, 2 unpatched, 3 both).
 qint32 highlightColorForChannelAtNumber(const QZCueDocument &doc, qint64 channel);
+// The same with the patch, subindex and mode already read (a drawing pass).
+qint32 highlightColorForChannel(const QZChannelsSetup *setup, qint64 channel, qint64 subindex, bool liveMode);
 // A negative subindex means the current one.
 bool channelIsPatched(const QZCueDocument &doc, qint64 channel, qint64 subindex);
 // The group label of the channel's part at the current subindex; null when
@@ -25,5 +28,8 @@ QString nextGroupForChannelAtNumber(const QZCueDocument &doc, qint64 channel);
 // A level (percent) as the display writes it: 0 percent ("FL" at 100),
 // 1 lower-case hexadecimal DMX value, 2 decimal DMX value.
 QString displayStringForLevel(double level, qint64 levelDisplayMode);
+// A box's channel number: the decimal number, or with short names a blank and
+// the digits without the first (123 gives " 23").
+QString channelNumberText(qint64 channel, bool shortName);
 
 } // namespace tessaline

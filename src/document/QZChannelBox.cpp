@@ -1,5 +1,7 @@
 #include "document/QZChannelBox.h"
 
+#include "document/ChannelDisplayQueries.h"
+
 namespace tessaline {
 
 namespace {
@@ -63,7 +65,7 @@ void QZChannelBox::setShortNameForColumnIndex(qint64 column)
 
 QString QZChannelBox::shortDisplayStringForChannel() const
 {
-    return QLatin1Char(' ') + QString::number(m_channel).mid(1);
+    return channelNumberText(m_channel, true);
 }
 
 } // namespace tessaline

@@ -1,11 +1,13 @@
 #include "document/QZChannelBoxContext.h"
 
+#include "cues/ChannelColorPreview.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueTime.h"
 #include "cues/QZGroupList.h"
 #include "document/ChannelDisplayQueries.h"
 #include "document/QZChannelBox.h"
 #include "document/QZCueDocument.h"
+#include "patch/QZChannelsSetup.h"
 
 namespace tessaline {
 
@@ -41,12 +43,25 @@ QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZCha
         return look;
     const QZCue &curq = *context.curq;
     const qint64 s = context.subindex;
-    const int k = highlightColorForChannelAtNumber(*context.source, channel);
+    // A context made by hand may leave the patch and groups to the show.
+    const auto ownSetup = context.setup ? nullptr : context.source->channelsSetup();
+    const QZChannelsSetup *setup = context.setup ? context.setup.get() : ownSetup.get();
+    const int k = highlightColorForChannel(setup, channel, s, context.liveMode);
     look.drawn = true;
     look.numberAttributes = k;
     const bool marked = curq.markForChannelSubindex(channel, s);
     look.underline = marked;
-    look.number = box.shortName() ? box.shortDisplayStringForChannel() : QString::number(channel);
+    look.number = channelNumberText(channel, box.shortName());
+    if (context.displayChannelColors && setup) {
+        // The colour record n - 1 shows with the channel's template.
+        const auto &records = curq.channels();
+        const auto channelTemplate = setup->channelTemplateForNumber(channel);
+        if (channelTemplate && channel <= qint64(records.size()))
+            if (const auto colour = colorWithChannelTemplate(records[size_t(channel - 1)], *channelTemplate)) {
+                look.hasColorBar = true;
+                look.colorBar = colour->toQColor().rgba();
+            }
+    }
 
     const double l = curq.levelForChannelSubindex(channel, s);
     double v = l;
@@ -77,7 +92,9 @@ QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZCha
         look.nextAttributes = n > v ? base + 1 : n < v ? base + 2 : base;
         look.next = displayStringForLevel(n, context.levelDisplayMode);
     } else if (context.inCueMode) {
-        if (const auto *groups = dynamic_cast<const QZGroupList *>(context.source->groups().get())) {
+        const auto ownGroups =
+            context.groups ? nullptr : std::dynamic_pointer_cast<const QZGroupList>(context.source->groups());
+        if (const QZGroupList *groups = context.groups ? context.groups.get() : ownGroups.get()) {
             const float g = curq.channelSubindexIsSetByPresets(channel, s, *groups);
             if (g > 0) {
                 const QString text = QZCueTime::cueFormattedFloat(g);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QString>
 #include <QtGlobal>
 
@@ -8,14 +9,19 @@
 namespace tessaline {
 
 class QZChannelBox;
+class QZChannelsSetup;
 class QZCue;
 class QZCueDocument;
+class QZGroupList;
 
 // What every box of one drawing pass shares: the cues it compares and the
 // show's state read once for the pass.
 struct QZChannelBoxContext
 {
     const QZCueDocument *source = nullptr;
+    // The show's patch and group list, read once for the pass.
+    std::shared_ptr<QZChannelsSetup> setup;
+    std::shared_ptr<const QZGroupList> groups;
     std::shared_ptr<QZCue> curq;
     std::shared_ptr<QZCue> prevq;
     std::shared_ptr<QZCue> nextq;
@@ -30,6 +36,8 @@ struct QZChannelBoxContext
     bool inCueMode = true;
     double cueMasterLevel = 1.0;
     double masterLevel = 1.0;
+    // The configuration's "display channel colours": boxes draw a colour bar.
+    bool displayChannelColors = false;
 };
 
 // What one box shows: its texts and the index of the text attributes each is
@@ -47,7 +55,23 @@ struct QZChannelBoxAppearance
     QString next;
     int nextAttributes = kNone;
     QString preset;
+    // The channel's colour in the cue, drawn as a bar under the number.
+    bool hasColorBar = false;
+    QRgb colorBar = 0;
     bool operator==(const QZChannelBoxAppearance &) const = default;
+    // The upper part (number, underline, colour bar) and the lower part
+    // (level and the small text beside it) change apart: a fade changes
+    // only the lower part.
+    bool sameUpperPart(const QZChannelBoxAppearance &o) const
+    {
+        return drawn == o.drawn && number == o.number && numberAttributes == o.numberAttributes &&
+               underline == o.underline && hasColorBar == o.hasColorBar && colorBar == o.colorBar;
+    }
+    bool sameLowerPart(const QZChannelBoxAppearance &o) const
+    {
+        return drawn == o.drawn && level == o.level && levelAttributes == o.levelAttributes && next == o.next &&
+               nextAttributes == o.nextAttributes && preset == o.preset;
+    }
 };
 
 // The texts and colour choices of one box in a pass (patch state,

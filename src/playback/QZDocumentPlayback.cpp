@@ -501,6 +501,10 @@ void QZDocumentPlayback::fadeProgress()
     }
     m_liveController->setRunningFadeString(m_fadeBuffer->fadeProgressString());
     m_liveController->setFollowCountdownString(m_fadeBuffer->followCountdownString());
+    // The channel display shows the live cue: its redraw follows the fade at
+    // the throttled rate.
+    if (m_doc.liveMode())
+        m_displayRefresh->cueDisplayNeedsSimpleUpdate();
     const float saved = m_subsFadeLevel;
     if (m_subsFadeMode == 1)
         setSubsMasterLevel(float(m_fadeBuffer->upFadePercentage() * (1 - saved) + saved));

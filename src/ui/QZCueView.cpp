@@ -4,6 +4,7 @@
 #include "cues/QZCue.h"
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfig.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
 #include "ui/CommandKeys.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -42,6 +44,22 @@ QZCueView::QZCueView(QZCueDocument &document, QZDocumentPlayback *playback, QZCo
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
+    CTNotificationCenter::defaultCenter().addObserver(this, QStringLiteral("PrefColorChange"), nullptr,
+                                                      [this](const CTNotification &) { prefsDisplayColorsChanged(); });
+}
+
+QZCueView::~QZCueView()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void QZCueView::prefsDisplayColorsChanged()
+{
+    if (!defaults().boolForKey(QStringLiteral("PrefChangeUpdatesCurrentColors")))
+        return;
+    if (QZDisplayConfig *config = m_display.cueSource().currentDisplayConfig().get())
+        config->loadColorsFromDefaults();
+    refreshDisplay();
 }
 
 void QZCueView::setScrollArea(QScrollArea *area)
@@ -59,6 +77,18 @@ bool QZCueView::eventFilter(QObject *watched, QEvent *event)
         findFrameSize();
         refreshDisplay();
     }
+    // Exposed again after refreshes nobody saw: one full paint catches up
+    // (the window system would only show the old picture again).
+    // Checked once the window has taken its new state.
+    if (watched == m_watchedWindow && m_looksStale &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_looksStale && isOnScreen())
+                    update();
+            },
+            Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -74,18 +104,100 @@ void QZCueView::refreshDisplay()
         // The layout fills the viewport's width; a taller one scrolls.
         setFixedSize(frame.toSize());
         m_shown.clear();
+        m_shownParts.clear();
+        m_looksStale = true;
         update();
         return;
     }
-    std::vector<QZChannelBoxAppearance> looks = m_display.appearances(m_display.channelBoxContext());
-    if (looks.size() != m_shown.size()) {
-        update();
+    if (!isOnScreen()) {
+        m_looksStale = true;
         return;
     }
-    const auto &boxes = m_display.channelBoxes();
-    for (size_t i = 0; i < looks.size(); ++i)
-        if (!(looks[i] == m_shown[i]))
-            update(m_display.widgetRectForBox(boxes[i]));
+    m_display.appearancesInto(m_display.channelBoxContext(), m_looks);
+    m_looksStale = false;
+    const QRegion changed = changedRegion();
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+bool QZCueView::isOnScreen() const
+{
+    if (!isVisible())
+        return false;
+    const QWidget *top = window();
+    if (top->isMinimized())
+        return false;
+    // Not the visible region: working it out walks every sibling widget on
+    // each refresh; a hidden tab or pane already makes the view invisible.
+    const QWindow *handle = top->windowHandle();
+    return handle && handle->isExposed();
+}
+
+QRegion QZCueView::changedRegion()
+{
+    using D = QZChannelDisplay;
+    const size_t count = m_looks.size();
+    if (m_shown.size() != count) {
+        m_shown.assign(count, QZChannelBoxAppearance());
+        m_shownParts.assign(count, 0);
+    }
+    QRegion region;
+    QRect strip;
+    quint8 stripParts = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const quint8 known = m_shownParts[i];
+        quint8 parts = 0;
+        if (!(known & D::kUpperPart) || !m_shown[i].sameUpperPart(m_looks[i]))
+            parts |= D::kUpperPart;
+        if (!(known & D::kLowerPart) || !m_shown[i].sameLowerPart(m_looks[i]))
+            parts |= D::kLowerPart;
+        if (!parts)
+            continue;
+        const QRect rect = m_display.widgetRectForBoxPart(i, parts);
+        // Neighbours in a row with the same parts changed make one rectangle.
+        if (parts == stripParts && rect.top() == strip.top() && rect.bottom() == strip.bottom() &&
+            rect.left() <= strip.right() + 1 && rect.right() >= strip.right()) {
+            strip.setRight(rect.right());
+            continue;
+        }
+        if (stripParts)
+            region += strip;
+        strip = rect;
+        stripParts = parts;
+    }
+    if (stripParts)
+        region += strip;
+    return region;
+}
+
+void QZCueView::recordDrawnParts()
+{
+    using D = QZChannelDisplay;
+    for (size_t i = 0; i < m_drawnParts.size() && i < m_shown.size(); ++i) {
+        const quint8 drawn = m_drawnParts[i];
+        if (!drawn)
+            continue;
+        QZChannelBoxAppearance &shown = m_shown[i];
+        const QZChannelBoxAppearance &look = m_looks[i];
+        if (drawn == (D::kUpperPart | D::kLowerPart)) {
+            shown = look;
+        } else if (drawn & D::kUpperPart) {
+            shown.drawn = look.drawn;
+            shown.number = look.number;
+            shown.numberAttributes = look.numberAttributes;
+            shown.underline = look.underline;
+            shown.hasColorBar = look.hasColorBar;
+            shown.colorBar = look.colorBar;
+        } else {
+            shown.drawn = look.drawn;
+            shown.level = look.level;
+            shown.levelAttributes = look.levelAttributes;
+            shown.next = look.next;
+            shown.nextAttributes = look.nextAttributes;
+            shown.preset = look.preset;
+        }
+        m_shownParts[i] |= drawn;
+    }
 }
 
 void QZCueView::setZoom(double zoom)
@@ -98,9 +210,42 @@ void QZCueView::setZoom(double zoom)
 
 void QZCueView::paintEvent(QPaintEvent *event)
 {
+    const QRegion &region = event->region();
+    if (m_looksStale || m_looks.size() != m_display.channelBoxes().size()) {
+        // Shown again after refreshes nobody saw: work the looks out now;
+        // what changed outside this paint is painted next.
+        m_display.appearancesInto(m_display.channelBoxContext(), m_looks);
+        m_looksStale = false;
+        const QRegion rest = changedRegion() - region;
+        if (!rest.isEmpty())
+            QMetaObject::invokeMethod(this, [this, rest] { update(rest); }, Qt::QueuedConnection);
+    }
+    if (m_shown.size() != m_looks.size()) {
+        m_shown.assign(m_looks.size(), QZChannelBoxAppearance());
+        m_shownParts.assign(m_looks.size(), 0);
+    }
     QPainter painter(this);
-    m_shown = m_display.appearances(m_display.channelBoxContext());
-    m_display.draw(painter, event->rect(), m_shown);
+    m_display.drawRegion(painter, region, m_looks, m_drawnParts);
+    recordDrawnParts();
+    if ((visibleRegion() - region).isEmpty())
+        ++m_fullPaints;
+    else
+        ++m_partialPaints;
+}
+
+void QZCueView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The window's exposure tells when it is minimised or covered.
+    QWindow *handle = window()->windowHandle();
+    if (handle && handle != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        handle->installEventFilter(this);
+        m_watchedWindow = handle;
+    }
+    if (m_looksStale)
+        update();
 }
 
 void QZCueView::focusInEvent(QFocusEvent *event)
@@ -166,7 +311,7 @@ const QZChannelBox *QZCueView::selectChannelAtPointToggleSetup(const QPointF &po
     } else {
         m_commandLine->addChannelToCommandLineToggle(box->channel(), toggle);
     }
-    update(m_display.widgetRectForBox(*box));
+    refreshDisplay();
     return box;
 }
 
@@ -175,7 +320,7 @@ void QZCueView::selectChannelGroupAtPoint(const QPointF &point)
     const QZChannelBox *box = m_display.validChannelBoxForPoint(point);
     if (box && m_commandLine) {
         m_commandLine->addChannelGroupToCommandLine(box->channel());
-        update();
+        refreshDisplay();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QScrollArea;
+class QWindow;
 
 namespace tessaline {
 
@@ -19,6 +20,11 @@ class QZCommandLineController;
 // viewport; a refresh repaints only the boxes whose text or colour changed.
 // Keys, clicks, drags, wheel steps and pinches go to the show's command line
 // and live controller; the view edits nothing itself.
+// A refresh works out every box's look once and asks for one repaint of the
+// box parts whose look differs from what the screen shows; a paint draws
+// those looks and records a part as shown only when it drew it. While the
+// window is hidden, minimised or covered nothing is worked out or drawn; one
+// full paint catches up when it shows again.
 // Holds the display's document, playback and the command line unretained.
 // Main thread.
 class QZCueView : public QWidget
@@ -31,6 +37,7 @@ public:
 
     QZCueView(QZCueDocument &document, QZDocumentPlayback *playback, QZCommandLineController &commandLine,
               QWidget *parent = nullptr);
+    ~QZCueView() override;
 
     QZChannelDisplay &display() { return m_display; }
     const QZChannelDisplay &display() const { return m_display; }
@@ -70,8 +77,20 @@ public:
     // The zoom a pinch of this magnification leads to (kept within 0.9 to 1.5).
     static double zoomForMagnification(double zoom, double magnification);
 
+    // "PrefColorChange": with "PrefChangeUpdatesCurrentColors" on, the
+    // current configuration takes the preferred colours and the view redraws.
+    void prefsDisplayColorsChanged();
+    // Whether a person can see the display now (refreshes draw nothing otherwise).
+    bool isOnScreen() const;
+    // The look of each box as the screen shows it (what the latest paints drew).
+    const std::vector<QZChannelBoxAppearance> &shownAppearances() const { return m_shown; }
+    // Paints so far: all boxes drawn, or only some (for measurements).
+    quint64 fullPaintCount() const { return m_fullPaints; }
+    quint64 partialPaintCount() const { return m_partialPaints; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -89,12 +108,27 @@ private:
     // A click that hit no box: a label's command or text, else false.
     bool clickAnnotationAtPoint(const QPointF &point);
 
+    // The box parts whose look differs from what the screen shows, as one
+    // region (boxes side by side in a row merge into one rectangle).
+    QRegion changedRegion();
+    void recordDrawnParts();
+
     QZChannelDisplay m_display;
     std::function<bool(const QString &)> m_annotationCommand;
     std::function<void(qint64)> m_setupChannel;
     QZCommandLineController *m_commandLine;
     QPointer<QScrollArea> m_scrollArea;
+    // What each box should show (worked out by the latest refresh), what
+    // the screen shows, and which parts of that are known.
+    std::vector<QZChannelBoxAppearance> m_looks;
     std::vector<QZChannelBoxAppearance> m_shown;
+    std::vector<quint8> m_shownParts;
+    std::vector<quint8> m_drawnParts;
+    // A refresh came while nobody could see the display.
+    bool m_looksStale = true;
+    QPointer<QWindow> m_watchedWindow;
+    quint64 m_fullPaints = 0;
+    quint64 m_partialPaints = 0;
     bool m_clickClearsCommand = false;
     quint64 m_lastMouseDown = 0;
     quint64 m_lastLevelScroll = 0;

@@ -35,7 +35,8 @@ namespace tessaline {
 
 
 QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> document,
-                                               std::function<void(QZShowWindowController &)> didClose)
+                                               std::function<void(QZShowWindowController &)> didClose,
+                                               std::shared_ptr<const QZPlaybackClock> clock)
     : m_document(std::move(document))
     , m_mainWindow(std::make_unique<QZConsoleMainWindow>())
     , m_didClose(std::move(didClose))
@@ -43,7 +44,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     // The show's model steps once its window exists (a new show gets its
     // channels), then its playback joins the output loop.
     m_document->windowControllerDidLoadNib();
-    m_playback = std::make_unique<QZDocumentPlayback>(*m_document);
+    m_playback = std::make_unique<QZDocumentPlayback>(*m_document, clock ? clock : QZPlaybackClock::steadyClock());
     // One command line per show: the window, OSC, MIDI and the web pages all type into it.
     m_remote = std::make_unique<QZShowRemoteControl>(*m_document, *m_playback);
     m_commandLine = &m_remote->commandLine();

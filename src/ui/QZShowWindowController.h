@@ -5,6 +5,7 @@
 
 #include "commandline/QZEditActions.h"
 #include "playback/QZDisplayRefreshObserver.h"
+#include "playback/QZPlaybackClock.h"
 
 #include <functional>
 #include <map>
@@ -41,7 +42,9 @@ class QZShowWindowController : public QZDisplayRefreshObserver
 {
 public:
     // Takes the document; didClose runs once the main window has closed.
-    QZShowWindowController(std::unique_ptr<QZCueDocument> document, std::function<void(QZShowWindowController &)> didClose);
+    // The clock times the show's fades and refreshes (tests drive their own).
+    QZShowWindowController(std::unique_ptr<QZCueDocument> document, std::function<void(QZShowWindowController &)> didClose,
+                           std::shared_ptr<const QZPlaybackClock> clock = nullptr);
     ~QZShowWindowController() override;
     QZShowWindowController(const QZShowWindowController &) = delete;
     QZShowWindowController &operator=(const QZShowWindowController &) = delete;

@@ -227,8 +227,9 @@ TEST_F(CueViewTest, ARefreshRepaintsOnlyTheBoxesThatChanged)
     show->updateCueDisplay();
     QCoreApplication::processEvents();
     ASSERT_TRUE(waitFor([&] { return !regions.painted.isEmpty(); }));
-    const QRect box2 = view->display().widgetRectForBox(view->display().channelBoxes()[1]);
-    EXPECT_TRUE(regions.painted.contains(box2.center()));
+    // Only the level changed: the lower part of the box, where it is written.
+    const QRect level2 = view->display().widgetRectForBoxPart(1, QZChannelDisplay::kLowerPart);
+    EXPECT_TRUE(regions.painted.contains(level2.center()));
     EXPECT_FALSE(regions.painted.contains(centreOf(20))) << "an unchanged box is not repainted";
     view->removeEventFilter(&regions);
 }
