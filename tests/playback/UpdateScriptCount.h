@@ -19,6 +19,7 @@ struct UpdateScriptCount : QZPlaybackFeedback
     void runningCueChanged(const QString &) override {}
     void nextCueChanged(const QString &) override {}
     void lastCueChanged(const QString &) override {}
+    bool synchRemoteSurfaces(bool) override { return false; }
     void runUpdateScript() override { ++requests; }
     void runUpdateScriptImmediately() override { ++immediate; }
     int requests = 0;
