@@ -640,20 +640,37 @@ void QZDMXEthernetInterface::sendPageToNodes(int page, int size, int protocol)
     const int net = slot[15];
     const int sub = slot[14] >> 4;
     const int universe = slot[14] & 0x0F;
-    bool sequenced = false;
-    for (const QZArtPollReplyRecord &node : *m_artPollReplyList.replyList()) {
-        for (int n = node.sendCountForUniverse(net, sub, universe); n > 0; --n) {
-            if (!sequenced) {
-                updateSequenceForPage(page, protocol, 0);
-                sequenced = true;
-            }
-            // A failed send stops this universe; the failure is reported once.
-            if (!sendDMXPageSizeAddress(page, size, node.netOrderIPV4Address()))
-                return;
-        }
+    // Held for the whole walk: a reply arriving meanwhile publishes a new
+    // snapshot and must not free this one under the loop.
+    const auto nodes = m_artPollReplyList.snapshot();
+    const auto routes = nodes->routesForUniverse(net, sub, universe);
+    if (routes.empty())
+        return;
+    updateSequenceForPage(page, protocol, 0);
+    for (const auto &route : routes) {
+        // A failed send stops this universe; the failure is reported once.
+        if (!sendDMXPageSizeAddress(page, size, route.address))
+            return;
     }
-    if (sequenced)
-        sendingSuccessForPage(page);
+    sendingSuccessForPage(page);
+}
+
+// Output goes to where a reply came from, never to an address its body
+// names: anyone on the network could point the output at another host. A
+// node running on this computer announces its network address but reaches
+// us from whichever of our addresses the kernel picks (loopback included);
+// sending to that network address stays on this computer, so from there a
+// body naming one of our non-loopback addresses is taken as it stands.
+quint32 QZDMXEthernetInterface::pollReplyNodeAddress(QZDMXEthernetReceiver::Bytes reply, quint32 sender)
+{
+    const quint32 body = QZArtPollReplyRecord::replyIPAddress(reply);
+    const bool bodyLoopback = (qFromBigEndian(body) >> 24) == 127;
+    if (body == 0 || body == sender || bodyLoopback || !isLocalAddress(sender))
+        return sender;
+    // Only an address of this computer can be bound: asked of the kernel,
+    // which knows the addresses as they are now.
+    UdpSocket probe;
+    return probe.open() == 0 && probe.bind(body, 0) == 0 ? body : sender;
 }
 
 void QZDMXEthernetInterface::receivedControlPacket(quint16 opCode, QZDMXEthernetReceiver::Bytes datagram,
@@ -665,7 +682,7 @@ void QZDMXEthernetInterface::receivedControlPacket(quint16 opCode, QZDMXEthernet
         if (ArtNetControlPackets::isOwnPollReply(datagram) && isLocalAddress(address)
             && (port == sendSocketPort() || port == controlPort() || port == m_receiver->localPort()))
             return;
-        m_artPollReplyList.addPollReply(datagram, address, m_clock->now());
+        m_artPollReplyList.addPollReply(datagram, pollReplyNodeAddress(datagram, address), m_clock->now());
         break;
     case DMXInputPackets::kOpPoll:
         if (isOwnSender(address, port))

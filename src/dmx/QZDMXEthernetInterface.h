@@ -345,6 +345,7 @@ private:
 
     // DMX input.
     bool isOwnSender(quint32 address, quint16 port) const;
+    static quint32 pollReplyNodeAddress(QZDMXEthernetReceiver::Bytes reply, quint32 sender);
     void receivedControlPacket(quint16 opCode, QZDMXEthernetReceiver::Bytes datagram, quint32 address, quint16 port);
     QZArtPollReplyRecordList m_artPollReplyList;
     std::vector<ArtNetControlPackets::ReplyPort> replyPorts(const QZDMXEthernetConfig &config, quint8 *net,
