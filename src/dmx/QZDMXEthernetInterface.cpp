@@ -358,9 +358,18 @@ std::shared_ptr<const QZDMXEthernetConfig> QZDMXEthernetInterface::config() cons
 
 void QZDMXEthernetInterface::setConfig(const QZDMXEthernetConfig &config)
 {
-    QZDMXEthernetConfig checked = config;
-    verifyConfig(checked);
-    publishConfig(checked);
+    updateConfig([&](QZDMXEthernetConfig &changed) { changed = config; });
+}
+
+// Read, changed and replaced under one lock: a change from the receiving or
+// send thread never undoes one made meanwhile on the main thread.
+void QZDMXEthernetInterface::updateConfig(const std::function<void(QZDMXEthernetConfig &)> &change)
+{
+    std::lock_guard lock(m_configLock);
+    QZDMXEthernetConfig changed = *m_settings.load()->config;
+    change(changed);
+    verifyConfig(changed);
+    m_settings.store(makeSettings(std::make_shared<const QZDMXEthernetConfig>(changed)));
 }
 
 void QZDMXEthernetInterface::postDMXEthernetConfigChanged()
@@ -697,9 +706,7 @@ void QZDMXEthernetInterface::receivedControlPacket(quint16 opCode, QZDMXEthernet
         m_artPollReplyList.artRDMReceivedSender(datagram, address);
         break;
     case DMXInputPackets::kOpAddress:
-        setInputUniverseAddress(datagram[100]); // SwOut[0]
-        setInputSubnetAddress(datagram[104]);   // SubSwitch
-        setInputNetAddress(datagram[12]);       // NetSwitch
+        programInputPortAddress(datagram[12], datagram[104], datagram[100]); // NetSwitch, SubSwitch, SwOut[0]
         break;
     default:
         break;
@@ -1086,9 +1093,7 @@ void QZDMXEthernetInterface::findDefaultBroadcastAddress(const QZDMXEthernetConf
         m_defaultBroadcastAddress = address;
     }
     if (config.setTargetToBroadcast()) {
-        QZDMXEthernetConfig changed = *this->config();
-        changed.setTargetAddress(broadcast);
-        setConfig(changed);
+        updateConfig([&](QZDMXEthernetConfig &changed) { changed.setTargetAddress(broadcast); });
         postDMXEthernetConfigChanged();
     } else if (config.sendToTarget()) {
         CTLog::reportStatusLevel(QStringLiteral("ethernet broadcast address: %1").arg(broadcast), StatusLevelProgress);
@@ -1324,29 +1329,39 @@ bool QZDMXEthernetInterface::sendArtAddressSetPortName(const QString &shortName,
     return sendArtAddress(ArtNetControlPackets::artAddressSetPortName(shortName, longName), address);
 }
 
-void QZDMXEthernetInterface::changeInputPortAddress(quint8 value, int (*set)(int, int), int mask)
+// Bit 7 set: take the value; clear: leave that part as it is.
+void QZDMXEthernetInterface::programInputPortAddress(quint8 net, quint8 sub, quint8 universe)
 {
-    if (!(value & 0x80))
+    const auto take = [](quint8 value) { return (value & 0x80) != 0; };
+    if (!take(net) && !take(sub) && !take(universe))
         return;
-    QZDMXEthernetConfig changed = *config();
-    changed.setArtInPortAddress(set(value & mask, changed.artInPortAddress()));
-    setConfig(changed);
+    // One change and one notice for the whole packet.
+    updateConfig([&](QZDMXEthernetConfig &changed) {
+        int pa = changed.artInPortAddress();
+        if (take(universe))
+            pa = QZDMXEthernetConfig::setUnivInPortAddress(universe & 0x0F, pa);
+        if (take(sub))
+            pa = QZDMXEthernetConfig::setSubSwInPortAddress(sub & 0x0F, pa);
+        if (take(net))
+            pa = QZDMXEthernetConfig::setNetSwInPortAddress(net & 0x7F, pa);
+        changed.setArtInPortAddress(pa);
+    });
     postDMXEthernetConfigChanged();
 }
 
 void QZDMXEthernetInterface::setInputUniverseAddress(quint8 value)
 {
-    changeInputPortAddress(value, &QZDMXEthernetConfig::setUnivInPortAddress, 0x0F);
+    programInputPortAddress(0, 0, value);
 }
 
 void QZDMXEthernetInterface::setInputSubnetAddress(quint8 value)
 {
-    changeInputPortAddress(value, &QZDMXEthernetConfig::setSubSwInPortAddress, 0x0F);
+    programInputPortAddress(0, value, 0);
 }
 
 void QZDMXEthernetInterface::setInputNetAddress(quint8 value)
 {
-    changeInputPortAddress(value, &QZDMXEthernetConfig::setNetSwInPortAddress, 0x7F);
+    programInputPortAddress(value, 0, 0);
 }
 
 // ---------------------------------------------------------------- state

@@ -226,6 +226,8 @@ public:
     void setInputUniverseAddress(quint8 value);
     void setInputSubnetAddress(quint8 value);
     void setInputNetAddress(quint8 value);
+    // The three at once, as one ArtAddress carries them.
+    void programInputPortAddress(quint8 net, quint8 sub, quint8 universe);
 
     // Configuration (main thread): checked by verifyConfig before it is used.
     std::shared_ptr<const QZDMXEthernetConfig> config() const;
@@ -288,7 +290,7 @@ private:
     enum class ControlSocket { Output, OutputThenInput };
     bool sendControlPacket(std::span<const quint8> packet, quint32 address, ControlSocket which, const char *error);
     bool sendArtAddress(std::span<const quint8> packet, quint32 address);
-    void changeInputPortAddress(quint8 value, int (*set)(int, int), int mask);
+    void updateConfig(const std::function<void(QZDMXEthernetConfig &)> &change);
     double nextPeriodicTime(int protocol) const;
     void setPageCountFromAddrMax();
 
