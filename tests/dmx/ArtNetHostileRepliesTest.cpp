@@ -234,3 +234,42 @@ TEST_F(HostileReplies, RepliesDuringOutputPassesFreeNothingUnderThem)
     EXPECT_EQ(node.artDmxQueued(), 1) << "the real node still gets its universe";
     out->close();
 }
+
+// Tables of devices and RDM responses taken on the receiving thread while
+// the main thread reads the device lists and disables and enables the node,
+// as the nodes window does.
+TEST_F(HostileReplies, TablesOfDevicesArriveWhileTheWindowReadsThem)
+{
+    Peer node(kNodeAddress, 0);
+    ASSERT_TRUE(node.opened);
+    auto out = outputToNodes(node.socket.localPort());
+    pass(*out);
+    ASSERT_TRUE(waitUntil([&] { return out->controlPort() != 0; }));
+    node.send(pollReply(kNodeAddress, {{kOut, 0, 0}}), out->controlPort());
+    ASSERT_TRUE(waitUntil([&] { return out->artPollReplyList().numberOfNodes() == 1; }));
+
+    std::atomic<bool> done{false};
+    const quint16 control = out->controlPort();
+    std::thread tables([&] {
+        for (int i = 0; i < 500; ++i) {
+            const RDMMessages::UID uid{0x00, 0x01, 0x00, 0x00, quint8(i >> 8), quint8(i)};
+            node.send(todData({uid}, 0), control);
+        }
+        done = true;
+    });
+    std::size_t seen = 0;
+    while (!done) {
+        const auto nodes = out->artPollReplyList().replyList();
+        for (const auto &record : *nodes)
+            if (const auto &devices = record.portDevices(0))
+                seen = std::max(seen, devices->devices().size());
+        out->artPollReplyList().setNodeDisabled(kNodeAddress, seen % 2 == 1);
+    }
+    tables.join();
+    out->artPollReplyList().setNodeDisabled(kNodeAddress, false);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto nodes = out->artPollReplyList().replyList();
+        return nodes->size() == 1 && nodes->at(0).portDevices(0) && !nodes->at(0).portDevices(0)->devices().empty();
+    }));
+    out->close();
+}
