@@ -59,9 +59,11 @@ std::optional<QZArtPollReplyRecord> QZArtPollReplyRecord::artPollReplyRecordWith
     if (reply[kPortOffset] != (kArtNetPort & 0xFF) || reply[kPortOffset + 1] != (kArtNetPort >> 8))
         return std::nullopt;
     QZArtPollReplyRecord r;
-    std::memcpy(&r.m_address, reply.data() + kAddressOffset, 4);
+    // Everything goes to where the reply came from: a body naming another
+    // host would let anyone on the network point the output at it.
+    r.m_address = senderAddress;
     if (r.m_address == 0)
-        r.m_address = senderAddress;
+        std::memcpy(&r.m_address, reply.data() + kAddressOffset, 4);
     r.m_net = reply[kNetOffset];
     r.m_sub = reply[kSubOffset];
     r.m_oem = quint16(reply[kOemOffset] << 8 | reply[kOemOffset + 1]);
@@ -80,6 +82,14 @@ std::optional<QZArtPollReplyRecord> QZArtPollReplyRecord::artPollReplyRecordWith
     r.m_status1 = reply[kStatus1Offset];
     r.m_timestamp = now;
     return r;
+}
+
+quint32 QZArtPollReplyRecord::replyIPAddress(DMXInputPackets::Bytes reply)
+{
+    quint32 address = 0;
+    if (reply.size() >= std::size_t(kAddressOffset + 4))
+        std::memcpy(&address, reply.data() + kAddressOffset, 4);
+    return address;
 }
 
 bool QZArtPollReplyRecord::matchesRecord(const QZArtPollReplyRecord &other) const
@@ -179,20 +189,6 @@ bool QZArtPollReplyRecord::receivedRDMForPortRdmData(int port, DMXInputPackets::
         return false;
     auto &list = m_portDevices[std::size_t(port)];
     return list && list->receivedGetResponseRDMData(response);
-}
-
-int QZArtPollReplyRecord::sendCountForUniverse(int net, int sub, int universe) const
-{
-    if (m_disabled || m_net != net || m_sub != sub)
-        return 0;
-    int count = 0;
-    for (int p = 0; p < m_ports; ++p) {
-        if ((m_portTypes[std::size_t(p)] & kPortOutputs) && m_swOut[std::size_t(p)] == universe)
-            ++count;
-        if ((m_portTypes[std::size_t(p)] & kPortInputs) && m_swIn[std::size_t(p)] == universe)
-            ++count;
-    }
-    return count;
 }
 
 } // namespace tessaline

@@ -24,10 +24,14 @@ public:
     static constexpr quint8 kPortOutputs = 0x80; // PortTypes: outputs DMX from Art-Net
     static constexpr quint8 kPortInputs = 0x40;  // PortTypes: inputs DMX to Art-Net
 
-    // A record from a reply of at least 207 bytes whose port field is 6454;
-    // an IP field of 0.0.0.0 is replaced by the sender's address (network order).
+    // A record from a reply of at least 207 bytes whose port field is 6454.
+    // The node's address is the sender's (network order), whatever the IP
+    // field says; the field counts only when no sender is given (0).
     static std::optional<QZArtPollReplyRecord> artPollReplyRecordWithPollReply(DMXInputPackets::Bytes reply,
                                                                                quint32 senderAddress, double now);
+
+    // The IP field of a reply (network order), 0 when the reply is too short.
+    static quint32 replyIPAddress(DMXInputPackets::Bytes reply);
 
     // Same node: address, ESTA and OEM codes, bind index and both names.
     bool matchesRecord(const QZArtPollReplyRecord &other) const;
@@ -72,10 +76,6 @@ public:
     int portAddressMSBForOutputPort(int) const { return m_net; }
     int portAddressLSBForOutputPort(int k) const;
     bool canProgramArtAddress() const { return !(m_status1 & kStatus1PortAddressFromPanel); }
-
-    // How many times a universe (net, sub-net, universe bytes) goes to this
-    // node: once per output port and once per input port on it.
-    int sendCountForUniverse(int net, int sub, int universe) const;
 
 private:
     static constexpr quint8 kStatus1PortAddressFromPanel = 0x10;

@@ -1,23 +1,76 @@
 #include "dmx/QZArtPollReplyRecordList.h"
 
+#include "foundation/CTLog.h"
 #include "platform/CTNotificationCenter.h"
 
 #include <algorithm>
 
 namespace tessaline {
 
-QZArtPollReplyRecordList::QZArtPollReplyRecordList() : m_snapshot(std::make_shared<const Records>())
+QZArtPollReplyRecordList::QZArtPollReplyRecordList() : m_snapshot(std::make_shared<const Snapshot>())
 {
+}
+
+std::span<const QZArtPollReplyRecordList::Route>
+QZArtPollReplyRecordList::Snapshot::routesForUniverse(int net, int sub, int universe) const
+{
+    const quint32 key = universeKey(net, sub, universe);
+    const auto first = std::lower_bound(routes.begin(), routes.end(), Route{key, 0});
+    auto last = first;
+    while (last != routes.end() && last->universe == key)
+        ++last;
+    return std::span<const Route>(routes).subspan(std::size_t(first - routes.begin()), std::size_t(last - first));
 }
 
 void QZArtPollReplyRecordList::publish(Records records)
 {
-    std::shared_ptr<const Records> next = std::make_shared<const Records>(std::move(records));
+    auto made = std::make_shared<Snapshot>();
+    for (const QZArtPollReplyRecord &record : records) {
+        if (record.disabled())
+            continue;
+        const auto route = [&](quint8 universe) {
+            made->routes.push_back(Route{universeKey(record.nodeNetSw(), record.nodeSubSw(), universe),
+                                         record.netOrderIPV4Address()});
+        };
+        // An output port takes the universe from Art-Net; an input port on it
+        // takes it too (the node merges what the console sends).
+        for (int p = 0; p < record.numberOfPorts(); ++p) {
+            if (record.portType(p) & QZArtPollReplyRecord::kPortOutputs)
+                route(record.swOut(p));
+            if (record.portType(p) & QZArtPollReplyRecord::kPortInputs)
+                route(record.swIn(p));
+        }
+    }
+    std::sort(made->routes.begin(), made->routes.end());
+    made->routes.erase(std::unique(made->routes.begin(), made->routes.end()), made->routes.end());
+    made->records = std::move(records);
+    std::shared_ptr<const Snapshot> next = std::move(made);
     {
         const std::lock_guard guard(m_snapshotLock);
         m_snapshot.swap(next);
     }
     // The old snapshot is released here, outside the lock.
+}
+
+void QZArtPollReplyRecordList::makeRoomFor(Records &records, quint32 address)
+{
+    const auto older = [](const QZArtPollReplyRecord &a, const QZArtPollReplyRecord &b) {
+        return a.timestamp() < b.timestamp();
+    };
+    const auto sameAddress = [address](const QZArtPollReplyRecord &r) { return r.netOrderIPV4Address() == address; };
+    auto victim = records.end();
+    if (std::count_if(records.begin(), records.end(), sameAddress) >= kMaxNodesPerAddress) {
+        for (auto it = records.begin(); it != records.end(); ++it)
+            if (sameAddress(*it) && (victim == records.end() || older(*it, *victim)))
+                victim = it;
+    } else if (int(records.size()) >= kMaxNodes) {
+        victim = std::min_element(records.begin(), records.end(), older);
+    }
+    if (victim == records.end())
+        return;
+    if (m_evicted.fetch_add(1) == 0)
+        CTLog::log(QStringLiteral("Art-Net: too many nodes answer; the least recently heard ones are dropped."));
+    records.erase(victim);
 }
 
 bool QZArtPollReplyRecordList::addPollReply(DMXInputPackets::Bytes reply, quint32 senderAddress, double now)
@@ -27,7 +80,7 @@ bool QZArtPollReplyRecordList::addPollReply(DMXInputPackets::Bytes reply, quint3
         return false;
     {
         const std::lock_guard guard(m_lock);
-        Records records = *replyList();
+        Records records = snapshot()->records;
         auto same = std::find_if(records.begin(), records.end(),
                                  [&](const QZArtPollReplyRecord &r) { return r.matchesRecord(*record); });
         if (same != records.end()) {
@@ -36,6 +89,7 @@ bool QZArtPollReplyRecordList::addPollReply(DMXInputPackets::Bytes reply, quint3
             refreshed.keepConsoleStateFrom(*same);
             *same = std::move(refreshed);
         } else {
+            makeRoomFor(records, record->netOrderIPV4Address());
             records.push_back(*record);
         }
         publish(std::move(records));
@@ -47,7 +101,7 @@ bool QZArtPollReplyRecordList::addPollReply(DMXInputPackets::Bytes reply, quint3
 void QZArtPollReplyRecordList::cleanupExpiredReplies(double now)
 {
     const std::lock_guard guard(m_lock);
-    Records records = *replyList();
+    Records records = snapshot()->records;
     std::erase_if(records, [now](QZArtPollReplyRecord &r) { return r.isExpiredAtTime(now); });
     publish(std::move(records));
 }
@@ -64,7 +118,7 @@ void QZArtPollReplyRecordList::removeAll()
 bool QZArtPollReplyRecordList::setNodeDisabled(quint32 address, bool disabled)
 {
     const std::lock_guard guard(m_lock);
-    Records records = *replyList();
+    Records records = snapshot()->records;
     const auto node = std::find_if(records.begin(), records.end(), [address](const QZArtPollReplyRecord &r) {
         return r.netOrderIPV4Address() == address;
     });
@@ -79,7 +133,7 @@ template <typename Match, typename Change>
 bool QZArtPollReplyRecordList::changeFirstMatching(Match match, Change change)
 {
     const std::lock_guard guard(m_lock);
-    Records records = *replyList();
+    Records records = snapshot()->records;
     for (QZArtPollReplyRecord &record : records) {
         const int port = match(record);
         if (port < 0)

@@ -1,5 +1,6 @@
 #include "dmx/QZDMXEthernetInterface.h"
 
+#include "dmx/DMXDataPackets.h"
 #include "dmx/QZDMXInputCenter.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "foundation/CTLog.h"
@@ -30,24 +31,6 @@ namespace {
 std::mutex g_sharedLock;
 std::shared_ptr<QZDMXEthernetInterface> g_sharedArtNet;
 std::shared_ptr<QZDMXEthernetInterface> g_sharedSACN;
-
-constexpr char kSourceName[] = "Tessaline";
-constexpr int kSACNRootLength = 622;    // packet length less the 16 bytes before the root flags
-constexpr int kSACNFramingLength = 600; // packet length less the 38 bytes before the framing flags
-
-void putU16(quint8 *bytes, int value)
-{
-    bytes[0] = quint8((value >> 8) & 255);
-    bytes[1] = quint8(value & 255);
-}
-
-void putU32(quint8 *bytes, quint32 value)
-{
-    bytes[0] = quint8(value >> 24);
-    bytes[1] = quint8(value >> 16);
-    bytes[2] = quint8(value >> 8);
-    bytes[3] = quint8(value);
-}
 
 std::shared_ptr<QZDMXEthernetInterface> closeShared(std::shared_ptr<QZDMXEthernetInterface> &shared)
 {
@@ -358,9 +341,18 @@ std::shared_ptr<const QZDMXEthernetConfig> QZDMXEthernetInterface::config() cons
 
 void QZDMXEthernetInterface::setConfig(const QZDMXEthernetConfig &config)
 {
-    QZDMXEthernetConfig checked = config;
-    verifyConfig(checked);
-    publishConfig(checked);
+    updateConfig([&](QZDMXEthernetConfig &changed) { changed = config; });
+}
+
+// Read, changed and replaced under one lock: a change from the receiving or
+// send thread never undoes one made meanwhile on the main thread.
+void QZDMXEthernetInterface::updateConfig(const std::function<void(QZDMXEthernetConfig &)> &change)
+{
+    std::lock_guard lock(m_configLock);
+    QZDMXEthernetConfig changed = *m_settings.load()->config;
+    change(changed);
+    verifyConfig(changed);
+    m_settings.store(makeSettings(std::make_shared<const QZDMXEthernetConfig>(changed)));
 }
 
 void QZDMXEthernetInterface::postDMXEthernetConfigChanged()
@@ -485,60 +477,6 @@ void QZDMXEthernetInterface::cancelZero()
 
 // ---------------------------------------------------------------- packets
 
-void QZDMXEthernetInterface::setArtNetStringToBytes(quint8 *bytes)
-{
-    std::memcpy(bytes, "Art-Net", 8); // with its zero byte
-}
-
-void QZDMXEthernetInterface::writeArtDmxHeader(quint8 *slot, int subUni, int net)
-{
-    setArtNetStringToBytes(slot);
-    slot[8] = 0x00; // OpDmx 0x5000, low byte first
-    slot[9] = 0x50;
-    slot[10] = 0;  // protocol version 14
-    slot[11] = 14;
-    slot[13] = 0;  // physical port
-    slot[14] = quint8(subUni & 255);
-    slot[15] = quint8(net & 255);
-    putU16(slot + 16, DMXUniverseSize);
-}
-
-void QZDMXEthernetInterface::addACNRootLayerToBytes(quint8 *bytes, int offset, int length, quint32 vector, const CID &cid)
-{
-    quint8 *p = bytes + offset;
-    putU16(p, 0x0010); // preamble size
-    putU16(p + 2, 0);  // postamble size
-    std::memcpy(p + 4, "ASC-E1.17\0\0\0", 12);
-    putU16(p + 16, 0x7000 + length);
-    putU32(p + 18, vector);
-    std::memcpy(p + 22, cid.data(), cid.size());
-}
-
-void QZDMXEthernetInterface::addACNFramingToBytes(quint8 *bytes, int offset, int length, quint32 vector)
-{
-    quint8 *p = bytes + offset;
-    putU16(p, 0x7000 + length);
-    putU32(p + 2, vector);
-    std::memset(p + 6, 0, 64);
-    std::memcpy(p + 6, kSourceName, sizeof kSourceName - 1);
-}
-
-void QZDMXEthernetInterface::writeE131DataHeader(quint8 *slot, const CID &cid, int universe, quint8 priority)
-{
-    std::memset(slot, 0, kSACNStart);
-    addACNRootLayerToBytes(slot, 0, kSACNRootLength, 4, cid);
-    addACNFramingToBytes(slot, 38, kSACNFramingLength, 2);
-    slot[108] = priority;
-    putU16(slot + 113, universe);
-    putU16(slot + 115, 0x720B); // DMP flags and length
-    slot[117] = 0x02;           // set property
-    slot[118] = 0xA1;           // address and data type
-    putU16(slot + 119, 0);      // first property address
-    putU16(slot + 121, 1);      // address increment
-    putU16(slot + 123, DMXUniverseSize + 1);
-    slot[125] = 0;              // start code
-}
-
 void QZDMXEthernetInterface::addHeaderToDMXMessage(const Settings &settings, const QZDMXPagesConfig *pages)
 {
     const QZDMXEthernetConfig &config = *settings.config;
@@ -571,14 +509,8 @@ void QZDMXEthernetInterface::resetSequenceNumbers()
 
 void QZDMXEthernetInterface::updateSequenceForPage(int page, int protocol, quint8 priority)
 {
-    quint8 *slot = m_messageout.data() + page * kSlotSize;
-    const quint8 sequence = quint8(packetSequenceNumberForUniverseIndex(page));
-    if (protocol == QZDMXEthernetConfig::kProtocolSACN) {
-        slot[111] = sequence;
-        slot[108] = priority;
-    } else {
-        slot[12] = sequence;
-    }
+    DMXDataPackets::setSequence(m_messageout.data() + page * kSlotSize, protocol == QZDMXEthernetConfig::kProtocolSACN,
+                                quint8(packetSequenceNumberForUniverseIndex(page)), priority);
 }
 
 // ---------------------------------------------------------------- sending
@@ -640,20 +572,37 @@ void QZDMXEthernetInterface::sendPageToNodes(int page, int size, int protocol)
     const int net = slot[15];
     const int sub = slot[14] >> 4;
     const int universe = slot[14] & 0x0F;
-    bool sequenced = false;
-    for (const QZArtPollReplyRecord &node : *m_artPollReplyList.replyList()) {
-        for (int n = node.sendCountForUniverse(net, sub, universe); n > 0; --n) {
-            if (!sequenced) {
-                updateSequenceForPage(page, protocol, 0);
-                sequenced = true;
-            }
-            // A failed send stops this universe; the failure is reported once.
-            if (!sendDMXPageSizeAddress(page, size, node.netOrderIPV4Address()))
-                return;
-        }
+    // Held for the whole walk: a reply arriving meanwhile publishes a new
+    // snapshot and must not free this one under the loop.
+    const auto nodes = m_artPollReplyList.snapshot();
+    const auto routes = nodes->routesForUniverse(net, sub, universe);
+    if (routes.empty())
+        return;
+    updateSequenceForPage(page, protocol, 0);
+    for (const auto &route : routes) {
+        // A failed send stops this universe; the failure is reported once.
+        if (!sendDMXPageSizeAddress(page, size, route.address))
+            return;
     }
-    if (sequenced)
-        sendingSuccessForPage(page);
+    sendingSuccessForPage(page);
+}
+
+// Output goes to where a reply came from, never to an address its body
+// names: anyone on the network could point the output at another host. A
+// node running on this computer announces its network address but reaches
+// us from whichever of our addresses the kernel picks (loopback included);
+// sending to that network address stays on this computer, so from there a
+// body naming one of our non-loopback addresses is taken as it stands.
+quint32 QZDMXEthernetInterface::pollReplyNodeAddress(QZDMXEthernetReceiver::Bytes reply, quint32 sender)
+{
+    const quint32 body = QZArtPollReplyRecord::replyIPAddress(reply);
+    const bool bodyLoopback = (qFromBigEndian(body) >> 24) == 127;
+    if (body == 0 || body == sender || bodyLoopback || !isLocalAddress(sender))
+        return sender;
+    // Only an address of this computer can be bound: asked of the kernel,
+    // which knows the addresses as they are now.
+    UdpSocket probe;
+    return probe.open() == 0 && probe.bind(body, 0) == 0 ? body : sender;
 }
 
 void QZDMXEthernetInterface::receivedControlPacket(quint16 opCode, QZDMXEthernetReceiver::Bytes datagram,
@@ -665,7 +614,7 @@ void QZDMXEthernetInterface::receivedControlPacket(quint16 opCode, QZDMXEthernet
         if (ArtNetControlPackets::isOwnPollReply(datagram) && isLocalAddress(address)
             && (port == sendSocketPort() || port == controlPort() || port == m_receiver->localPort()))
             return;
-        m_artPollReplyList.addPollReply(datagram, address, m_clock->now());
+        m_artPollReplyList.addPollReply(datagram, pollReplyNodeAddress(datagram, address), m_clock->now());
         break;
     case DMXInputPackets::kOpPoll:
         if (isOwnSender(address, port))
@@ -680,9 +629,7 @@ void QZDMXEthernetInterface::receivedControlPacket(quint16 opCode, QZDMXEthernet
         m_artPollReplyList.artRDMReceivedSender(datagram, address);
         break;
     case DMXInputPackets::kOpAddress:
-        setInputUniverseAddress(datagram[100]); // SwOut[0]
-        setInputSubnetAddress(datagram[104]);   // SubSwitch
-        setInputNetAddress(datagram[12]);       // NetSwitch
+        programInputPortAddress(datagram[12], datagram[104], datagram[100]); // NetSwitch, SubSwitch, SwOut[0]
         break;
     default:
         break;
@@ -1069,9 +1016,7 @@ void QZDMXEthernetInterface::findDefaultBroadcastAddress(const QZDMXEthernetConf
         m_defaultBroadcastAddress = address;
     }
     if (config.setTargetToBroadcast()) {
-        QZDMXEthernetConfig changed = *this->config();
-        changed.setTargetAddress(broadcast);
-        setConfig(changed);
+        updateConfig([&](QZDMXEthernetConfig &changed) { changed.setTargetAddress(broadcast); });
         postDMXEthernetConfigChanged();
     } else if (config.sendToTarget()) {
         CTLog::reportStatusLevel(QStringLiteral("ethernet broadcast address: %1").arg(broadcast), StatusLevelProgress);
@@ -1156,14 +1101,8 @@ void QZDMXEthernetInterface::sendUniverseDiscoveryPacket()
         if (!m_socket || !m_socket->isOpen())
             return;
         const int n = std::clamp(m_outpages, 1, DMXUniverseCount);
-        addACNRootLayerToBytes(packet.data(), 0, 104 + 2 * n, 8, m_cid);
-        addACNFramingToBytes(packet.data(), 38, 82 + 2 * n, 2);
-        putU16(packet.data() + 112, 0x7000 + 8 + 2 * n);
-        putU32(packet.data() + 114, 1);
-        // page 0 of last page 0 at 118 and 119
-        for (int i = 0; i < n; ++i)
-            putU16(packet.data() + kDiscoveryHeaderLength + 2 * i, (config->sacnOutUniverse() + i) & 0xFFFF);
-        error = m_socket->sendTo(packet.data(), std::size_t(kDiscoveryHeaderLength + 2 * n), qToBigEndian(kDiscoveryGroup),
+        const int length = DMXDataPackets::writeUniverseDiscovery(packet, m_cid, config->sacnOutUniverse(), n);
+        error = m_socket->sendTo(packet.data(), std::size_t(length), qToBigEndian(kDiscoveryGroup),
                                  m_destinationPort);
     }
     if (error)
@@ -1307,29 +1246,39 @@ bool QZDMXEthernetInterface::sendArtAddressSetPortName(const QString &shortName,
     return sendArtAddress(ArtNetControlPackets::artAddressSetPortName(shortName, longName), address);
 }
 
-void QZDMXEthernetInterface::changeInputPortAddress(quint8 value, int (*set)(int, int), int mask)
+// Bit 7 set: take the value; clear: leave that part as it is.
+void QZDMXEthernetInterface::programInputPortAddress(quint8 net, quint8 sub, quint8 universe)
 {
-    if (!(value & 0x80))
+    const auto take = [](quint8 value) { return (value & 0x80) != 0; };
+    if (!take(net) && !take(sub) && !take(universe))
         return;
-    QZDMXEthernetConfig changed = *config();
-    changed.setArtInPortAddress(set(value & mask, changed.artInPortAddress()));
-    setConfig(changed);
+    // One change and one notice for the whole packet.
+    updateConfig([&](QZDMXEthernetConfig &changed) {
+        int pa = changed.artInPortAddress();
+        if (take(universe))
+            pa = QZDMXEthernetConfig::setUnivInPortAddress(universe & 0x0F, pa);
+        if (take(sub))
+            pa = QZDMXEthernetConfig::setSubSwInPortAddress(sub & 0x0F, pa);
+        if (take(net))
+            pa = QZDMXEthernetConfig::setNetSwInPortAddress(net & 0x7F, pa);
+        changed.setArtInPortAddress(pa);
+    });
     postDMXEthernetConfigChanged();
 }
 
 void QZDMXEthernetInterface::setInputUniverseAddress(quint8 value)
 {
-    changeInputPortAddress(value, &QZDMXEthernetConfig::setUnivInPortAddress, 0x0F);
+    programInputPortAddress(0, 0, value);
 }
 
 void QZDMXEthernetInterface::setInputSubnetAddress(quint8 value)
 {
-    changeInputPortAddress(value, &QZDMXEthernetConfig::setSubSwInPortAddress, 0x0F);
+    programInputPortAddress(0, value, 0);
 }
 
 void QZDMXEthernetInterface::setInputNetAddress(quint8 value)
 {
-    changeInputPortAddress(value, &QZDMXEthernetConfig::setNetSwInPortAddress, 0x7F);
+    programInputPortAddress(value, 0, 0);
 }
 
 // ---------------------------------------------------------------- state
@@ -1347,11 +1296,6 @@ QZDMXAddressUse QZDMXEthernetInterface::addressUse() const
 }
 
 // ---------------------------------------------------------------- addresses and identity
-
-quint32 QZDMXEthernetInterface::sacnMulticastAddress(int universe)
-{
-    return UdpSocket::ipv4(239, 255, quint8((universe / 256) % 256), quint8(universe % 256));
-}
 
 QString QZDMXEthernetInterface::getNetIPStringForProtocolUniverse(int protocol, int universe)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "dmx/ArtNetControlPackets.h"
+#include "dmx/DMXDataPackets.h"
 #include "dmx/QZArtPollReplyRecordList.h"
-#include "dmx/QZDMXAddressUse.h"
+#include "playback/QZDMXAddressUse.h"
 #include "dmx/QZDMXEthernetConfig.h"
+#include "dmx/QZDMXEthernetOutput.h"
 #include "dmx/QZDMXEthernetReceiver.h"
 #include "platform/DatagramSocket.h"
 #include "playback/QZPlaybackClock.h"
@@ -72,9 +74,9 @@ inline constexpr char E131UUIDKey[] = "e131_uuid";
 class QZDMXEthernetInterface
 {
 public:
-    static constexpr int kSlotSize = 638;
-    static constexpr int kArtNetStart = 18;
-    static constexpr int kSACNStart = 126;
+    static constexpr int kSlotSize = DMXDataPackets::kSlotSize;
+    static constexpr int kArtNetStart = DMXDataPackets::kArtNetStart;
+    static constexpr int kSACNStart = DMXDataPackets::kSACNStart;
     static constexpr quint16 kArtNetPort = 6454;
     static constexpr quint16 kSACNPort = 5568;
     static constexpr std::chrono::milliseconds kKeepAliveInterval{1000};
@@ -88,9 +90,9 @@ public:
     static constexpr double kPollInterval = 3.0;
     static constexpr double kDiscoveryInterval = 10.0;
     static constexpr quint32 kDiscoveryGroup = 0xEFFFFAD6; // 239.255.250.214
-    static constexpr int kDiscoveryHeaderLength = 120;
+    static constexpr int kDiscoveryHeaderLength = DMXDataPackets::kDiscoveryHeaderLength;
 
-    using CID = std::array<quint8, 16>;
+    using CID = DMXDataPackets::CID;
     using Levels = std::span<const quint8, DMXAddressCount>;
     // Finds the default broadcast address from the preferred local address and
     // fallback prefix; a null text when there is none.
@@ -226,6 +228,8 @@ public:
     void setInputUniverseAddress(quint8 value);
     void setInputSubnetAddress(quint8 value);
     void setInputNetAddress(quint8 value);
+    // The three at once, as one ArtAddress carries them.
+    void programInputPortAddress(quint8 net, quint8 sub, quint8 universe);
 
     // Configuration (main thread): checked by verifyConfig before it is used.
     std::shared_ptr<const QZDMXEthernetConfig> config() const;
@@ -245,17 +249,26 @@ public:
     void resetSequenceNumbers();
 
     static int dmxStartIndexForProtocol(int protocol) { return protocol < 2 ? kArtNetStart : kSACNStart; }
-    // The packet header builders, on a slot of kSlotSize bytes.
-    static void setArtNetStringToBytes(quint8 *bytes);
-    static void writeArtDmxHeader(quint8 *slot, int subUni, int net);
-    static void addACNRootLayerToBytes(quint8 *bytes, int offset, int length, quint32 vector, const CID &cid);
-    static void addACNFramingToBytes(quint8 *bytes, int offset, int length, quint32 vector);
-    static void writeE131DataHeader(quint8 *slot, const CID &cid, int universe, quint8 priority);
+    // The packet header builders, on a slot of kSlotSize bytes (see DMXDataPackets).
+    static void setArtNetStringToBytes(quint8 *bytes) { DMXDataPackets::setArtNetStringToBytes(bytes); }
+    static void writeArtDmxHeader(quint8 *slot, int subUni, int net) { DMXDataPackets::writeArtDmxHeader(slot, subUni, net); }
+    static void addACNRootLayerToBytes(quint8 *bytes, int offset, int length, quint32 vector, const CID &cid)
+    {
+        DMXDataPackets::addACNRootLayerToBytes(bytes, offset, length, vector, cid);
+    }
+    static void addACNFramingToBytes(quint8 *bytes, int offset, int length, quint32 vector)
+    {
+        DMXDataPackets::addACNFramingToBytes(bytes, offset, length, vector);
+    }
+    static void writeE131DataHeader(quint8 *slot, const CID &cid, int universe, quint8 priority)
+    {
+        DMXDataPackets::writeE131DataHeader(slot, cid, universe, priority);
+    }
 
     // "a.b.c.d": the sACN multicast group of a universe, or this computer's
     // Art-Net address (2.x or 10.x from the hardware address).
     static QString getNetIPStringForProtocolUniverse(int protocol, int universe);
-    static quint32 sacnMulticastAddress(int universe);
+    static quint32 sacnMulticastAddress(int universe) { return DMXDataPackets::sacnMulticastAddress(universe); }
     static QString getEn0MACstring();
 
     // The sACN component identifier, kept in the preference "e131_uuid" (16
@@ -288,7 +301,7 @@ private:
     enum class ControlSocket { Output, OutputThenInput };
     bool sendControlPacket(std::span<const quint8> packet, quint32 address, ControlSocket which, const char *error);
     bool sendArtAddress(std::span<const quint8> packet, quint32 address);
-    void changeInputPortAddress(quint8 value, int (*set)(int, int), int mask);
+    void updateConfig(const std::function<void(QZDMXEthernetConfig &)> &change);
     double nextPeriodicTime(int protocol) const;
     void setPageCountFromAddrMax();
 
@@ -345,6 +358,7 @@ private:
 
     // DMX input.
     bool isOwnSender(quint32 address, quint16 port) const;
+    static quint32 pollReplyNodeAddress(QZDMXEthernetReceiver::Bytes reply, quint32 sender);
     void receivedControlPacket(quint16 opCode, QZDMXEthernetReceiver::Bytes datagram, quint32 address, quint16 port);
     QZArtPollReplyRecordList m_artPollReplyList;
     std::vector<ArtNetControlPackets::ReplyPort> replyPorts(const QZDMXEthernetConfig &config, quint8 *net,

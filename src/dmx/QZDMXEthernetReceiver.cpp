@@ -1,6 +1,6 @@
 #include "dmx/QZDMXEthernetReceiver.h"
 
-#include "dmx/QZDMXAddressUse.h"
+#include "playback/QZDMXAddressUse.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXInputCenter.h"
 #include "foundation/CTLog.h"

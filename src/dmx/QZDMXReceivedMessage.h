@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dmx/QZDMXAddressUse.h"
+#include "playback/QZDMXAddressUse.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -206,16 +206,20 @@ void QZDocumentPlayback::wakeOutputLoop()
 
 void QZDocumentPlayback::outputsPrepareForFade()
 {
-    if (auto *m = manager())
-        for (const auto &out : *m->interfacesForDMXOutput())
+    if (auto *m = manager()) {
+        const auto outputs = m->interfacesForDMXOutput();
+        for (const auto &out : *outputs)
             out->prepareForFade();
+    }
 }
 
 void QZDocumentPlayback::outputsFadeFinished()
 {
-    if (auto *m = manager())
-        for (const auto &out : *m->interfacesForDMXOutput())
+    if (auto *m = manager()) {
+        const auto outputs = m->interfacesForDMXOutput();
+        for (const auto &out : *outputs)
             out->fadeFinished();
+    }
 }
 
 // ---- starting fades ----

@@ -2,7 +2,7 @@
 
 #include "cues/QZCueTime.h"
 #include "cues/QZFadeBufferInterface.h"
-#include "dmx/QZDMXAddressUse.h"
+#include "playback/QZDMXAddressUse.h"
 #include "playback/QZPlaybackClock.h"
 
 #include <QList>

@@ -235,7 +235,8 @@ bool QZFadeBufferManager::isRunning() const
 
 void QZFadeBufferManager::stopALL()
 {
-    for (const auto &buffer : *this->buffers())
+    const auto buffers = this->buffers();
+    for (const auto &buffer : *buffers)
         buffer->stopFade();
     {
         std::lock_guard<std::mutex> guard(m_loopLock);

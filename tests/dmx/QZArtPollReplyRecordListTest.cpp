@@ -84,7 +84,7 @@ protected:
     void TearDown() override { QZDMXPagesConfig::releaseSharedDMXPagesConfig(); }
 };
 
-TEST_F(NodeRouting, ArtDmxGoesOncePerPortOfTheNodesOnTheUniverse)
+TEST_F(NodeRouting, ArtDmxGoesOnceToEachNodeAddressOnTheUniverse)
 {
     QZDMXEthernetConfig config;
     config.setOutprotocol(QZDMXEthernetConfig::kProtocolArtNet2);
@@ -94,21 +94,19 @@ TEST_F(NodeRouting, ArtDmxGoesOncePerPortOfTheNodesOnTheUniverse)
     EXPECT_TRUE(m.take().empty());
 
     auto &nodes = m.out->artPollReplyList();
-    // A: two outputs on universe 1 and an input on universe 0. B: another net.
+    // A: two outputs on universe 1 and an input on universe 0, and a second
+    // bind index with another output on universe 1. B: another net.
     nodes.addPollReply(pollReply(kNodeA, {{kOut, 0, 1}, {kOut, 0, 1}, {kIn, 0, 9}}), kNodeA, 0);
+    nodes.addPollReply(pollReply(kNodeA, {{kOut, 0, 1}}, 2), kNodeA, 0);
     auto other = pollReply(kNodeB, {{kOut, 0, 0}});
     other[18] = 1;
     nodes.addPollReply(other, kNodeB, 0);
     writePass(*m.out, Frame::pattern(2));
     std::vector<std::pair<int, quint32>> sent;
-    std::vector<int> sequences;
-    for (const auto &d : m.take()) {
+    for (const auto &d : m.take())
         sent.emplace_back(byteAt(d.data, 14), d.address);
-        sequences.push_back(byteAt(d.data, 12));
-    }
-    EXPECT_EQ(sent, (std::vector<std::pair<int, quint32>>{{0, kNodeA}, {1, kNodeA}, {1, kNodeA}}));
-    // One sequence number per universe and frame, however many copies.
-    EXPECT_EQ(sequences[1], sequences[2]);
+    // The node takes one packet per universe and spreads it to its ports.
+    EXPECT_EQ(sent, (std::vector<std::pair<int, quint32>>{{0, kNodeA}, {1, kNodeA}}));
 }
 
 TEST_F(NodeRouting, PollRepliesOnTheInputSocketBecomeNodes)

@@ -1,4 +1,4 @@
-#include "playback/QZDMXOutputInterface.h"
+#include "dmx/QZDMXEthernetOutput.h"
 
 #include "dmx/QZDMXEthernetInterface.h"
 
