@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inspector/QZInspectorTableModel.h"
+#include "app/tables/ColumnTableModel.h"
 
 namespace tessaline {
 
@@ -10,22 +10,12 @@ class QZInspectorController;
 // and its parameter, the parameter editable where the kind has one. Cells
 // come from the cue on demand; edits go through the inspector's undoable
 // action setters. Main thread.
-class QZActionRowsModel : public QZInspectorTableModel
+class QZActionRowsModel : public ColumnTableModel
 {
 public:
     enum Column { TypeColumn = 0, ParameterColumn = 1 };
 
     explicit QZActionRowsModel(QZInspectorController &controller, QObject *parent = nullptr);
-
-    QVariant data(const QModelIndex &index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-
-protected:
-    qint64 rows() const override;
-
-private:
-    QZInspectorController &m_controller;
 };
 
 } // namespace tessaline

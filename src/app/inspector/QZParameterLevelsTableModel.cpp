@@ -6,47 +6,35 @@
 
 namespace tessaline {
 
-QZParameterLevelsTableModel::QZParameterLevelsTableModel(QZLightTuningController &controller, QObject *parent)
-    : QZInspectorTableModel({QStringLiteral("Parameter"), QStringLiteral("Level")}, parent)
-    , m_controller(controller)
+namespace {
+
+// A parameter patched without a name shows the show's name for it.
+QString titleOfRow(const QZLightTuningController &controller, int row)
 {
+    const auto &list = controller.levelList();
+    const QString key = list.keyAtIndex(row);
+    if (!key.isEmpty())
+        return key;
+    const qint64 subindex = list.subindexAtIndex(row);
+    const QString standard = QZSubindexList::keyForStandardSubindex(subindex);
+    return standard.isEmpty() ? controller.document().titleForSubindex(subindex) : standard;
 }
 
-qint64 QZParameterLevelsTableModel::rows() const
-{
-    return m_controller.levelList().count();
-}
+} // namespace
 
-QVariant QZParameterLevelsTableModel::data(const QModelIndex &index, int role) const
+QZParameterLevelsTableModel::QZParameterLevelsTableModel(QZLightTuningController &c, QObject *parent)
+    : ColumnTableModel(
+          [&c] { return qint64(c.levelList().count()); },
+          {
+              {.title = QStringLiteral("Parameter"), .value = [&c](int row) -> QVariant { return titleOfRow(c, row); }},
+              {.title = QStringLiteral("Level"),
+               .value = [&c](int row) -> QVariant {
+                   return QZLightTuningController::levelText(c.levelList().levelForIndex(row));
+               },
+               .setValue = [&c](int row, const QVariant &value) { return c.setLevelTextAtIndex(value.toString(), row); }},
+          },
+          parent)
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    const auto &list = m_controller.levelList();
-    if (index.column() == TitleColumn) {
-        // A parameter patched without a name shows the show's name for it.
-        const QString key = list.keyAtIndex(index.row());
-        if (!key.isEmpty())
-            return key;
-        const qint64 subindex = list.subindexAtIndex(index.row());
-        const QString standard = QZSubindexList::keyForStandardSubindex(subindex);
-        return standard.isEmpty() ? m_controller.document().titleForSubindex(subindex) : standard;
-    }
-    return QZLightTuningController::levelText(list.levelForIndex(index.row()));
-}
-
-Qt::ItemFlags QZParameterLevelsTableModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.column() == LevelColumn)
-        flags |= Qt::ItemIsEditable;
-    return flags;
-}
-
-bool QZParameterLevelsTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole || index.column() != LevelColumn)
-        return false;
-    return m_controller.setLevelTextAtIndex(value.toString(), index.row());
 }
 
 } // namespace tessaline

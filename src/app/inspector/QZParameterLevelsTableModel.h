@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inspector/QZInspectorTableModel.h"
+#include "app/tables/ColumnTableModel.h"
 
 namespace tessaline {
 
@@ -10,23 +10,12 @@ class QZLightTuningController;
 // level, the level editable. Holds no copies: cells come from the
 // controller's level list, edits go to the controller (which refuses levels
 // outside 0 to 100). Main thread.
-class QZParameterLevelsTableModel : public QZInspectorTableModel
+class QZParameterLevelsTableModel : public ColumnTableModel
 {
 public:
     enum Column { TitleColumn = 0, LevelColumn = 1 };
 
     explicit QZParameterLevelsTableModel(QZLightTuningController &controller, QObject *parent = nullptr);
-
-
-    QVariant data(const QModelIndex &index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-
-protected:
-    qint64 rows() const override;
-
-private:
-    QZLightTuningController &m_controller;
 };
 
 } // namespace tessaline

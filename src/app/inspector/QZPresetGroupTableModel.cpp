@@ -7,42 +7,27 @@
 namespace tessaline {
 
 QZPresetGroupTableModel::QZPresetGroupTableModel(QZInspectorController &controller, QObject *parent)
-    : QZInspectorTableModel({QStringLiteral("Group"), QStringLiteral("What")}, parent)
+    : ColumnTableModel(
+          [&controller] { return controller.numberOfPresets(); },
+          {
+              {.title = QStringLiteral("Group"),
+               .value = [&controller](int row) -> QVariant { return controller.presetAtIndex(row); },
+               .setValue = [&controller](int row,
+                                         const QVariant &value) { return controller.setPresetAtIndex(value.toString(), row); }},
+              {.title = QStringLiteral("What"),
+               .value = [&controller](int row) -> QVariant { return controller.presetWhatAtIndex(row); }},
+          },
+          parent)
     , m_controller(controller)
 {
 }
 
-qint64 QZPresetGroupTableModel::rows() const
-{
-    return m_controller.numberOfPresets();
-}
-
-QVariant QZPresetGroupTableModel::data(const QModelIndex &index, int role) const
-{
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return {};
-    return index.column() == NameColumn ? m_controller.presetAtIndex(index.row())
-                                        : m_controller.presetWhatAtIndex(index.row());
-}
-
 Qt::ItemFlags QZPresetGroupTableModel::flags(const QModelIndex &index) const
 {
-    Qt::ItemFlags flags = QAbstractTableModel::flags(index) | Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = ColumnTableModel::flags(index) | Qt::ItemIsDropEnabled;
     if (index.isValid())
         flags |= Qt::ItemIsDragEnabled;
-    if (index.column() == NameColumn)
-        flags |= Qt::ItemIsEditable;
     return flags;
-}
-
-bool QZPresetGroupTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || index.column() != NameColumn)
-        return false;
-    const bool set = m_controller.setPresetAtIndex(value.toString(), index.row());
-    // The row shows what the cue holds either way.
-    Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), 1));
-    return set;
 }
 
 QStringList QZPresetGroupTableModel::mimeTypes() const

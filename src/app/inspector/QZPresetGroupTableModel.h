@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inspector/QZInspectorTableModel.h"
+#include "app/tables/ColumnTableModel.h"
 
 namespace tessaline {
 
@@ -9,7 +9,7 @@ class QZInspectorController;
 // The current cue's preset groups: the group number (editable) and the
 // group's "what". Rows are reordered by dragging one onto another place.
 // Cells come from the cue on demand; edits go through the inspector. Main thread.
-class QZPresetGroupTableModel : public QZInspectorTableModel
+class QZPresetGroupTableModel : public ColumnTableModel
 {
 public:
     enum Column { NameColumn = 0, WhatColumn = 1 };
@@ -17,18 +17,13 @@ public:
 
     explicit QZPresetGroupTableModel(QZInspectorController &controller, QObject *parent = nullptr);
 
-    QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     Qt::DropActions supportedDropActions() const override;
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                       const QModelIndex &parent) override;
-
-protected:
-    qint64 rows() const override;
 
 private:
     QZInspectorController &m_controller;

@@ -6,38 +6,28 @@
 
 namespace tessaline {
 
-QZEffectStepsTableModel::QZEffectStepsTableModel(QZEffectsWindowController &controller, QObject *parent)
-    : QAbstractTableModel(parent), m_controller(controller)
+QZEffectStepsTableModel::QZEffectStepsTableModel(QZEffectsWindowController &c, QObject *parent)
+    : ColumnTableModel(
+          [&c]() -> qint64 {
+              const auto effect = c.currentEffect();
+              return effect ? effect->numberOfPresetReferences() : 0;
+          },
+          {
+              {.title = QString(),
+               .value = [&c](int row) -> QVariant {
+                   const auto effect = c.currentEffect();
+                   const auto step = effect ? effect->presetReferenceAtIndex(row) : std::nullopt;
+                   return step ? QVariant(QString::number(*step)) : QVariant();
+               },
+               .setValue =
+                   [&c](int row, const QVariant &value) {
+                       c.setCueStepAtIndex(row, doubleValue(value.toString()));
+                       return true;
+                   }},
+          },
+          parent)
+    , m_controller(c)
 {
-}
-
-int QZEffectStepsTableModel::rowCount(const QModelIndex &parent) const
-{
-    const auto effect = m_controller.currentEffect();
-    return parent.isValid() || !effect ? 0 : int(effect->numberOfPresetReferences());
-}
-
-int QZEffectStepsTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 1;
-}
-
-QVariant QZEffectStepsTableModel::data(const QModelIndex &index, int role) const
-{
-    const auto effect = m_controller.currentEffect();
-    if (!effect || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    const auto step = effect->presetReferenceAtIndex(index.row());
-    return step ? QVariant(QString::number(*step)) : QVariant();
-}
-
-bool QZEffectStepsTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole)
-        return false;
-    m_controller.setCueStepAtIndex(index.row(), doubleValue(value.toString()));
-    Q_EMIT dataChanged(index, index);
-    return true;
 }
 
 QVariant QZEffectStepsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -46,18 +36,7 @@ QVariant QZEffectStepsTableModel::headerData(int section, Qt::Orientation orient
         const auto effect = m_controller.currentEffect();
         return effect && effect->useSubs() ? QStringLiteral("Sub List:") : QStringLiteral("Cue List:");
     }
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-Qt::ItemFlags QZEffectStepsTableModel::flags(const QModelIndex &) const
-{
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
-}
-
-void QZEffectStepsTableModel::reset()
-{
-    beginResetModel();
-    endResetModel();
+    return ColumnTableModel::headerData(section, orientation, role);
 }
 
 } // namespace tessaline

@@ -1,28 +1,22 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "app/tables/ColumnTableModel.h"
 
 namespace tessaline {
 
 class QZEffectsWindowController;
 
 // The cue steps of the current effect, one row per step showing its cue (or
-// sub) number; editing a row replaces that step. Read through the
-// controller; the window resets the model when the list reloads.
+// sub) number, headed "Cue List:" or "Sub List:" as the effect steps through;
+// editing a row replaces that step. Read through the controller; the window
+// reloads the model when the list reloads.
 // The controller is not owned. Main thread.
-class QZEffectStepsTableModel : public QAbstractTableModel
+class QZEffectStepsTableModel : public ColumnTableModel
 {
-    Q_OBJECT
 public:
     explicit QZEffectStepsTableModel(QZEffectsWindowController &controller, QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    void reset();
 
 private:
     QZEffectsWindowController &m_controller;

@@ -6,63 +6,30 @@
 
 namespace tessaline {
 
-namespace {
-constexpr int kMarkColumn = 0;
-}
-
-QZEffectsTableModel::QZEffectsTableModel(QZEffectsWindowController &controller, QObject *parent)
-    : QAbstractTableModel(parent), m_controller(controller)
+QZEffectsTableModel::QZEffectsTableModel(QZEffectsWindowController &c, QObject *parent)
+    : ColumnTableModel(
+          [&c] { return c.list().numberOfEffects(); },
+          {
+              {.title = QString(),
+               .value = [&c](int row) -> QVariant {
+                   const auto effect = c.list().effectAtIndex(row);
+                   if (!effect)
+                       return {};
+                   return effect->effectIsRunning() ? QStringLiteral("\u25c7") : QString();
+               }},
+              {.title = QStringLiteral("Effect"),
+               .value = [&c](int row) -> QVariant {
+                   const auto effect = c.list().effectAtIndex(row);
+                   return effect ? QVariant(effect->name()) : QVariant();
+               },
+               .setValue =
+                   [&c](int row, const QVariant &value) {
+                       c.renameEffectAtIndex(row, value.toString());
+                       return true;
+                   }},
+          },
+          parent)
 {
-}
-
-int QZEffectsTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_controller.list().numberOfEffects());
-}
-
-int QZEffectsTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant QZEffectsTableModel::data(const QModelIndex &index, int role) const
-{
-    const auto effect = m_controller.list().effectAtIndex(index.row());
-    if (!effect || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    if (index.column() == kMarkColumn)
-        return effect->effectIsRunning() ? QStringLiteral("\u25c7") : QString();
-    return effect->name();
-}
-
-bool QZEffectsTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || index.column() == kMarkColumn)
-        return false;
-    m_controller.renameEffectAtIndex(index.row(), value.toString());
-    Q_EMIT dataChanged(index, index);
-    return true;
-}
-
-QVariant QZEffectsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return section == kMarkColumn ? QString() : QStringLiteral("Effect");
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-Qt::ItemFlags QZEffectsTableModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (index.column() != kMarkColumn)
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-void QZEffectsTableModel::reset()
-{
-    beginResetModel();
-    endResetModel();
 }
 
 } // namespace tessaline

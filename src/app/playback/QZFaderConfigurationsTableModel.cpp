@@ -4,34 +4,19 @@
 
 namespace tessaline {
 
-QZFaderConfigurationsTableModel::QZFaderConfigurationsTableModel(QZFadersController &controller, QObject *parent)
-    : QZInspectorTableModel({QStringLiteral("Configuration")}, parent), m_controller(controller)
+QZFaderConfigurationsTableModel::QZFaderConfigurationsTableModel(QZFadersController &c, QObject *parent)
+    : ColumnTableModel([&c] { return qint64(c.numberOfConfigurations()); },
+                       {
+                           {.title = QStringLiteral("Configuration"),
+                            .value = [&c](int row) -> QVariant { return c.nameOfConfigurationAtIndex(row); },
+                            .setValue =
+                                [&c](int row, const QVariant &value) {
+                                    c.renameConfigurationAtIndex(row, value.toString());
+                                    return true;
+                                }},
+                       },
+                       parent)
 {
-}
-
-qint64 QZFaderConfigurationsTableModel::rows() const
-{
-    return m_controller.numberOfConfigurations();
-}
-
-QVariant QZFaderConfigurationsTableModel::data(const QModelIndex &index, int role) const
-{
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return {};
-    return m_controller.nameOfConfigurationAtIndex(index.row());
-}
-
-Qt::ItemFlags QZFaderConfigurationsTableModel::flags(const QModelIndex &index) const
-{
-    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
-}
-
-bool QZFaderConfigurationsTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole)
-        return false;
-    m_controller.renameConfigurationAtIndex(index.row(), value.toString());
-    return true;
 }
 
 } // namespace tessaline

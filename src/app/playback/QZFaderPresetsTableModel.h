@@ -1,31 +1,19 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "app/tables/ColumnTableModel.h"
 
 namespace tessaline {
 
 class QZFaderSetupSheetController;
 
-// The presets of the fader in the setup sheet: "preset" (editable) and
-// "detail" (the master's name or the sub's description). Read through the
-// sheet's controller; reset after each add or delete.
+// The presets of the fader in the setup sheet: "Preset" (editable) and
+// "Detail" (the master's name or the sub's description). Read through the
+// sheet's controller; reloaded after each add or delete.
 // The controller is not owned. Main thread.
-class QZFaderPresetsTableModel : public QAbstractTableModel
+class QZFaderPresetsTableModel : public ColumnTableModel
 {
-    Q_OBJECT
 public:
     explicit QZFaderPresetsTableModel(QZFaderSetupSheetController &controller, QObject *parent = nullptr);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    void reset();
-
-private:
-    QZFaderSetupSheetController &m_controller;
 };
 
 } // namespace tessaline

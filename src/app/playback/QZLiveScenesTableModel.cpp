@@ -9,54 +9,36 @@
 namespace tessaline {
 
 namespace {
-const char *const kColumns[] = {"label", "cuestring"};
-const char *const kTitles[] = {"Label", "Cue"};
+
+// The scenes' own names for the table's columns.
+TableColumn sceneColumn(QZLiveScenes &scenes, const QString &title, const QString &identifier)
+{
+    return {.title = title,
+            .value = [&scenes, identifier](int row) -> QVariant {
+                return scenes.objectValueForTableColumnRow(identifier, row);
+            },
+            .setValue =
+                [&scenes, identifier](int row, const QVariant &value) {
+                    scenes.setObjectValueForTableColumnRow(value.toString(), identifier, row);
+                    return true;
+                }};
+}
+
 } // namespace
 
 QZLiveScenesTableModel::QZLiveScenesTableModel(QZLiveScenes &scenes, QObject *parent)
-    : QAbstractTableModel(parent), m_scenes(scenes)
+    : ColumnTableModel([&scenes] { return qint64(scenes.count()); },
+                       {sceneColumn(scenes, QStringLiteral("Label"), QStringLiteral("label")),
+                        sceneColumn(scenes, QStringLiteral("Cue"), QStringLiteral("cuestring"))},
+                       parent)
+    , m_scenes(scenes)
 {
-    m_scenes.setReloadHandler([this] {
-        beginResetModel();
-        endResetModel();
-    });
+    m_scenes.setReloadHandler([this] { reload(); });
 }
 
 QZLiveScenesTableModel::~QZLiveScenesTableModel()
 {
     m_scenes.setReloadHandler(nullptr);
-}
-
-int QZLiveScenesTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_scenes.count());
-}
-
-int QZLiveScenesTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant QZLiveScenesTableModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    return m_scenes.objectValueForTableColumnRow(QLatin1String(kColumns[index.column()]), index.row());
-}
-
-bool QZLiveScenesTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole)
-        return false;
-    m_scenes.setObjectValueForTableColumnRow(value.toString(), QLatin1String(kColumns[index.column()]), index.row());
-    return true;
-}
-
-QVariant QZLiveScenesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 2)
-        return QLatin1String(kTitles[section]);
-    return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 Qt::ItemFlags QZLiveScenesTableModel::flags(const QModelIndex &index) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "app/tables/ColumnTableModel.h"
 
 namespace tessaline {
 
@@ -11,20 +11,14 @@ class QZLiveScenes;
 // undoable operations. Holds no copy: cells are read from the scenes, and the
 // table resets whenever the scenes reload it (also after an undo).
 // The scenes are not owned and outlive the model. Main thread.
-class QZLiveScenesTableModel : public QAbstractTableModel
+class QZLiveScenesTableModel : public ColumnTableModel
 {
-    Q_OBJECT
 public:
     static constexpr const char *kMimeType = "application/x-liveSceneDragDataType";
 
     explicit QZLiveScenesTableModel(QZLiveScenes &scenes, QObject *parent = nullptr);
     ~QZLiveScenesTableModel() override;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     QStringList mimeTypes() const override;

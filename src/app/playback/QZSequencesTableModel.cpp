@@ -6,46 +6,28 @@
 
 namespace tessaline {
 
-QZSequencesTableModel::QZSequencesTableModel(QZSequencesWindowController &controller, QObject *parent)
-    : QZInspectorTableModel({QStringLiteral("Sequence"), QStringLiteral("Elapsed")}, parent), m_controller(controller)
+QZSequencesTableModel::QZSequencesTableModel(QZSequencesWindowController &c, QObject *parent)
+    : ColumnTableModel(
+          [&c] { return qint64(c.sequenceList().numberOfSequences()); },
+          {
+              {.title = QStringLiteral("Sequence"),
+               .value = [&c](int row) -> QVariant {
+                   const auto sequence = c.sequenceList().sequenceAtIndex(row);
+                   return sequence ? QVariant(sequence->name()) : QVariant();
+               },
+               .setValue =
+                   [&c](int row, const QVariant &value) {
+                       c.renameSequenceAtIndex(row, value.toString());
+                       return true;
+                   }},
+              {.title = QStringLiteral("Elapsed"),
+               .value = [&c](int row) -> QVariant {
+                   const auto sequence = c.sequenceList().sequenceAtIndex(row);
+                   return sequence ? QVariant(sequence->elapsedString()) : QVariant();
+               }},
+          },
+          parent)
 {
-}
-
-void QZSequencesTableModel::clocksChanged()
-{
-    if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, ElapsedColumn), index(rowCount() - 1, ElapsedColumn), {Qt::DisplayRole});
-}
-
-qint64 QZSequencesTableModel::rows() const
-{
-    return m_controller.sequenceList().numberOfSequences();
-}
-
-QVariant QZSequencesTableModel::data(const QModelIndex &index, int role) const
-{
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return {};
-    const auto sequence = m_controller.sequenceList().sequenceAtIndex(index.row());
-    if (!sequence)
-        return {};
-    return index.column() == ElapsedColumn ? sequence->elapsedString() : sequence->name();
-}
-
-Qt::ItemFlags QZSequencesTableModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.column() == NameColumn)
-        flags |= Qt::ItemIsEditable;
-    return flags;
-}
-
-bool QZSequencesTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || index.column() != NameColumn)
-        return false;
-    m_controller.renameSequenceAtIndex(index.row(), value.toString());
-    return true;
 }
 
 } // namespace tessaline

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inspector/QZInspectorTableModel.h"
+#include "app/tables/ColumnTableModel.h"
 
 namespace tessaline {
 
@@ -8,9 +8,9 @@ class QZSequencesWindowController;
 
 // The Sequences window's list: each sequence's name (editable) and its
 // running clock. Cells are computed from the show on demand; the window
-// resets the model after an edit and refreshes the clocks alone on the show's
-// display refresh. Main thread.
-class QZSequencesTableModel : public QZInspectorTableModel
+// reloads the model after an edit and refreshes the clocks alone on the
+// show's display refresh. Main thread.
+class QZSequencesTableModel : public ColumnTableModel
 {
 public:
     enum Column { NameColumn, ElapsedColumn };
@@ -18,16 +18,7 @@ public:
     explicit QZSequencesTableModel(QZSequencesWindowController &controller, QObject *parent = nullptr);
 
     // The clocks changed (the rows did not).
-    void clocksChanged();
-
-    QVariant data(const QModelIndex &index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-
-private:
-    qint64 rows() const override;
-
-    QZSequencesWindowController &m_controller;
+    void clocksChanged() { columnChanged(ElapsedColumn); }
 };
 
 } // namespace tessaline

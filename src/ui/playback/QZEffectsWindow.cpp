@@ -188,9 +188,9 @@ void QZEffectsWindow::reload()
     // would take the editor away under it.
     const auto editing = [](const QTableView *table) { return table->indexWidget(table->currentIndex()) != nullptr; };
     if (!editing(m_effects))
-        m_effectsModel->reset();
+        m_effectsModel->reload();
     if (!editing(m_steps))
-        m_stepsModel->reset();
+        m_stepsModel->reload();
     if (m_channelSteps->indexWidget(m_channelSteps->currentIndex()) == nullptr) {
         // Keep the selected cell across the reset, as the outline shows it.
         const int row = selectedChannelRow(), sub = selectedSubchannel(), step = selectedStep();

@@ -46,7 +46,7 @@ QZFaderSetupSheet::QZFaderSetupSheet(QZFaderList &list, qint64 faderIndex, QWidg
                                                  if (const QString preset = m_controller.presetForSubChooserItem(item);
                                                      !preset.isNull()) {
                                                      m_controller.addPresetNamed(preset);
-                                                     m_presets->reset();
+                                                     m_presets->reload();
                                                  }
                                              });
     });
@@ -55,7 +55,7 @@ QZFaderSetupSheet::QZFaderSetupSheet(QZFaderList &list, qint64 faderIndex, QWidg
         if (rows.isEmpty())
             return;
         m_controller.deletePresetAtRow(rows.first().row());
-        m_presets->reset();
+        m_presets->reload();
     });
 }
 
