@@ -2,21 +2,19 @@
 // end to end: a real datagram to the input port, the running interface, the
 // stored preference, and the interface made from it at the next start.
 #include "AppTestSupport.h"
+#include "common/OwnNetworkNamespace.h"
 
 #include "app/TessalineAppDelegate.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "platform/UdpSocket.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <array>
 #include <cstring>
 
 namespace tessaline::test {
 namespace {
-
-constexpr char kInsideNamespace[] = "TESSALINE_TEST_IN_NETNS";
 
 // Net 1, sub-net 3, universe 5 for the first port, each with bit 7 set: take it.
 std::array<quint8, 107> artAddress(quint8 net, quint8 sub, quint8 universe)
@@ -46,25 +44,8 @@ std::unique_ptr<TessalineAppDelegate> launched(FakeOpener &opener)
 // of its own (the test program starts itself again under "unshare").
 TEST_F(AppTest, ArtAddressProgramsTheInputPortAddressAndItIsKeptAfterQuit)
 {
-    if (!qEnvironmentVariableIsSet(kInsideNamespace)) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kInsideNamespace), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QStringLiteral("unshare"),
-                    {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("ip link set lo up && exec \"$0\" --gtest_filter=AppTest.ArtAddressPrograms*"),
-                     QCoreApplication::applicationFilePath()});
-        if (!child.waitForStarted(5000))
-            GTEST_SKIP() << "unshare is not available";
-        ASSERT_TRUE(child.waitForFinished(60000));
-        if (child.exitCode() == 1 && child.exitStatus() == QProcess::NormalExit &&
-            QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")}) != 0)
-            GTEST_SKIP() << "no user network namespaces here";
-        EXPECT_EQ(child.exitCode(), 0);
+    if (!insideOwnNetworkNamespace(QStringLiteral("AppTest.ArtAddressPrograms*")))
         return;
-    }
 
     const QString key = QStringLiteral("dmxin_artportaddress");
     prefs().setIntegerForKey(0, QStringLiteral("dmxin_protocol"));

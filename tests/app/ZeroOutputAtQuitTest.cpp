@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "common/OwnNetworkNamespace.h"
 
 #include "app/TessalineAppDelegate.h"
 #include "cues/QZLiveCue.h"
@@ -7,7 +8,6 @@
 #include "platform/UdpSocket.h"
 #include "playback/QZDocumentPlayback.h"
 
-#include <QProcess>
 
 #include <array>
 #include <cstring>
@@ -16,8 +16,6 @@ namespace tessaline::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr char kInsideNamespace[] = "TESSALINE_TEST_IN_NETNS";
 
 // Shows as the delegate opens them, with their playback in the output loop.
 class PlayingOpener : public FakeOpener
@@ -74,25 +72,8 @@ bool allZero(const ArtDmx &frame)
 // its own (the test program starts itself again under "unshare").
 TEST_F(AppTest, QuitWithZeroingOnSendsAnAllZeroFrameAfterTheOutputLoopStops)
 {
-    if (!qEnvironmentVariableIsSet(kInsideNamespace)) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kInsideNamespace), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QStringLiteral("unshare"),
-                    {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("ip link set lo up && exec \"$0\" --gtest_filter=AppTest.QuitWithZeroing*"),
-                     QCoreApplication::applicationFilePath()});
-        if (!child.waitForStarted(5000))
-            GTEST_SKIP() << "unshare is not available";
-        ASSERT_TRUE(child.waitForFinished(60000));
-        if (child.exitCode() == 1 && child.exitStatus() == QProcess::NormalExit &&
-            QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")}) != 0)
-            GTEST_SKIP() << "no user network namespaces here";
-        EXPECT_EQ(child.exitCode(), 0);
+    if (!insideOwnNetworkNamespace(QStringLiteral("AppTest.QuitWithZeroing*")))
         return;
-    }
 
     prefs().setIntegerForKey(0, QStringLiteral("send_dmx_protocol"));
     prefs().setBoolForKey(true, QStringLiteral("artnet_unicast"));
