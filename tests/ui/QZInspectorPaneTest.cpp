@@ -20,7 +20,7 @@
 #include "ui/QZDarkView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/CTTextEntrySheet.h"
-#include "ui/inspector/QZChannelTabView.h"
+#include "ui/inspector/QZLightTuningView.h"
 #include "ui/inspector/QZCueInspectorView.h"
 #include "ui/inspector/QZInspectorPane.h"
 #include "ui/inspector/QZXYControlView.h"
@@ -106,7 +106,7 @@ protected:
         QTest::keyClicks(field, channels);
         drainEvents();
     }
-    QZChannelTabView &channelTab() const { return *pane->channelTabView(); }
+    QZLightTuningView &channelTab() const { return *pane->channelTabView(); }
     QZConsoleMainWindow *window = nullptr;
     QZInspectorPane *pane = nullptr;
 };

@@ -26,7 +26,7 @@
 #include "ui/playback/QZPlaybackPanes.h"
 #include "ui/playback/QZStoredWindowFrame.h"
 #include "ui/tables/QZCueSheetWindow.h"
-#include "ui/tables/QZNotesWindow.h"
+#include "ui/tables/CTNotesWindow.h"
 #include "ui/tables/QZTableWindows.h"
 #include "ui/tables/QZTrackSheetWindow.h"
 

@@ -18,7 +18,7 @@
 #include "ui/tables/QZCueSheetTextDelegate.h"
 #include "ui/tables/QZCueSheetWindow.h"
 #include "ui/tables/QZCueTimesTableView.h"
-#include "ui/tables/QZNotesWindow.h"
+#include "ui/tables/CTNotesWindow.h"
 #include "document/CTNote.h"
 #include "document/CTNotes.h"
 #include "ui/tables/QZShowPrinting.h"
@@ -269,7 +269,7 @@ TEST_F(TableWindowsTest, PrintingTheChannelDisplayGivesAPagePerCueAndRestoresThe
 
 TEST_F(TableWindowsTest, TheNotesWindowEditsAndAddsPages)
 {
-    QZNotesWindow &notes = QZTableWindows::openNotes(*show);
+    CTNotesWindow &notes = QZTableWindows::openNotes(*show);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(notes.window()));
     QTest::keyClicks(notes.textView(), QStringLiteral("Fly system check"));
     ASSERT_TRUE(show->document().notes());
@@ -284,7 +284,7 @@ TEST_F(TableWindowsTest, TheNotesWindowEditsAndAddsPages)
 
 TEST_F(TableWindowsTest, TheNotesWindowSavesAndPrintsThePage)
 {
-    QZNotesWindow &notes = QZTableWindows::openNotes(*show);
+    CTNotesWindow &notes = QZTableWindows::openNotes(*show);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(notes.window()));
     QTest::keyClicks(notes.textView(), QStringLiteral("Check the trap room"));
 

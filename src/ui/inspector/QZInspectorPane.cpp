@@ -16,7 +16,7 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
-#include "ui/inspector/QZChannelTabView.h"
+#include "ui/inspector/QZLightTuningView.h"
 #include "ui/inspector/QZCommandButtonsView.h"
 #include "ui/inspector/QZCueInspectorView.h"
 #include "ui/inspector/InspectorListTabs.h"
@@ -166,7 +166,7 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
     setMinimumHeight(1);
     m_tabWidget->setObjectName(QStringLiteral("inspectorTabs"));
     m_cueView = new QZCueInspectorView(*m_inspector, this);
-    m_channelView = new QZChannelTabView(*m_channelTab);
+    m_channelView = new QZLightTuningView(*m_channelTab);
     for (int tab = 0; tab < QZInspectorTabs::TabCount; ++tab) {
         QWidget *page = tab == QZInspectorTabs::CueInfo           ? m_cueView->infoPage()
                       : tab == QZInspectorTabs::CueOptions        ? m_cueView->optionsPage()

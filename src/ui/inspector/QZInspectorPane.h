@@ -20,7 +20,7 @@ class QTableView;
 namespace tessaline {
 
 class QZLightTuningController;
-class QZChannelTabView;
+class QZLightTuningView;
 class QZCueInspectorView;
 class QZCueStructureEditor;
 class QZInspectorController;
@@ -56,7 +56,7 @@ public:
     QTabWidget *tabWidget() const { return m_tabWidget; }
     QSplitter *splitter() const { return m_splitter; }
     QSplitter *upperSplitter() const { return m_upperSplitter; }
-    QZChannelTabView *channelTabView() const { return m_channelView; }
+    QZLightTuningView *channelTabView() const { return m_channelView; }
     QZCueInspectorView *cueView() const { return m_cueView; }
     QSlider *zoomSlider() const { return m_zoomSlider; }
 
@@ -146,7 +146,7 @@ private:
     } m_scenesHome;
     bool m_toolbarWasVisible = true;
     QZCueInspectorView *m_cueView = nullptr;
-    QZChannelTabView *m_channelView = nullptr;
+    QZLightTuningView *m_channelView = nullptr;
     QSlider *m_zoomSlider = nullptr;
     bool m_reloadPending = false;
     bool m_registered = false;

@@ -11,7 +11,7 @@
 #include "ui/tables/QZCueTimesTableView.h"
 #include "ui/tables/QZImportExportMenu.h"
 #include "ui/tables/QZGroupSubListTableView.h"
-#include "ui/tables/QZNotesWindow.h"
+#include "ui/tables/CTNotesWindow.h"
 #include "ui/tables/QZShowPrinting.h"
 #include "ui/tables/QZTrackSheetWindow.h"
 #include "ui/playback/QZStoredWindowFrame.h"
@@ -234,12 +234,12 @@ QZGroupSubListTableView &openGroupSubList(QZShowWindowController &show, QZGroupS
     });
 }
 
-QZNotesWindow &openNotes(QZShowWindowController &show)
+CTNotesWindow &openNotes(QZShowWindowController &show)
 {
-    return openWindow<QZNotesWindow>(
+    return openWindow<CTNotesWindow>(
         show, kNotesWindow,
         [&](QWidget &window) {
-            auto *content = new QZNotesWindow(show.document(), &window);
+            auto *content = new CTNotesWindow(show.document(), &window);
             // Closing the window (not only the show) leaves it closed at the next open.
             QZCueDocument &document = show.document();
             new OpenStateHook(window, [&document](bool open) {

@@ -9,7 +9,7 @@ class QZCueSheetWindow;
 class QZCueTimesTableView;
 class QZGroupSubListTableView;
 class QZImportExportMenu;
-class QZNotesWindow;
+class CTNotesWindow;
 class QZShowTables;
 class QZShowWindowController;
 class QZTrackSheetWindow;
@@ -35,7 +35,7 @@ void reloadTables(QZShowWindowController &show);
 QZCueTimesTableView &openCueTimes(QZShowWindowController &show);
 QZCueSheetWindow &openCueSheet(QZShowWindowController &show);
 QZTrackSheetWindow &openTrackSheet(QZShowWindowController &show);
-QZNotesWindow &openNotes(QZShowWindowController &show);
+CTNotesWindow &openNotes(QZShowWindowController &show);
 // Whether the window is made and shown (a save keeps which windows were open).
 bool cueSheetIsOpen(const QZShowWindowController &show);
 bool trackSheetIsOpen(const QZShowWindowController &show);

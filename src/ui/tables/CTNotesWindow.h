@@ -18,12 +18,12 @@ class QZCueDocument;
 // image), with previous and next, add, add image, delete, save the page to
 // a file and print it.
 // Owns its controller; the document is not owned. Main thread.
-class QZNotesWindow : public QWidget
+class CTNotesWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QZNotesWindow(QZCueDocument &document, QWidget *parent = nullptr);
-    ~QZNotesWindow() override;
+    explicit CTNotesWindow(QZCueDocument &document, QWidget *parent = nullptr);
+    ~CTNotesWindow() override;
 
     CTNotesWindowController &controller() { return m_controller; }
     QTextEdit *textView() const { return m_text; }

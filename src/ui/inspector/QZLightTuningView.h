@@ -24,12 +24,12 @@ class QZXYControlView;
 // the home buttons. A view bound to its controller: it shows the
 // controller's state after each reload and hands every change to it; a
 // slider drag is one undo step. Main thread.
-class QZChannelTabView : public QWidget
+class QZLightTuningView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QZChannelTabView(QZLightTuningController &controller, QWidget *parent = nullptr);
-    ~QZChannelTabView() override;
+    explicit QZLightTuningView(QZLightTuningController &controller, QWidget *parent = nullptr);
+    ~QZLightTuningView() override;
 
     QZLightTuningController &controller() const { return m_controller; }
     // The controls show the controller's state.

@@ -1,4 +1,4 @@
-#include "ui/tables/QZNotesWindow.h"
+#include "ui/tables/CTNotesWindow.h"
 
 #include "app/tables/RichTextConversion.h"
 #include "document/CTNote.h"
@@ -19,7 +19,7 @@
 
 namespace tessaline {
 
-QZNotesWindow::QZNotesWindow(QZCueDocument &document, QWidget *parent)
+CTNotesWindow::CTNotesWindow(QZCueDocument &document, QWidget *parent)
     : QWidget(parent)
     , m_controller(document)
     , m_text(new QTextEdit(this))
@@ -70,17 +70,17 @@ QZNotesWindow::QZNotesWindow(QZCueDocument &document, QWidget *parent)
     updateForCurrentNote();
 }
 
-QZNotesWindow::~QZNotesWindow()
+CTNotesWindow::~CTNotesWindow()
 {
     m_controller.setWindowShowing(false);
 }
 
-QPushButton *QZNotesWindow::buttonNamed(const QString &name) const
+QPushButton *CTNotesWindow::buttonNamed(const QString &name) const
 {
     return findChild<QPushButton *>(name);
 }
 
-void QZNotesWindow::saveCurrentNoteWithPanel(bool deleteAfter)
+void CTNotesWindow::saveCurrentNoteWithPanel(bool deleteAfter)
 {
     const QString name = m_controller.fileNameForCurrentNote();
     if (name.isEmpty())
@@ -93,7 +93,7 @@ void QZNotesWindow::saveCurrentNoteWithPanel(bool deleteAfter)
                                   });
 }
 
-void QZNotesWindow::printCurrentNote(QPrinter &printer) const
+void CTNotesWindow::printCurrentNote(QPrinter &printer) const
 {
     const auto note = m_controller.currentNote();
     if (note && note->hasImage()) {
@@ -109,7 +109,7 @@ void QZNotesWindow::printCurrentNote(QPrinter &printer) const
     m_text->document()->print(&printer);
 }
 
-void QZNotesWindow::updateForCurrentNote()
+void CTNotesWindow::updateForCurrentNote()
 {
     const auto note = m_controller.currentNote();
     m_showing = true;

@@ -1,4 +1,4 @@
-#include "ui/inspector/QZChannelTabView.h"
+#include "ui/inspector/QZLightTuningView.h"
 
 #include "app/inspector/QZParameterLevelsTableModel.h"
 #include "app/inspector/QZLightTuningController.h"
@@ -54,7 +54,7 @@ QSlider *plainSlider(const QString &name)
 
 } // namespace
 
-QZChannelTabView::QZChannelTabView(QZLightTuningController &controller, QWidget *parent)
+QZLightTuningView::QZLightTuningView(QZLightTuningController &controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_model(new QZParameterLevelsTableModel(controller, this))
@@ -98,7 +98,7 @@ QZChannelTabView::QZChannelTabView(QZLightTuningController &controller, QWidget 
     m_colorWell->setMinimumSize(60, 40);
     m_colorWell->setFlat(true);
     m_colorWell->setAutoFillBackground(true);
-    connect(m_colorWell, &QPushButton::clicked, this, &QZChannelTabView::openColorWell);
+    connect(m_colorWell, &QPushButton::clicked, this, &QZLightTuningView::openColorWell);
     // The well's own menu copies its colour and pastes a copied one.
     m_colorWell->setContextMenuPolicy(Qt::ActionsContextMenu);
     QAction *copyColor = new QAction(QStringLiteral("Copy Colour"), m_colorWell);
@@ -206,12 +206,12 @@ QZChannelTabView::QZChannelTabView(QZLightTuningController &controller, QWidget 
     m_controller.reload();
 }
 
-QZChannelTabView::~QZChannelTabView()
+QZLightTuningView::~QZLightTuningView()
 {
     m_controller.setReloadHandler(nullptr);
 }
 
-QSlider *QZChannelTabView::makeSlider(const QString &name, qint64 subindex)
+QSlider *QZLightTuningView::makeSlider(const QString &name, qint64 subindex)
 {
     QSlider *slider = plainSlider(name);
     connect(slider, &QSlider::sliderPressed, this, [this] { m_controller.beginDrag(); });
@@ -223,7 +223,7 @@ QSlider *QZChannelTabView::makeSlider(const QString &name, qint64 subindex)
     return slider;
 }
 
-QWidget *QZChannelTabView::makeSliderColumn(const QString &title, QSlider *slider, QPushButton *home)
+QWidget *QZLightTuningView::makeSliderColumn(const QString &title, QSlider *slider, QPushButton *home)
 {
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
@@ -237,7 +237,7 @@ QWidget *QZChannelTabView::makeSliderColumn(const QString &title, QSlider *slide
     return column;
 }
 
-QPushButton *QZChannelTabView::addDefinedValueButton(const QString &name, const QString &detail,
+QPushButton *QZLightTuningView::addDefinedValueButton(const QString &name, const QString &detail,
                                                     QList<qint64> subindices)
 {
     auto *button = new QPushButton(QStringLiteral("Add…"));
@@ -251,7 +251,7 @@ QPushButton *QZChannelTabView::addDefinedValueButton(const QString &name, const 
     return button;
 }
 
-void QZChannelTabView::setSliderFromList(QSlider *slider, qint64 subindex)
+void QZLightTuningView::setSliderFromList(QSlider *slider, qint64 subindex)
 {
     const bool present = m_controller.hasSubindex(subindex);
     slider->setEnabled(present);
@@ -260,7 +260,7 @@ void QZChannelTabView::setSliderFromList(QSlider *slider, qint64 subindex)
         slider->setValue(present ? sliderValue(m_controller.levelForSubindex(subindex)) : 0);
 }
 
-void QZChannelTabView::showState()
+void QZLightTuningView::showState()
 {
     // A level typed into the table is committed first; the table then shows
     // the new state.
@@ -315,7 +315,7 @@ void QZChannelTabView::showState()
     m_showing = false;
 }
 
-void QZChannelTabView::showSelection()
+void QZLightTuningView::showSelection()
 {
     const bool wasShowing = m_showing;
     m_showing = true;
@@ -333,7 +333,7 @@ void QZChannelTabView::showSelection()
     m_showing = wasShowing;
 }
 
-void QZChannelTabView::openColorWell()
+void QZLightTuningView::openColorWell()
 {
     auto *dialog = new QColorDialog(this);
     dialog->setObjectName(QStringLiteral("colorWellDialog"));
