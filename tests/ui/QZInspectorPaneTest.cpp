@@ -1,8 +1,11 @@
 #include "ui/ShowWindowFixture.h"
 
 #include "app/TessalineAppDelegate.h"
+#include "app/inspector/QZInspectorController.h"
 #include "app/inspector/QZLightTuningController.h"
 #include "cues/QZCue.h"
+#include "cues/QZCueAction.h"
+#include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
@@ -12,6 +15,7 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZColorLibrary.h"
 #include "patch/QZSubchannel.h"
+#include "platform/CTAttributedString.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "app/QZShowRemoteControl.h"
@@ -25,6 +29,7 @@
 #include "ui/inspector/QZInspectorPane.h"
 #include "ui/inspector/QZXYControlView.h"
 
+#include "TableEditing.h"
 #include "common/WaitFor.h"
 #include "remote/MIDITestSupport.h"
 #include "remote/QZMIDIAction.h"
@@ -392,6 +397,49 @@ TEST_F(InspectorPaneTest, AnUpTimeTypedInTheInspectorEditsTheCue)
     EXPECT_EQ(cue->up(), upBefore);
     EXPECT_EQ(showFile(), before);
     EXPECT_TRUE(waitFor([&] { return up->text() == cue->upString(); })) << "the field follows the undo";
+}
+
+// The cue's actions and preset groups, typed into their tables: only an
+// action kind with a parameter takes one, a group number shows the group's
+// "what", and one undo takes each edit back.
+TEST_F(InspectorPaneTest, ActionParametersAndPresetGroupsTypedInTheirTables)
+{
+    doc().setModeToLive(false);
+    doc().setDisplayMode(0);
+    const auto group = doc().groups()->cueForCueNumberCreateChannelsSetup(5, true, doc().channelsSetup().get());
+    ASSERT_TRUE(group);
+    group->setWhat(CTAttributedString(QStringLiteral("Warm wash")));
+    QZInspectorController &inspector = pane->inspectorController();
+    inspector.cueAddAction();
+    inspector.cueAddAction();
+    ASSERT_EQ(inspector.numberOfActions(), 2);
+    const auto osc = inspector.actionAtIndex(0);
+    inspector.setActionType(osc, QZCueAction::kOSCAction);
+    inspector.setActionType(inspector.actionAtIndex(1), QZCueAction::kStopAllAction);
+    inspector.cueAddPresetGroup(-1);
+    pane->reloadNow();
+    pane->showTab(QZInspectorTabs::CueOptions);
+
+    QTableView *actions = pane->cueView()->actionsTable();
+    QAbstractItemModel *model = actions->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Parameter"));
+    EXPECT_TRUE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(1, 1)) & Qt::ItemIsEditable) << "stop all has no parameter";
+    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable) << "the kind is chosen elsewhere";
+    editCell(actions, 0, 1, QStringLiteral("/go"));
+    EXPECT_EQ(osc->parameter(), QStringLiteral("/go"));
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("/go"));
+    doc().undoManager().undo();
+    EXPECT_TRUE(osc->parameter().isEmpty());
+
+    QTableView *groups = pane->cueView()->presetGroupsTable();
+    ASSERT_EQ(groups->model()->rowCount(), 1);
+    drainEvents(); // the undo's reload of the tab
+    editCell(groups, 0, 0, QStringLiteral("5"));
+    EXPECT_EQ(inspector.presetAtIndex(0), QStringLiteral("5"));
+    EXPECT_EQ(groups->model()->index(0, 1).data().toString(), QStringLiteral("Warm wash"));
+    EXPECT_FALSE(groups->model()->flags(groups->model()->index(0, 1)) & Qt::ItemIsEditable);
 }
 
 // What the operator sees on the channel tab of an orange RGB fixture and a
