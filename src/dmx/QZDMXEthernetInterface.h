@@ -15,17 +15,11 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 
 // Network DMX over Art-Net (ArtDmx) or sACN (E1.31): one instance per
 // protocol, the object the output loop, the preferences and the windows
@@ -44,8 +38,6 @@
 // thread; the send thread runs sendIfDue. The interface's own state is the
 // input flag (an atomic) and the shared instances (g_sharedLock).
 namespace tessaline {
-
-class QZDMXPagesConfig;
 
 inline constexpr char E131UUIDKey[] = "e131_uuid";
 
