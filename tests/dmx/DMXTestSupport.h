@@ -7,14 +7,11 @@
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXEthernetSender.h"
 #include "dmx/QZDMXEthernetSettings.h"
-#include "dmx/QZDMXPagesConfig.h"
 #include "platform/MemoryDatagramSocket.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZPlaybackClock.h"
 
 #include <QByteArray>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
@@ -168,14 +165,6 @@ public:
     std::vector<std::shared_ptr<MemoryDatagramSocket::Wire>> controlWires;
     std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
     std::unique_ptr<QZDMXEthernetInterface> out;
-};
-
-// A test whose output reads the default page configuration.
-class DMXPagesTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString()); }
-    void TearDown() override { QZDMXPagesConfig::releaseSharedDMXPagesConfig(); }
 };
 
 // The output parts without the interface around them: settings, node list

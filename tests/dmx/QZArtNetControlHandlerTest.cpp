@@ -3,6 +3,7 @@
 // thread's round sends. Datagrams are handed to the handler as its
 // receivers would; nothing waits on the network.
 #include "DMXInputTestPackets.h"
+#include "DMXPagesTest.h"
 #include "DMXTestSupport.h"
 
 #include "dmx/QZArtNetControlHandler.h"

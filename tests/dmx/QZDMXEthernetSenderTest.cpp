@@ -2,6 +2,7 @@
 // reports and the socket it lends to control packets, all on in-memory
 // sockets and a test clock, its rounds run by the test.
 #include "DMXInputTestPackets.h"
+#include "DMXPagesTest.h"
 #include "DMXTestSupport.h"
 
 
