@@ -417,7 +417,7 @@ bool QZDMXEthernetSender::createSendSocket()
         if (bindAddress != 0 && socket.setMulticastInterface(bindAddress) != 0)
             CTLog::reportStatusLevel(QStringLiteral("IP_MULTICAST_IF sockopt error."), StatusLevelError);
     } else {
-        findDefaultBroadcastAddress(*config);
+        m_settings.findDefaultBroadcastAddress(m_broadcastLookup, *config);
     }
     {
         std::lock_guard lock(m_sthreadLock);
@@ -435,29 +435,6 @@ void QZDMXEthernetSender::closeSendSocket()
     {
         std::lock_guard lock(m_sthreadLock);
         closing = std::move(m_socket);
-    }
-}
-
-void QZDMXEthernetSender::findDefaultBroadcastAddress(const QZDMXEthernetConfig &config)
-{
-    QString preferred = config.preferredAddressForArtNet();
-    if (config.useAnyInADDR() || preferred == QLatin1String("0.0.0.0"))
-        preferred = QString();
-    const QString prefix = config.outprotocol() == QZDMXEthernetConfig::kProtocolArtNet2 ? QStringLiteral("2")
-                                                                                          : QStringLiteral("10");
-    QString broadcast = m_broadcastLookup(preferred, prefix);
-    quint32 address = 0;
-    if (broadcast.isNull() || !UdpSocket::parseIPv4(broadcast, &address)) {
-        broadcast = QStringLiteral("127.0.0.1");
-        address = UdpSocket::ipv4(127, 0, 0, 1);
-        CTLog::reportStatusLevel(QStringLiteral("No external ethernet connection for output."), StatusLevelNotice);
-    }
-    m_settings.setDefaultBroadcast(broadcast, address);
-    if (config.setTargetToBroadcast()) {
-        m_settings.update([&](QZDMXEthernetConfig &changed) { changed.setTargetAddress(broadcast); });
-        m_settings.postChanged();
-    } else if (config.sendToTarget()) {
-        CTLog::reportStatusLevel(QStringLiteral("ethernet broadcast address: %1").arg(broadcast), StatusLevelProgress);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "dmx/DMXDataPackets.h"
 #include "dmx/QZDMXEthernetFrame.h"
+#include "dmx/QZDMXEthernetSettings.h"
 #include "dmx/QZDMXSendFailures.h"
 #include "platform/DatagramSocket.h"
 #include "playback/QZDMXAddressUse.h"
@@ -26,7 +27,6 @@ namespace tessaline {
 
 class QZArtPollReplyRecordList;
 class QZDMXEthernetConfig;
-class QZDMXEthernetSettings;
 
 // The output side of a network DMX interface: the frame of 12 packets, the
 // output socket and the send thread with its keep-alive timing.
@@ -60,9 +60,7 @@ class QZDMXEthernetSender
 public:
     using CID = DMXDataPackets::CID;
     using Levels = QZDMXEthernetFrame::Levels;
-    // Finds the default broadcast address from the preferred local address and
-    // fallback prefix; a null text when there is none.
-    using BroadcastLookup = std::function<QString(const QString &preferred, const QString &prefix)>;
+    using BroadcastLookup = QZDMXEthernetSettings::BroadcastLookup;
 
     static constexpr quint16 kArtNetPort = 6454;
     static constexpr quint16 kSACNPort = 5568;
@@ -165,7 +163,6 @@ private:
     std::chrono::duration<double> keepAliveInterval(int protocol) const;
     bool createSendSocket();
     void closeSendSocket();
-    void findDefaultBroadcastAddress(const QZDMXEthernetConfig &config);
 
     QZDMXEthernetSettings &m_settings; // the send thread sets the target to the broadcast address
     const QZArtPollReplyRecordList &m_nodes;

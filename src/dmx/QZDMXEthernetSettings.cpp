@@ -82,4 +82,27 @@ void QZDMXEthernetSettings::setDefaultBroadcast(const QString &text, quint32 add
     m_defaultBroadcastAddress = address;
 }
 
+void QZDMXEthernetSettings::findDefaultBroadcastAddress(const BroadcastLookup &lookup, const QZDMXEthernetConfig &config)
+{
+    QString preferred = config.preferredAddressForArtNet();
+    if (config.useAnyInADDR() || preferred == QLatin1String("0.0.0.0"))
+        preferred = QString();
+    const QString prefix = config.outprotocol() == QZDMXEthernetConfig::kProtocolArtNet2 ? QStringLiteral("2")
+                                                                                          : QStringLiteral("10");
+    QString broadcast = lookup(preferred, prefix);
+    quint32 address = 0;
+    if (broadcast.isNull() || !UdpSocket::parseIPv4(broadcast, &address)) {
+        broadcast = QStringLiteral("127.0.0.1");
+        address = UdpSocket::ipv4(127, 0, 0, 1);
+        CTLog::reportStatusLevel(QStringLiteral("No external ethernet connection for output."), StatusLevelNotice);
+    }
+    setDefaultBroadcast(broadcast, address);
+    if (config.setTargetToBroadcast()) {
+        update([&](QZDMXEthernetConfig &changed) { changed.setTargetAddress(broadcast); });
+        postChanged();
+    } else if (config.sendToTarget()) {
+        CTLog::reportStatusLevel(QStringLiteral("ethernet broadcast address: %1").arg(broadcast), StatusLevelProgress);
+    }
+}
+
 } // namespace tessaline

@@ -27,6 +27,10 @@ inline constexpr char DMXEthernetConfigChangedNotification[] = "QZDMXEthernetCon
 class QZDMXEthernetSettings
 {
 public:
+    // Finds the default broadcast address from the preferred local address and
+    // fallback prefix; a null text when there is none.
+    using BroadcastLookup = std::function<QString(const QString &preferred, const QString &prefix)>;
+
     struct Snapshot
     {
         std::shared_ptr<const QZDMXEthernetConfig> config;
@@ -47,6 +51,10 @@ public:
     // Posts "QZDMXEthernetConfigChanged" with the current configuration on the main thread.
     void postChanged() const;
 
+    // Finds where Art-Net goes without a unicast target (this computer's
+    // broadcast address, loopback when there is none); the target too when
+    // the configuration asks for it (send thread, on making the socket).
+    void findDefaultBroadcastAddress(const BroadcastLookup &lookup, const QZDMXEthernetConfig &config);
     QString defaultBroadcast() const;
     quint32 defaultBroadcastAddress() const { return m_defaultBroadcastAddress.load(); }
     void setDefaultBroadcast(const QString &text, quint32 address);
