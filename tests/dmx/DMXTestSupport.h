@@ -3,7 +3,10 @@
 // Test helpers: an output on in-memory sockets and a test clock, a UDP
 // receiver on 127.0.0.1 (optionally joined to sACN groups on the loopback
 // interface), waiting on conditions, and an output pass.
+#include "dmx/QZArtPollReplyRecordList.h"
 #include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDMXEthernetSender.h"
+#include "dmx/QZDMXEthernetSettings.h"
 #include "platform/MemoryDatagramSocket.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZPlaybackClock.h"
@@ -162,6 +165,49 @@ public:
     std::vector<std::shared_ptr<MemoryDatagramSocket::Wire>> controlWires;
     std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
     std::unique_ptr<QZDMXEthernetInterface> out;
+};
+
+// The output parts without the interface around them: settings, node list
+// and a sender on in-memory sockets (each one's wire kept in order of
+// making) and a test clock, with no send thread. The default broadcast
+// address is 192.0.2.255.
+class SenderRig
+{
+public:
+    explicit SenderRig(const QZDMXEthernetConfig &config, QZDMXEthernetSender::Options options = {})
+        : settings(config, nullptr)
+        , sender(settings, nodes, std::move(options), factory(wires), clock,
+                 [](const QString &, const QString &) { return QStringLiteral("192.0.2.255"); },
+                 QZDMXEthernetSender::CID{})
+    {
+    }
+
+    static DatagramSocketFactory factory(std::vector<std::shared_ptr<MemoryDatagramSocket::Wire>> &wires)
+    {
+        return [&wires] {
+            wires.push_back(std::make_shared<MemoryDatagramSocket::Wire>());
+            return std::unique_ptr<DatagramSocket>(std::make_unique<MemoryDatagramSocket>(wires.back()));
+        };
+    }
+    void pass(const Frame &frame)
+    {
+        sender.prepareBufferForWrite();
+        sender.writeLevels(frame.levels, frame.use, frame.profiles);
+        sender.finishBufferWrite();
+    }
+    // The first pass starts sending; the first round makes the socket and sends the frame.
+    void start(const Frame &frame)
+    {
+        pass(frame);
+        sender.sendRound();
+    }
+    std::vector<MemoryDatagramSocket::Datagram> take() { return wires.empty() ? decltype(take())() : wires.back()->takeSent(); }
+
+    std::vector<std::shared_ptr<MemoryDatagramSocket::Wire>> wires;
+    std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
+    QZDMXEthernetSettings settings;
+    QZArtPollReplyRecordList nodes;
+    QZDMXEthernetSender sender;
 };
 
 } // namespace tessaline::test

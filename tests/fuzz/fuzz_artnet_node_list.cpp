@@ -3,6 +3,8 @@
 // fuzzer reaches past the checks, tables of devices, RDM responses, clean-ups
 // and the console disabling nodes). After every step the list must hold to
 // its caps and its routes to its records.
+#include "../dmx/DMXInputTestPackets.h"
+
 #include "dmx/DMXInputPackets.h"
 #include "dmx/QZArtPollReplyRecordList.h"
 
@@ -28,24 +30,14 @@ struct Reader
     std::uint8_t next() { return at < size ? data[at++] : 0; }
 };
 
-std::vector<quint8> artNet(quint16 opCode, std::size_t length)
-{
-    std::vector<quint8> d(length, 0);
-    std::memcpy(d.data(), "Art-Net", 8);
-    d[8] = quint8(opCode & 0xFF);
-    d[9] = quint8(opCode >> 8);
-    d[11] = 14;
-    return d;
-}
+using test::artNet;
 
 // A reply that passes the checks, then up to 16 bytes written at offsets the
 // input picks, and a length the input may cut.
 std::vector<quint8> pollReply(Reader &in, quint32 body)
 {
-    auto d = artNet(DMXInputPackets::kOpPollReply, 239);
-    std::memcpy(d.data() + 10, &body, 4);
-    d[14] = 0x36;
-    d[15] = 0x19;
+    auto d = test::pollReply(body, {});
+    std::memset(d.data() + 26, 0, 18);
     d[26] = 'n';
     d[27] = quint8('0' + in.next() % 64); // short name: one of 64
     d[173] = quint8(in.next() % 6);
@@ -121,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
             break;
         }
         case 2: {
-            auto tod = artNet(DMXInputPackets::kOpTodData, 28 + 6 * std::size_t(in.next() % 8));
+            auto tod = artNet(DMXInputPackets::kOpTodData, 28 + 6 * (in.next() % 8));
             tod[20] = in.next() % 3;
             tod[21] = in.next() % 2;
             tod[23] = in.next() % 4;
@@ -132,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
             break;
         }
         case 3: {
-            auto rdm = artNet(DMXInputPackets::kOpRdm, 24 + std::size_t(in.next()));
+            auto rdm = artNet(DMXInputPackets::kOpRdm, 24 + in.next());
             rdm[21] = in.next() % 2;
             rdm[23] = in.next() % 4;
             for (std::size_t i = 24; i < rdm.size(); ++i)

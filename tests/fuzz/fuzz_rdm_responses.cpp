@@ -1,6 +1,8 @@
 // Reads arbitrary bytes as RDM traffic from a node: as ArtTodData and ArtRdm
 // datagrams for a node with one output port, and as a bare RDM response for a
 // device list. Every read must stay inside the bytes.
+#include "../dmx/DMXInputTestPackets.h"
+
 #include "dmx/QZArtPollReplyRecord.h"
 #include "dmx/QZRdmDeviceList.h"
 
@@ -15,13 +17,7 @@ using namespace tessaline;
 
 QZArtPollReplyRecord makeNode()
 {
-    std::array<quint8, 239> reply{};
-    std::memcpy(reply.data(), "Art-Net", 8);
-    reply[9] = 0x21;
-    reply[14] = 0x36;
-    reply[15] = 0x19;
-    reply[173] = 1;
-    reply[174] = QZArtPollReplyRecord::kPortOutputs;
+    const auto reply = test::pollReply(0, {{QZArtPollReplyRecord::kPortOutputs, 0, 0}});
     return *QZArtPollReplyRecord::artPollReplyRecordWithPollReply(reply, 1, 0);
 }
 
