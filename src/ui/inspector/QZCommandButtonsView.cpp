@@ -6,6 +6,7 @@
 #include "ui/QZShowWindowController.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 
 namespace tessaline {
@@ -57,23 +58,78 @@ QZCommandButtonsView::QZCommandButtonsView(QZShowWindowController &show, QWidget
         button->setObjectName(word + QStringLiteral("CommandButton"));
         button->setFocusPolicy(Qt::NoFocus);
         button->setMinimumWidth(84);
-        connect(button, &QPushButton::clicked, this, [this, type = command.type] {
-            QZCommandLineController *commandLine = m_show.commandLine();
-            if (!commandLine)
-                return;
-            (commandLine->*type)();
-            if (QZCueView *view = m_show.cueView())
-                view->refreshDisplay();
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, type = command.type] { enter([type](QZCommandLineController &line) { (line.*type)(); }); });
         grid->addWidget(button, index / kColumns, index % kColumns);
         m_buttons.emplace(word, button);
         ++index;
     }
+    addKeypad(*grid, grid->rowCount());
     grid->setRowStretch(grid->rowCount(), 1);
     grid->setColumnStretch(kColumns, 1);
     updateTitles();
     if (QZConsoleMainWindow *window = show.mainWindow())
         connect(window, &QZConsoleMainWindow::commandButtonTitlesChanged, this, [this] { updateTitles(); });
+}
+
+void QZCommandButtonsView::enter(const std::function<void(QZCommandLineController &)> &operation)
+{
+    QZCommandLineController *commandLine = m_show.commandLine();
+    if (!commandLine)
+        return;
+    operation(*commandLine);
+    if (QZCueView *view = m_show.cueView())
+        view->refreshDisplay();
+}
+
+void QZCommandButtonsView::addKeypad(QGridLayout &grid, int firstRow)
+{
+    using Entry = std::function<void(QZCommandLineController &)>;
+    const auto typed = [](const QString &character) {
+        return Entry([character](QZCommandLineController &line) {
+            line.addCharacterFromStringToCommandLineSetSelection(character, false);
+        });
+    };
+    const auto level = [](const QString &text) {
+        return Entry([text](QZCommandLineController &line) { line.addLevelStringToCommandLine(text); });
+    };
+    std::vector<std::pair<QString, Entry>> keys;
+    for (const char *digit : {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "."})
+        keys.emplace_back(QLatin1String(digit), typed(QLatin1String(digit)));
+    keys.emplace_back(QStringLiteral("@"), [](QZCommandLineController &line) {
+        line.addAmpersandToCommandLineAndSelect(false);
+    });
+    keys.emplace_back(QStringLiteral("Out"), level(QStringLiteral("@00")));
+    for (int percent = 10; percent <= 90; percent += 10)
+        keys.emplace_back(QString::number(percent), level(QStringLiteral("@%1").arg(percent)));
+    keys.emplace_back(QStringLiteral("Full"), level(QStringLiteral("@100")));
+    keys.emplace_back(QStringLiteral("Record"), [](QZCommandLineController &line) {
+        line.addRecordCommandStringToCommandLine(QStringLiteral("record: "));
+    });
+    keys.emplace_back(QStringLiteral("Time"), [](QZCommandLineController &line) {
+        line.addTimeCommandStringToCommandLine();
+    });
+    keys.emplace_back(QStringLiteral("Cue:"), [](QZCommandLineController &line) {
+        line.addNoCommandStringToCommandLine(QStringLiteral("cue: "));
+    });
+    keys.emplace_back(QStringLiteral("Delete"), [](QZCommandLineController &line) {
+        line.deleteLastCommandCharacter();
+    });
+    keys.emplace_back(QStringLiteral("Clear"), [](QZCommandLineController &line) { line.clearTheCommandLine(); });
+    keys.emplace_back(QStringLiteral("Enter"), [](QZCommandLineController &line) { line.commandFieldChanged(); });
+
+    grid.addWidget(new QLabel(QStringLiteral("Keypad"), this), firstRow, 0, 1, kColumns);
+    ++firstRow;
+    int index = 0;
+    for (auto &[title, operation] : keys) {
+        auto *button = new QPushButton(title, this);
+        button->setObjectName(title + QStringLiteral("KeypadButton"));
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this, [this, operation = std::move(operation)] { enter(operation); });
+        grid.addWidget(button, firstRow + index / kColumns, index % kColumns);
+        m_buttons.emplace(title, button);
+        ++index;
+    }
 }
 
 QPushButton *QZCommandButtonsView::button(const QString &word) const
