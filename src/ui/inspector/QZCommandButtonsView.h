@@ -36,7 +36,7 @@ public:
     void updateTitles();
 
 private:
-    void addKeypad(QGridLayout &grid, int firstRow);
+    void addKeypad(QGridLayout &grid, int firstColumn);
     // Runs an entry operation on the show's command line, then redraws.
     void enter(const std::function<void(QZCommandLineController &)> &operation);
 
