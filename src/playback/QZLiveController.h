@@ -115,8 +115,6 @@ public:
 
     // Live keys: the first character of the key and whether Command is held.
     bool keyControlReceived(const QString &characters, bool commandHeld);
-    // The window's live key control takes the keys (Tab in the channel display).
-    void makeKeyControlFirstResponder() { focus(); }
 
     // Masters and the second fader (0 manual, 1 subs master, 2 cue master).
     void masterFaderChanged(float value);

@@ -4,11 +4,12 @@
 #include "commandline/QZDefinedValueEditor.h"
 #include "commandline/QZEditActions.h"
 #include "document/QZCueDocument.h"
-#include "playback/QZDocumentPlayback.h"
-#include "playback/QZLiveController.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
+#include "ui/CTKeyControlView.h"
 #include "ui/patch/PatchWindows.h"
+#include "ui/playback/QZLiveControlsPane.h"
+#include "ui/playback/QZPlaybackPanes.h"
 
 #include <QAction>
 #include <QMenu>
@@ -63,8 +64,9 @@ void QZChannelContextMenu::install(QZShowWindowController &show)
         return;
     view->setChannelMenuHandler([&show, view](qint64 channel, const QPoint &at) { popUp(show, channel, at, view); });
     view->setTabHandler([&show] {
-        if (QZDocumentPlayback *playback = show.playback())
-            playback->liveController().makeKeyControlFirstResponder();
+        if (QZPlaybackPanes *panes = show.playbackPanes())
+            if (QZLiveControlsPane *live = panes->liveControls())
+                live->keyControl()->setFocus(Qt::TabFocusReason);
     });
 }
 

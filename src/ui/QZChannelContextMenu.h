@@ -20,8 +20,8 @@ class QZShowWindowController;
 class QZChannelContextMenu
 {
 public:
-    // The show's channel display opens this menu, and Tab in it hands the
-    // keys to the live key control.
+    // The show's channel display opens this menu, and Tab in it gives the
+    // focus to the live pane's key control.
     static void install(QZShowWindowController &show);
     // Builds the menu for the channel and pops it up at the point (global
     // pixels); the menu belongs to parent and deletes itself once closed.

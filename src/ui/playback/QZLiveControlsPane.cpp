@@ -262,12 +262,6 @@ void QZLiveControlsPane::addMessage(const QString &text, Colour colour)
         messages->addMessage(text, colourFor(colour, palette()));
 }
 
-bool QZLiveControlsPane::makeKeyControlFirstResponder()
-{
-    m_keyControl->setFocus(Qt::TabFocusReason);
-    return true;
-}
-
 bool QZLiveControlsPane::optionKeyHeld() const
 {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);

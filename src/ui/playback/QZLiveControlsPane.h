@@ -48,7 +48,9 @@ public:
     QPushButton *holdButton() const { return m_hold; }
     QCheckBox *quickModeBox() const { return m_quick; }
     // Takes the live keys (GO, Stop, Hold, Back, the script key) while it has
-    // the focus; Tab in the channel display brings the focus here.
+    // the focus; Tab in the channel display brings the focus here. A GO
+    // leaves the focus where it is: the pane shares the show's window, whose
+    // channel display keeps taking the typed commands.
     CTKeyControlView *keyControl() const { return m_keyControl; }
     QSlider *masterSlider() const { return m_master; }
     QSlider *secondSlider() const { return m_second; }
@@ -70,7 +72,6 @@ public:
     void refresh();
 
     // QZLiveWindow.
-    bool makeKeyControlFirstResponder() override;
     bool optionKeyHeld() const override;
     void liveDisplayChanged() override { refresh(); }
     // Into the shared messages window (when the program made one).
