@@ -522,17 +522,24 @@ void QZDocumentEditor::setDefinedValueOfHighlightedChannels(const QString &name)
     undo.endUndoGrouping();
 }
 
-void QZDocumentEditor::setMarkOfHighlightedChannels(bool mark, bool highlightedOnly)
+QList<qint64> QZDocumentEditor::subindicesOrCurrent(const QList<qint64> &subindices) const
+{
+    return subindices.isEmpty() ? QList<qint64>{m_doc.currentSubindex()} : subindices;
+}
+
+void QZDocumentEditor::setMarkOfHighlightedChannels(bool mark, bool highlightedOnly, const QList<qint64> &subindices)
 {
     const auto cue = currentCueForMode();
     const auto setup = m_doc.channelsSetup();
     if (!cue || !setup)
         return;
+    const QList<qint64> chosen = subindicesOrCurrent(subindices);
     CTUndoManager &undo = m_doc.undoManager();
     undo.beginUndoGrouping();
     for (qint64 ch = 1; ch <= setup->numberOfChannels(); ++ch)
         if (!highlightedOnly || setup->highlightForChannelAtNumber(ch))
-            setCueChannelSubindexMark(cue, ch, m_doc.currentSubindex(), mark);
+            for (qint64 subindex : chosen)
+                setCueChannelSubindexMark(cue, ch, subindex, mark);
     undo.endUndoGrouping();
 }
 
@@ -567,30 +574,32 @@ void QZDocumentEditor::sendChannelsCompletelyHomeHighlightedOnly(bool highlighte
     undo.endUndoGrouping();
 }
 
-void QZDocumentEditor::sendHighlightedChannelsToHome()
+void QZDocumentEditor::sendHighlightedChannelsToHome(const QList<qint64> &subindices)
 {
     const auto cue = currentCueForMode();
     const auto setup = m_doc.channelsSetup();
     if (!cue || !setup)
         return;
-    const qint64 subindex = m_doc.currentSubindex();
+    const QList<qint64> chosen = subindicesOrCurrent(subindices);
     CTUndoManager &undo = m_doc.undoManager();
     undo.beginUndoGrouping();
     forEachHighlightedChannel([&](qint64 ch) {
-        setCueChannelSubindexLevel(cue, ch, subindex, float(setup->homeForChannelNumberSubindex(ch, subindex)));
+        for (qint64 subindex : chosen)
+            setCueChannelSubindexLevel(cue, ch, subindex, float(setup->homeForChannelNumberSubindex(ch, subindex)));
     });
     undo.endUndoGrouping();
 }
 
-void QZDocumentEditor::recordHomeForHighlightedChannels()
+void QZDocumentEditor::recordHomeForHighlightedChannels(const QList<qint64> &subindices)
 {
     const auto cue = currentCueForMode();
     const auto setup = m_doc.channelsSetup();
     if (!cue || !setup)
         return;
-    const qint64 subindex = m_doc.currentSubindex();
+    const QList<qint64> chosen = subindicesOrCurrent(subindices);
     forEachHighlightedChannel([&](qint64 ch) {
-        setup->setHomeForChannelNumberSubindex(cue->levelForChannelSubindex(ch, subindex), ch, subindex);
+        for (qint64 subindex : chosen)
+            setup->setHomeForChannelNumberSubindex(cue->levelForChannelSubindex(ch, subindex), ch, subindex);
     });
 }
 

@@ -118,11 +118,13 @@ public:
     void setDefinedValueAtIndexOfHighlightedChannelsWithSubindex(qint64 index, qint64 subindex);
     // The first subindex of a highlighted channel that defines the name.
     void setDefinedValueOfHighlightedChannels(const QString &name);
-    void setMarkOfHighlightedChannels(bool mark, bool highlightedOnly);
+    // Marks, home levels and recorded home levels act on the given
+    // parameters (subindices), or on the current one when none are given.
+    void setMarkOfHighlightedChannels(bool mark, bool highlightedOnly, const QList<qint64> &subindices = {});
     void unmarkLiveCue();
     void sendChannelsCompletelyHomeHighlightedOnly(bool highlightedOnly);
-    void sendHighlightedChannelsToHome();
-    void recordHomeForHighlightedChannels();
+    void sendHighlightedChannelsToHome(const QList<qint64> &subindices = {});
+    void recordHomeForHighlightedChannels(const QList<qint64> &subindices = {});
     void markDifferencesWithPreviousForCue(const std::shared_ptr<QZCue> &cue);
     void cueWasRecorded();
 
@@ -131,6 +133,7 @@ private:
     template <typename LevelFn> void setHighlightedChannelsDefinedLevel(qint64 subindex, LevelFn levelOf);
     void setTimeField(const std::shared_ptr<QZCue> &cue, qint64 part, const QString &time, int field);
     float levelBump() const;
+    QList<qint64> subindicesOrCurrent(const QList<qint64> &subindices) const;
 
     QZCueDocument &m_doc;
     QZDocumentPlayback *m_playback = nullptr;

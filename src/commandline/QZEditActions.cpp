@@ -53,11 +53,13 @@ bool QZEditActions::isEnabled(Action action) const
     case Action::PrevCue:
     case Action::AddCue:
     case Action::DeleteCue:
+    case Action::CutCue:
         return !live && cue;
     case Action::GotoCurrentCue:
         return !live && m_doc.liveCue()->currentCue();
     case Action::PasteCues:
     case Action::PasteCuesMerging:
+    case Action::PasteCuesMergingAllParameters:
         return cue && cuesOnPasteboard;
     case Action::MarkSelected:
     case Action::UnmarkSelected:
@@ -120,12 +122,15 @@ void QZEditActions::replaceByCopy(const std::function<void(QZCue &)> &edit)
 
 void QZEditActions::unmark(bool highlightedOnly)
 {
+    if (m_doc.liveMode() && !highlightedOnly) {
+        m_editor.undoableEdit([&] { m_editor.unmarkLiveCue(); });
+        return;
+    }
+    const auto chosen = m_tracking.subindicesToEdit(highlightedOnly, false);
+    if (!chosen)
+        return;
     m_editor.undoableEdit([&] {
-        if (m_doc.liveMode() && !highlightedOnly) {
-            m_editor.unmarkLiveCue();
-            return;
-        }
-        m_editor.setMarkOfHighlightedChannels(false, highlightedOnly);
+        m_editor.setMarkOfHighlightedChannels(false, highlightedOnly, *chosen);
         const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
         // Unmarked levels take the tracked values again.
         if (!m_doc.liveMode() && m_doc.trackingMode() && cue && !cue->block())
@@ -194,12 +199,20 @@ void QZEditActions::step(Action action)
     case Action::AddCue: m_editor.undoableEdit([&] { m_cues.addNewCurrentCueAfterCue(cue); }); break;
     case Action::DeleteCue: m_editor.undoableEdit([&] { m_cues.deleteCurrentCue(); }); break;
     case Action::CopyCue: m_cues.copyCurrentCue(); break;
+    case Action::CutCue:
+        m_cues.copyCurrentCue();
+        m_editor.undoableEdit([&] { m_cues.deleteCurrentCue(); });
+        break;
     case Action::PasteCues: m_cues.pasteCues(); break;
     case Action::PasteCuesMerging: m_cues.pasteCuesMergingTakeNonIntensity(false); break;
+    case Action::PasteCuesMergingAllParameters: m_cues.pasteCuesMergingTakeNonIntensity(true); break;
     case Action::MarkAll:
-    case Action::MarkSelected:
-        m_editor.undoableEdit([&] { m_editor.setMarkOfHighlightedChannels(true, action == Action::MarkSelected); });
+    case Action::MarkSelected: {
+        const bool highlightedOnly = action == Action::MarkSelected;
+        if (const auto chosen = m_tracking.subindicesToEdit(highlightedOnly, false))
+            m_editor.undoableEdit([&] { m_editor.setMarkOfHighlightedChannels(true, highlightedOnly, *chosen); });
         break;
+    }
     case Action::UnmarkAll: unmark(false); break;
     case Action::UnmarkSelected: unmark(true); break;
     case Action::SelectMarked: {
@@ -246,9 +259,13 @@ void QZEditActions::step(Action action)
             m_editor.sendChannelsCompletelyHomeHighlightedOnly(action == Action::HomeAllSelectedLevels);
         });
         break;
-    case Action::HomeSelectedLevels: m_editor.undoableEdit([&] { m_editor.sendHighlightedChannelsToHome(); }); break;
+    case Action::HomeSelectedLevels:
+        if (const auto chosen = m_tracking.subindicesToEdit(true, false))
+            m_editor.undoableEdit([&] { m_editor.sendHighlightedChannelsToHome(*chosen); });
+        break;
     case Action::RecordCurrentLevelsAsHome:
-        m_editor.undoableEdit([&] { m_editor.recordHomeForHighlightedChannels(); });
+        if (const auto chosen = m_tracking.subindicesToEdit(true, false))
+            m_editor.undoableEdit([&] { m_editor.recordHomeForHighlightedChannels(*chosen); });
         break;
     case Action::AutocreateGroups: {
         const auto setup = m_doc.channelsSetup();

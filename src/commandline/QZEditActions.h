@@ -28,8 +28,11 @@ public:
         AddCue,
         DeleteCue,
         CopyCue,
+        CutCue,
         PasteCues,
         PasteCuesMerging,
+        // Merging that also takes the pasted cues' other parameters.
+        PasteCuesMergingAllParameters,
         MarkAll,
         MarkSelected,
         UnmarkAll,

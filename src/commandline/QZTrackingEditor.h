@@ -60,12 +60,14 @@ public:
     // Every level back to the cue's own timing, all parts removed (not undoable).
     void flattenParts();
 
+    // The document's current subindex when the channels (the highlighted
+    // ones, or all) use fewer than two subindices (unless always asking),
+    // else the user's choice; none when cancelled.
+    std::optional<QList<qint64>> subindicesToEdit(bool onlyHighlighted, bool alwaysAsk) const;
+
 private:
     // The cue part edits go to: the live cue's current cue in live mode.
     std::shared_ptr<QZCue> cueForPartEdit() const;
-    // The document's current subindex when the channels use fewer than two
-    // subindices (unless always asking), else the user's choice.
-    std::optional<QList<qint64>> subindicesToEdit(bool onlyHighlighted, bool alwaysAsk) const;
     bool confirmNewPart(const QZCue &cue) const;
     // Adds a part to the cue timed after its own fade and makes it current.
     void addDelayedPart(QZCue &cue) const;

@@ -347,8 +347,8 @@ void QZCueView::mouseDown(QMouseEvent *event, int clickCount)
         if (mods & Qt::AltModifier) {
             clearCommandForClick();
             selectChannelGroupAtPoint(point);
-        } else {
-            selectChannelAtPointToggleSetup(point, false, false);
+        } else if (const QZChannelBox *box = selectChannelAtPointToggleSetup(point, false, false); box && m_channelMenu) {
+            m_channelMenu(box->channel(), event->globalPosition().toPoint());
         }
         return;
     }
@@ -363,8 +363,10 @@ void QZCueView::mouseDown(QMouseEvent *event, int clickCount)
         return;
     m_lastMouseDown = event->timestamp();
     if (mods & Qt::ControlModifier) {
-        if (!selectChannelAtPointToggleSetup(point, false, false))
+        if (const QZChannelBox *box = selectChannelAtPointToggleSetup(point, false, false); !box)
             m_commandLine->clearCommandLine();
+        else if (m_channelMenu)
+            m_channelMenu(box->channel(), event->globalPosition().toPoint());
         return;
     }
     clearCommandForClick();
@@ -451,6 +453,12 @@ double QZCueView::zoomForMagnification(double zoom, double magnification)
 
 bool QZCueView::event(QEvent *event)
 {
+    // Tab goes to the live key control before the focus chain sees it.
+    if (event->type() == QEvent::KeyPress && m_tab && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
+        && !(static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        m_tab();
+        return true;
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {

@@ -73,6 +73,13 @@ public:
     }
     // A double click that asks for a channel's setup sheet.
     void setSetupChannelHandler(std::function<void(qint64 channel)> handler) { m_setupChannel = std::move(handler); }
+    // A right or Control-click on a box opens the channel's menu at the
+    // point (global pixels); Tab hands the keys to the live controls.
+    void setChannelMenuHandler(std::function<void(qint64 channel, const QPoint &at)> handler)
+    {
+        m_channelMenu = std::move(handler);
+    }
+    void setTabHandler(std::function<void()> handler) { m_tab = std::move(handler); }
 
     // The zoom a pinch of this magnification leads to (kept within 0.9 to 1.5).
     static double zoomForMagnification(double zoom, double magnification);
@@ -116,6 +123,8 @@ private:
     QZChannelDisplay m_display;
     std::function<bool(const QString &)> m_annotationCommand;
     std::function<void(qint64)> m_setupChannel;
+    std::function<void(qint64, const QPoint &)> m_channelMenu;
+    std::function<void()> m_tab;
     QZCommandLineController *m_commandLine;
     QPointer<QScrollArea> m_scrollArea;
     // What each box should show (worked out by the latest refresh), what

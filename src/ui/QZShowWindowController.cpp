@@ -15,6 +15,7 @@
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
 #include "ui/QZConsoleMainWindow.h"
+#include "ui/QZChannelContextMenu.h"
 #include "ui/QZCueDocumentAuxWindow.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowMenus.h"
@@ -70,6 +71,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     QZShowWindowMenus::addModeSelector(*toolbar, *this);
     QZShowWindowMenus::addParameterControls(*toolbar, *this);
     m_playbackPanes = installPlaybackPanes(*m_mainWindow, *m_playback, &m_remote->midi().actions());
+    QZChannelContextMenu::install(*this);
     QZInspectorPane::installInspector(*this);
     m_windowState->applyToMainWindow();
     m_document->setWindowState(m_windowState.get());
@@ -77,6 +79,13 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
     m_playback->displayRefresh().addObserver(this);
     m_document->setUndoRefreshHandler([this] { updateDisplay(); });
+    // The show's own display updates (a cue's number or times set) reach
+    // the controls that show its state.
+    m_document->setUpdateDisplayHandler([this] {
+        if (!m_closing)
+            for (const auto &follow : m_displayFollowers)
+                follow();
+    });
     m_document->setEditedObserver([this](bool) { updateTitle(); });
     updateTitle();
 }
@@ -84,6 +93,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
 QZShowWindowController::~QZShowWindowController()
 {
     m_mainWindow->setWillCloseHandler(nullptr);
+    m_document->setUpdateDisplayHandler(nullptr);
     m_auxWindows.clear();
     detachWindow();
     m_windowState.reset();

@@ -3,6 +3,7 @@
 #include "app/QZDisplayModes.h"
 #include "app/QZToolbarState.h"
 #include "commandline/QZEditActions.h"
+#include "cues/QZCue.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZSubindexList.h"
 #include "ui/QZCueView.h"
@@ -243,11 +244,16 @@ void QZShowWindowMenus::addParameterControls(QToolBar &toolbar, QZShowWindowCont
         QObject::connect(button, &QAction::triggered, button, [select, s = subindex] { select(s); });
         buttons.emplace_back(button, subindex);
     }
+    // The current cue, group or sub by number ("Cue: 5"), beside the tracking mode.
+    auto *cueLabel = new QLabel(&toolbar);
+    cueLabel->setObjectName(QStringLiteral("cueLabelField"));
+    cueLabel->setContentsMargins(8, 0, 0, 0);
+    toolbar.addWidget(cueLabel);
     auto *trackingField = new QLabel(&toolbar);
     trackingField->setObjectName(QStringLiteral("trackingModeField"));
     trackingField->setContentsMargins(8, 0, 8, 0);
     toolbar.addWidget(trackingField);
-    show.addDisplayFollower([&doc, popup, buttons, trackingField] {
+    show.addDisplayFollower([&doc, popup, buttons, cueLabel, trackingField] {
         const auto list = doc.subindexList();
         const QSignalBlocker quiet(popup);
         popup->clear();
@@ -256,6 +262,11 @@ void QZShowWindowMenus::addParameterControls(QToolBar &toolbar, QZShowWindowCont
         popup->setCurrentIndex(std::max(0, popup->findData(doc.currentSubindex())));
         for (const auto &[button, subindex] : buttons)
             button->setEnabled(subindex == 0 || (list && list->containsSubindex(subindex)));
+        const auto cue = doc.currentCueForMode(doc.displayMode());
+        const QString kind = doc.displayMode() == 1   ? QStringLiteral("Group: ")
+                             : doc.displayMode() == 2 ? QStringLiteral("Sub: ")
+                                                      : QStringLiteral("Cue: ");
+        cueLabel->setText(cue ? cue->labelStringWithLabel(kind) : QString());
         trackingField->setText(doc.trackingMode() ? QStringLiteral("Tracking") : QStringLiteral("Cue Only"));
     });
 }

@@ -7,7 +7,9 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZDimmerProfileManager.h"
 #include "patch/QZSubindexList.h"
+#include "patch/QZChannelTemplate.h"
 #include "ui/CTTextEntrySheet.h"
+#include "ui/inspector/QZChooseSubindicesSheet.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
@@ -15,16 +17,21 @@
 #include "ui/QZCueView.h"
 #include "ui/inspector/QZCommandButtonsView.h"
 #include "ui/inspector/QZInspectorPane.h"
+#include "app/tables/QZCueTimesWindowController.h"
+#include "ui/tables/QZCueTimesTableView.h"
 #include "ui/tables/QZTableWindows.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace tessaline::test {
 namespace {
@@ -290,6 +297,95 @@ TEST_F(ShowMenus, TheCommandButtonsTypeTheirWords)
     QZCommandLineController::setShortcutAtIndex(QStringLiteral("q"), 6);
 }
 
+// The keypad of the Commands tab: each key runs its entry operation on the
+// command line; ready levels complete the command at once.
+TEST_F(ShowMenus, TheKeypadEntersCommands)
+{
+    show->playbackPanes();
+    auto *buttons = window->findChild<QZCommandButtonsView *>();
+    ASSERT_TRUE(buttons);
+    struct Case
+    {
+        QStringList keys;
+        const char *field;
+        qint64 channel; // its level afterwards
+        double level;
+    };
+    const Case cases[] = {
+        {{"5", "@", "5", "0"}, "", 5, 50},
+        {{"6", "70"}, "", 6, 70},
+        {{"7", "Full"}, "", 7, 100},
+        {{"7", "Out"}, "", 7, 0},
+        {{"9", "@", "5", "Clear"}, "", 9, 0},
+        {{"1", "2", "Delete"}, "1", 1, 0},
+        {{"1", "Cue:"}, "cue:", 1, 0},
+        {{"Record"}, "record:", 1, 0},
+        {{"Time"}, "time: ", 1, 0},
+        {{"Time", "Time"}, "time:  downtime:", 1, 0},
+    };
+    for (const Case &c : cases) {
+        QTest::keyClick(view, Qt::Key_Escape);
+        for (const QString &key : c.keys) {
+            QPushButton *button = buttons->button(key);
+            ASSERT_TRUE(button) << key.toStdString();
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        const std::string keys = c.keys.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(window->commandField()->text(), QLatin1String(c.field)) << keys;
+        EXPECT_EQ(liveLevel(c.channel), c.level) << keys;
+        EXPECT_TRUE(view->hasFocus()) << keys;
+    }
+    QTest::keyClick(view, Qt::Key_Escape);
+    for (const char *key : {"3", "@", "7", "Enter"})
+        QTest::mouseClick(buttons->button(QLatin1String(key)), Qt::LeftButton);
+    EXPECT_TRUE(window->commandField()->text().isEmpty());
+    EXPECT_GT(liveLevel(3), 0) << "Enter ran 3@7";
+}
+
+// The cue list's context menu puts the copy of the highlighted channels'
+// levels to the cue under the pointer on the command line, for Enter; with
+// no channels typed it is greyed.
+TEST_F(ShowMenus, TheCueListMenuTracksTheTypedChannelsToACue)
+{
+    makeCue(*doc().cues(), 1, 1, 1, 10);
+    makeCue(*doc().cues(), 2, 1, 1, 20);
+    makeCue(*doc().cues(), 3, 1, 1, 30);
+    QZCueTimesTableView *table = &QZTableWindows::openCueTimes(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(table->window()));
+    table->controller().reload();
+    QCoreApplication::processEvents();
+    // Opens the menu on the row and answers whether the item was enabled,
+    // triggering it when it was.
+    const auto choose = [&](int row, const QString &name) {
+        bool enabled = false;
+        QTimer::singleShot(0, table, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            auto *item = menu->findChild<QAction *>(name);
+            enabled = item && item->isEnabled();
+            menu->close();
+            if (enabled)
+                item->trigger();
+        });
+        const QPoint at = table->visualRect(table->model()->index(row, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &event);
+        return enabled;
+    };
+    const int row3 = int(table->controller().rowIndexForCueNumber(3));
+    const int row1 = int(table->controller().rowIndexForCueNumber(1));
+    ASSERT_EQ(table->model()->rowCount(), 3);
+    EXPECT_FALSE(choose(row3, QStringLiteral("trackForwardToRow"))) << "no channels typed";
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("4&5"));
+    EXPECT_TRUE(choose(row3, QStringLiteral("trackForwardToRow")));
+    EXPECT_EQ(window->commandField()->text(), QStringLiteral("4&5copyTo:>3"));
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::keyClicks(view, QStringLiteral("4"));
+    EXPECT_TRUE(choose(row1, QStringLiteral("backtrackToRow")));
+    EXPECT_EQ(window->commandField()->text(), QStringLiteral("4copyTo:1>"));
+}
+
 // Records the questions asked and answers each with its first button.
 class RecordingAlerts : public AlertPresenter
 {
@@ -392,6 +488,89 @@ TEST_F(ShowMenus, EveryEditOperationRunsFromItsMenuItemAndIsGreyedWhenItCannotAc
     AlertPresenter::setCurrent(nullptr);
 }
 
+// Marks and home levels on highlighted lights of several parameters ask
+// which parameters to act on, and act on those; a cancel changes nothing.
+TEST_F(ShowMenus, MarksAndHomeLevelsAskWhichParameters)
+{
+    const auto setup = doc().channelsSetup();
+    for (qint64 channel : {5, 6})
+        for (qint64 subindex : {2, 4})
+            setup->channelTemplateForNumber(channel)->subchannelForSubindexPartCreateKey(subindex, 1, true, QString());
+    doc().updateAllForChannelsSetup();
+    const auto cue = makeCue(*doc().cues(), 1, 1, 1, 10);
+    show->displayModes()->setCueDisplayMode();
+    doc().setCurrentCueAndUpdate(cue);
+    for (qint64 channel : {5, 6})
+        for (const auto &[subindex, level] : {std::pair<qint64, double>{0, 70}, {2, 30}, {4, 40}})
+            doc().setCueChannelSubindexLevel(cue, channel, subindex, level);
+    QTest::keyClicks(view, QStringLiteral("5&6"));
+    doc().undoManager().removeAllActions();
+
+    QMenu *edit = menuOf(window->menuBar(), QStringLiteral("Edit"));
+    // Runs the item; the parameter sheet, once it shows, gets the buttons clicked.
+    const auto run = [&](const QString &title, const QStringList &buttons) {
+        bool asked = false;
+        QTimer::singleShot(0, window, [&] {
+            auto *sheet = qobject_cast<QZChooseSubindicesSheet *>(QApplication::activeModalWidget());
+            if (!sheet)
+                return;
+            asked = true;
+            for (const QString &name : buttons) {
+                QPushButton *button = sheet->findChild<QPushButton *>(name);
+                if (!button)
+                    button = sheet->findChild<QDialogButtonBox *>()->button(
+                        name == QLatin1String("OK") ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        QAction *action = itemOf(edit, title);
+        EXPECT_TRUE(action && action->isEnabled()) << title.toStdString();
+        Q_EMIT edit->aboutToHide();
+        if (action)
+            action->trigger();
+        endOfEvent();
+        return asked;
+    };
+    // Unmarking in tracking mode replaces the cue by a tracked copy.
+    const auto current = [&] { return doc().cues()->existingCueForCueNumber(1); };
+    const auto marks = [&](qint64 subindex) {
+        return current()->markForChannelSubindex(5, subindex) && current()->markForChannelSubindex(6, subindex);
+    };
+
+    EXPECT_TRUE(run(QStringLiteral("Mark All"), {QStringLiteral("Cancel")}));
+    EXPECT_FALSE(marks(2));
+    EXPECT_FALSE(doc().undoManager().canUndo()) << "a cancel records nothing";
+
+    EXPECT_TRUE(run(QStringLiteral("Mark Selected"), {QStringLiteral("Position"), QStringLiteral("OK")}));
+    EXPECT_TRUE(marks(2));
+    EXPECT_TRUE(marks(4));
+    EXPECT_FALSE(current()->markForChannelSubindex(5, 0)) << "intensity was not chosen";
+
+    EXPECT_TRUE(run(QStringLiteral("Unmark Selected"), {QStringLiteral("Position"), QStringLiteral("OK")}));
+    EXPECT_FALSE(current()->markForChannelSubindex(5, 2));
+    EXPECT_FALSE(current()->markForChannelSubindex(6, 4));
+
+    const double intensityHome = setup->homeForChannelNumberSubindex(5, 0);
+    EXPECT_TRUE(run(QStringLiteral("Record Current Levels as Home"), {QStringLiteral("Position"), QStringLiteral("OK")}));
+    EXPECT_EQ(setup->homeForChannelNumberSubindex(5, 2), 30);
+    EXPECT_EQ(setup->homeForChannelNumberSubindex(6, 4), 40);
+    EXPECT_EQ(setup->homeForChannelNumberSubindex(5, 0), intensityHome);
+
+    for (qint64 channel : {5, 6})
+        for (qint64 subindex : {0, 2, 4})
+            doc().setCueChannelSubindexLevel(current(), channel, subindex, 90);
+    EXPECT_TRUE(run(QStringLiteral("Home Selected Levels"), {QStringLiteral("Position"), QStringLiteral("OK")}));
+    EXPECT_EQ(current()->levelForChannelSubindex(5, 2), 30);
+    EXPECT_EQ(current()->levelForChannelSubindex(6, 4), 40);
+    EXPECT_EQ(current()->levelForChannelSubindex(5, 0), 90) << "intensity was not chosen";
+
+    // One parameter in use: no question, the shown parameter is marked.
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::keyClicks(view, QStringLiteral("8"));
+    EXPECT_FALSE(run(QStringLiteral("Mark Selected"), {QStringLiteral("OK")}));
+    EXPECT_TRUE(current()->markForChannelSubindex(8, 0));
+}
+
 // The toolbar shows the parameter the display edits, with its shortcut
 // buttons greyed for parameters the patch lacks, and the tracking mode.
 TEST_F(ShowMenus, TheToolbarShowsTheParameterAndTheTrackingMode)
@@ -413,6 +592,24 @@ TEST_F(ShowMenus, TheToolbarShowsTheParameterAndTheTrackingMode)
     itemOf(menuOf(window->menuBar(), QStringLiteral("Display")), QStringLiteral("Tracking Mode"))->trigger();
     EXPECT_EQ(doc().trackingMode(), !was);
     EXPECT_EQ(tracking->text(), was ? QStringLiteral("Cue Only") : QStringLiteral("Tracking"));
+
+    // The cue label field names the current cue, group or sub.
+    auto *cueLabel = window->findChild<QLabel *>(QStringLiteral("cueLabelField"));
+    ASSERT_TRUE(cueLabel);
+    makeCue(*doc().cues(), 1, 1, 1, 10);
+    makeCue(*doc().cues(), 2.5, 1, 1, 20);
+    show->displayModes()->setCueDisplayMode();
+    doc().setCurrentCueAndUpdate(doc().cues()->existingCueForCueNumber(1));
+    show->updateDisplay();
+    EXPECT_EQ(cueLabel->text(), QStringLiteral("Cue: 1"));
+    EXPECT_TRUE(cueLabel->isVisible());
+    itemOf(menuOf(window->menuBar(), QStringLiteral("Edit")), QStringLiteral("Next Cue"))->trigger();
+    EXPECT_EQ(cueLabel->text(), QStringLiteral("Cue: 2.5"));
+    const auto sub = makeCue(*doc().subs(), 3, 1, 1, 30);
+    show->displayModes()->setSubDisplayMode();
+    doc().setCurrentCueAndUpdate(sub);
+    show->updateDisplay();
+    EXPECT_EQ(cueLabel->text(), QStringLiteral("Sub: 3"));
 }
 
 } // namespace

@@ -305,6 +305,23 @@ bool QZCueTimesWindowController::isBlackoutRow(qsizetype row)
     return ref && ref->cue() && ref->cue()->isBlackout();
 }
 
+bool QZCueTimesWindowController::canTrackToRow(qsizetype row)
+{
+    const auto ref = cuePartRefAtIndex(row);
+    return ref && ref->cue() && m_cl.commandState() == QZCommandLineController::kChannels;
+}
+
+void QZCueTimesWindowController::trackToRow(qsizetype row, bool back)
+{
+    if (!canTrackToRow(row))
+        return;
+    const auto cue = cuePartRefAtIndex(row)->cue();
+    if (back)
+        m_cl.addBacktrackToCue(*cue);
+    else
+        m_cl.addForwardtrackToCue(*cue);
+}
+
 qsizetype QZCueTimesWindowController::rowIndexForCueNumber(float number)
 {
     for (qsizetype row = 0; row < numberOfRows(); ++row)

@@ -100,6 +100,13 @@ public:
     void cut(const QList<qsizetype> &rows);
     void paste();
 
+    // ---- track shortcuts ----
+    // The highlighted channels' levels copied forward (or back) to the
+    // row's cue: the copy command is put on the command line, for Enter.
+    // Only while the command line holds a channel selection.
+    bool canTrackToRow(qsizetype row);
+    void trackToRow(qsizetype row, bool back);
+
     // ---- exports and pages ----
     QString csvString();
     bool exportCSVToFile(const QString &path);

@@ -8,7 +8,9 @@
 #include "document/QZLiveScenes.h"
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
+#include "ui/CTKeyControlView.h"
 #include "ui/CTMessageWindowController.h"
+#include "ui/CommandKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,6 +59,22 @@ void showLevel(QSlider *slider, float level)
     const QSignalBlocker quiet(slider);
     slider->setValue(int(std::lround(level * QZLiveControlsPane::kSliderScale)));
 }
+
+// The key control's keys go to the live controller as the channel display's
+// keys do on an empty command line.
+class LiveKeys : public CTKeyControlListener
+{
+public:
+    explicit LiveKeys(QZLiveController &live) : m_live(live) {}
+    bool keyControlReceived(QKeyEvent &event) override
+    {
+        return m_live.keyControlReceived(commandCharactersForKeyEvent(event),
+                                         event.modifiers() & Qt::ControlModifier);
+    }
+
+private:
+    QZLiveController &m_live;
+};
 
 QSlider *levelSlider(QWidget *parent, const QString &name)
 {
@@ -127,6 +145,16 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     buttons->addWidget(m_back, 1, 0);
     buttons->addWidget(m_stop, 1, 1);
     buttons->addWidget(m_quick, 2, 0, 1, 2);
+    m_keyControl = new CTKeyControlView(this);
+    m_keyControl->setObjectName(QStringLiteral("liveKeyControl"));
+    m_keyControl->setDrawsFocusIndication(true);
+    m_keyControl->setToolTip(QStringLiteral("Live keys: GO, Stop, Hold and Back while this has the focus"));
+    auto *keysLabel = new QLabel(QStringLiteral("Live Keys"), m_keyControl);
+    keysLabel->setAlignment(Qt::AlignCenter);
+    (new QGridLayout(m_keyControl))->addWidget(keysLabel);
+    m_keyListener = std::make_unique<LiveKeys>(playback.liveController());
+    m_keyControl->setListener(m_keyListener.get());
+    buttons->addWidget(m_keyControl, 3, 0, 1, 2);
     grid->addLayout(buttons, 1, 0, Qt::AlignTop);
 
     // The masters.
@@ -220,6 +248,7 @@ QZLiveControlsPane::~QZLiveControlsPane()
 {
     m_playback.displayRefresh().removeObserver(this);
     live().setWindow(nullptr);
+    m_keyControl->setListener(nullptr); // the listener goes before the view
 }
 
 QZLiveController &QZLiveControlsPane::live() const

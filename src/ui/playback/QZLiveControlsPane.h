@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -16,6 +18,8 @@ class QTableView;
 
 namespace tessaline {
 
+class CTKeyControlListener;
+class CTKeyControlView;
 class QZLiveScenesTableModel;
 
 // The live controls of a show: GO, Back, Stop and Hold, quick mode, the
@@ -43,6 +47,11 @@ public:
     QPushButton *stopButton() const { return m_stop; }
     QPushButton *holdButton() const { return m_hold; }
     QCheckBox *quickModeBox() const { return m_quick; }
+    // Takes the live keys (GO, Stop, Hold, Back, the script key) while it has
+    // the focus; Tab in the channel display brings the focus here. A GO
+    // leaves the focus where it is: the pane shares the show's window, whose
+    // channel display keeps taking the typed commands.
+    CTKeyControlView *keyControl() const { return m_keyControl; }
     QSlider *masterSlider() const { return m_master; }
     QSlider *secondSlider() const { return m_second; }
     QComboBox *secondFaderModeBox() const { return m_mode; }
@@ -83,6 +92,8 @@ private:
     QZDocumentPlayback &m_playback;
     QPushButton *m_go, *m_manualGo, *m_back, *m_stop, *m_hold;
     QCheckBox *m_quick;
+    CTKeyControlView *m_keyControl;
+    std::unique_ptr<CTKeyControlListener> m_keyListener;
     QSlider *m_master, *m_second;
     QComboBox *m_mode;
     QLabel *m_faderLabel;

@@ -119,6 +119,19 @@ void QZCueTimesTableView::contextMenuEvent(QContextMenuEvent *event)
         action->setChecked(m_controller.hasColumnWithIdentifier(id));
         connect(action, &QAction::triggered, this, [this, id] { m_controller.toggleColumnWithIdentifier(id); });
     }
+    // The highlighted channels' levels, tracked to the cue under the pointer.
+    const int row = rowAt(event->pos().y());
+    if (row >= 0) {
+        menu.addSeparator();
+        const QString number = m_model->index(row, 0).data().toString();
+        for (const bool back : {false, true}) {
+            QAction *track = menu.addAction((back ? QStringLiteral("Backtrack to Cue %1")
+                                                  : QStringLiteral("Track Forward to Cue %1")).arg(number));
+            track->setObjectName(back ? QStringLiteral("backtrackToRow") : QStringLiteral("trackForwardToRow"));
+            track->setEnabled(m_controller.canTrackToRow(row));
+            connect(track, &QAction::triggered, this, [this, row, back] { m_controller.trackToRow(row, back); });
+        }
+    }
     menu.exec(event->globalPos());
 }
 

@@ -1,0 +1,230 @@
+#include "ui/PlaybackPanesFixture.h"
+
+#include "app/QZDisplayModes.h"
+#include "foundation/AlertPresenter.h"
+#include "patch/QZChannelTemplate.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZDMXTable.h"
+#include "patch/QZSubchannel.h"
+#include "platform/CTUndoManager.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
+#include "ui/CTKeyControlView.h"
+#include "ui/QZCueView.h"
+#include "ui/patch/QZChannelSetupSheet.h"
+#include "ui/playback/QZLiveControlsPane.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+
+namespace tessaline::test {
+namespace {
+
+// Channels 5 and 6 are moving lights with defined values for pan and gobo;
+// cues 1 and 2 exist and cue 2 is shown.
+class ChannelContextMenu : public PlaybackPanesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackPanesFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        view = show->cueView();
+        const auto setup = doc().channelsSetup();
+        for (qint64 channel : {5, 6}) {
+            auto light = setup->channelTemplateForNumber(channel);
+            define(light, 2, {{"25", "64", "Center"}});
+            define(light, 130, {{"10", "26", "Stars"}, {"20", "51", "Breakup"}});
+        }
+        doc().updateAllForChannelsSetup();
+        makeCue(*doc().cues(), 1, 1, 4, 50);
+        makeCue(*doc().cues(), 2, 1, 4, 80);
+        show->displayModes()->setCueDisplayMode();
+        doc().setCurrentCueAndUpdate(cue(2));
+        show->updateCueDisplay();
+        doc().undoManager().removeAllActions();
+    }
+    void TearDown() override
+    {
+        AlertPresenter::setCurrent(nullptr);
+        PlaybackPanesFixture::TearDown();
+    }
+    static void define(const std::shared_ptr<QZChannelTemplate> &light, qint64 subindex, const QList<QStringList> &rows)
+    {
+        auto sc = light->subchannelForSubindexPartCreateKey(subindex, 1, true, QString());
+        sc->setValues(QZDMXTable::DMXTableWithDataArray(rows, sc.get()));
+    }
+    std::shared_ptr<QZCue> cue(float number) const { return doc().cues()->existingCueForCueNumber(number); }
+    QPoint centreOf(qint64 channel) const
+    {
+        return view->display().widgetRectForBox(view->display().channelBoxes().at(size_t(channel - 1))).center();
+    }
+    // Clicks the point and answers the channel menu that opened (none when
+    // none did); a menu still open from before is closed first.
+    QMenu *click(const QPoint &at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {})
+    {
+        if (m_menu)
+            m_menu->close();
+        QCoreApplication::processEvents();
+        QTest::mouseClick(view, button, modifiers, at);
+        m_menu = view->findChild<QMenu *>(QStringLiteral("channelContextMenu"));
+        return m_menu && m_menu->isVisible() ? m_menu.data() : nullptr;
+    }
+    static QAction *item(const QMenu *menu, const QString &title)
+    {
+        for (QAction *action : menu->actions())
+            if (action->text() == title)
+                return action;
+        return nullptr;
+    }
+    QString commandText() const { return show->mainWindow()->commandField()->text(); }
+
+    QZCueView *view = nullptr;
+    QPointer<QMenu> m_menu;
+};
+
+TEST_F(ChannelContextMenu, ADefinedValueChosenOnABoxGoesToEveryHighlightedChannel)
+{
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(6));
+    QMenu *menu = click(centreOf(5), Qt::RightButton);
+    ASSERT_TRUE(menu) << "a right-click on a box opens its menu";
+    EXPECT_EQ(commandText(), QStringLiteral("6&5")) << "and adds the channel, as a click does";
+    // Intensity shown: one submenu per parameter with values.
+    QAction *gobo = item(menu, doc().titleForSubindex(130));
+    ASSERT_TRUE(gobo && gobo->menu());
+    EXPECT_TRUE(item(menu, doc().titleForSubindex(2)));
+    QAction *breakup = item(gobo->menu(), QStringLiteral("2 51 Breakup"));
+    ASSERT_TRUE(breakup);
+    breakup->trigger();
+    QCoreApplication::processEvents();
+    for (qint64 channel : {5, 6})
+        EXPECT_NEAR(cue(2)->levelForChannelSubindex(channel, 130), 20, 0.01) << channel;
+    doc().undoManager().undo();
+    for (qint64 channel : {5, 6})
+        EXPECT_EQ(cue(2)->levelForChannelSubindex(channel, 130), 0) << "one undo step, " << channel;
+
+    // A parameter shown: its values directly, from a Control-click.
+    doc().setCurrentSubindex(130);
+    show->updateDisplay();
+    menu = click(centreOf(6), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_TRUE(menu) << "a Control-click opens the menu too";
+    ASSERT_TRUE(item(menu, QStringLiteral("1 26 Stars")));
+    item(menu, QStringLiteral("1 26 Stars"))->trigger();
+    EXPECT_NEAR(cue(2)->levelForChannelSubindex(6, 130), 10, 0.01);
+
+    // A channel without values still offers its setup and the cue edits.
+    menu = click(centreOf(7), Qt::RightButton);
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(item(menu, QStringLiteral("1 26 Stars")));
+    EXPECT_TRUE(item(menu, QStringLiteral("Set Up Channel…")));
+
+    // Between boxes: no menu; a Control-click there clears the command line.
+    EXPECT_FALSE(click(QPoint(2, 2), Qt::RightButton));
+    EXPECT_FALSE(commandText().isEmpty());
+    EXPECT_FALSE(click(QPoint(3, 3), Qt::LeftButton, Qt::ControlModifier));
+    EXPECT_TRUE(commandText().isEmpty());
+}
+
+// Answers every question with its "OK" button.
+class AnsweringAlerts : public AlertPresenter
+{
+public:
+    int runModal(const AlertRequest &request) override
+    {
+        return std::max(0, int(request.buttonTitles.indexOf(QStringLiteral("OK"))));
+    }
+};
+
+TEST_F(ChannelContextMenu, TheCueEditsAndTheSetupRunFromTheMenuAndAreGreyedWhenTheyCannotAct)
+{
+    AlertPresenter::setCurrent(std::make_shared<AnsweringAlerts>());
+    // Each edit is one undo step named by its item (a copy changes nothing).
+    const auto named = [&](const char *title) {
+        return [this, title] { return doc().undoManager().undoActionName() == QLatin1String(title); };
+    };
+    struct Case
+    {
+        const char *title;
+        std::function<bool()> done;
+    };
+    const qsizetype cues = doc().cues()->count();
+    const Case cases[] = {
+        {"Copy Cue", [&] { return doc().cues()->count() == cues; }},
+        {"Cut Cue", [&] { return cue(2) == nullptr && doc().cues()->count() == cues - 1; }},
+        {"Paste", [&] { return doc().cues()->count() == cues; }},
+        {"Paste Merging", named("Paste Merging")},
+        {"Paste Merging Intensity", named("Paste Merging Intensity")},
+        {"Delete Cue", [&] { return doc().cues()->count() == cues - 1; }},
+    };
+    int channel = 10;
+    for (const Case &c : cases) {
+        QMenu *menu = click(centreOf(++channel), Qt::RightButton);
+        ASSERT_TRUE(menu) << c.title;
+        QAction *action = item(menu, QLatin1String(c.title));
+        ASSERT_TRUE(action) << c.title;
+        EXPECT_TRUE(action->isEnabled()) << c.title;
+        action->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.done()) << c.title;
+    }
+
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::keyClicks(view, QStringLiteral("1&2"));
+    QMenu *menu = click(centreOf(30), Qt::RightButton);
+    ASSERT_TRUE(menu);
+    item(menu, QStringLiteral("Clear Command Line"))->trigger();
+    EXPECT_TRUE(commandText().isEmpty());
+    EXPECT_FALSE(doc().channelsSetup()->highlightForChannelAtNumber(30));
+
+    // Live mode: no cue to cut or delete. A locked patch: no setup.
+    show->displayModes()->setToLiveMode();
+    doc().setPatchIsLocked(true);
+    menu = click(centreOf(31), Qt::RightButton);
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(item(menu, QStringLiteral("Cut Cue"))->isEnabled());
+    EXPECT_FALSE(item(menu, QStringLiteral("Delete Cue"))->isEnabled());
+    EXPECT_FALSE(item(menu, QStringLiteral("Set Up Channel…"))->isEnabled());
+    doc().setPatchIsLocked(false);
+    menu = click(centreOf(32), Qt::RightButton);
+    ASSERT_TRUE(menu);
+    item(menu, QStringLiteral("Set Up Channel…"))->trigger();
+    QCoreApplication::processEvents();
+    auto *sheet = show->mainWindow()->findChild<QZChannelSetupSheet *>();
+    ASSERT_TRUE(sheet) << "the channel's setup sheet opens";
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->reject();
+}
+
+// Tab in the display moves the focus to the live key control, which then
+// takes the live keys; nothing reaches the command line.
+TEST_F(ChannelContextMenu, TabInTheDisplayHandsTheKeysToTheLiveKeyControl)
+{
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setBoolForKey(false, QStringLiteral("no_double_go"));
+    defaults.setIntegerForKey('g', QStringLiteral("live_go_key_code"));
+    QZLiveController &live = show->playback()->liveController();
+    live.windowDidBecomeKey();
+    makeCue(*doc().cues(), 3, 9, 9, 100);
+    show->displayModes()->setToLiveMode();
+    show->mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(show->mainWindow()));
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("1"));
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(commandText(), QStringLiteral("1"));
+    CTKeyControlView *keys = show->playbackPanes()->liveControls()->keyControl();
+    EXPECT_TRUE(keys->hasFocus());
+    EXPECT_FALSE(view->hasFocus());
+    live.updateGoCueFields();
+    ASSERT_FALSE(live.goCueField().isEmpty());
+    QTest::keyClick(keys, Qt::Key_G);
+    EXPECT_EQ(commandText(), QStringLiteral("1")) << "a live key types nothing";
+    EXPECT_TRUE(waitFor([&] { return !live.runningCueField().isEmpty() || !live.lastCueField().isEmpty(); }))
+        << "the GO key ran the next cue";
+}
+
+} // namespace
+} // namespace tessaline::test
