@@ -33,8 +33,12 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
 {
     setObjectName(QStringLiteral("fadersPane"));
     auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 6, 6, 6);
+    // Compact enough for the inspector's standard height: the sliders take
+    // what the labels and buttons leave, and the configurations menu sits
+    // beside the strips rather than below them.
+    grid->setContentsMargins(6, 4, 6, 4);
     grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
     for (int i = 0; i < QZFadersController::kNumberOfSliders; ++i) {
         Strip &s = m_strips[size_t(i)];
         s.label = new QLabel(this);
@@ -42,7 +46,7 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
         s.label->setMinimumWidth(56);
         s.slider = new QSlider(Qt::Vertical, this);
         s.slider->setRange(0, 100 * kSliderScale);
-        s.slider->setMinimumHeight(140);
+        s.slider->setMinimumHeight(60);
         s.slider->setPageStep(10 * kSliderScale);
         s.slider->setObjectName(QStringLiteral("fader%1").arg(i + 1));
         s.next = new QToolButton(this);
@@ -79,7 +83,8 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
     m_configMenu = new QMenu(this);
     m_configPopup->setPopupMenu(m_configMenu);
     m_configPopup->setUpdateHandler([this](QMenu &menu) { fillConfigurationsMenu(menu); });
-    grid->addWidget(m_configPopup, 3, 0, 1, QZFadersController::kNumberOfSliders, Qt::AlignLeft);
+    grid->addWidget(m_configPopup, 2, QZFadersController::kNumberOfSliders, Qt::AlignLeft | Qt::AlignBottom);
+    grid->setRowStretch(1, 1);
 
     m_configModel = new QZFaderConfigurationsTableModel(m_controller, this);
     // The table follows every edit and undo; an edit in a cell ends before it reloads.
