@@ -34,8 +34,7 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
     setObjectName(QStringLiteral("fadersPane"));
     auto *grid = new QGridLayout(this);
     // Compact enough for the inspector's standard height: the sliders take
-    // what the labels and buttons leave, and the configurations menu sits
-    // beside the strips rather than below them.
+    // what the labels, the buttons and the configurations menu leave.
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
@@ -83,7 +82,7 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
     m_configMenu = new QMenu(this);
     m_configPopup->setPopupMenu(m_configMenu);
     m_configPopup->setUpdateHandler([this](QMenu &menu) { fillConfigurationsMenu(menu); });
-    grid->addWidget(m_configPopup, 2, QZFadersController::kNumberOfSliders, Qt::AlignLeft | Qt::AlignBottom);
+    grid->addWidget(m_configPopup, 3, 0, 1, QZFadersController::kNumberOfSliders, Qt::AlignLeft);
     grid->setRowStretch(1, 1);
 
     m_configModel = new QZFaderConfigurationsTableModel(m_controller, this);
