@@ -311,6 +311,7 @@ TEST(USBWidgetInterface, Mk2SecondApiIsSwitchedOnBeforeAnyOutput)
 TEST(USBWidgetInterface, Mk2ThatNeverConfirmsFallsBackToTheStandardApi)
 {
     USBLogCapture log;
+    makeMainThreadQueueHere(); // the question is answered "cancel" there
     PtyWidget pty;
     auto widget = makeWidget(pty, QZDMXUSBInterface::kApiMk2);
     widget->start();
@@ -363,6 +364,7 @@ TEST(USBWidgetInterface, Mk2ThatNeverConfirmsAsksAndUseAnywayKeepsTheSecondApi)
 TEST(USBWidgetInterface, StopWhileTheMk2QuestionIsOpenDoesNotWaitForTheAnswer)
 {
     USBLogCapture log;
+    makeMainThreadQueueHere();
     PtyWidget pty;
     auto widget = makeWidget(pty, QZDMXUSBInterface::kApiMk2);
     widget->start();

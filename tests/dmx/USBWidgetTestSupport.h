@@ -6,6 +6,7 @@
 #include "dmx/WidgetMessages.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
+#include "platform/MainThread.h"
 
 #include "common/WaitFor.h"
 
@@ -176,9 +177,18 @@ private:
     int m_answer;
 };
 
+// The device thread's questions and errors reach the main thread through its
+// hand-over queue; the program makes that queue from the main thread early
+// on, and a test run on its own does the same before a device thread posts.
+inline void makeMainThreadQueueHere()
+{
+    postToMainThread([] {});
+    drainEvents();
+}
+
 struct AlertsInstalled
 {
-    explicit AlertsInstalled(int answer) : alerts(AnsweredAlerts::install(answer)) {}
+    explicit AlertsInstalled(int answer) : alerts(AnsweredAlerts::install(answer)) { makeMainThreadQueueHere(); }
     ~AlertsInstalled() { AlertPresenter::setCurrent(nullptr); }
     std::shared_ptr<AnsweredAlerts> alerts;
 };
