@@ -1,13 +1,17 @@
 #include "dmx/QZDMXUSBInterface.h"
 
+#include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "patch/QZDimmerProfileManager.h"
 #include "platform/CTNotificationCenter.h"
+#include "platform/MainThread.h"
 #include "platform/SocketWait.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -198,7 +202,7 @@ void QZDMXUSBInterface::sendSetWidgetParametersRequest()
 
 void QZDMXUSBInterface::sendGetPortAssignmentRequest()
 {
-    queueRequest({WidgetLabel::GetPortAssignment, QByteArray(), WidgetLabel::GetPortAssignment});
+    submitRequest({WidgetLabel::GetPortAssignment, QByteArray(), WidgetLabel::GetPortAssignment});
 }
 
 void QZDMXUSBInterface::sendSetPortAssignmentRequestPort1Port2(int port1, int port2)
@@ -206,7 +210,15 @@ void QZDMXUSBInterface::sendSetPortAssignmentRequestPort1Port2(int port1, int po
     QByteArray data;
     data.append(char(port1));
     data.append(char(port2));
-    queueRequest({WidgetLabel::SetPortAssignment, data, 0});
+    submitRequest({WidgetLabel::SetPortAssignment, data, 0});
+}
+
+int QZDMXUSBInterface::submitRequest(Request request)
+{
+    if (onDeviceThread())
+        return runRequest(request);
+    queueRequest(std::move(request));
+    return 0;
 }
 
 void QZDMXUSBInterface::queueRequest(Request request)
@@ -325,6 +337,7 @@ int QZDMXUSBInterface::receivedWidgetMessage(quint8 label, std::span<const quint
 
 void QZDMXUSBInterface::deviceLoop()
 {
+    m_deviceThreadId.store(std::this_thread::get_id());
     m_lastInput = std::chrono::steady_clock::now();
     while (!m_stopping.load()) {
         if (!ensureOpen()) {
@@ -438,30 +451,33 @@ void QZDMXUSBInterface::runRequests()
     for (const Request &request : requests) {
         if (m_stopping.load())
             return;
-        if (!m_connection->isOpen()) {
-            if (request.replyLabel != 0)
-                reportRequestResult(-3);
-            continue;
-        }
-        // A reply must not be mistaken for older input; requests without one
-        // leave the input alone.
-        if (request.replyLabel != 0) {
-            m_connection->flushConnection();
-            m_reader.reset();
-        }
-        int result = sendRequest(request) ? 0 : -2;
-        if (result == 0 && request.replyLabel != 0) {
-            result = -1;
-            for (int attempt = 0; attempt < kRequestAttempts && result == -1; ++attempt) {
-                if (attempt > 0 && !sendRequest(request))
-                    result = -2;
-                else if (awaitReply(request.replyLabel, kReplyTimeout))
-                    result = 0;
-            }
-        }
+        const int result = runRequest(request);
         if (request.replyLabel != 0 || result == -2)
             reportRequestResult(result);
     }
+}
+
+int QZDMXUSBInterface::runRequest(const Request &request)
+{
+    if (!m_connection->isOpen())
+        return -3;
+    // A reply must not be mistaken for older input; requests without one
+    // leave the input alone.
+    if (request.replyLabel != 0) {
+        m_connection->flushConnection();
+        m_reader.reset();
+    }
+    int result = sendRequest(request) ? 0 : -2;
+    if (result == 0 && request.replyLabel != 0) {
+        result = -1;
+        for (int attempt = 0; attempt < kRequestAttempts && result == -1 && !m_stopping.load(); ++attempt) {
+            if (attempt > 0 && !sendRequest(request))
+                result = -2;
+            else if (awaitReply(request.replyLabel, kReplyTimeout))
+                result = 0;
+        }
+    }
+    return result;
 }
 
 bool QZDMXUSBInterface::sendRequest(const Request &request)
@@ -551,6 +567,10 @@ void QZDMXUSBInterface::sendUseAPI2()
     if (!sendGetHardwareVersionRequest()) {
         if (!m_connection->isOpen() || m_stopping.load())
             return; // tried again on the next open
+        if (!m_useApi2anyway.load() && failedGetHardwareVersionRequest())
+            m_useApi2anyway.store(true);
+        if (m_stopping.load())
+            return;
         if (!m_useApi2anyway.load()) {
             alertUser(QStringLiteral("Hardware is not able to use api2\n"));
             m_api.store(kApiStandard);
@@ -564,14 +584,40 @@ void QZDMXUSBInterface::sendUseAPI2()
         alertUser(QStringLiteral("Could not send setAPI message\n"));
         return;
     }
-    const Request getPorts{WidgetLabel::GetPortAssignment, QByteArray(), WidgetLabel::GetPortAssignment};
-    if (sendRequest(getPorts))
-        awaitReply(WidgetLabel::GetPortAssignment, kReplyTimeout);
-    sendRequest({WidgetLabel::SetPortAssignment, QByteArray("\x01\x01", 2), 0});
-    if (sendRequest(getPorts))
-        awaitReply(WidgetLabel::GetPortAssignment, kReplyTimeout);
+    // Both ports as outputs, with the assignment reported before and after.
+    sendGetPortAssignmentRequest();
+    sendSetPortAssignmentRequestPort1Port2(1, 1);
+    sendGetPortAssignmentRequest();
     m_api.store(kApiMk2);
     m_initialized_api.store(true);
+}
+
+bool QZDMXUSBInterface::failedGetHardwareVersionRequest()
+{
+    struct Answer
+    {
+        std::mutex lock;
+        std::condition_variable given;
+        std::optional<bool> useAnyway;
+    };
+    auto answer = std::make_shared<Answer>();
+    // The alert runs on the main thread; this thread waits, but not past a stop.
+    postToMainThread([answer] {
+        AlertRequest request;
+        request.messageText = QStringLiteral("Cannot confirm DMX USB Mk2.");
+        request.informativeText = QStringLiteral("Try to use as MK2 anyway? (Not recommended)");
+        request.buttonTitles = {QStringLiteral("cancel"), QStringLiteral("Use Anyway")};
+        const bool useAnyway = AlertPresenter::current()->runModal(request) == 1;
+        {
+            std::lock_guard lock(answer->lock);
+            answer->useAnyway = useAnyway;
+        }
+        answer->given.notify_all();
+    });
+    std::unique_lock lock(answer->lock);
+    while (!answer->useAnyway && !m_stopping.load())
+        answer->given.wait_for(lock, 50ms);
+    return answer->useAnyway.value_or(false);
 }
 
 } // namespace tessaline

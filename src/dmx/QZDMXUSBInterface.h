@@ -39,7 +39,9 @@
 //   hand-off under way.
 // - Main thread (or the widget manager's creation thread): construction,
 //   start, stop, listening, zeroBuffer and the requests, which are queued
-//   under m_requestLock for the device thread.
+//   under m_requestLock for the device thread. The Mk2 question goes to the
+//   main thread without waiting there; the device thread waits for the
+//   answer, giving up when stopped, so a stop that joins it never deadlocks.
 // API, start address, buffer size and flags are atomics.
 namespace tessaline {
 
@@ -100,7 +102,9 @@ public:
     void stopListeningWaitUntilDone(bool wait = true);
     bool isListening() const { return m_listening.load(); }
 
-    // Requests, answered on the device thread through the status log.
+    // Requests, answered on the device thread through the status log. Made
+    // on the device thread itself (the Mk2 set-up), a port-assignment request
+    // is sent at once and its reply awaited; from any other thread it is queued.
     void sendGetWidgetParametersRequest();
     void sendSetWidgetParametersRequest();
     void sendGetPortAssignmentRequest();
@@ -149,6 +153,13 @@ private:
         quint8 replyLabel = 0; // 0: no reply expected
     };
 
+    // Sends a request now when on the device thread (answering its result:
+    // 0 replied or sent, -1 no reply, -2 send failed, -3 not open), else queues it.
+    int submitRequest(Request request);
+    // The device thread's own request: sent, its reply awaited with retries.
+    int runRequest(const Request &request);
+    bool onDeviceThread() const { return std::this_thread::get_id() == m_deviceThreadId.load(); }
+
     // Which DMX messages carry a buffer of this many slots.
     int messagesForBufferSize(int buffersize, Messages &messages) const;
     int zeroMessages(Messages &messages) const;
@@ -171,6 +182,9 @@ private:
     bool awaitReply(quint8 label, std::chrono::milliseconds timeout);
     void sendUseAPI2();
     bool sendGetHardwareVersionRequest();
+    // Asks the user on the main thread whether to use the Mk2 API unconfirmed;
+    // waits for the answer (false when the interface stops first).
+    bool failedGetHardwareVersionRequest();
     void reportRequestResult(int result);
 
     std::unique_ptr<QZDMXWidgetConnection> m_connection;
@@ -228,6 +242,7 @@ private:
     std::atomic<quint64> m_sendErrors{0};
     std::atomic<quint64> m_openFailures{0};
     std::thread m_deviceThread;
+    std::atomic<std::thread::id> m_deviceThreadId{};
 };
 
 } // namespace tessaline

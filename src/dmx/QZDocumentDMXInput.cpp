@@ -6,8 +6,10 @@
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXInputCenter.h"
 #include "dmx/QZDMXReceivedMessage.h"
+#include "dmx/QZDMXUSBInterface.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
+#include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexRef.h"
@@ -52,6 +54,10 @@ QZDocumentDMXInput::QZDocumentDMXInput(QZDocumentPlayback &playback, USBInput us
                                                       [this](const CTNotification &) { stopReadingDMX(); });
     CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(RestoreReadingDMXNotification), nullptr,
                                                       [this](const CTNotification &) { restoreReadingDMX(); });
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(DMXErrorNotification), nullptr, [this](const CTNotification &notification) {
+            DMXConnectionError(notification.userInfo.value(QString::fromLatin1(DMXErrorNumberKey)).toInt());
+        });
 }
 
 QZDocumentDMXInput::~QZDocumentDMXInput()
@@ -89,6 +95,35 @@ void QZDocumentDMXInput::stopReadingDMX()
     // show may be reading through it.
     if (m_readingDMX)
         setReadingDMX(false);
+}
+
+void QZDocumentDMXInput::DMXConnectionError(int code)
+{
+    // Only a show that was reading asked for the input; the others keep quiet
+    // rather than stacking one alert per open show.
+    if (!m_readingDMX)
+        return;
+    setReadingDMX(false);
+    m_saveReadingDMX = false;
+    QString text;
+    switch (code) {
+    case -10:
+        text = QStringLiteral("DMX Packet Error. Try Again.");
+        break;
+    case 0:
+        text = QStringLiteral("Read Error.");
+        break;
+    case -6:
+        text = QStringLiteral("Could Not Open Connection.");
+        break;
+    default:
+        return;
+    }
+    AlertRequest alert;
+    alert.messageText = QStringLiteral("DMX USB Error");
+    alert.informativeText = text;
+    alert.buttonTitles = {QStringLiteral("OK")};
+    AlertPresenter::current()->runModal(alert);
 }
 
 void QZDocumentDMXInput::restoreReadingDMX()

@@ -9,6 +9,7 @@
 // one-shot capture and switches itself off.
 //
 // Owns: its observations of the notifications (removed on destruction).
+// A failing input ("DMXErrorNotification") switches reading off with an alert.
 // Threads: main thread only (the notification is posted there). Levels are
 // set under the document's live-state lock, with the message's slot lock
 // held inside it, as the output loop reads them under the same lock.
@@ -42,6 +43,9 @@ public:
     void importDMXData() { setReadingDMX(!m_readingDMX); }
     void stopReadingDMX();
     void restoreReadingDMX();
+    // The input failed ("DMXErrorNotification" with its code): a show that
+    // was reading stops and says why in a "DMX USB Error" alert.
+    void DMXConnectionError(int code);
 
     void DMXReceived(const QZDMXReceivedMessage &message);
 

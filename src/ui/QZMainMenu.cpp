@@ -4,6 +4,7 @@
 #include "app/TessalineAppDelegate.h"
 #include "ui/CTMessageWindowController.h"
 #include "ui/prefs/QZPrefsWindow.h"
+#include "ui/tables/PageSetupPrinting.h"
 
 #include <QAction>
 #include <QMenu>
@@ -42,6 +43,10 @@ QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &dele
         bar.insertMenu(bar.actions().value(0), file);
     }
     file->addSeparator();
+    QAction *pageSetup = file->addAction(QStringLiteral("Page Setup…"));
+    pageSetup->setObjectName(QStringLiteral("pageSetupAction"));
+    QObject::connect(pageSetup, &QAction::triggered, pageSetup,
+                     [&bar] { PageSetupPrinting::runPageLayout(bar.window()); });
     QZPrefsWindow::addMenuItem(*file);
     QAction *quit = file->addAction(QStringLiteral("&Quit"));
     quit->setShortcut(QKeySequence::Quit);

@@ -1,11 +1,15 @@
 // Received DMX into a show of 100 channels patched one-to-one: the live cue
 // or the import sub takes the levels of the addresses of the message's universe.
 #include "DMXTestSupport.h"
+#include "USBWidgetTestSupport.h"
 
 #include "cues/QZSub.h"
 #include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDMXSerialConnection.h"
+#include "dmx/QZDMXUSBInterface.h"
 #include "dmx/QZDocumentDMXInput.h"
 #include "document/QZShowSettings.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
 
 #include "../playback/ShowFixture.h"
@@ -105,6 +109,68 @@ TEST_F(DocumentDMXInput, USBInputReadsEverySlotOfItsUniverse)
     EXPECT_NEAR(show.doc.liveCue()->levelForChannelSubindex(1, 1), 20, 1e-3) << "address 512";
     usb.setReadingDMX(false);
     defaults.removeObjectForKey(QStringLiteral("dmxin_sacnuniverse"));
+}
+
+// An input error stops reading; three codes say why in a "DMX USB Error" alert.
+TEST_F(DocumentDMXInput, ConnectionErrorsStopReadingAndNameTheFault)
+{
+    AlertsInstalled alerts(0);
+    const struct
+    {
+        int code;
+        const char *text; // none: no alert
+    } cases[] = {{-10, "DMX Packet Error. Try Again."}, {0, "Read Error."}, {-6, "Could Not Open Connection."}, {-3, nullptr}};
+    for (const auto &c : cases) {
+        alerts.alerts->asked.clear();
+        input.setReadingDMX(true);
+        ASSERT_TRUE(input.readingDMX());
+        CTNotification note;
+        note.name = QString::fromLatin1(DMXErrorNotification);
+        note.userInfo.insert(QString::fromLatin1(DMXErrorNumberKey), c.code);
+        CTNotificationCenter::defaultCenter().postNotification(note);
+        EXPECT_FALSE(input.readingDMX()) << c.code;
+        if (!c.text) {
+            EXPECT_TRUE(alerts.alerts->asked.empty()) << c.code;
+            continue;
+        }
+        ASSERT_EQ(alerts.alerts->asked.size(), 1u) << c.code;
+        EXPECT_EQ(alerts.alerts->asked[0].messageText, QStringLiteral("DMX USB Error"));
+        EXPECT_EQ(alerts.alerts->asked[0].informativeText, QLatin1String(c.text));
+        EXPECT_EQ(alerts.alerts->asked[0].buttonTitles, QStringList{QStringLiteral("OK")});
+    }
+}
+
+// A widget pulled out while a show reads from it: that show stops reading,
+// the widget stops listening, and one alert says so; a show that was not
+// reading says nothing.
+TEST_F(DocumentDMXInput, WidgetLostWhileReadingStopsReadingWithOneAlert)
+{
+    input.setReadingDMX(false);
+    defaults.setIntegerForKey(-1, QStringLiteral("dmxin_protocol"));
+    AlertsInstalled alerts(0);
+    auto pty = std::make_unique<PtyWidget>();
+    QZDMXUSBInterface widget(std::make_unique<QZDMXSerialConnection>(pty->path()), QZDMXUSBInterface::kApiStandard);
+    widget.setListenPeriod(std::chrono::milliseconds(25));
+    widget.start();
+    QZDocumentDMXInput reading(*show.playback, [&widget](bool on) {
+        if (on)
+            widget.startListening();
+        else
+            widget.stopListeningWaitUntilDone();
+        return true;
+    });
+    QZDocumentDMXInput idle(*show.playback, [](bool) { return true; });
+    reading.setReadingDMX(true);
+    ASSERT_TRUE(widget.isListening());
+    ASSERT_TRUE(pty->waitForLabel(WidgetLabel::ReceiveDMXOnChange));
+    pty->unplug();
+    ASSERT_TRUE(waitFor([&] { return !alerts.alerts->asked.empty(); }, 10000));
+    drainEvents();
+    ASSERT_EQ(alerts.alerts->asked.size(), 1u);
+    EXPECT_EQ(alerts.alerts->asked[0].informativeText, QStringLiteral("Could Not Open Connection."));
+    EXPECT_FALSE(reading.readingDMX());
+    EXPECT_FALSE(widget.isListening());
+    widget.stop();
 }
 
 TEST_F(DocumentDMXOneShot, WithoutMonitoringOneMessageIsCaptured)

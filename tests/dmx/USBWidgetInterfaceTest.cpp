@@ -311,6 +311,7 @@ TEST(USBWidgetInterface, Mk2SecondApiIsSwitchedOnBeforeAnyOutput)
 TEST(USBWidgetInterface, Mk2ThatNeverConfirmsFallsBackToTheStandardApi)
 {
     USBLogCapture log;
+    makeMainThreadQueueHere(); // the question is answered "cancel" there
     PtyWidget pty;
     auto widget = makeWidget(pty, QZDMXUSBInterface::kApiMk2);
     widget->start();
@@ -320,6 +321,62 @@ TEST(USBWidgetInterface, Mk2ThatNeverConfirmsFallsBackToTheStandardApi)
     EXPECT_TRUE(log.text().contains(QLatin1String("Hardware is not able to use api2")));
     pass(*widget, ramp(), 1024);
     EXPECT_TRUE(pty.waitForLabel(WidgetLabel::SendDMX));
+}
+
+TEST(USBWidgetInterface, Mk2ThatNeverConfirmsAsksAndUseAnywayKeepsTheSecondApi)
+{
+    USBLogCapture log;
+    AlertsInstalled useAnyway(1);
+    PtyWidget pty;
+    auto widget = makeWidget(pty, QZDMXUSBInterface::kApiMk2);
+    widget->start();
+    ASSERT_TRUE(waitFor([&] { return widget->initializedApi(); }, 15000));
+    ASSERT_EQ(useAnyway.alerts->asked.size(), 1u);
+    const AlertRequest &question = useAnyway.alerts->asked.front();
+    EXPECT_EQ(question.messageText, QStringLiteral("Cannot confirm DMX USB Mk2."));
+    EXPECT_EQ(question.informativeText, QStringLiteral("Try to use as MK2 anyway? (Not recommended)"));
+    EXPECT_EQ(question.buttonTitles, QStringList({QStringLiteral("cancel"), QStringLiteral("Use Anyway")}));
+    EXPECT_TRUE(widget->useApi2anyway());
+    EXPECT_TRUE(widget->apiIsMK2());
+    EXPECT_FALSE(log.text().contains(QLatin1String("Hardware is not able to use api2")));
+
+    // The API is switched on and both ports are made outputs, the assignment
+    // asked before and after.
+    WidgetMessage message;
+    ASSERT_TRUE(pty.waitForLabel(WidgetLabel::SetAPI, &message));
+    EXPECT_EQ(message.data, bytes({0x93, 0x7C, 0x1B, 0x4E}));
+    ASSERT_TRUE(pty.waitForLabel(WidgetLabel::SetPortAssignment, &message));
+    EXPECT_EQ(message.data, bytes({1, 1}));
+    std::vector<int> labels;
+    for (const WidgetMessage &m : pty.messages())
+        if (m.label == WidgetLabel::GetPortAssignment || m.label == WidgetLabel::SetPortAssignment)
+            labels.push_back(m.label);
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), WidgetLabel::GetPortAssignment);
+    EXPECT_EQ(labels.back(), WidgetLabel::GetPortAssignment);
+
+    pty.clear();
+    pass(*widget, ramp(), 1024);
+    EXPECT_TRUE(pty.waitForLabel(WidgetLabel::SendDMXPort2));
+    widget->stop();
+}
+
+TEST(USBWidgetInterface, StopWhileTheMk2QuestionIsOpenDoesNotWaitForTheAnswer)
+{
+    USBLogCapture log;
+    makeMainThreadQueueHere();
+    PtyWidget pty;
+    auto widget = makeWidget(pty, QZDMXUSBInterface::kApiMk2);
+    widget->start();
+    // The question goes to this thread, which handles no events meanwhile, so
+    // it stays unanswered while the device thread waits for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!log.text().contains(QLatin1String("no response")) && std::chrono::steady_clock::now() < deadline)
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(log.text().contains(QLatin1String("no response")));
+    widget->stop(); // returns: the wait gives up when stopped
+    EXPECT_FALSE(widget->initializedApi());
+    drainEvents();
 }
 
 TEST(USBWidgetInterface, UnpluggedWidgetIsReportedOnceAndRetriedWhileOutputGoesOn)

@@ -4,7 +4,9 @@
 // slave's path; the test reads what it sent and answers through the master.
 #include "dmx/QZDMXWidgetFrameReader.h"
 #include "dmx/WidgetMessages.h"
+#include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
+#include "platform/MainThread.h"
 
 #include "common/WaitFor.h"
 
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -148,6 +151,46 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_path;
+};
+
+// Answers every alert with one button and keeps what was asked (main thread);
+// installed for the test's lifetime.
+class AnsweredAlerts : public AlertPresenter
+{
+public:
+    explicit AnsweredAlerts(int answer) : m_answer(answer) {}
+    int runModal(const AlertRequest &request) override
+    {
+        asked.push_back(request);
+        return m_answer;
+    }
+    static std::shared_ptr<AnsweredAlerts> install(int answer)
+    {
+        auto alerts = std::make_shared<AnsweredAlerts>(answer);
+        AlertPresenter::setCurrent(alerts);
+        return alerts;
+    }
+    ~AnsweredAlerts() override = default;
+    std::vector<AlertRequest> asked;
+
+private:
+    int m_answer;
+};
+
+// The device thread's questions and errors reach the main thread through its
+// hand-over queue; the program makes that queue from the main thread early
+// on, and a test run on its own does the same before a device thread posts.
+inline void makeMainThreadQueueHere()
+{
+    postToMainThread([] {});
+    drainEvents();
+}
+
+struct AlertsInstalled
+{
+    explicit AlertsInstalled(int answer) : alerts(AnsweredAlerts::install(answer)) { makeMainThreadQueueHere(); }
+    ~AlertsInstalled() { AlertPresenter::setCurrent(nullptr); }
+    std::shared_ptr<AnsweredAlerts> alerts;
 };
 
 inline QByteArray bytes(std::initializer_list<int> values)

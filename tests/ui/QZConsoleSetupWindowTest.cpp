@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QAction>
 #include <QTableView>
 #include <QTest>
 
@@ -161,6 +162,54 @@ TEST_F(ConsoleSetupWindowTest, ThePatchesAreCopiedAndRemoved)
     EXPECT_FALSE(doc().altChannelsSetup());
     for (const char *button : {"copyAltPatch", "removeMainPatch"})
         EXPECT_TRUE(window->buttonNamed(QLatin1String(button))) << button;
+}
+
+// Cells typed into the translations and user-subindex tables are undone and
+// redone by the window's Undo and Redo, and the tables follow. The count
+// field left for a cell keeps the cell's editor open.
+TEST_F(ConsoleSetupWindowTest, TranslationAndSubindexCellsAreUndoneFromTheWindow)
+{
+    QAction *undo = nullptr;
+    QAction *redo = nullptr;
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->text() == QLatin1String("Undo"))
+            undo = action;
+        if (action->text() == QLatin1String("Redo"))
+            redo = action;
+    }
+    ASSERT_TRUE(undo && redo);
+
+    window->selectPage(QZConsoleSetupWindow::Translations);
+    type(QStringLiteral("numoftranslationsfield"), QStringLiteral("2"));
+    QTableView *translations = window->tableNamed(QStringLiteral("translationsTable"));
+    ASSERT_TRUE(translations);
+    ASSERT_GE(translations->model()->rowCount(), 1);
+    const QString goesTo = translations->model()->index(0, 1).data().toString();
+    drainEvents();
+    editCell(translations, 0, 1, QStringLiteral("7"));
+    EXPECT_EQ(translations->model()->index(0, 1).data().toString(), QStringLiteral("7"));
+    drainEvents();
+    undo->trigger();
+    drainEvents();
+    EXPECT_EQ(translations->model()->index(0, 1).data().toString(), goesTo);
+    redo->trigger();
+    drainEvents();
+    EXPECT_EQ(translations->model()->index(0, 1).data().toString(), QStringLiteral("7"));
+
+    window->selectPage(QZConsoleSetupWindow::Channels);
+    click(QStringLiteral("addSubchannel"));
+    drainEvents();
+    QTableView *subindices = window->tableNamed(QStringLiteral("subchannelTable"));
+    ASSERT_TRUE(subindices);
+    const int row = subindices->model()->rowCount() - 1;
+    ASSERT_GE(row, 0);
+    const QString name = subindices->model()->index(row, 1).data().toString();
+    editCell(subindices, row, 1, QStringLiteral("Haze"));
+    EXPECT_EQ(subindices->model()->index(row, 1).data().toString(), QStringLiteral("Haze"));
+    drainEvents();
+    undo->trigger();
+    drainEvents();
+    EXPECT_EQ(subindices->model()->index(row, 1).data().toString(), name);
 }
 
 TEST_F(ConsoleSetupWindowTest, ShowFieldsGoThroughTheShowsUndo)

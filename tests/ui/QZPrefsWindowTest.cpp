@@ -30,6 +30,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTableView>
 #include <QTest>
 
@@ -493,6 +496,52 @@ namespace {
 
 // Every page shows its own controls (each picture differs from the one
 // before); with TESSALINE_SCREENSHOT_DIR set the pages are saved for the README.
+// The DMX Out page at the window's own size: the buttons that open its sheets
+// are in reach without scrolling; the page opens at its top and the wheel
+// turned towards the user scrolls it down.
+TEST_F(PrefsWindowTest, TheDMXOutPageHasItsSheetButtonsInReachAndScrollsDownWithTheWheel)
+{
+    QZPrefsWindow &w = open(6);
+    drainEvents();
+    for (const char *name : {"showDMXPagesConfig", "showArtNetNodes"}) {
+        auto *button = w.findChild<QAbstractButton *>(QLatin1String(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(button->isVisible()) << name;
+        EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << name << " is cut off or below the fold";
+    }
+    QScrollArea *page = nullptr;
+    for (QScrollArea *area : w.findChildren<QScrollArea *>())
+        if (area->isVisible() && area->widget()->findChild<QWidget *>(QStringLiteral("send_dmx_protocol")))
+            page = area;
+    ASSERT_TRUE(page);
+    QScrollBar *bar = page->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->minimum());
+    w.resize(w.width(), 300); // short enough to scroll
+    drainEvents();
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget *first = page->widget()->findChild<QWidget *>(QStringLiteral("send_dmx_protocol"));
+    const int before = first->mapTo(page, QPoint()).y();
+    const QPointF at = page->viewport()->rect().center();
+    QWheelEvent wheel(at, page->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page->viewport(), &wheel);
+    EXPECT_GT(bar->value(), bar->minimum());
+    EXPECT_LT(first->mapTo(page, QPoint()).y(), before) << "the page moves up as it scrolls down";
+}
+
+// Stored floats show as their shortest text, however they were written.
+TEST_F(PrefsWindowTest, FloatsShowTheirShortestText)
+{
+    prefs().setObjectForKey(QStringLiteral("5.000000"), QStringLiteral("no_double_go_time"));
+    prefs().setFloatForKey(0.025f, QStringLiteral("output_speed"));
+    QZPrefsWindow &w = open(0);
+    auto *noDoubleGo = w.findChild<QLineEdit *>(QStringLiteral("no_double_go_time"));
+    auto *period = w.findChild<QLineEdit *>(QStringLiteral("output_speed"));
+    ASSERT_TRUE(noDoubleGo && period);
+    EXPECT_EQ(noDoubleGo->text(), QStringLiteral("5"));
+    EXPECT_EQ(period->text(), QStringLiteral("0.025"));
+}
+
 TEST_F(PrefsWindowTest, PagesRenderTheirOwnControls)
 {
     QZPrefsWindow &w = open(0);

@@ -45,6 +45,9 @@
 #include <QTextEdit>
 #include <QTest>
 
+#include "PdfWords.h"
+#include "ui/tables/PageSetupPrinting.h"
+
 namespace tessaline::test {
 namespace {
 
@@ -265,6 +268,21 @@ TEST_F(TableWindowsTest, PrintingTheChannelDisplayGivesAPagePerCueAndRestoresThe
     buffer.close();
     EXPECT_EQ(doc.currentQZCue(), cue(3));
     EXPECT_TRUE(bytes.startsWith("%PDF"));
+}
+
+TEST_F(TableWindowsTest, PrintingTheChannelDisplayKeepsThePageSetUpsMargins)
+{
+    QZPageSetup &setup = PageSetupPrinting::sharedPageSetup();
+    const QZPageSetup before = setup;
+    setup.setPageMarginsTopLeftBottomRight(100, 150, 40, 20);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("display.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    EXPECT_EQ(QZShowPrinting::printChannelDisplay(*show, printer), show->document().cues()->count());
+    setup = before;
+    EXPECT_NEAR(leftmostWord(pdf), 150, 2);
 }
 
 TEST_F(TableWindowsTest, TheNotesWindowEditsAndAddsPages)

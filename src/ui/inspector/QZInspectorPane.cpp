@@ -27,6 +27,7 @@
 #include "ui/playback/QZCueActionEditSheet.h"
 #include "ui/playback/QZLiveControlsPane.h"
 #include "ui/playback/QZPlaybackPanes.h"
+#include "ui/tables/PageSetupPrinting.h"
 #include "ui/tables/TablePrinting.h"
 
 #include <QDockWidget>
@@ -303,7 +304,10 @@ std::optional<PrintableSheet> QZInspectorPane::sheetToPrint() const
 int QZInspectorPane::printCurrentTable(QPagedPaintDevice &device) const
 {
     const std::optional<PrintableSheet> sheet = sheetToPrint();
-    return sheet ? sheet->print(device) : 0;
+    if (!sheet)
+        return 0;
+    PageSetupPrinting::prepareDevice(device);
+    return sheet->print(device);
 }
 
 void QZInspectorPane::printCurrentTableWithDialog()

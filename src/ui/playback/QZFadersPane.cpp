@@ -33,8 +33,11 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
 {
     setObjectName(QStringLiteral("fadersPane"));
     auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 6, 6, 6);
+    // Compact enough for the inspector's standard height: the sliders take
+    // what the labels, the buttons and the configurations menu leave.
+    grid->setContentsMargins(6, 4, 6, 4);
     grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
     for (int i = 0; i < QZFadersController::kNumberOfSliders; ++i) {
         Strip &s = m_strips[size_t(i)];
         s.label = new QLabel(this);
@@ -42,7 +45,7 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
         s.label->setMinimumWidth(56);
         s.slider = new QSlider(Qt::Vertical, this);
         s.slider->setRange(0, 100 * kSliderScale);
-        s.slider->setMinimumHeight(140);
+        s.slider->setMinimumHeight(60);
         s.slider->setPageStep(10 * kSliderScale);
         s.slider->setObjectName(QStringLiteral("fader%1").arg(i + 1));
         s.next = new QToolButton(this);
@@ -80,6 +83,7 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
     m_configPopup->setPopupMenu(m_configMenu);
     m_configPopup->setUpdateHandler([this](QMenu &menu) { fillConfigurationsMenu(menu); });
     grid->addWidget(m_configPopup, 3, 0, 1, QZFadersController::kNumberOfSliders, Qt::AlignLeft);
+    grid->setRowStretch(1, 1);
 
     m_configModel = new QZFaderConfigurationsTableModel(m_controller, this);
     // The table follows every edit and undo; an edit in a cell ends before it reloads.

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
@@ -71,12 +72,14 @@ QString fieldText(const QString &key)
     const QVariant value = prefs().objectForKey(key);
     if (key == QLatin1String("osc_port"))
         return QString::asprintf("%i", int(prefs().integerForKey(key)));
-    // A stored float shows as its shortest text ("5", "0.025"), not "%f".
+    // A stored float shows as its shortest text ("5", "0.025"), not "%f",
+    // nor the digits of its binary form ("0.0250000003725"): preferences
+    // are floats, good for seven significant digits.
     const QString text = CTUserDefaults::stringFromVariant(value);
     bool number = false;
     const double d = text.toDouble(&number);
-    if (number && text.contains(QLatin1Char('.')))
-        return QString::number(d, 'g', 12);
+    if (number && (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive)))
+        return QString::number(d, 'g', 7);
     return text;
 }
 
@@ -420,9 +423,15 @@ void QZPrefsWindow::addColorWell(QFormLayout *page, const QString &key, const QS
 QAbstractButton *QZPrefsWindow::addButton(QFormLayout *page, const QString &name, const QString &title,
                                           std::function<void()> action)
 {
+    QAbstractButton *button = makeButton(name, title, std::move(action));
+    page->addRow(button);
+    return button;
+}
+
+QAbstractButton *QZPrefsWindow::makeButton(const QString &name, const QString &title, std::function<void()> action)
+{
     auto *button = new QPushButton(title);
     button->setObjectName(name);
-    page->addRow(button);
     connect(button, &QPushButton::clicked, this, std::move(action));
     return button;
 }
@@ -531,6 +540,15 @@ void QZPrefsWindow::buildPages()
               [] { QZPrefsController::resetACNConsoleID(); });
 
     QFormLayout *dmxOut = addPage(pageTitles()[6]);
+    // The sheets this page opens come first, in reach at the window's size
+    // whatever the length of the page below.
+    auto *sheets = new QHBoxLayout;
+    sheets->addWidget(makeButton(QStringLiteral("showDMXPagesConfig"), QStringLiteral("Output Pages…"),
+                                 [this] { QZDMXPagesSheet::runOn(this); }));
+    sheets->addWidget(makeButton(QStringLiteral("showArtNetNodes"), QStringLiteral("Art-Net Nodes…"),
+                                 [] { QZArtNetNodesWindow::showArtNetNodes(); }));
+    sheets->addStretch();
+    dmxOut->addRow(sheets);
     addMenu(dmxOut, QStringLiteral("send_dmx_protocol"), QStringLiteral("Art-Net output:"),
             {QStringLiteral("Off"), QStringLiteral("Art-Net (2.x network)"), QStringLiteral("Art-Net (10.x network)")},
             {-10, 0, 1});
@@ -549,10 +567,6 @@ void QZPrefsWindow::buildPages()
     addField(dmxOut, QStringLiteral("output_speed"), QStringLiteral("Output period (s):"));
     addCheck(dmxOut, QStringLiteral("zero_output_on_shutdown"), QStringLiteral("Zero the output when it stops"));
     addCheck(dmxOut, QStringLiteral("senddmx_as_channels"), QStringLiteral("Send subindices as channels"));
-    addButton(dmxOut, QStringLiteral("showDMXPagesConfig"), QStringLiteral("Output Pages…"),
-              [this] { QZDMXPagesSheet::runOn(this); });
-    addButton(dmxOut, QStringLiteral("showArtNetNodes"), QStringLiteral("Art-Net Nodes…"),
-              [] { QZArtNetNodesWindow::showArtNetNodes(); });
 
     QFormLayout *dmxIn = addPage(pageTitles()[7]);
     addMenu(dmxIn, QStringLiteral("dmxin_protocol"), QStringLiteral("DMX input:"),

@@ -88,6 +88,8 @@ private:
     // note under it says when the system lists none.
     void addMIDIPortMenu(QFormLayout *page, const QString &key, const QString &title, bool sources);
     QAbstractButton *addButton(QFormLayout *page, const QString &name, const QString &title, std::function<void()> action);
+    // A button not yet placed, for a row of several.
+    QAbstractButton *makeButton(const QString &name, const QString &title, std::function<void()> action);
     void buildPages();
     void buildShortcutsPage(QFormLayout *page);
     void write(const QString &key, const QVariant &value);

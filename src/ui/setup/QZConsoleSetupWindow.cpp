@@ -211,7 +211,13 @@ QLineEdit *QZConsoleSetupWindow::addField(QFormLayout *page, const QString &name
     auto *field = new QLineEdit;
     field->setObjectName(name);
     page->addRow(title, field);
+    // Leaving a field also ends its editing: only a changed text acts, so
+    // that a click into a table after Return does not reload it under the
+    // editor the click opens.
     connect(field, &QLineEdit::editingFinished, this, [this, field, action = std::move(action)] {
+        if (!field->isModified())
+            return;
+        field->setModified(false);
         action(field->text());
         updateSetupDisplay();
     });

@@ -2,6 +2,7 @@
 
 #include "app/tables/RichTextConversion.h"
 #include "document/CTNote.h"
+#include "ui/tables/PageSetupPrinting.h"
 #include "ui/tables/TablePrinting.h"
 
 #include <QFileDialog>
@@ -95,6 +96,7 @@ void CTNotesWindow::saveCurrentNoteWithPanel(bool deleteAfter)
 
 void CTNotesWindow::printCurrentNote(QPrinter &printer) const
 {
+    PageSetupPrinting::useOnDevice(printer);
     const auto note = m_controller.currentNote();
     if (note && note->hasImage()) {
         const QPixmap picture = m_image->pixmap();

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaline {
@@ -38,8 +39,10 @@ QZCueListTableView::QZCueListTableView(QZCueListWindowController &controller, QW
     applyRowHeights();
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { applyRowHeights(); });
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { applyRowHeights(); });
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int width) { m_controller.setColumnWidth(Controller::Column(column), width); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        m_controller.setColumnWidth(Controller::Column(column), width);
+        applyRowHeights();
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_selectingCue)
             m_controller.selectionDidChange(selectedRowNumbers(), m_mouseModifiers & Qt::ShiftModifier,
@@ -72,8 +75,14 @@ QList<qsizetype> QZCueListTableView::selectedRowNumbers() const
 
 void QZCueListTableView::applyRowHeights()
 {
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        setRowHeight(row, int(std::ceil(m_controller.heightOfRow(row))));
+    // The controller's heights are the printed ones; on screen a text in a
+    // larger font of its own (the "when" text's lines down to "Go:") needs more.
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        int height = int(std::ceil(m_controller.heightOfRow(row)));
+        for (Controller::Column c : {Controller::WhenColumn, Controller::WhatColumn})
+            height = std::max(height, m_textDelegate->paintedTextHeight(row, c, columnWidth(c)));
+        setRowHeight(row, height);
+    }
 }
 
 void QZCueListTableView::setCueFadePercentage(double fraction)

@@ -10,9 +10,24 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <cmath>
+
 namespace tessaline {
 
 using Controller = QZCueListWindowController;
+
+namespace {
+
+// The cell's text laid out as it is painted.
+void layOut(QTextDocument &document, const CTAttributedString &text, int width)
+{
+    document.setDefaultFont(PrintableSheet::sheetFont());
+    document.setDocumentMargin(2);
+    fillTextDocument(document, text);
+    document.setTextWidth(width);
+}
+
+} // namespace
 
 QZCueSheetTextDelegate::QZCueSheetTextDelegate(QZCueListWindowController &controller, QObject *parent)
     : QStyledItemDelegate(parent), m_controller(controller)
@@ -35,10 +50,7 @@ void QZCueSheetTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     QTextDocument document;
-    document.setDefaultFont(PrintableSheet::sheetFont());
-    document.setDocumentMargin(2);
-    fillTextDocument(document, *text);
-    document.setTextWidth(option.rect.width());
+    layOut(document, *text, option.rect.width());
     painter->save();
     painter->translate(option.rect.topLeft());
     painter->setClipRect(QRect(QPoint(0, 0), option.rect.size()));
@@ -49,6 +61,16 @@ void QZCueSheetTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem
                                                  : option.palette.color(QPalette::Text));
     document.documentLayout()->draw(painter, context);
     painter->restore();
+}
+
+int QZCueSheetTextDelegate::paintedTextHeight(qsizetype row, Controller::Column column, int width) const
+{
+    const auto text = m_controller.attributedTextForColumnRow(column, row);
+    if (!text || text->isEmpty())
+        return 0;
+    QTextDocument document;
+    layOut(document, *text, width);
+    return int(std::ceil(document.size().height()));
 }
 
 QWidget *QZCueSheetTextDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,

@@ -26,6 +26,9 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
+    // The height a cell's text takes as painted at this width (0 without text).
+    int paintedTextHeight(qsizetype row, QZCueListWindowController::Column column, int width) const;
+
     // The text view being edited, or nullptr.
     QTextEdit *editingTextView() const { return m_editing; }
     // A text is being edited and some of it is selected.

@@ -8,6 +8,7 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
+#include "ui/tables/PageSetupPrinting.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -34,6 +35,7 @@ int printChannelDisplay(QZShowWindowController &show, QPagedPaintDevice &device)
     const auto list = doc.currentCueList();
     if (!view || !list || list->count() == 0)
         return 0;
+    PageSetupPrinting::prepareDevice(device);
     QPainter painter;
     if (!painter.begin(&device))
         return 0;

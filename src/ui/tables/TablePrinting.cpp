@@ -1,6 +1,7 @@
 #include "ui/tables/TablePrinting.h"
 
 #include "app/tables/PrintableSheet.h"
+#include "ui/tables/PageSetupPrinting.h"
 
 #include <QFileDialog>
 #include <QPrintDialog>
@@ -13,6 +14,7 @@ namespace tessaline::TablePrinting {
 void printWithDialog(const PrintableSheet &sheet, QWidget *parent)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    PageSetupPrinting::prepareDevice(*printer);
     auto *dialog = new QPrintDialog(printer.get(), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::accepted, dialog, [printer, sheet] { sheet.print(*printer); });
@@ -24,6 +26,7 @@ int savePDF(const PrintableSheet &sheet, const QString &path)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
+    PageSetupPrinting::prepareDevice(printer);
     return sheet.print(printer);
 }
 
