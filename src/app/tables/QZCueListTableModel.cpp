@@ -15,36 +15,47 @@ using Controller = QZCueListWindowController;
 QZCueListTableModel::QZCueListTableModel(QZCueListWindowController &controller, QObject *parent)
     : ShowTableModel(parent), m_controller(controller)
 {
-    m_controller.setReloadHandler([this] { refresh(); });
-    refresh(); // the shape the views start from
+    follow(m_controller.reloadListeners());
 }
 
-QZCueListTableModel::~QZCueListTableModel()
+qsizetype QZCueListTableModel::rows() const
 {
-    m_controller.setReloadHandler(nullptr);
+    return m_controller.numberOfRows();
 }
 
-int QZCueListTableModel::rowCount(const QModelIndex &parent) const
+int QZCueListTableModel::columns() const
 {
-    return parent.isValid() ? 0 : int(m_controller.numberOfRows());
+    return Controller::ColumnCount;
 }
 
-int QZCueListTableModel::columnCount(const QModelIndex &parent) const
+QString QZCueListTableModel::columnTitle(int column) const
 {
-    return parent.isValid() ? 0 : Controller::ColumnCount;
+    static const char *const titles[] = {"Cue", "When", "What"};
+    return QString::fromLatin1(titles[column]);
 }
 
-QVariant QZCueListTableModel::data(const QModelIndex &index, int role) const
+QString QZCueListTableModel::cellText(int row, int column) const
 {
-    if (!index.isValid())
-        return {};
-    const auto column = Controller::Column(index.column());
+    return m_controller.textForColumnRow(Controller::Column(column), row);
+}
+
+bool QZCueListTableModel::setCellText(int row, int column, const QString &text)
+{
+    return m_controller.setTextForColumnRow(Controller::Column(column), row, text);
+}
+
+bool QZCueListTableModel::isEditableColumn(int column) const
+{
+    return column != Controller::NumberColumn;
+}
+
+QVariant QZCueListTableModel::cellData(const QModelIndex &index, int role) const
+{
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return m_controller.textForColumnRow(column, index.row());
-    case Qt::SizeHintRole:
+    case Qt::SizeHintRole: {
+        const auto column = Controller::Column(index.column());
         return QSize(int(m_controller.columnWidth(column)), int(std::ceil(m_controller.heightOfRow(index.row()))));
+    }
     case Qt::FontRole:
         return PrintableSheet::sheetFont();
     case Qt::TextAlignmentRole:
@@ -52,31 +63,6 @@ QVariant QZCueListTableModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-bool QZCueListTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole)
-        return false;
-    return m_controller.setTextForColumnRow(Controller::Column(index.column()), index.row(), value.toString());
-}
-
-QVariant QZCueListTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    static const char *const titles[] = {"Cue", "When", "What"};
-    return section >= 0 && section < Controller::ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
-}
-
-Qt::ItemFlags QZCueListTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (index.column() != Controller::NumberColumn)
-        flags |= Qt::ItemIsEditable;
-    return flags;
 }
 
 } // namespace tessaline

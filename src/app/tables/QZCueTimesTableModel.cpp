@@ -10,13 +10,7 @@ namespace tessaline {
 QZCueTimesTableModel::QZCueTimesTableModel(QZCueTimesWindowController &controller, QObject *parent)
     : ShowTableModel(parent), m_controller(controller)
 {
-    m_controller.setReloadHandler([this] { refresh(); });
-    refresh(); // the shape the views start from
-}
-
-QZCueTimesTableModel::~QZCueTimesTableModel()
-{
-    m_controller.setReloadHandler(nullptr);
+    follow(m_controller.reloadListeners());
 }
 
 void QZCueTimesTableModel::setDarkAppearance(bool dark)
@@ -31,24 +25,39 @@ QString QZCueTimesTableModel::identifierOfColumn(int column) const
     return m_controller.columns().value(column).identifier;
 }
 
-int QZCueTimesTableModel::rowCount(const QModelIndex &parent) const
+qsizetype QZCueTimesTableModel::rows() const
 {
-    return parent.isValid() ? 0 : int(m_controller.numberOfRows());
+    return m_controller.numberOfRows();
 }
 
-int QZCueTimesTableModel::columnCount(const QModelIndex &parent) const
+int QZCueTimesTableModel::columns() const
 {
-    return parent.isValid() ? 0 : int(m_controller.columns().size());
+    return int(m_controller.columns().size());
 }
 
-QVariant QZCueTimesTableModel::data(const QModelIndex &index, int role) const
+QString QZCueTimesTableModel::columnTitle(int column) const
 {
-    if (!index.isValid())
-        return {};
+    return QZCueTimesWindowController::labelForTableColumnIdentifier(identifierOfColumn(column));
+}
+
+QVariant QZCueTimesTableModel::rowTitle(int row) const
+{
+    return row + 1;
+}
+
+QString QZCueTimesTableModel::cellText(int row, int column) const
+{
+    return m_controller.valueForColumnRow(identifierOfColumn(column), row);
+}
+
+bool QZCueTimesTableModel::setCellText(int row, int column, const QString &text)
+{
+    return m_controller.setValueForColumnRow(identifierOfColumn(column), row, text);
+}
+
+QVariant QZCueTimesTableModel::cellData(const QModelIndex &index, int role) const
+{
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return m_controller.valueForColumnRow(identifierOfColumn(index.column()), index.row());
     case Qt::BackgroundRole: {
         const bool blackout = m_controller.isBlackoutRow(index.row());
         if (m_dark)
@@ -60,29 +69,6 @@ QVariant QZCueTimesTableModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-bool QZCueTimesTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole)
-        return false;
-    return m_controller.setValueForColumnRow(identifierOfColumn(index.column()), index.row(), value.toString());
-}
-
-QVariant QZCueTimesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Vertical)
-        return section + 1;
-    return QZCueTimesWindowController::labelForTableColumnIdentifier(identifierOfColumn(section));
-}
-
-Qt::ItemFlags QZCueTimesTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
 }
 
 } // namespace tessaline

@@ -7,52 +7,32 @@ namespace tessaline {
 QZGroupSubListTableModel::QZGroupSubListTableModel(QZGroupSubListWindowController &controller, QObject *parent)
     : ShowTableModel(parent), m_controller(controller)
 {
-    m_controller.setReloadHandler([this] { refresh(); });
-    refresh(); // the shape the views start from
+    follow(m_controller.reloadListeners());
 }
 
-QZGroupSubListTableModel::~QZGroupSubListTableModel()
+qsizetype QZGroupSubListTableModel::rows() const
 {
-    m_controller.setReloadHandler(nullptr);
+    return m_controller.numberOfRows();
 }
 
-int QZGroupSubListTableModel::rowCount(const QModelIndex &parent) const
+int QZGroupSubListTableModel::columns() const
 {
-    return parent.isValid() ? 0 : int(m_controller.numberOfRows());
+    return int(m_controller.columns().size());
 }
 
-int QZGroupSubListTableModel::columnCount(const QModelIndex &parent) const
+QString QZGroupSubListTableModel::columnTitle(int column) const
 {
-    return parent.isValid() ? 0 : int(m_controller.columns().size());
+    return QZGroupSubListWindowController::titleOfColumn(m_controller.columns().value(column));
 }
 
-QVariant QZGroupSubListTableModel::data(const QModelIndex &index, int role) const
+QString QZGroupSubListTableModel::cellText(int row, int column) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    return m_controller.valueForColumnRow(m_controller.columns().value(index.column()), index.row());
+    return m_controller.valueForColumnRow(m_controller.columns().value(column), row);
 }
 
-bool QZGroupSubListTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+bool QZGroupSubListTableModel::setCellText(int row, int column, const QString &text)
 {
-    if (!index.isValid() || role != Qt::EditRole)
-        return false;
-    return m_controller.setValueForColumnRow(m_controller.columns().value(index.column()), index.row(),
-                                             value.toString());
-}
-
-QVariant QZGroupSubListTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section >= m_controller.columns().size())
-        return {};
-    return QZGroupSubListWindowController::titleOfColumn(m_controller.columns().value(section));
-}
-
-Qt::ItemFlags QZGroupSubListTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+    return m_controller.setValueForColumnRow(m_controller.columns().value(column), row, text);
 }
 
 } // namespace tessaline

@@ -21,13 +21,12 @@ QZTrackSheetTableModel::QZTrackSheetTableModel(QZTrackSheetWindowController &con
     : ShowTableModel(parent), m_controller(controller)
 {
     loadColors();
-    m_controller.setReloadHandler([this] { resetWith([this] { loadColors(); }); });
-    refresh(); // the shape the views start from
+    follow(m_controller.reloadListeners());
 }
 
-QZTrackSheetTableModel::~QZTrackSheetTableModel()
+void QZTrackSheetTableModel::reloaded()
 {
-    m_controller.setReloadHandler(nullptr);
+    resetWith([this] { loadColors(); });
 }
 
 void QZTrackSheetTableModel::loadColors()
@@ -48,26 +47,46 @@ qint64 QZTrackSheetTableModel::channelOfColumn(int column) const
     return column < 1 ? 0 : m_controller.channelForColumn(column - 1);
 }
 
-int QZTrackSheetTableModel::rowCount(const QModelIndex &parent) const
+qsizetype QZTrackSheetTableModel::rows() const
 {
-    return parent.isValid() ? 0 : int(m_controller.numberOfRows());
+    return m_controller.numberOfRows();
 }
 
-int QZTrackSheetTableModel::columnCount(const QModelIndex &parent) const
+int QZTrackSheetTableModel::columns() const
 {
-    return parent.isValid() ? 0 : int(m_controller.numberOfChannelColumns()) + 1;
+    return int(m_controller.numberOfChannelColumns()) + 1;
 }
 
-QVariant QZTrackSheetTableModel::data(const QModelIndex &index, int role) const
+QString QZTrackSheetTableModel::columnTitle(int column) const
 {
-    if (!index.isValid())
-        return {};
+    if (column == 0) {
+        static const char *const titles[] = {"Cue", "Group", "Sub"};
+        return QString::fromLatin1(titles[m_controller.mode()]);
+    }
+    return QString::number(channelOfColumn(column));
+}
+
+QString QZTrackSheetTableModel::cellText(int row, int column) const
+{
+    const qint64 channel = channelOfColumn(column);
+    return channel == 0 ? m_controller.numberStringForRow(row) : m_controller.levelStringForChannelRow(channel, row);
+}
+
+bool QZTrackSheetTableModel::setCellText(int row, int column, const QString &text)
+{
+    const qint64 channel = channelOfColumn(column);
+    return channel != 0 && m_controller.setLevelForChannelRow(channel, row, text);
+}
+
+bool QZTrackSheetTableModel::isEditableColumn(int column) const
+{
+    return column > 0;
+}
+
+QVariant QZTrackSheetTableModel::cellData(const QModelIndex &index, int role) const
+{
     const qint64 channel = channelOfColumn(index.column());
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return channel == 0 ? m_controller.numberStringForRow(index.row())
-                            : m_controller.levelStringForChannelRow(channel, index.row());
     case Qt::BackgroundRole:
         if (channel == 0)
             return {};
@@ -84,35 +103,6 @@ QVariant QZTrackSheetTableModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-bool QZTrackSheetTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    const qint64 channel = channelOfColumn(index.column());
-    if (!index.isValid() || role != Qt::EditRole || channel == 0)
-        return false;
-    return m_controller.setLevelForChannelRow(channel, index.row(), value.toString());
-}
-
-QVariant QZTrackSheetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    if (section == 0) {
-        static const char *const titles[] = {"Cue", "Group", "Sub"};
-        return QString::fromLatin1(titles[m_controller.mode()]);
-    }
-    return QString::number(channelOfColumn(section));
-}
-
-Qt::ItemFlags QZTrackSheetTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (index.column() > 0)
-        flags |= Qt::ItemIsEditable;
-    return flags;
 }
 
 } // namespace tessaline

@@ -2,6 +2,12 @@
 
 namespace tessaline {
 
+void ShowTableModel::follow(ReloadListeners &listeners)
+{
+    m_following = listeners.add([this] { reloaded(); });
+    refresh(); // the shape the views start from
+}
+
 void ShowTableModel::refresh()
 {
     resetWith([] {});
@@ -22,6 +28,51 @@ void ShowTableModel::resetWith(const std::function<void()> &change)
     m_rows = rows;
     m_columns = columns;
     endResetModel();
+}
+
+int ShowTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(rows());
+}
+
+int ShowTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columns();
+}
+
+QVariant ShowTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return cellText(index.row(), index.column());
+    return cellData(index, role);
+}
+
+bool ShowTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    return setCellText(index.row(), index.column(), value.toString());
+}
+
+QVariant ShowTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return rowTitle(section);
+    return section >= 0 && section < columns() ? QVariant(columnTitle(section)) : QVariant();
+}
+
+Qt::ItemFlags ShowTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (isEditableColumn(index.column()))
+        flags |= Qt::ItemIsEditable;
+    return flags;
 }
 
 } // namespace tessaline
