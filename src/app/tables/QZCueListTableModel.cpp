@@ -12,41 +12,30 @@ namespace tessaline {
 
 using Controller = QZCueListWindowController;
 
+namespace {
+
+ShowTableCells cueSheetCells(Controller &c)
+{
+    return {
+        .rows = [&c] { return c.numberOfRows(); },
+        .columns = [] { return int(Controller::ColumnCount); },
+        .title = [](int column) {
+            static const char *const titles[] = {"Cue", "When", "What"};
+            return QString::fromLatin1(titles[column]);
+        },
+        .text = [&c](int row, int column) { return c.textForColumnRow(Controller::Column(column), row); },
+        .setText = [&c](int row, int column, const QString &text) {
+            return c.setTextForColumnRow(Controller::Column(column), row, text);
+        },
+        .editable = [](int column) { return column != Controller::NumberColumn; },
+    };
+}
+
+} // namespace
+
 QZCueListTableModel::QZCueListTableModel(QZCueListWindowController &controller, QObject *parent)
-    : ShowTableModel(parent), m_controller(controller)
+    : ShowTableModel(cueSheetCells(controller), controller.reloadListeners(), parent), m_controller(controller)
 {
-    follow(m_controller.reloadListeners());
-}
-
-qsizetype QZCueListTableModel::rows() const
-{
-    return m_controller.numberOfRows();
-}
-
-int QZCueListTableModel::columns() const
-{
-    return Controller::ColumnCount;
-}
-
-QString QZCueListTableModel::columnTitle(int column) const
-{
-    static const char *const titles[] = {"Cue", "When", "What"};
-    return QString::fromLatin1(titles[column]);
-}
-
-QString QZCueListTableModel::cellText(int row, int column) const
-{
-    return m_controller.textForColumnRow(Controller::Column(column), row);
-}
-
-bool QZCueListTableModel::setCellText(int row, int column, const QString &text)
-{
-    return m_controller.setTextForColumnRow(Controller::Column(column), row, text);
-}
-
-bool QZCueListTableModel::isEditableColumn(int column) const
-{
-    return column != Controller::NumberColumn;
 }
 
 QVariant QZCueListTableModel::cellData(const QModelIndex &index, int role) const

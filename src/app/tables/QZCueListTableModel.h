@@ -18,12 +18,6 @@ public:
     QZCueListWindowController &controller() const { return m_controller; }
 
 protected:
-    qsizetype rows() const override;
-    int columns() const override;
-    QString columnTitle(int column) const override;
-    QString cellText(int row, int column) const override;
-    bool setCellText(int row, int column, const QString &text) override;
-    bool isEditableColumn(int column) const override;
     QVariant cellData(const QModelIndex &index, int role) const override;
 
 private:

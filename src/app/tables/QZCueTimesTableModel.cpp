@@ -7,10 +7,35 @@
 
 namespace tessaline {
 
-QZCueTimesTableModel::QZCueTimesTableModel(QZCueTimesWindowController &controller, QObject *parent)
-    : ShowTableModel(parent), m_controller(controller)
+namespace {
+
+QString identifierOf(const QZCueTimesWindowController &c, int column)
 {
-    follow(m_controller.reloadListeners());
+    return c.columns().value(column).identifier;
+}
+
+ShowTableCells cueTimesCells(QZCueTimesWindowController &c)
+{
+    auto identifier = [&c](int column) { return identifierOf(c, column); };
+    return {
+        .rows = [&c] { return c.numberOfRows(); },
+        .columns = [&c] { return int(c.columns().size()); },
+        .title = [identifier](int column) {
+            return QZCueTimesWindowController::labelForTableColumnIdentifier(identifier(column));
+        },
+        .text = [&c, identifier](int row, int column) { return c.valueForColumnRow(identifier(column), row); },
+        .setText = [&c, identifier](int row, int column, const QString &text) {
+            return c.setValueForColumnRow(identifier(column), row, text);
+        },
+        .rowTitle = [](int row) { return QVariant(row + 1); },
+    };
+}
+
+} // namespace
+
+QZCueTimesTableModel::QZCueTimesTableModel(QZCueTimesWindowController &controller, QObject *parent)
+    : ShowTableModel(cueTimesCells(controller), controller.reloadListeners(), parent), m_controller(controller)
+{
 }
 
 void QZCueTimesTableModel::setDarkAppearance(bool dark)
@@ -22,37 +47,7 @@ void QZCueTimesTableModel::setDarkAppearance(bool dark)
 
 QString QZCueTimesTableModel::identifierOfColumn(int column) const
 {
-    return m_controller.columns().value(column).identifier;
-}
-
-qsizetype QZCueTimesTableModel::rows() const
-{
-    return m_controller.numberOfRows();
-}
-
-int QZCueTimesTableModel::columns() const
-{
-    return int(m_controller.columns().size());
-}
-
-QString QZCueTimesTableModel::columnTitle(int column) const
-{
-    return QZCueTimesWindowController::labelForTableColumnIdentifier(identifierOfColumn(column));
-}
-
-QVariant QZCueTimesTableModel::rowTitle(int row) const
-{
-    return row + 1;
-}
-
-QString QZCueTimesTableModel::cellText(int row, int column) const
-{
-    return m_controller.valueForColumnRow(identifierOfColumn(column), row);
-}
-
-bool QZCueTimesTableModel::setCellText(int row, int column, const QString &text)
-{
-    return m_controller.setValueForColumnRow(identifierOfColumn(column), row, text);
+    return identifierOf(m_controller, column);
 }
 
 QVariant QZCueTimesTableModel::cellData(const QModelIndex &index, int role) const

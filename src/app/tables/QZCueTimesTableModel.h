@@ -21,12 +21,6 @@ public:
     QString identifierOfColumn(int column) const;
 
 protected:
-    qsizetype rows() const override;
-    int columns() const override;
-    QString columnTitle(int column) const override;
-    QVariant rowTitle(int row) const override;
-    QString cellText(int row, int column) const override;
-    bool setCellText(int row, int column, const QString &text) override;
     QVariant cellData(const QModelIndex &index, int role) const override;
 
 private:

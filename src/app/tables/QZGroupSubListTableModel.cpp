@@ -4,35 +4,29 @@
 
 namespace tessaline {
 
+namespace {
+
+using Controller = QZGroupSubListWindowController;
+
+ShowTableCells entryCells(Controller &c)
+{
+    auto column = [&c](int index) { return c.columns().value(index); };
+    return {
+        .rows = [&c] { return c.numberOfRows(); },
+        .columns = [&c] { return int(c.columns().size()); },
+        .title = [column](int index) { return Controller::titleOfColumn(column(index)); },
+        .text = [&c, column](int row, int index) { return c.valueForColumnRow(column(index), row); },
+        .setText = [&c, column](int row, int index, const QString &text) {
+            return c.setValueForColumnRow(column(index), row, text);
+        },
+    };
+}
+
+} // namespace
+
 QZGroupSubListTableModel::QZGroupSubListTableModel(QZGroupSubListWindowController &controller, QObject *parent)
-    : ShowTableModel(parent), m_controller(controller)
+    : ShowTableModel(entryCells(controller), controller.reloadListeners(), parent), m_controller(controller)
 {
-    follow(m_controller.reloadListeners());
-}
-
-qsizetype QZGroupSubListTableModel::rows() const
-{
-    return m_controller.numberOfRows();
-}
-
-int QZGroupSubListTableModel::columns() const
-{
-    return int(m_controller.columns().size());
-}
-
-QString QZGroupSubListTableModel::columnTitle(int column) const
-{
-    return QZGroupSubListWindowController::titleOfColumn(m_controller.columns().value(column));
-}
-
-QString QZGroupSubListTableModel::cellText(int row, int column) const
-{
-    return m_controller.valueForColumnRow(m_controller.columns().value(column), row);
-}
-
-bool QZGroupSubListTableModel::setCellText(int row, int column, const QString &text)
-{
-    return m_controller.setValueForColumnRow(m_controller.columns().value(column), row, text);
 }
 
 } // namespace tessaline

@@ -16,13 +16,6 @@ public:
 
     QZGroupSubListWindowController &controller() const { return m_controller; }
 
-protected:
-    qsizetype rows() const override;
-    int columns() const override;
-    QString columnTitle(int column) const override;
-    QString cellText(int row, int column) const override;
-    bool setCellText(int row, int column, const QString &text) override;
-
 private:
     QZGroupSubListWindowController &m_controller;
 };

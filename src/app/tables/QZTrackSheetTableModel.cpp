@@ -15,13 +15,42 @@ QColor roleColor(QZDisplayConfig::ColorRole role)
     return (color ? *color : QZDisplayConfig::defaultColorForRole(role)).toQColor();
 }
 
+// Column 0 is the number column; 0 for it.
+qint64 channelOf(const QZTrackSheetWindowController &c, int column)
+{
+    return column < 1 ? 0 : c.channelForColumn(column - 1);
+}
+
+ShowTableCells trackSheetCells(QZTrackSheetWindowController &c)
+{
+    return {
+        .rows = [&c] { return c.numberOfRows(); },
+        .columns = [&c] { return int(c.numberOfChannelColumns()) + 1; },
+        .title = [&c](int column) {
+            if (column == 0) {
+                static const char *const titles[] = {"Cue", "Group", "Sub"};
+                return QString::fromLatin1(titles[c.mode()]);
+            }
+            return QString::number(channelOf(c, column));
+        },
+        .text = [&c](int row, int column) {
+            const qint64 channel = channelOf(c, column);
+            return channel == 0 ? c.numberStringForRow(row) : c.levelStringForChannelRow(channel, row);
+        },
+        .setText = [&c](int row, int column, const QString &text) {
+            const qint64 channel = channelOf(c, column);
+            return channel != 0 && c.setLevelForChannelRow(channel, row, text);
+        },
+        .editable = [](int column) { return column > 0; },
+    };
+}
+
 } // namespace
 
 QZTrackSheetTableModel::QZTrackSheetTableModel(QZTrackSheetWindowController &controller, QObject *parent)
-    : ShowTableModel(parent), m_controller(controller)
+    : ShowTableModel(trackSheetCells(controller), controller.reloadListeners(), parent), m_controller(controller)
 {
     loadColors();
-    follow(m_controller.reloadListeners());
 }
 
 void QZTrackSheetTableModel::reloaded()
@@ -44,43 +73,7 @@ void QZTrackSheetTableModel::setDarkAppearance(bool dark)
 
 qint64 QZTrackSheetTableModel::channelOfColumn(int column) const
 {
-    return column < 1 ? 0 : m_controller.channelForColumn(column - 1);
-}
-
-qsizetype QZTrackSheetTableModel::rows() const
-{
-    return m_controller.numberOfRows();
-}
-
-int QZTrackSheetTableModel::columns() const
-{
-    return int(m_controller.numberOfChannelColumns()) + 1;
-}
-
-QString QZTrackSheetTableModel::columnTitle(int column) const
-{
-    if (column == 0) {
-        static const char *const titles[] = {"Cue", "Group", "Sub"};
-        return QString::fromLatin1(titles[m_controller.mode()]);
-    }
-    return QString::number(channelOfColumn(column));
-}
-
-QString QZTrackSheetTableModel::cellText(int row, int column) const
-{
-    const qint64 channel = channelOfColumn(column);
-    return channel == 0 ? m_controller.numberStringForRow(row) : m_controller.levelStringForChannelRow(channel, row);
-}
-
-bool QZTrackSheetTableModel::setCellText(int row, int column, const QString &text)
-{
-    const qint64 channel = channelOfColumn(column);
-    return channel != 0 && m_controller.setLevelForChannelRow(channel, row, text);
-}
-
-bool QZTrackSheetTableModel::isEditableColumn(int column) const
-{
-    return column > 0;
+    return channelOf(m_controller, column);
 }
 
 QVariant QZTrackSheetTableModel::cellData(const QModelIndex &index, int role) const

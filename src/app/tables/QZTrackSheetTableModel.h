@@ -26,12 +26,6 @@ public:
 protected:
     // The level colours follow the preferences at each reload.
     void reloaded() override;
-    qsizetype rows() const override;
-    int columns() const override;
-    QString columnTitle(int column) const override;
-    QString cellText(int row, int column) const override;
-    bool setCellText(int row, int column, const QString &text) override;
-    bool isEditableColumn(int column) const override;
     QVariant cellData(const QModelIndex &index, int role) const override;
 
 private:

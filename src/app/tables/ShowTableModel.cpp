@@ -2,9 +2,11 @@
 
 namespace tessaline {
 
-void ShowTableModel::follow(ReloadListeners &listeners)
+ShowTableModel::ShowTableModel(ShowTableCells cells, ReloadListeners &listeners, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_cells(std::move(cells))
+    , m_following(listeners.add([this] { reloaded(); }))
 {
-    m_following = listeners.add([this] { reloaded(); });
     refresh(); // the shape the views start from
 }
 
@@ -32,12 +34,12 @@ void ShowTableModel::resetWith(const std::function<void()> &change)
 
 int ShowTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(rows());
+    return parent.isValid() ? 0 : int(m_cells.rows());
 }
 
 int ShowTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : columns();
+    return parent.isValid() ? 0 : m_cells.columns();
 }
 
 QVariant ShowTableModel::data(const QModelIndex &index, int role) const
@@ -45,7 +47,7 @@ QVariant ShowTableModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return cellText(index.row(), index.column());
+        return m_cells.text(index.row(), index.column());
     return cellData(index, role);
 }
 
@@ -53,7 +55,7 @@ bool ShowTableModel::setData(const QModelIndex &index, const QVariant &value, in
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    return setCellText(index.row(), index.column(), value.toString());
+    return m_cells.setText(index.row(), index.column(), value.toString());
 }
 
 QVariant ShowTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -61,8 +63,8 @@ QVariant ShowTableModel::headerData(int section, Qt::Orientation orientation, in
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)
-        return rowTitle(section);
-    return section >= 0 && section < columns() ? QVariant(columnTitle(section)) : QVariant();
+        return m_cells.rowTitle ? m_cells.rowTitle(section) : QVariant();
+    return section >= 0 && section < columnCount() ? QVariant(m_cells.title(section)) : QVariant();
 }
 
 Qt::ItemFlags ShowTableModel::flags(const QModelIndex &index) const
@@ -70,7 +72,7 @@ Qt::ItemFlags ShowTableModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (isEditableColumn(index.column()))
+    if (!m_cells.editable || m_cells.editable(index.column()))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
