@@ -3,13 +3,12 @@
 #include "app/MIDIChannelPreference.h"
 #include "platform/CTUserDefaults.h"
 #include "remote/QZMIDIAlsaInput.h"
-#include "remote/QZMIDIAlsaLibrary.h"
 #include "remote/QZMIDIListener.h"
 
 namespace tessaline {
 
 QZMIDIInService::QZMIDIInService(PortMaker makePort)
-    : m_makePort(std::move(makePort))
+    : MIDIPortService(std::move(makePort))
 {
 }
 
@@ -23,19 +22,11 @@ bool QZMIDIInService::isActive() const
     return QZMIDIListener::sharedMIDIListener() != nullptr;
 }
 
-QString QZMIDIInService::unavailableReason() const
-{
-    QString why;
-    if (!m_makePort && !QZMIDIAlsaLibrary::shared(&why))
-        return why;
-    return {};
-}
-
 bool QZMIDIInService::start()
 {
     const CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
     const int channel = midiChannelPreference(QStringLiteral("midi_channel"));
-    auto port = m_makePort ? m_makePort() : std::make_unique<QZMIDIAlsaInput>();
+    auto port = makePort<QZMIDIAlsaInput>();
     const auto listener = QZMIDIListener::initSharedMIDIListenerWithChannelDeviceIDSource(
         channel, int(d.integerForKey(QStringLiteral("msc_deviceid"))),
         d.stringForKey(QStringLiteral("midi_source")), std::move(port));

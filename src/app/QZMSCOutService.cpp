@@ -2,14 +2,13 @@
 
 #include "app/MIDIChannelPreference.h"
 #include "platform/CTUserDefaults.h"
-#include "remote/QZMIDIAlsaLibrary.h"
 #include "remote/QZMIDIAlsaOutput.h"
 #include "remote/QZMSCSender.h"
 
 namespace tessaline {
 
 QZMSCOutService::QZMSCOutService(PortMaker makePort)
-    : m_makePort(std::move(makePort))
+    : MIDIPortService(std::move(makePort))
 {
 }
 
@@ -23,19 +22,11 @@ bool QZMSCOutService::isActive() const
     return QZMSCSender::sharedMSCSender() != nullptr;
 }
 
-QString QZMSCOutService::unavailableReason() const
-{
-    QString why;
-    if (!m_makePort && !QZMIDIAlsaLibrary::shared(&why))
-        return why;
-    return {};
-}
-
 bool QZMSCOutService::start()
 {
     const CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
     const int channel = midiChannelPreference(QStringLiteral("midi_out_channel"));
-    auto port = m_makePort ? m_makePort() : std::make_unique<QZMIDIAlsaOutput>();
+    auto port = makePort<QZMIDIAlsaOutput>();
     QZMSCSender::initSharedMSCSenderWithDeviceIDFormatDestinationChannel(
         int(d.integerForKey(QStringLiteral("msc_send_deviceid"))),
         int(d.integerForKey(QStringLiteral("msc_send_cmd_format"))), d.stringForKey(QStringLiteral("msc_destination")),

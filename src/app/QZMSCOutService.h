@@ -1,9 +1,6 @@
 #pragma once
 
-#include "app/QZLiveService.h"
-
-#include <functional>
-#include <memory>
+#include "app/MIDIPortService.h"
 
 namespace tessaline {
 
@@ -13,21 +10,15 @@ class QZMIDIOutputPort;
 // "msc_send_cmd_format", "msc_destination" and "midi_out_channel". Without
 // an ALSA sequencer on the machine it is not available.
 // Main thread.
-class QZMSCOutService final : public QZLiveService
+class QZMSCOutService final : public MIDIPortService<QZMIDIOutputPort>
 {
 public:
-    using PortMaker = std::function<std::unique_ptr<QZMIDIOutputPort>()>;
-    // A port maker stands in for the system's (tests); none uses ALSA.
     explicit QZMSCOutService(PortMaker makePort = {});
     ~QZMSCOutService() override;
 
     bool isActive() const override;
     bool start() override;
     void stop() override;
-    QString unavailableReason() const override;
-
-private:
-    PortMaker m_makePort;
 };
 
 } // namespace tessaline

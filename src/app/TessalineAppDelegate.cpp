@@ -531,11 +531,7 @@ void TessalineAppDelegate::showBasicErrorAlert(const CTError *error, const QStri
 
 bool TessalineAppDelegate::showLocalizedWarning(const QString &message, const QString &informativeText)
 {
-    AlertRequest request;
-    request.messageText = message;
-    request.informativeText = informativeText;
-    request.buttonTitles = {QStringLiteral("Proceed"), QStringLiteral("cancel")};
-    return AlertPresenter::current()->runModal(request) == 0;
+    return AlertPresenter::ask(message, informativeText, {QStringLiteral("Proceed"), QStringLiteral("cancel")}) == 0;
 }
 
 // ---------------------------------------------------------------- the show model's questions

@@ -112,21 +112,15 @@ bool QZCommandLineController::askToReplace(const QString &message)
 {
     if (m_replaceQuestion)
         return m_replaceQuestion(message);
-    AlertRequest request;
-    request.style = AlertRequest::Style::Informational;
-    request.messageText = message;
-    request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    return AlertPresenter::current()->runModal(request) == 0;
+    return AlertPresenter::ask(message, QString(), {QStringLiteral("OK"), QStringLiteral("Cancel")},
+                               AlertRequest::Style::Informational) == 0;
 }
 
 bool QZCommandLineController::askToIncludeGroup(const QString &message)
 {
     if (m_includeGroupQuestion)
         return m_includeGroupQuestion(message);
-    AlertRequest request;
-    request.messageText = message;
-    request.buttonTitles = {QStringLiteral("Yes"), QStringLiteral("No")};
-    return AlertPresenter::current()->runModal(request) == 0;
+    return AlertPresenter::ask(message, QString(), {QStringLiteral("Yes"), QStringLiteral("No")}) == 0;
 }
 
 // ---- channel records and copies ----
@@ -697,11 +691,8 @@ void QZCommandLineController::doUpdateGroupCommandString(const QString &number)
 {
     const auto group = m_doc.groups()->existingCueForNumberString(number);
     if (!group) {
-        AlertRequest request;
-        request.messageText = QStringLiteral("Cannot Update:");
-        request.informativeText = QStringLiteral("Group does not exist.");
-        request.buttonTitles = {QStringLiteral("OK")};
-        AlertPresenter::current()->runModal(request);
+        AlertPresenter::ask(QStringLiteral("Cannot Update:"), QStringLiteral("Group does not exist."),
+                            {QStringLiteral("OK")});
         return;
     }
     const auto source = m_doc.currentCueForMode(m_doc.displayMode());
@@ -779,11 +770,9 @@ void QZCommandLineController::handleCommandCollectCommand(const QString &s)
         if (n < 1 || !cue)
             return;
         if (!cue->setCurrentPart(n - 1)) {
-            AlertRequest request;
-            request.messageText = QStringLiteral("Part does not exist.");
-            request.informativeText = QStringLiteral("Add part %1?").arg(cue->numberOfParts() + 2);
-            request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-            if (AlertPresenter::current()->runModal(request) == 0) {
+            if (AlertPresenter::ask(QStringLiteral("Part does not exist."),
+                                    QStringLiteral("Add part %1?").arg(cue->numberOfParts() + 2),
+                                    {QStringLiteral("OK"), QStringLiteral("Cancel")}) == 0) {
                 const auto part = cue->addNewPartWithIDName(0);
                 cue->setCurrentPart(cue->numberOfParts() - 1);
             }
@@ -996,12 +985,7 @@ void QZCommandLineController::handleFindCommand(const QString &s)
     if (unused.size() == 1)
         list += QStringLiteral("No unused addresses found.");
     if (unused.size() < 301) {
-        AlertRequest request;
-        request.style = AlertRequest::Style::Informational;
-        request.messageText = title;
-        request.informativeText = list;
-        request.buttonTitles = {QStringLiteral("OK")};
-        AlertPresenter::current()->runModal(request);
+        AlertPresenter::tell(title, list);
     } else {
         CTLog::reportStatusLevel(title, StatusLevelInformUserStatusOnlyError);
         CTLog::reportStatusLevel(list, StatusLevelProgressFailure);

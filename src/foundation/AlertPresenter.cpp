@@ -30,6 +30,22 @@ void AlertPresenter::setCurrent(std::shared_ptr<AlertPresenter> presenter)
     installedPresenter() = presenter ? std::move(presenter) : std::make_shared<HeadlessAlertPresenter>();
 }
 
+int AlertPresenter::ask(const QString &message, const QString &informative, const QStringList &buttons,
+                        AlertRequest::Style style)
+{
+    AlertRequest request;
+    request.style = style;
+    request.messageText = message;
+    request.informativeText = informative;
+    request.buttonTitles = buttons;
+    return current()->runModal(request);
+}
+
+void AlertPresenter::tell(const QString &message, const QString &informative)
+{
+    ask(message, informative, {QStringLiteral("OK")}, AlertRequest::Style::Informational);
+}
+
 int HeadlessAlertPresenter::runModal(const AlertRequest &request)
 {
     CTLog::log(QStringLiteral("Alert: %1 %2").arg(request.messageText, request.informativeText));

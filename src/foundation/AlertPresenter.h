@@ -33,6 +33,12 @@ public:
     static std::shared_ptr<AlertPresenter> current();
     // Installs a presenter (nullptr puts the headless one back).
     static void setCurrent(std::shared_ptr<AlertPresenter> presenter);
+
+    // An alert through the current presenter: the index of the button pressed.
+    static int ask(const QString &message, const QString &informative, const QStringList &buttons,
+                   AlertRequest::Style style = AlertRequest::Style::Warning);
+    // Tells the user something: an informational alert with "OK".
+    static void tell(const QString &message, const QString &informative = QString());
 };
 
 // Answers every alert with its first button, writing the texts to the log.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace tessaline {
 
@@ -106,6 +107,25 @@ Sector sector(qint64 a, qint64 b, double t, bool squared = false)
     return s;
 }
 
+// One band of the hue wheel: emitter a shares with b, at (from - h) / span.
+struct Band
+{
+    double below; // the band holds the hues under this
+    qint64 a, b;
+    double from, span;
+    bool squared = false;
+};
+constexpr double kRestOfWheel = std::numeric_limits<double>::infinity();
+
+// The sector of the first band the hue lies in.
+Sector bandSector(double h, std::initializer_list<Band> bands)
+{
+    const Band *band = bands.begin();
+    while (!(h < band->below) && band + 1 != bands.end())
+        ++band;
+    return sector(band->a, band->b, (band->from - h) / band->span, band->squared);
+}
+
 struct HueSat
 {
     double h = 0, s = 0, v = 0;
@@ -120,39 +140,30 @@ HueSat hueSat(const CTColor &color, CTColor::Space space = CTColor::Space::Gener
 // The sectors above 0.677 that "7led+", "8led" and the indigo form of "7led2" share.
 Sector upperSevenSector(double h)
 {
-    if (h < 0.708)
-        return sector(kBlue, kIndigo, (0.708 - h) / 0.031);
-    return sector(kIndigo, kRed, (1.0 - h) / 0.292, true);
+    return bandSector(h, {{0.708, kBlue, kIndigo, 0.708, 0.031}, {kRestOfWheel, kIndigo, kRed, 1.0, 0.292, true}});
 }
 
 // The sectors below 0.677 that the amber models share (red to amber over 0.08).
 Sector lowerAmberSector(double h)
 {
-    if (h < 0.083)
-        return sector(kRed, kAmber, (0.083 - h) / 0.08);
-    if (h < 0.333)
-        return sector(kAmber, kGreen, (0.333 - h) * 4.0);
-    return sector(kGreen, kBlue, (0.677 - h) / 0.344);
+    return bandSector(h, {{0.083, kRed, kAmber, 0.083, 0.08},
+                          {0.333, kAmber, kGreen, 0.333, 0.25},
+                          {kRestOfWheel, kGreen, kBlue, 0.677, 0.344}});
 }
 
 // The sectors below 0.333 of the lime models: red to lime to green.
 Sector lowerLimeSector(double h)
 {
-    if (h < 0.192)
-        return sector(kRed, kLime, (0.192 - h) / 0.192);
-    return sector(kLime, kGreen, (0.333 - h) / 0.141);
+    return bandSector(h, {{0.192, kRed, kLime, 0.192, 0.192}, {kRestOfWheel, kLime, kGreen, 0.333, 0.141}});
 }
 
 // The sectors below 0.677 of "7led+", "7led2" and "8led".
 Sector lowerSevenSector(double h)
 {
-    if (h < 0.083)
-        return sector(kRed, kAmber, (0.083 - h) / 0.083);
-    if (h < 0.333)
-        return sector(kAmber, kGreen, (0.333 - h) * 4.0);
-    if (h < 0.416)
-        return sector(kGreen, kCyan, (0.416 - h) / 0.083);
-    return sector(kCyan, kBlue, (0.677 - h) / 0.261);
+    return bandSector(h, {{0.083, kRed, kAmber, 0.083, 0.083},
+                          {0.333, kAmber, kGreen, 0.333, 0.25},
+                          {0.416, kGreen, kCyan, 0.416, 0.083},
+                          {kRestOfWheel, kCyan, kBlue, 0.677, 0.261}});
 }
 
 // Share of the red emitter in the extra emitter 34 near red (0 inside 0.02..0.975).
@@ -241,13 +252,9 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithRGBLColor(const CTColor &color)
 {
     const HueSat c = hueSat(color);
     const double f = (1.0 - c.s) * (1.0 - c.s);
-    Sector sec;
-    if (c.h < 0.333)
-        sec = lowerLimeSector(c.h);
-    else if (c.h < 0.681)
-        sec = sector(kGreen, kBlue, (0.681 - c.h) / 0.348);
-    else
-        sec = sector(kBlue, kRed, (1.0 - c.h) / 0.319);
+    const Sector sec = c.h < 0.333 ? lowerLimeSector(c.h)
+                                   : bandSector(c.h, {{0.681, kGreen, kBlue, 0.681, 0.348},
+                                                      {kRestOfWheel, kBlue, kRed, 1.0, 0.319}});
     Levels l = wheelLevels({{kRed, 75, 75}, {kLime, 100, 100}, {kGreen, 50, 50}, {kBlue, 100, 100}}, f, c.s, sec);
     return l.inOrder({kRed, kGreen, kBlue, kLime});
 }
@@ -256,15 +263,10 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithRGBWColor(const CTColor &color)
 {
     const HueSat c = hueSat(color);
     const double f = (1.0 - c.s) * (1.0 - c.s);
-    Sector sec;
-    if (c.h < 0.333)
-        sec = sector(kRed, kGreen, (0.333 - c.h) / 0.333);
-    else if (c.h < 0.677)
-        sec = sector(kGreen, kBlue, (0.677 - c.h) / 0.344);
-    else if (c.h < 0.975)
-        sec = sector(kBlue, kRed, (1.0 - c.h) / 0.323);
-    else
-        sec = sector(kRed, kGreen, (1.333 - c.h) / 0.333);
+    const Sector sec = bandSector(c.h, {{0.333, kRed, kGreen, 0.333, 0.333},
+                                        {0.677, kGreen, kBlue, 0.677, 0.344},
+                                        {0.975, kBlue, kRed, 1.0, 0.323},
+                                        {kRestOfWheel, kRed, kGreen, 1.333, 0.333}});
     Levels l = wheelLevels({{kRed, 75, 75}, {kGreen, 68, 68}, {kBlue, 92, 92}}, f, c.s, sec);
     l[kWhite] = 100.0 * (1.0 - c.s);
     return l.inOrder({kRed, kGreen, kBlue, kWhite});
@@ -274,13 +276,9 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithRGBAWColor(const CTColor &color)
 {
     const HueSat c = hueSat(color);
     const double f = 1.0 - c.s;
-    Sector sec;
-    if (c.h < 0.677)
-        sec = lowerAmberSector(c.h);
-    else if (c.h < 1.0)
-        sec = sector(kBlue, kRed, (1.0 - c.h) / 0.323);
-    else
-        sec = sector(kRed, kAmber, (1.083 - c.h) / 0.083);
+    const Sector sec = c.h < 0.677 ? lowerAmberSector(c.h)
+                                   : bandSector(c.h, {{1.0, kBlue, kRed, 1.0, 0.323},
+                                                      {kRestOfWheel, kRed, kAmber, 1.083, 0.083}});
     Levels l = wheelLevels({{kRed, 75, 58}, {kAmber, 50, 90}, {kGreen, 50, 82}, {kBlue, 100, 90}}, f, c.s, sec);
     l[kWhite] = 100.0 * (1.0 - c.s);
     return l.inOrder({kRed, kGreen, kBlue, kAmber, kWhite});
@@ -290,15 +288,10 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithRGBALColor(const CTColor &color)
 {
     const HueSat c = hueSat(color);
     const double f = (1.0 - c.s) * (1.0 - c.s);
-    Sector sec;
-    if (c.h < 0.125)
-        sec = sector(kRed, kAmber, (0.125 - c.h) * 8.0);
-    else if (c.h < 0.333)
-        sec = sector(kAmber, kGreen, (0.333 - c.h) / 0.208);
-    else if (c.h < 0.75)
-        sec = sector(kGreen, kBlue, (0.75 - c.h) / 0.417);
-    else
-        sec = sector(kBlue, kRed, (1.0 - c.h) * 4.0);
+    const Sector sec = bandSector(c.h, {{0.125, kRed, kAmber, 0.125, 0.125},
+                                        {0.333, kAmber, kGreen, 0.333, 0.208},
+                                        {0.75, kGreen, kBlue, 0.75, 0.417},
+                                        {kRestOfWheel, kBlue, kRed, 1.0, 0.25}});
     Levels l = wheelLevels({{kRed, 0, 0}, {kAmber, 75, 75}, {kGreen, 35, 35}, {kBlue, 85, 85}}, f, c.s, sec);
     l[kLime] = 100.0 * (1.0 - c.s) * (1.0 - c.s);
     return l.inOrder({kRed, kGreen, kBlue, kAmber, kLime});
@@ -311,10 +304,8 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithRGBILColor(const CTColor &color)
     Sector sec;
     if (c.h < 0.333)
         sec = lowerLimeSector(c.h);
-    else if (c.h < 0.677)
-        sec = sector(kGreen, kBlue, (0.677 - c.h) / 0.344);
-    else if (c.h <= 0.708)
-        sec = sector(kBlue, kIndigo, (0.708 - c.h) / 0.031);
+    else if (c.h <= 0.708) // blue to indigo takes its upper edge here
+        sec = bandSector(c.h, {{0.677, kGreen, kBlue, 0.677, 0.344}, {kRestOfWheel, kBlue, kIndigo, 0.708, 0.031}});
     else
         sec = sector(kIndigo, kRed, (1.0 - c.h) / 0.292, true);
     Levels l = wheelLevels({{kRed, 50, 50}, {kLime, 90, 90}, {kGreen, 25, 25}, {kBlue, 100, 100}, {kIndigo, 0, 0}},
@@ -342,23 +333,14 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithSevenLEDColor(const CTColor &col
     const HueSat c = hueSat(color);
     const double h = c.h;
     const double f = (1.0 - c.s) * (1.0 - c.s);
-    Sector sec;
-    if (h < 0.02)
-        sec = sector(kRed, kRed2, (0.02 - h) / 0.045);
-    else if (h < 0.083)
-        sec = sector(kRed2, kAmber, (0.083 - h) / 0.063);
-    else if (h < 0.333)
-        sec = sector(kAmber, kGreen, (0.333 - h) * 4.0);
-    else if (h < 0.416)
-        sec = sector(kGreen, kCyan, (0.416 - h) / 0.083);
-    else if (h < 0.677)
-        sec = sector(kCyan, kBlue, (0.677 - h) / 0.261);
-    else if (h < 0.708)
-        sec = sector(kBlue, kIndigo, (0.708 - h) / 0.031);
-    else if (h < 0.975)
-        sec = sector(kIndigo, kRed, (0.975 - h) / 0.267);
-    else
-        sec = sector(kRed, kRed2, (1.02 - h) / 0.045);
+    const Sector sec = bandSector(h, {{0.02, kRed, kRed2, 0.02, 0.045},
+                                      {0.083, kRed2, kAmber, 0.083, 0.063},
+                                      {0.333, kAmber, kGreen, 0.333, 0.25},
+                                      {0.416, kGreen, kCyan, 0.416, 0.083},
+                                      {0.677, kCyan, kBlue, 0.677, 0.261},
+                                      {0.708, kBlue, kIndigo, 0.708, 0.031},
+                                      {0.975, kIndigo, kRed, 0.975, 0.267},
+                                      {kRestOfWheel, kRed, kRed2, 1.02, 0.045}});
     Levels l = wheelLevels({{kRed, 92, 92}, {kRed2, 100, 100}, {kAmber, 68, 68}, {kGreen, 68, 68},
                             {kCyan, 72, 72}, {kBlue, 75, 75}, {kIndigo, 40, 40}},
                            f, c.s, sec);
@@ -427,15 +409,10 @@ QZIndexedLevelRefList QZColorLibrary::levelsWithD6LEDColor(const CTColor &color)
     const HueSat c = hueSat(color);
     const double h = c.h;
     const double f = std::pow(1.0 - c.s, 3);
-    Sector sec;
-    if (h < 0.333)
-        sec = sector(kRed, kExtra35, (0.333 - h) / 0.333);
-    else if (h < 0.416)
-        sec = sector(kExtra35, kCyan, (0.416 - h) / 0.083);
-    else if (h < 0.677)
-        sec = sector(kCyan, kBlue, (0.677 - h) / 0.261);
-    else
-        sec = upperSevenSector(h);
+    const Sector sec = h < 0.677 ? bandSector(h, {{0.333, kRed, kExtra35, 0.333, 0.333},
+                                                  {0.416, kExtra35, kCyan, 0.416, 0.083},
+                                                  {kRestOfWheel, kCyan, kBlue, 0.677, 0.261}})
+                                 : upperSevenSector(h);
     Levels l = wheelLevels({{kRed, 60, 60}, {kExtra35, 80, 80}, {kCyan, 65, 65}, {kBlue, 60, 60}, {kIndigo, 40, 40}},
                            f, c.s, sec);
     l[kExtra34] = 60.0 * f * redEdgeShare(h);

@@ -28,14 +28,7 @@ void showAlert(const QString &message, const QString &informative)
 {
     // Later, from the event loop: the alert runs modally and must not hold up
     // the caller.
-    QTimer::singleShot(0, [message, informative] {
-        AlertRequest request;
-        request.style = AlertRequest::Style::Informational;
-        request.messageText = message;
-        request.informativeText = informative;
-        request.buttonTitles = {QStringLiteral("OK")};
-        AlertPresenter::current()->runModal(request);
-    });
+    QTimer::singleShot(0, [message, informative] { AlertPresenter::tell(message, informative); });
 }
 
 // The text of a pushed PUT: carriage returns and control characters other

@@ -23,6 +23,7 @@
 #include "document/CTNotes.h"
 #include "ui/tables/QZShowPrinting.h"
 #include "ui/tables/QZTableWindows.h"
+#include "app/tables/QZCueTimesWindowController.h"
 #include "ui/tables/QZTrackSheetWindow.h"
 #include "ui/tables/TablePrinting.h"
 
@@ -122,6 +123,27 @@ TEST_F(TableWindowsTest, TypingAnUpTimeIntoTheCueListEditsTheCueAsOneUndoStep)
     const QRect row = table.visualRect(table.model()->index(3, 0));
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(show->document().currentQZCue(), cue(4));
+}
+
+// The cue list window and the inspector's cue list tab show one controller:
+// both follow its reloads, and either closing leaves the other following.
+TEST_F(TableWindowsTest, TwoViewsOfTheCueListBothFollowItsRows)
+{
+    QZCueTimesTableView &window = QZTableWindows::openCueTimes(*show);
+    QZCueTimesWindowController &controller = window.controller();
+    auto tab = std::make_unique<QZCueTimesTableView>(controller);
+    ASSERT_EQ(window.verticalHeader()->count(), 5);
+    ASSERT_EQ(tab->verticalHeader()->count(), 5);
+
+    controller.cut({1});
+    ASSERT_FALSE(cue(2));
+    EXPECT_EQ(window.verticalHeader()->count(), 4) << "the view opened first";
+    EXPECT_EQ(tab->verticalHeader()->count(), 4) << "the view opened last";
+
+    tab.reset();
+    controller.paste(); // the cut cue comes back
+    ASSERT_TRUE(cue(2));
+    EXPECT_EQ(window.verticalHeader()->count(), 5) << "still following after the other closed";
 }
 
 TEST_F(TableWindowsTest, TheTrackSheetColoursRisesAndFalls)

@@ -151,11 +151,8 @@ bool QZInspectorController::askReplace(const QString &message) const
 {
     if (m_askReplace)
         return m_askReplace(message);
-    AlertRequest request;
-    request.messageText = message;
-    request.informativeText = QStringLiteral("OK replaces it with the cue you are editing.");
-    request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    return AlertPresenter::current()->runModal(request) == 0;
+    return AlertPresenter::ask(message, QStringLiteral("OK replaces it with the cue you are editing."),
+                               {QStringLiteral("OK"), QStringLiteral("Cancel")}) == 0;
 }
 
 QString QZInspectorController::cueNumberChanged(const QString &text)
@@ -397,11 +394,8 @@ bool QZInspectorController::setPresetAtIndex(const QString &text, qint64 row)
         return false;
     if (currentCue()->setPresetAtIndex(text, row))
         return true;
-    AlertRequest request;
-    request.messageText = QStringLiteral("Can't set requested value.");
-    request.informativeText = QStringLiteral("Group already exists in list.");
-    request.buttonTitles = {QStringLiteral("OK")};
-    AlertPresenter::current()->runModal(request);
+    AlertPresenter::ask(QStringLiteral("Can't set requested value."), QStringLiteral("Group already exists in list."),
+                        {QStringLiteral("OK")});
     return false;
 }
 

@@ -19,13 +19,7 @@ namespace {
 // Shown later on the main thread, never inside a network callback.
 void postAlert(const QString &message)
 {
-    postToMainThread([message] {
-        AlertRequest request;
-        request.style = AlertRequest::Style::Informational;
-        request.messageText = message;
-        request.buttonTitles = {QStringLiteral("OK")};
-        AlertPresenter::current()->runModal(request);
-    });
+    postToMainThread([message] { AlertPresenter::tell(message); });
 }
 
 } // namespace

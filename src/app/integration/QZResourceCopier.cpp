@@ -77,14 +77,8 @@ bool QZResourceCopier::copyFileNamedToPathMessage(const QString &name, const QSt
             CTLog::alertUserToStatusLevel(QStringLiteral("Error copying files: %1").arg(error), kAlertingStatusLevel);
         return false;
     }
-    if (!message.isEmpty()) {
-        AlertRequest request;
-        request.style = AlertRequest::Style::Informational;
-        request.messageText = QStringLiteral("Success!");
-        request.informativeText = message;
-        request.buttonTitles = {QStringLiteral("OK")};
-        AlertPresenter::current()->runModal(request);
-    }
+    if (!message.isEmpty())
+        AlertPresenter::tell(QStringLiteral("Success!"), message);
     return true;
 }
 

@@ -93,21 +93,13 @@ void QZUpdateCheck::postUpdateIsAvailable()
 
 void QZUpdateCheck::postSoftwareIsUpToDate()
 {
-    AlertRequest request;
-    request.style = AlertRequest::Style::Informational;
-    request.messageText = QStringLiteral("Your software is up to date.");
-    request.buttonTitles = {QStringLiteral("OK")};
-    AlertPresenter::current()->runModal(request);
+    AlertPresenter::tell(QStringLiteral("Your software is up to date."));
 }
 
 void QZUpdateCheck::postUpdateCheckFailure()
 {
-    AlertRequest request;
-    request.style = AlertRequest::Style::Informational;
-    request.messageText = QStringLiteral("Could not connect to check status.");
-    request.informativeText = QStringLiteral("Be sure that you have an internet connection and try again.");
-    request.buttonTitles = {QStringLiteral("OK")};
-    AlertPresenter::current()->runModal(request);
+    AlertPresenter::tell(QStringLiteral("Could not connect to check status."),
+                         QStringLiteral("Be sure that you have an internet connection and try again."));
 }
 
 } // namespace tessaline

@@ -35,12 +35,9 @@ QZScriptErrorAlert::~QZScriptErrorAlert()
 void QZScriptErrorAlert::postScriptErrorAlert(const QString &text)
 {
     m_open = true;
-    AlertRequest request;
-    request.style = AlertRequest::Style::Warning;
-    request.messageText = QStringLiteral("Script Error");
-    request.informativeText = text.isEmpty() ? QStringLiteral("Check messages or log for details.") : text;
-    request.buttonTitles = {QStringLiteral("OK")};
-    AlertPresenter::current()->runModal(request);
+    AlertPresenter::ask(QStringLiteral("Script Error"),
+                        text.isEmpty() ? QStringLiteral("Check messages or log for details.") : text,
+                        {QStringLiteral("OK")});
     m_open = false;
 }
 

@@ -66,11 +66,9 @@ bool CTNotesWindowController::addImageFromFile(const QString &path)
 
 bool CTNotesWindowController::deleteNote()
 {
-    AlertRequest request;
-    request.messageText = QStringLiteral("Delete this page of the notes?");
-    request.informativeText = QStringLiteral("Its text or image goes with it. Save keeps a copy in a file first.");
-    request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("Cancel")};
-    switch (AlertPresenter::current()->runModal(request)) {
+    switch (AlertPresenter::ask(QStringLiteral("Delete this page of the notes?"),
+                                QStringLiteral("Its text or image goes with it. Save keeps a copy in a file first."),
+                                {QStringLiteral("OK"), QStringLiteral("Save"), QStringLiteral("Cancel")})) {
     case 0:
         notes().deleteNote(currentNote());
         changed();

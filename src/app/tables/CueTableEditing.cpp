@@ -17,12 +17,7 @@ namespace tessaline::CueTableEditing {
 
 void refuseEdit(const QString &message, const QString &informative)
 {
-    AlertRequest request;
-    request.style = AlertRequest::Style::Informational;
-    request.messageText = message;
-    request.informativeText = informative;
-    request.buttonTitles = {QStringLiteral("OK")};
-    AlertPresenter::current()->runModal(request);
+    AlertPresenter::tell(message, informative);
 }
 
 bool isNegativeTime(const QString &text)
@@ -45,11 +40,9 @@ bool renumberEntry(QZDocumentEditor &editor, QZCueStructureEditor &structure,
     if (existing == entry)
         return false;
     if (existing) {
-        AlertRequest request;
-        request.messageText = QStringLiteral("%1 exists already.").arg(existing->numberString());
-        request.informativeText = QStringLiteral("Replace it with the renumbered one?");
-        request.buttonTitles = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-        if (AlertPresenter::current()->runModal(request) != 0)
+        if (AlertPresenter::ask(QStringLiteral("%1 exists already.").arg(existing->numberString()),
+                                QStringLiteral("Replace it with the renumbered one?"),
+                                {QStringLiteral("OK"), QStringLiteral("Cancel")}) != 0)
             return false;
     }
     editor.undoableEdit([&] {
@@ -63,11 +56,9 @@ bool renumberEntry(QZDocumentEditor &editor, QZCueStructureEditor &structure,
 
 bool askToDelete()
 {
-    AlertRequest request;
-    request.messageText = QStringLiteral("Delete the selected cues?");
-    request.informativeText = QStringLiteral("Their levels, times and texts go with them.");
-    request.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("OK")};
-    return AlertPresenter::current()->runModal(request) == 1;
+    return AlertPresenter::ask(QStringLiteral("Delete the selected cues?"),
+                               QStringLiteral("Their levels, times and texts go with them."),
+                               {QStringLiteral("Cancel"), QStringLiteral("OK")}) == 1;
 }
 
 std::shared_ptr<QZCue> deleteEntries(QZDocumentEditor &editor, QZCueStructureEditor &structure,

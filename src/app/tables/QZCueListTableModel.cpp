@@ -12,39 +12,39 @@ namespace tessaline {
 
 using Controller = QZCueListWindowController;
 
+namespace {
+
+ShowTableCells cueSheetCells(Controller &c)
+{
+    return {
+        .rows = [&c] { return c.numberOfRows(); },
+        .columns = [] { return int(Controller::ColumnCount); },
+        .title = [](int column) {
+            static const char *const titles[] = {"Cue", "When", "What"};
+            return QString::fromLatin1(titles[column]);
+        },
+        .text = [&c](int row, int column) { return c.textForColumnRow(Controller::Column(column), row); },
+        .setText = [&c](int row, int column, const QString &text) {
+            return c.setTextForColumnRow(Controller::Column(column), row, text);
+        },
+        .editable = [](int column) { return column != Controller::NumberColumn; },
+    };
+}
+
+} // namespace
+
 QZCueListTableModel::QZCueListTableModel(QZCueListWindowController &controller, QObject *parent)
-    : ShowTableModel(parent), m_controller(controller)
+    : ShowTableModel(cueSheetCells(controller), controller.reloadListeners(), parent), m_controller(controller)
 {
-    m_controller.setReloadHandler([this] { refresh(); });
-    refresh(); // the shape the views start from
 }
 
-QZCueListTableModel::~QZCueListTableModel()
+QVariant QZCueListTableModel::cellData(const QModelIndex &index, int role) const
 {
-    m_controller.setReloadHandler(nullptr);
-}
-
-int QZCueListTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_controller.numberOfRows());
-}
-
-int QZCueListTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : Controller::ColumnCount;
-}
-
-QVariant QZCueListTableModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    const auto column = Controller::Column(index.column());
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return m_controller.textForColumnRow(column, index.row());
-    case Qt::SizeHintRole:
+    case Qt::SizeHintRole: {
+        const auto column = Controller::Column(index.column());
         return QSize(int(m_controller.columnWidth(column)), int(std::ceil(m_controller.heightOfRow(index.row()))));
+    }
     case Qt::FontRole:
         return PrintableSheet::sheetFont();
     case Qt::TextAlignmentRole:
@@ -52,31 +52,6 @@ QVariant QZCueListTableModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-bool QZCueListTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole)
-        return false;
-    return m_controller.setTextForColumnRow(Controller::Column(index.column()), index.row(), value.toString());
-}
-
-QVariant QZCueListTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    static const char *const titles[] = {"Cue", "When", "What"};
-    return section >= 0 && section < Controller::ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
-}
-
-Qt::ItemFlags QZCueListTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (index.column() != Controller::NumberColumn)
-        flags |= Qt::ItemIsEditable;
-    return flags;
 }
 
 } // namespace tessaline

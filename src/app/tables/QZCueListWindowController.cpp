@@ -40,38 +40,16 @@ void setCueWhen(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, const std
 
 QZCueListWindowController::QZCueListWindowController(QZCommandLineController &commandLine,
                                                      QZDocumentPlayback *playback)
-    : m_cl(commandLine)
-    , m_doc(commandLine.document())
-    , m_editor(commandLine.editor())
-    , m_structure(std::make_unique<QZCueStructureEditor>(commandLine.editor()))
-    , m_playback(playback)
+    : CueTableController(commandLine, playback)
 {
 }
 
 QZCueListWindowController::~QZCueListWindowController() = default;
 
-QZCueDocument &QZCueListWindowController::cueDocument() const
-{
-    return m_doc;
-}
-
-std::shared_ptr<QZCueList> QZCueListWindowController::cueList() const
-{
-    return cueDocument().cues();
-}
-
 qsizetype QZCueListWindowController::numberOfRows() const
 {
     const auto list = cueList();
     return list ? list->count() : 0;
-}
-
-std::shared_ptr<QZCue> QZCueListWindowController::cueAtIndex(qsizetype row) const
-{
-    const auto list = cueList();
-    if (!list || row < 0 || row >= list->count())
-        return nullptr;
-    return list->cues()[row];
 }
 
 // ---- rows and heights ----
@@ -82,8 +60,7 @@ void QZCueListWindowController::reload()
         return;
     m_reloading = true;
     calculateHeights();
-    if (m_reloaded)
-        m_reloaded();
+    notifyReloaded();
     m_reloading = false;
 }
 
@@ -330,53 +307,6 @@ bool QZCueListWindowController::liveCueIsRunning() const
     return m_playback && m_playback->liveCueIsRunning();
 }
 
-// ---- cues ----
-
-QList<std::shared_ptr<QZCue>> QZCueListWindowController::cuesOfRows(const QList<qsizetype> &rows) const
-{
-    QList<qsizetype> sorted = rows;
-    std::sort(sorted.begin(), sorted.end());
-    QList<std::shared_ptr<QZCue>> cues;
-    for (qsizetype row : sorted)
-        if (const auto cue = cueAtIndex(row); cue && !cues.contains(cue))
-            cues.append(cue);
-    return cues;
-}
-
-bool QZCueListWindowController::deleteCue(const QList<qsizetype> &rows)
-{
-    if (rows.isEmpty() || liveCueIsRunning() || !CueTableEditing::askToDelete())
-        return false;
-    deleteCues(rows);
-    return true;
-}
-
-void QZCueListWindowController::deleteCues(const QList<qsizetype> &rows)
-{
-    const auto cues = cuesOfRows(rows);
-    if (cues.isEmpty())
-        return;
-    cueDocument().setCurrentQZCue(CueTableEditing::deleteEntries(m_editor, *m_structure, cueList(), cues));
-    reload();
-}
-
-void QZCueListWindowController::copyCues(const QList<qsizetype> &rows)
-{
-    CueTableEditing::copyEntries(cuesOfRows(rows));
-}
-
-void QZCueListWindowController::cut(const QList<qsizetype> &rows)
-{
-    copyCues(rows);
-    deleteCues(rows);
-}
-
-void QZCueListWindowController::paste()
-{
-    m_structure->pasteCues();
-    reload();
-}
-
 // ---- files and pages ----
 
 QString QZCueListWindowController::csvString() const
@@ -420,7 +350,7 @@ bool QZCueListWindowController::exportHTMLDataToFile(const QString &path)
 
 void QZCueListWindowController::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path)
 {
-    const QString address = m_address ? m_address() : QString();
+    const QString address = netSharingAddress();
     answerTablePageRequest(
         handle, path, [&] { return HTMLStringForNetAddress(address); }, [&] { return pdfData(); });
 }

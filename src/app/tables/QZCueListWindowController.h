@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/tables/CueTableController.h"
 #include "app/tables/PrintableSheet.h"
 #include "platform/CTAttributedString.h"
-#include "remote/QZNetSharingDelegate.h"
 
 #include <QList>
 #include <QRectF>
@@ -13,13 +13,6 @@
 
 namespace tessaline {
 
-class QZCommandLineController;
-class QZCue;
-class QZCueDocument;
-class QZCueList;
-class QZCueStructureEditor;
-class QZDocumentEditor;
-class QZDocumentPlayback;
 
 // The cue sheet of a show: one row per cue with its number and times, its
 // "when" and its "what" text, each row as high as its texts need in their
@@ -30,7 +23,7 @@ class QZDocumentPlayback;
 // Keeps only the row heights it measured at the last reload.
 // Holds the command line (and through it the show) and playback unretained.
 // Main thread.
-class QZCueListWindowController : public QZNetSharingDelegate
+class QZCueListWindowController : public CueTableController
 {
 public:
     enum Column { NumberColumn, WhenColumn, WhatColumn, ColumnCount };
@@ -39,15 +32,10 @@ public:
     QZCueListWindowController(QZCommandLineController &commandLine, QZDocumentPlayback *playback);
     ~QZCueListWindowController() override;
 
-    QZCueDocument &cueDocument() const;
-    std::shared_ptr<QZCueList> cueList() const;
     qsizetype numberOfRows() const;
-    std::shared_ptr<QZCue> cueAtIndex(qsizetype row) const;
-    void setReloadHandler(std::function<void()> handler) { m_reloaded = std::move(handler); }
-    void setNetSharingAddress(std::function<QString()> address) { m_address = std::move(address); }
 
     // ---- rows and their heights ----
-    void reload();
+    void reload() override;
     double columnWidth(Column column) const;
     // Kept with the show's window attributes; heights follow at the next reload.
     void setColumnWidth(Column column, double width);
@@ -99,13 +87,6 @@ public:
     void setMainWindowQuery(std::function<bool()> query) { m_isMainWindow = std::move(query); }
     bool isMainWindow() const { return m_isMainWindow && m_isMainWindow(); }
 
-    // ---- cues ----
-    bool deleteCue(const QList<qsizetype> &rows);
-    void deleteCues(const QList<qsizetype> &rows);
-    void copyCues(const QList<qsizetype> &rows);
-    void cut(const QList<qsizetype> &rows);
-    void paste();
-
     // ---- files and pages ----
     QString csvString() const;
     bool exportCSVToFile(const QString &path);
@@ -113,22 +94,17 @@ public:
     bool exportHTMLDataToFile(const QString &path);
     void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path) override;
 
+protected:
+    // Never while the live cue runs.
+    bool mayDelete() const override { return !liveCueIsRunning(); }
+
 private:
-    QList<std::shared_ptr<QZCue>> cuesOfRows(const QList<qsizetype> &rows) const;
     QList<TablePagination::Row> paginationRows();
 
-    QZCommandLineController &m_cl;
-    // Outlives the command line (the show window closes its command line first).
-    QZCueDocument &m_doc;
-    QZDocumentEditor &m_editor;
-    std::unique_ptr<QZCueStructureEditor> m_structure;
-    QZDocumentPlayback *m_playback;
     QList<double> m_heights;
     double m_numberWidth = 110;
     double m_fade = 0;
     bool m_reloading = false;
-    std::function<void()> m_reloaded;
-    std::function<QString()> m_address;
     std::function<void(qsizetype)> m_textSheet;
     std::function<bool()> m_isMainWindow;
 };

@@ -7,16 +7,35 @@
 
 namespace tessaline {
 
-QZCueTimesTableModel::QZCueTimesTableModel(QZCueTimesWindowController &controller, QObject *parent)
-    : ShowTableModel(parent), m_controller(controller)
+namespace {
+
+QString identifierOf(const QZCueTimesWindowController &c, int column)
 {
-    m_controller.setReloadHandler([this] { refresh(); });
-    refresh(); // the shape the views start from
+    return c.columns().value(column).identifier;
 }
 
-QZCueTimesTableModel::~QZCueTimesTableModel()
+ShowTableCells cueTimesCells(QZCueTimesWindowController &c)
 {
-    m_controller.setReloadHandler(nullptr);
+    auto identifier = [&c](int column) { return identifierOf(c, column); };
+    return {
+        .rows = [&c] { return c.numberOfRows(); },
+        .columns = [&c] { return int(c.columns().size()); },
+        .title = [identifier](int column) {
+            return QZCueTimesWindowController::labelForTableColumnIdentifier(identifier(column));
+        },
+        .text = [&c, identifier](int row, int column) { return c.valueForColumnRow(identifier(column), row); },
+        .setText = [&c, identifier](int row, int column, const QString &text) {
+            return c.setValueForColumnRow(identifier(column), row, text);
+        },
+        .rowTitle = [](int row) { return QVariant(row + 1); },
+    };
+}
+
+} // namespace
+
+QZCueTimesTableModel::QZCueTimesTableModel(QZCueTimesWindowController &controller, QObject *parent)
+    : ShowTableModel(cueTimesCells(controller), controller.reloadListeners(), parent), m_controller(controller)
+{
 }
 
 void QZCueTimesTableModel::setDarkAppearance(bool dark)
@@ -28,27 +47,12 @@ void QZCueTimesTableModel::setDarkAppearance(bool dark)
 
 QString QZCueTimesTableModel::identifierOfColumn(int column) const
 {
-    return m_controller.columns().value(column).identifier;
+    return identifierOf(m_controller, column);
 }
 
-int QZCueTimesTableModel::rowCount(const QModelIndex &parent) const
+QVariant QZCueTimesTableModel::cellData(const QModelIndex &index, int role) const
 {
-    return parent.isValid() ? 0 : int(m_controller.numberOfRows());
-}
-
-int QZCueTimesTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_controller.columns().size());
-}
-
-QVariant QZCueTimesTableModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid())
-        return {};
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return m_controller.valueForColumnRow(identifierOfColumn(index.column()), index.row());
     case Qt::BackgroundRole: {
         const bool blackout = m_controller.isBlackoutRow(index.row());
         if (m_dark)
@@ -60,29 +64,6 @@ QVariant QZCueTimesTableModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-bool QZCueTimesTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole)
-        return false;
-    return m_controller.setValueForColumnRow(identifierOfColumn(index.column()), index.row(), value.toString());
-}
-
-QVariant QZCueTimesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Vertical)
-        return section + 1;
-    return QZCueTimesWindowController::labelForTableColumnIdentifier(identifierOfColumn(section));
-}
-
-Qt::ItemFlags QZCueTimesTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
 }
 
 } // namespace tessaline

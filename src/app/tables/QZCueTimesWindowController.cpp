@@ -57,11 +57,7 @@ bool isKnownColumn(const QString &identifier)
 
 QZCueTimesWindowController::QZCueTimesWindowController(QZCommandLineController &commandLine,
                                                        QZDocumentPlayback *playback)
-    : m_cl(commandLine)
-    , m_doc(commandLine.document())
-    , m_editor(commandLine.editor())
-    , m_structure(std::make_unique<QZCueStructureEditor>(commandLine.editor()))
-    , m_playback(playback)
+    : CueTableController(commandLine, playback)
 {
     m_columns.append({kCue, kCueColumnWidth});
     QZShowFileElements &elements = cueDocument().fileElements();
@@ -74,16 +70,6 @@ QZCueTimesWindowController::QZCueTimesWindowController(QZCommandLineController &
 QZCueTimesWindowController::~QZCueTimesWindowController()
 {
     cueDocument().fileElements().setElementSource(QString::fromLatin1(kColumnsElement), nullptr);
-}
-
-QZCueDocument &QZCueTimesWindowController::cueDocument() const
-{
-    return m_doc;
-}
-
-std::shared_ptr<QZCueList> QZCueTimesWindowController::cueList() const
-{
-    return cueDocument().cues();
 }
 
 // ---- columns ----
@@ -137,8 +123,7 @@ void QZCueTimesWindowController::toggleColumnWithIdentifier(const QString &ident
         removeTableColumnWithIdentifier(identifier);
     else
         addColumnWithIdentifierWidth(identifier, -1);
-    if (m_reloaded)
-        m_reloaded();
+    notifyReloaded();
 }
 
 QString QZCueTimesWindowController::labelForTableColumnIdentifier(const QString &identifier)
@@ -198,8 +183,7 @@ void QZCueTimesWindowController::reload()
     const auto list = cueList();
     m_rows = list ? list->cuePartsList() : QList<std::shared_ptr<QZCuePartRef>>();
     m_haveRows = true;
-    if (m_reloaded)
-        m_reloaded();
+    notifyReloaded();
     m_reloading = false;
 }
 
@@ -377,51 +361,10 @@ void QZCueTimesWindowController::doCueNumberDoubleClick(qsizetype row, bool cont
 
 // ---- cues ----
 
-QList<std::shared_ptr<QZCue>> QZCueTimesWindowController::distinctCues(const QList<qsizetype> &rows)
+std::shared_ptr<QZCue> QZCueTimesWindowController::cueOfRow(qsizetype row)
 {
-    QList<std::shared_ptr<QZCue>> cues;
-    QList<qsizetype> sorted = rows;
-    std::sort(sorted.begin(), sorted.end());
-    for (qsizetype row : sorted)
-        if (const auto ref = cuePartRefAtIndex(row); ref && ref->cue() && !cues.contains(ref->cue()))
-            cues.append(ref->cue());
-    return cues;
-}
-
-bool QZCueTimesWindowController::deleteCue(const QList<qsizetype> &rows)
-{
-    if (rows.isEmpty() || !CueTableEditing::askToDelete())
-        return false;
-    deleteCues(rows);
-    return true;
-}
-
-void QZCueTimesWindowController::deleteCues(const QList<qsizetype> &rows)
-{
-    const auto cues = distinctCues(rows);
-    if (cues.isEmpty())
-        return;
-    QZCueDocument &doc = cueDocument();
-    const auto after = CueTableEditing::deleteEntries(m_editor, *m_structure, cueList(), cues);
-    doc.setCurrentQZCue(after);
-    reload();
-}
-
-void QZCueTimesWindowController::copyCues(const QList<qsizetype> &rows)
-{
-    CueTableEditing::copyEntries(distinctCues(rows));
-}
-
-void QZCueTimesWindowController::cut(const QList<qsizetype> &rows)
-{
-    copyCues(rows);
-    deleteCues(rows);
-}
-
-void QZCueTimesWindowController::paste()
-{
-    m_structure->pasteCues();
-    reload();
+    const auto ref = cuePartRefAtIndex(row);
+    return ref ? ref->cue() : nullptr;
 }
 
 // ---- exports and pages ----
@@ -488,7 +431,7 @@ QByteArray QZCueTimesWindowController::pdfData()
 
 void QZCueTimesWindowController::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path)
 {
-    const QString address = m_address ? m_address() : QString();
+    const QString address = netSharingAddress();
     answerTablePageRequest(
         handle, path, [&] { return HTMLStringForNetAddress(address); }, [&] { return pdfData(); });
 }

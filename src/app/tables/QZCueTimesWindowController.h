@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/tables/CueTableController.h"
 #include "app/tables/PrintableSheet.h"
-#include "remote/QZNetSharingDelegate.h"
 
 #include <QList>
 #include <QString>
@@ -12,14 +12,7 @@
 namespace tessaline {
 
 class CTXMLObject;
-class QZCommandLineController;
-class QZCue;
-class QZCueDocument;
-class QZCueList;
 class QZCuePartRef;
-class QZCueStructureEditor;
-class QZDocumentEditor;
-class QZDocumentPlayback;
 
 // The cue times table of a show: one row per cue part of the cue list (a
 // cue's own times and one row for each further part), with a configurable
@@ -33,7 +26,7 @@ class QZDocumentPlayback;
 // the show file its columns from then on.
 // Holds the command line (and through it the show) and playback unretained.
 // Main thread.
-class QZCueTimesWindowController : public QZNetSharingDelegate
+class QZCueTimesWindowController : public CueTableController
 {
 public:
     struct Column
@@ -48,13 +41,6 @@ public:
 
     QZCueTimesWindowController(QZCommandLineController &commandLine, QZDocumentPlayback *playback);
     ~QZCueTimesWindowController() override;
-
-    QZCueDocument &cueDocument() const;
-    std::shared_ptr<QZCueList> cueList() const;
-    // Tells the view that the rows were read again.
-    void setReloadHandler(std::function<void()> handler) { m_reloaded = std::move(handler); }
-    // The sharing server's address for the page's links.
-    void setNetSharingAddress(std::function<QString()> address) { m_address = std::move(address); }
 
     // ---- columns ----
     const QList<Column> &columns() const { return m_columns; }
@@ -72,7 +58,7 @@ public:
     static QList<Column> columnsFromXMLObject(const CTXMLObject &element);
 
     // ---- rows ----
-    void reload();
+    void reload() override;
     qsizetype numberOfRows();
     std::shared_ptr<QZCuePartRef> cuePartRefAtIndex(qsizetype row);
     QString valueForColumnRow(const QString &identifier, qsizetype row);
@@ -92,14 +78,6 @@ public:
     void rowWasSelected(qsizetype row);
     void doCueNumberDoubleClick(qsizetype row, bool control, bool option);
 
-    // ---- cues ----
-    // Asks first; answers whether it deleted.
-    bool deleteCue(const QList<qsizetype> &rows);
-    void deleteCues(const QList<qsizetype> &rows);
-    void copyCues(const QList<qsizetype> &rows);
-    void cut(const QList<qsizetype> &rows);
-    void paste();
-
     // ---- track shortcuts ----
     // The highlighted channels' levels copied forward (or back) to the
     // row's cue: the copy command is put on the command line, for Enter.
@@ -115,21 +93,15 @@ public:
     QByteArray pdfData();
     void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path) override;
 
-private:
-    QList<std::shared_ptr<QZCue>> distinctCues(const QList<qsizetype> &rows);
+protected:
+    // A row is one part of a cue: the row's cue.
+    std::shared_ptr<QZCue> cueOfRow(qsizetype row) override;
 
-    QZCommandLineController &m_cl;
-    // Outlives the command line (the show window closes its command line first).
-    QZCueDocument &m_doc;
-    QZDocumentEditor &m_editor;
-    std::unique_ptr<QZCueStructureEditor> m_structure;
-    QZDocumentPlayback *m_playback;
+private:
     QList<Column> m_columns;
     QList<std::shared_ptr<QZCuePartRef>> m_rows;
     bool m_haveRows = false;
     bool m_reloading = false;
-    std::function<void()> m_reloaded;
-    std::function<QString()> m_address;
 };
 
 } // namespace tessaline

@@ -13,16 +13,8 @@ class QZGroupSubListTableModel : public ShowTableModel
 {
 public:
     explicit QZGroupSubListTableModel(QZGroupSubListWindowController &controller, QObject *parent = nullptr);
-    ~QZGroupSubListTableModel() override;
 
     QZGroupSubListWindowController &controller() const { return m_controller; }
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
     QZGroupSubListWindowController &m_controller;

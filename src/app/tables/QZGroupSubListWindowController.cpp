@@ -20,39 +20,21 @@ namespace tessaline {
 
 QZGroupSubListWindowController::QZGroupSubListWindowController(QZCommandLineController &commandLine,
                                                                QZDocumentPlayback *playback, Mode mode)
-    : m_cl(commandLine)
-    , m_doc(commandLine.document())
-    , m_editor(commandLine.editor())
-    , m_structure(std::make_unique<QZCueStructureEditor>(commandLine.editor()))
-    , m_playback(playback)
+    : CueTableController(commandLine, playback)
     , m_mode(mode)
 {
 }
 
 QZGroupSubListWindowController::~QZGroupSubListWindowController() = default;
 
-QZCueDocument &QZGroupSubListWindowController::cueDocument() const
-{
-    return m_doc;
-}
-
 std::shared_ptr<QZCueList> QZGroupSubListWindowController::cueList() const
 {
     return m_mode == GroupMode ? cueDocument().groups() : cueDocument().subs();
 }
 
-std::shared_ptr<QZCue> QZGroupSubListWindowController::cueAtIndex(qsizetype row) const
-{
-    const auto list = cueList();
-    if (!list || row < 0 || row >= list->count())
-        return nullptr;
-    return list->cues()[row];
-}
-
 void QZGroupSubListWindowController::reload()
 {
-    if (m_reloaded)
-        m_reloaded();
+    notifyReloaded();
 }
 
 QList<QZGroupSubListWindowController::Column> QZGroupSubListWindowController::columns() const
@@ -152,53 +134,14 @@ void QZGroupSubListWindowController::setGroupListSelectedCue(const std::shared_p
     doc.updateDisplay();
 }
 
-QList<std::shared_ptr<QZCue>> QZGroupSubListWindowController::entriesOfRows(const QList<qsizetype> &rows) const
+void QZGroupSubListWindowController::makeCurrentAfterDelete(const std::shared_ptr<QZCue> &entry)
 {
-    QList<std::shared_ptr<QZCue>> entries;
-    for (qsizetype row : rows)
-        if (const auto entry = cueAtIndex(row); entry && !entries.contains(entry))
-            entries.append(entry);
-    return entries;
-}
-
-bool QZGroupSubListWindowController::deleteCue(const QList<qsizetype> &rows)
-{
-    if (rows.isEmpty() || !CueTableEditing::askToDelete())
-        return false;
-    deleteCues(rows);
-    return true;
-}
-
-void QZGroupSubListWindowController::deleteCues(const QList<qsizetype> &rows)
-{
-    const auto entries = entriesOfRows(rows);
-    if (entries.isEmpty())
-        return;
-    const auto after = CueTableEditing::deleteEntries(m_editor, *m_structure, cueList(), entries);
     if (m_mode == GroupMode)
-        cueDocument().setCurrentQZGroup(after);
+        cueDocument().setCurrentQZGroup(entry);
     else
-        cueDocument().setCurrentQZSub(after);
+        cueDocument().setCurrentQZSub(entry);
     if (cueDocument().displayMode() == m_mode)
         cueDocument().updateDisplay();
-    reload();
-}
-
-void QZGroupSubListWindowController::copyCues(const QList<qsizetype> &rows)
-{
-    CueTableEditing::copyEntries(entriesOfRows(rows));
-}
-
-void QZGroupSubListWindowController::cut(const QList<qsizetype> &rows)
-{
-    copyCues(rows);
-    deleteCues(rows);
-}
-
-void QZGroupSubListWindowController::paste()
-{
-    m_structure->pasteCues();
-    reload();
 }
 
 QString QZGroupSubListWindowController::csvString() const
@@ -263,7 +206,7 @@ PrintableSheet QZGroupSubListWindowController::printableSheet() const
 void QZGroupSubListWindowController::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle,
                                                                               const QString &path)
 {
-    const QString address = m_address ? m_address() : QString();
+    const QString address = netSharingAddress();
     answerTablePageRequest(handle, path, [&] { return HTMLStringForNetAddress(address); });
 }
 

@@ -15,19 +15,47 @@ QColor roleColor(QZDisplayConfig::ColorRole role)
     return (color ? *color : QZDisplayConfig::defaultColorForRole(role)).toQColor();
 }
 
+// Column 0 is the number column; 0 for it.
+qint64 channelOf(const QZTrackSheetWindowController &c, int column)
+{
+    return column < 1 ? 0 : c.channelForColumn(column - 1);
+}
+
+ShowTableCells trackSheetCells(QZTrackSheetWindowController &c)
+{
+    return {
+        .rows = [&c] { return c.numberOfRows(); },
+        .columns = [&c] { return int(c.numberOfChannelColumns()) + 1; },
+        .title = [&c](int column) {
+            if (column == 0) {
+                static const char *const titles[] = {"Cue", "Group", "Sub"};
+                return QString::fromLatin1(titles[c.mode()]);
+            }
+            return QString::number(channelOf(c, column));
+        },
+        .text = [&c](int row, int column) {
+            const qint64 channel = channelOf(c, column);
+            return channel == 0 ? c.numberStringForRow(row) : c.levelStringForChannelRow(channel, row);
+        },
+        .setText = [&c](int row, int column, const QString &text) {
+            const qint64 channel = channelOf(c, column);
+            return channel != 0 && c.setLevelForChannelRow(channel, row, text);
+        },
+        .editable = [](int column) { return column > 0; },
+    };
+}
+
 } // namespace
 
 QZTrackSheetTableModel::QZTrackSheetTableModel(QZTrackSheetWindowController &controller, QObject *parent)
-    : ShowTableModel(parent), m_controller(controller)
+    : ShowTableModel(trackSheetCells(controller), controller.reloadListeners(), parent), m_controller(controller)
 {
     loadColors();
-    m_controller.setReloadHandler([this] { resetWith([this] { loadColors(); }); });
-    refresh(); // the shape the views start from
 }
 
-QZTrackSheetTableModel::~QZTrackSheetTableModel()
+void QZTrackSheetTableModel::reloaded()
 {
-    m_controller.setReloadHandler(nullptr);
+    resetWith([this] { loadColors(); });
 }
 
 void QZTrackSheetTableModel::loadColors()
@@ -45,29 +73,13 @@ void QZTrackSheetTableModel::setDarkAppearance(bool dark)
 
 qint64 QZTrackSheetTableModel::channelOfColumn(int column) const
 {
-    return column < 1 ? 0 : m_controller.channelForColumn(column - 1);
+    return channelOf(m_controller, column);
 }
 
-int QZTrackSheetTableModel::rowCount(const QModelIndex &parent) const
+QVariant QZTrackSheetTableModel::cellData(const QModelIndex &index, int role) const
 {
-    return parent.isValid() ? 0 : int(m_controller.numberOfRows());
-}
-
-int QZTrackSheetTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_controller.numberOfChannelColumns()) + 1;
-}
-
-QVariant QZTrackSheetTableModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid())
-        return {};
     const qint64 channel = channelOfColumn(index.column());
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return channel == 0 ? m_controller.numberStringForRow(index.row())
-                            : m_controller.levelStringForChannelRow(channel, index.row());
     case Qt::BackgroundRole:
         if (channel == 0)
             return {};
@@ -84,35 +96,6 @@ QVariant QZTrackSheetTableModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-bool QZTrackSheetTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    const qint64 channel = channelOfColumn(index.column());
-    if (!index.isValid() || role != Qt::EditRole || channel == 0)
-        return false;
-    return m_controller.setLevelForChannelRow(channel, index.row(), value.toString());
-}
-
-QVariant QZTrackSheetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    if (section == 0) {
-        static const char *const titles[] = {"Cue", "Group", "Sub"};
-        return QString::fromLatin1(titles[m_controller.mode()]);
-    }
-    return QString::number(channelOfColumn(section));
-}
-
-Qt::ItemFlags QZTrackSheetTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (index.column() > 0)
-        flags |= Qt::ItemIsEditable;
-    return flags;
 }
 
 } // namespace tessaline

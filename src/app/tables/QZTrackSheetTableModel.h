@@ -17,19 +17,16 @@ class QZTrackSheetTableModel : public ShowTableModel
 {
 public:
     explicit QZTrackSheetTableModel(QZTrackSheetWindowController &controller, QObject *parent = nullptr);
-    ~QZTrackSheetTableModel() override;
 
     QZTrackSheetWindowController &controller() const { return m_controller; }
     void setDarkAppearance(bool dark);
     // Column 0 is the number column; 0 for it.
     qint64 channelOfColumn(int column) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
+protected:
+    // The level colours follow the preferences at each reload.
+    void reloaded() override;
+    QVariant cellData(const QModelIndex &index, int role) const override;
 
 private:
     void loadColors();

@@ -99,8 +99,7 @@ void QZTrackSheetWindowController::reload()
 {
     m_numberOfCues.reset();
     updateForPatchedChannels();
-    if (m_reloaded)
-        m_reloaded();
+    m_reloadListeners.notify();
 }
 
 // ---- the grid ----

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/tables/ReloadListeners.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -38,7 +40,8 @@ public:
     QZCueDocument &cueDocument() const;
     std::shared_ptr<QZCueList> cueList() const;
     std::shared_ptr<QZCue> cueAtIndex(qsizetype row) const;
-    void setReloadHandler(std::function<void()> handler) { m_reloaded = std::move(handler); }
+    // The views told when the rows were read again.
+    ReloadListeners &reloadListeners() { return m_reloadListeners; }
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
@@ -84,7 +87,7 @@ private:
     bool m_showPatchedOnly = false;
     std::optional<QList<qint64>> m_patchedChannelList;
     std::optional<qsizetype> m_numberOfCues;
-    std::function<void()> m_reloaded;
+    ReloadListeners m_reloadListeners;
 };
 
 } // namespace tessaline

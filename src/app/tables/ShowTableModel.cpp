@@ -2,6 +2,14 @@
 
 namespace tessaline {
 
+ShowTableModel::ShowTableModel(ShowTableCells cells, ReloadListeners &listeners, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_cells(std::move(cells))
+    , m_following(listeners.add([this] { reloaded(); }))
+{
+    refresh(); // the shape the views start from
+}
+
 void ShowTableModel::refresh()
 {
     resetWith([] {});
@@ -22,6 +30,51 @@ void ShowTableModel::resetWith(const std::function<void()> &change)
     m_rows = rows;
     m_columns = columns;
     endResetModel();
+}
+
+int ShowTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cells.rows());
+}
+
+int ShowTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_cells.columns();
+}
+
+QVariant ShowTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return m_cells.text(index.row(), index.column());
+    return cellData(index, role);
+}
+
+bool ShowTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    return m_cells.setText(index.row(), index.column(), value.toString());
+}
+
+QVariant ShowTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return m_cells.rowTitle ? m_cells.rowTitle(section) : QVariant();
+    return section >= 0 && section < columnCount() ? QVariant(m_cells.title(section)) : QVariant();
+}
+
+Qt::ItemFlags ShowTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!m_cells.editable || m_cells.editable(index.column()))
+        flags |= Qt::ItemIsEditable;
+    return flags;
 }
 
 } // namespace tessaline
