@@ -556,6 +556,7 @@ void QZInspectorPane::setNeedsReload()
 void QZInspectorPane::reloadNow()
 {
     m_reloadPending = false;
+    m_levelsReloadPending = false;
     if (m_show.isClosing())
         return;
     m_cueView->showFields();
@@ -565,6 +566,23 @@ void QZInspectorPane::reloadNow()
         setZoom(view->display().zoom());
     if (const QZInspectorTableTab *list = tableTab(m_tabs.selectedTab()))
         list->reload();
+}
+
+void QZInspectorPane::setLevelsNeedReload()
+{
+    if (m_reloadPending || m_levelsReloadPending)
+        return;
+    m_levelsReloadPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_levelsReloadPending || m_reloadPending)
+            return;
+        m_levelsReloadPending = false;
+        if (m_show.isClosing())
+            return;
+        m_channelTab->reload();
+        if (const QZInspectorTableTab *list = tableTab(m_tabs.selectedTab()))
+            list->reload();
+    });
 }
 
 void QZInspectorPane::addEditMenuItems()

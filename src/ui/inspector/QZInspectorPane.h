@@ -104,9 +104,12 @@ public:
     // Reloads what the shown tab shows (coalesced to one per pass).
     void setNeedsReload();
     void reloadNow();
+    // Levels changed (a fade's progress): only what shows levels reloads,
+    // not the cue's fields and lists (coalesced as above).
+    void setLevelsNeedReload();
 
     void cueDisplayNeedsRefresh() override { setNeedsReload(); }
-    void cueDisplayNeedsRedraw() override { setNeedsReload(); }
+    void cueDisplayNeedsRedraw() override { setLevelsNeedReload(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -149,6 +152,7 @@ private:
     QZChannelTabView *m_channelView = nullptr;
     QSlider *m_zoomSlider = nullptr;
     bool m_reloadPending = false;
+    bool m_levelsReloadPending = false;
     bool m_registered = false;
 };
 
