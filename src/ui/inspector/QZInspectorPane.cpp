@@ -11,6 +11,7 @@
 #include "foundation/CTLog.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDisplayRefresh.h"
+#include "ui/QZSeenAgain.h"
 #include "playback/QZDocumentPlayback.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "ui/QZConsoleMainWindow.h"
@@ -160,6 +161,7 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
                                                           *m_cueEditor))
     , m_channelTab(std::make_unique<QZLightTuningController>(show.document(), show.commandLine()->editor()))
     , m_tabWidget(new QTabWidget(this))
+    , m_levelsSeenAgain(new QZSeenAgain(*this, [this] { reloadLevels(); }))
 {
     setObjectName(QStringLiteral("inspector"));
     // The divider may go anywhere: the tabs are clipped rather than pushing it.
@@ -574,15 +576,19 @@ void QZInspectorPane::setLevelsNeedReload()
         return;
     m_levelsReloadPending = true;
     QTimer::singleShot(0, this, [this] {
-        if (!m_levelsReloadPending || m_reloadPending)
-            return;
-        m_levelsReloadPending = false;
-        if (m_show.isClosing())
-            return;
-        m_channelTab->reload();
-        if (const QZInspectorTableTab *list = tableTab(m_tabs.selectedTab()))
-            list->reload();
+        if (m_levelsReloadPending && !m_reloadPending)
+            m_levelsSeenAgain->redrawWhenSeen();
     });
+}
+
+void QZInspectorPane::reloadLevels()
+{
+    m_levelsReloadPending = false;
+    if (m_show.isClosing())
+        return;
+    m_channelTab->reload();
+    if (const QZInspectorTableTab *list = tableTab(m_tabs.selectedTab()))
+        list->reload();
 }
 
 void QZInspectorPane::addEditMenuItems()

@@ -20,6 +20,7 @@ class QTableView;
 namespace tessaline {
 
 class QZLightTuningController;
+class QZSeenAgain;
 class QZChannelTabView;
 class QZCueInspectorView;
 class QZCueStructureEditor;
@@ -107,6 +108,7 @@ public:
     // Levels changed (a fade's progress): only what shows levels reloads,
     // not the cue's fields and lists (coalesced as above).
     void setLevelsNeedReload();
+    void reloadLevels();
 
     void cueDisplayNeedsRefresh() override { setNeedsReload(); }
     void cueDisplayNeedsRedraw() override { setLevelsNeedReload(); }
@@ -153,6 +155,8 @@ private:
     QSlider *m_zoomSlider = nullptr;
     bool m_reloadPending = false;
     bool m_levelsReloadPending = false;
+    // Levels reload only while the window is seen.
+    QZSeenAgain *m_levelsSeenAgain;
     bool m_registered = false;
 };
 
