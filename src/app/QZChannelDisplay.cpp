@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ constexpr double kCompactWidth = 28;
 constexpr double kWideWidth = 29;
 constexpr double kRowHeight = 35;
 constexpr double kLeftMargin = 14;
+constexpr qsizetype kMaximumTextImages = 8192;
 
 QFont helvetica(int pixels)
 {
@@ -386,6 +388,37 @@ const QStaticText &QZChannelDisplay::staticText(const QString &text, FontIndex f
     return *it;
 }
 
+const QZChannelDisplay::TextImage &QZChannelDisplay::textImage(const QString &text, FontIndex font,
+                                                                const QColor &colour) const
+{
+    TextImageKey key{text, int(font), colour.rgba()};
+    auto it = m_textImages.find(key);
+    if (it != m_textImages.end())
+        return *it;
+    // Level texts, numbers and a few colours make a few thousand at most;
+    // anything past that (a show renumbered many times) starts afresh.
+    if (m_textImages.size() >= kMaximumTextImages)
+        m_textImages.clear();
+    const QFont &f = font == SmallFont ? m_smallFont : font == UnderlinedFont ? m_underlinedFont : m_largeFont;
+    const QFontMetricsF metrics(f);
+    // The ink and the whole line (an underline sits within the descent), a
+    // pixel more around for antialiasing.
+    const QRectF line(0, -metrics.ascent(), metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
+    const QRect bounds = metrics.boundingRect(text).united(line).adjusted(-1, -1, 1, 1).toAlignedRect();
+    TextImage picture;
+    picture.offset = bounds.topLeft();
+    picture.image = QImage(bounds.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    picture.image.fill(Qt::transparent);
+    {
+        QPainter painter(&picture.image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(f);
+        painter.setPen(colour);
+        painter.drawText(QPointF(-bounds.left(), -bounds.top()), text);
+    }
+    return *m_textImages.insert(std::move(key), std::move(picture));
+}
+
 void QZChannelDisplay::drawText(QPainter &painter, const QString &text, double x, double y, int attributes,
                                 bool underline) const
 {
@@ -394,11 +427,25 @@ void QZChannelDisplay::drawText(QPainter &painter, const QString &text, double x
         return;
     const bool small = attributes >= 16;
     const FontIndex font = underline ? UnderlinedFont : small ? SmallFont : LargeFont;
-    painter.setFont(font == SmallFont ? m_smallFont : font == UnderlinedFont ? m_underlinedFont : m_largeFont);
-    painter.setPen(colour);
-    // The point is the text's lower left corner in the upward-growing frame;
-    // a laid-out text is placed by its top left corner.
+    // The point is the text's lower left corner in the upward-growing frame.
     const double baseline = boundsHeight() - y - (small ? m_smallDescent : m_largeDescent);
+    if (m_blitTexts) {
+        const TextImage &picture = textImage(text, font, colour);
+        painter.drawImage(QPoint(qRound(x), qRound(baseline)) + picture.offset, picture.image);
+        return;
+    }
+    // Neighbouring boxes mostly share font and colour: setting either again
+    // resolves the font or makes a new pen for nothing.
+    if (m_painterFont != font) {
+        painter.setFont(font == SmallFont ? m_smallFont : font == UnderlinedFont ? m_underlinedFont : m_largeFont);
+        m_painterFont = font;
+    }
+    if (!m_painterPenSet || m_painterPen != colour.rgba()) {
+        painter.setPen(colour);
+        m_painterPen = colour.rgba();
+        m_painterPenSet = true;
+    }
+    // A laid-out text is placed by its top left corner.
     painter.drawStaticText(QPointF(x, baseline - (small ? m_smallAscent : m_largeAscent)), staticText(text, font));
 }
 
@@ -444,6 +491,12 @@ void QZChannelDisplay::beginDrawing(QPainter &painter, const QRectF &fill) const
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(m_options.zoom, m_options.zoom);
+    m_painterFont = -1;
+    m_painterPenSet = false;
+    m_blitTexts = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+                  painter.combinedTransform().type() <= QTransform::TxTranslate &&
+                  painter.combinedTransform().dx() == std::round(painter.combinedTransform().dx()) &&
+                  painter.combinedTransform().dy() == std::round(painter.combinedTransform().dy());
     if (m_playback && m_playback->fadeBuffer()) {
         const qint64 dimmer = m_playback->fadeBuffer()->dimmerToCheck();
         if (dimmer > 0)

@@ -161,6 +161,36 @@ private:
     // level texts and the channel numbers).
     mutable std::array<QHash<QString, QStaticText>, 3> m_staticTexts;
     mutable double m_staticTextZoom = 0;
+    // Each text as a picture, drawn once per font and colour and copied onto
+    // the display whenever the painter maps units to whole pixels (a raster
+    // device at zoom 1): far cheaper than laying glyphs out on every paint.
+    struct TextImageKey
+    {
+        QString text;
+        int font;
+        QRgb colour;
+        bool operator==(const TextImageKey &other) const
+        {
+            return font == other.font && colour == other.colour && text == other.text;
+        }
+        friend size_t qHash(const TextImageKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.font, key.colour);
+        }
+    };
+    struct TextImage
+    {
+        QImage image;
+        QPoint offset; // of the picture's top left from the text's baseline start
+    };
+    const TextImage &textImage(const QString &text, FontIndex font, const QColor &colour) const;
+    mutable QHash<TextImageKey, TextImage> m_textImages;
+    // Whether the drawing under way copies text pictures.
+    mutable bool m_blitTexts = false;
+    // The font and pen the painter of the drawing under way holds.
+    mutable int m_painterFont = -1;
+    mutable QRgb m_painterPen = 0;
+    mutable bool m_painterPenSet = false;
 };
 
 } // namespace tessaline

@@ -245,6 +245,8 @@ qint64 QZChannelTemplate::makeSubchannelRefs()
             break;
         }
     }
+    if (m_owner)
+        m_owner->slotsChanged();
     return m_subchannelrefs.size();
 }
 
@@ -278,9 +280,11 @@ qint64 QZChannelTemplate::subindexForDefinedValue(const QString &text) const
 
 bool QZChannelTemplate::hasPatchForSubindex(qint64 subindex) const
 {
-    for (const auto &sc : allSubchannelsForSubindex(subindex))
-        if (sc->address() != 0)
-            return true;
+    // The slot's own list, not a copy: the display asks this for every box.
+    if (const qint64 i = subchannelRefIndexForSubindex(subindex); i != NotFound)
+        for (const auto &sc : m_subchannelrefs.at(i)->subchannels())
+            if (sc->address() != 0)
+                return true;
     if (subindex == QZIntensitySubindex)
         for (const auto &part : m_parts)
             if (part->intensityIsVirtual() && part->containsSubindex(QZIntensitySubindex))

@@ -96,6 +96,7 @@ std::shared_ptr<QZChannelsSetup> QZChannelsSetup::copy() const
 void QZChannelsSetup::adoptTemplate(const std::shared_ptr<QZChannelTemplate> &channel)
 {
     channel->setOwner(this);
+    slotsChanged();
 }
 
 std::shared_ptr<QZChannelTemplate> QZChannelsSetup::newChannel()
@@ -135,6 +136,7 @@ void QZChannelsSetup::removeChannelAt(qint64 index)
         return;
     m_templates[size_t(index)]->setOwner(nullptr);
     m_templates.erase(m_templates.begin() + index);
+    slotsChanged();
 }
 
 bool QZChannelsSetup::replaceChannelTemplateAtIndex(qint64 index, const std::shared_ptr<QZChannelTemplate> &channel)
@@ -493,7 +495,39 @@ qint64 QZChannelsSetup::makeSubchannelRefs()
         total += channel->makeSubchannelRefs();
     m_numberOfSubchannelRefs = total;
     ++m_patchGeneration;
+    rebuildOutputTable();
     return total;
+}
+
+void QZChannelsSetup::rebuildOutputTable()
+{
+    // Read before the walk: a change made during it leaves the table out of date.
+    const quint64 generation = m_slotsGeneration.load(std::memory_order_relaxed);
+    std::vector<OutputEntry> table;
+    std::vector<std::shared_ptr<const QZSubchannel>> held;
+    table.reserve(m_outputTable.size());
+    held.reserve(m_outputTable.size());
+    qint64 start = 0;
+    for (const auto &channel : m_templates) {
+        const auto &slots = channel->subchannelrefs();
+        const qint64 intensityIndex = channel->intensityIndex();
+        const qint64 intensitySlot = intensityIndex >= 0 ? start + intensityIndex : -1;
+        for (qint64 k = 0; k < qint64(slots.size()); ++k) {
+            for (const auto &subchannel : slots[k]->subchannels()) {
+                table.push_back({start + k, intensitySlot, subchannel.get()});
+                held.push_back(subchannel);
+            }
+        }
+        start += qint64(slots.size());
+    }
+    m_outputTable.swap(table);
+    m_outputTableSubchannels.swap(held);
+    m_outputTableGeneration = generation;
+}
+
+bool QZChannelsSetup::outputTableIsCurrent() const
+{
+    return m_outputTableGeneration == m_slotsGeneration.load(std::memory_order_relaxed);
 }
 
 bool QZChannelsSetup::takeSlotLimitWarning(qint64 capacity)
@@ -708,6 +742,26 @@ quint64 QZChannelsSetup::setLevelsInArrayWithLevelArrayMaxIndex(std::uint8_t *dm
     const qint64 limit = std::min(maxIndex, m_numberOfSubchannelRefs);
     const bool park = parkEnabled();
     AddressUse use;
+    if (outputTableIsCurrent()) {
+        // The table is in slot order: the first entry at the limit ends the pass.
+        for (const OutputEntry &entry : m_outputTable) {
+            if (entry.slot >= limit)
+                break;
+            const double intensity =
+                entry.intensitySlot >= 0 && entry.intensitySlot < limit ? levels[entry.intensitySlot] : -1.0;
+            setLevelInArrayDmxLevelIntensityAddressUseParkEnabled(*entry.subchannel, dmx, levels[entry.slot],
+                                                                  intensity, use, park);
+        }
+    } else {
+        walkChannelsIntoArray(dmx, levels, limit, use, park);
+    }
+    const quint32 count = quint32(std::min<qint64>(use.highest, kNumberOfAddresses - 1) + 1);
+    return quint64(count) | (quint64(use.mask) << 32);
+}
+
+void QZChannelsSetup::walkChannelsIntoArray(std::uint8_t *dmx, const double *levels, qint64 limit, AddressUse &use,
+                                            bool park) const
+{
     qint64 start = 0;
     for (const auto &channel : m_templates) {
         if (start >= limit)
@@ -715,8 +769,6 @@ quint64 QZChannelsSetup::setLevelsInArrayWithLevelArrayMaxIndex(std::uint8_t *dm
         start = setLevelsInArrayWithLevelArrayStartAtMaxIndexAddressUsePark(*channel, dmx, levels, start, limit,
                                                                              use, park);
     }
-    const quint32 count = quint32(std::min<qint64>(use.highest, kNumberOfAddresses - 1) + 1);
-    return quint64(count) | (quint64(use.mask) << 32);
 }
 
 qint64 QZChannelsSetup::setLevelsInArrayWithLevelArrayStartAtMaxIndexAddressUsePark(

@@ -25,7 +25,11 @@
 // Owns: its channel templates (each template's owner points back here).
 // Threads: everything runs on the main thread except the DMX pass
 // (setLevelsInArray..., output thread) and fillSubindexRefArray (the thread
-// that maps received DMX). The setup is the lock that the fade buffer takes
+// that maps received DMX). The pass walks a flat table of every slot's
+// subchannels, rebuilt with the slots (makeSubchannelRefs) under the lock;
+// any change of the channel list or of a channel's slots since then marks
+// the table out of date (an atomic generation), and the pass walks the
+// channels themselves until the next rebuild. The setup is the lock that the fade buffer takes
 // around a pass (std::lock_guard<QZChannelsSetup>); operations here that
 // change channels, parts or addresses take it too, so a pass never meets a
 // half-made edit. The lock is recursive: an editor may hold it across several
@@ -139,6 +143,11 @@ public:
     // channels, parts or subchannels.
     qint64 makeSubchannelRefs();
     qint64 numberOfSubchannelRefs() const { return m_numberOfSubchannelRefs; }
+    // A channel's slots or the channel list changed: the pass's flat table
+    // no longer matches them until the next makeSubchannelRefs().
+    void slotsChanged() { m_slotsGeneration.fetch_add(1, std::memory_order_relaxed); }
+    // Whether the pass walks the flat table (for tests and measurements).
+    bool outputTableIsCurrent() const;
 
     // Selection.
     void unhilightAllChannelTemplates();
@@ -223,6 +232,19 @@ public:
 
 private:
     struct AddressUse;
+    // One subchannel of a slot, in slot order: where its level and its
+    // channel's intensity (-1: none) sit in the pass's level array.
+    struct OutputEntry
+    {
+        qint64 slot;
+        qint64 intensitySlot;
+        const QZSubchannel *subchannel;
+    };
+    // Built on the main thread under the lock; holds the subchannels it points to.
+    void rebuildOutputTable();
+    // The pass through the channels themselves, while the table is out of date.
+    void walkChannelsIntoArray(std::uint8_t *dmx, const double *levels, qint64 limit, AddressUse &use,
+                               bool park) const;
     // The pass, one channel: its slots from start (below limit); returns where the next channel starts.
     static qint64 setLevelsInArrayWithLevelArrayStartAtMaxIndexAddressUsePark(const QZChannelTemplate &channel,
                                                                             std::uint8_t *dmx, const double *levels,
@@ -261,6 +283,10 @@ private:
     qint64 m_numberOfSubchannelRefs = 0;
     quint64 m_patchGeneration = 1;                 // bumped by makeSubchannelRefs
     std::atomic<quint64> m_slotLimitWarnedGeneration{0};
+    std::atomic<quint64> m_slotsGeneration{1};
+    quint64 m_outputTableGeneration = 0; // the slots generation the table was built from
+    std::vector<OutputEntry> m_outputTable;
+    std::vector<std::shared_ptr<const QZSubchannel>> m_outputTableSubchannels;
     static QZStoredSwitch s_parkEnabled; // "MASTER_PARK_ENABLED"
 };
 

@@ -8,6 +8,7 @@
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
 #include "ui/CommandKeys.h"
+#include "ui/QZWindowCoverage.h"
 
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
@@ -77,8 +78,8 @@ bool QZCueView::eventFilter(QObject *watched, QEvent *event)
         findFrameSize();
         refreshDisplay();
     }
-    // Exposed again after refreshes nobody saw: one full paint catches up
-    // (the window system would only show the old picture again).
+    // Exposed or uncovered again after refreshes nobody saw: one full paint
+    // catches up (the window system would only show the old picture again).
     // Checked once the window has taken its new state.
     if (watched == m_watchedWindow && m_looksStale &&
         (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange))
@@ -122,15 +123,7 @@ void QZCueView::refreshDisplay()
 
 bool QZCueView::isOnScreen() const
 {
-    if (!isVisible())
-        return false;
-    const QWidget *top = window();
-    if (top->isMinimized())
-        return false;
-    // Not the visible region: working it out walks every sibling widget on
-    // each refresh; a hidden tab or pane already makes the view invisible.
-    const QWindow *handle = top->windowHandle();
-    return handle && handle->isExposed();
+    return QZWindowCoverage::isSeen(*this);
 }
 
 QRegion QZCueView::changedRegion()
@@ -244,6 +237,7 @@ void QZCueView::showEvent(QShowEvent *event)
         handle->installEventFilter(this);
         m_watchedWindow = handle;
     }
+    QZWindowCoverage::shared().watch(handle);
     if (m_looksStale)
         update();
 }

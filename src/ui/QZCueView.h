@@ -23,7 +23,8 @@ class QZCommandLineController;
 // A refresh works out every box's look once and asks for one repaint of the
 // box parts whose look differs from what the screen shows; a paint draws
 // those looks and records a part as shown only when it drew it. While the
-// window is hidden, minimised or covered nothing is worked out or drawn; one
+// window is hidden, minimised or covered whole
+// (as far as the window system tells) nothing is worked out or drawn; one
 // full paint catches up when it shows again.
 // Holds the display's document, playback and the command line unretained.
 // Main thread.

@@ -253,3 +253,39 @@ TEST_F(ParkOff, passesUnderTheLockMeetNoHalfMadeEdit)
     output.join();
     EXPECT_GE(passes.load(), 50);
 }
+
+TEST_F(ParkOff, thePassFollowsChangesMadeSinceTheSlotsWereRebuilt)
+{
+    QZChannelsSetup setup;
+    addPatchedPart(setup, 1, 1, {{0}});
+    addPatchedPart(setup, 2, 2, {{0}});
+    ASSERT_TRUE(setup.outputTableIsCurrent());
+    EXPECT_EQ(run(setup, {100.0, 0.0}).dmx[0], 255);
+
+    // A subchannel repatched in place: no rebuild needed.
+    setup.channelTemplateForNumber(1)->subchannelForSubindex(0)->setAddress(10);
+    Pass pass = run(setup, {100.0, 0.0});
+    EXPECT_EQ(pass.dmx[0], 0);
+    EXPECT_EQ(pass.dmx[9], 255);
+
+    // A channel removed: channel 2's dimmer takes the first slot at once.
+    setup.removeChannelAt(0);
+    EXPECT_FALSE(setup.outputTableIsCurrent());
+    pass = run(setup, {100.0, 0.0});
+    EXPECT_EQ(pass.dmx[1], 255);
+    EXPECT_EQ(pass.dmx[9], 0);
+
+    // A channel's own slots rebuilt (its setup sheet): a second dimmer part shows.
+    setup.makeSubchannelRefs();
+    ASSERT_TRUE(setup.outputTableIsCurrent());
+    auto channel = setup.channelTemplateForNumber(1);
+    auto part = channel->partForNumberCreate(-1, true);
+    part->addSubchannelWithSubindexKey(0, QString())->setAddress(20);
+    channel->makeSubchannelRefs();
+    EXPECT_FALSE(setup.outputTableIsCurrent());
+    pass = run(setup, {100.0});
+    EXPECT_EQ(pass.dmx[1], 255);
+    EXPECT_EQ(pass.dmx[19], 255);
+    setup.makeSubchannelRefs();
+    EXPECT_EQ(run(setup, {100.0}).dmx, pass.dmx);
+}

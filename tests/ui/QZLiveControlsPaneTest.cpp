@@ -4,6 +4,7 @@
 #include "document/QZLiveScene.h"
 #include "document/QZLiveScenes.h"
 #include "cues/QZLiveCue.h"
+#include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
 #include "app/playback/QZLiveScenesTableModel.h"
@@ -168,6 +169,31 @@ TEST_F(LiveControlsPane, ARunningFadeShowsItsProgress)
         EXPECT_TRUE(pane->grab().save(folder + QStringLiteral("/live-controls.png")));
         EXPECT_TRUE(faders->grab().save(folder + QStringLiteral("/faders-pane.png")));
     }
+}
+
+// Minimised, the pane leaves the fade's progress as it was; shown again, it
+// catches up at once.
+TEST_F(LiveControlsPane, AFadeNobodySeesIsNotRedrawnUntilTheWindowShows)
+{
+    auto cue = makeCue(*doc().cues(), 1, 1, 12, 80);
+    cue->setUp(30);
+    cue->setDown(30);
+    goTo(QStringLiteral("1"));
+    ASSERT_TRUE(waitFor([&] { return !pane->runningFadeLabel()->text().isEmpty(); }));
+    QWidget *window = pane->window();
+    window->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return window->isMinimized(); }));
+    QCoreApplication::processEvents();
+    const QString frozen = pane->runningFadeLabel()->text();
+    // The fade moves on (its progress text changes) while the pane stays.
+    ASSERT_TRUE(waitFor([&] { return live->runningFadeLabel() != frozen; }));
+    show->playback()->displayRefresh().updateCueDisplaySimply();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->runningFadeLabel()->text(), frozen);
+
+    window->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(waitFor([&] { return pane->runningFadeLabel()->text() != frozen; }));
 }
 
 // Scenes added in the table, one dragged above the other, then undone: the

@@ -11,6 +11,7 @@
 #include "foundation/CTLog.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDisplayRefresh.h"
+#include "ui/QZSeenAgain.h"
 #include "playback/QZDocumentPlayback.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "ui/QZConsoleMainWindow.h"
@@ -161,6 +162,7 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
                                                           *m_cueEditor))
     , m_channelTab(std::make_unique<QZLightTuningController>(show.document(), show.commandLine()->editor()))
     , m_tabWidget(new QTabWidget(this))
+    , m_levelsSeenAgain(new QZSeenAgain(*this, [this] { reloadLevels(); }))
 {
     setObjectName(QStringLiteral("inspector"));
     // The divider may go anywhere: the tabs are clipped rather than pushing it.
@@ -560,6 +562,7 @@ void QZInspectorPane::setNeedsReload()
 void QZInspectorPane::reloadNow()
 {
     m_reloadPending = false;
+    m_levelsReloadPending = false;
     if (m_show.isClosing())
         return;
     m_cueView->showFields();
@@ -567,6 +570,27 @@ void QZInspectorPane::reloadNow()
     // Pinches and the Display menu change the zoom too.
     if (QZCueView *view = m_show.cueView())
         setZoom(view->display().zoom());
+    if (const QZInspectorTableTab *list = tableTab(m_tabs.selectedTab()))
+        list->reload();
+}
+
+void QZInspectorPane::setLevelsNeedReload()
+{
+    if (m_reloadPending || m_levelsReloadPending)
+        return;
+    m_levelsReloadPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_levelsReloadPending && !m_reloadPending)
+            m_levelsSeenAgain->redrawWhenSeen();
+    });
+}
+
+void QZInspectorPane::reloadLevels()
+{
+    m_levelsReloadPending = false;
+    if (m_show.isClosing())
+        return;
+    m_channelTab->reload();
     if (const QZInspectorTableTab *list = tableTab(m_tabs.selectedTab()))
         list->reload();
 }

@@ -21,6 +21,7 @@ namespace tessaline {
 
 class QZLightTuningController;
 class QZLightTuningView;
+class QZSeenAgain;
 class QZCueInspectorView;
 class QZCueStructureEditor;
 class QZInspectorController;
@@ -104,9 +105,13 @@ public:
     // Reloads what the shown tab shows (coalesced to one per pass).
     void setNeedsReload();
     void reloadNow();
+    // Levels changed (a fade's progress): only what shows levels reloads,
+    // not the cue's fields and lists (coalesced as above).
+    void setLevelsNeedReload();
+    void reloadLevels();
 
     void cueDisplayNeedsRefresh() override { setNeedsReload(); }
-    void cueDisplayNeedsRedraw() override { setNeedsReload(); }
+    void cueDisplayNeedsRedraw() override { setLevelsNeedReload(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -149,6 +154,9 @@ private:
     QZLightTuningView *m_channelView = nullptr;
     QSlider *m_zoomSlider = nullptr;
     bool m_reloadPending = false;
+    bool m_levelsReloadPending = false;
+    // Levels reload only while the window is seen.
+    QZSeenAgain *m_levelsSeenAgain;
     bool m_registered = false;
 };
 

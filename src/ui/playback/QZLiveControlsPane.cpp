@@ -11,6 +11,7 @@
 #include "ui/CTKeyControlView.h"
 #include "ui/CTMessageWindowController.h"
 #include "ui/CommandKeys.h"
+#include "ui/QZSeenAgain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,7 +104,7 @@ QPushButton *liveButton(QWidget *parent, const QString &title, const QColor &col
 } // namespace
 
 QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *parent)
-    : QWidget(parent), m_playback(playback)
+    : QWidget(parent), m_playback(playback), m_seenAgain(new QZSeenAgain(*this, [this] { refresh(); }))
 {
     setObjectName(QStringLiteral("liveControlsPane"));
     auto *grid = new QGridLayout(this);
@@ -340,6 +341,11 @@ void QZLiveControlsPane::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         live().windowDidBecomeKey();
     QWidget::changeEvent(event);
+}
+
+void QZLiveControlsPane::cueDisplayNeedsRedraw()
+{
+    m_seenAgain->redrawWhenSeen();
 }
 
 bool QZLiveControlsPane::eventFilter(QObject *watched, QEvent *event)

@@ -20,6 +20,7 @@ namespace tessaline {
 
 class CTKeyControlListener;
 class CTKeyControlView;
+class QZSeenAgain;
 class QZLiveScenesTableModel;
 
 // The live controls of a show: GO, Back, Stop and Hold, quick mode, the
@@ -73,12 +74,14 @@ public:
 
     // QZLiveWindow.
     bool optionKeyHeld() const override;
-    void liveDisplayChanged() override { refresh(); }
+    void liveDisplayChanged() override { cueDisplayNeedsRedraw(); }
     // Into the shared messages window (when the program made one).
     void addMessage(const QString &text, Colour colour) override;
     // QZDisplayRefreshObserver.
     void cueDisplayNeedsRefresh() override { refresh(); }
-    void cueDisplayNeedsRedraw() override { refresh(); }
+    // A fade's progress or another change of the controller: drawn only
+    // while the window is seen; the window showing again catches up.
+    void cueDisplayNeedsRedraw() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -107,6 +110,7 @@ private:
     QList<QPointer<QPushButton>> m_sceneButtons;
     QStringList m_sceneLabels;
     QSize m_scenesSize;
+    QZSeenAgain *m_seenAgain;
 };
 
 } // namespace tessaline
