@@ -1,6 +1,7 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QThread>
 
@@ -27,12 +28,26 @@ class MainThreadPoster : public QObject
     Q_OBJECT
 public:
     Q_INVOKABLE void runPosted();
+    bool event(QEvent *e) override;
 };
 
 std::mutex g_postedMutex;
 std::deque<std::function<void()>> g_posted;
 // Made on first use, lives on the main thread, released with the application object.
 std::unique_ptr<MainThreadPoster> g_poster;
+
+// The poster may have been made on the first posting thread, under the
+// queue's lock; taking that lock before Qt's call reaches it orders the
+// making before the use on this thread where the tool can see it (Qt's own
+// queue is invisible to it).
+bool MainThreadPoster::event(QEvent *e)
+{
+    // Only the queued calls: moveToThread sends its event at once, under the lock.
+    if (e->type() == QEvent::MetaCall) {
+        std::lock_guard lock(g_postedMutex);
+    }
+    return QObject::event(e);
+}
 
 void MainThreadPoster::runPosted()
 {
