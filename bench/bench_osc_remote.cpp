@@ -6,16 +6,10 @@
 // sends 5,000 messages a second for BENCH_OSC_SECONDS (default 2) and prints
 // how many were lost and the p99 jitter of the pass starts, against the same
 // loop measured idle. Google Benchmark then times the dispatch of one message.
-#include "cues/QZLiveCue.h"
-#include "document/QZCueDocument.h"
-#include "patch/QZChannelsSetup.h"
+#include "OSCRemoteShow.h"
+
 #include "platform/CTNotificationCenter.h"
 #include "platform/UdpSocket.h"
-#include "playback/QZDMXOutputInterface.h"
-#include "playback/QZDocumentPlayback.h"
-#include "playback/QZFadeBufferManager.h"
-#include "remote/QZOSCInterface.h"
-#include "remote/QZOSCReceivedNotifier.h"
 #include "remote/QZOSCSendMessage.h"
 #include "remote/QZRemoteControl.h"
 
@@ -99,56 +93,29 @@ struct Bench
 {
     Bench()
     {
-        const auto setup = doc.channelsSetup();
-        setup->initializeNumberOfChannels(100);
-        setup->patchOneToOne();
-        setup->makeSubchannelRefs();
-        doc.liveCue()->setupWithQZChannelsSetup(setup.get());
-        doc.setModeToLive(true);
-        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
-        manager.setInterfacesForDMXOutput({output});
-        playback = std::make_unique<QZDocumentPlayback>(doc);
-        remote = std::make_unique<QZRemoteControl>(QZRemoteShow{doc, *playback});
-        QZOSCInterface::Transport transport;
-        transport.publish = false;
-        endpoint = QZOSCInterface::initSharedInterfaceWithAddressPortServiceNameDelegate(
-            QStringLiteral("127.0.0.1"), 0, QString(), &notifier, transport);
         sender.open();
         sender.bind(UdpSocket::ipv4(127, 0, 0, 1), 0);
         CTNotificationCenter::defaultCenter().addObserver(&received, QString::fromLatin1(QZOSCReceivedNotification),
                                                           nullptr, [this](const CTNotification &) { ++received; });
     }
-    ~Bench()
-    {
-        CTNotificationCenter::defaultCenter().removeObserver(&received);
-        // A listen thread waiting for this thread is let go before it is joined.
-        notifier.cancelWaits();
-        QZOSCInterface::closeSharedOSCInterface();
-        remote.reset();
-        playback.reset();
-        manager.stopALL();
-        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
-    }
+    ~Bench() { CTNotificationCenter::defaultCenter().removeObserver(&received); }
     void send(float fraction)
     {
         const QZOSCSendMessage m = QZOSCSendMessage::messageWithValue(QStringLiteral("/qzchannel/5"), fraction);
-        sender.sendTo(m.bytes(), m.length(), UdpSocket::ipv4(127, 0, 0, 1), endpoint->boundPort());
+        sender.sendTo(m.bytes(), m.length(), UdpSocket::ipv4(127, 0, 0, 1), show.oscPort());
     }
 
-    QZCueDocument doc;
-    QZFadeBufferManager manager;
     std::shared_ptr<WatchingOutput> output = std::make_shared<WatchingOutput>();
-    std::unique_ptr<QZDocumentPlayback> playback;
-    std::unique_ptr<QZRemoteControl> remote;
-    QZOSCReceivedNotifier notifier;
-    std::shared_ptr<QZOSCInterface> endpoint;
+    OSCRemoteShow<QZRemoteControl> show{output, [](QZCueDocument &doc, QZDocumentPlayback &playback) {
+                                            return std::make_unique<QZRemoteControl>(QZRemoteShow{doc, playback});
+                                        }};
     UdpSocket sender;
     int received = 0;
 };
 
 void latency(Bench &b)
 {
-    const double period = b.manager.outputSpeed();
+    const double period = b.show.manager.outputSpeed();
     std::vector<double> periods;
     for (int i = 0; i < 1000; ++i) {
         const int value = 1 + (i % 250); // a new byte every time
@@ -171,7 +138,7 @@ void sustained(Bench &b)
 {
     const char *env = std::getenv("BENCH_OSC_SECONDS");
     const double seconds = env ? std::atof(env) : 2.0;
-    const double period = b.manager.outputSpeed();
+    const double period = b.show.manager.outputSpeed();
     // The loop on its own first, for the same time.
     int first = b.output->passes();
     Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -206,7 +173,7 @@ void BM_DispatchChannelMessage(benchmark::State &state)
     QZOSCMessage message(QStringLiteral("/qzchannel/5"));
     message.addArgument(QZOSCArgument::argumentWithFloat(0.5f));
     for (auto _ : state)
-        g_bench->remote->dispatcher().oscMessageReceived(message);
+        g_bench->show.remote->dispatcher().oscMessageReceived(message);
 }
 BENCHMARK(BM_DispatchChannelMessage);
 

@@ -8,23 +8,17 @@
 // counters give it after a warm-up and at the end, and its growth per minute
 // over the second half of the run (flat: about 0).
 // The storm lasts STORM_SECONDS (default 10; scripts/bench runs 600).
+#include "OSCRemoteShow.h"
+
 #include "app/QZShowRemoteControl.h"
 #include "app/scripting/QZShowScripting.h"
 #include "commandline/QZCommandLineController.h"
-#include "cues/QZLiveCue.h"
-#include "document/QZCueDocument.h"
-#include "patch/QZChannelsSetup.h"
 #include "platform/CTUndoManager.h"
 #include "platform/TcpSocket.h"
 #include "platform/UdpSocket.h"
-#include "playback/QZDMXOutputInterface.h"
-#include "playback/QZDocumentPlayback.h"
-#include "playback/QZFadeBufferManager.h"
 #include "remote/QZHTTPResponse.h"
 #include "remote/QZNetSharingController.h"
 #include "remote/QZNetSharingDelegate.h"
-#include "remote/QZOSCInterface.h"
-#include "remote/QZOSCReceivedNotifier.h"
 #include "remote/QZOSCSendMessage.h"
 
 #include <QCoreApplication>
@@ -109,33 +103,19 @@ void BM_RemoteCommandStorm(benchmark::State &state)
     const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
 
-    QZFadeBufferManager manager;
-    QZCueDocument doc;
-    const auto setup = doc.channelsSetup();
-    setup->initializeNumberOfChannels(100);
-    setup->patchOneToOne();
-    setup->makeSubchannelRefs();
-    doc.liveCue()->setupWithQZChannelsSetup(setup.get());
-    doc.setModeToLive(true);
-    QZFadeBufferManager::setSharedFadeBufferManager(&manager);
-    manager.setInterfacesForDMXOutput({std::make_shared<NullOutput>()});
-    auto playback = std::make_unique<QZDocumentPlayback>(doc);
-    auto remote = std::make_unique<QZShowRemoteControl>(doc, *playback);
-    const QString objectPath = remote->scripting().objectPath();
-
-    QZOSCReceivedNotifier notifier;
-    QZOSCInterface::Transport transport;
-    transport.publish = false;
-    const auto endpoint = QZOSCInterface::initSharedInterfaceWithAddressPortServiceNameDelegate(
-        QStringLiteral("127.0.0.1"), 0, QString(), &notifier, transport);
-    endpoint->setPrint_diagnostics(false); // a line per message would be the storm's memory
-    CommandPages pages(remote->commandLine());
+    OSCRemoteShow<QZShowRemoteControl> show{std::make_shared<NullOutput>(),
+                                            [](QZCueDocument &doc, QZDocumentPlayback &playback) {
+                                                return std::make_unique<QZShowRemoteControl>(doc, playback);
+                                            }};
+    const QString objectPath = show.remote->scripting().objectPath();
+    show.endpoint->setPrint_diagnostics(false); // a line per message would be the storm's memory
+    CommandPages pages(show.remote->commandLine());
     QZNetSharingController::Options options;
     options.bindAddress = QHostAddress::LocalHost;
     options.publish = false;
     QZNetSharingController http(&pages, 0, options);
     http.beginNetSharing();
-    const quint16 oscPort = endpoint->boundPort();
+    const quint16 oscPort = show.oscPort();
     const quint16 httpPort = http.chosenPort();
 
     std::atomic<bool> storming{true};
@@ -226,15 +206,9 @@ void BM_RemoteCommandStorm(benchmark::State &state)
     state.counters["osc_sent"] = double(oscSent.load());
     state.counters["http_commands"] = double(httpDone.load());
     state.counters["dbus_commands"] = double(dbusDone.load());
-    state.counters["undo_groups"] = doc.undoManager().undoGroupCount();
+    state.counters["undo_groups"] = show.doc.undoManager().undoGroupCount();
 
-    notifier.cancelWaits();
-    QZOSCInterface::closeSharedOSCInterface();
     http.endNetSharing();
-    remote.reset();
-    playback.reset();
-    manager.stopALL();
-    QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
     bus.kill();
     bus.waitForFinished();
 }

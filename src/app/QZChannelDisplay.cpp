@@ -10,6 +10,8 @@
 #include "playback/QZFadeBuffer.h"
 #include "platform/CTUserDefaults.h"
 
+#include <mutex>
+
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPaintEngine>
@@ -332,6 +334,8 @@ void QZChannelDisplay::appearancesInto(const QZChannelBoxContext &context,
                                        std::vector<QZChannelBoxAppearance> &looks) const
 {
     looks.resize(m_channelBoxes.size());
+    // The output pass rewrites the sub buffers in place under this lock.
+    std::lock_guard live(m_doc.liveStateLock());
     for (size_t i = 0; i < m_channelBoxes.size(); ++i)
         looks[i] = channelBoxAppearance(m_channelBoxes[i], context);
 }

@@ -34,7 +34,9 @@ class QZDocumentPlayback;
 // next-cue level or preset), repainted apart; fonts, metrics, box rectangles
 // and laid-out texts are kept between paints.
 // Holds the document and playback unretained (playback may be none).
-// Main thread.
+// Threads: main thread. The box looks are read under the document's
+// live-state lock, which the output pass holds while it rewrites the sub
+// buffers the looks read.
 class QZChannelDisplay
 {
 public:

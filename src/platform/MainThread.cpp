@@ -1,9 +1,11 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QThread>
 
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,12 +28,26 @@ class MainThreadPoster : public QObject
     Q_OBJECT
 public:
     Q_INVOKABLE void runPosted();
+    bool event(QEvent *e) override;
 };
 
 std::mutex g_postedMutex;
 std::deque<std::function<void()>> g_posted;
 // Made on first use, lives on the main thread, released with the application object.
 std::unique_ptr<MainThreadPoster> g_poster;
+
+// The poster may have been made on the first posting thread, under the
+// queue's lock; taking that lock before Qt's call reaches it orders the
+// making before the use on this thread where the tool can see it (Qt's own
+// queue is invisible to it).
+bool MainThreadPoster::event(QEvent *e)
+{
+    // Only the queued calls: moveToThread sends its event at once, under the lock.
+    if (e->type() == QEvent::MetaCall) {
+        std::lock_guard lock(g_postedMutex);
+    }
+    return QObject::event(e);
+}
 
 void MainThreadPoster::runPosted()
 {
@@ -64,8 +80,13 @@ void postToMainThread(std::function<void()> fn)
             g_poster = std::make_unique<MainThreadPoster>();
             g_poster->moveToThread(app->thread());
             QObject::connect(app, &QObject::destroyed, [] {
-                std::lock_guard lock(g_postedMutex);
-                g_poster.reset();
+                std::deque<std::function<void()>> unrun;
+                {
+                    std::lock_guard lock(g_postedMutex);
+                    g_poster.reset();
+                    unrun.swap(g_posted);
+                }
+                // Dropped outside the lock: dropping one may let a waiting thread go.
             });
         }
         poster = g_poster.get();
@@ -87,7 +108,39 @@ void performOnMainThread(std::function<void()> fn, bool waitUntilDone)
         postToMainThread(std::move(fn));
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::BlockingQueuedConnection);
+    // The wait is on our own lock and condition rather than a blocking Qt
+    // call, so both hand-overs (the closure in, its effects back) are ones
+    // ThreadSanitizer follows. A closure dropped unrun (the application
+    // object went first) still lets the caller go.
+    struct Done
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    struct Release
+    {
+        explicit Release(std::shared_ptr<Done> d) : done(std::move(d)) {}
+        Release(const Release &) = delete;
+        Release &operator=(const Release &) = delete;
+        std::shared_ptr<Done> done;
+        ~Release()
+        {
+            {
+                std::lock_guard lock(done->lock);
+                done->done = true;
+            }
+            done->changed.notify_all();
+        }
+    };
+    const auto done = std::make_shared<Done>();
+    auto release = std::make_shared<Release>(done);
+    postToMainThread([fn = std::move(fn), release = std::move(release)]() mutable {
+        fn();
+        release.reset();
+    });
+    std::unique_lock lock(done->lock);
+    done->changed.wait(lock, [&] { return done->done; });
 }
 
 } // namespace tessaline

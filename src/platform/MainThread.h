@@ -16,6 +16,9 @@ bool isMainThread();
 // Any thread; with no application object fn runs at once.
 void postToMainThread(std::function<void()> fn);
 
+// Runs fn on the main thread; with waitUntilDone the caller waits until it
+// has run (or was dropped because the application object went), through the
+// same queue and a condition of our own, so what fn wrote is seen after.
 void performOnMainThread(std::function<void()> fn, bool waitUntilDone);
 
 } // namespace tessaline

@@ -64,6 +64,7 @@ TessalineApplication::~TessalineApplication()
         m_delegate->terminate();
         m_delegate->applicationWillTerminate();
     }
+    QObject::disconnect(m_lastWindowClosed);
     m_signals.reset();
     CTMessageWindowController::applicationWillTerminate();
     AlertPresenter::setCurrent(nullptr);
@@ -78,7 +79,8 @@ void TessalineApplication::start()
     CTMessageWindowController::makeSharedMessages();
     // The last window closing quits, through the same ordered steps.
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [this] { m_delegate->terminate(); });
+    m_lastWindowClosed =
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [this] { m_delegate->terminate(); });
     m_signals = std::make_unique<UnixSignalQuit>([this](int) { m_delegate->terminate(); });
 
     m_delegate->applicationWillFinishLaunching();

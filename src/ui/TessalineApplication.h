@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QStringList>
 
 #include <memory>
@@ -39,6 +40,8 @@ private:
     std::unique_ptr<QZShowWindows> m_shows;
     std::unique_ptr<TessalineAppDelegate> m_delegate;
     std::unique_ptr<UnixSignalQuit> m_signals;
+    // Broken when this object goes: the application object may outlive it.
+    QMetaObject::Connection m_lastWindowClosed;
     bool m_finished = false;
 };
 

@@ -3,28 +3,16 @@
 // (END opens and closes frames, ESC escapes, a frame keeps its first 4096
 // bytes, a pause drops the frame in progress), the connection's reader must
 // give the same frames whatever the cuts, and every frame must decode safely.
-#include "remote/QZOSCInterfaceDelegate.h"
-#include "remote/QZOSCMessage.h"
-#include "remote/QZOSCPacketDecoder.h"
-#include "remote/QZOSCSlipReader.h"
-
-#include <QByteArray>
-#include <QList>
+#include "OSCFrames.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 using namespace tessaline;
 
 namespace {
-
-class Sink : public QZOSCInterfaceDelegate
-{
-public:
-    void oscMessageReceived(const QZOSCMessage &) override {}
-    void oscInterfaceErrorLevel(const QString &, int) override {}
-};
 
 // The rules one byte at a time; a pause before byte i when pauses[i].
 QList<QByteArray> model(const QByteArray &bytes, const std::vector<bool> &pauses)
@@ -72,12 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::vector<bool> pauses(std::size_t(bytes.size()), false);
     QZOSCSlipReader reader;
-    QList<QByteArray> frames;
-    const auto onFrame = [&](const std::uint8_t *f, std::size_t n) {
-        if (n == 0 || n > QZOSCSlipReader::kFrameCapacity)
-            std::abort();
-        frames << QByteArray(reinterpret_cast<const char *>(f), qsizetype(n));
-    };
+    fuzz::OSCFrames out;
+    const auto onFrame = out.collector();
     unsigned reads = 0;
     for (std::size_t at = 0; at < std::size_t(bytes.size()); at += readSize) {
         if (pauseEvery != 0 && ++reads % pauseEvery == 0) {
@@ -87,12 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const std::size_t n = std::min(readSize, std::size_t(bytes.size()) - at);
         reader.addBytes(reinterpret_cast<const std::uint8_t *>(bytes.constData()) + at, n, onFrame);
     }
-    if (frames != model(bytes, pauses))
+    if (out.frames != model(bytes, pauses))
         std::abort();
-
-    Sink sink;
-    QZOSCPacketDecoder decoder(&sink);
-    for (const QByteArray &frame : frames)
-        decoder.packetReceived(reinterpret_cast<const std::uint8_t *>(frame.constData()), std::size_t(frame.size()));
+    fuzz::decodeFrames(out.frames);
     return 0;
 }

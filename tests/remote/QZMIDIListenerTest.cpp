@@ -32,8 +32,10 @@ public:
             CTNotificationCenter::defaultCenter().addObserver(
                 this, QLatin1String(name), nullptr, [this](const CTNotification &n) {
                     onMainThread = onMainThread && isMainThread();
-                    if (const auto *m = n.payloadAs<QZMIDIMessage>())
+                    if (const auto *m = n.payloadAs<QZMIDIMessage>()) {
                         names << QStringLiteral("%1 %2").arg(n.name).arg(m->count());
+                        dataBytes << m->msgByteAtIndex(1) * 128 + m->msgByteAtIndex(2);
+                    }
                     else if (const auto *t = n.payloadAs<QZMIDITimecode>())
                         names << QStringLiteral("%1 %2").arg(n.name, t->stringRepresentation());
                     if (whileDelivering)
@@ -42,6 +44,7 @@ public:
     }
     ~Received() { CTNotificationCenter::defaultCenter().removeObserver(this); }
     QStringList names;
+    QList<int> dataBytes; // a message's two data bytes as one number
     bool onMainThread = true;
     std::function<void()> whileDelivering;
 };
@@ -100,6 +103,30 @@ TEST_F(QZMIDIListenerTest, ReleasingWithADeliveryInFlightDoesNotWait)
     drainEvents();
     EXPECT_TRUE(received.names.isEmpty()); // what was still queued is dropped with the listener
     EXPECT_FALSE(QZMIDIListener::sharedQueueIsEmpty());
+}
+
+TEST_F(QZMIDIListenerTest, AFloodWhileTheMainThreadIsBusyKeepsTheFirstPostsInOrder)
+{
+    Received received;
+    const auto listener = start();
+    // More control changes than may wait, all arriving while the main thread
+    // runs nothing: the first ones wait, the rest are dropped, and the main
+    // thread then gets the kept ones once each, in order, with the receiving
+    // thread still free to hand over more.
+    const int flood = int(QZMIDIPostQueue::kMaximumWaiting) + 500;
+    QByteArray bytes;
+    for (int i = 0; i < flood; ++i)
+        bytes += midiBytes({0xB0, (i / 128) % 128, i % 128});
+    playFromReceivingThread(*port, bytes);
+    EXPECT_FALSE(listener->queueIsEmpty());
+    ASSERT_TRUE(waitFor([&] { return listener->queueIsEmpty(); }, 60000));
+    ASSERT_EQ(received.dataBytes.size(), int(QZMIDIPostQueue::kMaximumWaiting));
+    for (int i = 0; i < received.dataBytes.size(); ++i)
+        ASSERT_EQ(received.dataBytes[i], i) << i;
+    EXPECT_TRUE(received.onMainThread);
+    playFromReceivingThread(*port, midiBytes({0xB0, 0x7F, 0x7F}));
+    ASSERT_TRUE(waitFor([&] { return received.dataBytes.size() == int(QZMIDIPostQueue::kMaximumWaiting) + 1; }));
+    EXPECT_EQ(received.dataBytes.last(), 0x7F * 128 + 0x7F);
 }
 
 TEST_F(QZMIDIListenerTest, ConnectsAllOrTheNamedSource)

@@ -57,6 +57,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 
 namespace tessaline::test {
 namespace {
@@ -79,7 +80,11 @@ protected:
         ASSERT_TRUE(pane);
 
         QZCueDocument &doc = show->document();
+        // The running output pass reads the patch: edit it as the patch
+        // window does, under the live-state lock and then the setup's own.
+        std::lock_guard live(doc.liveStateLock());
         const auto setup = doc.channelsSetup();
+        std::lock_guard<QZChannelsSetup> edit(*setup);
         qint64 address = 201;
         const std::pair<qint64, QList<std::pair<qint64, const char *>>> fixtures[] = {
             {1, {{23, "Red"}, {24, "Green"}, {25, "Blue"}}}, {2, {{2, "Pan"}, {4, "Tilt"}}}};
