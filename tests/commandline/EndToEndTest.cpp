@@ -22,8 +22,10 @@ using namespace std::chrono_literals;
 namespace {
 
 // A new show of 100 channels with Art-Net to a receiver on 127.0.0.1 and the
-// real Main Output Loop: "1>10@50" typed and entered, the first ArtDmx after
-// the command carries 128 on slots 1-10 and nothing on slot 11.
+// real Main Output Loop: "1>10@50" typed and entered, the first ArtDmx with
+// the new level carries 128 on slots 1-10 and nothing on slot 11. (A packet
+// a pass was already sending while the command ran may still come first;
+// how soon the level leaves is measured by the command-line benchmark.)
 TEST(CommandLineEndToEnd, TypedLevelsReachArtDmxOnLoopback)
 {
     QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
@@ -57,6 +59,8 @@ TEST(CommandLineEndToEnd, TypedLevelsReachArtDmxOnLoopback)
         while (!received && std::chrono::steady_clock::now() < deadline) {
             const qint64 n = receiver.receive(packet.data(), packet.size(), 200ms, nullptr);
             if (n < 18 + 11 || std::memcmp(packet.data(), "Art-Net", 8) != 0 || quint8(packet[9]) != 0x50)
+                continue;
+            if (quint8(packet[18]) == 0)
                 continue;
             received = true;
             for (int slot = 0; slot < 10; ++slot)
