@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <mutex>
+
 namespace tessaline::test {
 namespace {
 
@@ -33,11 +35,17 @@ protected:
         if (HasFatalFailure())
             return;
         view = show->cueView();
-        const auto setup = doc().channelsSetup();
-        for (qint64 channel : {5, 6}) {
-            auto light = setup->channelTemplateForNumber(channel);
-            define(light, 2, {{"25", "64", "Center"}});
-            define(light, 130, {{"10", "26", "Stars"}, {"20", "51", "Breakup"}});
+        {
+            // The running output pass reads the patch: edit it as the patch
+            // window does, under the live-state lock and then the setup's own.
+            std::lock_guard live(doc().liveStateLock());
+            const auto setup = doc().channelsSetup();
+            std::lock_guard<QZChannelsSetup> edit(*setup);
+            for (qint64 channel : {5, 6}) {
+                auto light = setup->channelTemplateForNumber(channel);
+                define(light, 2, {{"25", "64", "Center"}});
+                define(light, 130, {{"10", "26", "Stars"}, {"20", "51", "Breakup"}});
+            }
         }
         doc().updateAllForChannelsSetup();
         makeCue(*doc().cues(), 1, 1, 4, 50);

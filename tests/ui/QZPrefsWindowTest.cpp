@@ -20,6 +20,7 @@
 #include "ui/prefs/QZPrefsWindow.h"
 
 #include "TableEditing.h"
+#include "common/OwnNetworkNamespace.h"
 #include "dmx/USBWidgetTestSupport.h"
 
 #include <QAbstractButton>
@@ -43,8 +44,6 @@ namespace tessaline::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr char kInsideNamespace[] = "TESSALINE_PREFS_TEST_IN_NETNS";
 
 class PrefsWindowTest : public AppTest
 {
@@ -386,25 +385,8 @@ TEST_F(PrefsWindowTest, ChangingTheOSCPortRebindsTheRunningEndpoint)
 // sACN has a fixed port, so this runs in a network namespace of its own.
 TEST_F(PrefsWindowTest, SACNSwitchedOnInTheWindowSendsPageOneOnTheUniverseChosenInTheSheet)
 {
-    if (!qEnvironmentVariableIsSet(kInsideNamespace)) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kInsideNamespace), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QStringLiteral("unshare"),
-                    {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("ip link set lo up && exec \"$0\" --gtest_filter=PrefsWindowTest.SACN*"),
-                     QCoreApplication::applicationFilePath()});
-        if (!child.waitForStarted(5000))
-            GTEST_SKIP() << "unshare is not available";
-        ASSERT_TRUE(child.waitForFinished(90000));
-        if (child.exitCode() == 1 && child.exitStatus() == QProcess::NormalExit &&
-            QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")}) != 0)
-            GTEST_SKIP() << "no user network namespaces here";
-        EXPECT_EQ(child.exitCode(), 0);
+    if (!insideOwnNetworkNamespace(QStringLiteral("PrefsWindowTest.SACN*"), 90000))
         return;
-    }
 
     prefs().setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("preferred_dmx_out_if"));
     prefs().setBoolForKey(true, QStringLiteral("sacn_unicast"));
