@@ -22,12 +22,19 @@ QZUpdateCheck::QZUpdateCheck(Options options)
 {
     if (!m_options.openURL)
         m_options.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    // One connection for the checker's life, on the manager: a connection
+    // made per reply is freed by whichever thread next tidies the reply's
+    // connections, the manager's own network thread included.
+    m_finished = QObject::connect(&m_network, &QNetworkAccessManager::finished, &m_network, [this](QNetworkReply *reply) {
+        if (reply == m_reply)
+            finished();
+    });
 }
 
 QZUpdateCheck::~QZUpdateCheck()
 {
+    QObject::disconnect(m_finished);
     if (m_reply) {
-        QObject::disconnect(m_reply, nullptr, nullptr, nullptr);
         m_reply->abort();
         m_reply->deleteLater();
     }
@@ -44,7 +51,6 @@ void QZUpdateCheck::checkUpdate(bool forUser)
     if (m_options.ssl)
         request.setSslConfiguration(*m_options.ssl);
     m_reply = m_network.get(request);
-    QObject::connect(m_reply, &QNetworkReply::finished, m_reply, [this] { finished(); });
 }
 
 std::optional<bool> QZUpdateCheck::isNewerVersion(const QByteArray &answer, const QString &localVersion)

@@ -64,6 +64,7 @@ private:
     Options m_options;
     QNetworkAccessManager m_network;
     QNetworkReply *m_reply = nullptr; // owned by m_network until finished
+    QMetaObject::Connection m_finished;
     bool m_checkUpdateForUser = false;
 };
 
