@@ -27,13 +27,26 @@ void postAlert(const QString &message)
 QZCloudClient::QZCloudClient()
     : m_openURL([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
+    // One connection for the client's life, on the manager: a connection
+    // made per reply is freed by whichever thread next tidies the reply's
+    // connections, the manager's own network thread included.
+    m_finished = QObject::connect(&m_network, &QNetworkAccessManager::finished, &m_network, [this](QNetworkReply *reply) {
+        const auto it = m_pending.find(reply);
+        if (it == m_pending.end())
+            return;
+        const Done done = std::move(it.value());
+        m_pending.erase(it);
+        reply->deleteLater();
+        const QByteArray body = reply->readAll();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        done(ok, body, ok ? QString() : reply->errorString());
+    });
 }
 
 QZCloudClient::~QZCloudClient()
 {
     // Requests still under way end with the client, telling nobody.
-    for (QNetworkReply *reply : m_network.findChildren<QNetworkReply *>())
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    QObject::disconnect(m_finished);
     // The token and the sign-in state go with the client.
     m_accessToken.fill(QLatin1Char('\0'));
     m_accessToken.clear();
@@ -79,14 +92,7 @@ QNetworkRequest QZCloudClient::authorizedRequest(const QUrl &url) const
 void QZCloudClient::send(QNetworkReply *reply,
                          std::function<void(bool ok, const QByteArray &body, const QString &error)> done)
 {
-    ++m_pending;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, done = std::move(done)] {
-        reply->deleteLater();
-        --m_pending;
-        const QByteArray body = reply->readAll();
-        const bool ok = reply->error() == QNetworkReply::NoError;
-        done(ok, body, ok ? QString() : reply->errorString());
-    });
+    m_pending.insert(reply, std::move(done));
 }
 
 void QZCloudClient::uploadFinished(bool ok, const QByteArray &body, const QString &error, const char *successKey)

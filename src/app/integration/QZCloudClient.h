@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
@@ -40,7 +41,7 @@ public:
     bool hasAccessToken() const { return !m_accessToken.isEmpty(); }
     const QString &fileName() const { return m_fileName; }
     QZCloudCallbackDelegate *callbackDelegate() const { return m_callbackDelegate; }
-    bool isBusy() const { return m_pending > 0; }
+    bool isBusy() const { return !m_pending.isEmpty(); }
 
     // Opens the sign-in page (the desktop's browser unless replaced).
     void setURLOpener(std::function<void(const QUrl &)> opener) { m_openURL = std::move(opener); }
@@ -74,7 +75,10 @@ private:
     QString m_accessToken;
     QString m_fileName;
     std::function<void(const QUrl &)> m_openURL;
-    int m_pending = 0;
+    using Done = std::function<void(bool ok, const QByteArray &body, const QString &error)>;
+    // Each request under way and who hears its answer.
+    QHash<QNetworkReply *, Done> m_pending;
+    QMetaObject::Connection m_finished;
 };
 
 } // namespace tessaline
