@@ -96,6 +96,14 @@ protected:
         writePass(out, Frame::pattern(1, seed));
         ASSERT_TRUE(waitUntil([&] { return out.sendCount() > before; }));
     }
+    // The node answers the output's first poll and is its one node.
+    void announce(QZDMXEthernetInterface &out, Peer &node)
+    {
+        pass(out);
+        ASSERT_TRUE(waitUntil([&] { return out.controlPort() != 0; }));
+        node.send(pollReply(kNodeAddress, {{kOut, 0, 0}}), out.controlPort());
+        ASSERT_TRUE(waitUntil([&] { return out.artPollReplyList().numberOfNodes() == 1; }));
+    }
 };
 
 } // namespace
@@ -210,10 +218,7 @@ TEST_F(HostileReplies, RepliesDuringOutputPassesFreeNothingUnderThem)
     Peer forger(kForgerAddress, 0);
     ASSERT_TRUE(node.opened && forger.opened);
     auto out = outputToNodes(node.socket.localPort());
-    pass(*out);
-    ASSERT_TRUE(waitUntil([&] { return out->controlPort() != 0; }));
-    node.send(pollReply(kNodeAddress, {{kOut, 0, 0}}), out->controlPort());
-    ASSERT_TRUE(waitUntil([&] { return out->artPollReplyList().numberOfNodes() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(announce(*out, node));
 
     std::atomic<bool> done{false};
     const quint16 control = out->controlPort();
@@ -243,10 +248,7 @@ TEST_F(HostileReplies, TablesOfDevicesArriveWhileTheWindowReadsThem)
     Peer node(kNodeAddress, 0);
     ASSERT_TRUE(node.opened);
     auto out = outputToNodes(node.socket.localPort());
-    pass(*out);
-    ASSERT_TRUE(waitUntil([&] { return out->controlPort() != 0; }));
-    node.send(pollReply(kNodeAddress, {{kOut, 0, 0}}), out->controlPort());
-    ASSERT_TRUE(waitUntil([&] { return out->artPollReplyList().numberOfNodes() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(announce(*out, node));
 
     std::atomic<bool> done{false};
     const quint16 control = out->controlPort();
