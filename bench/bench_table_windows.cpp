@@ -8,7 +8,7 @@
 #include "app/tables/QZShowTables.h"
 #include "commandline/QZCommandLineController.h"
 #include "ui/tables/QZCueListTableView.h"
-#include "ui/tables/QZCueSheetWindow.h"
+#include "ui/tables/QZCueListWindow.h"
 #include "ui/tables/QZTrackSheetWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -58,9 +58,9 @@ template <typename Window> void open(benchmark::State &state, Window *(*make)(Ta
     }
 }
 
-QZCueSheetWindow *makeCueSheet(TablesShow &s)
+QZCueListWindow *makeCueSheet(TablesShow &s)
 {
-    return new QZCueSheetWindow(s.tables->cueSheet());
+    return new QZCueListWindow(s.tables->cueSheet());
 }
 
 QZTrackSheetWindow *makeTrackSheet(TablesShow &s)
@@ -70,7 +70,7 @@ QZTrackSheetWindow *makeTrackSheet(TablesShow &s)
 
 void BM_OpenCueSheet(benchmark::State &state)
 {
-    open<QZCueSheetWindow>(state, makeCueSheet);
+    open<QZCueListWindow>(state, makeCueSheet);
 }
 BENCHMARK(BM_OpenCueSheet)->Unit(benchmark::kMillisecond);
 
@@ -96,7 +96,7 @@ void scroll(benchmark::State &state, QWidget &window, QTableView &table)
 
 void BM_ScrollCueSheet(benchmark::State &state)
 {
-    QZCueSheetWindow window(tablesShow().tables->cueSheet());
+    QZCueListWindow window(tablesShow().tables->cueSheet());
     scroll(state, window, *window.table());
 }
 BENCHMARK(BM_ScrollCueSheet)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,7 @@
 #include "ui/QZDarkView.h"
 #include "ui/inspector/QZChooseSubindicesSheet.h"
 #include "ui/patch/QZPatchTableView.h"
-#include "ui/patch/QZPatchWindow.h"
+#include "ui/patch/QZPatchTableWindow.h"
 #include "app/patch/QZPatchTableController.h"
 
 #include <QCloseEvent>
@@ -124,10 +124,10 @@ void QZConsoleMainWindow::closeEvent(QCloseEvent *event)
         m_willClose();
 }
 
-QZPatchWindow *QZConsoleMainWindow::shownPatchTable() const
+QZPatchTableWindow *QZConsoleMainWindow::shownPatchTable() const
 {
     // The patch window and the inspector's patch pane are both our children.
-    for (QZPatchWindow *table : findChildren<QZPatchWindow *>())
+    for (QZPatchTableWindow *table : findChildren<QZPatchTableWindow *>())
         if (table->isVisible())
             return table;
     return nullptr;
@@ -135,7 +135,7 @@ QZPatchWindow *QZConsoleMainWindow::shownPatchTable() const
 
 QZCommandLineView::PatchTableOrder QZConsoleMainWindow::patchTableOrder() const
 {
-    const QZPatchWindow *table = shownPatchTable();
+    const QZPatchTableWindow *table = shownPatchTable();
     if (!table)
         return PatchTableOrder::None;
     return table->controller().addressOrder() ? PatchTableOrder::ByAddress : PatchTableOrder::ByChannel;
@@ -143,7 +143,7 @@ QZCommandLineView::PatchTableOrder QZConsoleMainWindow::patchTableOrder() const
 
 qint64 QZConsoleMainWindow::patchTableSelectedRow() const
 {
-    const QZPatchWindow *table = shownPatchTable();
+    const QZPatchTableWindow *table = shownPatchTable();
     if (!table || !table->tableView()->selectionModel())
         return -1;
     const QModelIndexList rows = table->tableView()->selectionModel()->selectedRows();
@@ -152,7 +152,7 @@ qint64 QZConsoleMainWindow::patchTableSelectedRow() const
 
 void QZConsoleMainWindow::selectPatchTableRow(qint64 row)
 {
-    QZPatchWindow *table = shownPatchTable();
+    QZPatchTableWindow *table = shownPatchTable();
     if (!table)
         return;
     QZPatchTableView *view = table->tableView();

@@ -15,7 +15,7 @@ class QScrollArea;
 namespace tessaline {
 
 class QZDarkView;
-class QZPatchWindow;
+class QZPatchTableWindow;
 
 // A show's main window: the channel area with the channel display above the
 // command field. The field shows the command line's text; its keys go to the
@@ -65,7 +65,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QZPatchWindow *shownPatchTable() const;
+    QZPatchTableWindow *shownPatchTable() const;
 
     QZDarkView *m_channelArea;
     QLineEdit *m_commandField;

@@ -12,7 +12,7 @@
 #include "ui/ValidatedMenuItems.h"
 #include "ui/playback/QZPlaybackPanes.h"
 #include "ui/playback/QZSequencesWindow.h"
-#include "ui/setup/QZConsoleSetupWindow.h"
+#include "ui/setup/TessalineSetupWindow.h"
 #include "ui/tables/QZTableWindows.h"
 
 #include <QAction>
@@ -106,7 +106,7 @@ void QZShowMenuItems::addWindowItems(QMenu &menu, QZShowWindowController &show)
     open("Cue Sheet", [](QZShowWindowController &s) { QZTableWindows::openCueSheet(s); });
     open("Track Sheet", [](QZShowWindowController &s) { QZTableWindows::openTrackSheet(s); });
     open("Notes", [](QZShowWindowController &s) { QZTableWindows::openNotes(s); });
-    open("Console Setup…", [](QZShowWindowController &s) { QZConsoleSetupWindow::showForShow(s); });
+    open("Console Setup…", [](QZShowWindowController &s) { TessalineSetupWindow::showForShow(s); });
     open("Effects", [](QZShowWindowController &s) {
         if (QZPlaybackPanes *panes = s.playbackPanes())
             panes->showEffectsWindow();

@@ -10,7 +10,7 @@
 #include "ui/QZShowEditSheets.h"
 #include "ui/QZShowMenuItems.h"
 #include "ui/QZShowWindowController.h"
-#include "ui/setup/QZConsoleSetupWindow.h"
+#include "ui/setup/TessalineSetupWindow.h"
 #include "ui/ValidatedMenuItems.h"
 #include "ui/setup/QZDMXInputMenu.h"
 
@@ -156,7 +156,7 @@ void QZShowWindowMenus::addShowMenus(QMenuBar &bar, QZShowWindowController &show
     addEditItems(*edit->addMenu(QStringLiteral("Parts")), show, kParts);
 
     edit->addSeparator();
-    QZConsoleSetupWindow::addMenuItem(*edit, show);
+    TessalineSetupWindow::addMenuItem(*edit, show);
     QZDMXInputMenu::addMenuItem(*edit, show);
 
     QMenu *display = bar.addMenu(QStringLiteral("&Display"));

@@ -12,7 +12,7 @@
 #include "ui/CTMessageWindowController.h"
 #include "ui/playback/QZLiveControlsPane.h"
 #include "ui/tables/QZCueListTableView.h"
-#include "ui/tables/QZCueSheetWindow.h"
+#include "ui/tables/QZCueListWindow.h"
 #include "ui/tables/QZCueTimesTableView.h"
 #include "ui/tables/QZGroupSubListTableView.h"
 #include "ui/tables/QZTableWindows.h"
@@ -81,7 +81,7 @@ TEST_F(CueTablesFollowPlayback, TheCueTablesFollowGoAndBackAndTheCueSheetShowsTh
     timedCue(1, 1, 0.1);
     timedCue(2, 2, 1.5);
     timedCue(3, 3, 0.1);
-    QZCueSheetWindow &sheetWindow = QZTableWindows::openCueSheet(*show);
+    QZCueListWindow &sheetWindow = QZTableWindows::openCueSheet(*show);
     QZCueListTableView &sheet = *sheetWindow.table();
     QZCueTimesTableView &times = QZTableWindows::openCueTimes(*show);
     QZTableWindows::reloadTables(*show);
@@ -124,7 +124,7 @@ TEST_F(CueTablesFollowPlayback, InQuickModeAPickInTheCueSheetIsAGo)
     QTest::mouseClick(pane->quickModeBox(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(6, pane->quickModeBox()->height() / 2));
     ASSERT_TRUE(live->quickmode());
-    QZCueSheetWindow &sheetWindow = QZTableWindows::openCueSheet(*show);
+    QZCueListWindow &sheetWindow = QZTableWindows::openCueSheet(*show);
     QZTableWindows::reloadTables(*show);
     sheetWindow.window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheetWindow.window()));

@@ -9,10 +9,10 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "ui/inspector/QZInspectorPane.h"
-#include "ui/playback/QZFadersPane.h"
+#include "ui/playback/QZFadersView.h"
 #include "ui/playback/QZPlaybackPanes.h"
 #include "ui/tables/QZCueListTableView.h"
-#include "ui/tables/QZCueSheetWindow.h"
+#include "ui/tables/QZCueListWindow.h"
 #include "ui/tables/QZTableWindows.h"
 
 #include "common/WaitFor.h"
@@ -61,7 +61,7 @@ TEST_F(DefaultWindowLayoutTest, TheFadersTabHoldsEveryFaderWithItsButtons)
     ASSERT_TRUE(inspector);
     inspector->showTab(QZInspectorTabs::Faders);
     drainEvents();
-    QZFadersPane *faders = show->playbackPanes()->faders();
+    QZFadersView *faders = show->playbackPanes()->faders();
     ASSERT_TRUE(faders);
     saveScreenshot(*window, "show-window-faders.png");
     for (int i = 0; i < QZFadersController::kNumberOfSliders; ++i) {
@@ -89,7 +89,7 @@ TEST_F(DefaultWindowLayoutTest, CueSheetRowsShowTheirGoLine)
     for (int n = 1; n <= 3; ++n)
         document.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, document.channelsSetup().get());
     QZTableWindows::reloadTables(*show);
-    QZCueSheetWindow &sheet = QZTableWindows::openCueSheet(*show);
+    QZCueListWindow &sheet = QZTableWindows::openCueSheet(*show);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
     drainEvents();
     QZCueListTableView *table = sheet.table();

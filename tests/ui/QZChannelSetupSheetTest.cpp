@@ -20,9 +20,9 @@
 #include "ui/patch/CTItemChooser.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZChannelSetupSheet.h"
-#include "ui/patch/QZFunctionTableModel.h"
+#include "app/tables/QZFunctionTableModel.h"
 #include "ui/patch/QZPatchTableView.h"
-#include "ui/patch/QZPatchWindow.h"
+#include "ui/patch/QZPatchTableWindow.h"
 
 #include "common/WaitFor.h"
 
@@ -110,7 +110,7 @@ protected:
 // sheet reach the patch only with OK, as one undo step.
 TEST_F(QZChannelSetupSheetTest, RightClickInThePatchTableSetsUpThatChannel)
 {
-    QZPatchWindow *window = openPatchTable(*show);
+    QZPatchTableWindow *window = openPatchTable(*show);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QZPatchTableView *table = window->tableView();
     const QRect row3 = table->visualRect(table->model()->index(2, 0));

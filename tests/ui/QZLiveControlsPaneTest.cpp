@@ -9,7 +9,7 @@
 #include "playback/QZLiveController.h"
 #include "app/playback/QZLiveScenesTableModel.h"
 #include "platform/CTUndoManager.h"
-#include "ui/playback/QZFadersPane.h"
+#include "ui/playback/QZFadersView.h"
 #include "ui/playback/QZLiveControlsPane.h"
 
 #include <QCheckBox>
@@ -162,8 +162,8 @@ TEST_F(LiveControlsPane, ARunningFadeShowsItsProgress)
 
     if (const QString folder = qEnvironmentVariable("TESSALINE_PLAYBACK_SHOTS"); !folder.isEmpty()) {
         auto *faders = show->playbackPanes()->faders();
-        faders->sliderAtIndex(0)->setValue(75 * QZFadersPane::kSliderScale);
-        faders->sliderAtIndex(1)->setValue(40 * QZFadersPane::kSliderScale);
+        faders->sliderAtIndex(0)->setValue(75 * QZFadersView::kSliderScale);
+        faders->sliderAtIndex(1)->setValue(40 * QZFadersView::kSliderScale);
         EXPECT_TRUE(waitFor([&] { return pane->runningFadeLabel()->text() != QStringLiteral("0%"); }));
         show->updateCueDisplay();
         EXPECT_TRUE(pane->grab().save(folder + QStringLiteral("/live-controls.png")));

@@ -25,7 +25,7 @@
 #include "ui/playback/QZEffectsWindow.h"
 #include "ui/playback/QZPlaybackPanes.h"
 #include "ui/playback/QZStoredWindowFrame.h"
-#include "ui/tables/QZCueSheetWindow.h"
+#include "ui/tables/QZCueListWindow.h"
 #include "ui/tables/CTNotesWindow.h"
 #include "ui/tables/QZTableWindows.h"
 #include "ui/tables/QZTrackSheetWindow.h"

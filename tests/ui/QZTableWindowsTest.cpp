@@ -16,7 +16,7 @@
 #include "ui/QZTextViewSheetController.h"
 #include "ui/tables/QZCueListTableView.h"
 #include "ui/tables/QZCueSheetTextDelegate.h"
-#include "ui/tables/QZCueSheetWindow.h"
+#include "ui/tables/QZCueListWindow.h"
 #include "ui/tables/QZCueTimesTableView.h"
 #include "ui/tables/CTNotesWindow.h"
 #include "document/CTNote.h"
@@ -183,7 +183,7 @@ TEST_F(TableWindowsTest, TheTrackSheetColoursRisesAndFalls)
 
 TEST_F(TableWindowsTest, TheCueSheetShowsGrownRowsAndTheFadeProgress)
 {
-    QZCueSheetWindow &sheet = QZTableWindows::openCueSheet(*show);
+    QZCueListWindow &sheet = QZTableWindows::openCueSheet(*show);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
     QZCueListTableView *table = sheet.table();
     ASSERT_EQ(table->model()->rowCount(), 5);
@@ -218,7 +218,7 @@ TEST_F(TableWindowsTest, TheCueSheetShowsGrownRowsAndTheFadeProgress)
 
 TEST_F(TableWindowsTest, TheCueSheetColoursTheEditedTextAndOpensTheTextSheet)
 {
-    QZCueSheetWindow &sheet = QZTableWindows::openCueSheet(*show);
+    QZCueListWindow &sheet = QZTableWindows::openCueSheet(*show);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
     QZCueListTableView *table = sheet.table();
     CTUndoManager &undo = show->document().undoManager();

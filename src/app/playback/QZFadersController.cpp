@@ -83,7 +83,7 @@ QZFadersController::~QZFadersController()
     m_playback.document().undoManager().removeAllActionsWithTarget(this);
 }
 
-void QZFadersController::setView(QZFadersView *view)
+void QZFadersController::setView(QZFadersDisplay *view)
 {
     m_view = view;
     m_shown.fill(std::nullopt);

@@ -17,10 +17,10 @@ class QZMIDIActions;
 class QZMIDIMessage;
 
 // What the faders pane shows of one fader; the window implements it.
-class QZFadersView
+class QZFadersDisplay
 {
 public:
-    virtual ~QZFadersView() = default;
+    virtual ~QZFadersDisplay() = default;
     virtual void showFaderAtIndex(qint64 index, double level, const QString &label, bool buttonsEnabled) = 0;
 };
 
@@ -46,7 +46,7 @@ public:
     QZFadersController(const QZFadersController &) = delete;
     QZFadersController &operator=(const QZFadersController &) = delete;
 
-    void setView(QZFadersView *view);
+    void setView(QZFadersDisplay *view);
     QZFaderList &faderList() const;
 
     // Redraws (and echoes) one fader, or all.
@@ -107,7 +107,7 @@ private:
 
     QZDocumentPlayback &m_playback;
     QZMIDIActions *m_midiActions;
-    QZFadersView *m_view = nullptr;
+    QZFadersDisplay *m_view = nullptr;
     std::array<std::optional<Shown>, kNumberOfSliders> m_shown;
     int m_oscEchoes = 0;
     std::function<void()> m_configurationsChanged;

@@ -6,7 +6,7 @@
 #include "foundation/AlertPresenter.h"
 #include "ui/QZCueView.h"
 #include "ui/display/DisplayOptionsWindows.h"
-#include "ui/patch/QZFunctionTableModel.h"
+#include "app/tables/QZFunctionTableModel.h"
 
 #include <QColorDialog>
 #include <QDir>

@@ -7,9 +7,9 @@
 #include "ui/QZShowWindowController.h"
 #include "ui/inspector/QZInspectorPane.h"
 #include "ui/inspector/QZInspectorTableTab.h"
-#include "ui/patch/QZFunctionTableModel.h"
+#include "app/tables/QZFunctionTableModel.h"
 #include "ui/patch/QZPatchTableView.h"
-#include "ui/patch/QZPatchWindow.h"
+#include "ui/patch/QZPatchTableWindow.h"
 #include "ui/tables/QZCueTimesTableView.h"
 #include "ui/tables/QZGroupSubListTableView.h"
 #include "ui/tables/QZTableWindows.h"
@@ -69,7 +69,7 @@ void installInspectorListTabs(QZInspectorPane &pane, QZShowWindowController &sho
     }
 }
 
-PrintableSheet printableSheetOfPatch(const QZPatchWindow &patch, const QZCueDocument &document)
+PrintableSheet printableSheetOfPatch(const QZPatchTableWindow &patch, const QZCueDocument &document)
 {
     PrintableSheet sheet;
     sheet.title = QStringLiteral("Channel Patch: %1").arg(document.settings().show());

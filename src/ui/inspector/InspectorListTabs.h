@@ -6,7 +6,7 @@ namespace tessaline {
 
 class QZCueDocument;
 class QZInspectorPane;
-class QZPatchWindow;
+class QZPatchTableWindow;
 class QZShowWindowController;
 
 // The cue list, group and sub tabs of the inspector: the list windows' own
@@ -16,6 +16,6 @@ void installInspectorListTabs(QZInspectorPane &pane, QZShowWindowController &sho
 
 // The patch table of the patch tab as it prints, headed "Channel Patch: "
 // and the show's name.
-PrintableSheet printableSheetOfPatch(const QZPatchWindow &patch, const QZCueDocument &document);
+PrintableSheet printableSheetOfPatch(const QZPatchTableWindow &patch, const QZCueDocument &document);
 
 } // namespace tessaline

@@ -24,7 +24,7 @@
 #include "ui/inspector/QZInspectorTableTab.h"
 #include "ui/patch/CTItemChooser.h"
 #include "ui/patch/PatchWindows.h"
-#include "ui/patch/QZPatchWindow.h"
+#include "ui/patch/QZPatchTableWindow.h"
 #include "ui/playback/QZCueActionEditSheet.h"
 #include "ui/playback/QZLiveControlsPane.h"
 #include "ui/playback/QZPlaybackPanes.h"

@@ -26,7 +26,7 @@ class QZCueInspectorView;
 class QZCueStructureEditor;
 class QZInspectorController;
 class QZInspectorTableTab;
-class QZPatchWindow;
+class QZPatchTableWindow;
 class QZShowWindowController;
 class PrintableSheet;
 
@@ -139,7 +139,7 @@ private:
     QSplitter *m_upperSplitter = nullptr;
     QPointer<QDockWidget> m_liveDock;
     QPointer<QDockWidget> m_fadersDock;
-    QZPatchWindow *m_patchPane = nullptr;
+    QZPatchTableWindow *m_patchPane = nullptr;
     std::map<int, std::unique_ptr<QZInspectorTableTab>> m_tableTabs;
     bool m_hidingLiveControls = false;
     // Where the scene buttons' view lives outside scene mode.

@@ -5,7 +5,7 @@
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZSubindexList.h"
 #include "platform/CTUndoManager.h"
-#include "ui/patch/QZFunctionTableModel.h"
+#include "app/tables/QZFunctionTableModel.h"
 
 #include <QHeaderView>
 #include <QMenu>

@@ -11,32 +11,32 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/QZChannelSetupSheet.h"
-#include "ui/patch/QZPatchWindow.h"
+#include "ui/patch/QZPatchTableWindow.h"
 
 #include <QMenu>
 #include <QMenuBar>
 
 namespace tessaline {
 
-QZPatchWindow *openPatchTable(QZShowWindowController &show)
+QZPatchTableWindow *openPatchTable(QZShowWindowController &show)
 {
     QWidget *owner = show.mainWindow();
     if (!owner)
         return nullptr;
-    QZPatchWindow *window = nullptr;
-    for (auto *candidate : owner->findChildren<QZPatchWindow *>(QString(), Qt::FindDirectChildrenOnly))
+    QZPatchTableWindow *window = nullptr;
+    for (auto *candidate : owner->findChildren<QZPatchTableWindow *>(QString(), Qt::FindDirectChildrenOnly))
         if (candidate->isWindow())
             window = candidate;
     if (!window)
-        window = new QZPatchWindow(show, owner); // the main window owns it
+        window = new QZPatchTableWindow(show, owner); // the main window owns it
     window->show();
     window->raise();
     return window;
 }
 
-QZPatchWindow *makePatchTablePane(QZShowWindowController &show, QWidget *parent)
+QZPatchTableWindow *makePatchTablePane(QZShowWindowController &show, QWidget *parent)
 {
-    return new QZPatchWindow(show, parent, {}); // owned by the parent
+    return new QZPatchTableWindow(show, parent, {}); // owned by the parent
 }
 
 QZChannelSetupSheet *openChannelSetupSheet(QZShowWindowController &show, qint64 channel)

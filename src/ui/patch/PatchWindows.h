@@ -8,17 +8,17 @@ class QWidget;
 namespace tessaline {
 
 class QZChannelSetupSheet;
-class QZPatchWindow;
+class QZPatchTableWindow;
 class QZShowWindowController;
 
 // Entry points of the patch windows for the show window and the inspector.
 // Main thread.
 
 // The show's patch table window, made on first use and brought forward.
-QZPatchWindow *openPatchTable(QZShowWindowController &show);
+QZPatchTableWindow *openPatchTable(QZShowWindowController &show);
 // The patch table as a pane inside another window (the inspector's patch
 // tab); the parent owns it. Each pane has its own column choice and order.
-QZPatchWindow *makePatchTablePane(QZShowWindowController &show, QWidget *parent);
+QZPatchTableWindow *makePatchTablePane(QZShowWindowController &show, QWidget *parent);
 // The setup sheet of a channel (highlighted first when it is not); OK writes
 // the edited channel into every highlighted channel in one undo step.
 // Nothing opens (nullptr) when the patch is locked or the channel is missing.

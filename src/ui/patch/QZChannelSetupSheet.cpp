@@ -14,7 +14,7 @@
 #include "patch/QZColorMixType.h"
 #include "patch/QZDMXTableEntry.h"
 #include "ui/patch/CTItemChooser.h"
-#include "ui/patch/QZFunctionTableModel.h"
+#include "app/tables/QZFunctionTableModel.h"
 
 #include <QComboBox>
 #include <QDir>

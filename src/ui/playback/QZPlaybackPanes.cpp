@@ -3,7 +3,7 @@
 #include "document/QZCueDocument.h"
 #include "playback/QZDocumentPlayback.h"
 #include "ui/playback/QZEffectsWindow.h"
-#include "ui/playback/QZFadersPane.h"
+#include "ui/playback/QZFadersView.h"
 #include "ui/playback/QZLiveControlsPane.h"
 #include "ui/playback/QZSequencesWindow.h"
 
@@ -33,7 +33,7 @@ QZPlaybackPanes::QZPlaybackPanes(QMainWindow &window, QZDocumentPlayback &playba
     m_live = new QZLiveControlsPane(playback);
     m_liveDock = dock(window, QStringLiteral("Live"), QStringLiteral("liveControlsDock"), m_live,
                       Qt::BottomDockWidgetArea);
-    m_faders = new QZFadersPane(playback, midiActions);
+    m_faders = new QZFadersView(playback, midiActions);
     m_fadersDock = dock(window, QStringLiteral("Faders"), QStringLiteral("fadersDock"), m_faders,
                         Qt::BottomDockWidgetArea);
     // The application's Window menu is added once the show window is made.
@@ -67,7 +67,7 @@ QZLiveControlsPane *QZPlaybackPanes::liveControls() const
     return m_live;
 }
 
-QZFadersPane *QZPlaybackPanes::faders() const
+QZFadersView *QZPlaybackPanes::faders() const
 {
     return m_faders;
 }

@@ -12,7 +12,7 @@ namespace tessaline {
 
 class QZDocumentPlayback;
 class QZEffectsWindow;
-class QZFadersPane;
+class QZFadersView;
 class QZLiveControlsPane;
 class QZMIDIActions;
 
@@ -31,7 +31,7 @@ public:
     QZPlaybackPanes &operator=(const QZPlaybackPanes &) = delete;
 
     QZLiveControlsPane *liveControls() const;
-    QZFadersPane *faders() const;
+    QZFadersView *faders() const;
     QDockWidget *liveControlsDock() const;
     QDockWidget *fadersDock() const;
     // Made on first use, then brought forward.
@@ -48,7 +48,7 @@ private:
     QPointer<QDockWidget> m_liveDock, m_fadersDock;
     std::unique_ptr<QZEffectsWindow> m_effectsWindow;
     QPointer<QZLiveControlsPane> m_live;
-    QPointer<QZFadersPane> m_faders;
+    QPointer<QZFadersView> m_faders;
 };
 
 // Adds the playback panes to a show window.

@@ -4,7 +4,7 @@
 #include "dmx/QZDMXPageConfig.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "platform/CTUserDefaults.h"
-#include "ui/setup/QZCallbackTableModel.h"
+#include "app/tables/QZCallbackTableModel.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -15,8 +15,8 @@
 #include "remote/QZMIDIPortDirectory.h"
 #include "ui/prefs/QZDMXPagesSheet.h"
 #include "ui/prefs/QZLiveKeyLearner.h"
-#include "ui/setup/QZArtNetNodesWindow.h"
-#include "ui/setup/QZCallbackTableModel.h"
+#include "ui/setup/QZArtNetPortAddressWindow.h"
+#include "app/tables/QZCallbackTableModel.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -135,7 +135,7 @@ QZPrefsWindow &QZPrefsWindow::sharedPreferences()
         sharedWindow() = std::make_unique<QZPrefsWindow>();
         // A window must go before the application object does.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, sharedWindow().get(), [] {
-            QZArtNetNodesWindow::releaseArtNetNodes();
+            QZArtNetPortAddressWindow::releaseArtNetNodes();
             releaseSharedPreferences();
         });
     }
@@ -546,7 +546,7 @@ void QZPrefsWindow::buildPages()
     sheets->addWidget(makeButton(QStringLiteral("showDMXPagesConfig"), QStringLiteral("Output Pages…"),
                                  [this] { QZDMXPagesSheet::runOn(this); }));
     sheets->addWidget(makeButton(QStringLiteral("showArtNetNodes"), QStringLiteral("Art-Net Nodes…"),
-                                 [] { QZArtNetNodesWindow::showArtNetNodes(); }));
+                                 [] { QZArtNetPortAddressWindow::showArtNetNodes(); }));
     sheets->addStretch();
     dmxOut->addRow(sheets);
     addMenu(dmxOut, QStringLiteral("send_dmx_protocol"), QStringLiteral("Art-Net output:"),

@@ -7,7 +7,7 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueDocumentAuxWindow.h"
 #include "ui/QZShowWindowController.h"
-#include "ui/tables/QZCueSheetWindow.h"
+#include "ui/tables/QZCueListWindow.h"
 #include "ui/tables/QZCueTimesTableView.h"
 #include "ui/tables/QZImportExportMenu.h"
 #include "ui/tables/QZGroupSubListTableView.h"
@@ -190,12 +190,12 @@ QZCueTimesTableView &openCueTimes(QZShowWindowController &show)
     });
 }
 
-QZCueSheetWindow &openCueSheet(QZShowWindowController &show)
+QZCueListWindow &openCueSheet(QZShowWindowController &show)
 {
-    return openWindow<QZCueSheetWindow>(
+    return openWindow<QZCueListWindow>(
         show, kCueSheetWindow,
         [&](QWidget &window) {
-            auto *content = new QZCueSheetWindow(tables(show)->cueSheet(), &window);
+            auto *content = new QZCueListWindow(tables(show)->cueSheet(), &window);
             content->setFileBaseName(show.document().nameForAuxWindowTitle() + QStringLiteral("-CueSheet"));
             return content;
         },

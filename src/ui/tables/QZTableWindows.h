@@ -5,7 +5,7 @@
 
 namespace tessaline {
 
-class QZCueSheetWindow;
+class QZCueListWindow;
 class QZCueTimesTableView;
 class QZGroupSubListTableView;
 class QZImportExportMenu;
@@ -33,7 +33,7 @@ void addSharingPages(QZShowWindowController &show, QZShowSharing::Hooks &hooks);
 void reloadTables(QZShowWindowController &show);
 
 QZCueTimesTableView &openCueTimes(QZShowWindowController &show);
-QZCueSheetWindow &openCueSheet(QZShowWindowController &show);
+QZCueListWindow &openCueSheet(QZShowWindowController &show);
 QZTrackSheetWindow &openTrackSheet(QZShowWindowController &show);
 CTNotesWindow &openNotes(QZShowWindowController &show);
 // Whether the window is made and shown (a save keeps which windows were open).

@@ -1,4 +1,4 @@
-#include "ui/tables/QZCueSheetWindow.h"
+#include "ui/tables/QZCueListWindow.h"
 
 #include "app/tables/QZCueListWindowController.h"
 #include "app/tables/RichTextConversion.h"
@@ -19,7 +19,7 @@
 
 namespace tessaline {
 
-QZCueSheetWindow::QZCueSheetWindow(QZCueListWindowController &controller, QWidget *parent)
+QZCueListWindow::QZCueListWindow(QZCueListWindowController &controller, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_table(new QZCueListTableView(controller, this))
 {
     auto *commands = new QHBoxLayout;
@@ -77,13 +77,13 @@ QZCueSheetWindow::QZCueSheetWindow(QZCueListWindowController &controller, QWidge
     m_controller.setMainWindowQuery([this] { return isActiveWindow(); });
 }
 
-QZCueSheetWindow::~QZCueSheetWindow()
+QZCueListWindow::~QZCueListWindow()
 {
     m_controller.setTextSheetHandler(nullptr);
     m_controller.setMainWindowQuery(nullptr);
 }
 
-void QZCueSheetWindow::openTextSheet(qsizetype row)
+void QZCueListWindow::openTextSheet(qsizetype row)
 {
     if (m_textSheet)
         return; // one text sheet at a time

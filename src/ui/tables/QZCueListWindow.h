@@ -15,12 +15,12 @@ class QZTextViewSheetController;
 // colour the selected part of the text being edited), and the text sheet
 // that a double-click opens on a cue's "when" text.
 // The controller is not owned. Main thread.
-class QZCueSheetWindow : public QWidget
+class QZCueListWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QZCueSheetWindow(QZCueListWindowController &controller, QWidget *parent = nullptr);
-    ~QZCueSheetWindow() override;
+    explicit QZCueListWindow(QZCueListWindowController &controller, QWidget *parent = nullptr);
+    ~QZCueListWindow() override;
 
     QZCueListTableView *table() const { return m_table; }
     // The name files are offered under ("<show>-CueSheet").

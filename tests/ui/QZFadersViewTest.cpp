@@ -14,7 +14,7 @@
 #include "remote/QZMSCSender.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "ui/playback/QZFaderSetupSheet.h"
-#include "ui/playback/QZFadersPane.h"
+#include "ui/playback/QZFadersView.h"
 #include "ui/patch/CTItemChooser.h"
 
 #include <QComboBox>
@@ -54,7 +54,7 @@ protected:
         const QZSubList *subs = show->playback()->subList();
         return subs ? subs->descriptionForSubNamed(QStringLiteral("12")) : QString();
     }
-    QZFadersPane *pane = nullptr;
+    QZFadersView *pane = nullptr;
 };
 
 // Whether an OSC message with the address and one float argument arrives
@@ -112,14 +112,14 @@ TEST_F(FadersPane, AMIDIControllerMovesTheSliderOnScreen)
     QSlider *slider = pane->sliderAtIndex(2);
     ASSERT_EQ(faders().faderAtIndex(2)->midiFaderControl(), 4);
     playFromReceivingThread(*input, midiBytes({0xB0, 4, 127}));
-    EXPECT_TRUE(waitFor([&] { return slider->value() == 100 * QZFadersPane::kSliderScale; }));
+    EXPECT_TRUE(waitFor([&] { return slider->value() == 100 * QZFadersView::kSliderScale; }));
     EXPECT_DOUBLE_EQ(sub->masterLevel(), 100);
     EXPECT_TRUE(waitForSlot(5, 255));
     // Another channel's controller is not fader 3's.
     playFromReceivingThread(*input, midiBytes({0xB1, 4, 0}));
     EXPECT_TRUE(waitFor([] { return QZMIDIListener::sharedQueueIsEmpty(); }));
     QTest::qWait(0);
-    EXPECT_EQ(slider->value(), 100 * QZFadersPane::kSliderScale);
+    EXPECT_EQ(slider->value(), 100 * QZFadersView::kSliderScale);
 }
 
 // One "next preset" press on a controller steps one preset (the faders have
@@ -139,7 +139,7 @@ TEST_F(FadersPane, MIDIPresetPressesSurfaceFadersAndANewMIDIOutput)
     EXPECT_EQ(faders().faderAtIndex(0)->currentIndex(), 1) << "one press, one preset";
 
     playFromReceivingThread(*input, midiBytes({0xE1, 0x00, 0x40}));
-    const double half = 8192 / 16383.0 * 100 * QZFadersPane::kSliderScale;
+    const double half = 8192 / 16383.0 * 100 * QZFadersView::kSliderScale;
     EXPECT_TRUE(waitFor([&] { return std::abs(pane->sliderAtIndex(1)->value() - half) <= 1; }))
         << pane->sliderAtIndex(1)->value();
     EXPECT_NEAR(faders().faderAtIndex(1)->level(), 8192 / 16383.0 * 100, 1e-6);
@@ -168,7 +168,7 @@ TEST_F(FadersPane, NextAndPreviousStepThroughThePresets)
     EXPECT_FALSE(pane->nextButtonAtIndex(1)->isEnabled()) << "one preset only";
     QTest::mouseClick(pane->nextButtonAtIndex(0), Qt::LeftButton);
     EXPECT_EQ(pane->labelAtIndex(0)->text(), QStringLiteral("Master"));
-    EXPECT_EQ(pane->sliderAtIndex(0)->value(), 100 * QZFadersPane::kSliderScale) << "a master brings its level along";
+    EXPECT_EQ(pane->sliderAtIndex(0)->value(), 100 * QZFadersView::kSliderScale) << "a master brings its level along";
     EXPECT_FALSE(pane->prevButtonAtIndex(0)->isEnabled()) << "a fader that is up keeps its preset";
 
     faders().setAllowsLiveChange(true);

@@ -1,4 +1,4 @@
-#include "ui/setup/QZConsoleSetupWindow.h"
+#include "ui/setup/TessalineSetupWindow.h"
 
 #include "ui/patch/PatchElementTables.h"
 
@@ -21,7 +21,7 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/PatchWindows.h"
-#include "ui/setup/QZCallbackTableModel.h"
+#include "app/tables/QZCallbackTableModel.h"
 #include "ui/setup/QZCommandComboDelegate.h"
 
 #include <QAction>
@@ -56,7 +56,7 @@ QString numberText(float value)
 
 } // namespace
 
-const QStringList &QZConsoleSetupWindow::pageTitles()
+const QStringList &TessalineSetupWindow::pageTitles()
 {
     static const QStringList titles = {
         QStringLiteral("Show"),         QStringLiteral("Options"),         QStringLiteral("Channels"),
@@ -67,7 +67,7 @@ const QStringList &QZConsoleSetupWindow::pageTitles()
     return titles;
 }
 
-QZConsoleSetupWindow::QZConsoleSetupWindow(QZShowWindowController &show, QWidget *parent)
+TessalineSetupWindow::TessalineSetupWindow(QZShowWindowController &show, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_show(show)
     , m_controller(std::make_unique<TessalineSetupWindowController>(show.document(), [&show] { return show.remoteControl(); },
@@ -111,7 +111,7 @@ QZConsoleSetupWindow::QZConsoleSetupWindow(QZShowWindowController &show, QWidget
     resize(720, 480);
 }
 
-QZConsoleSetupWindow::~QZConsoleSetupWindow()
+TessalineSetupWindow::~TessalineSetupWindow()
 {
     // The tables ask the controller for their rows: they let go of their
     // models while it is still there.
@@ -121,13 +121,13 @@ QZConsoleSetupWindow::~QZConsoleSetupWindow()
     m_show.document().settings().setChangeHandler({});
 }
 
-QZConsoleSetupWindow &QZConsoleSetupWindow::showForShow(QZShowWindowController &show)
+TessalineSetupWindow &TessalineSetupWindow::showForShow(QZShowWindowController &show)
 {
     QWidget *owner = show.mainWindow();
-    auto *window = owner ? owner->findChild<QZConsoleSetupWindow *>(QLatin1String(kWindowName), Qt::FindDirectChildrenOnly)
+    auto *window = owner ? owner->findChild<TessalineSetupWindow *>(QLatin1String(kWindowName), Qt::FindDirectChildrenOnly)
                          : nullptr;
     if (!window)
-        window = new QZConsoleSetupWindow(show, owner);
+        window = new TessalineSetupWindow(show, owner);
     window->updateSetupDisplay();
     window->show();
     window->raise();
@@ -135,13 +135,13 @@ QZConsoleSetupWindow &QZConsoleSetupWindow::showForShow(QZShowWindowController &
     return *window;
 }
 
-void QZConsoleSetupWindow::addMenuItem(QMenu &menu, QZShowWindowController &show)
+void TessalineSetupWindow::addMenuItem(QMenu &menu, QZShowWindowController &show)
 {
     QAction *item = menu.addAction(QStringLiteral("Console Setup…"));
     QObject::connect(item, &QAction::triggered, item, [&show] { showForShow(show); });
 }
 
-void QZConsoleSetupWindow::closeEvent(QCloseEvent *event)
+void TessalineSetupWindow::closeEvent(QCloseEvent *event)
 {
     // Closing ends learning, so no message arrives for a window nobody sees.
     m_controller->stopDetectingMIDI();
@@ -149,38 +149,38 @@ void QZConsoleSetupWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void QZConsoleSetupWindow::selectPage(int page)
+void TessalineSetupWindow::selectPage(int page)
 {
     m_tabs->setCurrentRow(page);
 }
 
-QLineEdit *QZConsoleSetupWindow::fieldNamed(const QString &objectName) const
+QLineEdit *TessalineSetupWindow::fieldNamed(const QString &objectName) const
 {
     return findChild<QLineEdit *>(objectName);
 }
 
-QPushButton *QZConsoleSetupWindow::buttonNamed(const QString &objectName) const
+QPushButton *TessalineSetupWindow::buttonNamed(const QString &objectName) const
 {
     return findChild<QPushButton *>(objectName);
 }
 
-QTableView *QZConsoleSetupWindow::tableNamed(const QString &objectName) const
+QTableView *TessalineSetupWindow::tableNamed(const QString &objectName) const
 {
     return findChild<QTableView *>(objectName);
 }
 
-QCheckBox *QZConsoleSetupWindow::checkBoxNamed(const QString &objectName) const
+QCheckBox *TessalineSetupWindow::checkBoxNamed(const QString &objectName) const
 {
     return findChild<QCheckBox *>(objectName);
 }
 
-int QZConsoleSetupWindow::selectedRow(const QString &table) const
+int TessalineSetupWindow::selectedRow(const QString &table) const
 {
     const QTableView *view = tableNamed(table);
     return view && view->currentIndex().isValid() ? view->currentIndex().row() : -1;
 }
 
-void QZConsoleSetupWindow::updateSetupDisplay()
+void TessalineSetupWindow::updateSetupDisplay()
 {
     for (const auto &refresh : m_refreshers)
         refresh();
@@ -190,7 +190,7 @@ void QZConsoleSetupWindow::updateSetupDisplay()
 
 // ---------------------------------------------------------------- building
 
-QFormLayout *QZConsoleSetupWindow::addPage(const QString &title)
+QFormLayout *TessalineSetupWindow::addPage(const QString &title)
 {
     m_tabs->addItem(title);
     auto *scroll = new QScrollArea(m_pages);
@@ -205,7 +205,7 @@ QFormLayout *QZConsoleSetupWindow::addPage(const QString &title)
     return form;
 }
 
-QLineEdit *QZConsoleSetupWindow::addField(QFormLayout *page, const QString &name, const QString &title,
+QLineEdit *TessalineSetupWindow::addField(QFormLayout *page, const QString &name, const QString &title,
                                           std::function<void(const QString &)> action)
 {
     auto *field = new QLineEdit;
@@ -224,7 +224,7 @@ QLineEdit *QZConsoleSetupWindow::addField(QFormLayout *page, const QString &name
     return field;
 }
 
-QPushButton *QZConsoleSetupWindow::addButton(QFormLayout *page, const QString &name, const QString &title,
+QPushButton *TessalineSetupWindow::addButton(QFormLayout *page, const QString &name, const QString &title,
                                              std::function<void()> action)
 {
     auto *button = new QPushButton(title);
@@ -246,7 +246,7 @@ QPushButton *QZConsoleSetupWindow::addButton(QFormLayout *page, const QString &n
     return button;
 }
 
-QTableView *QZConsoleSetupWindow::addTable(QFormLayout *page, const QString &name, QZCallbackTableModel *model)
+QTableView *TessalineSetupWindow::addTable(QFormLayout *page, const QString &name, QZCallbackTableModel *model)
 {
     auto *view = new QTableView;
     view->setObjectName(name);
@@ -260,7 +260,7 @@ QTableView *QZConsoleSetupWindow::addTable(QFormLayout *page, const QString &nam
     return view;
 }
 
-void QZConsoleSetupWindow::buildPages()
+void TessalineSetupWindow::buildPages()
 {
     QZCueDocument &doc = m_show.document();
 
@@ -373,7 +373,7 @@ void QZConsoleSetupWindow::buildPages()
     buildFadersPage(addPage(pageTitles()[Faders]));
 }
 
-void QZConsoleSetupWindow::chooseFile(const QString &title, const QString &fileType, bool save,
+void TessalineSetupWindow::chooseFile(const QString &title, const QString &fileType, bool save,
                                       std::function<void(const QString &)> chosen)
 {
     auto *dialog = new QFileDialog(this, title, setupFilesFolder(),
@@ -399,7 +399,7 @@ void QZConsoleSetupWindow::chooseFile(const QString &title, const QString &fileT
     dialog->open();
 }
 
-void QZConsoleSetupWindow::addFileButtons(QFormLayout *page, const QString &name, const QString &title,
+void TessalineSetupWindow::addFileButtons(QFormLayout *page, const QString &name, const QString &title,
                                           const QString &fileType, std::function<bool(const QString &)> importFile,
                                           std::function<bool(const QString &)> exportFile,
                                           std::function<bool()> canExport)
@@ -417,7 +417,7 @@ void QZConsoleSetupWindow::addFileButtons(QFormLayout *page, const QString &name
         m_refreshers.push_back([exportButton, canExport] { exportButton->setEnabled(canExport()); });
 }
 
-QCheckBox *QZConsoleSetupWindow::addCheckBox(QFormLayout *page, const QString &name, const QString &title,
+QCheckBox *TessalineSetupWindow::addCheckBox(QFormLayout *page, const QString &name, const QString &title,
                                              std::function<void(bool)> action)
 {
     auto *box = new QCheckBox(title);
@@ -430,7 +430,7 @@ QCheckBox *QZConsoleSetupWindow::addCheckBox(QFormLayout *page, const QString &n
     return box;
 }
 
-void QZConsoleSetupWindow::buildOSCOutPage(QFormLayout *page)
+void TessalineSetupWindow::buildOSCOutPage(QFormLayout *page)
 {
     TessalineSetupWindowController &c = *m_controller;
     static const QStringList columns = {QStringLiteral("name"), QStringLiteral("ip"), QStringLiteral("port")};
@@ -451,7 +451,7 @@ void QZConsoleSetupWindow::buildOSCOutPage(QFormLayout *page)
               [&c] { c.addBackupConsoleDestination(); });
 }
 
-void QZConsoleSetupWindow::buildFadersPage(QFormLayout *page)
+void TessalineSetupWindow::buildFadersPage(QFormLayout *page)
 {
     TessalineSetupWindowController &c = *m_controller;
     QCheckBox *live = addCheckBox(page, QStringLiteral("fadersLiveChangesbutton"), QStringLiteral("Allow live changes"),
@@ -484,7 +484,7 @@ void QZConsoleSetupWindow::buildFadersPage(QFormLayout *page)
               [this, &c] { c.removeSelectedFaderConfiguration(selectedRow(QStringLiteral("faderConfigurationsTable"))); });
 }
 
-void QZConsoleSetupWindow::buildChannelsPage(QFormLayout *page)
+void TessalineSetupWindow::buildChannelsPage(QFormLayout *page)
 {
     QZCueDocument &doc = m_show.document();
     TessalineSetupWindowController &c = *m_controller;
@@ -543,7 +543,7 @@ void QZConsoleSetupWindow::buildChannelsPage(QFormLayout *page)
               [this, &c] { c.deleteSubchannel(selectedRow(QStringLiteral("subchannelTable"))); });
 }
 
-void QZConsoleSetupWindow::makeActionTable(QTableView *view, const QStringList &commands, const QString &dragType,
+void TessalineSetupWindow::makeActionTable(QTableView *view, const QStringList &commands, const QString &dragType,
                                            std::function<bool(int, int)> move)
 {
     view->setItemDelegateForColumn(1, new QZCommandComboDelegate(commands, view));
@@ -567,7 +567,7 @@ void QZConsoleSetupWindow::makeActionTable(QTableView *view, const QStringList &
     });
 }
 
-void QZConsoleSetupWindow::buildMIDIPage(QFormLayout *page)
+void TessalineSetupWindow::buildMIDIPage(QFormLayout *page)
 {
     TessalineSetupWindowController &c = *m_controller;
     QTableView *midiTable = addTable(
@@ -606,7 +606,7 @@ void QZConsoleSetupWindow::buildMIDIPage(QFormLayout *page)
                    std::bind_front(&TessalineSetupWindowController::exportMIDIActions, &c));
 }
 
-void QZConsoleSetupWindow::buildOSCPage(QFormLayout *page)
+void TessalineSetupWindow::buildOSCPage(QFormLayout *page)
 {
     TessalineSetupWindowController &c = *m_controller;
     QTableView *oscTable = addTable(

@@ -5,7 +5,7 @@
 #include "dmx/OladTestSupport.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "platform/CTNotificationCenter.h"
-#include "ui/setup/QZArtNetNodesWindow.h"
+#include "ui/setup/QZArtNetPortAddressWindow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -49,7 +49,7 @@ protected:
                                              {QZArtPollReplyRecord::kPortOutputs, 0, 4}});
         ASSERT_TRUE(output->out->artPollReplyList().addPollReply(reply, kNode, 1.0));
         QZDMXEthernetInterface *out = output->out.get();
-        window = std::make_unique<QZArtNetNodesWindow>(std::make_unique<QZArtNetPortAddressController>(
+        window = std::make_unique<QZArtNetPortAddressWindow>(std::make_unique<QZArtNetPortAddressController>(
             [out] { return std::shared_ptr<QZDMXEthernetInterface>(out, [](QZDMXEthernetInterface *) {}); }));
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -78,7 +78,7 @@ protected:
     }
 
     std::unique_ptr<MemoryOutput> output;
-    std::unique_ptr<QZArtNetNodesWindow> window;
+    std::unique_ptr<QZArtNetPortAddressWindow> window;
 };
 
 TEST_F(ArtNetNodesWindowTest, TheNodeIsListedWithItsPortsAndItsOutputTakesAPortAddress)
@@ -111,14 +111,14 @@ TEST_F(ArtNetNodesWindowTest, TheNodeIsListedWithItsPortsAndItsOutputTakesAPortA
 TEST_F(ArtNetNodesWindowTest, CommandsGoToTheChosenNode)
 {
     window->selectNodeAtRow(0);
-    window->tabs()->setCurrentIndex(QZArtNetNodesWindow::Command);
+    window->tabs()->setCurrentIndex(QZArtNetPortAddressWindow::Command);
     window->findChild<QComboBox *>(QStringLiteral("outputPortPopup"))->setCurrentIndex(1);
     click(QStringLiteral("clearOutputPort"));
     EXPECT_EQ(quint8(sentArtAddress().leftJustified(107, 0).at(106)), 0x91);
     click(QStringLiteral("sendCancelMerge"));
     EXPECT_EQ(quint8(sentArtAddress().leftJustified(107, 0).at(106)), 0x01);
 
-    window->tabs()->setCurrentIndex(QZArtNetNodesWindow::NodeName);
+    window->tabs()->setCurrentIndex(QZArtNetPortAddressWindow::NodeName);
     type(QStringLiteral("shortNameField"), QStringLiteral("SL"));
     click(QStringLiteral("setNodeName"));
     EXPECT_EQ(sentArtAddress().mid(14, 3), QByteArray("SL\0", 3));
@@ -163,7 +163,7 @@ TEST_F(ArtNetNodesWindowTest, ADeviceIsReadBackOneRequestAtATime)
     auto *reading = window->findChild<QLabel *>(QStringLiteral("rdmRefreshingLabel"));
     auto *setAddress = window->findChild<QPushButton *>(QStringLiteral("rdmSetStartAddressButton"));
 
-    window->tabs()->setCurrentIndex(QZArtNetNodesWindow::RDM);
+    window->tabs()->setCurrentIndex(QZArtNetPortAddressWindow::RDM);
     ASSERT_EQ(devices->count(), 1);
     EXPECT_TRUE(reading->isVisible());
     EXPECT_FALSE(setAddress->isEnabled());
@@ -216,7 +216,7 @@ TEST_F(ArtNetNodesWindowTest, ANewDeviceTableReadsTheShownDeviceBack)
     auto *devices = window->findChild<QComboBox *>(QStringLiteral("rdmDevicePortPopup"));
     auto *reading = window->findChild<QLabel *>(QStringLiteral("rdmRefreshingLabel"));
     window->selectNodeAtRow(0);
-    window->tabs()->setCurrentIndex(QZArtNetNodesWindow::RDM);
+    window->tabs()->setCurrentIndex(QZArtNetPortAddressWindow::RDM);
     EXPECT_EQ(devices->count(), 0);
     EXPECT_TRUE(tasks.empty()) << "no device to read";
 
@@ -241,7 +241,7 @@ TEST_F(ArtNetNodesWindowTest, ANewDeviceTableReadsTheShownDeviceBack)
         EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/artnet-nodes.png")));
     }
 
-    window->tabs()->setCurrentIndex(QZArtNetNodesWindow::Command);
+    window->tabs()->setCurrentIndex(QZArtNetPortAddressWindow::Command);
     const RDMMessages::UID second{0x71, 0x7A, 0x01, 0x02, 0x03, 0x05};
     ASSERT_TRUE(output->out->artPollReplyList().addTODDataSender(todData({uid, second}, 3), kNode));
     drainEvents();
@@ -319,7 +319,7 @@ TEST(ArtNetNodesWithOlad, OladsNodeIsListedWithItsPorts)
     }
 
     {
-        QZArtNetNodesWindow window(std::make_unique<QZArtNetPortAddressController>([artnet] { return artnet; }));
+        QZArtNetPortAddressWindow window(std::make_unique<QZArtNetPortAddressController>([artnet] { return artnet; }));
         window.show();
         QTreeWidgetItem *olads = nullptr;
         EXPECT_TRUE(waitFor(
@@ -364,7 +364,7 @@ TEST_F(ArtNetNodeSendingTest, DisablingTheNodeStopsItsDMXAndEnablingSendsAgain)
     const quint32 loopback = UdpSocket::ipv4(127, 0, 0, 1);
     ASSERT_TRUE(out->artPollReplyList().addPollReply(
         pollReply(loopback, {{QZArtPollReplyRecord::kPortOutputs, 0, 0}}), loopback, 1.0));
-    QZArtNetNodesWindow window(std::make_unique<QZArtNetPortAddressController>([out] { return out; }));
+    QZArtNetPortAddressWindow window(std::make_unique<QZArtNetPortAddressController>([out] { return out; }));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto *toggle = window.findChild<QPushButton *>(QStringLiteral("toggleDisableSelectedNode"));
@@ -456,7 +456,7 @@ TEST_F(ArtNetNodeSendingTest, RepliesWhileTheOperatorTypesKeepTheFieldsAndTheCho
         out->close();
     };
 
-    QZArtNetNodesWindow window(std::make_unique<QZArtNetPortAddressController>([out] { return out; }));
+    QZArtNetPortAddressWindow window(std::make_unique<QZArtNetPortAddressController>([out] { return out; }));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     int updates = 0;
@@ -501,7 +501,7 @@ TEST_F(ArtNetNodeSendingTest, RepliesWhileTheOperatorTypesKeepTheFieldsAndTheCho
         EXPECT_EQ(quint8(address[96]) & 0x80, 0) << "Input 0 is left alone";
         EXPECT_EQ(quint8(address[104]), 0x81);
 
-        window.tabs()->setCurrentIndex(QZArtNetNodesWindow::NodeName);
+        window.tabs()->setCurrentIndex(QZArtNetPortAddressWindow::NodeName);
         type("shortNameField", "Booth");
         seen = updates;
         EXPECT_TRUE(waitFor([&] { return updates >= seen + 2; }, 5000));

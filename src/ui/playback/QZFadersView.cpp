@@ -1,4 +1,4 @@
-#include "ui/playback/QZFadersPane.h"
+#include "ui/playback/QZFadersView.h"
 
 #include "app/playback/QZFaderConfigurationsTableModel.h"
 #include "playback/QZDisplayRefresh.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr const char *kFileFilter = "Fader setups (*.qzfaders)";
 }
 
-QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActions, QWidget *parent)
+QZFadersView::QZFadersView(QZDocumentPlayback &playback, QZMIDIActions *midiActions, QWidget *parent)
     : QWidget(parent), m_playback(playback), m_controller(playback, midiActions)
 {
     setObjectName(QStringLiteral("fadersPane"));
@@ -95,44 +95,44 @@ QZFadersPane::QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActi
     m_playback.displayRefresh().addObserver(this);
 }
 
-QZFadersPane::~QZFadersPane()
+QZFadersView::~QZFadersView()
 {
     m_playback.displayRefresh().removeObserver(this);
     m_controller.setView(nullptr);
     m_controller.setConfigurationsHandler(nullptr);
 }
 
-QSlider *QZFadersPane::sliderAtIndex(qint64 index) const
+QSlider *QZFadersView::sliderAtIndex(qint64 index) const
 {
     return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].slider : nullptr;
 }
 
-QZFaderSetupSheet *QZFadersPane::setupSheet() const
+QZFaderSetupSheet *QZFadersView::setupSheet() const
 {
     return m_setupSheet;
 }
 
-QToolButton *QZFadersPane::setupButtonAtIndex(qint64 index) const
+QToolButton *QZFadersView::setupButtonAtIndex(qint64 index) const
 {
     return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].setup : nullptr;
 }
 
-QLabel *QZFadersPane::labelAtIndex(qint64 index) const
+QLabel *QZFadersView::labelAtIndex(qint64 index) const
 {
     return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].label : nullptr;
 }
 
-QToolButton *QZFadersPane::nextButtonAtIndex(qint64 index) const
+QToolButton *QZFadersView::nextButtonAtIndex(qint64 index) const
 {
     return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].next : nullptr;
 }
 
-QToolButton *QZFadersPane::prevButtonAtIndex(qint64 index) const
+QToolButton *QZFadersView::prevButtonAtIndex(qint64 index) const
 {
     return index >= 0 && index < qint64(m_strips.size()) ? m_strips[size_t(index)].prev : nullptr;
 }
 
-void QZFadersPane::showFaderAtIndex(qint64 index, double level, const QString &label, bool buttonsEnabled)
+void QZFadersView::showFaderAtIndex(qint64 index, double level, const QString &label, bool buttonsEnabled)
 {
     if (index < 0 || index >= qint64(m_strips.size()))
         return;
@@ -146,7 +146,7 @@ void QZFadersPane::showFaderAtIndex(qint64 index, double level, const QString &l
     s.prev->setEnabled(buttonsEnabled);
 }
 
-void QZFadersPane::fillConfigurationsMenu(QMenu &menu)
+void QZFadersView::fillConfigurationsMenu(QMenu &menu)
 {
     menu.clear();
     const auto items = m_controller.configurationItems();
@@ -168,7 +168,7 @@ void QZFadersPane::fillConfigurationsMenu(QMenu &menu)
     menu.addAction(QStringLiteral("Export Fader Setup"), this, [this] { exportFaderSetup(); });
 }
 
-QDialog *QZFadersPane::showConfigurationsTable()
+QDialog *QZFadersView::showConfigurationsTable()
 {
     if (!m_configSheet) {
         m_configSheet = new QDialog(this);
@@ -203,7 +203,7 @@ QDialog *QZFadersPane::showConfigurationsTable()
     return m_configSheet;
 }
 
-void QZFadersPane::saveConfiguration()
+void QZFadersView::saveConfiguration()
 {
     CTTextEntrySheetManager::runTextEntrySheetWithWindow(
         window(), [this](const QString &name) { m_controller.addConfiguration(name); },
@@ -211,7 +211,7 @@ void QZFadersPane::saveConfiguration()
         QStringLiteral("Additional fader options are located in the Setup window->faders tab."), QString());
 }
 
-void QZFadersPane::importFaderSetup()
+void QZFadersView::importFaderSetup()
 {
     auto *dialog = new QFileDialog(window(), QStringLiteral("Import Fader Setup"), QDir::homePath(),
                                    QLatin1String(kFileFilter));
@@ -224,7 +224,7 @@ void QZFadersPane::importFaderSetup()
     dialog->open();
 }
 
-void QZFadersPane::exportFaderSetup()
+void QZFadersView::exportFaderSetup()
 {
     auto *dialog = new QFileDialog(window(), QStringLiteral("Export Fader Setup"), QDir::homePath(),
                                    QLatin1String(kFileFilter));

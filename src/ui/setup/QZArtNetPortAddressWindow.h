@@ -22,17 +22,17 @@ class QZArtNetPortAddressController;
 // and pages that program the chosen node (port address, command, names,
 // RDM). The list follows new poll replies and device tables as they arrive.
 // Main thread.
-class QZArtNetNodesWindow : public QWidget
+class QZArtNetPortAddressWindow : public QWidget
 {
 public:
     enum Tab { PortAddress, Command, NodeName, RDM };
 
-    explicit QZArtNetNodesWindow(std::unique_ptr<QZArtNetPortAddressController> controller = {},
+    explicit QZArtNetPortAddressWindow(std::unique_ptr<QZArtNetPortAddressController> controller = {},
                                  QWidget *parent = nullptr);
-    ~QZArtNetNodesWindow() override;
+    ~QZArtNetPortAddressWindow() override;
 
     // The one window of the process, made on first use and shown.
-    static QZArtNetNodesWindow &showArtNetNodes();
+    static QZArtNetPortAddressWindow &showArtNetNodes();
     static void releaseArtNetNodes();
 
     QZArtNetPortAddressController &controller() const { return *m_controller; }

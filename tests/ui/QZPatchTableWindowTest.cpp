@@ -10,9 +10,9 @@
 #include "platform/CTUndoManager.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/PatchWindows.h"
-#include "ui/patch/QZFunctionTableModel.h"
+#include "app/tables/QZFunctionTableModel.h"
 #include "ui/patch/QZPatchTableView.h"
-#include "ui/patch/QZPatchWindow.h"
+#include "ui/patch/QZPatchTableWindow.h"
 
 #include "common/WaitFor.h"
 
@@ -28,7 +28,7 @@
 namespace tessaline::test {
 namespace {
 
-class QZPatchWindowTest : public ShowWindowFixture
+class QZPatchTableWindowTest : public ShowWindowFixture
 {
 protected:
     void SetUp() override
@@ -84,11 +84,11 @@ protected:
                                  QZDMXPagesConfig::sharedDMXPagesConfig()->artNetOutLowBytePortAddressForPage(page));
     }
 
-    QZPatchWindow *window = nullptr;
+    QZPatchTableWindow *window = nullptr;
     QZPatchTableView *table = nullptr;
 };
 
-TEST_F(QZPatchWindowTest, OpensFromThePatchMenuOnce)
+TEST_F(QZPatchTableWindowTest, OpensFromThePatchMenuOnce)
 {
     QAction *item = nullptr;
     for (QAction *menu : show->mainWindow()->menuBar()->actions())
@@ -98,8 +98,8 @@ TEST_F(QZPatchWindowTest, OpensFromThePatchMenuOnce)
     EXPECT_EQ(item->text(), QStringLiteral("Patch Table"));
     item->trigger();
     // One patch window of its own (the inspector's patch tab holds another table, not a window).
-    const auto tables = show->mainWindow()->findChildren<QZPatchWindow *>();
-    EXPECT_EQ(std::count_if(tables.begin(), tables.end(), [](const QZPatchWindow *w) { return w->isWindow(); }), 1);
+    const auto tables = show->mainWindow()->findChildren<QZPatchTableWindow *>();
+    EXPECT_EQ(std::count_if(tables.begin(), tables.end(), [](const QZPatchTableWindow *w) { return w->isWindow(); }), 1);
     // A new show's 100 channels, one dimmer each, patched one to one.
     EXPECT_EQ(table->model()->rowCount(), 100);
     EXPECT_EQ(shown(cell(4, "chan")), QStringLiteral("5"));
@@ -126,7 +126,7 @@ TEST_F(QZPatchWindowTest, OpensFromThePatchMenuOnce)
 // Typed into the table: the patch changes, the next packet of universe 2
 // carries the channel's level at its new address, Return moved on to the
 // next row, and one undo puts the channel back.
-TEST_F(QZPatchWindowTest, ChannelPatchedInTheTableLeavesOnItsNewAddress)
+TEST_F(QZPatchTableWindowTest, ChannelPatchedInTheTableLeavesOnItsNewAddress)
 {
     ASSERT_TRUE(waitFor([&] { return manager.isWaiting(); }));
     QLineEdit *command = show->mainWindow()->commandField();
@@ -154,7 +154,7 @@ TEST_F(QZPatchWindowTest, ChannelPatchedInTheTableLeavesOnItsNewAddress)
 
 // Values outside their range are refused with a message; the cell shows its
 // old value and the patch is unchanged.
-TEST_F(QZPatchWindowTest, OutOfRangeValuesAreRefused)
+TEST_F(QZPatchTableWindowTest, OutOfRangeValuesAreRefused)
 {
     const QString before = shown(cell(5, "patch"));
     typeIntoCell(cell(5, "patch"), QStringLiteral("7000"));
@@ -188,7 +188,7 @@ TEST_F(QZPatchWindowTest, OutOfRangeValuesAreRefused)
 
 // By address: typing a channel into an address row patches it there; an
 // unpatched address shows only its address.
-TEST_F(QZPatchWindowTest, ByAddressRowsPatchTheChannelTypedIntoThem)
+TEST_F(QZPatchTableWindowTest, ByAddressRowsPatchTheChannelTypedIntoThem)
 {
     // The "patch" header switches the order.
     QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {},
@@ -206,7 +206,7 @@ TEST_F(QZPatchWindowTest, ByAddressRowsPatchTheChannelTypedIntoThem)
 
 // "?" (find) typed in the command field selects rows of the shown patch table:
 // by channel the next part whose note matches, by address the address's row.
-TEST_F(QZPatchWindowTest, FindTypedInTheCommandFieldSelectsRows)
+TEST_F(QZPatchTableWindowTest, FindTypedInTheCommandFieldSelectsRows)
 {
     for (qint64 channel : {4, 9})
         patch().channelTemplateForNumber(channel)->partForPartRowIndex(0)->setNote(QStringLiteral("Front wash"));

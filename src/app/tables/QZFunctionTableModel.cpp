@@ -1,4 +1,4 @@
-#include "ui/patch/QZFunctionTableModel.h"
+#include "app/tables/QZFunctionTableModel.h"
 
 #include <QMimeData>
 #include <QTimer>

@@ -27,15 +27,15 @@ class QZPopupButton;
 // fader moved by a controller or the output shows here without another thread
 // touching a widget. Registered with the show's display refresh while it lives.
 // Main thread.
-class QZFadersPane : public QWidget, public QZFadersView, public QZDisplayRefreshObserver
+class QZFadersView : public QWidget, public QZFadersDisplay, public QZDisplayRefreshObserver
 {
     Q_OBJECT
 public:
     // Slider steps per percent.
     static constexpr int kSliderScale = 10;
 
-    QZFadersPane(QZDocumentPlayback &playback, QZMIDIActions *midiActions, QWidget *parent = nullptr);
-    ~QZFadersPane() override;
+    QZFadersView(QZDocumentPlayback &playback, QZMIDIActions *midiActions, QWidget *parent = nullptr);
+    ~QZFadersView() override;
 
     QZFadersController &controller() { return m_controller; }
     QSlider *sliderAtIndex(qint64 index) const;

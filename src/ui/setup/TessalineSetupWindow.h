@@ -31,18 +31,18 @@ class TessalineSetupWindowController;
 // the next MIDI or OSC message; "Add" then makes a row from it. The window
 // belongs to the show's main window and closes with it.
 // Main thread.
-class QZConsoleSetupWindow : public QWidget
+class TessalineSetupWindow : public QWidget
 {
 public:
     enum Page { Info, Options, Channels, Display, Translations, Profiles, MIDI, OSC, OSCOut, Faders, PageCount };
 
     static const QStringList &pageTitles();
 
-    QZConsoleSetupWindow(QZShowWindowController &show, QWidget *parent);
-    ~QZConsoleSetupWindow() override;
+    TessalineSetupWindow(QZShowWindowController &show, QWidget *parent);
+    ~TessalineSetupWindow() override;
 
     // The show's window, made on first use, shown and brought forward.
-    static QZConsoleSetupWindow &showForShow(QZShowWindowController &show);
+    static TessalineSetupWindow &showForShow(QZShowWindowController &show);
     // "Console Setup…" in a show's menu.
     static void addMenuItem(QMenu &menu, QZShowWindowController &show);
 

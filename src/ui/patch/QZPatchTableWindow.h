@@ -22,14 +22,14 @@ class QZShowWindowController;
 // display refreshes, so patch changes and levels made elsewhere appear.
 // Owns its controller; a child window of the show's main window, so it
 // closes with the show. Main thread.
-class QZPatchWindow : public QWidget, private QZDisplayRefreshObserver
+class QZPatchTableWindow : public QWidget, private QZDisplayRefreshObserver
 {
     Q_OBJECT
 public:
     // A window of its own (the Patch menu), or with flags 0 a pane that
     // another window (the inspector's patch tab) lays out.
-    QZPatchWindow(QZShowWindowController &show, QWidget *parent, Qt::WindowFlags flags = Qt::Window);
-    ~QZPatchWindow() override;
+    QZPatchTableWindow(QZShowWindowController &show, QWidget *parent, Qt::WindowFlags flags = Qt::Window);
+    ~QZPatchTableWindow() override;
 
     QZPatchTableController &controller() const { return *m_controller; }
     QZPatchTableView *tableView() const { return m_table; }

@@ -1,4 +1,4 @@
-#include "ui/setup/QZArtNetNodesWindow.h"
+#include "ui/setup/QZArtNetPortAddressWindow.h"
 
 #include "app/setup/QZArtNetPortAddressController.h"
 #include "dmx/QZArtPollReplyRecordList.h"
@@ -26,9 +26,9 @@ namespace tessaline {
 
 namespace {
 
-std::unique_ptr<QZArtNetNodesWindow> &sharedWindow()
+std::unique_ptr<QZArtNetPortAddressWindow> &sharedWindow()
 {
-    static std::unique_ptr<QZArtNetNodesWindow> window;
+    static std::unique_ptr<QZArtNetPortAddressWindow> window;
     return window;
 }
 
@@ -56,7 +56,7 @@ QString nodeTitle(const QZArtPollReplyRecord &node)
 
 } // namespace
 
-QZArtNetNodesWindow::QZArtNetNodesWindow(std::unique_ptr<QZArtNetPortAddressController> controller, QWidget *parent)
+QZArtNetPortAddressWindow::QZArtNetPortAddressWindow(std::unique_ptr<QZArtNetPortAddressController> controller, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_controller(controller ? std::move(controller) : std::make_unique<QZArtNetPortAddressController>())
 {
@@ -115,22 +115,22 @@ QZArtNetNodesWindow::QZArtNetNodesWindow(std::unique_ptr<QZArtNetPortAddressCont
     resize(760, 460);
 }
 
-QZArtNetNodesWindow::~QZArtNetNodesWindow()
+QZArtNetPortAddressWindow::~QZArtNetPortAddressWindow()
 {
     CTNotificationCenter::defaultCenter().removeObserver(this);
 }
 
-QZArtNetNodesWindow &QZArtNetNodesWindow::showArtNetNodes()
+QZArtNetPortAddressWindow &QZArtNetPortAddressWindow::showArtNetNodes()
 {
     if (!sharedWindow())
-        sharedWindow() = std::make_unique<QZArtNetNodesWindow>();
+        sharedWindow() = std::make_unique<QZArtNetPortAddressWindow>();
     sharedWindow()->reloadTable();
     sharedWindow()->show();
     sharedWindow()->raise();
     return *sharedWindow();
 }
 
-void QZArtNetNodesWindow::releaseArtNetNodes()
+void QZArtNetPortAddressWindow::releaseArtNetNodes()
 {
     sharedWindow().reset();
 }
@@ -203,7 +203,7 @@ void refillMenu(QComboBox *menu, const QStringList &titles)
 
 } // namespace
 
-void QZArtNetNodesWindow::reloadTable()
+void QZArtNetPortAddressWindow::reloadTable()
 {
     const auto selected = m_controller->selectedNode();
     const std::optional<TreePath> current = pathOfItem(m_tree->currentItem());
@@ -261,7 +261,7 @@ void QZArtNetNodesWindow::reloadTable()
         refreshInterfaceForSelection();
 }
 
-void QZArtNetNodesWindow::refreshInterfaceForSelection()
+void QZArtNetPortAddressWindow::refreshInterfaceForSelection()
 {
     const auto node = m_controller->selectedNode();
     if (!node)
@@ -295,12 +295,12 @@ void QZArtNetNodesWindow::refreshInterfaceForSelection()
         setupInterfaceForDevice();
 }
 
-void QZArtNetNodesWindow::selectNodeAtRow(int row)
+void QZArtNetPortAddressWindow::selectNodeAtRow(int row)
 {
     m_tree->setCurrentItem(m_tree->topLevelItem(row));
 }
 
-void QZArtNetNodesWindow::setupInterfaceForSelection()
+void QZArtNetPortAddressWindow::setupInterfaceForSelection()
 {
     const auto node = m_controller->selectedNode();
     m_shownNode = node ? std::optional<quint32>(node->netOrderIPV4Address()) : std::nullopt;
@@ -331,7 +331,7 @@ void QZArtNetNodesWindow::setupInterfaceForSelection()
     rdmPortSelectionChanged();
 }
 
-void QZArtNetNodesWindow::rdmPortSelectionChanged()
+void QZArtNetPortAddressWindow::rdmPortSelectionChanged()
 {
     const QSignalBlocker block(m_rdmDeviceMenu);
     const int device = m_rdmDeviceMenu->currentIndex();
@@ -343,13 +343,13 @@ void QZArtNetNodesWindow::rdmPortSelectionChanged()
     setupInterfaceForDevice();
 }
 
-void QZArtNetNodesWindow::readBackChosenDevice()
+void QZArtNetPortAddressWindow::readBackChosenDevice()
 {
     if (m_rdmDeviceMenu->currentIndex() >= 0)
         m_controller->sendRDMGetRequests(m_rdmOutputMenu->currentIndex(), m_rdmDeviceMenu->currentIndex());
 }
 
-void QZArtNetNodesWindow::setupInterfaceForDevice()
+void QZArtNetPortAddressWindow::setupInterfaceForDevice()
 {
     const auto devices = m_controller->devicesOnOutput(m_rdmOutputMenu->currentIndex());
     const int d = m_rdmDeviceMenu->currentIndex();
@@ -369,7 +369,7 @@ void QZArtNetNodesWindow::setupInterfaceForDevice()
 
 // ---------------------------------------------------------------- pages
 
-QWidget *QZArtNetNodesWindow::buildPortAddressTab()
+QWidget *QZArtNetPortAddressWindow::buildPortAddressTab()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
@@ -394,7 +394,7 @@ QWidget *QZArtNetNodesWindow::buildPortAddressTab()
     return page;
 }
 
-QWidget *QZArtNetNodesWindow::buildCommandTab()
+QWidget *QZArtNetPortAddressWindow::buildCommandTab()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
@@ -415,7 +415,7 @@ QWidget *QZArtNetNodesWindow::buildCommandTab()
     return page;
 }
 
-QWidget *QZArtNetNodesWindow::buildNameTab()
+QWidget *QZArtNetPortAddressWindow::buildNameTab()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
@@ -430,7 +430,7 @@ QWidget *QZArtNetNodesWindow::buildNameTab()
     return page;
 }
 
-QWidget *QZArtNetNodesWindow::buildRDMTab()
+QWidget *QZArtNetPortAddressWindow::buildRDMTab()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);

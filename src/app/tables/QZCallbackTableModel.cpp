@@ -1,4 +1,4 @@
-#include "ui/setup/QZCallbackTableModel.h"
+#include "app/tables/QZCallbackTableModel.h"
 
 #include <QMimeData>
 

@@ -1,4 +1,4 @@
-#include "ui/patch/QZPatchWindow.h"
+#include "ui/patch/QZPatchTableWindow.h"
 
 #include "app/patch/QZPatchTableController.h"
 #include "document/QZCueDocument.h"
@@ -6,7 +6,7 @@
 #include "playback/QZDocumentPlayback.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/PatchWindows.h"
-#include "ui/patch/QZFunctionTableModel.h"
+#include "app/tables/QZFunctionTableModel.h"
 #include "ui/patch/QZPatchTableView.h"
 
 #include <QCheckBox>
@@ -42,7 +42,7 @@ QStringList identifiersOf(const QList<QZPatchTableController::Column> &columns)
 
 } // namespace
 
-QZPatchWindow::QZPatchWindow(QZShowWindowController &show, QWidget *parent, Qt::WindowFlags flags)
+QZPatchTableWindow::QZPatchTableWindow(QZShowWindowController &show, QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_show(show),
       m_controller(std::make_unique<QZPatchTableController>(show.document()))
 {
@@ -113,7 +113,7 @@ QZPatchWindow::QZPatchWindow(QZShowWindowController &show, QWidget *parent, Qt::
         playback->displayRefresh().addObserver(this);
 }
 
-QZPatchWindow::~QZPatchWindow()
+QZPatchTableWindow::~QZPatchTableWindow()
 {
     // The show's playback goes before its windows only when the show closes,
     // and then it no longer calls anyone.
@@ -122,29 +122,29 @@ QZPatchWindow::~QZPatchWindow()
     m_model->detach();
 }
 
-void QZPatchWindow::cueDisplayNeedsRefresh()
+void QZPatchTableWindow::cueDisplayNeedsRefresh()
 {
     if (isVisible())
         m_controller->reloadChannelTable();
 }
 
-void QZPatchWindow::cueDisplayNeedsRedraw()
+void QZPatchTableWindow::cueDisplayNeedsRedraw()
 {
     if (isVisible())
         m_model->reload();
 }
 
-QString QZPatchWindow::message() const
+QString QZPatchTableWindow::message() const
 {
     return m_message->text();
 }
 
-int QZPatchWindow::columnOfIdentifier(const QString &identifier) const
+int QZPatchTableWindow::columnOfIdentifier(const QString &identifier) const
 {
     return int(m_model->identifiers().indexOf(identifier));
 }
 
-void QZPatchWindow::columnsChanged()
+void QZPatchTableWindow::columnsChanged()
 {
     const auto &columns = m_controller->columns();
     m_model->setColumns(identifiersOf(columns), titlesOf(columns));
@@ -153,7 +153,7 @@ void QZPatchWindow::columnsChanged()
             m_table->setColumnWidth(i, int(columns.at(i).width));
 }
 
-void QZPatchWindow::showEvent(QShowEvent *event)
+void QZPatchTableWindow::showEvent(QShowEvent *event)
 {
     // The patch may have changed elsewhere (command line, setup sheet) while hidden.
     m_controller->reloadChannelTable();

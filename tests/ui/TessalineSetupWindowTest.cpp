@@ -10,7 +10,7 @@
 #include "remote/QZOSCInterface.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
-#include "ui/setup/QZConsoleSetupWindow.h"
+#include "ui/setup/TessalineSetupWindow.h"
 
 #include "TableEditing.h"
 
@@ -43,7 +43,7 @@ protected:
         delegate->applicationWillFinishLaunching();
         delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(shows.showAt(0));
-        window = &QZConsoleSetupWindow::showForShow(*shows.showAt(0));
+        window = &TessalineSetupWindow::showForShow(*shows.showAt(0));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override
@@ -68,14 +68,14 @@ protected:
     quint16 oscPort = 0;
     QZShowWindows shows;
     std::unique_ptr<TessalineAppDelegate> delegate;
-    QZConsoleSetupWindow *window = nullptr;
+    TessalineSetupWindow *window = nullptr;
 };
 
 // "Detect" switches OSC in on and shows the next address received; "Add"
 // makes a channel action of it, and undo in the window takes the row out.
 TEST_F(ConsoleSetupWindowTest, DetectLearnsAnOSCAddressIntoANewActionRowThatUndoRemoves)
 {
-    window->selectPage(QZConsoleSetupWindow::OSC);
+    window->selectPage(TessalineSetupWindow::OSC);
     QTableView *table = window->tableNamed(QStringLiteral("oscActionsTable"));
     ASSERT_TRUE(table);
     const int rowsBefore = table->model()->rowCount();
@@ -116,7 +116,7 @@ TEST_F(ConsoleSetupWindowTest, DetectLearnsAnOSCAddressIntoANewActionRowThatUndo
 
 TEST_F(ConsoleSetupWindowTest, TheChannelCountIsCappedUndoableAndRefusedWhileThePatchIsLocked)
 {
-    window->selectPage(QZConsoleSetupWindow::Channels);
+    window->selectPage(TessalineSetupWindow::Channels);
     type(QStringLiteral("numofchansfield"), QStringLiteral("3000"));
     EXPECT_EQ(doc().numberOfChannels(), 2048);
     EXPECT_EQ(window->fieldNamed(QStringLiteral("numofchansfield"))->text(), QStringLiteral("2048"));
@@ -138,7 +138,7 @@ TEST_F(ConsoleSetupWindowTest, TheChannelCountIsCappedUndoableAndRefusedWhileThe
 
 TEST_F(ConsoleSetupWindowTest, TheProfileTableEditsTheProfileOfEachOutputAddress)
 {
-    window->selectPage(QZConsoleSetupWindow::Profiles);
+    window->selectPage(TessalineSetupWindow::Profiles);
     QTableView *table = window->tableNamed(QStringLiteral("profilesTable"));
     ASSERT_TRUE(table);
     ASSERT_EQ(table->model()->rowCount(), 6144);
@@ -154,7 +154,7 @@ TEST_F(ConsoleSetupWindowTest, TheProfileTableEditsTheProfileOfEachOutputAddress
 // The main and alternate patch are copied and removed from the Channels page.
 TEST_F(ConsoleSetupWindowTest, ThePatchesAreCopiedAndRemoved)
 {
-    window->selectPage(QZConsoleSetupWindow::Channels);
+    window->selectPage(TessalineSetupWindow::Channels);
     ASSERT_FALSE(doc().altChannelsSetup());
     click(QStringLiteral("copyMainPatch"));
     ASSERT_TRUE(doc().altChannelsSetup()) << "the main patch is copied to the alternate";
@@ -179,7 +179,7 @@ TEST_F(ConsoleSetupWindowTest, TranslationAndSubindexCellsAreUndoneFromTheWindow
     }
     ASSERT_TRUE(undo && redo);
 
-    window->selectPage(QZConsoleSetupWindow::Translations);
+    window->selectPage(TessalineSetupWindow::Translations);
     type(QStringLiteral("numoftranslationsfield"), QStringLiteral("2"));
     QTableView *translations = window->tableNamed(QStringLiteral("translationsTable"));
     ASSERT_TRUE(translations);
@@ -196,7 +196,7 @@ TEST_F(ConsoleSetupWindowTest, TranslationAndSubindexCellsAreUndoneFromTheWindow
     drainEvents();
     EXPECT_EQ(translations->model()->index(0, 1).data().toString(), QStringLiteral("7"));
 
-    window->selectPage(QZConsoleSetupWindow::Channels);
+    window->selectPage(TessalineSetupWindow::Channels);
     click(QStringLiteral("addSubchannel"));
     drainEvents();
     QTableView *subindices = window->tableNamed(QStringLiteral("subchannelTable"));
@@ -244,18 +244,18 @@ TEST_F(ConsoleSetupWindowTest, PagesRenderTheirOwnControls)
     window->resize(720, 520);
     const QString dir = qEnvironmentVariable("TESSALINE_SCREENSHOT_DIR");
     QImage previous;
-    for (int page = 0; page < QZConsoleSetupWindow::PageCount; ++page) {
+    for (int page = 0; page < TessalineSetupWindow::PageCount; ++page) {
         window->selectPage(page);
         const QImage picture = window->grab().toImage();
-        EXPECT_NE(picture, previous) << QZConsoleSetupWindow::pageTitles()[page].toStdString();
+        EXPECT_NE(picture, previous) << TessalineSetupWindow::pageTitles()[page].toStdString();
         previous = picture;
         if (dir.isEmpty())
             continue;
-        if (page == QZConsoleSetupWindow::Info)
+        if (page == TessalineSetupWindow::Info)
             picture.save(dir + QStringLiteral("/console-setup.png"));
-        else if (page == QZConsoleSetupWindow::OSC)
+        else if (page == TessalineSetupWindow::OSC)
             picture.save(dir + QStringLiteral("/console-setup-osc.png"));
-        else if (page == QZConsoleSetupWindow::OSCOut)
+        else if (page == TessalineSetupWindow::OSCOut)
             picture.save(dir + QStringLiteral("/console-setup-osc-out.png"));
     }
 }
@@ -394,7 +394,7 @@ TEST_F(ConsoleSetupFilesTest, TablesGoOutAndComeBackAndBadFilesAreRefused)
 TEST_F(ConsoleSetupFilesTest, NothingToExportWritesNoFile)
 {
     ASSERT_TRUE(shows.showAt(0)->playback()->fadeBuffer()->profilesAreDefault());
-    window->selectPage(QZConsoleSetupWindow::Profiles);
+    window->selectPage(TessalineSetupWindow::Profiles);
     EXPECT_FALSE(window->buttonNamed(QStringLiteral("exportProfiles"))->isEnabled());
     EXPECT_FALSE(c().exportProfiles(file(QStringLiteral("p.qzprofiles"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("p.qzprofiles"))));
@@ -409,7 +409,7 @@ TEST_F(ConsoleSetupFilesTest, TheImportPanelReplacesTheOSCActions)
     const QString path = file(QStringLiteral("show.qzosc"));
     ASSERT_TRUE(source.xmlobject()->writeToFileWithDocType(path, QString()));
 
-    window->selectPage(QZConsoleSetupWindow::OSC);
+    window->selectPage(TessalineSetupWindow::OSC);
     click(QStringLiteral("importOSCActions"));
     auto *panel = window->findChild<QFileDialog *>(QStringLiteral("setupFileDialog"));
     ASSERT_TRUE(panel);
@@ -427,7 +427,7 @@ TEST_F(ConsoleSetupFilesTest, TheImportPanelReplacesTheOSCActions)
 // with the table and the show following.
 TEST_F(ConsoleSetupFilesTest, OSCDestinationsAreEditedWithUndo)
 {
-    window->selectPage(QZConsoleSetupWindow::OSCOut);
+    window->selectPage(TessalineSetupWindow::OSCOut);
     QTableView *table = window->tableNamed(QStringLiteral("oscDestinationsTable"));
     ASSERT_TRUE(table);
     const auto stored = [this] {
@@ -463,7 +463,7 @@ TEST_F(ConsoleSetupFilesTest, OSCDestinationsAreEditedWithUndo)
 // and the first matching row is the one that fires.
 TEST_F(ConsoleSetupFilesTest, OSCActionEditsAreSavedUndoneAndOrdered)
 {
-    window->selectPage(QZConsoleSetupWindow::OSC);
+    window->selectPage(TessalineSetupWindow::OSC);
     QTableView *table = window->tableNamed(QStringLiteral("oscActionsTable"));
     ASSERT_TRUE(table);
     click(QStringLiteral("addOSCAction"));
@@ -522,7 +522,7 @@ TEST_F(ConsoleSetupFilesTest, OSCActionEditsAreSavedUndoneAndOrdered)
     ASSERT_TRUE(doc().saveDocumentAs(path, &error));
     shows.closeAllDocuments();
     ASSERT_TRUE(shows.openDocumentAtPath(path));
-    window = &QZConsoleSetupWindow::showForShow(*shows.showAt(0));
+    window = &TessalineSetupWindow::showForShow(*shows.showAt(0));
     table = window->tableNamed(QStringLiteral("oscActionsTable"));
     ASSERT_EQ(table->model()->rowCount(), 2);
     EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("/desk/go"));
@@ -535,7 +535,7 @@ TEST_F(ConsoleSetupFilesTest, OSCActionEditsAreSavedUndoneAndOrdered)
 // like the OSC rows, and a zero-velocity row is made from the learned note.
 TEST_F(ConsoleSetupFilesTest, MIDIActionEditsMarkTheShowAndReorder)
 {
-    window->selectPage(QZConsoleSetupWindow::MIDI);
+    window->selectPage(TessalineSetupWindow::MIDI);
     QTableView *table = window->tableNamed(QStringLiteral("midiActionsTable"));
     ASSERT_TRUE(table);
     click(QStringLiteral("addMIDIAction"));
@@ -567,7 +567,7 @@ TEST_F(ConsoleSetupFilesTest, FaderOptionsSetTheShowsFaders)
     QZFaderList &faders = shows.showAt(0)->playback()->faderList();
     faders.addConfigurationWithName(QStringLiteral("Act 1"));
     faders.addConfigurationWithName(QStringLiteral("Act 2"));
-    window->selectPage(QZConsoleSetupWindow::Faders);
+    window->selectPage(TessalineSetupWindow::Faders);
     window->updateSetupDisplay();
     const struct
     {
