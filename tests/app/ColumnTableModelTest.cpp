@@ -1,6 +1,10 @@
 #include "app/tables/ColumnTableModel.h"
 
+#include <QMimeData>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <vector>
 
@@ -129,6 +133,72 @@ TEST(ColumnTableModel, AColumnChangedRepaintsThatColumnAlone)
     EXPECT_EQ(changes.ranges.size(), 1u) << "no rows, or no such column: nothing to repaint";
     model->reload();
     EXPECT_EQ(changes.resets, 1);
+}
+
+// Rows dragged within the table travel under the owner's type as the top
+// dragged row; a drop hands the move to the owner and answers its answer.
+// Drops that name no row of the list, come under another type or while the
+// owner does not allow moving reach the owner not at all.
+TEST(ColumnTableModel, ADroppedRowIsMovedByTheOwnerWithinTheList)
+{
+    Rows rows{{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {false, false, false}};
+    const auto model = modelOver(rows);
+    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsDragEnabled) << "without a move, no drags";
+
+    std::vector<std::pair<int, int>> moves;
+    bool allowed = true;
+    const QString type = QStringLiteral("application/x-test-rows");
+    model->setRowMove(
+        type,
+        [&](int from, int to) {
+            moves.emplace_back(from, to);
+            return from != 2;
+        },
+        [&] { return allowed; });
+    EXPECT_TRUE(model->flags(model->index(1, 0)) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(model->flags({}) & Qt::ItemIsDropEnabled) << "below the last row";
+    EXPECT_EQ(model->mimeTypes(), QStringList{type});
+
+    const std::unique_ptr<QMimeData> second(model->mimeData({model->index(1, 1), model->index(2, 0)}));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->data(type), QByteArray("1")) << "the top dragged row";
+
+    EXPECT_TRUE(model->dropMimeData(second.get(), Qt::MoveAction, -1, -1, model->index(0, 0)));
+    EXPECT_TRUE(model->dropMimeData(second.get(), Qt::MoveAction, -1, -1, {}));
+    EXPECT_TRUE(model->dropMimeData(second.get(), Qt::MoveAction, 2, 0, {}));
+    const std::vector<std::pair<int, int>> expected{{1, 0}, {1, 3}, {1, 2}};
+    EXPECT_EQ(moves, expected) << "onto a row, below the last, between rows";
+
+    const std::unique_ptr<QMimeData> third(model->mimeData({model->index(2, 0)}));
+    EXPECT_FALSE(model->dropMimeData(third.get(), Qt::MoveAction, 0, 0, {})) << "the owner refused";
+    moves.clear();
+
+    QMimeData otherType;
+    otherType.setData(QStringLiteral("text/plain"), QByteArray("1"));
+    const auto rowData = [&](const QByteArray &row) {
+        auto data = std::make_unique<QMimeData>();
+        data->setData(type, row);
+        return data;
+    };
+    const auto pastTheEnd = rowData("3"), negative = rowData("-1"), notANumber = rowData("x");
+    struct Refused {
+        const char *why;
+        const QMimeData *data;
+        Qt::DropAction action;
+        int row;
+    };
+    for (const Refused &r : {Refused{"no data", nullptr, Qt::MoveAction, 0},
+                             Refused{"another type", &otherType, Qt::MoveAction, 0},
+                             Refused{"a copy", second.get(), Qt::CopyAction, 0},
+                             Refused{"from past the end", pastTheEnd.get(), Qt::MoveAction, 0},
+                             Refused{"from before the first", negative.get(), Qt::MoveAction, 0},
+                             Refused{"from no number", notANumber.get(), Qt::MoveAction, 0},
+                             Refused{"to past the end", second.get(), Qt::MoveAction, 4}})
+        EXPECT_FALSE(model->dropMimeData(r.data, r.action, r.row, 0, {})) << r.why;
+    allowed = false;
+    EXPECT_FALSE(model->flags(model->index(1, 0)) & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(model->dropMimeData(second.get(), Qt::MoveAction, 0, 0, {})) << "moving not allowed now";
+    EXPECT_TRUE(moves.empty());
 }
 
 } // namespace

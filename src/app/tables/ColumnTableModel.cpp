@@ -1,5 +1,7 @@
 #include "app/tables/ColumnTableModel.h"
 
+#include <QMimeData>
+
 namespace tessaline {
 
 ColumnTableModel::ColumnTableModel(RowCount rows, std::vector<TableColumn> columns, QObject *parent)
@@ -74,7 +76,62 @@ Qt::ItemFlags ColumnTableModel::flags(const QModelIndex &index) const
     const TableColumn *column = columnOf(index);
     if (column && column->setValue && (!column->editable || column->editable(index.row())))
         flags |= Qt::ItemIsEditable;
+    if (movesRows())
+        flags |= index.isValid() ? Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled : Qt::ItemIsDropEnabled;
     return flags;
+}
+
+void ColumnTableModel::setRowMove(const QString &mimeType, RowMove move, std::function<bool()> canMove)
+{
+    m_moveType = mimeType;
+    m_move = std::move(move);
+    m_canMove = std::move(canMove);
+}
+
+bool ColumnTableModel::movesRows() const
+{
+    return m_move && (!m_canMove || m_canMove());
+}
+
+Qt::DropActions ColumnTableModel::supportedDropActions() const
+{
+    return m_move ? Qt::MoveAction : QAbstractTableModel::supportedDropActions();
+}
+
+QStringList ColumnTableModel::mimeTypes() const
+{
+    return m_move ? QStringList{m_moveType} : QAbstractTableModel::mimeTypes();
+}
+
+QMimeData *ColumnTableModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (!m_move)
+        return QAbstractTableModel::mimeData(indexes);
+    if (indexes.isEmpty())
+        return nullptr;
+    int first = indexes.first().row();
+    for (const QModelIndex &index : indexes)
+        first = std::min(first, index.row());
+    auto *data = new QMimeData; // the drag owns it
+    data->setData(m_moveType, QByteArray::number(first));
+    return data;
+}
+
+bool ColumnTableModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                    const QModelIndex &parent)
+{
+    if (!m_move)
+        return QAbstractTableModel::dropMimeData(data, action, row, column, parent);
+    if (!data || action != Qt::MoveAction || !movesRows() || !data->hasFormat(m_moveType))
+        return false;
+    bool ok = false;
+    const int from = data->data(m_moveType).toInt(&ok);
+    const int count = rowCount();
+    // On a row: that row; between rows: the row below; past the end: the end.
+    const int to = parent.isValid() ? parent.row() : (row < 0 ? count : row);
+    if (!ok || from < 0 || from >= count || to < 0 || to > count)
+        return false;
+    return m_move(from, to);
 }
 
 } // namespace tessaline

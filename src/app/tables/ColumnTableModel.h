@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -46,11 +47,32 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Rows dragged within the table: the dragged row travels under mimeType;
+    // a drop asks move(from, to), to being the row dropped on or before (the
+    // row count below the last), and answers what it answered. Without a
+    // move, or while canMove answers false, rows are not dragged.
+    using RowMove = std::function<bool(int from, int to)>;
+    void setRowMove(const QString &mimeType, RowMove move, std::function<bool()> canMove = {});
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+protected:
+    // Replaces the columns (a table whose columns the user chooses); the
+    // caller resets the model around it.
+    void setColumns(std::vector<TableColumn> columns) { m_columns = std::move(columns); }
+
 private:
     const TableColumn *columnOf(const QModelIndex &index) const;
+    bool movesRows() const;
 
     RowCount m_rows;
     std::vector<TableColumn> m_columns;
+    QString m_moveType;
+    RowMove m_move;
+    std::function<bool()> m_canMove;
 };
 
 } // namespace tessaline

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QStringList>
+#include "app/tables/ColumnTableModel.h"
 
-#include <functional>
+#include <QStringList>
 
 namespace tessaline {
 
 // A thin table model whose cells are asked of the functions its owner
 // gives: the sheets' small tables (parts, parameters, defined values) show
 // their controllers' data without copies. Columns are named by identifiers;
-// a refused edit leaves the cell as it was.
+// a refused edit leaves the cell as it was. The row count shown changes only
+// by a reset, which waits for the event loop when it comes from inside an
+// edit.
 // Main thread.
-class QZFunctionTableModel : public QAbstractTableModel
+class QZFunctionTableModel : public ColumnTableModel
 {
     Q_OBJECT
 public:
@@ -31,11 +32,7 @@ public:
     // Rows dragged within the table: move answers whether row from went
     // before row to (the row count for the end). Without a mover, or while
     // canMove answers false, rows are not dragged.
-    void setRowMover(std::function<bool(int from, int to)> move, std::function<bool()> canMove = {})
-    {
-        m_moveRow = std::move(move);
-        m_canMove = std::move(canMove);
-    }
+    void setRowMover(std::function<bool(int from, int to)> move, std::function<bool()> canMove = {});
     void setColumns(const QStringList &identifiers, const QStringList &titles);
     // The source is going away: the table shows nothing and takes no edits
     // (an editor still open commits into nothing).
@@ -43,24 +40,17 @@ public:
     // The rows or cells changed: shows them again.
     void reload();
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    Qt::DropActions supportedDropActions() const override;
-    QStringList mimeTypes() const override;
-    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    // The rows are in their new order already: the view removes nothing.
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                       const QModelIndex &parent) override;
 
 private:
+    std::vector<TableColumn> columnsFor(const QStringList &identifiers, const QStringList &titles);
+    int sourceRows() const;
+    void resetRows();
+
     QStringList m_identifiers;
-    QStringList m_titles;
     Source m_source;
-    std::function<bool(int, int)> m_moveRow;
-    std::function<bool()> m_canMove;
     int m_shownRows = 0;
     bool m_resetQueued = false;
 };
