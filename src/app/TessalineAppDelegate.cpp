@@ -401,18 +401,18 @@ void TessalineAppDelegate::restoreLiveStates()
     auto remembered = [](const char *key) { return prefs().boolForKey(QLatin1String(key)); };
     if (remembered("live_ethernet_status") && !m_dmx.ethernetEnabled())
         enableEthernet();
-    if (remembered("live_script_status"))
-        m_services.restore(QZLiveServices::UpdateScript);
-    if (remembered("live_midi_in_status"))
-        m_services.restore(QZLiveServices::MIDIIn);
-    if (remembered("live_midi_out_status"))
-        m_services.restore(QZLiveServices::MSCOut);
-    if (remembered("live_osc_in_status"))
-        m_services.restore(QZLiveServices::OSCIn);
-    if (remembered("live_sharing_status"))
-        m_services.restore(QZLiveServices::NetSharing);
-    if (remembered("live_osc_out_status"))
-        m_services.restore(QZLiveServices::OSCOut);
+    static constexpr struct
+    {
+        const char *key;
+        QZLiveServices::Switch service;
+    } kRememberedServices[] = {
+        {"live_script_status", QZLiveServices::UpdateScript}, {"live_midi_in_status", QZLiveServices::MIDIIn},
+        {"live_midi_out_status", QZLiveServices::MSCOut},     {"live_osc_in_status", QZLiveServices::OSCIn},
+        {"live_sharing_status", QZLiveServices::NetSharing},  {"live_osc_out_status", QZLiveServices::OSCOut},
+    };
+    for (const auto &service : kRememberedServices)
+        if (remembered(service.key))
+            m_services.restore(service.service);
     updateOutputIfShouldRestore();
     checkShouldOpenUntitledFile();
 }
