@@ -27,6 +27,7 @@
 #include "platform/CTNotificationCenter.h"
 #include "platform/MainThread.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/CopyUnderLock.h"
 #include "playback/QZFadeBufferManager.h"
 
 #include <QDir>
@@ -498,8 +499,7 @@ QZPageSetup &TessalineAppDelegate::printInfo()
 
 CTColor TessalineAppDelegate::channelPasteboardColor() const
 {
-    std::lock_guard lock(m_colorLock);
-    return m_channelPasteboardColor;
+    return copyUnderLock(m_colorLock, m_channelPasteboardColor);
 }
 
 void TessalineAppDelegate::setChannelPasteboardColor(const CTColor &color)
