@@ -47,31 +47,30 @@ void QZDisplayModes::setLiveDisplayMode(bool on)
     updateDisplay();
 }
 
+void QZDisplayModes::showList(int mode)
+{
+    setMainDisplayToMode(mode);
+    m_doc.setCurrentCueAndUpdate(m_doc.currentCueForMode(mode));
+    updateDisplay();
+}
+
 void QZDisplayModes::setCueDisplayMode()
 {
-    if (m_doc.displayMode() == 0 && !m_doc.liveMode())
-        return;
-    setMainDisplayToMode(0);
-    m_doc.setCurrentCueAndUpdate(m_doc.currentCueForMode(0));
-    updateDisplay();
+    // The cue list shown live still switches: it leaves live mode.
+    if (m_doc.displayMode() != 0 || m_doc.liveMode())
+        showList(0);
 }
 
 void QZDisplayModes::setGroupDisplayMode()
 {
-    if (m_doc.displayMode() == 1)
-        return;
-    setMainDisplayToMode(1);
-    m_doc.setCurrentCueAndUpdate(m_doc.currentCueForMode(1));
-    updateDisplay();
+    if (m_doc.displayMode() != 1)
+        showList(1);
 }
 
 void QZDisplayModes::setSubDisplayMode()
 {
-    if (m_doc.displayMode() == 2)
-        return;
-    setMainDisplayToMode(2);
-    m_doc.setCurrentCueAndUpdate(m_doc.currentCueForMode(2));
-    updateDisplay();
+    if (m_doc.displayMode() != 2)
+        showList(2);
 }
 
 void QZDisplayModes::toggleLiveMode()

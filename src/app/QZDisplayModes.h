@@ -52,6 +52,8 @@ public:
     MenuState menuState() const;
 
 private:
+    // Shows the list of the mode (0 cues, 1 groups, 2 subs) at its current cue.
+    void showList(int mode);
     void updateDisplay();
 
     QZCueDocument &m_doc;

@@ -27,6 +27,7 @@
 #include "platform/CTNotificationCenter.h"
 #include "platform/MainThread.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/CopyUnderLock.h"
 #include "playback/QZFadeBufferManager.h"
 
 #include <QDir>
@@ -401,18 +402,18 @@ void TessalineAppDelegate::restoreLiveStates()
     auto remembered = [](const char *key) { return prefs().boolForKey(QLatin1String(key)); };
     if (remembered("live_ethernet_status") && !m_dmx.ethernetEnabled())
         enableEthernet();
-    if (remembered("live_script_status"))
-        m_services.restore(QZLiveServices::UpdateScript);
-    if (remembered("live_midi_in_status"))
-        m_services.restore(QZLiveServices::MIDIIn);
-    if (remembered("live_midi_out_status"))
-        m_services.restore(QZLiveServices::MSCOut);
-    if (remembered("live_osc_in_status"))
-        m_services.restore(QZLiveServices::OSCIn);
-    if (remembered("live_sharing_status"))
-        m_services.restore(QZLiveServices::NetSharing);
-    if (remembered("live_osc_out_status"))
-        m_services.restore(QZLiveServices::OSCOut);
+    static constexpr struct
+    {
+        const char *key;
+        QZLiveServices::Switch service;
+    } kRememberedServices[] = {
+        {"live_script_status", QZLiveServices::UpdateScript}, {"live_midi_in_status", QZLiveServices::MIDIIn},
+        {"live_midi_out_status", QZLiveServices::MSCOut},     {"live_osc_in_status", QZLiveServices::OSCIn},
+        {"live_sharing_status", QZLiveServices::NetSharing},  {"live_osc_out_status", QZLiveServices::OSCOut},
+    };
+    for (const auto &service : kRememberedServices)
+        if (remembered(service.key))
+            m_services.restore(service.service);
     updateOutputIfShouldRestore();
     checkShouldOpenUntitledFile();
 }
@@ -498,8 +499,7 @@ QZPageSetup &TessalineAppDelegate::printInfo()
 
 CTColor TessalineAppDelegate::channelPasteboardColor() const
 {
-    std::lock_guard lock(m_colorLock);
-    return m_channelPasteboardColor;
+    return copyUnderLock(m_colorLock, m_channelPasteboardColor);
 }
 
 void TessalineAppDelegate::setChannelPasteboardColor(const CTColor &color)

@@ -4,6 +4,7 @@
 
 #include "foundation/CTStringUtilities.h"
 #include "platform/CTNotificationCenter.h"
+#include "platform/CopyUnderLock.h"
 #include "platform/CTUserDefaults.h"
 
 #include <QCoreApplication>
@@ -174,8 +175,7 @@ void CTLog::endSharedCTLog()
 
 std::shared_ptr<CTLog> CTLog::sharedCTLog()
 {
-    std::lock_guard guard(g_sharedLock);
-    return g_shared;
+    return copyUnderLock(g_sharedLock, g_shared);
 }
 
 void CTLog::reportStatusLevel(const QString &text, quint64 level)
@@ -227,8 +227,7 @@ void CTLog::alertUserIfNeeded()
 
 QString CTLog::log_file_path() const
 {
-    std::lock_guard guard(m_lock);
-    return m_log_file_path;
+    return copyUnderLock(m_lock, m_log_file_path);
 }
 
 void CTLog::setLog_file_path(const QString &path)
@@ -239,8 +238,7 @@ void CTLog::setLog_file_path(const QString &path)
 
 QString CTLog::formatter() const
 {
-    std::lock_guard guard(m_lock);
-    return m_formatter;
+    return copyUnderLock(m_lock, m_formatter);
 }
 
 void CTLog::setFormatter(const QString &pattern)
@@ -251,8 +249,7 @@ void CTLog::setFormatter(const QString &pattern)
 
 int CTLog::file_handle() const
 {
-    std::lock_guard guard(m_lock);
-    return m_file_handle;
+    return copyUnderLock(m_lock, m_file_handle);
 }
 
 void CTLog::setFile_handle(int fd)
@@ -265,8 +262,7 @@ void CTLog::setFile_handle(int fd)
 
 bool CTLog::logAllMessages() const
 {
-    std::lock_guard guard(m_lock);
-    return m_logAllMessages;
+    return copyUnderLock(m_lock, m_logAllMessages);
 }
 
 void CTLog::setLogAllMessages(bool on)

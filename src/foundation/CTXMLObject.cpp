@@ -191,8 +191,8 @@ CTXMLObject::Ptr CTXMLObject::addChildWithIdentIfNonNullData(const QString &iden
 
 CTXMLObject::Ptr CTXMLObject::addAttributeChildWithIdentData(const QString &ident, const QString &data)
 {
-    Ptr child = addAttributeChildWithIdent(ident);
-    child->m_data = data;
+    Ptr child = addChildWithIdentData(ident, data);
+    child->m_isAttribute = true;
     return child;
 }
 
@@ -525,7 +525,7 @@ bool CTXMLObject::writeXMLStringToFile(const QString &path) const
     return writeBytesToFile(path, CTXMLTextWriter::utf8(*this, false, QString()));
 }
 
-bool CTXMLObject::writeBytesToFile(const QString &path, const QByteArray &bytes) const
+bool CTXMLObject::writeBytesToFile(const QString &path, const QByteArray &bytes)
 {
     // QSaveFile writes beside the target and renames over it only when every
     // byte is down, so a failed write leaves the old file whole.

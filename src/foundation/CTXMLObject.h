@@ -147,9 +147,10 @@ public:
     QString safeIdent() const;
     QString safeData() const;
     static void showBasicErrorAlertMessage(const CTError &error, const QString &message);
+    // Writes the bytes atomically, reporting a failure as the writes above do.
+    static bool writeBytesToFile(const QString &path, const QByteArray &bytes);
 
 private:
-    bool writeBytesToFile(const QString &path, const QByteArray &bytes) const;
 
     quint64 m_currentchild = 0;
     bool m_isAttribute = false;

@@ -3,6 +3,7 @@
 #include "foundation/CTLog.h"
 #include "foundation/CTReadNotes.h"
 #include "foundation/CTStatusMessage.h"
+#include "foundation/CTTextConversions.h"
 #include "foundation/Utf8Faults.h"
 
 #include <QStringDecoder>
@@ -728,13 +729,7 @@ QString CTXMLParser::cleanTag(const QString &tag)
 
 int CTXMLParser::decodeHexCharacter(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return 0;
+    return hexDigitValue(QChar(c));
 }
 
 std::optional<char16_t> CTXMLParser::decodeCharacter(QStringView text)

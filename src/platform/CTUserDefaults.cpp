@@ -42,6 +42,18 @@ bool isFloatType(const QVariant &value)
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
 }
 
+bool isTextType(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
+}
+
+// A stored text the platform reads as yes ("YES" or "true", any case).
+bool isYesText(const QString &text)
+{
+    return text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0
+           || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QString CTUserDefaults::defaultFilePath()
@@ -159,12 +171,9 @@ bool CTUserDefaults::boolFromVariant(const QVariant &value)
 {
     if (!value.isValid())
         return false;
-    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+    if (isTextType(value)) {
         const QString text = value.toString().trimmed();
-        if (text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0
-            || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            return true;
-        return boolValue(text);
+        return isYesText(text) || boolValue(text);
     }
     if (isFloatType(value))
         return value.toDouble() != 0.0;
@@ -175,12 +184,9 @@ bool CTUserDefaults::boolFromVariant(const QVariant &value)
 
 qint64 CTUserDefaults::integerFromVariant(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+    if (isTextType(value)) {
         const QString text = value.toString().trimmed();
-        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-            || text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0)
-            return 1;
-        return integerValue(text);
+        return isYesText(text) ? 1 : integerValue(text);
     }
     if (isFloatType(value))
         return truncateToInt64(value.toDouble()); // toward zero, as the platform does
@@ -191,12 +197,9 @@ qint64 CTUserDefaults::integerFromVariant(const QVariant &value)
 
 double CTUserDefaults::doubleFromVariant(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+    if (isTextType(value)) {
         const QString text = value.toString().trimmed();
-        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-            || text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0)
-            return 1.0;
-        return doubleValue(text);
+        return isYesText(text) ? 1.0 : doubleValue(text);
     }
     if (isNumberType(value))
         return value.toDouble();

@@ -18,12 +18,6 @@ void MemoryDatagramSocket::Wire::inject(const QByteArray &data, quint32 fromAddr
     m_changed.notify_all();
 }
 
-std::vector<MemoryDatagramSocket::Datagram> MemoryDatagramSocket::Wire::sent() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_sent;
-}
-
 std::vector<MemoryDatagramSocket::Datagram> MemoryDatagramSocket::Wire::takeSent()
 {
     std::lock_guard lock(m_mutex);
@@ -34,48 +28,6 @@ bool MemoryDatagramSocket::Wire::waitForSent(std::size_t count, std::chrono::mil
 {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, timeout, [&] { return m_sent.size() >= count; });
-}
-
-bool MemoryDatagramSocket::Wire::isOpen() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_open;
-}
-
-bool MemoryDatagramSocket::Wire::isBound() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_bound;
-}
-
-quint32 MemoryDatagramSocket::Wire::boundAddress() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_boundAddress;
-}
-
-quint16 MemoryDatagramSocket::Wire::boundPort() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_boundPort;
-}
-
-bool MemoryDatagramSocket::Wire::broadcast() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_broadcast;
-}
-
-quint32 MemoryDatagramSocket::Wire::multicastInterface() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_multicastInterface;
-}
-
-std::vector<quint32> MemoryDatagramSocket::Wire::joinedGroups() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_groups;
 }
 
 void MemoryDatagramSocket::Wire::setSendError(int error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CopyUnderLock.h"
 #include "platform/DatagramSocket.h"
 
 #include <QByteArray>
@@ -33,18 +34,18 @@ public:
         // A datagram arriving from address:port.
         void inject(const QByteArray &data, quint32 fromAddress, quint16 fromPort);
         // Everything sent so far, oldest first; takeSent() also forgets it.
-        std::vector<Datagram> sent() const;
+        std::vector<Datagram> sent() const { return copyUnderLock(m_mutex, m_sent); }
         std::vector<Datagram> takeSent();
         // Waits until at least count datagrams were sent or the timeout passed.
         bool waitForSent(std::size_t count, std::chrono::milliseconds timeout) const;
 
-        bool isOpen() const;
-        bool isBound() const;
-        quint32 boundAddress() const;
-        quint16 boundPort() const;
-        bool broadcast() const;
-        quint32 multicastInterface() const;
-        std::vector<quint32> joinedGroups() const;
+        bool isOpen() const { return copyUnderLock(m_mutex, m_open); }
+        bool isBound() const { return copyUnderLock(m_mutex, m_bound); }
+        quint32 boundAddress() const { return copyUnderLock(m_mutex, m_boundAddress); }
+        quint16 boundPort() const { return copyUnderLock(m_mutex, m_boundPort); }
+        bool broadcast() const { return copyUnderLock(m_mutex, m_broadcast); }
+        quint32 multicastInterface() const { return copyUnderLock(m_mutex, m_multicastInterface); }
+        std::vector<quint32> joinedGroups() const { return copyUnderLock(m_mutex, m_groups); }
         // The errno the next calls of sendTo answer (0: succeed).
         void setSendError(int error);
 

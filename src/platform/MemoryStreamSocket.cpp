@@ -102,24 +102,6 @@ std::unique_ptr<MemoryStreamSocket> MemoryStreamListener::Queue::connectClient(q
     return std::move(client);
 }
 
-bool MemoryStreamListener::Queue::isListening() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_listening;
-}
-
-quint32 MemoryStreamListener::Queue::address() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_address;
-}
-
-quint16 MemoryStreamListener::Queue::port() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_port;
-}
-
 MemoryStreamListener::MemoryStreamListener(std::shared_ptr<Queue> queue)
     : m_queue(std::move(queue))
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CopyUnderLock.h"
 #include "platform/StreamSocket.h"
 
 #include <QByteArray>
@@ -57,9 +58,9 @@ public:
     {
     public:
         std::unique_ptr<MemoryStreamSocket> connectClient(quint32 fromAddress = 0x0100007f, quint16 fromPort = 40000);
-        bool isListening() const;
-        quint32 address() const;
-        quint16 port() const;
+        bool isListening() const { return copyUnderLock(m_mutex, m_listening); }
+        quint32 address() const { return copyUnderLock(m_mutex, m_address); }
+        quint16 port() const { return copyUnderLock(m_mutex, m_port); }
 
     private:
         friend class MemoryStreamListener;

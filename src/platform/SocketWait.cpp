@@ -53,6 +53,15 @@ quint16 descriptorLocalPort(int fd)
     return ntohs(sa.sin_port);
 }
 
+sockaddr_in socketAddress(quint32 address, quint16 port)
+{
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    sa.sin_port = htons(port);
+    return sa;
+}
+
 int makeWakeDescriptor()
 {
     return ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include <netinet/in.h>
+
 namespace tessaline {
 
 // Waits until fd is ready for the given poll events or wakeFd is signalled,
@@ -16,6 +18,9 @@ void signalWakeDescriptor(int wakeFd);
 
 // The local port a socket descriptor is bound to, 0 when none.
 quint16 descriptorLocalPort(int fd);
+
+// An IPv4 socket address; the address in network order, the port in host order.
+sockaddr_in socketAddress(quint32 address, quint16 port);
 
 // An eventfd, or -1 (logged by the caller) when the system refuses one.
 int makeWakeDescriptor();

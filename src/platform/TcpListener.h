@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/StreamSocket.h"
-
-#include <atomic>
+#include "platform/WakeableDescriptor.h"
 
 namespace tessaline {
 
@@ -13,7 +12,7 @@ class TcpListener final : public StreamListener
 {
 public:
     TcpListener();
-    ~TcpListener() override;
+    ~TcpListener() override = default;
     TcpListener(const TcpListener &) = delete;
     TcpListener &operator=(const TcpListener &) = delete;
 
@@ -24,9 +23,7 @@ public:
     quint16 localPort() const override;
 
 private:
-    int m_fd = -1;
-    int m_wake = -1;
-    std::atomic<bool> m_closed{true};
+    WakeableDescriptor m_socket;
 };
 
 } // namespace tessaline

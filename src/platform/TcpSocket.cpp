@@ -13,56 +13,42 @@
 
 namespace tessaline {
 
-TcpSocket::TcpSocket()
-    : m_wake(makeWakeDescriptor())
-{
-}
+TcpSocket::TcpSocket() = default;
 
 TcpSocket::TcpSocket(int fd, quint32 peerAddress, quint16 peerPort)
-    : m_fd(fd), m_wake(makeWakeDescriptor()), m_peerAddress(peerAddress), m_peerPort(peerPort)
+    : m_peerAddress(peerAddress), m_peerPort(peerPort)
 {
-    m_closed = fd < 0;
-    if (fd >= 0)
+    if (fd >= 0) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-TcpSocket::~TcpSocket()
-{
-    close();
-    if (m_fd >= 0)
-        ::close(m_fd);
-    if (m_wake >= 0)
-        ::close(m_wake);
+        m_socket.adopt(fd);
+    }
 }
 
 int TcpSocket::connect(quint32 address, quint16 port, std::chrono::milliseconds timeout)
 {
-    if (m_fd >= 0)
+    if (m_socket.fd() >= 0)
         return EISCONN;
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
-    if (m_fd < 0)
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    if (fd < 0)
         return errno;
-    m_closed = false;
+    m_socket.adopt(fd);
     const int one = 1;
-    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = address;
-    sa.sin_port = htons(port);
-    int rc = ::connect(m_fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const sockaddr_in sa = socketAddress(address, port);
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
     if (rc < 0 && errno != EINPROGRESS) {
         const int error = errno;
         close();
         return error;
     }
     if (rc < 0) {
-        if (!waitForDescriptor(m_fd, POLLOUT, m_wake, timeout)) {
+        if (!m_socket.wait(POLLOUT, timeout)) {
             close();
             return ETIMEDOUT;
         }
         int error = 0;
         socklen_t len = sizeof error;
-        ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &len);
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
         if (error) {
             close();
             return error;
@@ -75,11 +61,11 @@ int TcpSocket::connect(quint32 address, quint16 port, std::chrono::milliseconds 
 
 qint64 TcpSocket::send(const void *data, std::size_t size)
 {
-    if (m_closed || m_fd < 0)
+    if (m_socket.isClosed())
         return -1;
     ssize_t n;
     do {
-        n = ::send(m_fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        n = ::send(m_socket.fd(), data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
@@ -88,13 +74,11 @@ qint64 TcpSocket::send(const void *data, std::size_t size)
 
 qint64 TcpSocket::receive(void *buffer, std::size_t capacity, std::chrono::milliseconds timeout)
 {
-    if (m_closed || m_fd < 0)
-        return -1;
-    if (!waitForDescriptor(m_fd, POLLIN, m_wake, timeout) || m_closed)
+    if (m_socket.isClosed() || !m_socket.wait(POLLIN, timeout) || m_socket.isClosed())
         return -1;
     ssize_t n;
     do {
-        n = ::recv(m_fd, buffer, capacity, MSG_DONTWAIT);
+        n = ::recv(m_socket.fd(), buffer, capacity, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -107,16 +91,12 @@ qint64 TcpSocket::receive(void *buffer, std::size_t capacity, std::chrono::milli
 
 void TcpSocket::close()
 {
-    if (m_closed.exchange(true))
-        return;
-    if (m_fd >= 0)
-        ::shutdown(m_fd, SHUT_RDWR);
-    signalWakeDescriptor(m_wake);
+    m_socket.shutDown();
 }
 
 bool TcpSocket::isOpen() const
 {
-    return !m_closed;
+    return !m_socket.isClosed();
 }
 
 StreamSocketFactory realStreamSocketFactory()

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "platform/StreamSocket.h"
-
-#include <atomic>
+#include "platform/WakeableDescriptor.h"
 
 namespace tessaline {
 
 // A TCP connection owned by one object. The descriptor is released only by
 // the destructor; close() shuts the connection down and wakes a receive()
-// waiting on another thread through a wake descriptor, so no thread ever
-// polls a descriptor number the system may already have given to another file.
+// waiting on another thread (see WakeableDescriptor).
 // Threads: one owner thread for connect/send/receive; close() from any thread.
 class TcpSocket final : public StreamSocket
 {
@@ -17,7 +15,7 @@ public:
     TcpSocket();
     // Takes a connected descriptor (from a listener).
     TcpSocket(int fd, quint32 peerAddress, quint16 peerPort);
-    ~TcpSocket() override;
+    ~TcpSocket() override = default;
     TcpSocket(const TcpSocket &) = delete;
     TcpSocket &operator=(const TcpSocket &) = delete;
 
@@ -30,9 +28,7 @@ public:
     quint16 peerPort() const override { return m_peerPort; }
 
 private:
-    int m_fd = -1;
-    int m_wake = -1;
-    std::atomic<bool> m_closed{true};
+    WakeableDescriptor m_socket;
     quint32 m_peerAddress = 0;
     quint16 m_peerPort = 0;
 };

@@ -16,15 +16,6 @@ namespace tessaline {
 
 namespace {
 
-sockaddr_in socketAddress(quint32 address, quint16 port)
-{
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = address;
-    sa.sin_port = htons(port);
-    return sa;
-}
-
 int result(int rc)
 {
     return rc < 0 ? errno : 0;

@@ -31,15 +31,11 @@ int QZMIDIAlsaInput::open(BytesHandler handler)
         return -ENODEV;
     if (m_seq)
         return 0;
-    int status = m_alsa->seq_open(&m_seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
-    if (status < 0) {
-        m_seq = nullptr;
+    int status = m_alsa->openClient(&m_seq, SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK, kClientName);
+    if (status < 0)
         return status;
-    }
-    m_alsa->set_client_name(m_seq, kClientName);
-    m_port = m_alsa->create_simple_port(m_seq, kPortName,
-                                        SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
-                                        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    // Others write to our port.
+    m_port = m_alsa->createPort(m_seq, kPortName, QZMIDIAlsaLibrary::kDestinationCapabilities);
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_port < 0 || m_wake < 0) {
         status = m_port < 0 ? m_port : -errno;
@@ -73,11 +69,7 @@ void QZMIDIAlsaInput::close()
 
 QStringList QZMIDIAlsaInput::sourceNames()
 {
-    QStringList names;
-    if (m_seq)
-        for (const auto &p : m_alsa->listPorts(m_seq, kSourceCaps))
-            names.append(p.name);
-    return names;
+    return m_seq ? m_alsa->portNames(m_seq, kSourceCaps) : QStringList();
 }
 
 int QZMIDIAlsaInput::connectSource(int index)

@@ -115,4 +115,30 @@ QList<QZMIDIAlsaLibrary::Port> QZMIDIAlsaLibrary::listPorts(snd_seq_t *seq, unsi
     return ports;
 }
 
+QStringList QZMIDIAlsaLibrary::portNames(snd_seq_t *seq, unsigned int capabilities) const
+{
+    QStringList names;
+    if (seq)
+        for (const Port &p : listPorts(seq, capabilities))
+            names.append(p.name);
+    return names;
+}
+
+int QZMIDIAlsaLibrary::openClient(snd_seq_t **seq, int streams, int mode, const char *clientName) const
+{
+    const int status = seq_open(seq, "default", streams, mode);
+    if (status < 0) {
+        *seq = nullptr;
+        return status;
+    }
+    set_client_name(*seq, clientName);
+    return 0;
+}
+
+int QZMIDIAlsaLibrary::createPort(snd_seq_t *seq, const char *portName, unsigned int capabilities) const
+{
+    return create_simple_port(seq, portName, capabilities,
+                              SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+}
+
 } // namespace tessaline

@@ -37,6 +37,15 @@ public:
     // Every port of another client with the capabilities (read or write,
     // subscribable), in the sequencer's order.
     QList<Port> listPorts(snd_seq_t *seq, unsigned int capabilities) const;
+    // The names of those ports; none without a sequencer client.
+    QStringList portNames(snd_seq_t *seq, unsigned int capabilities) const;
+
+    // Opens a sequencer client under the name people see; *seq stays nullptr
+    // when it cannot be opened. Answers 0 or the negative ALSA error.
+    int openClient(snd_seq_t **seq, int streams, int mode, const char *clientName) const;
+    // Adds our one MIDI port with the capabilities (who may read or write
+    // it); answers its number or the negative ALSA error.
+    int createPort(snd_seq_t *seq, const char *portName, unsigned int capabilities) const;
 
     decltype(&snd_seq_open) seq_open = nullptr;
     decltype(&snd_seq_close) seq_close = nullptr;

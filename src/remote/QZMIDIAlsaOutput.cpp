@@ -32,14 +32,11 @@ int QZMIDIAlsaOutput::open()
         return -ENODEV;
     if (m_seq)
         return 0;
-    int status = m_alsa->seq_open(&m_seq, "default", SND_SEQ_OPEN_OUTPUT, 0);
-    if (status < 0) {
-        m_seq = nullptr;
+    int status = m_alsa->openClient(&m_seq, SND_SEQ_OPEN_OUTPUT, 0, kClientName);
+    if (status < 0)
         return status;
-    }
-    m_alsa->set_client_name(m_seq, kClientName);
-    m_port = m_alsa->create_simple_port(m_seq, kPortName, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-                                        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    // Others read from our port.
+    m_port = m_alsa->createPort(m_seq, kPortName, QZMIDIAlsaLibrary::kSourceCapabilities);
     if (m_port < 0)
         return m_port;
     status = m_alsa->midi_event_new(kEncodeBuffer, &m_encoder);
@@ -48,11 +45,7 @@ int QZMIDIAlsaOutput::open()
 
 QStringList QZMIDIAlsaOutput::destinationNames()
 {
-    QStringList names;
-    if (m_seq)
-        for (const auto &p : m_alsa->listPorts(m_seq, kDestinationCaps))
-            names.append(p.name);
-    return names;
+    return m_seq ? m_alsa->portNames(m_seq, kDestinationCaps) : QStringList();
 }
 
 int QZMIDIAlsaOutput::send(const QString &destination, const std::uint8_t *bytes, std::size_t length)

@@ -28,8 +28,7 @@ QStringList QZMIDIAlsaPortDirectory::portNames(unsigned int capabilities, QStrin
         }
     }
     if (seq) {
-        for (const auto &port : alsa->listPorts(seq, capabilities))
-            names.append(port.name);
+        names = alsa->portNames(seq, capabilities);
         alsa->seq_close(seq);
         if (names.isEmpty())
             why = QStringLiteral("the ALSA sequencer lists none");

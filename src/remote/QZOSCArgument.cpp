@@ -27,54 +27,32 @@ QZOSCArgument::QZOSCArgument(std::uint8_t type)
 
 QZOSCArgument QZOSCArgument::argumentWithInt(qint32 value)
 {
-    QZOSCArgument a(NullType);
-    a.m_type = IntType;
-    a.m_dv = value;
-    a.m_sv = stringWithFormat("%i", value);
-    return a;
+    return QZOSCArgument(IntType, value, stringWithFormat("%i", value));
 }
 
 QZOSCArgument QZOSCArgument::argumentWithFloat(float value)
 {
-    QZOSCArgument a(NullType);
-    a.m_type = FloatType;
-    a.m_dv = value;
-    a.m_sv = stringWithFormat("%f", double(value));
-    return a;
+    return QZOSCArgument(FloatType, value, stringWithFormat("%f", double(value)));
 }
 
 QZOSCArgument QZOSCArgument::argumentWithDouble(double value)
 {
-    QZOSCArgument a(NullType);
-    a.m_type = DoubleType;
-    a.m_dv = value;
-    a.m_sv = stringWithFormat("%f", value);
-    return a;
+    return QZOSCArgument(DoubleType, value, stringWithFormat("%f", value));
 }
 
 QZOSCArgument QZOSCArgument::argumentWithTimestamp(double value)
 {
-    QZOSCArgument a = argumentWithDouble(value);
-    a.m_type = TimestampType;
-    return a;
+    return QZOSCArgument(TimestampType, value, stringWithFormat("%f", value));
 }
 
 QZOSCArgument QZOSCArgument::argumentWithString(const QString &value)
 {
-    QZOSCArgument a(NullType);
-    a.m_type = StringType;
-    a.m_dv = tessaline::floatValue(value);
-    a.m_sv = value;
-    return a;
+    return QZOSCArgument(StringType, tessaline::floatValue(value), value);
 }
 
 QZOSCArgument QZOSCArgument::argumentWithData(const QByteArray &value)
 {
-    QZOSCArgument a(NullType);
-    a.m_type = BlobType;
-    a.m_sv = QString();
-    a.m_bv = value;
-    return a;
+    return QZOSCArgument(BlobType, 0, QString(), value);
 }
 
 qint64 QZOSCArgument::integerValue() const

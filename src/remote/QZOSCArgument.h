@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 // One typed OSC argument. Every constructor fills all four fields, so a reader
 // may ask any of them whatever the type: the number as a double, the text
@@ -66,6 +67,11 @@ public:
     void setBv(const QByteArray &value) { m_bv = value; }
 
 private:
+    QZOSCArgument(std::uint8_t type, double number, QString text, QByteArray bytes = QByteArray())
+        : m_type(type), m_dv(number), m_sv(std::move(text)), m_bv(std::move(bytes))
+    {
+    }
+
     std::uint8_t m_type = NullType;
     double m_dv = 0;
     QString m_sv;

@@ -12,6 +12,9 @@ constexpr std::uint8_t kSlipEnd = 0xC0;
 constexpr std::uint8_t kSlipEsc = 0xDB;
 constexpr std::uint8_t kSlipEscEnd = 0xDC;
 constexpr std::uint8_t kSlipEscEsc = 0xDD;
+// The type tag of each QZOSCArgument::Type, in the enum's order; any other
+// type is sent as nil ('N').
+constexpr char kTypeTags[] = "ifdtsbTFI";
 } // namespace
 
 // Appends to the message buffer, refusing anything past the message capacity.
@@ -195,28 +198,8 @@ bool QZOSCSendMessage::setBytesWithOSCMessage(const QZOSCMessage &message)
         return fail();
     Writer w(m_messagebytes.data(), a);
     w.byte(',');
-    for (const QZOSCArgument &arg : message.arguments()) {
-        char tag = 'N';
-        if (arg.isStringType())
-            tag = 's';
-        else if (arg.isIntType())
-            tag = 'i';
-        else if (arg.isDoubleType())
-            tag = 'd';
-        else if (arg.isTimestampType())
-            tag = 't';
-        else if (arg.isFloatType())
-            tag = 'f';
-        else if (arg.isBlobType())
-            tag = 'b';
-        else if (arg.isTrueType())
-            tag = 'T';
-        else if (arg.isFalseType())
-            tag = 'F';
-        else if (arg.isImpulseType())
-            tag = 'I';
-        w.byte(std::uint8_t(tag));
-    }
+    for (const QZOSCArgument &arg : message.arguments())
+        w.byte(std::uint8_t(arg.type() < QZOSCArgument::NullType ? kTypeTags[arg.type()] : 'N'));
     w.byte(0);
     w.pad();
     for (const QZOSCArgument &arg : message.arguments()) {

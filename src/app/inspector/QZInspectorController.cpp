@@ -308,57 +308,48 @@ void QZInspectorController::toggleCueActionsOnly()
     edit([&] { m_cues.undoableReplaceCurrentCueMatchingCue(copy); });
 }
 
-void QZInspectorController::toggleNonIntensityMode()
+template <typename Fn> void QZInspectorController::changeCurrentSub(Fn change)
 {
     const auto sub = std::dynamic_pointer_cast<QZSub>(currentSub());
     if (!sub)
         return;
     {
+        // The output pass reads a sub's modes and levels.
         std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-        sub->setNonIntensityMode(!sub->nonIntensityMode());
-        if (!sub->nonIntensityMode())
-            sub->setNonIntensitySetsLive(false);
+        change(*sub);
     }
     m_doc.updateSubBuffer();
+}
+
+void QZInspectorController::toggleNonIntensityMode()
+{
+    changeCurrentSub([](QZSub &sub) {
+        sub.setNonIntensityMode(!sub.nonIntensityMode());
+        if (!sub.nonIntensityMode())
+            sub.setNonIntensitySetsLive(false);
+    });
 }
 
 void QZInspectorController::toggleNonIntensitySetsLive()
 {
-    const auto sub = std::dynamic_pointer_cast<QZSub>(currentSub());
-    if (!sub)
-        return;
-    {
-        std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-        sub->setNonIntensitySetsLive(!sub->nonIntensitySetsLive());
-        if (sub->nonIntensitySetsLive())
-            sub->setNonIntensityMode(true);
-    }
-    m_doc.updateSubBuffer();
+    changeCurrentSub([](QZSub &sub) {
+        sub.setNonIntensitySetsLive(!sub.nonIntensitySetsLive());
+        if (sub.nonIntensitySetsLive())
+            sub.setNonIntensityMode(true);
+    });
 }
 
 void QZInspectorController::toggleInhibitiveMode()
 {
-    const auto sub = std::dynamic_pointer_cast<QZSub>(currentSub());
-    if (!sub)
-        return;
-    {
-        std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-        sub->setInhibitive(!sub->inhibitive());
-        sub->setMasterLevel(sub->inhibitive() ? 100.0 : 0.0);
-    }
-    m_doc.updateSubBuffer();
+    changeCurrentSub([](QZSub &sub) {
+        sub.setInhibitive(!sub.inhibitive());
+        sub.setMasterLevel(sub.inhibitive() ? 100.0 : 0.0);
+    });
 }
 
 void QZInspectorController::toggleIndependentMode()
 {
-    const auto sub = std::dynamic_pointer_cast<QZSub>(currentSub());
-    if (!sub)
-        return;
-    {
-        std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-        sub->setIndependent(!sub->independent());
-    }
-    m_doc.updateSubBuffer();
+    changeCurrentSub([](QZSub &sub) { sub.setIndependent(!sub.independent()); });
 }
 
 void QZInspectorController::subEffectFieldChanged(const QString &text)

@@ -149,6 +149,9 @@ private:
                   bool goFields);
     void setCueWhen(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &when);
     std::shared_ptr<QZCue> currentSub() const;
+    // Changes the current sub (when the current cue is one) under the live
+    // state lock, then refreshes the sub buffer.
+    template <typename Fn> void changeCurrentSub(Fn change);
     bool askReplace(const QString &message) const;
     void actionsChanged();
 

@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QUrlQuery>
 
 namespace tessaline {
 
@@ -56,15 +55,8 @@ void QZBoxAPIInterface::releaseSharedQZBoxAPIInterface()
 
 void QZBoxAPIInterface::openAuthorization()
 {
-    startAuthorization();
-    QUrl url(base(kAuthorizeBase, kAuthorizeVariable) + QStringLiteral("/api/oauth2/authorize"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
-    query.addQueryItem(QStringLiteral("client_id"), QLatin1String(kClientID));
-    query.addQueryItem(QStringLiteral("state"), securityid());
-    query.addQueryItem(QStringLiteral("redirect_uri"), QLatin1String(kRedirectURI));
-    url.setQuery(query);
-    openInBrowser(url);
+    openSignIn(QUrl(base(kAuthorizeBase, kAuthorizeVariable) + QStringLiteral("/api/oauth2/authorize")),
+               QStringLiteral("code"), kClientID, kRedirectURI);
 }
 
 void QZBoxAPIInterface::failAuthorization()

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QUrlQuery>
 
 namespace tessaline {
 
@@ -57,6 +58,18 @@ QZCloudClient::~QZCloudClient()
 QString QZCloudClient::newSecurityID()
 {
     return CTUUID::generateUUIDString();
+}
+
+void QZCloudClient::openSignIn(QUrl page, const QString &responseType, const char *clientID, const char *redirectURI)
+{
+    m_securityid = newSecurityID();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("response_type"), responseType);
+    query.addQueryItem(QStringLiteral("client_id"), QLatin1String(clientID));
+    query.addQueryItem(QStringLiteral("state"), m_securityid);
+    query.addQueryItem(QStringLiteral("redirect_uri"), QLatin1String(redirectURI));
+    page.setQuery(query);
+    m_openURL(page);
 }
 
 void QZCloudClient::authorizeWithCallbackDelegate(QZCloudCallbackDelegate *delegate)

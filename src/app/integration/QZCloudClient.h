@@ -53,8 +53,9 @@ public:
 protected:
     QZCloudClient();
     virtual void openAuthorization() = 0;
-    void openInBrowser(const QUrl &url) { m_openURL(url); }
-    void startAuthorization() { m_securityid = newSecurityID(); }
+    // Opens the service's sign-in page in the browser with a fresh one-time
+    // state; the service answers at the redirect URI with the response type.
+    void openSignIn(QUrl page, const QString &responseType, const char *clientID, const char *redirectURI);
     static QString newSecurityID();
     void setAccessToken(const QString &token) { m_accessToken = token; }
     void clearSecurityID() { m_securityid.clear(); }

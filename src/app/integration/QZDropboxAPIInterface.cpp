@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QUrlQuery>
 
 namespace tessaline {
 
@@ -40,15 +39,8 @@ void QZDropboxAPIInterface::releaseSharedQZDropboxAPIInterface()
 
 void QZDropboxAPIInterface::openAuthorization()
 {
-    startAuthorization();
-    QUrl url(addressOrOverride(QLatin1String(kAuthorizeBase), kAuthorizeVariable) + QStringLiteral("/1/oauth2/authorize"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("token"));
-    query.addQueryItem(QStringLiteral("client_id"), QLatin1String(kAppKey));
-    query.addQueryItem(QStringLiteral("state"), securityid());
-    query.addQueryItem(QStringLiteral("redirect_uri"), QLatin1String(kRedirectURI));
-    url.setQuery(query);
-    openInBrowser(url);
+    openSignIn(QUrl(addressOrOverride(QLatin1String(kAuthorizeBase), kAuthorizeVariable) + QStringLiteral("/1/oauth2/authorize")),
+               QStringLiteral("token"), kAppKey, kRedirectURI);
 }
 
 void QZDropboxAPIInterface::handleURL(const QUrl &url)

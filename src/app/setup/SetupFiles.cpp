@@ -3,12 +3,10 @@
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "foundation/QZApplicationSupport.h"
-#include "platform/CTError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace tessaline {
@@ -94,17 +92,7 @@ std::optional<QString> importText(const QString &path, const std::function<bool(
 
 bool exportText(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    CTError error;
-    error.domain = QStringLiteral("QSaveFile");
-    error.code = file.error();
-    error.localizedDescription = QStringLiteral("The file \u201c%1\u201d could not be saved.").arg(path);
-    error.localizedFailureReason = file.errorString();
-    CTXMLObject::showBasicErrorAlertMessage(error, QString());
-    return false;
+    return CTXMLObject::writeBytesToFile(path, text.toUtf8());
 }
 
 } // namespace tessaline

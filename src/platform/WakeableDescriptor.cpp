@@ -1,0 +1,44 @@
+#include "platform/WakeableDescriptor.h"
+
+#include "platform/SocketWait.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tessaline {
+
+WakeableDescriptor::WakeableDescriptor()
+    : m_wake(makeWakeDescriptor())
+{
+}
+
+WakeableDescriptor::~WakeableDescriptor()
+{
+    shutDown();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_wake >= 0)
+        ::close(m_wake);
+}
+
+void WakeableDescriptor::adopt(int fd)
+{
+    m_fd = fd;
+    m_closed = false;
+}
+
+void WakeableDescriptor::shutDown()
+{
+    if (m_closed.exchange(true))
+        return;
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_RDWR);
+    signalWakeDescriptor(m_wake);
+}
+
+bool WakeableDescriptor::wait(short events, std::chrono::milliseconds timeout) const
+{
+    return waitForDescriptor(m_fd, events, m_wake, timeout);
+}
+
+} // namespace tessaline
