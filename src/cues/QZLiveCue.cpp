@@ -11,9 +11,7 @@ QZLiveCue::QZLiveCue(QZCueDocumentInterface *document, QZChannelsSetup *channels
 
 std::shared_ptr<QZCue> QZLiveCue::copy() const
 {
-    auto cue = std::make_shared<QZLiveCue>(ForCopy{});
-    cue->setWithCue(*this);
-    return cue;
+    return copyAs<QZLiveCue>();
 }
 
 void QZLiveCue::setWithCue(const QZCue &other)
