@@ -65,10 +65,18 @@ void QZColorEditor::setCueChannelChannelTemplateFrameColor(const std::shared_ptr
     const QStringList titles = frame ? frame->arrayOfDefinedValues() : QStringList();
     if (titles.isEmpty())
         return;
-    const auto closest = QZColorLibrary::findClosestToColorTitleList(color, titles);
-    if (closest && CTStringUtilities::indexOfStringInStringArray(closest->titleString(), titles) >= 0)
-        m_editor.setCueChannelSubindexLevel(cue, index + 1, kFrameSubindex,
-                                            frame->levelForDefinedValue(closest->titleString()));
+    if (const auto closest = QZColorLibrary::findClosestToColorTitleList(color, titles))
+        setCueChannelFrameTitle(cue, index, channel, closest->titleString());
+}
+
+bool QZColorEditor::setCueChannelFrameTitle(const std::shared_ptr<QZCue> &cue, qint64 index,
+                                            const QZChannelTemplate &channel, const QString &title)
+{
+    const auto frame = channel.subchannelForSubindex(kFrameSubindex);
+    if (!frame || CTStringUtilities::indexOfStringInStringArray(title, frame->arrayOfDefinedValues()) < 0)
+        return false;
+    m_editor.setCueChannelSubindexLevel(cue, index + 1, kFrameSubindex, frame->levelForDefinedValue(title));
+    return true;
 }
 
 template <typename Fn> void QZColorEditor::forEachHighlightedTemplate(bool update, Fn fn)
@@ -107,14 +115,7 @@ void QZColorEditor::setHighlightedChannelsWithColorEntryUpdate(const QZColorEntr
     forEachHighlightedTemplate(update, [&](const std::shared_ptr<QZCue> &cue, qint64 i, QZChannelTemplate &channel,
                                    qint64 mixType) {
         if (mixType == kFrameMixType) {
-            const auto frame = channel.subchannelForSubindex(kFrameSubindex);
-            const QStringList titles = frame ? frame->arrayOfDefinedValues() : QStringList();
-            if (titles.isEmpty())
-                return;
-            if (CTStringUtilities::indexOfStringInStringArray(entry.titleString(), titles) >= 0)
-                m_editor.setCueChannelSubindexLevel(cue, i + 1, kFrameSubindex,
-                                                    frame->levelForDefinedValue(entry.titleString()));
-            else
+            if (!setCueChannelFrameTitle(cue, i, channel, entry.titleString()))
                 setCueChannelChannelTemplateFrameColor(cue, i, channel, color);
         } else if (mixType > kFrameMixType && mixType <= kLastMixType && mixType != kRGBAWUVMixType) {
             setCueChannelLevels(cue, i, levelsForColorMixType(mixType, color));

@@ -42,6 +42,9 @@ public:
 
 private:
     template <typename Fn> void forEachHighlightedTemplate(bool update, Fn fn);
+    // The frame takes its defined value of that title; false when it has none.
+    bool setCueChannelFrameTitle(const std::shared_ptr<QZCue> &cue, qint64 index, const QZChannelTemplate &channel,
+                                 const QString &title);
 
     QZDocumentEditor &m_editor;
 };

@@ -461,54 +461,49 @@ bool QZAbstractAsciiParser::keywordSet()
     return doSetItemValue(m_tokens[1], m_tokens[2]);
 }
 
-bool QZAbstractAsciiParser::keywordCue()
+// CUE, GROUP and SUB: "<keyword> number [page]". A bad one still enters its
+// context (with no record), so that the lines under it never land on the
+// record before it.
+bool QZAbstractAsciiParser::keywordRecordWith(Context context)
 {
+    using Setter = void (QZAbstractAsciiParser::*)(const QString &);
+    struct Record
+    {
+        int state;
+        Setter setPage;
+        Setter setNumber;
+        const char *keyword;
+    };
+    static constexpr Record kRecords[] = {
+        {kStateCue, &QZAbstractAsciiParser::setCuePage, &QZAbstractAsciiParser::setCue, "CUE"},
+        {kStateGroup, &QZAbstractAsciiParser::setGroupPage, &QZAbstractAsciiParser::setGroup, "GROUP"},
+        {kStateSub, &QZAbstractAsciiParser::setSubPage, &QZAbstractAsciiParser::setSub, "SUB"},
+    };
+    const Record &record = kRecords[int(context)];
     const auto n = m_tokens.size();
-    m_state = kStateCue;
+    const bool bad = n != 2 && n != 3;
+    m_state = record.state;
     m_part = QString();
-    if (n != 2 && n != 3) {
-        setCuePage(QStringLiteral(""));
-        setCue(QStringLiteral(""));
-        addMessage(QStringLiteral("Warning:  Bad CUE (ignored)"));
-        return true;
-    }
-    setCuePage(n == 3 ? m_tokens[2] : QStringLiteral(""));
-    setCue(m_tokens[1]);
+    (this->*record.setPage)(n == 3 ? m_tokens[2] : QStringLiteral(""));
+    (this->*record.setNumber)(bad ? QStringLiteral("") : m_tokens[1]);
+    if (bad)
+        addMessage(QStringLiteral("Warning:  Bad %1 (ignored)").arg(QLatin1String(record.keyword)));
     return true;
 }
 
-// A bad GROUP or SUB still enters its context (with no record), so that the
-// lines under it never land on the record before it.
+bool QZAbstractAsciiParser::keywordCue()
+{
+    return keywordRecordWith(Context::Cue);
+}
+
 bool QZAbstractAsciiParser::keywordGroup()
 {
-    const auto n = m_tokens.size();
-    m_state = kStateGroup;
-    m_part = QString();
-    if (n != 2 && n != 3) {
-        setGroupPage(QStringLiteral(""));
-        setGroup(QStringLiteral(""));
-        addMessage(QStringLiteral("Warning:  Bad GROUP (ignored)"));
-        return true;
-    }
-    setGroupPage(n == 3 ? m_tokens[2] : QStringLiteral(""));
-    setGroup(m_tokens[1]);
-    return true;
+    return keywordRecordWith(Context::Group);
 }
 
 bool QZAbstractAsciiParser::keywordSub()
 {
-    const auto n = m_tokens.size();
-    m_state = kStateSub;
-    m_part = QString();
-    if (n != 2 && n != 3) {
-        setSubPage(QStringLiteral(""));
-        setSub(QStringLiteral(""));
-        addMessage(QStringLiteral("Warning:  Bad SUB (ignored)"));
-        return true;
-    }
-    setSubPage(n == 3 ? m_tokens[2] : QStringLiteral(""));
-    setSub(m_tokens[1]);
-    return true;
+    return keywordRecordWith(Context::Sub);
 }
 
 // ---- secondary records ----
@@ -634,39 +629,40 @@ bool QZAbstractAsciiParser::keywordUpForSub()
     return keywordUpDownWith(Context::Sub, true);
 }
 
+// A keyword that takes exactly one value; otherwise the warning, and the line is ignored.
+bool QZAbstractAsciiParser::hasOneValue(const char *keyword)
+{
+    if (m_tokens.size() == 2)
+        return true;
+    addMessage(QStringLiteral("Warning:  bad %1 (ignored)").arg(QLatin1String(keyword)));
+    return false;
+}
+
 bool QZAbstractAsciiParser::keywordFollowonForCue()
 {
-    if (m_tokens.size() != 2) {
-        addMessage(QStringLiteral("Warning:  bad FOLLOWON (ignored)"));
+    if (!hasOneValue("FOLLOWON"))
         return true;
-    }
     return doFollowonForCuePageTime(m_cue, m_cuepage, m_tokens[1]);
 }
 
 bool QZAbstractAsciiParser::keywordLinkForCue()
 {
-    if (m_tokens.size() != 2) {
-        addMessage(QStringLiteral("Warning:  bad LINK (ignored)"));
+    if (!hasOneValue("LINK"))
         return true;
-    }
     return doLinkForCuePageLink(m_cue, m_cuepage, m_tokens[1]);
 }
 
 bool QZAbstractAsciiParser::keywordPartForCue()
 {
-    if (m_tokens.size() != 2) {
-        addMessage(QStringLiteral("Warning:  bad PART (ignored)"));
+    if (!hasOneValue("PART"))
         return true;
-    }
     return doPartForCuePagePart(m_cue, m_cuepage, m_tokens[1]);
 }
 
 bool QZAbstractAsciiParser::keywordPartForGroup()
 {
-    if (m_tokens.size() != 2) {
-        addMessage(QStringLiteral("Warning:  bad PART (ignored)"));
+    if (!hasOneValue("PART"))
         return true;
-    }
     return doPartForGroupPagePart(m_group, m_grouppage, m_tokens[1]);
 }
 

@@ -168,6 +168,8 @@ protected:
 
 private:
     enum class Context { Cue, Group, Sub };
+    bool keywordRecordWith(Context context);
+    bool hasOneValue(const char *keyword);
     bool keywordChanWith(Context context);
     bool keywordUpDownWith(Context context, bool up);
     bool keywordTextWith(Context context);

@@ -80,17 +80,12 @@ std::shared_ptr<QZCue> QZCue::cueWithDocumentChannelsSetupUptimeDowntime(QZCueDo
                                                                         QZChannelsSetup *channelsSetup, float up,
                                                                         float down)
 {
-    auto cue = std::make_shared<QZCue>(document, channelsSetup);
-    cue->setUp(up);
-    cue->setDown(down);
-    return cue;
+    return newWithTimes<QZCue>(document, channelsSetup, up, down);
 }
 
 std::shared_ptr<QZCue> QZCue::copy() const
 {
-    auto cue = std::make_shared<QZCue>(ForCopy{});
-    cue->setWithCue(*this);
-    return cue;
+    return copyAs<QZCue>();
 }
 
 void QZCue::setWithCue(const QZCue &other)

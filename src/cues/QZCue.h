@@ -331,6 +331,24 @@ public:
     explicit QZCue(const KeyedUnarchiver &coder);
 
 protected:
+    // A new Kind (QZCue or a subclass) with its up and down times.
+    template <typename Kind>
+    static std::shared_ptr<Kind> newWithTimes(QZCueDocumentInterface *document, QZChannelsSetup *channelsSetup,
+                                              float up, float down)
+    {
+        auto cue = std::make_shared<Kind>(document, channelsSetup);
+        cue->setUp(up);
+        cue->setDown(down);
+        return cue;
+    }
+    // What copy() answers for each kind of cue: a bare Kind that takes this cue's contents.
+    template <typename Kind>
+    std::shared_ptr<QZCue> copyAs() const
+    {
+        auto cue = std::make_shared<Kind>(ForCopy{});
+        cue->setWithCue(*this);
+        return cue;
+    }
     // "number,what" (the CSV line of groups and subs).
     void addNumberAndWhatCSVLine(QString &text) const;
     QZQChannel *channelRecord(qint64 channel);

@@ -491,38 +491,34 @@ bool QZCueListParser::doLinkForCuePageLink(const QString &cue, const QString &pa
     return true;
 }
 
-void QZCueListParser::setRecordWhat(QZCue &record, const QString &text)
+void QZCueListParser::setTextInList(QZCueList *list, const QString &number, const QString &page,
+                                    const QString &text)
 {
-    // In the text colour, as the show file's reader gives every "what" it
-    // reads: a text saved, opened and saved again stays byte for byte the same.
-    record.setWhat(CTAttributedString(text));
-    record.setWhatToTextColor();
+    if (!m_shouldparsetext)
+        return;
+    if (auto record = recordInList(list, number, page)) {
+        // In the text colour, as the show file's reader gives every "what" it
+        // reads: a text saved, opened and saved again stays byte for byte the same.
+        record->setWhat(CTAttributedString(text));
+        record->setWhatToTextColor();
+    }
 }
 
 bool QZCueListParser::doTextForCuePageText(const QString &cue, const QString &page, const QString &text)
 {
-    if (!m_shouldparsetext)
-        return true;
-    if (auto record = recordInList(m_cuelist.get(), cue, page))
-        setRecordWhat(*record, text);
+    setTextInList(m_cuelist.get(), cue, page, text);
     return true;
 }
 
 bool QZCueListParser::doTextForGroupPageText(const QString &group, const QString &page, const QString &text)
 {
-    if (!m_shouldparsetext)
-        return true;
-    if (auto record = recordInList(m_grouplist.get(), group, page))
-        setRecordWhat(*record, text);
+    setTextInList(m_grouplist.get(), group, page, text);
     return true;
 }
 
 bool QZCueListParser::doTextForSubPageText(const QString &sub, const QString &page, const QString &text)
 {
-    if (!m_shouldparsetext)
-        return true;
-    if (auto record = recordInList(m_sublist.get(), sub, page))
-        setRecordWhat(*record, text);
+    setTextInList(m_sublist.get(), sub, page, text);
     return true;
 }
 

@@ -133,7 +133,6 @@ protected:
     void parseStopped() override;
 
     std::shared_ptr<QZCue> setCueListCue(QZCueList &list, const QString &number);
-    static void setRecordWhat(QZCue &record, const QString &text);
     // A level text outside 0 to 100, or no number, gets a warning.
     void warnAboutLevel(const QString &channelText, const QString &level);
     bool doChannelForCueListCuePageChannelLevel(QZCueList *list, const QString &number, const QString &page,
@@ -154,6 +153,8 @@ private:
     void setTimesInListUp(QZCueList *list, const QString &number, const QString &page, bool up,
                           const QString &time, const QString &delay);
     std::shared_ptr<QZCue> recordInList(QZCueList *list, const QString &number, const QString &page);
+    // The record's "what", when texts are read at all.
+    void setTextInList(QZCueList *list, const QString &number, const QString &page, const QString &text);
     QZCue *lineRecordInList(QZCueList *list, const QString &number, const QString &page);
     void setupListsAgain();
     // The patch's layout changed: records already read are laid out again

@@ -19,32 +19,31 @@ QString QZCuePartRef::numberString() const
     return m_cue->numberString() + QLatin1Char('p') + QString::number(m_partIndex + 1);
 }
 
-QString QZCuePartRef::upString() const
+QString QZCuePartRef::timeString(QString (QZCue::*ofCue)() const, QString (QZCue::*ofPart)(qint64) const) const
 {
     if (!m_cue)
         return QString();
-    return isMainPart() ? m_cue->upString() : m_cue->upStringForPart(m_partIndex);
+    return isMainPart() ? ((*m_cue).*ofCue)() : ((*m_cue).*ofPart)(m_partIndex);
+}
+
+QString QZCuePartRef::upString() const
+{
+    return timeString(&QZCue::upString, &QZCue::upStringForPart);
 }
 
 QString QZCuePartRef::downString() const
 {
-    if (!m_cue)
-        return QString();
-    return isMainPart() ? m_cue->downString() : m_cue->downStringForPart(m_partIndex);
+    return timeString(&QZCue::downString, &QZCue::downStringForPart);
 }
 
 QString QZCuePartRef::upDelayString() const
 {
-    if (!m_cue)
-        return QString();
-    return isMainPart() ? m_cue->upDelayString() : m_cue->upDelayStringForPart(m_partIndex);
+    return timeString(&QZCue::upDelayString, &QZCue::upDelayStringForPart);
 }
 
 QString QZCuePartRef::downDelayString() const
 {
-    if (!m_cue)
-        return QString();
-    return isMainPart() ? m_cue->downDelayString() : m_cue->downDelayStringForPart(m_partIndex);
+    return timeString(&QZCue::downDelayString, &QZCue::downDelayStringForPart);
 }
 
 } // namespace tessaline

@@ -38,6 +38,9 @@ public:
     QString downDelayString() const;
 
 private:
+    // The cue's own time for the main row, the part's time for a part row.
+    QString timeString(QString (QZCue::*ofCue)() const, QString (QZCue::*ofPart)(qint64) const) const;
+
     std::shared_ptr<QZCue> m_cue;
     qint64 m_partIndex = -1;
     bool m_singlePart = false;

@@ -119,11 +119,7 @@ void QZCue::encodeWithCoder(KeyedArchiver &coder) const
 QZCue::QZCue(const KeyedUnarchiver &coder) : m_actions(QZCueActions::cueActions())
 {
     m_number = coder.decodeFloatForKey(QStringLiteral("num"));
-    setUp(coder.decodeDoubleForKey(QStringLiteral("ut")));
-    setUpDelay(coder.decodeDoubleForKey(QStringLiteral("udt")));
-    setDown(coder.decodeDoubleForKey(QStringLiteral("dt")));
-    setDownDelay(coder.decodeDoubleForKey(QStringLiteral("ddt")));
-    setFollowon(coder.decodeDoubleForKey(QStringLiteral("ft")));
+    m_qtime = QZCueTime(coder);
     m_link = coder.decodeFloatForKey(QStringLiteral("lk"));
     for (const KeyedUnarchiver &channel : coder.nestedArchivesForKey(QStringLiteral("chans")))
         m_channels.emplace_back(channel);

@@ -12,17 +12,12 @@ QZGroup::QZGroup(QZCueDocumentInterface *document, QZChannelsSetup *channelsSetu
 std::shared_ptr<QZGroup> QZGroup::groupWithDocumentChannelsSetup(QZCueDocumentInterface *document,
                                                                  QZChannelsSetup *channelsSetup)
 {
-    auto group = std::make_shared<QZGroup>(document, channelsSetup);
-    group->setUp(-1);
-    group->setDown(-1);
-    return group;
+    return newWithTimes<QZGroup>(document, channelsSetup, -1, -1);
 }
 
 std::shared_ptr<QZCue> QZGroup::copy() const
 {
-    auto group = std::make_shared<QZGroup>(ForCopy{});
-    group->setWithCue(*this);
-    return group;
+    return copyAs<QZGroup>();
 }
 
 void QZGroup::addCSVSummaryToMutableString(QString &text) const

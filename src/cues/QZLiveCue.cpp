@@ -11,9 +11,7 @@ QZLiveCue::QZLiveCue(QZCueDocumentInterface *document, QZChannelsSetup *channels
 
 std::shared_ptr<QZCue> QZLiveCue::copy() const
 {
-    auto cue = std::make_shared<QZLiveCue>(ForCopy{});
-    cue->setWithCue(*this);
-    return cue;
+    return copyAs<QZLiveCue>();
 }
 
 void QZLiveCue::setWithCue(const QZCue &other)
@@ -56,103 +54,97 @@ QString QZLiveCue::numberString() const
 
 double QZLiveCue::up() const
 {
-    return m_nextcue ? m_nextcue->up() : 0;
+    return fromNextCue(&QZCue::up);
 }
 
 void QZLiveCue::setUp(double t)
 {
-    if (m_nextcue)
-        m_nextcue->setUp(t);
+    toNextCue(&QZCue::setUp, t);
 }
 
 double QZLiveCue::upDelay() const
 {
-    return m_nextcue ? m_nextcue->upDelay() : 0;
+    return fromNextCue(&QZCue::upDelay);
 }
 
 void QZLiveCue::setUpDelay(double t)
 {
-    if (m_nextcue)
-        m_nextcue->setUpDelay(t);
+    toNextCue(&QZCue::setUpDelay, t);
 }
 
 double QZLiveCue::down() const
 {
-    return m_nextcue ? m_nextcue->down() : 0;
+    return fromNextCue(&QZCue::down);
 }
 
 void QZLiveCue::setDown(double t)
 {
-    if (m_nextcue)
-        m_nextcue->setDown(t);
+    toNextCue(&QZCue::setDown, t);
 }
 
 double QZLiveCue::downDelay() const
 {
-    return m_nextcue ? m_nextcue->downDelay() : 0;
+    return fromNextCue(&QZCue::downDelay);
 }
 
 void QZLiveCue::setDownDelay(double t)
 {
-    if (m_nextcue)
-        m_nextcue->setDownDelay(t);
+    toNextCue(&QZCue::setDownDelay, t);
 }
 
 double QZLiveCue::followon() const
 {
-    return m_nextcue ? m_nextcue->followon() : 0;
+    return fromNextCue(&QZCue::followon);
 }
 
 void QZLiveCue::setFollowon(double t)
 {
-    if (m_nextcue)
-        m_nextcue->setFollowon(t);
+    toNextCue(&QZCue::setFollowon, t);
 }
 
 float QZLiveCue::link() const
 {
-    return m_nextcue ? m_nextcue->link() : 0;
+    return fromNextCue(&QZCue::link);
 }
 
 void QZLiveCue::setLink(float link)
 {
-    if (m_nextcue)
-        m_nextcue->setLink(link);
+    toNextCue(&QZCue::setLink, link);
 }
 
 std::optional<CTAttributedString> QZLiveCue::what() const
 {
-    return m_nextcue ? m_nextcue->what() : std::nullopt;
+    return fromNextCue(&QZCue::what);
 }
 
 std::optional<CTAttributedString> QZLiveCue::when() const
 {
-    return m_nextcue ? m_nextcue->when() : std::nullopt;
+    return fromNextCue(&QZCue::when);
 }
 
 std::shared_ptr<QZCueActions> QZLiveCue::actions() const
 {
-    return m_nextcue ? m_nextcue->actions() : nullptr;
+    return fromNextCue(&QZCue::actions);
 }
 
 QString QZLiveCue::upStringForCurrentPart() const
 {
-    return m_nextcue ? m_nextcue->upStringForCurrentPart() : QString();
+    return fromNextCue(&QZCue::upStringForCurrentPart);
 }
 
 QString QZLiveCue::downStringForCurrentPart() const
 {
-    return m_nextcue ? m_nextcue->downStringForCurrentPart() : QString();
+    return fromNextCue(&QZCue::downStringForCurrentPart);
 }
 
 QString QZLiveCue::upDelayStringForCurrentPart() const
 {
-    return m_nextcue ? m_nextcue->upDelayStringForCurrentPart() : QString();
+    return fromNextCue(&QZCue::upDelayStringForCurrentPart);
 }
 
 QString QZLiveCue::downDelayStringForCurrentPart() const
 {
-    return m_nextcue ? m_nextcue->downDelayStringForCurrentPart() : QString();
+    return fromNextCue(&QZCue::downDelayStringForCurrentPart);
 }
 
 QString QZLiveCue::labelStringWithLabel(const QString &label) const

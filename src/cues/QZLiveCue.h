@@ -66,6 +66,19 @@ public:
     void setChannelSubindexLevel(qint64 channel, qint64 subindex, float level) override;
 
 private:
+    // What the next cue answers; the type's empty value without one.
+    template <typename T>
+    T fromNextCue(T (QZCue::*get)() const) const
+    {
+        return m_nextcue ? ((*m_nextcue).*get)() : T();
+    }
+    template <typename T>
+    void toNextCue(void (QZCue::*set)(T), T value)
+    {
+        if (m_nextcue)
+            ((*m_nextcue).*set)(value);
+    }
+
     std::shared_ptr<QZCue> m_currentcue;
     std::shared_ptr<QZCue> m_nextcue;
     bool m_running = false;

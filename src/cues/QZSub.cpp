@@ -15,17 +15,12 @@ std::shared_ptr<QZSub> QZSub::subWithDocumentChannelsSetupUptimeDowntime(QZCueDo
                                                                         QZChannelsSetup *channelsSetup, float up,
                                                                         float down)
 {
-    auto sub = std::make_shared<QZSub>(document, channelsSetup);
-    sub->setUp(up);
-    sub->setDown(down);
-    return sub;
+    return newWithTimes<QZSub>(document, channelsSetup, up, down);
 }
 
 std::shared_ptr<QZCue> QZSub::copy() const
 {
-    auto sub = std::make_shared<QZSub>(ForCopy{});
-    sub->setWithCue(*this);
-    return sub;
+    return copyAs<QZSub>();
 }
 
 void QZSub::setWithCue(const QZCue &other)

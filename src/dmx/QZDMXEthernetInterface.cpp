@@ -42,12 +42,6 @@ QZDMXEthernetInterface::BroadcastLookup hostBroadcastLookup()
     };
 }
 
-QZDMXEthernetSender::Options senderOptions(const QZDMXEthernetInterface::Options &options)
-{
-    return QZDMXEthernetSender::Options{options.bindPort, options.destinationPort, options.bindAddress,
-                                        options.keepAliveInterval};
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- lifetime
@@ -61,7 +55,7 @@ QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config
                                                BroadcastLookup broadcastLookup)
     : m_options(std::move(options))
     , m_settings(config, this)
-    , m_sender(m_settings, m_artPollReplyList, senderOptions(m_options), m_options.socketFactory, m_options.clock,
+    , m_sender(m_settings, m_artPollReplyList, m_options, m_options.socketFactory, m_options.clock,
                broadcastLookup ? std::move(broadcastLookup) : hostBroadcastLookup(), UUIDArray())
 {
     // The input and the control socket hand control packets to the handler;

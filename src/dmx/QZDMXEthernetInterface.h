@@ -65,18 +65,12 @@ public:
     // fallback prefix; a null text when there is none.
     using BroadcastLookup = QZDMXEthernetSender::BroadcastLookup;
 
-    // Where the output socket binds and sends: bindPort -1 (or 0) lets the OS
-    // choose; destinationPort -1 is the protocol's port. A non-null
-    // bindAddress replaces the configuration's bind address. keepAliveInterval replaces
-    // the protocol's interval. The factory makes the sockets (real UDP when
+    // The sender's: where the output socket binds and sends, and the
+    // keep-alive interval. Then: the factory makes the sockets (real UDP when
     // null); the clock times keep-alive resends (the steady clock when null).
     // Without the send thread, the owner calls sendIfDue.
-    struct Options
+    struct Options : QZDMXEthernetSender::Options
     {
-        int bindPort = -1;
-        int destinationPort = -1;
-        QString bindAddress;
-        std::optional<std::chrono::milliseconds> keepAliveInterval;
         DatagramSocketFactory socketFactory;
         std::shared_ptr<const QZPlaybackClock> clock;
         bool sendThread = true;

@@ -74,7 +74,8 @@ public:
     static constexpr double kNever = -std::numeric_limits<double>::infinity();
 
     // bindPort -1 (or 0) lets the OS choose; destinationPort -1 is the
-    // protocol's port; a non-null bindAddress replaces the configuration's.
+    // protocol's port; a non-null bindAddress replaces the configuration's;
+    // keepAliveInterval replaces the protocol's interval.
     struct Options
     {
         int bindPort = -1;

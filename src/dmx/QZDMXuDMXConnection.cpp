@@ -63,24 +63,23 @@ bool QZDMXuDMXConnection::openConnection()
 {
     if (m_handle)
         return true;
-    if (!m_library.load()) {
+    // Without the library or one of its functions the widget cannot open: said once.
+    auto missing = [this] {
         if (!m_reportedMissing)
             CTLog::alertUserToStatusLevel(QStringLiteral("libusb-compat Not found."), StatusLevelError);
         m_reportedMissing = true;
         return false;
-    }
+    };
+    if (!m_library.load())
+        return missing();
     const auto init = m_library.symbol<Init>("usb_init");
     const auto findBusses = m_library.symbol<Find>("usb_find_busses");
     const auto findDevices = m_library.symbol<Find>("usb_find_devices");
     const auto getBusses = m_library.symbol<GetBusses>("usb_get_busses");
     const auto open = m_library.symbol<Open>("usb_open");
     const auto close = m_library.symbol<Close>("usb_close");
-    if (!init || !findBusses || !findDevices || !getBusses || !open || !close) {
-        if (!m_reportedMissing)
-            CTLog::alertUserToStatusLevel(QStringLiteral("libusb-compat Not found."), StatusLevelError);
-        m_reportedMissing = true;
-        return false;
-    }
+    if (!init || !findBusses || !findDevices || !getBusses || !open || !close)
+        return missing();
     // libusb-compat sets itself up once however often it is asked.
     init();
     findBusses();

@@ -14,30 +14,69 @@ namespace {
 
 const QString kSplitPositionKey = QStringLiteral("wsplit_position");
 
-double floatOf(const CTXMLObject &element, const char *name)
+double floatOf(const CTXMLObject &element, const QString &name)
 {
-    const auto child = element.oneChildWithIdent(QString::fromLatin1(name));
+    const auto child = element.oneChildWithIdent(name);
     return child ? double(child->floatData()) : 0.0;
 }
 
-bool has(const CTXMLObject &element, const char *name)
+bool has(const CTXMLObject &element, const QString &name)
 {
-    return element.oneChildWithIdent(QString::fromLatin1(name)) != nullptr;
+    return element.oneChildWithIdent(name) != nullptr;
 }
 
-void addFloat(CTXMLObject &element, const char *name, double value)
+void addFloat(CTXMLObject &element, const QString &name, double value)
 {
-    element.addChildWithIdentFloatData(QString::fromLatin1(name), float(value));
+    element.addChildWithIdentFloatData(name, float(value));
 }
 
-// Reads the four frame values only when all four are there.
-std::optional<QRectF> frameOf(const CTXMLObject &element)
+// A window's place is stored as "<prefix>_x" and "<prefix>_y", its size as
+// "<prefix>_w" and "<prefix>_h".
+QString key(const char *prefix, const char *axis)
 {
-    if (!has(element, "wframe_x") || !has(element, "wframe_y") || !has(element, "wframe_w") ||
-        !has(element, "wframe_h"))
-        return std::nullopt;
-    return QRectF(floatOf(element, "wframe_x"), floatOf(element, "wframe_y"), floatOf(element, "wframe_w"),
-                  floatOf(element, "wframe_h"));
+    return QString::fromLatin1(prefix) + QLatin1Char('_') + QLatin1String(axis);
+}
+
+void addPoint(CTXMLObject &element, const char *prefix, const QPointF &point)
+{
+    addFloat(element, key(prefix, "x"), point.x());
+    addFloat(element, key(prefix, "y"), point.y());
+}
+
+void addSize(CTXMLObject &element, const char *prefix, const QSizeF &size)
+{
+    addFloat(element, key(prefix, "w"), size.width());
+    addFloat(element, key(prefix, "h"), size.height());
+}
+
+void addFrame(CTXMLObject &element, const char *prefix, const QRectF &frame)
+{
+    addPoint(element, prefix, frame.topLeft());
+    addSize(element, prefix, frame.size());
+}
+
+QPointF pointOf(const CTXMLObject &element, const char *prefix)
+{
+    return QPointF(floatOf(element, key(prefix, "x")), floatOf(element, key(prefix, "y")));
+}
+
+QSizeF sizeOf(const CTXMLObject &element, const char *prefix)
+{
+    return QSizeF(floatOf(element, key(prefix, "w")), floatOf(element, key(prefix, "h")));
+}
+
+QRectF frameOf(const CTXMLObject &element, const char *prefix)
+{
+    return QRectF(pointOf(element, prefix), sizeOf(element, prefix));
+}
+
+// The main window's frame, only when all four values are there.
+std::optional<QRectF> mainFrameOf(const CTXMLObject &element)
+{
+    for (const char *axis : {"x", "y", "w", "h"})
+        if (!has(element, key("wframe", axis)))
+            return std::nullopt;
+    return frameOf(element, "wframe");
 }
 
 QString archivedToolbarText(const std::optional<QVariantMap> &dict)
@@ -119,41 +158,24 @@ CTXMLObject::Ptr QZCueDocWindowAttributes::xmlobjectWithCueDocument()
     }
     if (m_liveControlsHidden)
         element->addChildWithIdentBoolData(QStringLiteral("hide_live_controls"), true);
-    addFloat(*element, "wframe_x", m_wframe.x());
-    addFloat(*element, "wframe_y", m_wframe.y());
-    addFloat(*element, "wframe_w", m_wframe.width());
-    addFloat(*element, "wframe_h", m_wframe.height());
+    addFrame(*element, "wframe", m_wframe);
     addFloat(*element, "dzoom", m_dzoom);
     element->addChildWithIdentData(QStringLiteral("toolbar_dict"),
                                    m_toolbarDictText.isNull() ? archivedToolbarText(m_toolbarDict) : m_toolbarDictText);
-    if (m_effectswindowpt.x() != kUnset) {
-        addFloat(*element, "effectswindow_x", m_effectswindowpt.x());
-        addFloat(*element, "effectswindow_y", m_effectswindowpt.y());
-    }
-    if (m_effectswindowsz.width() != kUnset) {
-        addFloat(*element, "effectswindow_w", m_effectswindowsz.width());
-        addFloat(*element, "effectswindow_h", m_effectswindowsz.height());
-    }
-    if (m_sequenceswindowpt.x() != kUnset) {
-        addFloat(*element, "sequenceswindow_x", m_sequenceswindowpt.x());
-        addFloat(*element, "sequenceswindow_y", m_sequenceswindowpt.y());
-    }
-    if (m_cuesheetframe.x() != kUnset) {
-        addFloat(*element, "qsheetwindow_x", m_cuesheetframe.x());
-        addFloat(*element, "qsheetwindow_y", m_cuesheetframe.y());
-        addFloat(*element, "qsheetwindow_w", m_cuesheetframe.width());
-        addFloat(*element, "qsheetwindow_h", m_cuesheetframe.height());
-    }
+    if (m_effectswindowpt.x() != kUnset)
+        addPoint(*element, "effectswindow", m_effectswindowpt);
+    if (m_effectswindowsz.width() != kUnset)
+        addSize(*element, "effectswindow", m_effectswindowsz);
+    if (m_sequenceswindowpt.x() != kUnset)
+        addPoint(*element, "sequenceswindow", m_sequenceswindowpt);
+    if (m_cuesheetframe.x() != kUnset)
+        addFrame(*element, "qsheetwindow", m_cuesheetframe);
     if (m_cuesheetWhenColumnWidth > 0)
         addFloat(*element, "qsheetcolwidth_when", m_cuesheetWhenColumnWidth);
     if (m_cuesheetWhatColumnWidth > 0)
         addFloat(*element, "qsheetcolwidth_what", m_cuesheetWhatColumnWidth);
-    if (m_tracksheetframe.x() != kUnset) {
-        addFloat(*element, "tksheetwindow_x", m_tracksheetframe.x());
-        addFloat(*element, "tksheetwindow_y", m_tracksheetframe.y());
-        addFloat(*element, "tksheetwindow_w", m_tracksheetframe.width());
-        addFloat(*element, "tksheetwindow_h", m_tracksheetframe.height());
-    }
+    if (m_tracksheetframe.x() != kUnset)
+        addFrame(*element, "tksheetwindow", m_tracksheetframe);
     element->addChildWithIdentIntegerData(QStringLiteral("tksheetwindow_lc"), m_tracksheetleft);
     element->addChildWithIdentIntegerData(QStringLiteral("window_flags"),
                                           window ? window->windowFlags() : m_restoreWindowFlags);
@@ -171,7 +193,7 @@ CTXMLObject::Ptr QZCueDocWindowAttributes::xmlobjectWithCueDocument()
 
 void QZCueDocWindowAttributes::setupWithOlderXMLObject(const CTXMLObject &root)
 {
-    if (const auto frame = frameOf(root))
+    if (const auto frame = mainFrameOf(root))
         m_wframe = *frame;
     if (has(root, "dzoom"))
         m_dzoom = floatOf(root, "dzoom");
@@ -185,7 +207,7 @@ void QZCueDocWindowAttributes::setupWithXMLObject(const CTXMLObject &root)
         return;
     }
     const CTXMLObject &e = *attributes;
-    if (const auto frame = frameOf(e))
+    if (const auto frame = mainFrameOf(e))
         m_wframe = *frame;
     if (has(e, "wsplit_position"))
         m_splitpos = floatOf(e, "wsplit_position");
@@ -193,22 +215,20 @@ void QZCueDocWindowAttributes::setupWithXMLObject(const CTXMLObject &root)
         setLiveControlsHidden(hide->boolData());
     if (has(e, "dzoom"))
         m_dzoom = floatOf(e, "dzoom");
-    if (has(e, "effectswindow_x"))
-        m_effectswindowpt = QPointF(floatOf(e, "effectswindow_x"), floatOf(e, "effectswindow_y"));
-    if (has(e, "effectswindow_w"))
-        m_effectswindowsz = QSizeF(floatOf(e, "effectswindow_w"), floatOf(e, "effectswindow_h"));
-    if (has(e, "sequenceswindow_x"))
-        m_sequenceswindowpt = QPointF(floatOf(e, "sequenceswindow_x"), floatOf(e, "sequenceswindow_y"));
-    if (has(e, "qsheetwindow_x"))
-        m_cuesheetframe = QRectF(floatOf(e, "qsheetwindow_x"), floatOf(e, "qsheetwindow_y"),
-                                 floatOf(e, "qsheetwindow_w"), floatOf(e, "qsheetwindow_h"));
+    if (has(e, key("effectswindow", "x")))
+        m_effectswindowpt = pointOf(e, "effectswindow");
+    if (has(e, key("effectswindow", "w")))
+        m_effectswindowsz = sizeOf(e, "effectswindow");
+    if (has(e, key("sequenceswindow", "x")))
+        m_sequenceswindowpt = pointOf(e, "sequenceswindow");
+    if (has(e, key("qsheetwindow", "x")))
+        m_cuesheetframe = frameOf(e, "qsheetwindow");
     if (has(e, "qsheetcolwidth_when"))
         m_cuesheetWhenColumnWidth = floatOf(e, "qsheetcolwidth_when");
     if (has(e, "qsheetcolwidth_what"))
         m_cuesheetWhatColumnWidth = floatOf(e, "qsheetcolwidth_what");
-    if (has(e, "tksheetwindow_x"))
-        m_tracksheetframe = QRectF(floatOf(e, "tksheetwindow_x"), floatOf(e, "tksheetwindow_y"),
-                                   floatOf(e, "tksheetwindow_w"), floatOf(e, "tksheetwindow_h"));
+    if (has(e, key("tksheetwindow", "x")))
+        m_tracksheetframe = frameOf(e, "tksheetwindow");
     if (const auto left = e.oneChildWithIdent(QStringLiteral("tksheetwindow_lc")))
         m_tracksheetleft = left->integerData();
     if (const auto dict = e.oneChildWithIdent(QStringLiteral("toolbar_dict"))) {

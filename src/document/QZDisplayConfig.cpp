@@ -60,6 +60,17 @@ bool wideChannelsPreference()
     return CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(WideChannelDisplayKey));
 }
 
+// A copy of each item (a missing one stays missing), so that the copies share nothing.
+template <typename Items>
+Items copiesOf(const Items &items)
+{
+    Items copies;
+    copies.reserve(items.size());
+    for (const auto &item : items)
+        copies.append(item ? item->copy() : nullptr);
+    return copies;
+}
+
 } // namespace
 
 QZDisplayConfig::QZDisplayConfig() : m_name(kUntitled), m_wideChannels(wideChannelsPreference())
@@ -77,19 +88,10 @@ QZDisplayConfig::Ptr QZDisplayConfig::copy() const
     auto config = displayConfig();
     copySettingsTo(*config);
     if (m_channelBoxes) {
-        ChannelBoxes boxes;
-        boxes.reserve(m_channelBoxes->size());
-        for (const auto &box : *m_channelBoxes)
-            boxes.append(box ? box->copy() : nullptr);
-        config->m_channelBoxes = std::move(boxes);
+        config->m_channelBoxes = copiesOf(*m_channelBoxes);
         config->m_channelBoxesHeight = m_channelBoxesHeight;
-        if (m_annotations) {
-            Annotations annotations;
-            annotations.reserve(m_annotations->size());
-            for (const auto &annotation : *m_annotations)
-                annotations.append(annotation ? annotation->copy() : nullptr);
-            config->m_annotations = std::move(annotations);
-        }
+        if (m_annotations)
+            config->m_annotations = copiesOf(*m_annotations);
     }
     return config;
 }

@@ -5,6 +5,7 @@
 #include "platform/CTUndoManager.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaline {
 
@@ -43,55 +44,44 @@ void QZShowSettings::changed()
         m_changed();
 }
 
-void QZShowSettings::setUndoableShow(const QString &text)
+template <typename T>
+void QZShowSettings::setUndoableField(T QZShowSettings::*field, T value)
 {
     if (m_undoManager)
-        m_undoManager->registerUndoWithTarget(this, [this, old = m_show] { setUndoableShow(old); });
-    m_show = text;
+        m_undoManager->registerUndoWithTarget(this, [this, field, old = this->*field] { setUndoableField(field, old); });
+    this->*field = std::move(value);
     changed();
+}
+
+void QZShowSettings::setUndoableShow(const QString &text)
+{
+    setUndoableField(&QZShowSettings::m_show, text);
 }
 
 void QZShowSettings::setUndoableVenue(const QString &text)
 {
-    if (m_undoManager)
-        m_undoManager->registerUndoWithTarget(this, [this, old = m_venue] { setUndoableVenue(old); });
-    m_venue = text;
-    changed();
+    setUndoableField(&QZShowSettings::m_venue, text);
 }
 
 void QZShowSettings::setUndoableDesigner(const QString &text)
 {
-    if (m_undoManager)
-        m_undoManager->registerUndoWithTarget(this, [this, old = m_designer] { setUndoableDesigner(old); });
-    m_designer = text;
-    changed();
+    setUndoableField(&QZShowSettings::m_designer, text);
 }
 
 void QZShowSettings::setUndoableCueListRowHeight(float height)
 {
-    if (m_undoManager)
-        m_undoManager->registerUndoWithTarget(this, [this, old = m_cuelist_rowheight] { setUndoableCueListRowHeight(old); });
-    m_cuelist_rowheight = height;
-    changed();
+    setUndoableField(&QZShowSettings::m_cuelist_rowheight, height);
 }
 
 void QZShowSettings::setUndoableCueListLeftMargin(float margin)
 {
-    if (m_undoManager)
-        m_undoManager->registerUndoWithTarget(this,
-                                              [this, old = m_cuelist_leftmargin] { setUndoableCueListLeftMargin(old); });
-    m_cuelist_leftmargin = margin;
-    changed();
+    setUndoableField(&QZShowSettings::m_cuelist_leftmargin, margin);
 }
 
 void QZShowSettings::setUndoableTrackSheetCueColumnAfterColumns(float columns)
 {
-    if (m_undoManager)
-        m_undoManager->registerUndoWithTarget(this, [this, old = float(m_tracksheet_cuecolumnevery)] {
-            setUndoableTrackSheetCueColumnAfterColumns(old);
-        });
-    m_tracksheet_cuecolumnevery = qint32(std::clamp<qint64>(truncateToInt64(columns), 0, 1 << 20));
-    changed();
+    setUndoableField(&QZShowSettings::m_tracksheet_cuecolumnevery,
+                     qint32(std::clamp<qint64>(truncateToInt64(columns), 0, 1 << 20)));
 }
 
 void QZShowSettings::takeShowInfoFromXMLObject(const CTXMLObject &root)

@@ -83,6 +83,9 @@ public:
 private:
     QZShowSettings &operator=(QZShowSettings &&) = default;
     void changed();
+    // Sets the field, registers its old value as the undo and tells the handler.
+    template <typename T>
+    void setUndoableField(T QZShowSettings::*field, T value);
 
     CTUndoManager *m_undoManager;
     std::function<void()> m_changed;

@@ -6,6 +6,7 @@
 #include "foundation/CTReadNotes.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZStringUtilities.h"
+#include "patch/MoveListItem.h"
 #include "patch/QZAddressRowArray.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelTranslations.h"
@@ -272,12 +273,7 @@ void QZChannelPart::moveIntensitySubchannelToTop()
 
 void QZChannelPart::moveSubchannelAtIndexToIndex(qint64 from, qint64 to)
 {
-    if (from < 0 || from >= m_subchannels.size() || to < 0)
-        return;
-    auto sc = m_subchannels.takeAt(from);
-    if (to > from)
-        --to;
-    m_subchannels.insert(std::min<qint64>(to, m_subchannels.size()), sc);
+    moveListItem(m_subchannels, from, to);
 }
 
 void QZChannelPart::removeFineSubchannels()

@@ -3,6 +3,7 @@
 #include "foundation/CTDelimitedDataParser.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/CTXMLObject.h"
+#include "patch/MoveListItem.h"
 #include "patch/QZDMXTableView.h"
 #include "patch/QZDelimitedField.h"
 #include "platform/CTNumberText.h"
@@ -154,12 +155,7 @@ std::shared_ptr<QZDMXTableEntry> QZDMXTable::dmxTableEntryAtIndex(qint64 index) 
 
 void QZDMXTable::moveEntryAtIndexToIndex(qint64 from, qint64 to)
 {
-    if (from < 0 || from >= m_entries.size() || to < 0)
-        return;
-    auto entry = m_entries.takeAt(from);
-    if (to > from)
-        --to;
-    m_entries.insert(std::min<qint64>(to, m_entries.size()), entry);
+    moveListItem(m_entries, from, to);
 }
 
 std::shared_ptr<CTXMLObject> QZDMXTable::xmlObjectIncludingAutoLabels(bool) const

@@ -6,6 +6,7 @@
 #include "foundation/CTStatusMessage.h"
 #include "platform/CTNumberText.h"
 #include "platform/MainThreadWake.h"
+#include "playback/ListItemFiles.h"
 #include "playback/QZChannelBasedEffect.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffect.h"
@@ -148,12 +149,7 @@ bool QZEffectList::setBaseChannelOfEffectAtIndexChannel(qint64 index, qint64 cha
 
 CTXMLObject::Ptr QZEffectList::xmlobject() const
 {
-    if (m_effects.empty())
-        return nullptr;
-    auto element = CTXMLObject::objectWithIdent(QLatin1String(kElement));
-    for (const auto &effect : m_effects)
-        element->adoptChild(effect->xmlobject());
-    return element;
+    return xmlObjectOfItems(kElement, m_effects);
 }
 
 void QZEffectList::readFromXMLObject(const CTXMLObject *element)
@@ -167,19 +163,16 @@ void QZEffectList::readFromXMLObject(const CTXMLObject *element)
 
 bool QZEffectList::addEffectFromPath(const QString &path, QString *refused)
 {
-    const auto root = CTXMLObject::rootFromFilename(path);
-    if (!root || root->ident() != QLatin1String(kFileRoot))
+    const auto file = readListItemFile(path, kFileRoot, kEffectElement);
+    if (!file.item)
         return false;
-    const auto element = root->oneChildWithIdent(kEffectElement);
-    if (!element)
-        return false;
-    if (const QString problem = QZShowFileLimits::problemInEffectElement(*element); !problem.isNull()) {
+    if (const QString problem = QZShowFileLimits::problemInEffectElement(*file.item); !problem.isNull()) {
         CTLog::reportStatusLevel(problem, StatusLevelError);
         if (refused)
             *refused = problem;
         return false;
     }
-    insertEffectAtIndex(QZEffect::effectWithOwnerXmlObject(this, *element), numberOfEffects());
+    insertEffectAtIndex(QZEffect::effectWithOwnerXmlObject(this, *file.item), numberOfEffects());
     return true;
 }
 
@@ -188,9 +181,7 @@ bool QZEffectList::exportEffectAtIndexToPath(qint64 index, const QString &path) 
     const auto effect = effectAtIndex(index);
     if (!effect)
         return false;
-    auto root = CTXMLObject::objectWithIdent(QLatin1String(kFileRoot));
-    root->adoptChild(effect->xmlobject());
-    return root->writeToFileWithDocType(path, QString());
+    return writeListItemFile(path, kFileRoot, effect->xmlobject());
 }
 
 // ---- playback ----

@@ -6,6 +6,7 @@
 #include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 #include "platform/Pasteboard.h"
+#include "playback/ListItemFiles.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZSequence.h"
 #include "playback/QZSequenceEvent.h"
@@ -259,12 +260,7 @@ void QZSequenceList::setActionType(const std::shared_ptr<QZCueAction> &action, i
 
 CTXMLObject::Ptr QZSequenceList::xmlobject() const
 {
-    if (m_sequences.empty())
-        return nullptr;
-    auto element = CTXMLObject::objectWithIdent(QLatin1String(kElement));
-    for (const auto &sequence : m_sequences)
-        element->adoptChild(sequence->xmlobject());
-    return element;
+    return xmlObjectOfItems(kElement, m_sequences);
 }
 
 void QZSequenceList::readFromXMLObject(const CTXMLObject *element)
@@ -279,13 +275,10 @@ void QZSequenceList::readFromXMLObject(const CTXMLObject *element)
 
 bool QZSequenceList::addSequenceFromPath(const QString &path, QStringList *refused)
 {
-    const auto root = CTXMLObject::rootFromFilename(path);
-    if (!root || root->ident() != QLatin1String(kFileRoot))
+    const auto file = readListItemFile(path, kFileRoot, kSequenceElement);
+    if (!file.item)
         return false;
-    const auto element = root->oneChildWithIdent(kSequenceElement);
-    if (!element)
-        return false;
-    auto sequence = QZSequence::sequenceWithXMLObject(*element);
+    auto sequence = QZSequence::sequenceWithXMLObject(*file.item);
     // A time out of range would fire at once or never: such events stay out.
     auto events = sequence->events();
     QZSequence::Events kept;
@@ -305,9 +298,7 @@ bool QZSequenceList::exportSequenceAtIndexToPath(qint64 index, const QString &pa
     const auto sequence = sequenceAtIndex(index);
     if (!sequence)
         return false;
-    auto root = CTXMLObject::objectWithIdent(QLatin1String(kFileRoot));
-    root->adoptChild(sequence->xmlobject());
-    return root->writeToFileWithDocType(path, QString());
+    return writeListItemFile(path, kFileRoot, sequence->xmlobject());
 }
 
 void QZSequenceList::copySequenceAtIndex(qint64 index) const
