@@ -91,20 +91,22 @@ bool channelInPatch(const QZChannelsSetup *setup, qint64 channel)
     return setup && channel >= 1 && channel <= setup->numberOfChannels();
 }
 
-// What one edit of a cue's levels and marks replaced, step by step in the
-// order it was set: a command over 2,048 channels keeps one record in one
+// What one edit of a cue's levels, marks and parts replaced, step by step in
+// the order it was set: a command over 2,048 channels keeps one record in one
 // array instead of a closure per channel and parameter. Undo puts the old
 // values back newest first, as separate closures would, through the same
 // setters, which record the redo the same way.
 struct ChannelStepsUndo
 {
+    enum class Kind : quint8 { Level, Mark, Part };
     struct Step
     {
+        Kind kind;
         qint64 channel;
         qint64 subindex;
-        float level;
-        bool isMark;
-        bool mark;
+        float level = 0;
+        bool mark = false;
+        qint64 part = 0;
     };
 
     QZCueDocument *doc;
@@ -114,10 +116,11 @@ struct ChannelStepsUndo
     void operator()() const
     {
         for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-            if (it->isMark)
-                doc->setCueChannelSubindexMark(cue, it->channel, it->subindex, it->mark);
-            else
-                doc->setCueChannelSubindexLevel(cue, it->channel, it->subindex, it->level);
+            switch (it->kind) {
+            case Kind::Level: doc->setCueChannelSubindexLevel(cue, it->channel, it->subindex, it->level); break;
+            case Kind::Mark: doc->setCueChannelSubindexMark(cue, it->channel, it->subindex, it->mark); break;
+            case Kind::Part: doc->setCueChannelSubindexPart(cue, it->channel, it->subindex, it->part); break;
+            }
         }
     }
 };
@@ -146,7 +149,7 @@ void QZCueDocument::setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
     const float old = float(cue->levelForChannelSubindex(channel, subindex));
-    registerChannelStepUndo(*this, cue, {channel, subindex, old, false, false});
+    registerChannelStepUndo(*this, cue, {ChannelStepsUndo::Kind::Level, channel, subindex, old});
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     cue->setChannelSubindexLevel(channel, subindex, level);
 }
@@ -157,9 +160,20 @@ void QZCueDocument::setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue,
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
     const bool old = cue->markForChannelSubindex(channel, subindex);
-    registerChannelStepUndo(*this, cue, {channel, subindex, 0, true, old});
+    registerChannelStepUndo(*this, cue, {ChannelStepsUndo::Kind::Mark, channel, subindex, 0, old});
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     cue->setChannelSubindexMark(channel, subindex, mark);
+}
+
+void QZCueDocument::setCueChannelSubindexPart(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                              qint64 part)
+{
+    if (!cue || !channelInPatch(channelsSetup().get(), channel))
+        return;
+    const qint64 old = cue->partForChannelSubindex(channel, subindex);
+    registerChannelStepUndo(*this, cue, {ChannelStepsUndo::Kind::Part, channel, subindex, 0, false, old});
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    cue->setChannelSubindexPart(channel, subindex, part);
 }
 
 void QZCueDocument::setCueWhat(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &what)

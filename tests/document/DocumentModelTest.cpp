@@ -251,7 +251,7 @@ TEST_F(DocumentModelTest, PatchTableLevelsAndListInstallWithoutUndo)
     EXPECT_FALSE(doc.undoManager().canUndo());
 }
 
-// Many level and mark edits in one group, the same channel set twice and two
+// Many level, mark and part edits in one group, the same channel set twice and two
 // cues taking turns, with another edit between them: undo puts every old
 // value back in one step, redo every new one, as often as asked.
 TEST_F(DocumentModelTest, LevelAndMarkEditsOfAGroupUndoAndRedoAsOneStep)
@@ -269,6 +269,7 @@ TEST_F(DocumentModelTest, LevelAndMarkEditsOfAGroupUndoAndRedoAsOneStep)
         doc.setCueChannelSubindexLevel(one, 1, 0, 20);
         doc.setCueWhat(one, CTAttributedString(QStringLiteral("Edited")));
         doc.setCueChannelSubindexLevel(one, 2, 0, 40);
+        doc.setCueChannelSubindexPart(one, 2, 0, 2);
         doc.setCueChannelSubindexMark(one, 3, 0, false);
         doc.setCueChannelSubindexLevel(one, doc.numberOfChannels() + 1, 0, 50); // outside the patch
         doc.undoManager().endUndoGrouping();
@@ -278,6 +279,7 @@ TEST_F(DocumentModelTest, LevelAndMarkEditsOfAGroupUndoAndRedoAsOneStep)
         EXPECT_FALSE(one->markForChannelSubindex(1, 0));
         EXPECT_EQ(two->levelForChannelSubindex(1, 0), 0.0);
         EXPECT_EQ(one->levelForChannelSubindex(2, 0), 0.0);
+        EXPECT_EQ(one->partForChannelSubindex(2, 0), 0);
         EXPECT_TRUE(one->markForChannelSubindex(3, 0));
         EXPECT_FALSE(one->what() && one->what()->string() == QStringLiteral("Edited"));
     };
@@ -286,6 +288,7 @@ TEST_F(DocumentModelTest, LevelAndMarkEditsOfAGroupUndoAndRedoAsOneStep)
         EXPECT_TRUE(one->markForChannelSubindex(1, 0));
         EXPECT_EQ(two->levelForChannelSubindex(1, 0), 30.0);
         EXPECT_EQ(one->levelForChannelSubindex(2, 0), 40.0);
+        EXPECT_EQ(one->partForChannelSubindex(2, 0), 2);
         EXPECT_FALSE(one->markForChannelSubindex(3, 0));
         EXPECT_EQ(one->what()->string(), QStringLiteral("Edited"));
     };
