@@ -230,7 +230,8 @@ struct Show
         sender.bind(UdpSocket::ipv4(127, 0, 0, 1), 0);
         wire.start(QZDMXPagesConfig::sharedDMXPagesConfig()->artNetOutLowBytePortAddressForPage(kWatchedPage));
         show.endpoint->setPrint_diagnostics(false); // no log line per message
-        script = std::make_unique<ScriptClient>(busAddress, show.remote->scripting().objectPath());
+        if (!busAddress.isEmpty())
+            script = std::make_unique<ScriptClient>(busAddress, show.remote->scripting().objectPath());
     }
     ~Show()
     {
@@ -271,8 +272,9 @@ void measure(benchmark::State &state, const SendLevel &send)
     for (auto _ : state) {
         // The first command only sets a known level on the wire.
         for (int i = 0; i <= commands; ++i) {
-            const Clock::time_point begin = Clock::now() + std::chrono::microseconds(1000 + (i * 7919) % int(period * 1e6));
-            while (Clock::now() < begin || !s.script->idle())
+            const auto offset = std::chrono::microseconds(1000 + (i * 7919) % int(period * 1e6));
+            const Clock::time_point begin = Clock::now() + offset;
+            while (Clock::now() < begin || (s.script && !s.script->idle()))
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             const int old = s.wire.lastLevel();
             const int percent = 5 + (i * 37) % 90; // never the level before
@@ -328,6 +330,10 @@ void BM_OSCCommandFullPatchToWire(benchmark::State &state)
 
 void BM_DBusCommandFullPatchToWire(benchmark::State &state)
 {
+    if (!g_show->script) {
+        state.SkipWithError("no dbus-daemon");
+        return;
+    }
     measure(state, [](int percent) { return g_show->script->call(fullPatchCommand(percent)); });
 }
 
@@ -355,12 +361,14 @@ int main(int argc, char **argv)
     QProcess bus;
     bus.start(QStringLiteral("dbus-daemon"),
               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!bus.waitForStarted() || !bus.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "no dbus-daemon\n");
-        return 1;
+    QString busAddress;
+    if (bus.waitForStarted() && bus.waitForReadyRead(10000)) {
+        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
+    } else {
+        // Never the machine's bus: the show's scripting object says once that it has none.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     }
-    const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
     QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
     {
         Show show(busAddress);

@@ -99,14 +99,14 @@ bool channelInPatch(const QZChannelsSetup *setup, qint64 channel)
 struct ChannelStepsUndo
 {
     enum class Kind : quint8 { Level, Mark, Part };
-    struct Step
+    struct Step // 32 bytes
     {
-        Kind kind;
         qint64 channel;
         qint64 subindex;
-        float level = 0;
-        bool mark = false;
         qint64 part = 0;
+        float level = 0;
+        Kind kind = Kind::Level;
+        bool mark = false;
     };
 
     QZCueDocument *doc;
@@ -124,6 +124,8 @@ struct ChannelStepsUndo
         }
     }
 };
+
+using StepKind = ChannelStepsUndo::Kind;
 
 // Adds the step to the cue's record when that is still the newest action of
 // the open undo group, else registers a fresh record holding it.
@@ -149,7 +151,8 @@ void QZCueDocument::setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
     const float old = float(cue->levelForChannelSubindex(channel, subindex));
-    registerChannelStepUndo(*this, cue, {ChannelStepsUndo::Kind::Level, channel, subindex, old});
+    registerChannelStepUndo(*this, cue,
+                            {.channel = channel, .subindex = subindex, .level = old, .kind = StepKind::Level});
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     cue->setChannelSubindexLevel(channel, subindex, level);
 }
@@ -160,7 +163,8 @@ void QZCueDocument::setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue,
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
     const bool old = cue->markForChannelSubindex(channel, subindex);
-    registerChannelStepUndo(*this, cue, {ChannelStepsUndo::Kind::Mark, channel, subindex, 0, old});
+    registerChannelStepUndo(*this, cue,
+                            {.channel = channel, .subindex = subindex, .kind = StepKind::Mark, .mark = old});
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     cue->setChannelSubindexMark(channel, subindex, mark);
 }
@@ -171,7 +175,8 @@ void QZCueDocument::setCueChannelSubindexPart(const std::shared_ptr<QZCue> &cue,
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
     const qint64 old = cue->partForChannelSubindex(channel, subindex);
-    registerChannelStepUndo(*this, cue, {ChannelStepsUndo::Kind::Part, channel, subindex, 0, false, old});
+    registerChannelStepUndo(*this, cue,
+                            {.channel = channel, .subindex = subindex, .part = old, .kind = StepKind::Part});
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     cue->setChannelSubindexPart(channel, subindex, part);
 }
