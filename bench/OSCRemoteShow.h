@@ -1,6 +1,6 @@
 #pragma once
 
-// The show of the remote benchmarks: 100 channels patched one to one, live,
+// The show of the remote benchmarks: 100 channels (or as many as asked) patched one to one, live,
 // its playback writing to the given output, a remote control of type Remote
 // over it, and the shared OSC endpoint on 127.0.0.1 (a port the system
 // chooses) posting what it receives to the main thread, where the remote
@@ -23,11 +23,12 @@ struct OSCRemoteShow
     using MakeRemote =
         std::function<std::unique_ptr<Remote>(tessaline::QZCueDocument &, tessaline::QZDocumentPlayback &)>;
 
-    OSCRemoteShow(std::shared_ptr<tessaline::QZDMXOutputInterface> output, const MakeRemote &makeRemote)
+    OSCRemoteShow(std::shared_ptr<tessaline::QZDMXOutputInterface> output, const MakeRemote &makeRemote,
+                  int channels = 100)
     {
         using namespace tessaline;
         const auto setup = doc.channelsSetup();
-        setup->initializeNumberOfChannels(100);
+        setup->initializeNumberOfChannels(channels);
         setup->patchOneToOne();
         setup->makeSubchannelRefs();
         doc.liveCue()->setupWithQZChannelsSetup(setup.get());

@@ -3,7 +3,8 @@
 // completes it to the first pass that writes the new value; prints p50 and
 // p99 in output periods (goal: p99 at most one period). Then Google
 // Benchmark runs "1>2048@50" on a full patch of 2048 channels and reports
-// the allocations per command.
+// the allocations per command: by operator new, and all heap allocations
+// (Qt's texts and lists included).
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 
 #include "AllocationCounter.h"
+#include "HeapAllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -141,15 +143,21 @@ void BM_FullPatchLevelCommand(benchmark::State &state)
     QZCommandLineController commandLine(doc);
     bool on = false;
     long long allocations = 0;
+    long long heapAllocations = 0;
     long long commands = 0;
+    const QString fifty = QStringLiteral("1>2048@50");
+    const QString zero = QStringLiteral("1>2048@00");
     for (auto _ : state) {
         on = !on;
         const long long before = g_allocations.load();
-        commandLine.interpretExternalCommandString(on ? QStringLiteral("1>2048@50") : QStringLiteral("1>2048@00"));
+        const long long heapBefore = g_heapAllocations.load();
+        commandLine.interpretExternalCommandString(on ? fifty : zero);
         allocations += g_allocations.load() - before;
+        heapAllocations += g_heapAllocations.load() - heapBefore;
         ++commands;
     }
     state.counters["allocations_per_command"] = double(allocations) / double(std::max(commands, 1LL));
+    state.counters["heap_allocations_per_command"] = double(heapAllocations) / double(std::max(commands, 1LL));
     // The command reached the last channel.
     commandLine.interpretExternalCommandString(QStringLiteral("1>2048@50"));
     state.counters["level_at_2048"] = doc.liveCue()->levelForChannelSubindex(2048, 0);

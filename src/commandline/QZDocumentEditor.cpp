@@ -142,14 +142,8 @@ void QZDocumentEditor::setCueChannelSubindexMark(const std::shared_ptr<QZCue> &c
 void QZDocumentEditor::setCueChannelSubindexPart(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                                  qint64 part)
 {
-    if (!acceptsCueChannelSubindex(cue, channel, subindex))
-        return;
-    const qint64 old = cue->partForChannelSubindex(channel, subindex);
-    m_doc.undoManager().registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, old] {
-        setCueChannelSubindexPart(cue, channel, subindex, old);
-    });
-    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-    cue->setChannelSubindexPart(channel, subindex, part);
+    if (acceptsCueChannelSubindex(cue, channel, subindex))
+        m_doc.setCueChannelSubindexPart(cue, channel, subindex, part);
 }
 
 float QZDocumentEditor::levelBump() const

@@ -18,6 +18,7 @@
 #include "platform/CTUserDefaults.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tessaline {
 
@@ -90,6 +91,58 @@ bool channelInPatch(const QZChannelsSetup *setup, qint64 channel)
     return setup && channel >= 1 && channel <= setup->numberOfChannels();
 }
 
+// What one edit of a cue's levels, marks and parts replaced, step by step in
+// the order it was set: a command over 2,048 channels keeps one record in one
+// array instead of a closure per channel and parameter. Undo puts the old
+// values back newest first, as separate closures would, through the same
+// setters, which record the redo the same way.
+struct ChannelStepsUndo
+{
+    enum class Kind : quint8 { Level, Mark, Part };
+    struct Step // 32 bytes
+    {
+        qint64 channel;
+        qint64 subindex;
+        qint64 part = 0;
+        float level = 0;
+        Kind kind = Kind::Level;
+        bool mark = false;
+    };
+
+    QZCueDocument *doc;
+    std::shared_ptr<QZCue> cue;
+    std::vector<Step> steps;
+
+    void operator()() const
+    {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            switch (it->kind) {
+            case Kind::Level: doc->setCueChannelSubindexLevel(cue, it->channel, it->subindex, it->level); break;
+            case Kind::Mark: doc->setCueChannelSubindexMark(cue, it->channel, it->subindex, it->mark); break;
+            case Kind::Part: doc->setCueChannelSubindexPart(cue, it->channel, it->subindex, it->part); break;
+            }
+        }
+    }
+};
+
+using StepKind = ChannelStepsUndo::Kind;
+
+// Adds the step to the cue's record when that is still the newest action of
+// the open undo group, else registers a fresh record holding it.
+void registerChannelStepUndo(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, const ChannelStepsUndo::Step &step)
+{
+    CTUndoManager &undo = doc.undoManager();
+    if (auto *record = undo.lastRegisteredUndoWithTarget<ChannelStepsUndo>(cue.get());
+        record && record->doc == &doc) {
+        record->steps.push_back(step);
+        return;
+    }
+    ChannelStepsUndo record{&doc, cue, {}};
+    record.steps.reserve(16);
+    record.steps.push_back(step);
+    undo.registerUndoWithTarget(cue.get(), std::move(record));
+}
+
 } // namespace
 
 void QZCueDocument::setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
@@ -98,9 +151,8 @@ void QZCueDocument::setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
     const float old = float(cue->levelForChannelSubindex(channel, subindex));
-    undoManager().registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, old] {
-        setCueChannelSubindexLevel(cue, channel, subindex, old);
-    });
+    registerChannelStepUndo(*this, cue,
+                            {.channel = channel, .subindex = subindex, .level = old, .kind = StepKind::Level});
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     cue->setChannelSubindexLevel(channel, subindex, level);
 }
@@ -111,11 +163,22 @@ void QZCueDocument::setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue,
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
     const bool old = cue->markForChannelSubindex(channel, subindex);
-    undoManager().registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, old] {
-        setCueChannelSubindexMark(cue, channel, subindex, old);
-    });
+    registerChannelStepUndo(*this, cue,
+                            {.channel = channel, .subindex = subindex, .kind = StepKind::Mark, .mark = old});
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     cue->setChannelSubindexMark(channel, subindex, mark);
+}
+
+void QZCueDocument::setCueChannelSubindexPart(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                              qint64 part)
+{
+    if (!cue || !channelInPatch(channelsSetup().get(), channel))
+        return;
+    const qint64 old = cue->partForChannelSubindex(channel, subindex);
+    registerChannelStepUndo(*this, cue,
+                            {.channel = channel, .subindex = subindex, .part = old, .kind = StepKind::Part});
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    cue->setChannelSubindexPart(channel, subindex, part);
 }
 
 void QZCueDocument::setCueWhat(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &what)

@@ -88,12 +88,15 @@ public:
     CTUndoManager &undoManager() const override { return CTDocument::undoManager(); }
     const QString &fileURL() const override { return CTDocument::fileURL(); }
 
-    // Undoable level and mark edits of a cue; nothing happens for a missing
-    // cue or a channel outside the patch.
+    // Undoable level, mark and part edits of a cue; nothing happens for a
+    // missing cue or a channel outside the patch. The edits of one undo group
+    // share one record, so a command over every channel costs no allocation
+    // per channel.
     void setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                     float level) override;
     void setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                    bool mark) override;
+    void setCueChannelSubindexPart(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, qint64 part);
 
     // Undoable "what" text of a cue (undo puts the old text back).
     void setCueWhat(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &what);

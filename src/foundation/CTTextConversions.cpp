@@ -323,16 +323,18 @@ double percentFromLevelString(const QString &text)
     } else if (first == u'd' || first == u'D') {
         result = double(float(double(intValue(QStringView(text).mid(1))) / 255.0 * 100.0));
     } else {
-        const QStringList pieces = text.split(QLatin1Char('/'));
-        if (pieces.size() == 2) {
-            const double x = intValue(pieces[0]);
-            const qint64 bytes = std::clamp<qint64>(intValue(pieces[1]), -64, 64);
+        // Read in place: a command sets this for every channel it names.
+        const QStringView view(text);
+        const qsizetype slash = view.indexOf(u'/');
+        if (slash >= 0 && view.indexOf(u'/', slash + 1) < 0) {
+            const double x = intValue(view.left(slash));
+            const qint64 bytes = std::clamp<qint64>(intValue(view.mid(slash + 1)), -64, 64);
             double denominator = std::ldexp(1.0, int(8 * bytes)) - 1.0;
             if (denominator == 0.0)
                 denominator = 255.0;
             result = x / denominator * 100.0;
         } else {
-            result = floatValue(pieces.isEmpty() ? QString() : pieces.front());
+            result = floatValue(slash < 0 ? view : view.left(slash));
         }
     }
     if (std::isnan(result) || result < 0.0)

@@ -38,6 +38,17 @@ public:
     CTUndoManager &operator=(const CTUndoManager &) = delete;
 
     void registerUndoWithTarget(Target target, std::function<void()> action);
+    // The closure of type Fn registered last for target, while it is still the
+    // newest action of the group being recorded and registration is on; null
+    // otherwise. An edit made of many small steps (a level per channel) adds
+    // its steps to that closure instead of registering one closure per step:
+    // undo runs it exactly where the separate closures would have run.
+    template <typename Fn> Fn *lastRegisteredUndoWithTarget(Target target)
+    {
+        if (m_disabled > 0 || !m_open || m_open->actions.empty() || m_open->actions.back().target != target)
+            return nullptr;
+        return m_open->actions.back().run.template target<Fn>();
+    }
 
     void beginUndoGrouping();
     void endUndoGrouping();

@@ -251,6 +251,60 @@ TEST_F(DocumentModelTest, PatchTableLevelsAndListInstallWithoutUndo)
     EXPECT_FALSE(doc.undoManager().canUndo());
 }
 
+// Many level, mark and part edits in one group, the same channel set twice and two
+// cues taking turns, with another edit between them: undo puts every old
+// value back in one step, redo every new one, as often as asked.
+TEST_F(DocumentModelTest, LevelAndMarkEditsOfAGroupUndoAndRedoAsOneStep)
+{
+    auto one = add(doc.cues(), 1);
+    auto two = add(doc.cues(), 2);
+    one->setChannelSubindexLevel(1, 0, 5);
+    one->setChannelSubindexMark(3, 0, true);
+    ASSERT_GE(doc.numberOfChannels(), 3);
+    const auto edit = [&] {
+        doc.undoManager().beginUndoGrouping();
+        doc.setCueChannelSubindexLevel(one, 1, 0, 10);
+        doc.setCueChannelSubindexMark(one, 1, 0, true);
+        doc.setCueChannelSubindexLevel(two, 1, 0, 30);
+        doc.setCueChannelSubindexLevel(one, 1, 0, 20);
+        doc.setCueWhat(one, CTAttributedString(QStringLiteral("Edited")));
+        doc.setCueChannelSubindexLevel(one, 2, 0, 40);
+        doc.setCueChannelSubindexPart(one, 2, 0, 2);
+        doc.setCueChannelSubindexMark(one, 3, 0, false);
+        doc.setCueChannelSubindexLevel(one, doc.numberOfChannels() + 1, 0, 50); // outside the patch
+        doc.undoManager().endUndoGrouping();
+    };
+    const auto expectOld = [&] {
+        EXPECT_EQ(one->levelForChannelSubindex(1, 0), 5.0);
+        EXPECT_FALSE(one->markForChannelSubindex(1, 0));
+        EXPECT_EQ(two->levelForChannelSubindex(1, 0), 0.0);
+        EXPECT_EQ(one->levelForChannelSubindex(2, 0), 0.0);
+        EXPECT_EQ(one->partForChannelSubindex(2, 0), 0);
+        EXPECT_TRUE(one->markForChannelSubindex(3, 0));
+        EXPECT_FALSE(one->what() && one->what()->string() == QStringLiteral("Edited"));
+    };
+    const auto expectNew = [&] {
+        EXPECT_EQ(one->levelForChannelSubindex(1, 0), 20.0);
+        EXPECT_TRUE(one->markForChannelSubindex(1, 0));
+        EXPECT_EQ(two->levelForChannelSubindex(1, 0), 30.0);
+        EXPECT_EQ(one->levelForChannelSubindex(2, 0), 40.0);
+        EXPECT_EQ(one->partForChannelSubindex(2, 0), 2);
+        EXPECT_FALSE(one->markForChannelSubindex(3, 0));
+        EXPECT_EQ(one->what()->string(), QStringLiteral("Edited"));
+    };
+    edit();
+    expectNew();
+    EXPECT_EQ(doc.undoManager().undoGroupCount(), 1);
+    for (int round = 0; round < 2; ++round) {
+        doc.undoManager().undo();
+        expectOld();
+        EXPECT_FALSE(doc.undoManager().canUndo());
+        doc.undoManager().redo();
+        expectNew();
+        EXPECT_FALSE(doc.undoManager().canRedo());
+    }
+}
+
 TEST_F(DocumentModelTest, AnalyzeCuesAppendsToWhatUndoably)
 {
     for (qint64 c : {1, 2})

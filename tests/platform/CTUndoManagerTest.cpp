@@ -146,6 +146,45 @@ TEST(CTUndoManager, DisabledRegistrationAndTargetRemoval)
     EXPECT_FALSE(undo.canUndo()); // the group of a alone is gone
 }
 
+// An edit of many steps adds them to its last closure while that is still
+// the newest action of the open group for the same target; anything that
+// would change where a fresh closure goes (another action after it, a group
+// closing, registration switched off) makes the caller register anew.
+TEST(CTUndoManager, TheNewestClosureOfATargetCanTakeMoreSteps)
+{
+    struct Steps {
+        std::vector<int> *log;
+        std::vector<int> steps;
+        void operator()() const
+        {
+            for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+                log->push_back(*it);
+        }
+    };
+    CTUndoManager undo;
+    undo.setGroupsByEvent(false);
+    std::vector<int> log;
+    int a = 0, b = 0;
+    EXPECT_EQ(undo.lastRegisteredUndoWithTarget<Steps>(&a), nullptr); // no group open
+
+    undo.beginUndoGrouping();
+    undo.registerUndoWithTarget(&a, Steps{&log, {1}});
+    ASSERT_NE(undo.lastRegisteredUndoWithTarget<Steps>(&a), nullptr);
+    undo.lastRegisteredUndoWithTarget<Steps>(&a)->steps.push_back(2);
+    EXPECT_EQ(undo.lastRegisteredUndoWithTarget<Steps>(&b), nullptr); // another target
+    undo.disableUndoRegistration();
+    EXPECT_EQ(undo.lastRegisteredUndoWithTarget<Steps>(&a), nullptr);
+    undo.enableUndoRegistration();
+    undo.registerUndoWithTarget(&a, [&] { log.push_back(3); });
+    EXPECT_EQ(undo.lastRegisteredUndoWithTarget<Steps>(&a), nullptr); // not the newest, or not of its type
+    undo.registerUndoWithTarget(&a, Steps{&log, {4}});
+    undo.endUndoGrouping();
+    EXPECT_EQ(undo.lastRegisteredUndoWithTarget<Steps>(&a), nullptr); // the group closed
+
+    undo.undo();
+    EXPECT_EQ(log, (std::vector<int>{4, 3, 2, 1}));
+}
+
 TEST(CTUndoManager, LevelsOfUndoDropTheOldestGroups)
 {
     CTUndoManager undo;
