@@ -396,8 +396,7 @@ const QZChannelDisplay::TextImage &QZChannelDisplay::textImage(const QString &te
                                                                 const QColor &colour) const
 {
     TextImageKey key{text, int(font), colour.rgba()};
-    auto it = m_textImages.find(key);
-    if (it != m_textImages.end())
+    if (const auto it = m_textImages.constFind(key); it != m_textImages.cend())
         return *it;
     // Level texts, numbers and a few colours make a few thousand at most;
     // anything past that (a show renumbered many times) starts afresh.
@@ -426,7 +425,8 @@ const QZChannelDisplay::TextImage &QZChannelDisplay::textImage(const QString &te
 void QZChannelDisplay::drawText(QPainter &painter, const QString &text, double x, double y, int attributes,
                                 bool underline) const
 {
-    const QColor colour = colorForAttributes(attributes);
+    const size_t slot = size_t(attributes - kFirstAttributes);
+    const QColor colour = slot < m_drawingColours.size() ? m_drawingColours[slot] : QColor();
     if (!colour.isValid() || text.isEmpty())
         return;
     const bool small = attributes >= 16;
@@ -495,6 +495,9 @@ void QZChannelDisplay::beginDrawing(QPainter &painter, const QRectF &fill) const
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(m_options.zoom, m_options.zoom);
+    // The colours of this drawing, looked up once rather than per text.
+    for (size_t i = 0; i < m_drawingColours.size(); ++i)
+        m_drawingColours[i] = colorForAttributes(int(i) + kFirstAttributes);
     m_painterFont = -1;
     m_painterPenSet = false;
     m_blitTexts = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&

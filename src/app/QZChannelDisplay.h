@@ -187,6 +187,10 @@ private:
     };
     const TextImage &textImage(const QString &text, FontIndex font, const QColor &colour) const;
     mutable QHash<TextImageKey, TextImage> m_textImages;
+    // The attribute table's colours for the drawing under way, from index
+    // kFirstAttributes on.
+    static constexpr int kFirstAttributes = -1;
+    mutable std::array<QColor, 35> m_drawingColours;
     // Whether the drawing under way copies text pictures.
     mutable bool m_blitTexts = false;
     // The font and pen the painter of the drawing under way holds.

@@ -75,6 +75,8 @@ public:
     // QZLiveWindow.
     bool optionKeyHeld() const override;
     void liveDisplayChanged() override { cueDisplayNeedsRedraw(); }
+    // Only the progress and countdown texts, on every report of a fade.
+    void liveProgressChanged() override;
     // Into the shared messages window (when the program made one).
     void addMessage(const QString &text, Colour colour) override;
     // QZDisplayRefreshObserver.
