@@ -42,6 +42,7 @@ struct Show
         doc.windowControllerDidLoadNib();
         doc.setUndoableNumberOfChannels(kChannels);
         doc.channelsSetup()->patchOneToOne();
+        doc.updateAllForChannelsSetup();
         display.createChannelBoxesForViewport(kViewport);
     }
     // Every channel one step further through a fade.
@@ -113,6 +114,8 @@ struct ShowWindow
         show = std::make_unique<QZShowWindowController>(std::move(document), [](QZShowWindowController &) {});
         show->document().setUndoableNumberOfChannels(kChannels);
         show->document().channelsSetup()->patchOneToOne();
+        // The cues take the new channels (else only the first 100 have levels to fade).
+        show->document().updateAllForChannelsSetup();
         show->mainWindow()->resize(2560, 1600);
         show->showWindow();
         view = show->cueView();

@@ -109,8 +109,11 @@ QPushButton *liveButton(QWidget *parent, const QString &title, const QColor &col
 } // namespace
 
 QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *parent)
-    : QWidget(parent), m_playback(playback), m_seenAgain(new QZSeenAgain(*this, [this] { refresh(); }))
+    : QWidget(parent), m_playback(playback), m_seenAgain(new QZSeenAgain(*this, [this] { refresh(); })),
+      m_progressTimer(new QTimer(this))
 {
+    m_progressTimer->setSingleShot(true);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] { liveProgressChanged(); });
     setObjectName(QStringLiteral("liveControlsPane"));
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(6, 6, 6, 6);
@@ -366,6 +369,19 @@ void QZLiveControlsPane::liveProgressChanged()
         m_seenAgain->redrawWhenSeen();
         return;
     }
+    const qint64 interval = qint64(QZDisplayRefresh::kSimpleRefreshInterval * 1000);
+    if (m_progressShown.isValid() && !m_progressShown.hasExpired(interval)) {
+        if (!m_progressTimer->isActive())
+            m_progressTimer->start(int(interval - m_progressShown.elapsed()));
+        return;
+    }
+    showProgress();
+}
+
+void QZLiveControlsPane::showProgress()
+{
+    m_progressTimer->stop();
+    m_progressShown.start();
     const QZLiveController &c = live();
     m_runningFadeLabel->setText(c.runningFadeLabel());
     m_followCountdownLabel->setText(c.followCountdownLabel());
