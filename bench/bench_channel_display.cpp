@@ -5,7 +5,8 @@
 // drawn; goal < 2 ms). Then the real show window (offscreen, all 2,048 boxes
 // in view): one full paint, one refresh with its paint while every level
 // moves, and the main thread's CPU per second of a fade refreshed at the
-// throttle's rate (goal: at most 5 % of a core).
+// throttle's rate (goal: at most 5 % of a core); the same when a tenth of
+// the channels fade (only their boxes are worked out and drawn).
 #include "app/QZChannelDisplay.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
@@ -41,6 +42,7 @@ struct Show
         doc.windowControllerDidLoadNib();
         doc.setUndoableNumberOfChannels(kChannels);
         doc.channelsSetup()->patchOneToOne();
+        doc.updateAllForChannelsSetup();
         display.createChannelBoxesForViewport(kViewport);
     }
     // Every channel one step further through a fade.
@@ -112,6 +114,8 @@ struct ShowWindow
         show = std::make_unique<QZShowWindowController>(std::move(document), [](QZShowWindowController &) {});
         show->document().setUndoableNumberOfChannels(kChannels);
         show->document().channelsSetup()->patchOneToOne();
+        // The cues take the new channels (else only the first 100 have levels to fade).
+        show->document().updateAllForChannelsSetup();
         show->mainWindow()->resize(2560, 1600);
         show->showWindow();
         view = show->cueView();
@@ -126,19 +130,20 @@ struct ShowWindow
         show.reset();
         QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
     }
-    void step(int pass)
+    // Every channel (or every stride-th) one step further through a fade,
+    // in the cue the display shows (the live cue in live mode).
+    void step(int pass, qint64 stride)
     {
-        // The cue the display shows (the live cue in live mode).
         QZCueDocument &doc = show->document();
         const auto cue = doc.currentCueForMode(doc.displayMode());
-        for (qint64 ch = 1; ch <= kChannels; ++ch)
+        for (qint64 ch = 1; ch <= kChannels; ch += stride)
             cue->setChannelSubindexLevel(ch, 0, float((pass + ch) % 100));
     }
-    // What the throttled redraw does on the main thread: the refresh, then
-    // the paint it asked for.
+    // What the throttled redraw of a fade step does on the main thread: the
+    // levels refresh, then the paint it asked for.
     void refreshAndPaint()
     {
-        show->updateCueDisplay();
+        show->updateCueDisplayLevels();
         QCoreApplication::processEvents();
     }
     QZFadeBufferManager manager{false};
@@ -156,25 +161,43 @@ void BM_WindowFullPaint(benchmark::State &state)
 BENCHMARK(BM_WindowFullPaint)->Unit(benchmark::kMillisecond);
 
 // Every level moved since the last refresh: the refresh and its paint.
-void BM_WindowFadeRefresh(benchmark::State &state)
+// Fades with every channel, or every tenth, moving one step before each
+// refresh; the main thread's CPU per refresh and its paint, scaled to the
+// throttle's rate (a live fade redraws at most every 0.075 s), and the box
+// looks each refresh worked out.
+void windowFadeRefresh(benchmark::State &state, qint64 channelStride)
 {
     ShowWindow window;
     int pass = 0;
     double cpu = 0;
+    const quint64 looks = window.view->looksWorkedOut();
     for (auto _ : state) {
         state.PauseTiming();
-        window.step(++pass);
+        window.step(++pass, channelStride);
         state.ResumeTiming();
         const double start = threadCpuSeconds();
         window.refreshAndPaint();
         cpu += threadCpuSeconds() - start;
     }
-    // A live fade redraws at most every 0.075 s.
     const double perSecond = 1.0 / QZDisplayRefresh::kSimpleRefreshInterval;
     state.counters["main_cpu_pct_at_refresh_rate"] = cpu / double(state.iterations()) * perSecond * 100.0;
     state.counters["partial_paints"] = double(window.view->partialPaintCount());
+    state.counters["looks_per_refresh"] =
+        double(window.view->looksWorkedOut() - looks) / double(state.iterations());
+}
+
+void BM_WindowFadeRefresh(benchmark::State &state)
+{
+    windowFadeRefresh(state, 1);
 }
 BENCHMARK(BM_WindowFadeRefresh)->Unit(benchmark::kMillisecond);
+
+// A tenth of the channels fade: only their boxes are worked out and drawn.
+void BM_WindowPartialFadeRefresh(benchmark::State &state)
+{
+    windowFadeRefresh(state, 10);
+}
+BENCHMARK(BM_WindowPartialFadeRefresh)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

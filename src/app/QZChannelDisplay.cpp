@@ -37,6 +37,25 @@ QFont helvetica(int pixels)
     return font;
 }
 
+// The smallest rectangle holding every pixel that is not fully transparent
+// (invalid for a picture without any).
+QRect inkBounds(const QImage &image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 QColor half(QColor colour)
 {
     colour.setAlphaF(0.5f);
@@ -271,6 +290,32 @@ void QZChannelDisplay::ensureBoxRects() const
         m_boxRects.push_back({whole, QRect(QPoint(whole.left(), whole.top()), QPoint(whole.right(), at - 1)),
                               QRect(QPoint(whole.left(), at), whole.bottomRight())});
     }
+    // Each cell of a coarse grid lists the boxes that reach into it.
+    int width = 1;
+    int height = 1;
+    for (const BoxRects &rects : m_boxRects) {
+        width = std::max(width, rects.whole.right() + 1);
+        height = std::max(height, rects.whole.bottom() + 1);
+    }
+    m_gridColumns = (width + kGridCell - 1) / kGridCell;
+    m_gridCells.assign(size_t(m_gridColumns) * size_t((height + kGridCell - 1) / kGridCell), {});
+    for (size_t i = 0; i < m_boxRects.size(); ++i)
+        forEachGridCell(m_boxRects[i].whole, [&](std::vector<quint32> &cell) { cell.push_back(quint32(i)); });
+}
+
+template <typename Fn>
+void QZChannelDisplay::forEachGridCell(const QRect &rect, Fn fn) const
+{
+    if (m_gridCells.empty() || rect.isEmpty())
+        return;
+    const int rows = int(m_gridCells.size()) / m_gridColumns;
+    const int left = std::max(rect.left(), 0) / kGridCell;
+    const int right = std::min(std::max(rect.right(), 0) / kGridCell, m_gridColumns - 1);
+    const int top = std::max(rect.top(), 0) / kGridCell;
+    const int bottom = std::min(std::max(rect.bottom(), 0) / kGridCell, rows - 1);
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column)
+            fn(m_gridCells[size_t(row) * size_t(m_gridColumns) + size_t(column)]);
 }
 
 QRect QZChannelDisplay::widgetRectForBoxPart(size_t index, quint8 parts) const
@@ -395,14 +440,32 @@ const QStaticText &QZChannelDisplay::staticText(const QString &text, FontIndex f
 const QZChannelDisplay::TextImage &QZChannelDisplay::textImage(const QString &text, FontIndex font,
                                                                 const QColor &colour) const
 {
+    // Level texts and channel numbers are at most four characters: their
+    // keys hold the characters themselves, so a look-up never reads the
+    // text's storage (a cache miss per box on every paint otherwise).
+    if (text.size() <= 4) {
+        ShortTextKey key{0, colour.rgba(), quint32(font) | quint32(text.size()) << 8};
+        for (qsizetype i = 0; i < text.size(); ++i)
+            key.characters |= quint64(text.at(i).unicode()) << (16 * i);
+        if (const auto it = m_shortTextImages.constFind(key); it != m_shortTextImages.cend())
+            return *it;
+        if (m_shortTextImages.size() >= kMaximumTextImages)
+            m_shortTextImages.clear();
+        return *m_shortTextImages.insert(key, makeTextImage(text, font, colour));
+    }
     TextImageKey key{text, int(font), colour.rgba()};
-    auto it = m_textImages.find(key);
-    if (it != m_textImages.end())
+    if (const auto it = m_textImages.constFind(key); it != m_textImages.cend())
         return *it;
     // Level texts, numbers and a few colours make a few thousand at most;
     // anything past that (a show renumbered many times) starts afresh.
     if (m_textImages.size() >= kMaximumTextImages)
         m_textImages.clear();
+    return *m_textImages.insert(std::move(key), makeTextImage(text, font, colour));
+}
+
+QZChannelDisplay::TextImage QZChannelDisplay::makeTextImage(const QString &text, FontIndex font,
+                                                            const QColor &colour) const
+{
     const QFont &f = font == SmallFont ? m_smallFont : font == UnderlinedFont ? m_underlinedFont : m_largeFont;
     const QFontMetricsF metrics(f);
     // The ink and the whole line (an underline sits within the descent), a
@@ -420,13 +483,21 @@ const QZChannelDisplay::TextImage &QZChannelDisplay::textImage(const QString &te
         painter.setPen(colour);
         painter.drawText(QPointF(-bounds.left(), -bounds.top()), text);
     }
-    return *m_textImages.insert(std::move(key), std::move(picture));
+    // Only the inked pixels: the rest of the line is transparent and would
+    // cost a blend per pixel on every copy.
+    const QRect ink = inkBounds(picture.image);
+    if (ink.isValid() && ink != picture.image.rect()) {
+        picture.image = picture.image.copy(ink);
+        picture.offset += ink.topLeft();
+    }
+    return picture;
 }
 
 void QZChannelDisplay::drawText(QPainter &painter, const QString &text, double x, double y, int attributes,
                                 bool underline) const
 {
-    const QColor colour = colorForAttributes(attributes);
+    const size_t slot = size_t(attributes - kFirstAttributes);
+    const QColor colour = slot < m_drawingColours.size() ? m_drawingColours[slot] : QColor();
     if (!colour.isValid() || text.isEmpty())
         return;
     const bool small = attributes >= 16;
@@ -495,6 +566,9 @@ void QZChannelDisplay::beginDrawing(QPainter &painter, const QRectF &fill) const
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(m_options.zoom, m_options.zoom);
+    // The colours of this drawing, looked up once rather than per text.
+    for (size_t i = 0; i < m_drawingColours.size(); ++i)
+        m_drawingColours[i] = colorForAttributes(int(i) + kFirstAttributes);
     m_painterFont = -1;
     m_painterPenSet = false;
     m_blitTexts = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
@@ -537,7 +611,6 @@ void QZChannelDisplay::drawRegion(QPainter &painter, const QRegion &region,
     drawnParts.assign(m_channelBoxes.size(), 0);
     if (region.isEmpty())
         return;
-    const QRect bounds = region.boundingRect();
     // The background only where the region is (its rectangles, not their
     // bounding box, which may hold parts left as they are).
     const QColor background =
@@ -546,20 +619,25 @@ void QZChannelDisplay::drawRegion(QPainter &painter, const QRegion &region,
         painter.fillRect(rect, background);
     beginDrawing(painter, QRectF());
     ensureBoxRects();
+    // The parts each rectangle of the region meets, from the boxes listed in
+    // the grid cells it covers (a region of many small rectangles would cost
+    // a walk of all its rectangles per box otherwise).
+    for (const QRect &rect : region)
+        forEachGridCell(rect, [&](const std::vector<quint32> &cell) {
+            for (const quint32 i : cell) {
+                const BoxRects &rects = m_boxRects[i];
+                if (rect.intersects(rects.upper))
+                    drawnParts[i] |= kUpperPart;
+                if (rect.intersects(rects.lower))
+                    drawnParts[i] |= kLowerPart;
+            }
+        });
     const size_t count = std::min(m_channelBoxes.size(), looks.size());
-    for (size_t i = 0; i < count; ++i) {
-        const BoxRects &rects = m_boxRects[i];
-        if (!bounds.intersects(rects.whole))
-            continue;
-        quint8 parts = 0;
-        if (region.intersects(rects.upper))
-            parts |= kUpperPart;
-        if (region.intersects(rects.lower))
-            parts |= kLowerPart;
-        if (!parts)
-            continue;
-        drawBox(painter, m_channelBoxes[i], looks[i], parts);
-        drawnParts[i] = parts;
+    for (size_t i = 0; i < drawnParts.size(); ++i) {
+        if (i >= count)
+            drawnParts[i] = 0;
+        else if (drawnParts[i])
+            drawBox(painter, m_channelBoxes[i], looks[i], drawnParts[i]);
     }
     finishDrawing(painter);
 }

@@ -159,6 +159,12 @@ private:
         QRect lower;
     };
     mutable std::vector<BoxRects> m_boxRects;
+    // The boxes by where they lie: a grid of square cells (widget pixels),
+    // row by row, each listing the indices of the boxes that reach into it.
+    static constexpr int kGridCell = 64;
+    mutable std::vector<std::vector<quint32>> m_gridCells;
+    mutable int m_gridColumns = 1;
+    template <typename Fn> void forEachGridCell(const QRect &rect, Fn fn) const;
     // Texts laid out once per font for the current zoom (a few hundred
     // level texts and the channel numbers).
     mutable std::array<QHash<QString, QStaticText>, 3> m_staticTexts;
@@ -186,7 +192,25 @@ private:
         QPoint offset; // of the picture's top left from the text's baseline start
     };
     const TextImage &textImage(const QString &text, FontIndex font, const QColor &colour) const;
+    TextImage makeTextImage(const QString &text, FontIndex font, const QColor &colour) const;
     mutable QHash<TextImageKey, TextImage> m_textImages;
+    // Texts of up to four characters, keyed by the characters (16 bits each).
+    struct ShortTextKey
+    {
+        quint64 characters;
+        QRgb colour;
+        quint32 fontAndLength;
+        bool operator==(const ShortTextKey &) const = default;
+        friend size_t qHash(const ShortTextKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.characters, key.colour, key.fontAndLength);
+        }
+    };
+    mutable QHash<ShortTextKey, TextImage> m_shortTextImages;
+    // The attribute table's colours for the drawing under way, from index
+    // kFirstAttributes on.
+    static constexpr int kFirstAttributes = -1;
+    mutable std::array<QColor, 35> m_drawingColours;
     // Whether the drawing under way copies text pictures.
     mutable bool m_blitTexts = false;
     // The font and pen the painter of the drawing under way holds.

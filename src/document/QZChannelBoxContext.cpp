@@ -46,11 +46,8 @@ QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZCha
     // A context made by hand may leave the patch and groups to the show.
     const auto ownSetup = context.setup ? nullptr : context.source->channelsSetup();
     const QZChannelsSetup *setup = context.setup ? context.setup.get() : ownSetup.get();
-    const int k = highlightColorForChannel(setup, channel, s, context.liveMode);
     look.drawn = true;
-    look.numberAttributes = k;
-    const bool marked = curq.markForChannelSubindex(channel, s);
-    look.underline = marked;
+    look.numberAttributes = highlightColorForChannel(setup, channel, s, context.liveMode);
     look.number = channelNumberText(channel, box.shortName());
     if (context.displayChannelColors && setup) {
         // The colour record n - 1 shows with the channel's template.
@@ -62,6 +59,21 @@ QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZCha
                 look.colorBar = colour->toQColor().rgba();
             }
     }
+    channelBoxLevelsAppearance(box, context, look);
+    return look;
+}
+
+void channelBoxLevelsAppearance(const QZChannelBox &box, const QZChannelBoxContext &context,
+                                QZChannelBoxAppearance &look)
+{
+    const qint64 channel = box.channel();
+    if (!look.drawn || !context.source || channel < 1 || channel > context.numberOfChannels || !context.curq)
+        return;
+    const QZCue &curq = *context.curq;
+    const qint64 s = context.subindex;
+    const int k = look.numberAttributes;
+    const bool marked = curq.markForChannelSubindex(channel, s);
+    look.underline = marked;
 
     const double l = curq.levelForChannelSubindex(channel, s);
     double v = l;
@@ -86,6 +98,9 @@ QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZCha
     look.levelAttributes = cueDecides ? changeAttributes(v, context, channel, k) : 1;
     look.level = displayStringForLevel(v, context.levelDisplayMode);
 
+    look.next = QString();
+    look.nextAttributes = QZChannelBoxAppearance::kNone;
+    look.preset = QString();
     if (context.nextq) {
         const double n = context.nextq->levelForChannelSubindex(channel, s);
         const int base = k >= 2 ? 19 : 16;
@@ -102,7 +117,6 @@ QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZCha
             }
         }
     }
-    return look;
 }
 
 } // namespace tessaline

@@ -77,5 +77,10 @@ struct QZChannelBoxAppearance
 // The texts and colour choices of one box in a pass (patch state,
 // selection, marks, change against the previous cue, subs in live mode).
 QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZChannelBoxContext &context);
+// Works out again what the levels and marks make of a box's look (underline,
+// level, next-cue level, preset), keeping its patch state, number and colour
+// bar: for a box where only levels or marks moved.
+void channelBoxLevelsAppearance(const QZChannelBox &box, const QZChannelBoxContext &context,
+                                QZChannelBoxAppearance &look);
 
 } // namespace tessaline

@@ -503,8 +503,8 @@ void QZDocumentPlayback::fadeProgress()
         }
         m_doc.liveCue()->readLevelsFromArrayInitialIndexMaxlength(m_levelCopy, 0, m_fadeBuffer->dmxArraySize());
     }
-    m_liveController->setRunningFadeString(m_fadeBuffer->fadeProgressString());
     m_liveController->setFollowCountdownString(m_fadeBuffer->followCountdownString());
+    m_liveController->setRunningFadeString(m_fadeBuffer->fadeProgressString());
     // The channel display shows the live cue: its redraw follows the fade at
     // the throttled rate.
     if (m_doc.liveMode())

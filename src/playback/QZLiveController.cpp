@@ -573,7 +573,8 @@ void QZLiveController::setRunningFadeString(const QString &text)
     if (auto *feedback = m_playback.feedback())
         feedback->runningFadeStringChanged(m_runningCueLabel + QLatin1Char(' ') + m_runningCueField
                                            + QStringLiteral("   ") + text);
-    changed();
+    if (m_window)
+        m_window->liveProgressChanged();
 }
 
 } // namespace tessaline

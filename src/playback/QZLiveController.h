@@ -29,6 +29,9 @@ public:
     virtual bool optionKeyHeld() const { return false; }
     // Fields or faders changed: redraw from the controller's state.
     virtual void liveDisplayChanged() {}
+    // Only the running fade's progress and follow countdown texts changed
+    // (on every report of a fade): windows that can redraw those alone do.
+    virtual void liveProgressChanged() { liveDisplayChanged(); }
     // A coloured line in the shared messages window.
     virtual void addMessage(const QString &, Colour) {}
 };

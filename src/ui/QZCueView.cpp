@@ -93,32 +93,66 @@ bool QZCueView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void QZCueView::refreshDisplay()
+bool QZCueView::layOutIfNeeded()
 {
     QZDisplayConfig *config = m_display.cueSource().currentDisplayConfig().get();
     if (config && QZChannelDisplayOptions::fromConfiguration(*config) != m_display.options())
         m_display.findFrameSize();
-    if (m_display.channelBoxesNeedUpdate()) {
-        const QSize viewport = m_scrollArea ? m_scrollArea->viewport()->size() : size();
-        const QSizeF frame = config ? m_display.createChannelBoxesForDisplayConfiguration(*config, viewport)
-                                    : m_display.createChannelBoxesForViewport(viewport);
-        // The layout fills the viewport's width; a taller one scrolls.
-        setFixedSize(frame.toSize());
-        m_shown.clear();
-        m_shownParts.clear();
-        m_looksStale = true;
-        update();
+    if (!m_display.channelBoxesNeedUpdate())
+        return false;
+    const QSize viewport = m_scrollArea ? m_scrollArea->viewport()->size() : size();
+    const QSizeF frame = config ? m_display.createChannelBoxesForDisplayConfiguration(*config, viewport)
+                                : m_display.createChannelBoxesForViewport(viewport);
+    // The layout fills the viewport's width; a taller one scrolls.
+    setFixedSize(frame.toSize());
+    m_boxLooks.clear();
+    m_shown.clear();
+    m_shownParts.clear();
+    m_looksStale = true;
+    update();
+    return true;
+}
+
+void QZCueView::refreshDisplay()
+{
+    if (layOutIfNeeded())
         return;
-    }
     if (!isOnScreen()) {
         m_looksStale = true;
         return;
     }
-    m_display.appearancesInto(m_display.channelBoxContext(), m_looks);
+    m_boxLooks.refreshAll(m_display.cueSource(), m_display.channelBoxes(), m_display.channelBoxContext());
     m_looksStale = false;
+    if (m_display.displayAsLive() != m_shownAsLive) {
+        // Same looks, other colours: every box is drawn again.
+        m_shownAsLive = !m_shownAsLive;
+        m_shownParts.assign(m_shownParts.size(), 0);
+    }
     const QRegion changed = changedRegion();
     if (!changed.isEmpty())
         update(changed);
+}
+
+void QZCueView::refreshLevels()
+{
+    if (m_looksStale || m_boxLooks.size() != m_display.channelBoxes().size() ||
+        m_display.displayAsLive() != m_shownAsLive) {
+        refreshDisplay();
+        return;
+    }
+    if (layOutIfNeeded())
+        return;
+    if (!isOnScreen()) {
+        m_looksStale = true;
+        return;
+    }
+    const std::vector<size_t> &changed =
+        m_boxLooks.refreshLevels(m_display.cueSource(), m_display.channelBoxes(), m_display.channelBoxContext());
+    if (changed.empty())
+        return;
+    const QRegion region = changedRegion(&changed);
+    if (!region.isEmpty())
+        update(region);
 }
 
 bool QZCueView::isOnScreen() const
@@ -126,10 +160,11 @@ bool QZCueView::isOnScreen() const
     return QZWindowCoverage::isSeen(*this);
 }
 
-QRegion QZCueView::changedRegion()
+QRegion QZCueView::changedRegion(const std::vector<size_t> *indices)
 {
     using D = QZChannelDisplay;
-    const size_t count = m_looks.size();
+    const std::vector<QZChannelBoxAppearance> &looks = m_boxLooks.looks();
+    const size_t count = looks.size();
     if (m_shown.size() != count) {
         m_shown.assign(count, QZChannelBoxAppearance());
         m_shownParts.assign(count, 0);
@@ -137,12 +172,16 @@ QRegion QZCueView::changedRegion()
     QRegion region;
     QRect strip;
     quint8 stripParts = 0;
-    for (size_t i = 0; i < count; ++i) {
+    const size_t walk = indices ? indices->size() : count;
+    for (size_t n = 0; n < walk; ++n) {
+        const size_t i = indices ? (*indices)[n] : n;
+        if (i >= count)
+            continue;
         const quint8 known = m_shownParts[i];
         quint8 parts = 0;
-        if (!(known & D::kUpperPart) || !m_shown[i].sameUpperPart(m_looks[i]))
+        if (!(known & D::kUpperPart) || !m_shown[i].sameUpperPart(looks[i]))
             parts |= D::kUpperPart;
-        if (!(known & D::kLowerPart) || !m_shown[i].sameLowerPart(m_looks[i]))
+        if (!(known & D::kLowerPart) || !m_shown[i].sameLowerPart(looks[i]))
             parts |= D::kLowerPart;
         if (!parts)
             continue;
@@ -166,12 +205,13 @@ QRegion QZCueView::changedRegion()
 void QZCueView::recordDrawnParts()
 {
     using D = QZChannelDisplay;
-    for (size_t i = 0; i < m_drawnParts.size() && i < m_shown.size(); ++i) {
+    const std::vector<QZChannelBoxAppearance> &looks = m_boxLooks.looks();
+    for (size_t i = 0; i < m_drawnParts.size() && i < m_shown.size() && i < looks.size(); ++i) {
         const quint8 drawn = m_drawnParts[i];
         if (!drawn)
             continue;
         QZChannelBoxAppearance &shown = m_shown[i];
-        const QZChannelBoxAppearance &look = m_looks[i];
+        const QZChannelBoxAppearance &look = looks[i];
         if (drawn == (D::kUpperPart | D::kLowerPart)) {
             shown = look;
         } else if (drawn & D::kUpperPart) {
@@ -204,21 +244,26 @@ void QZCueView::setZoom(double zoom)
 void QZCueView::paintEvent(QPaintEvent *event)
 {
     const QRegion &region = event->region();
-    if (m_looksStale || m_looks.size() != m_display.channelBoxes().size()) {
+    if (m_looksStale || m_boxLooks.size() != m_display.channelBoxes().size()) {
         // Shown again after refreshes nobody saw: work the looks out now;
         // what changed outside this paint is painted next.
-        m_display.appearancesInto(m_display.channelBoxContext(), m_looks);
+        m_boxLooks.refreshAll(m_display.cueSource(), m_display.channelBoxes(), m_display.channelBoxContext());
         m_looksStale = false;
+        if (m_display.displayAsLive() != m_shownAsLive) {
+            m_shownAsLive = !m_shownAsLive;
+            m_shownParts.assign(m_shownParts.size(), 0);
+        }
         const QRegion rest = changedRegion() - region;
         if (!rest.isEmpty())
             QMetaObject::invokeMethod(this, [this, rest] { update(rest); }, Qt::QueuedConnection);
     }
-    if (m_shown.size() != m_looks.size()) {
-        m_shown.assign(m_looks.size(), QZChannelBoxAppearance());
-        m_shownParts.assign(m_looks.size(), 0);
+    const std::vector<QZChannelBoxAppearance> &looks = m_boxLooks.looks();
+    if (m_shown.size() != looks.size()) {
+        m_shown.assign(looks.size(), QZChannelBoxAppearance());
+        m_shownParts.assign(looks.size(), 0);
     }
     QPainter painter(this);
-    m_display.drawRegion(painter, region, m_looks, m_drawnParts);
+    m_display.drawRegion(painter, region, looks, m_drawnParts);
     recordDrawnParts();
     if ((visibleRegion() - region).isEmpty())
         ++m_fullPaints;

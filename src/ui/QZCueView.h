@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QZChannelBoxLooks.h"
 #include "app/QZChannelDisplay.h"
 
 #include <QPointer>
@@ -20,8 +21,10 @@ class QZCommandLineController;
 // viewport; a refresh repaints only the boxes whose text or colour changed.
 // Keys, clicks, drags, wheel steps and pinches go to the show's command line
 // and live controller; the view edits nothing itself.
-// A refresh works out every box's look once and asks for one repaint of the
-// box parts whose look differs from what the screen shows; a paint draws
+// A refresh works out a box's look once per change (a full refresh every
+// box, a levels refresh only the boxes whose levels moved) and asks for one
+// repaint of the box parts whose look differs from what the screen shows;
+// a paint draws
 // those looks and records a part as shown only when it drew it. While the
 // window is hidden, minimised or covered whole
 // (as far as the window system tells) nothing is worked out or drawn; one
@@ -48,6 +51,10 @@ public:
     // The full refresh: lays the boxes out again when marked, else repaints
     // the boxes that changed since they were last drawn.
     void refreshDisplay();
+    // The refresh of a fade step: only the boxes whose levels or marks
+    // changed are worked out again (a full refresh when anything else may
+    // have changed, such as the layout or the cues shown).
+    void refreshLevels();
     void findFrameSize() { m_display.findFrameSize(); }
     // The zoom of the display and of the show's current configuration.
     void setZoom(double zoom);
@@ -92,6 +99,8 @@ public:
     bool isOnScreen() const;
     // The look of each box as the screen shows it (what the latest paints drew).
     const std::vector<QZChannelBoxAppearance> &shownAppearances() const { return m_shown; }
+    // Box looks worked out so far (for measurements).
+    quint64 looksWorkedOut() const { return m_boxLooks.workedOut(); }
     // Paints so far: all boxes drawn, or only some (for measurements).
     quint64 fullPaintCount() const { return m_fullPaints; }
     quint64 partialPaintCount() const { return m_partialPaints; }
@@ -116,9 +125,13 @@ private:
     // A click that hit no box: a label's command or text, else false.
     bool clickAnnotationAtPoint(const QPointF &point);
 
+    // Lays the boxes out again when marked or when the configuration's
+    // options changed; answers whether it did (everything is drawn anew).
+    bool layOutIfNeeded();
     // The box parts whose look differs from what the screen shows, as one
-    // region (boxes side by side in a row merge into one rectangle).
-    QRegion changedRegion();
+    // region (boxes side by side in a row merge into one rectangle): of the
+    // boxes at the indices given (in list order), or of every box.
+    QRegion changedRegion(const std::vector<size_t> *indices = nullptr);
     void recordDrawnParts();
 
     QZChannelDisplay m_display;
@@ -130,12 +143,15 @@ private:
     QPointer<QScrollArea> m_scrollArea;
     // What each box should show (worked out by the latest refresh), what
     // the screen shows, and which parts of that are known.
-    std::vector<QZChannelBoxAppearance> m_looks;
+    QZChannelBoxLooks m_boxLooks;
     std::vector<QZChannelBoxAppearance> m_shown;
     std::vector<quint8> m_shownParts;
     std::vector<quint8> m_drawnParts;
     // A refresh came while nobody could see the display.
     bool m_looksStale = true;
+    // Whether the latest paint drew live colours (a running live cue draws
+    // changed levels in other colours with the same looks).
+    bool m_shownAsLive = false;
     QPointer<QWindow> m_watchedWindow;
     quint64 m_fullPaints = 0;
     quint64 m_partialPaints = 0;

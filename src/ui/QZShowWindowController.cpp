@@ -115,6 +115,14 @@ void QZShowWindowController::updateCueDisplay()
         view->refreshDisplay();
 }
 
+void QZShowWindowController::updateCueDisplayLevels()
+{
+    if (m_closing)
+        return;
+    if (QZCueView *view = cueView())
+        view->refreshLevels();
+}
+
 void QZShowWindowController::updateDisplay()
 {
     if (m_closing || !m_modes)

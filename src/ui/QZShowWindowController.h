@@ -64,8 +64,10 @@ public:
     // The full refresh of the channel display; the show's throttled refresh
     // from the output loop runs it while the window is open.
     void updateCueDisplay();
+    // A fade step's redraw: only the boxes whose levels moved.
+    void updateCueDisplayLevels();
     void cueDisplayNeedsRefresh() override { updateCueDisplay(); }
-    void cueDisplayNeedsRedraw() override { updateCueDisplay(); }
+    void cueDisplayNeedsRedraw() override { updateCueDisplayLevels(); }
     // The window's controls follow the display mode, then the display is
     // laid out again.
     void updateDisplay();

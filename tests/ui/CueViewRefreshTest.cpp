@@ -33,6 +33,8 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace tessaline::test {
@@ -102,6 +104,24 @@ protected:
             }
         return false;
     }
+    // Makes a channel an RGB fixture (subindices 23-25) at three addresses.
+    void makeRgbFixture(qint64 channel, qint64 address)
+    {
+        const auto setup = doc().channelsSetup();
+        for (const auto &[subindex, key] : {std::pair<qint64, const char *>{23, "Red"}, {24, "Green"}, {25, "Blue"}}) {
+            auto parameter = setup->channelTemplateForNumber(channel)->subchannelForSubindexPartCreateKey(
+                subindex, 1, true, QLatin1String(key));
+            parameter->setKey(QLatin1String(key));
+            parameter->setAddress(address++);
+        }
+        doc().updateAllForChannelsSetup();
+    }
+    // The part of a box with its number (and colour bar).
+    QRect upperPart(qint64 channel) const
+    {
+        const QRect box = boxRect(channel);
+        return QRect(box.left(), box.top(), box.width(), box.height() - 16);
+    }
     // The part of a box where its level is written.
     static QRect levelRegion(const QRect &box) { return QRect(box.left(), box.bottom() - 16, box.width(), 16); }
 
@@ -158,6 +178,92 @@ TEST_F(CueViewRefreshTest, ALiveFadeMovesTheDisplay)
         << "the screen shows an intermediate level midway";
     EXPECT_EQ(shownLevel(10), QStringLiteral("FL"));
     EXPECT_EQ(shownLevel(11), QStringLiteral("0"));
+}
+
+// A fade step works out only the boxes whose levels move; what changes
+// beside the levels still reaches the screen mid-fade: a channel whose colour
+// fades at a steady intensity, and a channel unpatched while the fade runs.
+TEST_F(CueViewRefreshTest, AFadeStepWorksOutOnlyMovingBoxesAndOtherChangesStillShow)
+{
+    // Channel 3 is an RGB fixture (addresses 201-203): blue in cue 1, red in
+    // cue 2, its intensity 50 in both. Channels 1, 2 and 4-10 fade up.
+    const auto setup = doc().channelsSetup();
+    makeRgbFixture(3, 201);
+    const auto cues = doc().cues();
+    auto first = cues->cueForCueNumberCreateChannelsSetup(1, true, setup.get());
+    auto second = cues->cueForCueNumberCreateChannelsSetup(2, true, setup.get());
+    for (qint64 ch = 1; ch <= 10; ++ch) {
+        doc().setCueChannelSubindexLevel(second, ch, 0, 100);
+        doc().setCueChannelSubindexMark(second, ch, 0, true);
+    }
+    for (const auto &[cue, red, blue] : {std::tuple{first, 0.0f, 100.0f}, std::tuple{second, 100.0f, 0.0f}}) {
+        doc().setCueChannelSubindexLevel(cue, 3, 0, 50);
+        doc().setCueChannelSubindexLevel(cue, 3, 23, red);
+        doc().setCueChannelSubindexLevel(cue, 3, 25, blue);
+        for (qint64 s : {0, 23, 24, 25})
+            doc().setCueChannelSubindexMark(cue, 3, s, true);
+    }
+    second->setUp(4);
+    second->setDown(4);
+    doc().setModeToLive(true);
+    show->updateCueDisplay();
+    pass();
+    const auto &shown = view->shownAppearances();
+    ASSERT_EQ(shown.at(11).numberAttributes, 0) << "channel 12 starts patched";
+
+    show->playback()->liveController().goToCueNamed(QStringLiteral("2"));
+    pass();
+    clock->advance(0.1);
+    pass();
+    pass();
+    // Level steps only: each works out the ten moving boxes, not all.
+    const quint64 full = refresh().fullRefreshCount();
+    const quint64 simple = refresh().simpleRefreshCount();
+    const quint64 worked = view->looksWorkedOut();
+    for (int step = 0; step < 5; ++step) {
+        clock->advance(0.1);
+        pass();
+        pass();
+    }
+    ASSERT_EQ(refresh().fullRefreshCount(), full);
+    ASSERT_GE(refresh().simpleRefreshCount(), simple + 4);
+    EXPECT_LE(view->looksWorkedOut() - worked, 10 * (refresh().simpleRefreshCount() - simple));
+    EXPECT_NE(shownLevel(1), QStringLiteral("0"));
+
+    // The colours drawn, then channel 12 unpatched in place and a full
+    // refresh asked for.
+    doc().currentDisplayConfig()->setDisplayChannelColors(true);
+    doc().cueDisplayNeedsUpdate();
+    clock->advance(0.1);
+    pass();
+    pass();
+    const QRgb midway = shown.at(2).colorBar;
+    ASSERT_TRUE(shown.at(2).hasColorBar);
+    {
+        std::lock_guard live(doc().liveStateLock());
+        setup->unpatchAddress(12);
+        setup->makeSubchannelRefs();
+    }
+    doc().cueDisplayNeedsUpdate();
+    QRgb earlier = midway;
+    for (int step = 0; step < 40; ++step) {
+        clock->advance(0.1);
+        pass();
+        pass();
+        // Mid-fade, step by step (its end redraws everything anyway).
+        if (step == 10 || step == 12) {
+            EXPECT_NE(shown.at(2).colorBar, earlier) << "the colour bar follows the fade, step " << step;
+            earlier = shown.at(2).colorBar;
+            EXPECT_EQ(shown.at(11).numberAttributes, 2) << "channel 12 shows unpatched";
+        }
+    }
+    EXPECT_EQ(shownLevel(1), QStringLiteral("FL"));
+    EXPECT_EQ(shownLevel(3), QStringLiteral("50"));
+    EXPECT_EQ(QColor::fromRgba(shown.at(2).colorBar), QColor(255, 0, 0));
+    EXPECT_EQ(shown.at(11).numberAttributes, 2) << "channel 12 shows unpatched";
+    const QImage picture = onScreen();
+    EXPECT_TRUE(hasColour(picture, upperPart(3), QColor(255, 0, 0), 30));
+    EXPECT_TRUE(hasColour(picture, upperPart(12), view->display().options().colorForUnpatchedChannelDisplay, 20));
 }
 
 // A thousand changes within one second of the show's clock: the window is
@@ -259,34 +365,22 @@ TEST_F(CueViewRefreshTest, PreferredColourChangesReachTheOpenDisplay)
 TEST_F(CueViewRefreshTest, ChannelColoursDrawABarUnderTheNumber)
 {
     // Channel 3 is an RGB fixture (addresses 201-203), set to pure red.
-    const auto setup = doc().channelsSetup();
-    qint64 address = 201;
-    for (const auto &[subindex, key] : {std::pair<qint64, const char *>{23, "Red"}, {24, "Green"}, {25, "Blue"}}) {
-        auto parameter = setup->channelTemplateForNumber(3)->subchannelForSubindexPartCreateKey(subindex, 1, true,
-                                                                                               QLatin1String(key));
-        parameter->setKey(QLatin1String(key));
-        parameter->setAddress(address++);
-    }
-    doc().updateAllForChannelsSetup();
+    makeRgbFixture(3, 201);
     const auto cue = doc().currentCueForMode(0);
     doc().setCueChannelSubindexLevel(cue, 3, 23, 100);
     doc().setCueChannelSubindexLevel(cue, 3, 24, 0);
     doc().setCueChannelSubindexLevel(cue, 3, 25, 0);
     const QColor red(255, 0, 0);
-    const auto upper = [&](qint64 ch) {
-        const QRect box = boxRect(ch);
-        return QRect(box.left(), box.top(), box.width(), box.height() - 16);
-    };
     show->updateCueDisplay();
     drainEvents();
-    EXPECT_FALSE(hasColour(onScreen(), upper(3), red, 30)) << "the option is off";
+    EXPECT_FALSE(hasColour(onScreen(), upperPart(3), red, 30)) << "the option is off";
 
     doc().currentDisplayConfig()->setDisplayChannelColors(true);
     show->updateCueDisplay();
     drainEvents();
     const QImage picture = onScreen();
-    EXPECT_TRUE(hasColour(picture, upper(3), red, 30));
-    EXPECT_FALSE(hasColour(picture, upper(4), red, 30)) << "a channel without a colour has no bar";
+    EXPECT_TRUE(hasColour(picture, upperPart(3), red, 30));
+    EXPECT_FALSE(hasColour(picture, upperPart(4), red, 30)) << "a channel without a colour has no bar";
 }
 
 } // namespace

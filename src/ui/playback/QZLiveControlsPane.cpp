@@ -12,9 +12,11 @@
 #include "ui/CTMessageWindowController.h"
 #include "ui/CommandKeys.h"
 #include "ui/QZSeenAgain.h"
+#include "ui/QZWindowCoverage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -48,6 +50,9 @@ QColor colourFor(QZLiveWindow::Colour colour, const QPalette &palette)
 
 void setTextColour(QLabel *label, const QColor &colour)
 {
+    // A new palette repolishes the label: only for a new colour.
+    if (label->palette().color(QPalette::WindowText) == colour)
+        return;
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
     label->setPalette(p);
@@ -104,8 +109,11 @@ QPushButton *liveButton(QWidget *parent, const QString &title, const QColor &col
 } // namespace
 
 QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *parent)
-    : QWidget(parent), m_playback(playback), m_seenAgain(new QZSeenAgain(*this, [this] { refresh(); }))
+    : QWidget(parent), m_playback(playback), m_seenAgain(new QZSeenAgain(*this, [this] { refresh(); })),
+      m_progressTimer(new QTimer(this))
 {
+    m_progressTimer->setSingleShot(true);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] { liveProgressChanged(); });
     setObjectName(QStringLiteral("liveControlsPane"));
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(6, 6, 6, 6);
@@ -117,6 +125,13 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     m_runningCueField = new QLabel(this);
     m_runningFadeLabel = new QLabel(this);
     m_followCountdownLabel = new QLabel(this);
+    {
+        // The progress text changes on every report of a fade: at a fixed
+        // size the label redraws itself without laying the pane out again.
+        const QFontMetrics metrics(m_runningFadeLabel->font());
+        m_runningFadeLabel->setFixedSize(metrics.horizontalAdvance(QStringLiteral("(...) 100% / 100%")) + 4,
+                                         metrics.height());
+    }
     m_goCueField = new QLineEdit(this);
     m_goCueField->setMaximumWidth(90);
     m_goTimeLabel = new QLabel(this);
@@ -346,6 +361,30 @@ void QZLiveControlsPane::changeEvent(QEvent *event)
 void QZLiveControlsPane::cueDisplayNeedsRedraw()
 {
     m_seenAgain->redrawWhenSeen();
+}
+
+void QZLiveControlsPane::liveProgressChanged()
+{
+    if (!QZWindowCoverage::isSeen(*this)) {
+        m_seenAgain->redrawWhenSeen();
+        return;
+    }
+    const qint64 interval = qint64(QZDisplayRefresh::kSimpleRefreshInterval * 1000);
+    if (m_progressShown.isValid() && !m_progressShown.hasExpired(interval)) {
+        if (!m_progressTimer->isActive())
+            m_progressTimer->start(int(interval - m_progressShown.elapsed()));
+        return;
+    }
+    showProgress();
+}
+
+void QZLiveControlsPane::showProgress()
+{
+    m_progressTimer->stop();
+    m_progressShown.start();
+    const QZLiveController &c = live();
+    m_runningFadeLabel->setText(c.runningFadeLabel());
+    m_followCountdownLabel->setText(c.followCountdownLabel());
 }
 
 bool QZLiveControlsPane::eventFilter(QObject *watched, QEvent *event)

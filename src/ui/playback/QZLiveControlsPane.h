@@ -3,7 +3,9 @@
 #include "playback/QZDisplayRefreshObserver.h"
 #include "playback/QZLiveController.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -75,6 +77,8 @@ public:
     // QZLiveWindow.
     bool optionKeyHeld() const override;
     void liveDisplayChanged() override { cueDisplayNeedsRedraw(); }
+    // Only the progress and countdown texts, on every report of a fade.
+    void liveProgressChanged() override;
     // Into the shared messages window (when the program made one).
     void addMessage(const QString &text, Colour colour) override;
     // QZDisplayRefreshObserver.
@@ -111,6 +115,11 @@ private:
     QStringList m_sceneLabels;
     QSize m_scenesSize;
     QZSeenAgain *m_seenAgain;
+    // The progress texts are drawn at most at the display's redraw rate; a
+    // report in between waits for the timer (the latest texts then show).
+    void showProgress();
+    QElapsedTimer m_progressShown;
+    QTimer *m_progressTimer;
 };
 
 } // namespace tessaline
