@@ -889,14 +889,16 @@ bool QZDocumentPlayback::updateFadeBufferWithCurrentCueIfNeeded()
         return true;
     m_currentCueWantsSent.store(false);
     const std::shared_ptr<QZLiveCue> &liveCue = m_doc.liveCue();
-    bool r = false;
+    // What is laid out here is mixed and written in this same pass, so no
+    // further pass is asked for: it would only resend the same levels and
+    // hold the next change back by a period.
     if (liveCue && !m_fadeBuffer->fading())
-        r = m_fadeBuffer->updateCueBufferWithCue(*liveCue);
+        m_fadeBuffer->updateCueBufferWithCue(*liveCue);
     if (liveCue && !liveCue->isRunning())
         m_displayPending.store(true);
     m_liveChannelsPending.store(true);
     m_wake->signal();
-    return r;
+    return false;
 }
 
 bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
@@ -919,7 +921,8 @@ bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
         m_displayPending.store(true);
         m_wake->signal();
     }
-    return true;
+    // Mixed and written in this same pass, as above.
+    return false;
 }
 
 bool QZDocumentPlayback::updateDisplayOnOutputLoop()
