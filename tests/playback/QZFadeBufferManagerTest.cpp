@@ -143,8 +143,10 @@ TEST(FadeBufferManager, PassesStartOnePeriodApartWhateverTheWritesTake)
         auto buffer = std::make_shared<QZFadeBuffer>(&owner);
         buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs({100}), cueTime(60, 60), 1,
                                                                             nullptr, nullptr);
-        manager.addFadeBuffer(buffer);
+        // Fading before the loop first sees it: no shared manager here, so a
+        // fade started afterwards would not wake a loop that already idled.
         buffer->startFade();
+        manager.addFadeBuffer(buffer);
         constexpr int kPasses = 60;
         ASSERT_TRUE(waitFor([&] { return out->count() > kPasses; }, 20000)) << writeMs;
         manager.stopALL();
