@@ -41,7 +41,14 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
       m_fadeBuffer(std::make_shared<QZFadeBuffer>(this, clock)),
       m_liveController(std::make_unique<QZLiveController>(*this, clock)),
       m_displayRefresh(std::make_unique<QZDisplayRefresh>(
-          clock, [this] { wakeOutputLoop(); }, [this] { return m_closing.load() || m_doc.isReverting(); })),
+          clock,
+          [this] {
+              // A refresh request needs a look at the display, not a pass
+              // that would resend unchanged levels.
+              if (auto *m = this->manager())
+                  m->outputLoopNeedsDisplayLook();
+          },
+          [this] { return m_closing.load() || m_doc.isReverting(); })),
       m_wake(std::make_unique<MainThreadWake>([this] { reportsArrived(); }))
 {
     m_displayRefresh->setAfterFullRefreshHandler([this] { m_liveController->updateDisplay(); });

@@ -215,6 +215,17 @@ void QZFadeBufferManager::outputLoopNeedsUpdate()
     m_loopCondition.notify_one();
 }
 
+void QZFadeBufferManager::outputLoopNeedsDisplayLook()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_loopLock);
+        if (!m_running)
+            return;
+        m_displayLookWanted = true;
+    }
+    m_loopCondition.notify_one();
+}
+
 bool QZFadeBufferManager::willUpdate() const
 {
     std::lock_guard<std::mutex> guard(m_loopLock);

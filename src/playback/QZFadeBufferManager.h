@@ -88,6 +88,9 @@ public:
     std::shared_ptr<const Interfaces> interfacesForDMXOutput() const;
 
     void outputLoopNeedsUpdate();
+    // Any thread: only a display refresh was asked for; the loop looks at the
+    // displays without computing or sending anything.
+    void outputLoopNeedsDisplayLook();
     bool willUpdate() const;
     // Stops every cue fade and ends and joins the output thread.
     void stopALL();

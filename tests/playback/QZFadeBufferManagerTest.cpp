@@ -60,6 +60,11 @@ TEST(FadeBufferManager, LoopIdlesRunsOnePassPerWakeAndJoinsPromptly)
     manager.outputLoopNeedsUpdate();
     ASSERT_TRUE(waitFor([&] { return manager.passCount() > before && manager.isWaiting(); }));
     EXPECT_EQ(manager.passCount(), before + 1);
+    // A display refresh request only looks at the displays.
+    const quint64 looks = manager.displayLookCount();
+    manager.outputLoopNeedsDisplayLook();
+    ASSERT_TRUE(waitFor([&] { return manager.displayLookCount() > looks && manager.isWaiting(); }));
+    EXPECT_EQ(manager.passCount(), before + 1);
     manager.stopALL();
     EXPECT_FALSE(manager.isRunning());
     // Wakes after the stop are ignored.
