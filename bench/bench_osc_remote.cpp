@@ -1,8 +1,9 @@
 // Remote control over OSC, end to end on 127.0.0.1: "/qzchannel/5" datagrams
 // into the real OSC endpoint, through the main thread's dispatch, to the real
-// Main Output Loop. Prints, over 1,000 messages sent one at a time, the p50
-// and p99 of the time from sending a new value to the start of the first pass
-// that carries it, in output periods (goal: p99 at most one period); then
+// Main Output Loop. Prints, over 1,000 messages sent one at a time (once as
+// soon as the last was seen, once 1 to 3 periods later), the p50 and p99 of
+// the time from sending a new value to the start of the first pass that
+// carries it, in output periods (goal: p99 at most one period); then
 // sends 5,000 messages a second for BENCH_OSC_SECONDS (default 2) and prints
 // how many were lost and the p99 jitter of the pass starts, against the same
 // loop measured idle. Google Benchmark then times the dispatch of one message.
@@ -113,12 +114,23 @@ struct Bench
     int received = 0;
 };
 
-void latency(Bench &b)
+// pause: none sends each message as soon as the last one was seen, so it
+// measures the spacing between packets (the wait is the rest of the period
+// since that packet); otherwise each message waits 1 to 3 periods (a varied
+// phase) after the last one was seen, as the next touch of a fader or key does.
+void latency(Bench &b, bool pause)
 {
     const double period = b.show.manager.outputSpeed();
     std::vector<double> periods;
+    const Clock::duration periodDuration =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
     for (int i = 0; i < 1000; ++i) {
         const int value = 1 + (i % 250); // a new byte every time
+        if (pause) {
+            const Clock::time_point due = Clock::now() + periodDuration + periodDuration * ((i * 7919) % 2000) / 1000;
+            while (Clock::now() < due)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
         const Clock::time_point sent = Clock::now();
         b.send(float(value) / 255.0f);
         Clock::time_point seenAt;
@@ -129,9 +141,10 @@ void latency(Bench &b)
             continue;
         periods.push_back(std::max(0.0, std::chrono::duration<double>(seenAt - sent).count()) / period);
     }
-    std::printf("OSC /qzchannel to the first pass carrying it, %zu of 1000 seen: p50 %.2f, p99 %.2f output periods "
-                "(period %.1f ms)\n",
-                periods.size(), percentile(periods, 0.5), percentile(periods, 0.99), period * 1000);
+    std::printf("OSC /qzchannel to the first pass carrying it, %s, %zu of 1000 seen: p50 %.2f, p99 %.2f output "
+                "periods (period %.1f ms)\n",
+                pause ? "1-3 periods after the last one" : "right after the last one", periods.size(),
+                percentile(periods, 0.5), percentile(periods, 0.99), period * 1000);
 }
 
 void sustained(Bench &b)
@@ -185,7 +198,8 @@ int main(int argc, char **argv)
     {
         Bench bench;
         g_bench = &bench;
-        latency(bench);
+        latency(bench, false);
+        latency(bench, true);
         sustained(bench);
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();

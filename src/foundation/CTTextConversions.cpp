@@ -424,14 +424,33 @@ qint64 percentToDmxValue(float percent)
     return roundHalfAway(double(percent) / 100.0 * 255.0);
 }
 
+namespace {
+
+// The output pass converts every slot with these, so they avoid the library
+// round and the general truncation: for x in [0, full] the whole part is
+// exact and so is x minus it, so adding one from a half up is the same as
+// rounding half away from zero. NaN and negatives give 0, like the clamp did.
+template <int Full>
+int saturatingRound(double x)
+{
+    if (!(x > 0.0))
+        return 0;
+    if (x >= double(Full))
+        return Full;
+    const int whole = int(x);
+    return whole + (x - double(whole) >= 0.5 ? 1 : 0);
+}
+
+} // namespace
+
 quint8 percentToDmxByte(double percent)
 {
-    return quint8(std::clamp<qint64>(roundHalfAway(percent / 100.0 * 255.0), 0, 255));
+    return quint8(saturatingRound<255>(percent / 100.0 * 255.0));
 }
 
 quint16 percentToDmx16Bit(double percent)
 {
-    return quint16(std::clamp<qint64>(roundHalfAway(percent / 100.0 * 65535.0), 0, 65535));
+    return quint16(saturatingRound<65535>(percent / 100.0 * 65535.0));
 }
 
 float coarsePercentOfFullResLevel(float percent)

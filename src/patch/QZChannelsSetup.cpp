@@ -28,6 +28,10 @@ const QString kChanElement = QStringLiteral("chan");
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+// How far ahead the DMX pass asks for a parameter's fields: enough entries
+// to cover a memory fetch, few enough that they are still cached when used.
+constexpr size_t kPrefetchAhead = 8;
+
 bool isChannelNumber(qint64 number)
 {
     return number >= 1 && number <= QZChannelsSetup::kMaximumChannels;
@@ -744,9 +748,13 @@ quint64 QZChannelsSetup::setLevelsInArrayWithLevelArrayMaxIndex(std::uint8_t *dm
     AddressUse use;
     if (outputTableIsCurrent()) {
         // The table is in slot order: the first entry at the limit ends the pass.
-        for (const OutputEntry &entry : m_outputTable) {
+        const size_t entries = m_outputTable.size();
+        for (size_t e = 0; e < entries; ++e) {
+            const OutputEntry &entry = m_outputTable[e];
             if (entry.slot >= limit)
                 break;
+            if (e + kPrefetchAhead < entries)
+                m_outputTable[e + kPrefetchAhead].subchannel->prefetchOutputFields();
             const double intensity =
                 entry.intensitySlot >= 0 && entry.intensitySlot < limit ? levels[entry.intensitySlot] : -1.0;
             setLevelInArrayDmxLevelIntensityAddressUseParkEnabled(*entry.subchannel, dmx, levels[entry.slot],

@@ -56,6 +56,14 @@ public:
     // for a fine byte that would fall outside 1-6144.
     qint64 fineAddress() const;
 
+    // The output pass walks thousands of parameters scattered on the heap:
+    // it asks for the fields it reads a few entries ahead.
+    void prefetchOutputFields() const
+    {
+        __builtin_prefetch(&m_address);
+        __builtin_prefetch(&m_fineOffset);
+    }
+
     int compare(const QZSubchannel &other) const;
     int compareOffset(const QZSubchannel &other) const;
 
@@ -111,16 +119,18 @@ public:
 private:
     bool acceptAddress(qint64 address) const;
 
+    // What the output pass reads sits together (and next to the address and
+    // level of the base), so each parameter costs the pass two cache lines.
     bool m_externalIntensity = false;
+    qint64 m_resolution = 1;
+    double m_park = -1.0;
+    qint64 m_fineOffset = 1;
     qint64 m_subindex = 0;
     QString m_key;
-    qint64 m_resolution = 1;
     double m_home = 0.0;
-    double m_park = -1.0;
     QString m_use;
     std::shared_ptr<QZDMXTable> m_values;
     qint64 m_offset = 0;
-    qint64 m_fineOffset = 1;
 };
 
 } // namespace tessaline

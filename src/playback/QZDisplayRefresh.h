@@ -55,7 +55,7 @@ public:
     bool sequencesTableNeedsUpdateFlag() const { return m_sequencesTableNeedsUpdate.load(); }
 
     // Output thread: posts what is due; answers whether a full refresh is
-    // still wanted (the loop then keeps passing).
+    // still wanted (the loop then keeps looking, sending nothing).
     bool updateDisplayOnOutputLoop();
 
     // Main thread: the handlers the throttle posts (callable directly).

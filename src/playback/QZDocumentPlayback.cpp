@@ -41,7 +41,14 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
       m_fadeBuffer(std::make_shared<QZFadeBuffer>(this, clock)),
       m_liveController(std::make_unique<QZLiveController>(*this, clock)),
       m_displayRefresh(std::make_unique<QZDisplayRefresh>(
-          clock, [this] { wakeOutputLoop(); }, [this] { return m_closing.load() || m_doc.isReverting(); })),
+          clock,
+          [this] {
+              // A refresh request needs a look at the display, not a pass
+              // that would resend unchanged levels.
+              if (auto *m = this->manager())
+                  m->outputLoopNeedsDisplayLook();
+          },
+          [this] { return m_closing.load() || m_doc.isReverting(); })),
       m_wake(std::make_unique<MainThreadWake>([this] { reportsArrived(); }))
 {
     m_displayRefresh->setAfterFullRefreshHandler([this] { m_liveController->updateDisplay(); });
@@ -889,14 +896,16 @@ bool QZDocumentPlayback::updateFadeBufferWithCurrentCueIfNeeded()
         return true;
     m_currentCueWantsSent.store(false);
     const std::shared_ptr<QZLiveCue> &liveCue = m_doc.liveCue();
-    bool r = false;
+    // What is laid out here is mixed and written in this same pass, so no
+    // further pass is asked for: it would only resend the same levels and
+    // hold the next change back by a period.
     if (liveCue && !m_fadeBuffer->fading())
-        r = m_fadeBuffer->updateCueBufferWithCue(*liveCue);
+        m_fadeBuffer->updateCueBufferWithCue(*liveCue);
     if (liveCue && !liveCue->isRunning())
         m_displayPending.store(true);
     m_liveChannelsPending.store(true);
     m_wake->signal();
-    return r;
+    return false;
 }
 
 bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
@@ -919,7 +928,8 @@ bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
         m_displayPending.store(true);
         m_wake->signal();
     }
-    return true;
+    // Mixed and written in this same pass, as above.
+    return false;
 }
 
 bool QZDocumentPlayback::updateDisplayOnOutputLoop()

@@ -7,6 +7,7 @@
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferOwner.h"
+#include "playback/QZOutputPacing.h"
 #include "playback/QZSequence.h"
 
 #include <pthread.h>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 
 namespace tessaline {
 
@@ -215,10 +215,21 @@ void QZFadeBufferManager::outputLoopNeedsUpdate()
     m_loopCondition.notify_one();
 }
 
+void QZFadeBufferManager::outputLoopNeedsDisplayLook()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_loopLock);
+        if (!m_running)
+            return;
+        m_displayLookWanted = true;
+    }
+    m_loopCondition.notify_one();
+}
+
 bool QZFadeBufferManager::willUpdate() const
 {
     std::lock_guard<std::mutex> guard(m_loopLock);
-    return m_outputloopNeedsUpdate;
+    return m_outputloopNeedsUpdate || m_displayLookWanted;
 }
 
 bool QZFadeBufferManager::isWaiting() const
@@ -251,6 +262,12 @@ void QZFadeBufferManager::stopALL()
 // ---- the loop ----
 
 bool QZFadeBufferManager::runPass()
+{
+    const PassResult result = pass();
+    return result.levels || result.display;
+}
+
+QZFadeBufferManager::PassResult QZFadeBufferManager::pass()
 {
     std::lock_guard<std::mutex> passGuard(m_passLock);
     std::shared_ptr<const Buffers> buffers;
@@ -292,10 +309,27 @@ bool QZFadeBufferManager::runPass()
         }
         interface->finishBufferWrite();
     }
+    bool display = false;
+    for (const auto &buffer : *buffers)
+        if (auto *owner = buffer->owner())
+            display |= owner->updateDisplayOnOutputLoop();
+    m_passCount.fetch_add(1);
+    return {more, display};
+}
+
+bool QZFadeBufferManager::lookAtDisplays()
+{
+    std::lock_guard<std::mutex> passGuard(m_passLock);
+    std::shared_ptr<const Buffers> buffers;
+    {
+        std::lock_guard<std::mutex> guard(m_listLock);
+        buffers = m_buffers;
+    }
+    bool more = false;
     for (const auto &buffer : *buffers)
         if (auto *owner = buffer->owner())
             more |= owner->updateDisplayOnOutputLoop();
-    m_passCount.fetch_add(1);
+    m_displayLookCount.fetch_add(1);
     return more;
 }
 
@@ -311,49 +345,60 @@ void QZFadeBufferManager::requestRealtime()
 
 void QZFadeBufferManager::outputLoop()
 {
-    using Clock = std::chrono::steady_clock;
+    using Clock = QZOutputPacing::Clock;
     requestRealtime();
     std::unique_lock<std::mutex> lock(m_loopLock);
-    // Passes start on a grid of absolute deadlines one period apart, so the
-    // time a pass takes (writes included) never adds to the spacing.
-    std::optional<Clock::time_point> lastStart;
-    Clock::time_point due{};
+    QZOutputPacing pacing;
     while (true) {
         m_waiting = true;
-        m_loopCondition.wait(lock, [this] { return m_outputloopNeedsUpdate || !m_running; });
+        m_loopCondition.wait(lock, [this] { return m_outputloopNeedsUpdate || m_displayLookWanted || !m_running; });
         m_waiting = false;
         if (!m_running)
             break;
         const auto period =
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_dmxSpeed.load()));
-        // Work that arrives after idling starts a new grid, but never sooner
-        // than a period after the last pass began: packets stay a period apart.
-        const Clock::time_point woke = Clock::now();
-        if (!lastStart || woke > due)
-            due = lastStart ? std::max(woke, *lastStart + period) : woke;
-        if (woke < due) {
+        if (!m_outputloopNeedsUpdate) {
+            // Only a display refresh is still pending: the displays are looked
+            // at without computing or sending anything, so packets that carry
+            // nothing new never hold a level change back; a change cuts the
+            // wait short.
+            m_loopCondition.wait_until(lock, pacing.lookDue(Clock::now()),
+                                       [this] { return m_outputloopNeedsUpdate || !m_running; });
+            if (!m_running)
+                break;
+            if (!m_outputloopNeedsUpdate) {
+                m_displayLookWanted = false;
+                lock.unlock();
+                const bool more = lookAtDisplays();
+                lock.lock();
+                m_displayLookWanted = m_displayLookWanted || more;
+                pacing.lookRan(period);
+                continue;
+            }
+        }
+        const Clock::time_point due = pacing.fullPassDue(Clock::now(), period);
+        if (Clock::now() < due) {
             m_loopCondition.wait_until(lock, due, [this] { return !m_running; });
             if (!m_running)
                 break;
         }
         m_outputloopNeedsUpdate = false;
+        m_displayLookWanted = false;
         lock.unlock();
         const Clock::time_point start = Clock::now();
-        const bool more = runPass();
+        const PassResult result = pass();
         const Clock::time_point end = Clock::now();
         m_lastPassSeconds.store(std::chrono::duration<double>(end - start).count());
         lock.lock();
-        lastStart = start;
         // A wake during the pass is kept.
-        m_outputloopNeedsUpdate = m_outputloopNeedsUpdate || more;
-        due += period;
+        m_outputloopNeedsUpdate = m_outputloopNeedsUpdate || result.levels;
+        m_displayLookWanted = m_displayLookWanted || result.display;
         // Only a pass that ran past the next deadline is an overrun; the next
         // pass then starts at once and the grid restarts from it.
-        if (end > due) {
+        if (const auto over = pacing.passRan(start, end, result.levels, period)) {
             m_overrunCount.fetch_add(1);
-            m_lastOverrun.store(std::chrono::duration<double>(end - due).count());
+            m_lastOverrun.store(std::chrono::duration<double>(*over).count());
             m_wake->signal();
-            due = end;
         }
     }
 }

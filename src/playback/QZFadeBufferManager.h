@@ -21,20 +21,26 @@ class QZSequence;
 // The process-wide owner of the Main Output Loop: one thread that, while
 // anything changed or runs, advances every fade buffer, lets each show refresh
 // its live and submaster levels, mixes and writes every DMX output, then lets
-// the shows schedule display refreshes. While work goes on, passes start on a
-// grid of absolute deadlines one period apart (the pass's own time never adds
-// to the spacing); work arriving after idling starts a new grid no sooner
-// than a period after the last pass began. Only a pass that ends past the
-// next deadline counts (and is logged) as an overrun. With nothing to do the
-// thread waits on a condition variable.
+// the shows schedule display refreshes. While levels move (fades, sequences,
+// effects), passes start on a grid of absolute deadlines one period apart
+// (the pass's own time never adds to the spacing). A change arriving
+// otherwise wakes a pass at once when the last packets left at least a
+// period ago, else a period after they left: packets stay a period apart.
+// When only a display refresh is still pending, the loop looks at the
+// displays on the grid without computing or writing anything, and a change
+// cuts that wait short. Only a pass that ends past the next deadline counts
+// (and is logged) as an overrun. With nothing to do the thread waits on a
+// condition variable.
 //
 // Owns: the output thread, immutable snapshots of the buffer, FX buffer,
 // sequence and output lists (replaced whole on every change), the wake of the main thread
 // for overrun reports.
 // Threads: lists, period and outputs are changed from the main thread;
 // outputLoopNeedsUpdate from any thread; passes run on the output thread (or
-// on the caller's thread through runPass, for tests). Adding or removing a
-// buffer returns only after a pass that may hold the old list has ended, so a
+// on the caller's thread through runPass, for tests); m_loopLock guards the
+// two wanted flags, m_running and m_waiting, and a look at the displays holds
+// the pass lock like a pass. Adding or removing a
+// buffer returns only after a pass (or look) that may hold the old list has ended, so a
 // removed buffer's owner is never called afterwards; never call them holding
 // a show's live-state lock, which that pass may be waiting for.
 class QZFadeBufferManager
@@ -82,6 +88,9 @@ public:
     std::shared_ptr<const Interfaces> interfacesForDMXOutput() const;
 
     void outputLoopNeedsUpdate();
+    // Any thread: only a display refresh was asked for; the loop looks at the
+    // displays without computing or sending anything.
+    void outputLoopNeedsDisplayLook();
     bool willUpdate() const;
     // Stops every cue fade and ends and joins the output thread.
     void stopALL();
@@ -93,11 +102,23 @@ public:
     // One pass now (clock time); returns whether more work is wanted.
     bool runPass();
     quint64 passCount() const { return m_passCount.load(); }
+    // Looks at the displays that computed and sent nothing (display refresh only).
+    quint64 displayLookCount() const { return m_displayLookCount.load(); }
     quint64 overrunCount() const { return m_overrunCount.load(); }
     // Seconds the output thread's latest pass took (for measurements).
     double lastPassSeconds() const { return m_lastPassSeconds.load(); }
 
 private:
+    // What a pass asks for next: another pass because levels still move,
+    // another look because a display refresh is still pending.
+    struct PassResult
+    {
+        bool levels = false;
+        bool display = false;
+    };
+    PassResult pass();
+    // The displays' turn of a pass alone; answers whether a refresh is still pending.
+    bool lookAtDisplays();
     void outputLoop();
     void requestRealtime();
     void replaceList(std::shared_ptr<const Buffers> &list, const std::shared_ptr<QZFadeBuffer> &add,
@@ -115,12 +136,14 @@ private:
     mutable std::mutex m_loopLock;
     std::condition_variable m_loopCondition;
     bool m_running = true;
-    bool m_outputloopNeedsUpdate = false;
+    bool m_outputloopNeedsUpdate = false; // a full pass is wanted
+    bool m_displayLookWanted = false;     // only a look at the displays is wanted
     bool m_waiting = false;
     std::atomic<double> m_dmxSpeed{kMinimumOutputSpeed};
     std::thread m_thread;
 
     std::atomic<quint64> m_passCount{0};
+    std::atomic<quint64> m_displayLookCount{0};
     std::atomic<quint64> m_overrunCount{0};
     std::atomic<double> m_lastPassSeconds{0};
     std::atomic<quint64> m_overrunsLogged{0};

@@ -25,7 +25,9 @@ public:
     virtual void fadeHasEnded(float cueNumber, quint64 generation) = 0;
     // Output thread, at the end of every mix.
     virtual void setFadeBufferChannelsSetup() = 0;
-    // Output thread, from the Main Output Loop: more work?
+    // Output thread, from the Main Output Loop: must another pass follow (a
+    // change this pass applied is already carried by it)? The display's
+    // answer asks only for another look at the display.
     virtual bool updateFadeBufferWithCurrentCueIfNeeded() = 0;
     virtual bool updateFadeBufferWithSubbufferCueIfNeeded() = 0;
     virtual bool updateDisplayOnOutputLoop() = 0;

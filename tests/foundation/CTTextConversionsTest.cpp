@@ -1,11 +1,13 @@
 #include "foundation/CTTextConversions.h"
 
+#include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 
 #include "AddressPreferences.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tessaline;
@@ -60,6 +62,20 @@ TEST_F(Conversions, PercentToDmxSaturates)
     for (const Case &c : cases) {
         EXPECT_EQ(percentToDmxByte(c.percent), c.byte) << c.percent;
         EXPECT_EQ(percentToDmx16Bit(c.percent), c.word) << c.percent;
+    }
+    // Every rounding boundary, and the doubles either side of it, rounds
+    // half away from zero exactly as the general rounding does.
+    for (int step = 0; step <= 65535; ++step) {
+        for (const double full : {255.0, 65535.0}) {
+            if (full == 255.0 && step > 255)
+                continue;
+            const double middle = (step + 0.5) * 100.0 / full;
+            for (const double p : {std::nextafter(middle, -1.0), middle, std::nextafter(middle, 200.0)}) {
+                const qint64 expected = std::clamp<qint64>(roundHalfAway(p / 100.0 * full), 0, qint64(full));
+                const qint64 got = full == 255.0 ? qint64(percentToDmxByte(p)) : qint64(percentToDmx16Bit(p));
+                ASSERT_EQ(got, expected) << p << " of " << full;
+            }
+        }
     }
     EXPECT_EQ(percentToDmxValue(101), 258); // unclipped by design
     EXPECT_EQ(percentToDmxValue(50), 128);

@@ -20,13 +20,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Notes when each pass began writing (allocation-free, output thread).
+// Notes when each pass began writing and, given the loop, how many looks at
+// the displays it had made by then (allocation-free, output thread).
 class TimedOutput : public QZDMXOutputInterface
 {
 public:
-    explicit TimedOutput(std::shared_ptr<QZDMXOutputInterface> inner) : m_inner(std::move(inner)) {}
+    explicit TimedOutput(std::shared_ptr<QZDMXOutputInterface> inner, const QZFadeBufferManager *manager = nullptr)
+        : m_inner(std::move(inner)), m_manager(manager)
+    {
+    }
     void prepareBufferForWrite() override
     {
+        if (m_manager)
+            m_looksAtLastPass.store(m_manager->displayLookCount());
         const int n = m_count.load();
         if (n < int(m_times.size())) {
             m_times[size_t(n)] = Clock::now();
@@ -45,9 +51,12 @@ public:
     void finishBufferWrite() override { m_inner->finishBufferWrite(); }
     int count() const { return m_count.load(); }
     Clock::time_point at(int i) const { return m_times[size_t(i)]; }
+    quint64 looksAtLastPass() const { return m_looksAtLastPass.load(); }
 
 private:
     std::shared_ptr<QZDMXOutputInterface> m_inner;
+    const QZFadeBufferManager *m_manager;
+    std::atomic<quint64> m_looksAtLastPass{0};
     std::array<Clock::time_point, 4096> m_times{};
     std::atomic<int> m_count{0};
 };
@@ -125,6 +134,72 @@ TEST(EndToEnd, GoFadesArtDmxOnLoopback)
         EXPECT_NEAR(gaps.median, period, 0.0005);
         EXPECT_LE(gaps.early, gaps.late);
         show.playback.reset();
+        manager.stopALL();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    }
+    artnet->close();
+    QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+}
+
+// A show whose display refresh stays pending: its main thread never runs it.
+struct PendingDisplayOwner : RecordingOwner
+{
+    bool updateDisplayOnOutputLoop() override { return true; }
+};
+
+// While only a display refresh is pending, the loop looks at the display
+// every period but computes and sends nothing; a level change then goes out
+// on 127.0.0.1 in the next pass, without waiting for the next look.
+TEST(EndToEnd, ALevelChangeIsNotHeldBackByAPendingDisplayRefresh)
+{
+    QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+    UdpSocket receiver;
+    ASSERT_EQ(receiver.open(), 0);
+    ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    auto artnet = loopbackArtNetInterface(receiver.localPort());
+    {
+        QZFadeBufferManager manager;
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        auto output = std::make_shared<TimedOutput>(std::make_shared<QZDMXEthernetOutput>(artnet), &manager);
+        manager.setInterfacesForDMXOutput({output});
+        PendingDisplayOwner owner;
+        auto buffer = std::make_shared<QZFadeBuffer>(&owner);
+        manager.addFadeBuffer(buffer);
+        const auto setLevel = [&](double level) {
+            buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs({level}), cueTime(0, 0), 1,
+                                                                                nullptr, nullptr);
+            buffer->startFade();
+        };
+        const auto received = [&](quint8 value) {
+            const Clock::time_point deadline = Clock::now() + 10s;
+            while (Clock::now() < deadline) {
+                std::array<char, 1024> packet{};
+                const qint64 n = receiver.receive(packet.data(), packet.size(), 200ms, nullptr);
+                if (n > 0 && artDmxSlot(packet.data(), n, 1) == value)
+                    return true;
+            }
+            return false;
+        };
+
+        setLevel(100);
+        ASSERT_TRUE(received(255));
+        // A look means no pass was wanted any more; from then on only looks.
+        ASSERT_TRUE(waitFor([&] { return manager.displayLookCount() >= 1; }));
+        const quint64 passes = manager.passCount();
+        const quint64 sent = artnet->sendCount();
+        const quint64 looks = manager.displayLookCount();
+        ASSERT_TRUE(waitFor([&] { return manager.displayLookCount() >= looks + 3; }));
+        EXPECT_EQ(manager.passCount(), passes);
+        EXPECT_EQ(artnet->sendCount(), sent);
+
+        // At most a look already under way when the change came.
+        const quint64 looksBefore = manager.displayLookCount();
+        setLevel(50);
+        ASSERT_TRUE(received(128));
+        EXPECT_LE(output->looksAtLastPass(), looksBefore + 1);
+        EXPECT_GT(manager.passCount(), passes);
+
+        buffer->fadeBufferOwnerWillClose();
         manager.stopALL();
         QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
     }

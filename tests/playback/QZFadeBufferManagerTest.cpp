@@ -60,6 +60,11 @@ TEST(FadeBufferManager, LoopIdlesRunsOnePassPerWakeAndJoinsPromptly)
     manager.outputLoopNeedsUpdate();
     ASSERT_TRUE(waitFor([&] { return manager.passCount() > before && manager.isWaiting(); }));
     EXPECT_EQ(manager.passCount(), before + 1);
+    // A display refresh request only looks at the displays.
+    const quint64 looks = manager.displayLookCount();
+    manager.outputLoopNeedsDisplayLook();
+    ASSERT_TRUE(waitFor([&] { return manager.displayLookCount() > looks && manager.isWaiting(); }));
+    EXPECT_EQ(manager.passCount(), before + 1);
     manager.stopALL();
     EXPECT_FALSE(manager.isRunning());
     // Wakes after the stop are ignored.
@@ -143,8 +148,10 @@ TEST(FadeBufferManager, PassesStartOnePeriodApartWhateverTheWritesTake)
         auto buffer = std::make_shared<QZFadeBuffer>(&owner);
         buffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(levelRefs({100}), cueTime(60, 60), 1,
                                                                             nullptr, nullptr);
-        manager.addFadeBuffer(buffer);
+        // Fading before the loop first sees it: no shared manager here, so a
+        // fade started afterwards would not wake a loop that already idled.
         buffer->startFade();
+        manager.addFadeBuffer(buffer);
         constexpr int kPasses = 60;
         ASSERT_TRUE(waitFor([&] { return out->count() > kPasses; }, 20000)) << writeMs;
         manager.stopALL();
