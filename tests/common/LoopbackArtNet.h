@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Art-Net output sent only to a receiver on 127.0.0.1 at the given port, from
 // a port the system chooses; no keep-alive resends get in a test's way.
@@ -38,3 +40,30 @@ inline std::optional<quint8> artDmxSlot(const char *packet, qint64 n, int slot,
         return std::nullopt;
     return quint8(packet[17 + slot]);
 }
+
+// The newest ArtDmx packet of each port address a test's receiver has read:
+// what the wire carries now. A change goes out once (then only on
+// keep-alive), so a test checking two slots of one change must look at the
+// packet it already read rather than wait for another.
+class LatestArtDmx
+{
+public:
+    void add(const char *packet, qint64 n)
+    {
+        if (artDmxSlot(packet, n, 1))
+            m_latest[quint8(packet[14])].assign(packet, packet + n);
+    }
+    // Whether the newest packet of that port address's low byte (of any,
+    // when none is given) holds the value at the slot (from 1).
+    bool carries(int slot, quint8 value, std::optional<int> portAddress = std::nullopt) const
+    {
+        for (const auto &[address, packet] : m_latest)
+            if ((!portAddress || address == quint8(*portAddress))
+                && artDmxSlot(packet.data(), qint64(packet.size()), slot) == value)
+                return true;
+        return false;
+    }
+
+private:
+    std::map<quint8, std::vector<char>> m_latest;
+};

@@ -73,16 +73,18 @@ protected:
     // Waits until an ArtDmx packet of universe 0 carries the level in the slot (from 1).
     bool waitForSlot(int slot, quint8 level)
     {
-        bool found = false; // each look reads the next packet, so a hit is kept
+        bool found = latest.carries(slot, level, 0); // a hit is kept: each look reads the next packet
         return waitFor([&] {
             std::array<char, 1024> packet{};
             const qint64 n = receiver.receive(packet.data(), packet.size(), std::chrono::milliseconds(10), nullptr);
+            latest.add(packet.data(), n);
             found = found || artDmxSlot(packet.data(), n, slot, 0) == level;
             return found;
         });
     }
 
     UdpSocket receiver;
+    LatestArtDmx latest; // what the receiver last read of each universe
     std::shared_ptr<QZDMXEthernetInterface> artnet;
     QZFadeBufferManager manager;
     QZShowWindows shows;

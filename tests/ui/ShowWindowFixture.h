@@ -74,10 +74,13 @@ protected:
     {
         using namespace std::chrono_literals;
         std::array<char, 1024> packet{};
+        if (latest.carries(slot, value, portAddress))
+            return true;
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents();
             const qint64 n = receiver.receive(packet.data(), packet.size(), 50ms, nullptr);
+            latest.add(packet.data(), n);
             if (artDmxSlot(packet.data(), n, slot, portAddress) == value)
                 return true;
         }
@@ -85,6 +88,7 @@ protected:
     }
 
     UdpSocket receiver;
+    LatestArtDmx latest; // what the receiver last read of each universe
     std::shared_ptr<QZDMXEthernetInterface> artnet;
     QZFadeBufferManager manager;
     QZShowWindows shows;
