@@ -71,8 +71,7 @@ protected:
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
 
         QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
-        ASSERT_EQ(receiver.open(), 0);
-        ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+        ASSERT_EQ(openLoopbackReceiver(receiver), 0);
         QZFadeBufferManager::setSharedFadeBufferManager(&manager);
         manager.setInterfacesForDMXOutput(
             {std::make_shared<QZDMXEthernetOutput>(loopbackArtNetInterface(receiver.localPort()))});

@@ -30,8 +30,7 @@ TEST(CommandLineEndToEnd, TypedLevelsReachArtDmxOnLoopback)
 {
     QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
     UdpSocket receiver;
-    ASSERT_EQ(receiver.open(), 0);
-    ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    ASSERT_EQ(openLoopbackReceiver(receiver), 0);
 
     auto artnet = loopbackArtNetInterface(receiver.localPort());
     {

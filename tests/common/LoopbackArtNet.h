@@ -2,6 +2,7 @@
 
 #include "dmx/QZDMXEthernetConfig.h"
 #include "dmx/QZDMXEthernetInterface.h"
+#include "platform/UdpSocket.h"
 
 #include <chrono>
 #include <cstring>
@@ -9,6 +10,42 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+// Opens the socket on 127.0.0.1 at a port the system chooses; answers 0 or
+// the error.
+inline int openLoopbackReceiver(tessaline::UdpSocket &socket)
+{
+    using tessaline::UdpSocket;
+    if (const int error = socket.open())
+        return error;
+    return socket.bind(UdpSocket::ipv4(127, 0, 0, 1), 0);
+}
+
+// Sends to a port on 127.0.0.1 from a port the system chooses on 127.0.0.1;
+// keep-alive resends are held off unless asked for. With the control plane,
+// the Art-Net control socket listens on 127.0.0.1 too.
+inline tessaline::QZDMXEthernetInterface::Options
+loopbackOutputOptions(int destinationPort, bool controlPlane = false,
+                      std::chrono::milliseconds keepAlive = std::chrono::hours(1))
+{
+    tessaline::QZDMXEthernetInterface::Options options;
+    options.bindPort = 0;
+    options.destinationPort = destinationPort;
+    options.bindAddress = QStringLiteral("127.0.0.1");
+    options.keepAliveInterval = keepAlive;
+    options.controlPlane = controlPlane;
+    if (controlPlane) {
+        options.input.listenPort = 0;
+        options.input.listenAddress = QStringLiteral("127.0.0.1");
+    }
+    return options;
+}
+
+// The default broadcast address faked to loopback.
+inline QString loopbackBroadcast(const QString &, const QString &)
+{
+    return QStringLiteral("127.0.0.1");
+}
 
 // Art-Net output sent only to a receiver on 127.0.0.1 at the given port, from
 // a port the system chooses; no keep-alive resends get in a test's way.
@@ -19,14 +56,7 @@ inline std::shared_ptr<tessaline::QZDMXEthernetInterface> loopbackArtNetInterfac
     config.setOutprotocol(QZDMXEthernetConfig::kProtocolArtNet2);
     config.setSendToTarget(true);
     config.setTargetAddress(QStringLiteral("127.0.0.1"));
-    QZDMXEthernetInterface::Options options;
-    options.bindPort = 0;
-    options.destinationPort = receiverPort;
-    options.bindAddress = QStringLiteral("127.0.0.1");
-    options.keepAliveInterval = std::chrono::hours(1);
-    options.controlPlane = false;
-    return std::make_shared<QZDMXEthernetInterface>(
-        config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
+    return std::make_shared<QZDMXEthernetInterface>(config, loopbackOutputOptions(receiverPort), loopbackBroadcast);
 }
 
 // The level at a slot (from 1) of a received packet of n bytes when it is an

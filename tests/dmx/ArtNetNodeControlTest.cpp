@@ -441,17 +441,8 @@ TEST_F(NodeControl, ArtAddressProgramsOurInputAndIsNeverBroadcast)
 TEST_F(NodeControl, FakeNodeOnLoopbackIsFoundSentDMXAndAnswersRDM)
 {
     UdpSocket node;
-    ASSERT_EQ(node.open(), 0);
-    ASSERT_EQ(node.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
-    QZDMXEthernetInterface::Options options;
-    options.bindPort = 0;
-    options.destinationPort = node.localPort();
-    options.bindAddress = QStringLiteral("127.0.0.1");
-    options.keepAliveInterval = std::chrono::hours(1);
-    options.input.listenPort = 0;
-    options.input.listenAddress = QStringLiteral("127.0.0.1");
-    QZDMXEthernetInterface out(artNetBroadcastConfig(), options,
-                               [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
+    ASSERT_EQ(openLoopbackReceiver(node), 0);
+    QZDMXEthernetInterface out(artNetBroadcastConfig(), loopbackOutputOptions(node.localPort(), true), loopbackBroadcast);
     const quint32 loopback = UdpSocket::ipv4(127, 0, 0, 1);
 
     // Waits for the next datagram of an OpCode, skipping the rest.

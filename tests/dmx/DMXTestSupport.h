@@ -3,6 +3,7 @@
 // Test helpers: an output on in-memory sockets and a test clock, a UDP
 // receiver on 127.0.0.1 (optionally joined to sACN groups on the loopback
 // interface), waiting on conditions, and an output pass.
+#include "common/LoopbackArtNet.h"
 #include "dmx/QZArtPollReplyRecordList.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXEthernetSender.h"
@@ -38,11 +39,7 @@ inline bool waitUntil(const std::function<bool()> &condition, std::chrono::milli
 class Receiver
 {
 public:
-    Receiver()
-    {
-        m_socket.open();
-        m_socket.bind(UdpSocket::ipv4(127, 0, 0, 1), 0);
-    }
+    Receiver() { openLoopbackReceiver(m_socket); }
     // Multicast receivers bind to any address and join on the loopback interface.
     explicit Receiver(int firstUniverse, int count)
     {
@@ -99,14 +96,8 @@ struct Frame
 inline std::unique_ptr<QZDMXEthernetInterface> loopbackOutput(const QZDMXEthernetConfig &config, int destinationPort,
                                                              std::chrono::milliseconds keepAlive = std::chrono::hours(1))
 {
-    QZDMXEthernetInterface::Options options;
-    options.bindPort = 0;
-    options.destinationPort = destinationPort;
-    options.bindAddress = QStringLiteral("127.0.0.1");
-    options.keepAliveInterval = keepAlive;
-    options.controlPlane = false;
-    return std::make_unique<QZDMXEthernetInterface>(
-        config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
+    return std::make_unique<QZDMXEthernetInterface>(config, loopbackOutputOptions(destinationPort, false, keepAlive),
+                                                    loopbackBroadcast);
 }
 
 inline void writePass(QZDMXEthernetInterface &out, const Frame &frame)

@@ -67,8 +67,7 @@ TEST(EndToEnd, GoFadesArtDmxOnLoopback)
 {
     QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
     UdpSocket receiver;
-    ASSERT_EQ(receiver.open(), 0);
-    ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    ASSERT_EQ(openLoopbackReceiver(receiver), 0);
 
     auto artnet = loopbackArtNetInterface(receiver.localPort());
     auto timed = std::make_shared<TimedOutput>(std::make_shared<QZDMXEthernetOutput>(artnet));
@@ -154,8 +153,7 @@ TEST(EndToEnd, ALevelChangeIsNotHeldBackByAPendingDisplayRefresh)
 {
     QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
     UdpSocket receiver;
-    ASSERT_EQ(receiver.open(), 0);
-    ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    ASSERT_EQ(openLoopbackReceiver(receiver), 0);
     auto artnet = loopbackArtNetInterface(receiver.localPort());
     {
         QZFadeBufferManager manager;

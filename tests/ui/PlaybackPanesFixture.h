@@ -34,8 +34,7 @@ protected:
     {
         CTUserDefaults::standardUserDefaults().removePersistentDomain();
         QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
-        ASSERT_EQ(receiver.open(), 0);
-        ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+        ASSERT_EQ(openLoopbackReceiver(receiver), 0);
         artnet = loopbackArtNetInterface(receiver.localPort());
         QZFadeBufferManager::setSharedFadeBufferManager(&manager);
         manager.setInterfacesForDMXOutput({std::make_shared<QZDMXEthernetOutput>(artnet)});

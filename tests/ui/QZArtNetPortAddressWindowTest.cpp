@@ -411,19 +411,11 @@ TEST_F(ArtNetNodeSendingTest, RepliesWhileTheOperatorTypesKeepTheFieldsAndTheCho
     using namespace std::chrono_literals;
     QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
     UdpSocket node;
-    ASSERT_EQ(node.open(), 0);
-    ASSERT_EQ(node.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    ASSERT_EQ(openLoopbackReceiver(node), 0);
     QZDMXEthernetConfig config;
     config.setOutprotocol(QZDMXEthernetConfig::kProtocolArtNet2);
-    QZDMXEthernetInterface::Options options;
-    options.bindPort = 0;
-    options.destinationPort = node.localPort();
-    options.bindAddress = QStringLiteral("127.0.0.1");
-    options.keepAliveInterval = std::chrono::hours(1);
-    options.input.listenPort = 0;
-    options.input.listenAddress = QStringLiteral("127.0.0.1");
-    const auto out = std::make_shared<QZDMXEthernetInterface>(
-        config, options, [](const QString &, const QString &) { return QStringLiteral("127.0.0.1"); });
+    const auto out =
+        std::make_shared<QZDMXEthernetInterface>(config, loopbackOutputOptions(node.localPort(), true), loopbackBroadcast);
     writePass(*out, Frame::pattern(1));
     ASSERT_TRUE(waitUntil([&] { return out->controlPort() != 0; }));
 
