@@ -34,11 +34,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 using namespace tessaline;
 using namespace std::chrono_literals;
@@ -58,8 +62,8 @@ int commandsPerPath()
 }
 
 // Receives the show's Art-Net on 127.0.0.1 on a thread of its own and notes
-// when each ArtDmx packet of the watched universe arrived and the watched
-// slot's level in it.
+// when each ArtDmx packet of the watched universe arrived (the kernel's
+// receive time) and the watched slot's level in it.
 class WireWatch
 {
 public:
@@ -67,6 +71,8 @@ public:
     {
         m_socket.open();
         m_socket.bind(UdpSocket::ipv4(127, 0, 0, 1), 0);
+        const int on = 1;
+        ::setsockopt(m_socket.descriptor(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     }
     ~WireWatch() { stop(); }
     WireWatch(const WireWatch &) = delete;
@@ -112,8 +118,11 @@ private:
     {
         std::array<char, 1024> packet{};
         while (m_running) {
-            const qint64 n = m_socket.receive(packet.data(), packet.size(), 100ms, nullptr);
-            const Clock::time_point at = Clock::now();
+            pollfd pfd{m_socket.descriptor(), POLLIN, 0};
+            if (::poll(&pfd, 1, 100) <= 0)
+                continue;
+            Clock::time_point at;
+            const qint64 n = receiveStamped(packet.data(), packet.size(), &at);
             const auto level = artDmxSlot(packet.data(), n, kWatchedSlot, portAddressLow);
             const int count = m_count.load(std::memory_order_relaxed);
             if (!level || count >= int(m_arrivals.size()))
@@ -121,6 +130,49 @@ private:
             m_arrivals[size_t(count)] = {at, *level};
             m_count.store(count + 1, std::memory_order_release);
         }
+    }
+
+    // The steady clock's reading at a wall-clock moment: the wall clock is read
+    // between two steady readings close enough together that their midpoint
+    // stands for it within a few microseconds.
+    static Clock::time_point steadyFromWall(std::chrono::system_clock::time_point wall)
+    {
+        for (;;) {
+            const Clock::time_point before = Clock::now();
+            const auto wallNow = std::chrono::system_clock::now();
+            const Clock::time_point after = Clock::now();
+            if (after - before > 5us)
+                continue;
+            const Clock::time_point mid = before + (after - before) / 2;
+            return mid - std::chrono::duration_cast<Clock::duration>(wallNow - wall);
+        }
+    }
+
+    // Reads one datagram and the moment the kernel took it in, as a capture
+    // on the interface would time it, so how late this thread is scheduled
+    // does not count against the console.
+    qint64 receiveStamped(char *buffer, std::size_t capacity, Clock::time_point *at)
+    {
+        iovec io{buffer, capacity};
+        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(timespec))> control{};
+        msghdr message{};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        const ssize_t n = ::recvmsg(m_socket.descriptor(), &message, MSG_DONTWAIT);
+        *at = Clock::now();
+        for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
+                continue;
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            const auto wallStamp = std::chrono::system_clock::time_point(
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+            *at = steadyFromWall(wallStamp);
+        }
+        return n;
     }
 
     UdpSocket m_socket;
@@ -308,10 +360,12 @@ void BM_TypedFullPatchToWire(benchmark::State &state)
     QZCommandLineController &commandLine = g_show->show.remote->commandLine();
     measure(state, [&](int percent) {
         const QString keys = fullPatchCommand(percent);
-        for (QChar c : keys)
+        for (QChar c : keys.chopped(1))
             commandLine.addCharacterFromStringToCommandLineSetSelection(QString(c), true);
-        // Enter is the key that sends it.
+        // A level's second digit already runs the command; a one-digit
+        // level waits for Enter. Either way it is sent from the last digit on.
         const Clock::time_point sent = Clock::now();
+        commandLine.addCharacterFromStringToCommandLineSetSelection(keys.right(1), true);
         commandLine.addCharacterFromStringToCommandLineSetSelection(QStringLiteral("\r"), true);
         return sent;
     });
