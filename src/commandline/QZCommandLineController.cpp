@@ -639,30 +639,28 @@ QString QZCommandLineController::cleanCommandOneChar(QChar c)
             m_commandState = state;
         return QString::fromLatin1(text);
     };
-    if (isSlot(c, 0))
-        return start(kCue, "record: ", true);
-    if (isSlot(c, 1))
-        return start(kCue, "Record: ", true);
-    if (isSlot(c, 2))
-        return start(kCue, "copyTo: ", true);
-    if (isSlot(c, 3))
-        return start(kCue, "moveTo: ", true);
-    if (isSlot(c, 4))
-        return start(-1, "time: ", false);
-    if (isSlot(c, 5) && (m_doc.currentSubindex() == 0 || !isSlot(c, 12)))
-        return start(-1, "time: ", false);
-    if (isSlot(c, {6, 7}))
-        return start(-1, "cue: ", true);
-    if (isSlot(c, 8))
-        return start(kGroupSub, "group: ", false);
-    if (isSlot(c, 9))
-        return start(kGroupSub, "Group: ", false);
-    if (isSlot(c, 50))
-        return start(-1, "GoToCue: ", true);
-    if (isSlot(c, 10))
-        return start(kGroupSub, "sub: ", true);
-    if (isSlot(c, 11))
-        return start(kDimmerCheck, "dimmer: ", false);
+    // Keys that begin a command, tried in this order: the command state each
+    // sets (-1 keeps it) and whether it leaves next-cue command mode.
+    struct CommandKey {
+        int slot;
+        int state;
+        const char *text;
+        bool leaveNext;
+    };
+    static constexpr CommandKey commandKeys[] = {
+        {0, kCue, "record: ", true},      {1, kCue, "Record: ", true},          {2, kCue, "copyTo: ", true},
+        {3, kCue, "moveTo: ", true},      {4, -1, "time: ", false},             {5, -1, "time: ", false},
+        {6, -1, "cue: ", true},           {7, -1, "cue: ", true},               {8, kGroupSub, "group: ", false},
+        {9, kGroupSub, "Group: ", false}, {50, -1, "GoToCue: ", true},          {10, kGroupSub, "sub: ", true},
+        {11, kDimmerCheck, "dimmer: ", false},
+    };
+    for (const auto &key : commandKeys) {
+        // With a parameter chosen, a key that is also the intensity key selects intensity instead.
+        if (key.slot == 5 && m_doc.currentSubindex() != 0 && isSlot(c, 12))
+            continue;
+        if (isSlot(c, key.slot))
+            return start(key.state, key.text, key.leaveNext);
+    }
     static constexpr std::pair<int, qint64> subindexKeys[] = {{12, 0}, {13, 1}, {16, 2}, {17, 4}, {18, 6}, {19, 7}};
     for (const auto &[slot, subindex] : subindexKeys)
         if (isSlot(c, slot)) {

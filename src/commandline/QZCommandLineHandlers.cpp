@@ -378,25 +378,23 @@ void QZCommandLineController::handleCueNumberCommand(const QString &s)
             return;
         }
     const auto current = m_doc.liveMode() ? m_doc.liveCue()->currentCue() : m_doc.currentCueForMode(m_doc.displayMode());
-    if (s.startsWith(QLatin1String("copyTo:"))) {
-        if (current)
-            doCopyCueTo(current->numberString(), s.mid(7));
-        return;
-    }
-    if (s.startsWith(QLatin1String("cue:")) && s.contains(QLatin1String("copyTo:"))) {
-        const QString rest = s.mid(4);
-        doCopyCueTo(rest.left(rest.indexOf(QLatin1String("copyTo:"))), after(rest, "copyTo:"));
-        return;
-    }
-    if (s.startsWith(QLatin1String("moveTo:"))) {
-        if (current)
-            doMoveCueTo(current->numberString(), s.mid(7));
-        return;
-    }
-    if (s.startsWith(QLatin1String("cue:")) && s.contains(QLatin1String("moveTo:"))) {
-        const QString rest = s.mid(4);
-        doMoveCueTo(rest.left(rest.indexOf(QLatin1String("moveTo:"))), after(rest, "moveTo:"));
-        return;
+    // Copy and move act on the current cue, or on the cue named after "cue:".
+    using CueTransfer = void (QZCommandLineController::*)(const QString &, const QString &);
+    static constexpr std::pair<const char *, CueTransfer> transfers[] = {
+        {"copyTo:", &QZCommandLineController::doCopyCueTo},
+        {"moveTo:", &QZCommandLineController::doMoveCueTo},
+    };
+    for (const auto &[keyword, transfer] : transfers) {
+        if (s.startsWith(QLatin1String(keyword))) {
+            if (current)
+                (this->*transfer)(current->numberString(), s.mid(qsizetype(strlen(keyword))));
+            return;
+        }
+        if (s.startsWith(QLatin1String("cue:")) && s.contains(QLatin1String(keyword))) {
+            const QString rest = s.mid(4);
+            (this->*transfer)(rest.left(rest.indexOf(QLatin1String(keyword))), after(rest, keyword));
+            return;
+        }
     }
     if (s.startsWith(QLatin1String("GoToCue:"))) {
         handleGoToCueCommand(s.mid(8));

@@ -521,19 +521,29 @@ QList<qint64> QZDocumentEditor::subindicesOrCurrent(const QList<qint64> &subindi
     return subindices.isEmpty() ? QList<qint64>{m_doc.currentSubindex()} : subindices;
 }
 
-void QZDocumentEditor::setMarkOfHighlightedChannels(bool mark, bool highlightedOnly, const QList<qint64> &subindices)
+template <typename Fn>
+void QZDocumentEditor::forEachChosenParameter(const QList<qint64> &subindices, bool highlightedOnly, Fn fn)
 {
     const auto cue = currentCueForMode();
     const auto setup = m_doc.channelsSetup();
     if (!cue || !setup)
         return;
     const QList<qint64> chosen = subindicesOrCurrent(subindices);
-    CTUndoManager &undo = m_doc.undoManager();
-    undo.beginUndoGrouping();
-    for (qint64 ch = 1; ch <= setup->numberOfChannels(); ++ch)
+    const qint64 n = setup->numberOfChannels();
+    for (qint64 ch = 1; ch <= n; ++ch)
         if (!highlightedOnly || setup->highlightForChannelAtNumber(ch))
             for (qint64 subindex : chosen)
-                setCueChannelSubindexMark(cue, ch, subindex, mark);
+                fn(cue, *setup, ch, subindex);
+}
+
+void QZDocumentEditor::setMarkOfHighlightedChannels(bool mark, bool highlightedOnly, const QList<qint64> &subindices)
+{
+    CTUndoManager &undo = m_doc.undoManager();
+    undo.beginUndoGrouping();
+    forEachChosenParameter(subindices, highlightedOnly,
+                           [&](const std::shared_ptr<QZCue> &cue, QZChannelsSetup &, qint64 ch, qint64 subindex) {
+                               setCueChannelSubindexMark(cue, ch, subindex, mark);
+                           });
     undo.endUndoGrouping();
 }
 
@@ -570,31 +580,23 @@ void QZDocumentEditor::sendChannelsCompletelyHomeHighlightedOnly(bool highlighte
 
 void QZDocumentEditor::sendHighlightedChannelsToHome(const QList<qint64> &subindices)
 {
-    const auto cue = currentCueForMode();
-    const auto setup = m_doc.channelsSetup();
-    if (!cue || !setup)
-        return;
-    const QList<qint64> chosen = subindicesOrCurrent(subindices);
     CTUndoManager &undo = m_doc.undoManager();
     undo.beginUndoGrouping();
-    forEachHighlightedChannel([&](qint64 ch) {
-        for (qint64 subindex : chosen)
-            setCueChannelSubindexLevel(cue, ch, subindex, float(setup->homeForChannelNumberSubindex(ch, subindex)));
-    });
+    forEachChosenParameter(subindices, true,
+                           [&](const std::shared_ptr<QZCue> &cue, QZChannelsSetup &setup, qint64 ch, qint64 subindex) {
+                               setCueChannelSubindexLevel(cue, ch, subindex,
+                                                          float(setup.homeForChannelNumberSubindex(ch, subindex)));
+                           });
     undo.endUndoGrouping();
 }
 
 void QZDocumentEditor::recordHomeForHighlightedChannels(const QList<qint64> &subindices)
 {
-    const auto cue = currentCueForMode();
-    const auto setup = m_doc.channelsSetup();
-    if (!cue || !setup)
-        return;
-    const QList<qint64> chosen = subindicesOrCurrent(subindices);
-    forEachHighlightedChannel([&](qint64 ch) {
-        for (qint64 subindex : chosen)
-            setup->setHomeForChannelNumberSubindex(cue->levelForChannelSubindex(ch, subindex), ch, subindex);
-    });
+    forEachChosenParameter(subindices, true,
+                           [](const std::shared_ptr<QZCue> &cue, QZChannelsSetup &setup, qint64 ch, qint64 subindex) {
+                               setup.setHomeForChannelNumberSubindex(cue->levelForChannelSubindex(ch, subindex), ch,
+                                                                     subindex);
+                           });
 }
 
 void QZDocumentEditor::markDifferencesWithPreviousForCue(const std::shared_ptr<QZCue> &cue)

@@ -134,6 +134,12 @@ private:
     void setTimeField(const std::shared_ptr<QZCue> &cue, qint64 part, const QString &time, int field);
     float levelBump() const;
     QList<qint64> subindicesOrCurrent(const QList<qint64> &subindices) const;
+    // Calls fn(cue, setup, channel, subindex) for each chosen parameter
+    // (subindicesOrCurrent) of the highlighted channels, or of every channel
+    // when highlightedOnly is false, in the cue being edited; nothing happens
+    // without such a cue or a patch.
+    template <typename Fn>
+    void forEachChosenParameter(const QList<qint64> &subindices, bool highlightedOnly, Fn fn);
 
     QZCueDocument &m_doc;
     QZDocumentPlayback *m_playback = nullptr;

@@ -6,6 +6,7 @@
 #include "foundation/CTReadNotes.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZStringUtilities.h"
+#include "patch/EverySucceeds.h"
 #include "patch/MoveListItem.h"
 #include "patch/QZAddressRowArray.h"
 #include "patch/QZChannelTemplate.h"
@@ -415,18 +416,15 @@ bool QZChannelPart::patchOwnerBaseAddress(qint64 address, const QZSubchannel *su
 
 bool QZChannelPart::patchAddressLevelToSubchannel(qint64 address, double level, const QZSubchannel *target)
 {
-    bool result = true;
-    for (const auto &sc : m_subchannels)
-        result = sc->patchAddressLevelToSubchannel(address, level, target) && result;
-    return result;
+    return everySucceeds(m_subchannels,
+                         [&](const auto &sc) { return sc->patchAddressLevelToSubchannel(address, level, target); });
 }
 
 bool QZChannelPart::patchAddressToSubchannel(qint64 address, const QZSubchannel *target)
 {
-    bool result = true;
-    for (const auto &sc : m_subchannels)
-        result = sc->patchAddressLevelToSubchannel(address, target ? target->level() : sc->level(), target) && result;
-    return result;
+    return everySucceeds(m_subchannels, [&](const auto &sc) {
+        return sc->patchAddressLevelToSubchannel(address, target ? target->level() : sc->level(), target);
+    });
 }
 
 bool QZChannelPart::patchAddressStringExclusivelyToSubchannel(const QString &text, const QZSubchannel *target)

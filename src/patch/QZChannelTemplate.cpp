@@ -3,6 +3,7 @@
 #include "foundation/CTLog.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTXMLObject.h"
+#include "patch/EverySucceeds.h"
 #include "patch/QZAddressRowArray.h"
 #include "patch/QZChannelSummaryRow.h"
 #include "patch/QZChannelsSetup.h"
@@ -320,26 +321,20 @@ QString QZChannelTemplate::qzcolorMixTypeFromColorMixType(qint64 type)
 
 bool QZChannelTemplate::patchAddressLevelToSubchannel(qint64 address, double level, const QZSubchannel *target)
 {
-    bool result = true;
-    for (const auto &part : m_parts)
-        result = part->patchAddressLevelToSubchannel(address, level, target) && result;
-    return result;
+    return everySucceeds(m_parts,
+                         [&](const auto &part) { return part->patchAddressLevelToSubchannel(address, level, target); });
 }
 
 bool QZChannelTemplate::patchAddressToSubchannel(qint64 address, const QZSubchannel *target)
 {
-    bool result = true;
-    for (const auto &part : m_parts)
-        result = part->patchAddressToSubchannel(address, target) && result;
-    return result;
+    return everySucceeds(m_parts, [&](const auto &part) { return part->patchAddressToSubchannel(address, target); });
 }
 
 bool QZChannelTemplate::patchAddressStringExclusivelyToSubchannel(const QString &text, const QZSubchannel *target)
 {
-    bool result = true;
-    for (const auto &part : m_parts)
-        result = part->patchAddressStringExclusivelyToSubchannel(text, target) && result;
-    return result;
+    return everySucceeds(m_parts, [&](const auto &part) {
+        return part->patchAddressStringExclusivelyToSubchannel(text, target);
+    });
 }
 
 bool QZChannelTemplate::patchBaseAddressToSubchannel(qint64 address, const QZSubchannel *target)

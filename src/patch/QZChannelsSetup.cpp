@@ -4,6 +4,7 @@
 #include "foundation/CTTextConversions.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZStringUtilities.h"
+#include "patch/EverySucceeds.h"
 #include "patch/QZAddressRowArray.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelSummaryRow.h"
@@ -380,29 +381,25 @@ bool QZChannelsSetup::patchAddressStringToSubchannel(const QString &addressText,
     double level = 100.0;
     QZStringUtilities::decodeAddressLevelStringAddressLevel(addressText, address, level);
     Lock lock(m_lock);
-    bool ok = true;
-    for (const auto &channel : m_templates)
-        ok = channel->patchAddressLevelToSubchannel(address, level, subchannel) && ok;
-    return ok;
+    return everySucceeds(m_templates, [&](const auto &channel) {
+        return channel->patchAddressLevelToSubchannel(address, level, subchannel);
+    });
 }
 
 bool QZChannelsSetup::patchBaseAddressToSubchannel(qint64 address, const QZSubchannel *subchannel)
 {
     Lock lock(m_lock);
-    bool ok = true;
-    for (const auto &channel : m_templates)
-        ok = channel->patchAddressToSubchannel(address, subchannel) && ok;
-    return ok;
+    return everySucceeds(m_templates,
+                         [&](const auto &channel) { return channel->patchAddressToSubchannel(address, subchannel); });
 }
 
 bool QZChannelsSetup::patchAddressStringExclusivelyToSubchannel(const QString &addressText,
                                                                 const QZSubchannel *subchannel)
 {
     Lock lock(m_lock);
-    bool ok = true;
-    for (const auto &channel : m_templates)
-        ok = channel->patchAddressStringExclusivelyToSubchannel(addressText, subchannel) && ok;
-    return ok;
+    return everySucceeds(m_templates, [&](const auto &channel) {
+        return channel->patchAddressStringExclusivelyToSubchannel(addressText, subchannel);
+    });
 }
 
 void QZChannelsSetup::doPatchChannelDimmerLevel(const QString &channelText, const QString &addressText,

@@ -120,6 +120,14 @@ TEST_F(Handlers, CopiesAndMoves)
     EXPECT_FLOAT_EQ(cueNumber(8)->levelForChannelSubindex(1, 0), 70);
     run("cue:99moveTo:3");
     EXPECT_FALSE(cueNumber(3));
+    // Without "cue:" they act on the current cue.
+    doc.setCurrentQZCue(cueNumber(6));
+    run("copyTo:30");
+    EXPECT_FLOAT_EQ(cueNumber(30)->levelForChannelSubindex(1, 0), 50);
+    doc.setCurrentQZCue(cueNumber(8));
+    run("moveTo:40");
+    EXPECT_FALSE(cueNumber(8));
+    EXPECT_FLOAT_EQ(cueNumber(40)->levelForChannelSubindex(1, 0), 70);
 }
 
 TEST_F(Handlers, StructuralCommandsUndoAndRedoExactly)
