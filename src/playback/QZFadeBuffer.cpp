@@ -351,40 +351,31 @@ void QZFadeBuffer::overrideFadeForChannelIndexLevel(qint64 index, double level)
     ++m_cueBufferVersion;
 }
 
-void QZFadeBuffer::setManualFadePercentage(float p)
+void QZFadeBuffer::setManualFade(void (QZPart::*set)(float), float p)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_manual)
             return;
-        m_mpart->setManualFadePercentage(p);
+        (m_mpart.get()->*set)(p);
         m_manualShouldUpdate = true;
     }
     wakeOutputLoop();
+}
+
+void QZFadeBuffer::setManualFadePercentage(float p)
+{
+    setManualFade(&QZPart::setManualFadePercentage, p);
 }
 
 void QZFadeBuffer::setManualFadeUpPercentage(float p)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_manual)
-            return;
-        m_mpart->setManualFadeUpPercentage(p);
-        m_manualShouldUpdate = true;
-    }
-    wakeOutputLoop();
+    setManualFade(&QZPart::setManualFadeUpPercentage, p);
 }
 
 void QZFadeBuffer::setManualFadeDownPercentage(float p)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_manual)
-            return;
-        m_mpart->setManualFadeDownPercentage(p);
-        m_manualShouldUpdate = true;
-    }
-    wakeOutputLoop();
+    setManualFade(&QZPart::setManualFadeDownPercentage, p);
 }
 
 double QZFadeBuffer::upFadePercentage() const
