@@ -106,20 +106,9 @@ QZ_EFFECT_FIELD(bool, clearOnComplete, setClearOnComplete, m_clearOnComplete)
 QZ_EFFECT_FIELD(bool, startAtMasterLevel, setStartAtMasterLevel, m_startAtMasterLevel)
 QZ_EFFECT_FIELD(bool, nitpmode, setNITPMode, m_nitpmode)
 QZ_EFFECT_FIELD(bool, niMasterMode, setNIMasterMode, m_nimastermode)
+QZ_EFFECT_FIELD(double, rate, setRate, m_rate)
 
 #undef QZ_EFFECT_FIELD
-
-double QZEffect::rate() const
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_rate;
-}
-
-void QZEffect::setRate(double rate)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_rate = rate;
-}
 
 bool QZEffect::fading() const
 {
