@@ -3,6 +3,7 @@
 #include "cues/QZCue.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTNumberText.h"
+#include "platform/CopyUnderLock.h"
 #include "playback/QZChannelBasedEffect.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffectList.h"
@@ -112,14 +113,12 @@ QZ_EFFECT_FIELD(double, rate, setRate, m_rate)
 
 bool QZEffect::fading() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_fading;
+    return copyUnderLock(m_lock, m_fading);
 }
 
 QString QZEffect::name() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_name;
+    return copyUnderLock(m_lock, m_name);
 }
 
 void QZEffect::setName(const QString &name)
@@ -130,8 +129,7 @@ void QZEffect::setName(const QString &name)
 
 QZCueTime QZEffect::effectTime() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_fxtime;
+    return copyUnderLock(m_lock, m_fxtime);
 }
 
 void QZEffect::setEffectTime(const QZCueTime &time)
@@ -142,8 +140,7 @@ void QZEffect::setEffectTime(const QZCueTime &time)
 
 bool QZEffect::useSubs() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_usesubs;
+    return copyUnderLock(m_lock, m_usesubs);
 }
 
 void QZEffect::setUseSubs(bool on)
@@ -159,8 +156,7 @@ void QZEffect::setUseSubs(bool on)
 
 QList<double> QZEffect::presetReferences() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_presetReferences;
+    return copyUnderLock(m_lock, m_presetReferences);
 }
 
 void QZEffect::setPresetReferences(const QList<double> &steps)

@@ -8,6 +8,7 @@
 #include "foundation/CTXMLObject.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/CTNumberText.h"
+#include "platform/CopyUnderLock.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZFadeBufferOwner.h"
@@ -94,8 +95,7 @@ void QZFadeBuffer::wakeOutputLoop()
 
 qint64 QZFadeBuffer::dmxArraySize() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_bufferlength;
+    return copyUnderLock(m_lock, m_bufferlength);
 }
 
 double QZFadeBuffer::cueLevel(qint64 slot) const
@@ -288,8 +288,7 @@ void QZFadeBuffer::deliver(const PassReport &report)
 
 bool QZFadeBuffer::fading() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_fading;
+    return copyUnderLock(m_lock, m_fading);
 }
 
 bool QZFadeBuffer::autoFading() const
@@ -300,14 +299,12 @@ bool QZFadeBuffer::autoFading() const
 
 bool QZFadeBuffer::inManualMode() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_manual;
+    return copyUnderLock(m_lock, m_manual);
 }
 
 bool QZFadeBuffer::holding() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_holding;
+    return copyUnderLock(m_lock, m_holding);
 }
 
 void QZFadeBuffer::setHolding(bool holding)
@@ -330,8 +327,7 @@ void QZFadeBuffer::setHolding(bool holding)
 
 float QZFadeBuffer::fadeCueNumber() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_fqnumber;
+    return copyUnderLock(m_lock, m_fqnumber);
 }
 
 bool QZFadeBuffer::shouldStartFadeToCueNumber(float number) const
@@ -437,8 +433,7 @@ bool QZFadeBuffer::fadeIsFinished() const
 
 double QZFadeBuffer::startTime() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_start_t;
+    return copyUnderLock(m_lock, m_start_t);
 }
 
 double QZFadeBuffer::elapsedTimeSinceStart() const
@@ -663,8 +658,7 @@ void QZFadeBuffer::addDMXToInterface(QZDMXOutputInterface &interface)
 
 qint64 QZFadeBuffer::dimmerToCheck() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_dimmerToCheck;
+    return copyUnderLock(m_lock, m_dimmerToCheck);
 }
 
 void QZFadeBuffer::setDimmerToCheck(qint64 address)
@@ -678,8 +672,7 @@ void QZFadeBuffer::setDimmerToCheck(qint64 address)
 
 float QZFadeBuffer::dimmerCheckLevel() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_dimmerCheckLevel;
+    return copyUnderLock(m_lock, m_dimmerCheckLevel);
 }
 
 void QZFadeBuffer::setDimmerCheckLevel(float level)
@@ -900,8 +893,7 @@ void QZFadeBuffer::setBufferStateWithString(const QString &text)
 
 std::shared_ptr<QZChannelsSetup> QZFadeBuffer::channelsSetup() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_channelsSetup;
+    return copyUnderLock(m_lock, m_channelsSetup);
 }
 
 void QZFadeBuffer::setChannelsSetup(std::shared_ptr<QZChannelsSetup> setup)
