@@ -19,28 +19,28 @@ QZDisplayRefresh::QZDisplayRefresh(std::shared_ptr<const QZPlaybackClock> clock,
 
 QZDisplayRefresh::~QZDisplayRefresh() = default;
 
-void QZDisplayRefresh::cueDisplayNeedsUpdate()
+void QZDisplayRefresh::request(Refresh &refresh, bool wakeOutputLoop)
 {
     if (isSuspended())
         return;
-    m_cueDisplayNeedsUpdate.store(true);
-    if (m_wakeOutputLoop)
+    refresh.needed.store(true);
+    if (wakeOutputLoop && m_wakeOutputLoop)
         m_wakeOutputLoop();
+}
+
+void QZDisplayRefresh::cueDisplayNeedsUpdate()
+{
+    request(m_full, true);
 }
 
 void QZDisplayRefresh::cueDisplayNeedsSimpleUpdate()
 {
-    if (isSuspended())
-        return;
-    m_cueDisplayNeedsSimpleUpdate.store(true);
-    if (m_wakeOutputLoop)
-        m_wakeOutputLoop();
+    request(m_simple, true);
 }
 
 void QZDisplayRefresh::setSequencesTableNeedsUpdate()
 {
-    if (!isSuspended())
-        m_sequencesTableNeedsUpdate.store(true);
+    request(m_sequences, false);
 }
 
 bool QZDisplayRefresh::isDue(double now, double updated, double requested, double interval) const
@@ -54,92 +54,81 @@ bool QZDisplayRefresh::isDue(double now, double updated, double requested, doubl
     return now - last > interval;
 }
 
-bool QZDisplayRefresh::post(std::atomic<bool> &posted)
+bool QZDisplayRefresh::postIfDue(Refresh &refresh)
 {
-    if (posted.exchange(true))
+    if (!refresh.needed.load() ||
+        !isDue(m_clock->now(), refresh.updated.load(), refresh.requested, refresh.interval))
         return false;
-    m_wake->signal();
+    // Posted and not yet run: the one wake already carries it.
+    if (!refresh.posted.exchange(true)) {
+        m_wake->signal();
+        refresh.requested = m_clock->now();
+    }
     return true;
 }
 
 bool QZDisplayRefresh::updateDisplayOnOutputLoop()
 {
-    if (m_cueDisplayNeedsUpdate.load() &&
-        isDue(m_clock->now(), m_lastDisplayUpdateTime.load(), m_lastDisplayUpdateRequestTime, kFullRefreshInterval)) {
-        if (post(m_fullPosted))
-            m_lastDisplayUpdateRequestTime = m_clock->now();
-        // A full refresh redraws everything: the others wait for a later pass.
+    // A full refresh redraws everything: the others wait for a later pass.
+    if (postIfDue(m_full))
         return true;
-    }
-    if (m_cueDisplayNeedsSimpleUpdate.load() &&
-        isDue(m_clock->now(), m_lastSimpleDisplayUpdateTime.load(), m_lastSimpleDisplayUpdateRequestTime,
-              kSimpleRefreshInterval)) {
-        if (post(m_simplePosted))
-            m_lastSimpleDisplayUpdateRequestTime = m_clock->now();
-    }
-    if (m_sequencesTableNeedsUpdate.load() &&
-        isDue(m_clock->now(), m_lastSequencesTableUpdateTime.load(), m_lastSequencesTableUpdateRequestTime,
-              kSequencesTableInterval)) {
-        if (post(m_sequencesPosted))
-            m_lastSequencesTableUpdateRequestTime = m_clock->now();
-    }
-    return m_cueDisplayNeedsUpdate.load();
+    postIfDue(m_simple);
+    postIfDue(m_sequences);
+    return m_full.needed.load();
 }
 
 bool QZDisplayRefresh::refreshPosted() const
 {
-    return m_fullPosted.load() || m_simplePosted.load() || m_sequencesPosted.load();
+    return m_full.posted.load() || m_simple.posted.load() || m_sequences.posted.load();
 }
 
 void QZDisplayRefresh::postedArrived()
 {
-    if (m_fullPosted.exchange(false))
+    if (m_full.posted.exchange(false))
         updateCueDisplay();
-    if (m_simplePosted.exchange(false))
+    if (m_simple.posted.exchange(false))
         updateCueDisplaySimply();
-    if (m_sequencesPosted.exchange(false))
+    if (m_sequences.posted.exchange(false))
         updateSequencesTable();
+}
+
+void QZDisplayRefresh::run(Refresh &refresh, void (QZDisplayRefreshObserver::*tell)())
+{
+    refresh.needed.store(false);
+    ++refresh.count;
+    // A copy: an observer may remove itself while being told.
+    const auto observers = m_observers;
+    for (QZDisplayRefreshObserver *observer : observers)
+        (observer->*tell)();
 }
 
 void QZDisplayRefresh::updateCueDisplay()
 {
     if (isSuspended())
         return;
-    m_cueDisplayNeedsUpdate.store(false);
-    m_cueDisplayNeedsSimpleUpdate.store(false);
-    ++m_fullRefreshes;
-    // A copy: an observer may remove itself while being told.
-    const auto observers = m_observers;
-    for (QZDisplayRefreshObserver *observer : observers)
-        observer->cueDisplayNeedsRefresh();
+    // The full refresh redraws too: a pending simple one is covered.
+    m_simple.needed.store(false);
+    run(m_full, &QZDisplayRefreshObserver::cueDisplayNeedsRefresh);
     if (m_afterFullRefresh)
         m_afterFullRefresh();
-    m_lastDisplayUpdateTime.store(m_clock->now());
-    m_lastSimpleDisplayUpdateTime.store(m_clock->now());
+    m_full.updated.store(m_clock->now());
+    m_simple.updated.store(m_clock->now());
 }
 
 void QZDisplayRefresh::updateCueDisplaySimply()
 {
     if (isSuspended())
         return;
-    m_cueDisplayNeedsSimpleUpdate.store(false);
-    ++m_simpleRefreshes;
-    const auto observers = m_observers;
-    for (QZDisplayRefreshObserver *observer : observers)
-        observer->cueDisplayNeedsRedraw();
-    m_lastSimpleDisplayUpdateTime.store(m_clock->now());
+    run(m_simple, &QZDisplayRefreshObserver::cueDisplayNeedsRedraw);
+    m_simple.updated.store(m_clock->now());
 }
 
 void QZDisplayRefresh::updateSequencesTable()
 {
     if (isSuspended())
         return;
-    m_sequencesTableNeedsUpdate.store(false);
-    ++m_sequencesRefreshes;
-    const auto observers = m_observers;
-    for (QZDisplayRefreshObserver *observer : observers)
-        observer->sequencesTableNeedsReload();
-    m_lastSequencesTableUpdateTime.store(m_clock->now());
+    run(m_sequences, &QZDisplayRefreshObserver::sequencesTableNeedsReload);
+    m_sequences.updated.store(m_clock->now());
 }
 
 void QZDisplayRefresh::addObserver(QZDisplayRefreshObserver *observer)

@@ -50,9 +50,9 @@ public:
     void cueDisplayNeedsSimpleUpdate();
     // Seen on the next pass that runs anyway: no wake.
     void setSequencesTableNeedsUpdate();
-    bool cueDisplayNeedsUpdateFlag() const { return m_cueDisplayNeedsUpdate.load(); }
-    bool cueDisplayNeedsSimpleUpdateFlag() const { return m_cueDisplayNeedsSimpleUpdate.load(); }
-    bool sequencesTableNeedsUpdateFlag() const { return m_sequencesTableNeedsUpdate.load(); }
+    bool cueDisplayNeedsUpdateFlag() const { return m_full.needed.load(); }
+    bool cueDisplayNeedsSimpleUpdateFlag() const { return m_simple.needed.load(); }
+    bool sequencesTableNeedsUpdateFlag() const { return m_sequences.needed.load(); }
 
     // Output thread: posts what is due; answers whether a full refresh is
     // still wanted (the loop then keeps looking, sending nothing).
@@ -70,46 +70,51 @@ public:
     void setAfterFullRefreshHandler(std::function<void()> handler) { m_afterFullRefresh = std::move(handler); }
 
     // What ran on the main thread (headless callers and tests).
-    quint64 fullRefreshCount() const { return m_fullRefreshes.load(); }
-    quint64 simpleRefreshCount() const { return m_simpleRefreshes.load(); }
-    quint64 sequencesTableRefreshCount() const { return m_sequencesRefreshes.load(); }
+    quint64 fullRefreshCount() const { return m_full.count.load(); }
+    quint64 simpleRefreshCount() const { return m_simple.count.load(); }
+    quint64 sequencesTableRefreshCount() const { return m_sequences.count.load(); }
     // A refresh has been posted and not yet run.
     bool refreshPosted() const;
 
 private:
     static constexpr double kNever = -std::numeric_limits<double>::infinity();
 
+    // One kind of refresh (full, simple, sequences table): the same steps
+    // with its own interval and times.
+    struct Refresh
+    {
+        explicit Refresh(double interval) : interval(interval) {}
+        const double interval;
+        std::atomic<bool> needed{false};
+        // Written on the main thread, read by the output thread.
+        std::atomic<double> updated{kNever};
+        // Output thread only.
+        double requested = kNever;
+        // Set by the output thread when it posts, cleared by the main thread
+        // when the handler has been called.
+        std::atomic<bool> posted{false};
+        std::atomic<quint64> count{0};
+    };
+
     bool isSuspended() const { return m_suspended && m_suspended(); }
+    // Any thread: raises the flag unless suspended, and wakes the output loop if asked.
+    void request(Refresh &refresh, bool wakeOutputLoop);
     // Whether interval has passed since the later of both times.
     bool isDue(double now, double updated, double requested, double interval) const;
-    // Raises the posted flag and wakes the main thread, unless still posted.
-    bool post(std::atomic<bool> &posted);
+    // Output thread: posts the refresh when it is wanted and due (unless it is
+    // still posted); answers whether it was wanted and due.
+    bool postIfDue(Refresh &refresh);
     void postedArrived();
+    // Main thread: clears the flag, counts and tells every observer.
+    void run(Refresh &refresh, void (QZDisplayRefreshObserver::*tell)());
 
     const std::shared_ptr<const QZPlaybackClock> m_clock;
     const std::function<void()> m_wakeOutputLoop;
     const std::function<bool()> m_suspended;
 
-    std::atomic<bool> m_cueDisplayNeedsUpdate{false};
-    std::atomic<bool> m_cueDisplayNeedsSimpleUpdate{false};
-    std::atomic<bool> m_sequencesTableNeedsUpdate{false};
-    // Written on the main thread, read by the output thread.
-    std::atomic<double> m_lastDisplayUpdateTime{kNever};
-    std::atomic<double> m_lastSimpleDisplayUpdateTime{kNever};
-    std::atomic<double> m_lastSequencesTableUpdateTime{kNever};
-    // Output thread only.
-    double m_lastDisplayUpdateRequestTime = kNever;
-    double m_lastSimpleDisplayUpdateRequestTime = kNever;
-    double m_lastSequencesTableUpdateRequestTime = kNever;
-    // Set by the output thread when it posts, cleared by the main thread
-    // when the handler has been called.
-    std::atomic<bool> m_fullPosted{false};
-    std::atomic<bool> m_simplePosted{false};
-    std::atomic<bool> m_sequencesPosted{false};
-
-    std::atomic<quint64> m_fullRefreshes{0};
-    std::atomic<quint64> m_simpleRefreshes{0};
-    std::atomic<quint64> m_sequencesRefreshes{0};
+    Refresh m_full{kFullRefreshInterval};
+    Refresh m_simple{kSimpleRefreshInterval};
+    Refresh m_sequences{kSequencesTableInterval};
     std::vector<QZDisplayRefreshObserver *> m_observers;
     std::function<void()> m_afterFullRefresh;
     std::unique_ptr<MainThreadWake> m_wake;

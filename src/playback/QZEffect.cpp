@@ -3,6 +3,7 @@
 #include "cues/QZCue.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTNumberText.h"
+#include "platform/CopyUnderLock.h"
 #include "playback/QZChannelBasedEffect.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffectList.h"
@@ -106,31 +107,18 @@ QZ_EFFECT_FIELD(bool, clearOnComplete, setClearOnComplete, m_clearOnComplete)
 QZ_EFFECT_FIELD(bool, startAtMasterLevel, setStartAtMasterLevel, m_startAtMasterLevel)
 QZ_EFFECT_FIELD(bool, nitpmode, setNITPMode, m_nitpmode)
 QZ_EFFECT_FIELD(bool, niMasterMode, setNIMasterMode, m_nimastermode)
+QZ_EFFECT_FIELD(double, rate, setRate, m_rate)
 
 #undef QZ_EFFECT_FIELD
 
-double QZEffect::rate() const
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_rate;
-}
-
-void QZEffect::setRate(double rate)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_rate = rate;
-}
-
 bool QZEffect::fading() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_fading;
+    return copyUnderLock(m_lock, m_fading);
 }
 
 QString QZEffect::name() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_name;
+    return copyUnderLock(m_lock, m_name);
 }
 
 void QZEffect::setName(const QString &name)
@@ -141,8 +129,7 @@ void QZEffect::setName(const QString &name)
 
 QZCueTime QZEffect::effectTime() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_fxtime;
+    return copyUnderLock(m_lock, m_fxtime);
 }
 
 void QZEffect::setEffectTime(const QZCueTime &time)
@@ -153,8 +140,7 @@ void QZEffect::setEffectTime(const QZCueTime &time)
 
 bool QZEffect::useSubs() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_usesubs;
+    return copyUnderLock(m_lock, m_usesubs);
 }
 
 void QZEffect::setUseSubs(bool on)
@@ -170,8 +156,7 @@ void QZEffect::setUseSubs(bool on)
 
 QList<double> QZEffect::presetReferences() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_presetReferences;
+    return copyUnderLock(m_lock, m_presetReferences);
 }
 
 void QZEffect::setPresetReferences(const QList<double> &steps)

@@ -8,6 +8,7 @@
 #include "foundation/CTXMLObject.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/CTNumberText.h"
+#include "platform/CopyUnderLock.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZFadeBufferOwner.h"
@@ -94,8 +95,7 @@ void QZFadeBuffer::wakeOutputLoop()
 
 qint64 QZFadeBuffer::dmxArraySize() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_bufferlength;
+    return copyUnderLock(m_lock, m_bufferlength);
 }
 
 double QZFadeBuffer::cueLevel(qint64 slot) const
@@ -288,8 +288,7 @@ void QZFadeBuffer::deliver(const PassReport &report)
 
 bool QZFadeBuffer::fading() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_fading;
+    return copyUnderLock(m_lock, m_fading);
 }
 
 bool QZFadeBuffer::autoFading() const
@@ -300,14 +299,12 @@ bool QZFadeBuffer::autoFading() const
 
 bool QZFadeBuffer::inManualMode() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_manual;
+    return copyUnderLock(m_lock, m_manual);
 }
 
 bool QZFadeBuffer::holding() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_holding;
+    return copyUnderLock(m_lock, m_holding);
 }
 
 void QZFadeBuffer::setHolding(bool holding)
@@ -330,8 +327,7 @@ void QZFadeBuffer::setHolding(bool holding)
 
 float QZFadeBuffer::fadeCueNumber() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_fqnumber;
+    return copyUnderLock(m_lock, m_fqnumber);
 }
 
 bool QZFadeBuffer::shouldStartFadeToCueNumber(float number) const
@@ -351,40 +347,31 @@ void QZFadeBuffer::overrideFadeForChannelIndexLevel(qint64 index, double level)
     ++m_cueBufferVersion;
 }
 
-void QZFadeBuffer::setManualFadePercentage(float p)
+void QZFadeBuffer::setManualFade(void (QZPart::*set)(float), float p)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_manual)
             return;
-        m_mpart->setManualFadePercentage(p);
+        (m_mpart.get()->*set)(p);
         m_manualShouldUpdate = true;
     }
     wakeOutputLoop();
+}
+
+void QZFadeBuffer::setManualFadePercentage(float p)
+{
+    setManualFade(&QZPart::setManualFadePercentage, p);
 }
 
 void QZFadeBuffer::setManualFadeUpPercentage(float p)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_manual)
-            return;
-        m_mpart->setManualFadeUpPercentage(p);
-        m_manualShouldUpdate = true;
-    }
-    wakeOutputLoop();
+    setManualFade(&QZPart::setManualFadeUpPercentage, p);
 }
 
 void QZFadeBuffer::setManualFadeDownPercentage(float p)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_manual)
-            return;
-        m_mpart->setManualFadeDownPercentage(p);
-        m_manualShouldUpdate = true;
-    }
-    wakeOutputLoop();
+    setManualFade(&QZPart::setManualFadeDownPercentage, p);
 }
 
 double QZFadeBuffer::upFadePercentage() const
@@ -446,8 +433,7 @@ bool QZFadeBuffer::fadeIsFinished() const
 
 double QZFadeBuffer::startTime() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_start_t;
+    return copyUnderLock(m_lock, m_start_t);
 }
 
 double QZFadeBuffer::elapsedTimeSinceStart() const
@@ -672,8 +658,7 @@ void QZFadeBuffer::addDMXToInterface(QZDMXOutputInterface &interface)
 
 qint64 QZFadeBuffer::dimmerToCheck() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_dimmerToCheck;
+    return copyUnderLock(m_lock, m_dimmerToCheck);
 }
 
 void QZFadeBuffer::setDimmerToCheck(qint64 address)
@@ -687,8 +672,7 @@ void QZFadeBuffer::setDimmerToCheck(qint64 address)
 
 float QZFadeBuffer::dimmerCheckLevel() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_dimmerCheckLevel;
+    return copyUnderLock(m_lock, m_dimmerCheckLevel);
 }
 
 void QZFadeBuffer::setDimmerCheckLevel(float level)
@@ -909,8 +893,7 @@ void QZFadeBuffer::setBufferStateWithString(const QString &text)
 
 std::shared_ptr<QZChannelsSetup> QZFadeBuffer::channelsSetup() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_channelsSetup;
+    return copyUnderLock(m_lock, m_channelsSetup);
 }
 
 void QZFadeBuffer::setChannelsSetup(std::shared_ptr<QZChannelsSetup> setup)

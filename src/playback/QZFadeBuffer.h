@@ -187,6 +187,8 @@ private:
     void addDimmerCheckToDimBufferLocked();
     void setProfilesFromStringUniverseLocked(QStringView text, int universe);
     QString profilesStringRepresentationForUniverseLocked(int universe) const;
+    // A manual fade's setter of the part, under the lock; the pass picks it up.
+    void setManualFade(void (QZPart::*set)(float), float p);
     static void wakeOutputLoop();
 
     std::array<double, kMaxBufferLength> m_cuebuffer{};

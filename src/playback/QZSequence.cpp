@@ -4,6 +4,7 @@
 #include "cues/QZCueActions.h"
 #include "cues/QZCueTime.h"
 #include "platform/CTNumberText.h"
+#include "platform/CopyUnderLock.h"
 #include "platform/MainThreadWake.h"
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
@@ -55,8 +56,7 @@ CTXMLObject::Ptr QZSequence::xmlobject() const
 
 QString QZSequence::name() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_name;
+    return copyUnderLock(m_lock, m_name);
 }
 
 void QZSequence::setName(const QString &name)
@@ -67,8 +67,7 @@ void QZSequence::setName(const QString &name)
 
 bool QZSequence::usesTimecode() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_usesTimecode;
+    return copyUnderLock(m_lock, m_usesTimecode);
 }
 
 void QZSequence::setUsesTimecode(bool on)
@@ -129,8 +128,7 @@ void QZSequence::setTimeOfEvent(QZSequenceEvent &event, double seconds)
 
 QZSequence::Events QZSequence::events() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_events;
+    return copyUnderLock(m_lock, m_events);
 }
 
 void QZSequence::setEvents(Events events)
@@ -162,8 +160,7 @@ void QZSequence::sortEvents()
 
 double QZSequence::elapsed() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_elapsed;
+    return copyUnderLock(m_lock, m_elapsed);
 }
 
 QString QZSequence::elapsedString() const

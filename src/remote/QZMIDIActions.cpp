@@ -41,11 +41,8 @@ QZMIDIActions::QZMIDIActions(QZDocumentPlayback &playback, std::shared_ptr<const
 {
     if (const auto element = playback.document().fileElements().copyOfElement(QLatin1String(kElementName)))
         m_actions = actionsWithXMLObject(*element);
-    CTNotificationCenter::defaultCenter().addObserver(
-        this, QLatin1String(QZMIDIPostQueue::kDataReceived), nullptr, [this](const CTNotification &n) {
-            if (const auto *message = n.payloadAs<QZMIDIMessage>())
-                midiMessageReceived(*message);
-        });
+    QZMIDIPostQueue::observeMessages(this, QZMIDIPostQueue::kDataReceived,
+                                     [this](const QZMIDIMessage &message) { midiMessageReceived(message); });
 }
 
 QZMIDIActions::QZMIDIActions(QZDocumentPlayback &playback, const CTXMLObject &element,

@@ -26,16 +26,10 @@ constexpr int kMackieChallengeStart = 14;
 QZMIDIFaderControl::QZMIDIFaderControl(QZFaderList &faders) : m_faders(faders)
 {
     m_faders.setMidiOutput(this);
-    auto &center = CTNotificationCenter::defaultCenter();
-    center.addObserver(this, QLatin1String(QZMIDIPostQueue::kDataReceived), nullptr, [this](const CTNotification &n) {
-        if (const auto *message = n.payloadAs<QZMIDIMessage>())
-            midiMessageReceived(*message);
-    });
-    center.addObserver(this, QLatin1String(QZMIDIPostQueue::kMackieReceived), nullptr,
-                       [this](const CTNotification &n) {
-                           if (const auto *message = n.payloadAs<QZMIDIMessage>())
-                               mackieSysExReceived(*message);
-                       });
+    QZMIDIPostQueue::observeMessages(this, QZMIDIPostQueue::kDataReceived,
+                                     [this](const QZMIDIMessage &message) { midiMessageReceived(message); });
+    QZMIDIPostQueue::observeMessages(this, QZMIDIPostQueue::kMackieReceived,
+                                     [this](const QZMIDIMessage &message) { mackieSysExReceived(message); });
 }
 
 QZMIDIFaderControl::~QZMIDIFaderControl()

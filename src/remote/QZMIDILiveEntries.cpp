@@ -34,12 +34,9 @@ QZMIDILiveEntries::QZMIDILiveEntries(QZDocumentPlayback &playback, const QZMIDIA
                                      QZMIDIActionExecutor &executor)
     : m_playback(playback), m_actions(actions), m_executor(executor)
 {
-    auto &center = CTNotificationCenter::defaultCenter();
-    const auto observe = [&](const char *name, void (QZMIDILiveEntries::*handler)(const QZMIDIMessage &)) {
-        center.addObserver(this, QLatin1String(name), nullptr, [this, handler](const CTNotification &n) {
-            if (const auto *message = n.payloadAs<QZMIDIMessage>())
-                (this->*handler)(*message);
-        });
+    const auto observe = [this](const char *name, void (QZMIDILiveEntries::*handler)(const QZMIDIMessage &)) {
+        QZMIDIPostQueue::observeMessages(this, name,
+                                         [this, handler](const QZMIDIMessage &message) { (this->*handler)(message); });
     };
     observe(QZMIDIPostQueue::kDataReceived, &QZMIDILiveEntries::midiMessageReceived);
     observe(QZMIDIPostQueue::kControlReceived, &QZMIDILiveEntries::midiControlReceived);

@@ -98,4 +98,14 @@ void QZMIDIPostQueue::postReceivedMessages(const std::shared_ptr<Shared> &shared
     }
 }
 
+void QZMIDIPostQueue::observeMessages(const void *observer, const char *name,
+                                      std::function<void(const QZMIDIMessage &)> handler)
+{
+    CTNotificationCenter::defaultCenter().addObserver(
+        observer, QLatin1String(name), nullptr, [handler = std::move(handler)](const CTNotification &n) {
+            if (const auto *message = n.payloadAs<QZMIDIMessage>())
+                handler(*message);
+        });
+}
+
 } // namespace tessaline

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,6 +44,10 @@ public:
     static QString notificationNameForType(int type);
     // Posts the post's notification with the post as payload (main thread).
     static void postMessageOnMainThread(const QZMIDIByteParser::Post &post);
+    // Main thread: handler gets each message announced under name (any kind
+    // but timecode) until the observer leaves the default notification center.
+    static void observeMessages(const void *observer, const char *name,
+                                std::function<void(const QZMIDIMessage &)> handler);
 
 private:
     struct Shared

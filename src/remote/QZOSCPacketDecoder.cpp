@@ -120,6 +120,15 @@ qint64 QZOSCPacketDecoder::processMessageAt(qint64 start, qint64 limit)
     qint64 pos = p + 4;
     bool failed = false;
     bool cut = false;
+    // A fixed-width argument; a packet cut short ends the walk.
+    const auto fixed = [&](qint64 width, auto decode) {
+        if (pos + width > end) {
+            cut = true;
+            return;
+        }
+        message.addArgument(decode(m_bytes + pos));
+        pos += width;
+    };
     for (; t < tagsEnd && !failed && !cut; ++t) {
         const char tag = char(m_bytes[t]);
         switch (tag) {
@@ -136,24 +145,16 @@ qint64 QZOSCPacketDecoder::processMessageAt(qint64 start, qint64 limit)
             message.addArgument(QZOSCArgument::argumentWithType(QZOSCArgument::NullType));
             break;
         case 'i':
+            fixed(4, [](const std::uint8_t *b) { return QZOSCArgument::argumentWithInt(decodeInt(b)); });
+            break;
         case 'f':
-            if (pos + 4 > end) {
-                cut = true;
-                break;
-            }
-            message.addArgument(tag == 'i' ? QZOSCArgument::argumentWithInt(decodeInt(m_bytes + pos))
-                                           : QZOSCArgument::argumentWithFloat(decodeFloat(m_bytes + pos)));
-            pos += 4;
+            fixed(4, [](const std::uint8_t *b) { return QZOSCArgument::argumentWithFloat(decodeFloat(b)); });
             break;
         case 'd':
+            fixed(8, [](const std::uint8_t *b) { return QZOSCArgument::argumentWithDouble(decodeDouble(b)); });
+            break;
         case 't':
-            if (pos + 8 > end) {
-                cut = true;
-                break;
-            }
-            message.addArgument(tag == 'd' ? QZOSCArgument::argumentWithDouble(decodeDouble(m_bytes + pos))
-                                           : QZOSCArgument::argumentWithTimestamp(decodeDouble(m_bytes + pos)));
-            pos += 8;
+            fixed(8, [](const std::uint8_t *b) { return QZOSCArgument::argumentWithTimestamp(decodeDouble(b)); });
             break;
         case 's': {
             const qint64 z3 = nextZeroLocation(pos);
