@@ -35,12 +35,24 @@ int QZMIDIAlsaOutput::open()
     int status = m_alsa->openClient(&m_seq, SND_SEQ_OPEN_OUTPUT, 0, kClientName);
     if (status < 0)
         return status;
+    // A half-open client is closed again, so the next open tries afresh
+    // instead of answering success without a port to send from.
+    const auto fail = [this](int error) {
+        m_alsa->seq_close(m_seq);
+        m_seq = nullptr;
+        m_port = -1;
+        return error;
+    };
     // Others read from our port.
     m_port = m_alsa->createPort(m_seq, kPortName, QZMIDIAlsaLibrary::kSourceCapabilities);
     if (m_port < 0)
-        return m_port;
+        return fail(m_port);
     status = m_alsa->midi_event_new(kEncodeBuffer, &m_encoder);
-    return status < 0 ? status : 0;
+    if (status < 0) {
+        m_encoder = nullptr;
+        return fail(status);
+    }
+    return 0;
 }
 
 QStringList QZMIDIAlsaOutput::destinationNames()
