@@ -172,6 +172,7 @@ private:
     void midiMessageReceived(const QZMIDIMessage &message);
     void reloadOSCDestinations();
     void fadersChanged();
+    void setFaderOption(void (QZFaderList::*set)(bool), bool on);
     QZFadeBuffer *fadeBuffer() const;
 
     QZCueDocument &m_document;
