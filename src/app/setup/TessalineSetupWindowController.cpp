@@ -429,22 +429,43 @@ bool TessalineSetupWindowController::moveOSCAction(int from, int to)
     return moveAction(true, from, to);
 }
 
+int TessalineSetupWindowController::numberOfActions(bool osc) const
+{
+    if (osc) {
+        const QZOSCActions *table = oscActions();
+        return table ? table->numberOfActions() : 0;
+    }
+    const QZMIDIActions *table = midiActions();
+    return table ? table->numberOfActions() : 0;
+}
+
 bool TessalineSetupWindowController::moveAction(bool osc, int from, int to)
 {
-    QZOSCActions *oscTable = osc ? oscActions() : nullptr;
-    QZMIDIActions *midiTable = osc ? nullptr : midiActions();
-    const int count = oscTable ? oscTable->numberOfActions() : midiTable ? midiTable->numberOfActions() : 0;
+    const int count = numberOfActions(osc);
     // Onto itself or onto the row below it, a row stays where it is.
     if (from < 0 || from >= count || to < 0 || to > count || to == from || to == from + 1)
         return false;
     registerTableUndo(osc, tableXML(osc), osc ? QStringLiteral("Move OSC Action") : QStringLiteral("Move MIDI Action"));
-    if (oscTable)
-        oscTable->moveActionAtIndexToIndex(from, to);
+    if (osc)
+        oscActions()->moveActionAtIndexToIndex(from, to);
     else
-        midiTable->moveActionAtIndexToIndex(from, to);
+        midiActions()->moveActionAtIndexToIndex(from, to);
     storeActions();
     displayChanged();
     return true;
+}
+
+void TessalineSetupWindowController::deleteAction(bool osc, int row)
+{
+    if (row < 0 || row >= numberOfActions(osc))
+        return;
+    registerTableUndo(osc, tableXML(osc), osc ? QStringLiteral("Delete OSC Action") : QStringLiteral("Delete MIDI Action"));
+    if (osc)
+        oscActions()->deleteOSCActionAtIndex(row);
+    else
+        midiActions()->deleteMIDIActionAtIndex(row);
+    storeActions();
+    displayChanged();
 }
 
 void TessalineSetupWindowController::addNoteToZeroVelocityMIDIAction()
@@ -478,13 +499,7 @@ void TessalineSetupWindowController::addMIDIActionOfType(std::optional<int> type
 
 void TessalineSetupWindowController::deleteMIDIAction(int row)
 {
-    QZMIDIActions *table = midiActions();
-    if (!table || row < 0 || row >= table->numberOfActions())
-        return;
-    registerTableUndo(false, tableXML(false), QStringLiteral("Delete MIDI Action"));
-    table->deleteMIDIActionAtIndex(row);
-    storeActions();
-    displayChanged();
+    deleteAction(false, row);
 }
 
 void TessalineSetupWindowController::testMIDIAction(int row)
@@ -510,13 +525,7 @@ void TessalineSetupWindowController::addOSCAction()
 
 void TessalineSetupWindowController::deleteOSCAction(int row)
 {
-    QZOSCActions *table = oscActions();
-    if (!table || row < 0 || row >= table->numberOfActions())
-        return;
-    registerTableUndo(true, tableXML(true), QStringLiteral("Delete OSC Action"));
-    table->deleteOSCActionAtIndex(row);
-    storeActions();
-    displayChanged();
+    deleteAction(true, row);
 }
 
 void TessalineSetupWindowController::testOSCAction(int row)

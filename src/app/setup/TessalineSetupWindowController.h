@@ -165,7 +165,9 @@ private:
     // back `before` (its redo the table as it is then).
     std::shared_ptr<CTXMLObject> tableXML(bool osc) const;
     void restoreTable(bool osc, const CTXMLObject &xml);
+    int numberOfActions(bool osc) const;
     bool moveAction(bool osc, int from, int to);
+    void deleteAction(bool osc, int row);
     // A new row from the detect field's text; of the given type when one is given.
     void addMIDIActionOfType(std::optional<int> type);
     void registerTableUndo(bool osc, std::shared_ptr<CTXMLObject> before, const QString &name);
