@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 namespace tessaline {
@@ -343,24 +344,34 @@ void restartService(QZLiveServices::Switch which)
         d->liveServices().restart(which);
 }
 
-void setDefaultsForTouchOSC()
+struct BoolSetting {
+    const char *key;
+    bool on;
+};
+
+void setBools(std::initializer_list<BoolSetting> settings)
 {
     CTUserDefaults &d = prefs();
-    d.setBoolForKey(true, QStringLiteral("osc_allow_send_cmdline_change"));
-    d.setBoolForKey(true, QStringLiteral("osc_allow_send_cmdline_color"));
-    d.setBoolForKey(true, QStringLiteral("osc_allow_send_sub_change"));
-    d.setBoolForKey(false, QStringLiteral("osc_allow_send_all_channels"));
-    d.setBoolForKey(false, QStringLiteral("osc_send_text_for_lemur"));
+    for (const BoolSetting &setting : settings)
+        d.setBoolForKey(setting.on, QLatin1String(setting.key));
+}
+
+void setDefaultsForTouchOSC()
+{
+    setBools({{"osc_allow_send_cmdline_change", true},
+              {"osc_allow_send_cmdline_color", true},
+              {"osc_allow_send_sub_change", true},
+              {"osc_allow_send_all_channels", false},
+              {"osc_send_text_for_lemur", false}});
 }
 
 void setDefaultsForOstrelm()
 {
-    CTUserDefaults &d = prefs();
-    d.setBoolForKey(false, QStringLiteral("osc_allow_send_cmdline_change"));
-    d.setBoolForKey(false, QStringLiteral("osc_allow_send_cmdline_color"));
-    d.setBoolForKey(false, QStringLiteral("osc_allow_send_sub_change"));
-    d.setBoolForKey(false, QStringLiteral("osc_allow_send_channel_change"));
-    d.setBoolForKey(true, QStringLiteral("osc_allow_send_all_channels"));
+    setBools({{"osc_allow_send_cmdline_change", false},
+              {"osc_allow_send_cmdline_color", false},
+              {"osc_allow_send_sub_change", false},
+              {"osc_allow_send_channel_change", false},
+              {"osc_allow_send_all_channels", true}});
 }
 
 void setDefaultsForOtherOSC(const QString &connection)

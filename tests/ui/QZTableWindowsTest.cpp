@@ -125,6 +125,22 @@ TEST_F(TableWindowsTest, TypingAnUpTimeIntoTheCueListEditsTheCueAsOneUndoStep)
     EXPECT_EQ(show->document().currentQZCue(), cue(4));
 }
 
+// The Edit keys act on the selected rows of the table that has the focus.
+TEST_F(TableWindowsTest, CutAndPasteKeysMoveTheSelectedCue)
+{
+    QZCueTimesTableView &table = QZTableWindows::openCueTimes(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(table.window()));
+    table.window()->activateWindow();
+    table.setFocus();
+    table.selectRow(1);
+    QTest::keySequence(&table, QKeySequence::Cut);
+    EXPECT_FALSE(cue(2));
+    EXPECT_EQ(table.verticalHeader()->count(), 4);
+    QTest::keySequence(&table, QKeySequence::Paste);
+    EXPECT_TRUE(cue(2));
+    EXPECT_EQ(table.verticalHeader()->count(), 5);
+}
+
 // The cue list window and the inspector's cue list tab show one controller:
 // both follow its reloads, and either closing leaves the other following.
 TEST_F(TableWindowsTest, TwoViewsOfTheCueListBothFollowItsRows)

@@ -114,6 +114,35 @@ TEST_F(ConsoleSetupWindowTest, DetectLearnsAnOSCAddressIntoANewActionRowThatUndo
     EXPECT_TRUE(detected->text().isEmpty());
 }
 
+// "Delete" takes out the selected row as one undo step; with no row
+// selected it does nothing.
+TEST_F(ConsoleSetupWindowTest, DeleteTakesOutTheSelectedOSCActionAndUndoPutsItBack)
+{
+    window->selectPage(TessalineSetupWindow::OSC);
+    QTableView *table = window->tableNamed(QStringLiteral("oscActionsTable"));
+    ASSERT_TRUE(table);
+    const int rowsBefore = table->model()->rowCount();
+    for (const char *address : {"/first", "/second"}) {
+        window->controller().setDetectOSCText(QLatin1String(address));
+        click(QStringLiteral("addOSCAction"));
+    }
+    ASSERT_EQ(table->model()->rowCount(), rowsBefore + 2);
+    QCoreApplication::processEvents(); // each event's edits are one undo step
+
+    table->clearSelection();
+    click(QStringLiteral("deleteOSCAction"));
+    EXPECT_EQ(table->model()->rowCount(), rowsBefore + 2) << "nothing selected";
+
+    table->selectRow(rowsBefore);
+    click(QStringLiteral("deleteOSCAction"));
+    ASSERT_EQ(table->model()->rowCount(), rowsBefore + 1);
+    EXPECT_EQ(table->model()->index(rowsBefore, 0).data().toString(), QStringLiteral("/second"));
+    QCoreApplication::processEvents();
+    doc().undoManager().undo();
+    ASSERT_EQ(table->model()->rowCount(), rowsBefore + 2);
+    EXPECT_EQ(table->model()->index(rowsBefore, 0).data().toString(), QStringLiteral("/first"));
+}
+
 TEST_F(ConsoleSetupWindowTest, TheChannelCountIsCappedUndoableAndRefusedWhileThePatchIsLocked)
 {
     window->selectPage(TessalineSetupWindow::Channels);

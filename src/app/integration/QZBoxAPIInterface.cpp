@@ -14,12 +14,6 @@ namespace tessaline {
 
 namespace {
 
-std::unique_ptr<QZBoxAPIInterface> &sharedSlot()
-{
-    static std::unique_ptr<QZBoxAPIInterface> shared;
-    return shared;
-}
-
 QString base(const char *fixed, const char *variable)
 {
     return addressOrOverride(QLatin1String(fixed), variable);
@@ -35,23 +29,6 @@ QByteArray quotedParameter(const QString &name)
 }
 
 } // namespace
-
-QZBoxAPIInterface &QZBoxAPIInterface::sharedQZBoxAPIInterface()
-{
-    if (!sharedSlot())
-        sharedSlot() = std::make_unique<QZBoxAPIInterface>();
-    return *sharedSlot();
-}
-
-QZBoxAPIInterface *QZBoxAPIInterface::existingSharedInterface()
-{
-    return sharedSlot().get();
-}
-
-void QZBoxAPIInterface::releaseSharedQZBoxAPIInterface()
-{
-    sharedSlot().reset();
-}
 
 void QZBoxAPIInterface::openAuthorization()
 {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/integration/QZCloudClient.h"
-
-#include <memory>
+#include "app/integration/SharedCloudClient.h"
 
 namespace tessaline {
 
@@ -11,7 +9,7 @@ namespace tessaline {
 // sent as a new file in the root folder, or as a new version of the file of
 // that name when there is one.
 // Main thread.
-class QZBoxAPIInterface final : public QZCloudClient
+class QZBoxAPIInterface final : public SharedCloudClient<QZBoxAPIInterface>
 {
 public:
     static constexpr const char *kClientID = "k3v9wq2mzt7hx4pl0dr8ne5cyb6fj1us";
@@ -29,9 +27,8 @@ public:
 
     QZBoxAPIInterface() = default;
 
-    static QZBoxAPIInterface &sharedQZBoxAPIInterface();
-    static QZBoxAPIInterface *existingSharedInterface();
-    static void releaseSharedQZBoxAPIInterface();
+    static QZBoxAPIInterface &sharedQZBoxAPIInterface() { return sharedInterface(); }
+    static void releaseSharedQZBoxAPIInterface() { releaseSharedInterface(); }
 
     void handleURL(const QUrl &url) override;
     void uploadContentFileName(const QByteArray &data, const QString &fileName) override;

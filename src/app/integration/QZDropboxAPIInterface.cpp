@@ -10,33 +10,6 @@
 
 namespace tessaline {
 
-namespace {
-
-std::unique_ptr<QZDropboxAPIInterface> &sharedSlot()
-{
-    static std::unique_ptr<QZDropboxAPIInterface> shared;
-    return shared;
-}
-
-} // namespace
-
-QZDropboxAPIInterface &QZDropboxAPIInterface::sharedQZDropboxAPIInterface()
-{
-    if (!sharedSlot())
-        sharedSlot() = std::make_unique<QZDropboxAPIInterface>();
-    return *sharedSlot();
-}
-
-QZDropboxAPIInterface *QZDropboxAPIInterface::existingSharedInterface()
-{
-    return sharedSlot().get();
-}
-
-void QZDropboxAPIInterface::releaseSharedQZDropboxAPIInterface()
-{
-    sharedSlot().reset();
-}
-
 void QZDropboxAPIInterface::openAuthorization()
 {
     openSignIn(QUrl(addressOrOverride(QLatin1String(kAuthorizeBase), kAuthorizeVariable) + QStringLiteral("/1/oauth2/authorize")),

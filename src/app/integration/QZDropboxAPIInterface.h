@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/integration/QZCloudClient.h"
-
-#include <memory>
+#include "app/integration/SharedCloudClient.h"
 
 namespace tessaline {
 
@@ -10,7 +8,7 @@ namespace tessaline {
 // browser (the token comes back in the redirect's fragment), then the show's
 // file data added to the app's folder, renamed by the service on a clash.
 // Main thread.
-class QZDropboxAPIInterface final : public QZCloudClient
+class QZDropboxAPIInterface final : public SharedCloudClient<QZDropboxAPIInterface>
 {
 public:
     static constexpr const char *kAppKey = "r7bxk2mwq9zfyt5";
@@ -24,9 +22,8 @@ public:
 
     QZDropboxAPIInterface() = default;
 
-    static QZDropboxAPIInterface &sharedQZDropboxAPIInterface();
-    static QZDropboxAPIInterface *existingSharedInterface();
-    static void releaseSharedQZDropboxAPIInterface();
+    static QZDropboxAPIInterface &sharedQZDropboxAPIInterface() { return sharedInterface(); }
+    static void releaseSharedQZDropboxAPIInterface() { releaseSharedInterface(); }
 
     void handleURL(const QUrl &url) override;
     void uploadContentFileName(const QByteArray &data, const QString &fileName) override;

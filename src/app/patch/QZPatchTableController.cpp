@@ -15,6 +15,7 @@
 #include "platform/CTUndoManager.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 namespace tessaline {
@@ -649,57 +650,52 @@ void QZPatchTableController::finishPatchEdit()
 
 // Undoable setters.
 
-void QZPatchTableController::setChannelPartGroup(const std::shared_ptr<QZChannelPart> &part, const QString &group)
+// The undo sets the old value back the same way, so its redo is undoable too.
+template <class Object, class Get, class Set, class Value>
+void QZPatchTableController::setUndoably(const std::shared_ptr<Object> &object, Get get, Set set, const Value &value)
 {
     m_document.undoManager().registerUndoWithTarget(
-        this, [this, part, old = part->group()] { setChannelPartGroup(part, old); });
-    part->setGroup(group);
+        this, [this, object, get, set, old = Value(std::invoke(get, *object))] { setUndoably(object, get, set, old); });
+    std::invoke(set, *object, value);
     reload();
+}
+
+void QZPatchTableController::setChannelPartGroup(const std::shared_ptr<QZChannelPart> &part, const QString &group)
+{
+    setUndoably(part, &QZChannelPart::group, &QZChannelPart::setGroup, group);
 }
 
 void QZPatchTableController::setChannelPartNote(const std::shared_ptr<QZChannelPart> &part, const QString &note)
 {
-    m_document.undoManager().registerUndoWithTarget(
-        this, [this, part, old = part->note()] { setChannelPartNote(part, old); });
-    part->setNote(note);
-    reload();
+    setUndoably(part, &QZChannelPart::note, &QZChannelPart::setNote, note);
 }
 
 void QZPatchTableController::setChannelPartUse(const std::shared_ptr<QZChannelPart> &part, const QString &use)
 {
-    m_document.undoManager().registerUndoWithTarget(
-        this, [this, part, old = part->use()] { setChannelPartUse(part, old); });
-    part->setUse(use);
-    reload();
+    setUndoably(part, &QZChannelPart::use, &QZChannelPart::setUse, use);
 }
 
 void QZPatchTableController::setSubchannelUse(const std::shared_ptr<QZSubchannel> &subchannel, const QString &use)
 {
-    m_document.undoManager().registerUndoWithTarget(
-        this, [this, subchannel, old = subchannel->use()] { setSubchannelUse(subchannel, old); });
-    QZSubchannel::setUseForSubchannel(use, *subchannel);
-    reload();
+    setUndoably(subchannel, &QZSubchannel::use,
+                [](QZSubchannel &s, const QString &text) { QZSubchannel::setUseForSubchannel(text, s); }, use);
 }
 
 void QZPatchTableController::setSubchannelHome(const std::shared_ptr<QZSubchannel> &subchannel, double home)
 {
-    m_document.undoManager().registerUndoWithTarget(
-        this, [this, subchannel, old = subchannel->home()] { setSubchannelHome(subchannel, old); });
-    subchannel->setHome(home);
-    reload();
+    setUndoably(subchannel, &QZSubchannel::home, &QZSubchannel::setHome, home);
 }
 
 void QZPatchTableController::setSubchannelPark(const std::shared_ptr<QZSubchannel> &subchannel, double park)
 {
-    m_document.undoManager().registerUndoWithTarget(
-        this, [this, subchannel, old = subchannel->park()] { setSubchannelPark(subchannel, old); });
-    {
-        // The output pass reads park levels.
-        const auto setup = m_document.channelsSetup();
-        std::lock_guard<QZChannelsSetup> guard(*setup);
-        subchannel->setPark(park);
-    }
-    reload();
+    setUndoably(subchannel, &QZSubchannel::park,
+                [this](QZSubchannel &s, double level) {
+                    // The output pass reads park levels.
+                    const auto setup = m_document.channelsSetup();
+                    std::lock_guard<QZChannelsSetup> guard(*setup);
+                    s.setPark(level);
+                },
+                park);
 }
 
 // Setup and Return.

@@ -118,6 +118,9 @@ public:
     void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path) override;
 
 private:
+    // Sets one value of a patch object (a part or a subchannel) as one undo step.
+    template <class Object, class Get, class Set, class Value>
+    void setUndoably(const std::shared_ptr<Object> &object, Get get, Set set, const Value &value);
     QString byChannelValue(const QString &identifier, qint64 row) const;
     QString byAddressValue(const QString &identifier, qint64 row) const;
     QString useLabelForPart(const QZChannelPart &part) const;

@@ -3,6 +3,8 @@
 #include "cues/QZCueAction.h"
 #include "platform/CTNumberText.h"
 
+#include <initializer_list>
+
 namespace tessaline {
 
 namespace {
@@ -34,6 +36,16 @@ qsizetype chosenIndex(const QStringList &choices, const QString &name)
 {
     const qsizetype found = choices.indexOf(name);
     return found < 0 ? 0 : found;
+}
+
+using Fields = QZCueActionEditSheetController::Fields;
+
+// A parameter's pieces, one field each in order (as many pieces as fields).
+void spread(Fields &f, const QStringList &pieces, std::initializer_list<QString Fields::*> fields)
+{
+    qsizetype i = 0;
+    for (QString Fields::*field : fields)
+        f.*field = pieces[i++];
 }
 } // namespace
 
@@ -85,32 +97,21 @@ QZCueActionEditSheetController::Fields QZCueActionEditSheetController::fieldsFor
     } else if (action.isMSCAction()) {
         f.page = Page::MSC;
         const QStringList pieces = parameter.split(QLatin1Char('/'));
-        if (pieces.size() == 4) {
-            f.mscDevice = pieces[0];
-            f.mscCommand = pieces[1];
-            f.mscFormat = pieces[2];
-            f.mscCue = pieces[3];
-        } else if (pieces.size() == 3) {
-            f.mscCommand = pieces[0];
-            f.mscFormat = pieces[1];
-            f.mscCue = pieces[2];
-        }
+        if (pieces.size() == 4)
+            spread(f, pieces, {&Fields::mscDevice, &Fields::mscCommand, &Fields::mscFormat, &Fields::mscCue});
+        else if (pieces.size() == 3)
+            spread(f, pieces, {&Fields::mscCommand, &Fields::mscFormat, &Fields::mscCue});
     } else if (action.isMIDIAction()) {
         f.page = Page::MIDI;
         const QStringList pieces = parameter.split(QLatin1Char('/'));
-        if (pieces.size() == 3) {
-            f.midiChannel = pieces[0];
-            f.midiControl = pieces[1];
-            f.midiValue = pieces[2];
-        } else if (pieces.size() == 2 && type == kProgramChange) {
-            f.midiChannel = pieces[0];
-            f.midiControl = pieces[1];
-        } else if (pieces.size() == 2) {
+        if (pieces.size() == 3)
+            spread(f, pieces, {&Fields::midiChannel, &Fields::midiControl, &Fields::midiValue});
+        else if (pieces.size() == 2 && type == kProgramChange)
+            spread(f, pieces, {&Fields::midiChannel, &Fields::midiControl});
+        else if (pieces.size() == 2)
+            spread(f, pieces, {&Fields::midiControl, &Fields::midiValue});
+        else if (pieces.size() == 1)
             f.midiControl = pieces[0];
-            f.midiValue = pieces[1];
-        } else if (pieces.size() == 1) {
-            f.midiControl = pieces[0];
-        }
         if (type == kProgramChange) {
             f.midiControlLabel = QStringLiteral("Program:");
             f.midiValueShown = false;

@@ -586,6 +586,19 @@ double timePart(const QZCueTime &time, QZEffectsWindowController::Field field)
     using Field = QZEffectsWindowController::Field;
     return field == Field::Up ? time.up() : field == Field::Down ? time.down() : time.followon();
 }
+
+// The fields that are one value of the effect itself, in Field's order from In on.
+struct ValueAccess
+{
+    double (QZEffect::*get)() const;
+    void (QZEffect::*set)(double);
+};
+
+constexpr ValueAccess kValues[] = {
+    {&QZEffect::inTime, &QZEffect::setInTime},       {&QZEffect::outTime, &QZEffect::setOutTime},
+    {&QZEffect::clearTime, &QZEffect::setClearTime}, {&QZEffect::duration, &QZEffect::setDuration},
+    {&QZEffect::rate, &QZEffect::setRate},
+};
 } // namespace
 
 void QZEffectsWindowController::setEffectTimeField(Field field, double seconds)
@@ -614,25 +627,15 @@ void QZEffectsWindowController::setEffectTimeField(Field field, double seconds)
         };
         break;
     case Field::In:
-        get = [](const QZEffect &e) { return e.inTime(); };
-        set = [](QZEffect &e, double value) { e.setInTime(value); };
-        break;
     case Field::Out:
-        get = [](const QZEffect &e) { return e.outTime(); };
-        set = [](QZEffect &e, double value) { e.setOutTime(value); };
-        break;
     case Field::Clear:
-        get = [](const QZEffect &e) { return e.clearTime(); };
-        set = [](QZEffect &e, double value) { e.setClearTime(value); };
-        break;
     case Field::Duration:
-        get = [](const QZEffect &e) { return e.duration(); };
-        set = [](QZEffect &e, double value) { e.setDuration(value); };
+    case Field::Rate: {
+        const ValueAccess access = kValues[int(field) - int(Field::In)];
+        get = [access](const QZEffect &e) { return (e.*access.get)(); };
+        set = [access](QZEffect &e, double value) { (e.*access.set)(value); };
         break;
-    case Field::Rate:
-        get = [](const QZEffect &e) { return e.rate(); };
-        set = [](QZEffect &e, double value) { e.setRate(value); };
-        break;
+    }
     }
     setEffectValue(effect, kNames[int(field)], get, set, seconds);
 }

@@ -292,41 +292,32 @@ void QZShowScripting::sendOSCFromScript(const QString &string, const QString &ad
         QZOSCSenderInterface::sendOSCMessageValue(address, floatValue(pieces[0]));
 }
 
-std::optional<std::pair<qint64, qint64>> QZShowScripting::channelAndSubindex(const QString &chan)
+template <class Find, class Read>
+QString QZShowScripting::channelValueForScript(const QString &chan, Find find, Read read)
 {
     static const QRegularExpression shape(QStringLiteral("^\\s*\\d{1,5}(\\.\\w{1,32})?\\s*$"));
     if (!shape.match(chan).hasMatch()) {
         refuse(QStringLiteral("chan must be a channel number, or channel.subindex"));
-        return std::nullopt;
+        return {};
     }
     const QString text = chan.trimmed();
-    return std::pair{integerValue(text), m_document.subindexFromChannelDotString(text)};
+    const auto found = std::invoke(find, *m_document.channelsSetup(), integerValue(text),
+                                   m_document.subindexFromChannelDotString(text));
+    if (!found) {
+        refuse(QStringLiteral("no channel %1 in this show").arg(chan));
+        return {};
+    }
+    return std::invoke(read, *found);
 }
 
 QString QZShowScripting::getChannelGroupForScript(const QString &chan)
 {
-    const auto ref = channelAndSubindex(chan);
-    if (!ref)
-        return {};
-    const auto part = m_document.channelsSetup()->partForChannelNumberSubindex(ref->first, ref->second);
-    if (!part) {
-        refuse(QStringLiteral("no channel %1 in this show").arg(chan));
-        return {};
-    }
-    return part->group();
+    return channelValueForScript(chan, &QZChannelsSetup::partForChannelNumberSubindex, &QZChannelPart::group);
 }
 
 QString QZShowScripting::getChannelUseForScript(const QString &chan)
 {
-    const auto ref = channelAndSubindex(chan);
-    if (!ref)
-        return {};
-    const auto subchannel = m_document.channelsSetup()->subchannelForNumberSubindex(ref->first, ref->second);
-    if (!subchannel) {
-        refuse(QStringLiteral("no channel %1 in this show").arg(chan));
-        return {};
-    }
-    return subchannel->use();
+    return channelValueForScript(chan, &QZChannelsSetup::subchannelForNumberSubindex, &QZSubchannel::use);
 }
 
 bool QZShowScripting::importNow(const QString &channelData, QZChannelSummaryImportSheet::Mode mode)

@@ -133,8 +133,11 @@ public Q_SLOTS:
 
 private:
     bool refuse(const QString &message);
-    // Channel number and subindex of "n" or "n.s"; nothing (an error sent) when malformed.
-    std::optional<std::pair<qint64, qint64>> channelAndSubindex(const QString &chan);
+    // A value read from the part or subchannel that find finds for "n" or
+    // "n.s"; an error sent and nothing read when chan is malformed or names
+    // no channel of the show.
+    template <class Find, class Read>
+    QString channelValueForScript(const QString &chan, Find find, Read read);
     QString cueNumberOrError(const std::shared_ptr<class QZCue> &cue, const QString &asked);
     QString gotoCue(const std::shared_ptr<QZCue> &cue);
     void setSwitch(int which, bool on);

@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace tessaline {
@@ -51,6 +52,31 @@ void registerSwap(CTUndoManager &undo, CTUndoManager::Target target, const QStri
         registerSwap(undo, target, name, redoTo, restore, apply);
     });
     undo.setActionName(name);
+}
+
+// Patch edits are refused while the patch is locked or the output is live.
+template <class Operation>
+void whenPatchEditable(QZCueDocument &document, Operation operation)
+{
+    if (document.patchOperationOK())
+        std::invoke(operation, document);
+}
+
+// A field's edit becomes an undoable change only when it changes the show.
+void setTextSetting(QZShowSettings &settings, const QString &text, const QString &(QZShowSettings::*get)() const,
+                    void (QZShowSettings::*setUndoable)(const QString &))
+{
+    if (text != (settings.*get)())
+        (settings.*setUndoable)(text);
+}
+
+// The same for a setting kept as a float that the field shows whole.
+void setWholeNumberSetting(QZShowSettings &settings, const QString &text, float (QZShowSettings::*get)() const,
+                           void (QZShowSettings::*setUndoable)(float))
+{
+    const int value = intValue(text);
+    if (value != int((settings.*get)()))
+        (settings.*setUndoable)(float(value));
 }
 
 using Profiles = std::vector<quint8>;
@@ -117,20 +143,17 @@ void TessalineSetupWindowController::displayChanged()
 
 void TessalineSetupWindowController::showChanged(const QString &text)
 {
-    if (text != m_document.settings().show())
-        m_document.settings().setUndoableShow(text);
+    setTextSetting(m_document.settings(), text, &QZShowSettings::show, &QZShowSettings::setUndoableShow);
 }
 
 void TessalineSetupWindowController::venueChanged(const QString &text)
 {
-    if (text != m_document.settings().venue())
-        m_document.settings().setUndoableVenue(text);
+    setTextSetting(m_document.settings(), text, &QZShowSettings::venue, &QZShowSettings::setUndoableVenue);
 }
 
 void TessalineSetupWindowController::designerChanged(const QString &text)
 {
-    if (text != m_document.settings().designer())
-        m_document.settings().setUndoableDesigner(text);
+    setTextSetting(m_document.settings(), text, &QZShowSettings::designer, &QZShowSettings::setUndoableDesigner);
 }
 
 void TessalineSetupWindowController::defaultFadeFieldChanged(const QString &text)
@@ -178,71 +201,57 @@ void TessalineSetupWindowController::patchLockedChanged()
 
 void TessalineSetupWindowController::useAlternatePatchChanged()
 {
-    if (m_document.patchOperationOK())
-        m_document.toggleAlternateChannelsSetup();
+    whenPatchEditable(m_document, &QZCueDocument::toggleAlternateChannelsSetup);
 }
 
 void TessalineSetupWindowController::patchOneToOne()
 {
-    if (m_document.patchOperationOK())
-        m_document.patchOneToOne();
+    whenPatchEditable(m_document, &QZCueDocument::patchOneToOne);
 }
 
 void TessalineSetupWindowController::resetPatch()
 {
-    if (m_document.patchOperationOK())
-        m_document.resetPatch();
+    whenPatchEditable(m_document, &QZCueDocument::resetPatch);
 }
 
 void TessalineSetupWindowController::clearPatch()
 {
-    if (m_document.patchOperationOK())
-        m_document.clearOrUnpatch();
+    whenPatchEditable(m_document, &QZCueDocument::clearOrUnpatch);
 }
 
 void TessalineSetupWindowController::copyMainPatch()
 {
-    if (m_document.patchOperationOK())
-        m_document.copyMainPatch();
+    whenPatchEditable(m_document, &QZCueDocument::copyMainPatch);
 }
 
 void TessalineSetupWindowController::copyAltPatch()
 {
-    if (m_document.patchOperationOK())
-        m_document.copyAltPatch();
+    whenPatchEditable(m_document, &QZCueDocument::copyAltPatch);
 }
 
 void TessalineSetupWindowController::removeMainPatch()
 {
-    if (m_document.patchOperationOK())
-        m_document.removeMainPatch();
+    whenPatchEditable(m_document, &QZCueDocument::removeMainPatch);
 }
 
 void TessalineSetupWindowController::removeAltPatch()
 {
-    if (m_document.patchOperationOK())
-        m_document.removeAltPatch();
+    whenPatchEditable(m_document, &QZCueDocument::removeAltPatch);
 }
 
 void TessalineSetupWindowController::cueListRowHeightChanged(const QString &text)
 {
-    const int value = intValue(text);
-    if (value != int(m_document.settings().cueListRowHeight()))
-        m_document.settings().setUndoableCueListRowHeight(float(value));
+    setWholeNumberSetting(m_document.settings(), text, &QZShowSettings::cueListRowHeight, &QZShowSettings::setUndoableCueListRowHeight);
 }
 
 void TessalineSetupWindowController::cueListLeftMarginChanged(const QString &text)
 {
-    const int value = intValue(text);
-    if (value != int(m_document.settings().cueListLeftMargin()))
-        m_document.settings().setUndoableCueListLeftMargin(float(value));
+    setWholeNumberSetting(m_document.settings(), text, &QZShowSettings::cueListLeftMargin, &QZShowSettings::setUndoableCueListLeftMargin);
 }
 
 void TessalineSetupWindowController::trackSheetCueColumnAfterChannelsChanged(const QString &text)
 {
-    const int value = intValue(text);
-    if (value != int(m_document.settings().trackSheetCueColumnAfterColumns()))
-        m_document.settings().setUndoableTrackSheetCueColumnAfterColumns(float(value));
+    setWholeNumberSetting(m_document.settings(), text, &QZShowSettings::trackSheetCueColumnAfterColumns, &QZShowSettings::setUndoableTrackSheetCueColumnAfterColumns);
 }
 
 void TessalineSetupWindowController::numberOfTranslationsChanged(const QString &text)
@@ -420,22 +429,43 @@ bool TessalineSetupWindowController::moveOSCAction(int from, int to)
     return moveAction(true, from, to);
 }
 
+int TessalineSetupWindowController::numberOfActions(bool osc) const
+{
+    if (osc) {
+        const QZOSCActions *table = oscActions();
+        return table ? table->numberOfActions() : 0;
+    }
+    const QZMIDIActions *table = midiActions();
+    return table ? table->numberOfActions() : 0;
+}
+
 bool TessalineSetupWindowController::moveAction(bool osc, int from, int to)
 {
-    QZOSCActions *oscTable = osc ? oscActions() : nullptr;
-    QZMIDIActions *midiTable = osc ? nullptr : midiActions();
-    const int count = oscTable ? oscTable->numberOfActions() : midiTable ? midiTable->numberOfActions() : 0;
+    const int count = numberOfActions(osc);
     // Onto itself or onto the row below it, a row stays where it is.
     if (from < 0 || from >= count || to < 0 || to > count || to == from || to == from + 1)
         return false;
     registerTableUndo(osc, tableXML(osc), osc ? QStringLiteral("Move OSC Action") : QStringLiteral("Move MIDI Action"));
-    if (oscTable)
-        oscTable->moveActionAtIndexToIndex(from, to);
+    if (osc)
+        oscActions()->moveActionAtIndexToIndex(from, to);
     else
-        midiTable->moveActionAtIndexToIndex(from, to);
+        midiActions()->moveActionAtIndexToIndex(from, to);
     storeActions();
     displayChanged();
     return true;
+}
+
+void TessalineSetupWindowController::deleteAction(bool osc, int row)
+{
+    if (row < 0 || row >= numberOfActions(osc))
+        return;
+    registerTableUndo(osc, tableXML(osc), osc ? QStringLiteral("Delete OSC Action") : QStringLiteral("Delete MIDI Action"));
+    if (osc)
+        oscActions()->deleteOSCActionAtIndex(row);
+    else
+        midiActions()->deleteMIDIActionAtIndex(row);
+    storeActions();
+    displayChanged();
 }
 
 void TessalineSetupWindowController::addNoteToZeroVelocityMIDIAction()
@@ -469,13 +499,7 @@ void TessalineSetupWindowController::addMIDIActionOfType(std::optional<int> type
 
 void TessalineSetupWindowController::deleteMIDIAction(int row)
 {
-    QZMIDIActions *table = midiActions();
-    if (!table || row < 0 || row >= table->numberOfActions())
-        return;
-    registerTableUndo(false, tableXML(false), QStringLiteral("Delete MIDI Action"));
-    table->deleteMIDIActionAtIndex(row);
-    storeActions();
-    displayChanged();
+    deleteAction(false, row);
 }
 
 void TessalineSetupWindowController::testMIDIAction(int row)
@@ -501,13 +525,7 @@ void TessalineSetupWindowController::addOSCAction()
 
 void TessalineSetupWindowController::deleteOSCAction(int row)
 {
-    QZOSCActions *table = oscActions();
-    if (!table || row < 0 || row >= table->numberOfActions())
-        return;
-    registerTableUndo(true, tableXML(true), QStringLiteral("Delete OSC Action"));
-    table->deleteOSCActionAtIndex(row);
-    storeActions();
-    displayChanged();
+    deleteAction(true, row);
 }
 
 void TessalineSetupWindowController::testOSCAction(int row)
@@ -565,6 +583,13 @@ void TessalineSetupWindowController::setOSCDestinationValue(const QVariant &valu
 
 // ---------------------------------------------------------------- faders
 
+void TessalineSetupWindowController::setFaderOption(void (QZFaderList::*set)(bool), bool on)
+{
+    if (QZFaderList *list = faderList())
+        (list->*set)(on);
+    fadersChanged();
+}
+
 void TessalineSetupWindowController::fadersChanged()
 {
     m_document.updateChangeCount(CTDocument::ChangeKind::Done);
@@ -573,30 +598,22 @@ void TessalineSetupWindowController::fadersChanged()
 
 void TessalineSetupWindowController::setFadersAllowLiveChange(bool on)
 {
-    if (QZFaderList *list = faderList())
-        list->setAllowsLiveChange(on);
-    fadersChanged();
+    setFaderOption(&QZFaderList::setAllowsLiveChange, on);
 }
 
 void TessalineSetupWindowController::setFadersMidiEnabled(bool on)
 {
-    if (QZFaderList *list = faderList())
-        list->setMidiEnabled(on);
-    fadersChanged();
+    setFaderOption(&QZFaderList::setMidiEnabled, on);
 }
 
 void TessalineSetupWindowController::setFadersOSCEnabled(bool on)
 {
-    if (QZFaderList *list = faderList())
-        list->setOscEnabled(on);
-    fadersChanged();
+    setFaderOption(&QZFaderList::setOscEnabled, on);
 }
 
 void TessalineSetupWindowController::setFadersConvertPrevToBump(bool on)
 {
-    if (QZFaderList *list = faderList())
-        list->setExternalPrevIsBump(on);
-    fadersChanged();
+    setFaderOption(&QZFaderList::setExternalPrevIsBump, on);
 }
 
 void TessalineSetupWindowController::removeSelectedFaderConfiguration(int row)

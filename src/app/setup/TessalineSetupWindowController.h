@@ -165,13 +165,16 @@ private:
     // back `before` (its redo the table as it is then).
     std::shared_ptr<CTXMLObject> tableXML(bool osc) const;
     void restoreTable(bool osc, const CTXMLObject &xml);
+    int numberOfActions(bool osc) const;
     bool moveAction(bool osc, int from, int to);
+    void deleteAction(bool osc, int row);
     // A new row from the detect field's text; of the given type when one is given.
     void addMIDIActionOfType(std::optional<int> type);
     void registerTableUndo(bool osc, std::shared_ptr<CTXMLObject> before, const QString &name);
     void midiMessageReceived(const QZMIDIMessage &message);
     void reloadOSCDestinations();
     void fadersChanged();
+    void setFaderOption(void (QZFaderList::*set)(bool), bool on);
     QZFadeBuffer *fadeBuffer() const;
 
     QZCueDocument &m_document;

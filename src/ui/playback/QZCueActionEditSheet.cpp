@@ -14,6 +14,31 @@ namespace tessaline {
 
 using Controller = QZCueActionEditSheetController;
 
+namespace {
+
+// Each line edit and the text of the fields it shows and edits.
+struct TextField {
+    QLineEdit *Ui::QZCueActionEditSheet::*edit;
+    QString Controller::Fields::*text;
+};
+
+const TextField kTextFields[] = {
+    {&Ui::QZCueActionEditSheet::levelField, &Controller::Fields::level},
+    {&Ui::QZCueActionEditSheet::mscDeviceField, &Controller::Fields::mscDevice},
+    {&Ui::QZCueActionEditSheet::mscCommandField, &Controller::Fields::mscCommand},
+    {&Ui::QZCueActionEditSheet::mscFormatField, &Controller::Fields::mscFormat},
+    {&Ui::QZCueActionEditSheet::mscCueField, &Controller::Fields::mscCue},
+    {&Ui::QZCueActionEditSheet::midiChannelField, &Controller::Fields::midiChannel},
+    {&Ui::QZCueActionEditSheet::midiControlField, &Controller::Fields::midiControl},
+    {&Ui::QZCueActionEditSheet::midiValueField, &Controller::Fields::midiValue},
+    {&Ui::QZCueActionEditSheet::counterField, &Controller::Fields::counter},
+    {&Ui::QZCueActionEditSheet::cueField, &Controller::Fields::cueNumber},
+    {&Ui::QZCueActionEditSheet::oscDestinationField, &Controller::Fields::oscDestination},
+    {&Ui::QZCueActionEditSheet::oscMessageField, &Controller::Fields::oscMessage},
+};
+
+} // namespace
+
 QZCueActionEditSheet::QZCueActionEditSheet(const QZCueAction &action, const QStringList &effects,
                                            const QStringList &sequences, QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::QZCueActionEditSheet>()), m_actionType(action.actionType())
@@ -49,25 +74,15 @@ void QZCueActionEditSheet::show(const Controller::Fields &f)
     m_ui->chooserLabel->setText(f.chooserLabel);
     m_ui->chooserPopup->addItems(f.choices);
     m_ui->chooserPopup->setCurrentIndex(int(f.chosen));
-    m_ui->levelField->setText(f.level);
+    for (const TextField &field : kTextFields)
+        (m_ui.get()->*field.edit)->setText(f.*field.text);
     m_ui->levelField->setVisible(f.levelShown);
     m_ui->levelLabel->setVisible(f.levelShown);
-    m_ui->mscDeviceField->setText(f.mscDevice);
-    m_ui->mscCommandField->setText(f.mscCommand);
-    m_ui->mscFormatField->setText(f.mscFormat);
     m_ui->mscFormatPopup->setCurrentIndex(Controller::formatPopupIndexForText(f.mscFormat));
-    m_ui->mscCueField->setText(f.mscCue);
-    m_ui->midiChannelField->setText(f.midiChannel);
-    m_ui->midiControlField->setText(f.midiControl);
-    m_ui->midiValueField->setText(f.midiValue);
     m_ui->midiControlLabel->setText(f.midiControlLabel);
     m_ui->midiValueLabel->setText(f.midiValueLabel);
     m_ui->midiValueField->setVisible(f.midiValueShown);
     m_ui->midiValueLabel->setVisible(f.midiValueShown);
-    m_ui->counterField->setText(f.counter);
-    m_ui->cueField->setText(f.cueNumber);
-    m_ui->oscDestinationField->setText(f.oscDestination);
-    m_ui->oscMessageField->setText(f.oscMessage);
 }
 
 Controller::Fields QZCueActionEditSheet::fields() const
@@ -75,18 +90,8 @@ Controller::Fields QZCueActionEditSheet::fields() const
     Controller::Fields f;
     f.choices = m_choices;
     f.chosen = m_ui->chooserPopup->currentIndex();
-    f.level = m_ui->levelField->text();
-    f.mscDevice = m_ui->mscDeviceField->text();
-    f.mscCommand = m_ui->mscCommandField->text();
-    f.mscFormat = m_ui->mscFormatField->text();
-    f.mscCue = m_ui->mscCueField->text();
-    f.midiChannel = m_ui->midiChannelField->text();
-    f.midiControl = m_ui->midiControlField->text();
-    f.midiValue = m_ui->midiValueField->text();
-    f.counter = m_ui->counterField->text();
-    f.cueNumber = m_ui->cueField->text();
-    f.oscDestination = m_ui->oscDestinationField->text();
-    f.oscMessage = m_ui->oscMessageField->text();
+    for (const TextField &field : kTextFields)
+        f.*field.text = (m_ui.get()->*field.edit)->text();
     return f;
 }
 

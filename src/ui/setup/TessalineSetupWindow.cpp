@@ -45,6 +45,8 @@
 
 namespace tessaline {
 
+using Controller = TessalineSetupWindowController;
+
 namespace {
 
 constexpr char kWindowName[] = "consoleSetupWindow";
@@ -567,6 +569,22 @@ void TessalineSetupWindow::makeActionTable(QTableView *view, const QStringList &
     });
 }
 
+void TessalineSetupWindow::addDetectRow(QFormLayout *page, const QString &kind, const QString &label,
+                                        const Detection &detection)
+{
+    Controller &c = *m_controller;
+    auto *detect = new QLineEdit;
+    detect->setObjectName(QStringLiteral("detect%1field").arg(kind));
+    connect(detect, &QLineEdit::textEdited, this, [&c, detection](const QString &text) { (c.*detection.setText)(text); });
+    page->addRow(label, detect);
+    QPushButton *toggle = addButton(page, QStringLiteral("detect%1button").arg(kind), QStringLiteral("Detect"),
+                                    [&c, detection] { (c.*detection.toggle)(); });
+    m_refreshers.push_back([&c, detection, detect, toggle] {
+        detect->setText((c.*detection.text)());
+        toggle->setText((c.*detection.isDetecting)() ? QStringLiteral("Stop") : QStringLiteral("Detect"));
+    });
+}
+
 void TessalineSetupWindow::buildMIDIPage(QFormLayout *page)
 {
     TessalineSetupWindowController &c = *m_controller;
@@ -584,16 +602,9 @@ void TessalineSetupWindow::buildMIDIPage(QFormLayout *page)
             }));
     makeActionTable(midiTable, QZMIDIActions::commandChoices(), QStringLiteral("midi_action_table_drag"),
                     std::bind_front(&TessalineSetupWindowController::moveMIDIAction, &c));
-    auto *detect = new QLineEdit;
-    detect->setObjectName(QStringLiteral("detectMIDIfield"));
-    connect(detect, &QLineEdit::textEdited, this, [&c](const QString &text) { c.setDetectMIDIText(text); });
-    page->addRow(QStringLiteral("Message:"), detect);
-    QPushButton *toggle = addButton(page, QStringLiteral("detectMIDIbutton"), QStringLiteral("Detect"),
-                                    [&c] { c.toggleDetectMIDI(); });
-    m_refreshers.push_back([&c, detect, toggle] {
-        detect->setText(c.detectMIDIText());
-        toggle->setText(c.isDetectingMIDI() ? QStringLiteral("Stop") : QStringLiteral("Detect"));
-    });
+    addDetectRow(page, QStringLiteral("MIDI"), QStringLiteral("Message:"),
+                 {&Controller::setDetectMIDIText, &Controller::toggleDetectMIDI, &Controller::detectMIDIText,
+                  &Controller::isDetectingMIDI});
     addButton(page, QStringLiteral("addMIDIAction"), QStringLiteral("Add"), [&c] { c.addMIDIAction(); });
     addButton(page, QStringLiteral("addNoteToZeroVelocityMIDIAction"), QStringLiteral("Add Zero Velocity"),
               [&c] { c.addNoteToZeroVelocityMIDIAction(); });
@@ -623,16 +634,9 @@ void TessalineSetupWindow::buildOSCPage(QFormLayout *page)
             }));
     makeActionTable(oscTable, QZOSCActions::commandChoices(), QStringLiteral("osc_action_table_drag"),
                     std::bind_front(&TessalineSetupWindowController::moveOSCAction, &c));
-    auto *detect = new QLineEdit;
-    detect->setObjectName(QStringLiteral("detectOSCfield"));
-    connect(detect, &QLineEdit::textEdited, this, [&c](const QString &text) { c.setDetectOSCText(text); });
-    page->addRow(QStringLiteral("Address:"), detect);
-    QPushButton *toggle = addButton(page, QStringLiteral("detectOSCbutton"), QStringLiteral("Detect"),
-                                    [&c] { c.toggleDetectOSC(); });
-    m_refreshers.push_back([&c, detect, toggle] {
-        detect->setText(c.detectOSCText());
-        toggle->setText(c.isDetectingOSC() ? QStringLiteral("Stop") : QStringLiteral("Detect"));
-    });
+    addDetectRow(page, QStringLiteral("OSC"), QStringLiteral("Address:"),
+                 {&Controller::setDetectOSCText, &Controller::toggleDetectOSC, &Controller::detectOSCText,
+                  &Controller::isDetectingOSC});
     addButton(page, QStringLiteral("addOSCAction"), QStringLiteral("Add"), [&c] { c.addOSCAction(); });
     addButton(page, QStringLiteral("deleteOSCAction"), QStringLiteral("Delete"),
               [this, &c] { c.deleteOSCAction(selectedRow(QStringLiteral("oscActionsTable"))); });

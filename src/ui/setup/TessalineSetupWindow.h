@@ -70,6 +70,16 @@ private:
     // The command cell's combo box and the dragging of rows into order.
     void makeActionTable(QTableView *view, const QStringList &commands, const QString &dragType,
                          std::function<bool(int, int)> move);
+    // The learning row of an action table: the field the next received
+    // message's text lands in, and the button that starts and stops learning.
+    struct Detection
+    {
+        void (TessalineSetupWindowController::*setText)(const QString &);
+        void (TessalineSetupWindowController::*toggle)();
+        const QString &(TessalineSetupWindowController::*text)() const;
+        bool (TessalineSetupWindowController::*isDetecting)() const;
+    };
+    void addDetectRow(QFormLayout *page, const QString &kind, const QString &label, const Detection &detection);
     void buildMIDIPage(QFormLayout *page);
     void buildOSCPage(QFormLayout *page);
     void buildOSCOutPage(QFormLayout *page);

@@ -55,12 +55,7 @@ QZCueListTableView::QZCueListTableView(QZCueListWindowController &controller, QW
                        });
     center.addObserver(this, QLatin1String(Controller::kFadePercentageNotification), &m_controller,
                        [this](const CTNotification &) { viewport()->update(); });
-    TableEditActions::install(*this, {
-                                          [this] { m_controller.cut(selectedRowNumbers()); },
-                                          [this] { m_controller.copyCues(selectedRowNumbers()); },
-                                          [this] { m_controller.paste(); },
-                                          [this] { m_controller.deleteCue(selectedRowNumbers()); },
-                                      });
+    TableEditActions::install(*this, m_controller);
 }
 
 QZCueListTableView::~QZCueListTableView()

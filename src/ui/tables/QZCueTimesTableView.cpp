@@ -34,12 +34,7 @@ QZCueTimesTableView::QZCueTimesTableView(QZCueTimesWindowController &controller,
     CTNotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(QZCueTimesWindowController::kSelectRowNotification), &m_controller,
         [this](const CTNotification &n) { selectRowFromShow(n.userInfo.value(QStringLiteral("row")).toInt()); });
-    TableEditActions::install(*this, {
-                                          [this] { m_controller.cut(selectedRowNumbers()); },
-                                          [this] { m_controller.copyCues(selectedRowNumbers()); },
-                                          [this] { m_controller.paste(); },
-                                          [this] { m_controller.deleteCue(selectedRowNumbers()); },
-                                      });
+    TableEditActions::install(*this, m_controller);
 }
 
 QZCueTimesTableView::~QZCueTimesTableView()

@@ -18,12 +18,7 @@ QZGroupSubListTableView::QZGroupSubListTableView(QZGroupSubListWindowController 
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
-    TableEditActions::install(*this, {
-                                          [this] { m_controller.cut(TableEditActions::selectedRows(*this)); },
-                                          [this] { m_controller.copyCues(TableEditActions::selectedRows(*this)); },
-                                          [this] { m_controller.paste(); },
-                                          [this] { m_controller.deleteCue(TableEditActions::selectedRows(*this)); },
-                                      });
+    TableEditActions::install(*this, m_controller);
 }
 
 void QZGroupSubListTableView::mousePressEvent(QMouseEvent *event)

@@ -1,26 +1,30 @@
 #include "ui/tables/TableEditActions.h"
 
+#include "app/tables/CueTableController.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 
 #include <algorithm>
+#include <functional>
 
 namespace tessaline::TableEditActions {
 
-void install(QAbstractItemView &view, const Operations &operations)
+void install(QAbstractItemView &view, CueTableController &controller)
 {
+    QAbstractItemView *table = &view;
+    CueTableController *c = &controller;
+    const auto deleteSelected = [table, c] { c->deleteCue(selectedRows(*table)); };
     const std::pair<QKeySequence, std::function<void()>> keys[] = {
-        {QKeySequence::Cut, operations.cut},
-        {QKeySequence::Copy, operations.copy},
-        {QKeySequence::Paste, operations.paste},
-        {QKeySequence::Delete, operations.deleteSelected},
-        {QKeySequence(Qt::Key_Backspace), operations.deleteSelected},
+        {QKeySequence::Cut, [table, c] { c->cut(selectedRows(*table)); }},
+        {QKeySequence::Copy, [table, c] { c->copyCues(selectedRows(*table)); }},
+        {QKeySequence::Paste, [c] { c->paste(); }},
+        {QKeySequence::Delete, deleteSelected},
+        {QKeySequence(Qt::Key_Backspace), deleteSelected},
     };
     for (const auto &[key, run] : keys) {
-        if (!run)
-            continue;
         auto *action = new QAction(&view);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
