@@ -62,11 +62,8 @@ QString refusalOfFader(const CTXMLObject &fader)
 QZFadersController::QZFadersController(QZDocumentPlayback &playback, QZMIDIActions *midiActions)
     : m_playback(playback), m_midiActions(midiActions)
 {
-    CTNotificationCenter::defaultCenter().addObserver(
-        this, QLatin1String(QZMIDIPostQueue::kDataReceived), nullptr, [this](const CTNotification &n) {
-            if (const auto *message = n.payloadAs<QZMIDIMessage>())
-                midiMessageReceived(*message);
-        });
+    QZMIDIPostQueue::observeMessages(this, QZMIDIPostQueue::kDataReceived,
+                                     [this](const QZMIDIMessage &message) { midiMessageReceived(message); });
     // A new MIDI output takes the faders' levels (a surface's motor faders).
     CTNotificationCenter::defaultCenter().addObserver(this, QLatin1String(QZLiveServices::kMIDIOutChanged), nullptr,
                                                       [this](const CTNotification &) {

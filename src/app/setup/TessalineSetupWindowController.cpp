@@ -800,10 +800,8 @@ void TessalineSetupWindowController::startDetectingMIDI()
         return;
     CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
     const void *key = &m_detectMIDI;
-    center.addObserver(key, QLatin1String(QZMIDIPostQueue::kDataReceived), nullptr, [this](const CTNotification &n) {
-        if (const auto *message = n.payloadAs<QZMIDIMessage>())
-            midiMessageReceived(*message);
-    });
+    QZMIDIPostQueue::observeMessages(key, QZMIDIPostQueue::kDataReceived,
+                                     [this](const QZMIDIMessage &message) { midiMessageReceived(message); });
     center.addObserver(key, QLatin1String(QZLiveServices::kMIDIInChanged), nullptr, [this](const CTNotification &) {
         if (m_detectMIDI && !QZMIDIListener::sharedMIDIListener())
             toggleDetectMIDI();
