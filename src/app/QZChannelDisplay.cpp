@@ -619,25 +619,54 @@ void QZChannelDisplay::drawRegion(QPainter &painter, const QRegion &region,
         painter.fillRect(rect, background);
     beginDrawing(painter, QRectF());
     ensureBoxRects();
-    // The parts each rectangle of the region meets, from the boxes listed in
-    // the grid cells it covers (a region of many small rectangles would cost
-    // a walk of all its rectangles per box otherwise).
-    for (const QRect &rect : region)
+    const size_t count = std::min(m_channelBoxes.size(), looks.size());
+    // The parts a rectangle of the region meets, from the boxes listed in the
+    // grid cells it covers (a region of many small rectangles would cost a
+    // walk of all its rectangles per box otherwise). A box reaching into
+    // several cells is listed once.
+    const auto partsIn = [&](const QRect &rect, std::vector<quint8> &parts, std::vector<quint32> &met) {
         forEachGridCell(rect, [&](const std::vector<quint32> &cell) {
             for (const quint32 i : cell) {
+                if (i >= count)
+                    continue;
                 const BoxRects &rects = m_boxRects[i];
-                if (rect.intersects(rects.upper))
-                    drawnParts[i] |= kUpperPart;
-                if (rect.intersects(rects.lower))
-                    drawnParts[i] |= kLowerPart;
+                const quint8 meets = quint8((rect.intersects(rects.upper) ? kUpperPart : 0) |
+                                            (rect.intersects(rects.lower) ? kLowerPart : 0));
+                if (!meets)
+                    continue;
+                if (!parts[i])
+                    met.push_back(i);
+                parts[i] |= meets;
             }
         });
-    const size_t count = std::min(m_channelBoxes.size(), looks.size());
-    for (size_t i = 0; i < drawnParts.size(); ++i) {
-        if (i >= count)
-            drawnParts[i] = 0;
-        else if (drawnParts[i])
+    };
+    if (!m_blitTexts || region.rectCount() == 1) {
+        // One pass under the region's clip (scaled drawings clip by path).
+        for (const QRect &rect : region)
+            partsIn(rect, drawnParts, m_metBoxes);
+        std::sort(m_metBoxes.begin(), m_metBoxes.end());
+        for (const quint32 i : m_metBoxes)
             drawBox(painter, m_channelBoxes[i], looks[i], drawnParts[i]);
+        m_metBoxes.clear();
+    } else {
+        // A clip of many rectangles makes the painter intersect every text's
+        // spans with the whole clip, and each rectangle's boxes clipped to
+        // it alone are copied straight: one rectangle at a time.
+        m_rectParts.assign(m_channelBoxes.size(), 0);
+        for (const QRect &rect : region) {
+            partsIn(rect, m_rectParts, m_metBoxes);
+            if (m_metBoxes.empty())
+                continue;
+            std::sort(m_metBoxes.begin(), m_metBoxes.end());
+            painter.setClipRect(rect);
+            for (const quint32 i : m_metBoxes) {
+                drawBox(painter, m_channelBoxes[i], looks[i], m_rectParts[i]);
+                drawnParts[i] |= m_rectParts[i];
+                m_rectParts[i] = 0;
+            }
+            m_metBoxes.clear();
+        }
+        painter.setClipping(false);
     }
     finishDrawing(painter);
 }

@@ -211,6 +211,9 @@ private:
     // kFirstAttributes on.
     static constexpr int kFirstAttributes = -1;
     mutable std::array<QColor, 35> m_drawingColours;
+    // Scratch of drawRegion: the boxes a rectangle meets and their parts.
+    mutable std::vector<quint32> m_metBoxes;
+    mutable std::vector<quint8> m_rectParts;
     // Whether the drawing under way copies text pictures.
     mutable bool m_blitTexts = false;
     // The font and pen the painter of the drawing under way holds.

@@ -313,6 +313,29 @@ TEST_F(CueViewRefreshTest, AChangeBetweenARefreshAndItsPaintIsNotLeftStale)
     EXPECT_FALSE(hasColour(picture, levelRegion(boxRect(6)), raised));
 }
 
+// Boxes changed far apart are painted as a region of several rectangles:
+// the screen then holds exactly what one paint of the whole view draws.
+TEST_F(CueViewRefreshTest, APaintOfScatteredBoxesDrawsWhatAFullPaintDraws)
+{
+    const auto cue = doc().currentCueForMode(0);
+    const QImage before = onScreen();
+    const quint64 partial = view->partialPaintCount();
+    const std::vector<qint64> changed{2, 9, 33, 47, 70};
+    for (const qint64 ch : changed)
+        doc().setCueChannelSubindexLevel(cue, ch, 0, float(10 + ch));
+    show->updateCueDisplay();
+    drainEvents();
+    ASSERT_GT(view->partialPaintCount(), partial);
+    const QImage scattered = onScreen();
+    for (const qint64 ch : changed)
+        EXPECT_NE(before.copy(levelRegion(boxRect(ch))), scattered.copy(levelRegion(boxRect(ch))))
+            << "box " << ch << " was repainted";
+
+    view->repaint();
+    drainEvents();
+    EXPECT_EQ(scattered, onScreen());
+}
+
 // Minimised, refreshes draw nothing; shown again, one full paint brings the
 // screen up to date.
 TEST_F(CueViewRefreshTest, NothingIsDrawnWhileMinimisedAndOnePaintCatchesUp)
