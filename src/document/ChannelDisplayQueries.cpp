@@ -5,6 +5,7 @@
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -60,22 +61,49 @@ QString nextGroupForChannelAtNumber(const QZCueDocument &doc, qint64 channel)
 
 namespace {
 
-// Every text a level in range can show, made once per mode: the display asks
-// for thousands of them on each refresh, and a copy shares the text.
-const std::array<QString, 256> &levelTexts(qint64 levelDisplayMode)
+// A table of short texts made once, whose characters live as long as the
+// program: each text is raw data over them, so a copy (the display makes
+// thousands per refresh) shares it without touching a reference count.
+template <size_t N>
+class RawTextTable
+{
+public:
+    static constexpr qsizetype kMaximumLength = 4;
+
+    template <typename Make>
+    explicit RawTextTable(Make make)
+    {
+        for (size_t i = 0; i < N; ++i) {
+            const QString made = make(i);
+            Q_ASSERT(made.size() <= kMaximumLength);
+            const qsizetype length = std::min(made.size(), kMaximumLength);
+            std::copy_n(made.constData(), length, m_characters[i].begin());
+            m_texts[i] = QString::fromRawData(m_characters[i].data(), length);
+        }
+    }
+    RawTextTable(const RawTextTable &) = delete;
+    RawTextTable &operator=(const RawTextTable &) = delete;
+
+    const QString &operator[](size_t i) const { return m_texts[i]; }
+
+private:
+    std::array<std::array<QChar, kMaximumLength>, N> m_characters{};
+    std::array<QString, N> m_texts;
+};
+
+// Every text a level in range can show, per mode.
+const RawTextTable<256> &levelTexts(qint64 levelDisplayMode)
 {
     const auto make = [](qint64 mode) {
-        std::array<QString, 256> texts;
-        for (int i = 0; i < 256; ++i)
-            texts[size_t(i)] = mode == 1   ? QString::number(i, 16)
-                               : mode == 2 ? QString::asprintf("%i", i)
-                               : i == 100  ? QStringLiteral("FL")
-                                           : QString::asprintf("%i", i);
-        return texts;
+        return [mode](size_t i) {
+            if (mode == 1)
+                return QString::number(int(i), 16);
+            return i == 100 && mode == 0 ? QStringLiteral("FL") : QString::number(int(i));
+        };
     };
-    static const std::array<QString, 256> percent = make(0);
-    static const std::array<QString, 256> hex = make(1);
-    static const std::array<QString, 256> dmx = make(2);
+    static const RawTextTable<256> percent(make(0));
+    static const RawTextTable<256> hex(make(1));
+    static const RawTextTable<256> dmx(make(2));
     return levelDisplayMode == 1 ? hex : levelDisplayMode == 2 ? dmx : percent;
 }
 
@@ -96,16 +124,11 @@ QString channelNumberText(qint64 channel, bool shortName)
 {
     // The show's channel numbers, made once: the boxes ask on every refresh.
     static constexpr qint64 kCached = 2048;
-    static const std::array<std::array<QString, kCached>, 2> cache = [] {
-        std::array<std::array<QString, kCached>, 2> texts;
-        for (qint64 n = 1; n <= kCached; ++n) {
-            texts[0][size_t(n - 1)] = QString::number(n);
-            texts[1][size_t(n - 1)] = QLatin1Char(' ') + QString::number(n).mid(1);
-        }
-        return texts;
-    }();
+    static const RawTextTable<kCached> numbers([](size_t i) { return QString::number(qint64(i) + 1); });
+    static const RawTextTable<kCached> shortNumbers(
+        [](size_t i) { return QLatin1Char(' ') + QString::number(qint64(i) + 1).mid(1); });
     if (channel >= 1 && channel <= kCached)
-        return cache[shortName ? 1 : 0][size_t(channel - 1)];
+        return (shortName ? shortNumbers : numbers)[size_t(channel - 1)];
     return shortName ? QLatin1Char(' ') + QString::number(channel).mid(1) : QString::number(channel);
 }
 
