@@ -18,6 +18,7 @@
 #include "remote/QZMIDIActions.h"
 #include "remote/QZOSCActions.h"
 #include "remote/QZOSCDestinations.h"
+#include "ui/FormPages.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/PatchWindows.h"
@@ -36,7 +37,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -194,17 +194,7 @@ void TessalineSetupWindow::updateSetupDisplay()
 
 QFormLayout *TessalineSetupWindow::addPage(const QString &title)
 {
-    m_tabs->addItem(title);
-    auto *scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
-    auto *form = new QFormLayout(content);
-    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    scroll->setWidget(content);
-    m_pages->addWidget(scroll);
-    return form;
+    return FormPages::addPage(*m_tabs, *m_pages, title);
 }
 
 QLineEdit *TessalineSetupWindow::addField(QFormLayout *page, const QString &name, const QString &title,
