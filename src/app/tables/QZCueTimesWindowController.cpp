@@ -47,10 +47,54 @@ double defaultWidthFor(const QString &identifier)
     return 50;
 }
 
-bool isKnownColumn(const QString &identifier)
+// A column the table can show: its title, its cell, and how an edit of the
+// cell reaches the show (part 0 holds the cue's own times). The cue number
+// is edited by renumbering, not here.
+struct TimeColumn
 {
-    static const QStringList known = {kCue, kUp, kDown, kFollow, kWaitUp, kWaitDown, kLink, kWhat};
-    return known.contains(identifier);
+    using Edit = void (*)(QZDocumentEditor &editor, const std::shared_ptr<QZCue> &cue, qint64 part,
+                          const QString &text);
+
+    QString identifier;
+    const char *label;
+    QString (*value)(const QZCuePartRef &ref);
+    Edit edit = nullptr;
+    // A time, refused below 0.
+    bool isTime = false;
+};
+
+// nullptr for a column the table does not know.
+const TimeColumn *timeColumn(const QString &identifier)
+{
+    using Ref = const QZCuePartRef &;
+    using Cue = const std::shared_ptr<QZCue> &;
+    static const TimeColumn columns[] = {
+        {kCue, "Cue", [](Ref r) { return r.numberString(); }},
+        {kUp, "Up", [](Ref r) { return r.upString(); },
+         [](QZDocumentEditor &e, Cue c, qint64 part, const QString &t) { e.setCuePartUptimeObject(c, part, t); }, true},
+        {kDown, "Down", [](Ref r) { return r.downString(); },
+         [](QZDocumentEditor &e, Cue c, qint64 part, const QString &t) { e.setCuePartDowntimeObject(c, part, t); },
+         true},
+        {kFollow, "Follow", [](Ref r) { return r.cue()->followonString(); },
+         [](QZDocumentEditor &e, Cue c, qint64, const QString &t) { e.setCueFollowObject(c, t); }, true},
+        {kWaitUp, "Wait Up", [](Ref r) { return r.upDelayString(); },
+         [](QZDocumentEditor &e, Cue c, qint64 part, const QString &t) { e.setCuePartUpdelayObject(c, part, t); },
+         true},
+        {kWaitDown, "W. Down", [](Ref r) { return r.downDelayString(); },
+         [](QZDocumentEditor &e, Cue c, qint64 part, const QString &t) { e.setCuePartDowndelayObject(c, part, t); },
+         true},
+        {kLink, "Link", [](Ref r) { return r.cue()->linkString(); },
+         [](QZDocumentEditor &e, Cue c, qint64, const QString &t) { e.setCueLinkObject(c, t); }},
+        {kWhat, "What", [](Ref r) { return plainWhat(*r.cue()); },
+         [](QZDocumentEditor &e, Cue c, qint64, const QString &t) {
+             e.document().setCueWhat(c, CTAttributedString(t));
+             c->setWhatToTextColor();
+         }},
+    };
+    for (const TimeColumn &column : columns)
+        if (column.identifier == identifier)
+            return &column;
+    return nullptr;
 }
 
 } // namespace
@@ -128,13 +172,8 @@ void QZCueTimesWindowController::toggleColumnWithIdentifier(const QString &ident
 
 QString QZCueTimesWindowController::labelForTableColumnIdentifier(const QString &identifier)
 {
-    static const QHash<QString, QString> labels = {
-        {kCue, QStringLiteral("Cue")},         {kUp, QStringLiteral("Up")},
-        {kDown, QStringLiteral("Down")},       {kFollow, QStringLiteral("Follow")},
-        {kWaitUp, QStringLiteral("Wait Up")},  {kWaitDown, QStringLiteral("W. Down")},
-        {kLink, QStringLiteral("Link")},       {kWhat, QStringLiteral("What")},
-    };
-    return labels.value(identifier, QString(QLatin1String("")));
+    const TimeColumn *column = timeColumn(identifier);
+    return column ? QString::fromLatin1(column->label) : QString(QLatin1String(""));
 }
 
 void QZCueTimesWindowController::addColumnsToXMLObject(CTXMLObject &parent) const
@@ -167,7 +206,7 @@ QList<QZCueTimesWindowController::Column> QZCueTimesWindowController::columnsFro
             else if (field->ident() == QLatin1String("w"))
                 column.width = doubleValue(field->data());
         }
-        if (isKnownColumn(column.identifier))
+        if (timeColumn(column.identifier))
             columns.append(column);
     }
     return columns;
@@ -204,26 +243,8 @@ std::shared_ptr<QZCuePartRef> QZCueTimesWindowController::cuePartRefAtIndex(qsiz
 QString QZCueTimesWindowController::valueForColumnRow(const QString &identifier, qsizetype row)
 {
     const auto ref = cuePartRefAtIndex(row);
-    if (!ref || !ref->cue())
-        return QString();
-    const QZCue &cue = *ref->cue();
-    if (identifier == kCue)
-        return ref->numberString();
-    if (identifier == kUp)
-        return ref->upString();
-    if (identifier == kDown)
-        return ref->downString();
-    if (identifier == kFollow)
-        return cue.followonString();
-    if (identifier == kWaitUp)
-        return ref->upDelayString();
-    if (identifier == kWaitDown)
-        return ref->downDelayString();
-    if (identifier == kLink)
-        return cue.linkString();
-    if (identifier == kWhat)
-        return plainWhat(cue);
-    return QString();
+    const TimeColumn *column = timeColumn(identifier);
+    return ref && ref->cue() && column ? column->value(*ref) : QString();
 }
 
 bool QZCueTimesWindowController::setValueForColumnRow(const QString &identifier, qsizetype row, const QString &text)
@@ -233,11 +254,10 @@ bool QZCueTimesWindowController::setValueForColumnRow(const QString &identifier,
         return false;
     if (identifier == kCue)
         return setCueAtIndexNumber(row, text);
-    const auto cue = ref->cue();
-    const qint64 part = ref->isMainPart() ? 0 : ref->partIndex();
-    const bool isTime = identifier == kUp || identifier == kDown || identifier == kFollow || identifier == kWaitUp
-                        || identifier == kWaitDown;
-    if (isTime && CueTableEditing::isNegativeTime(text)) {
+    const TimeColumn *column = timeColumn(identifier);
+    if (!column || !column->edit)
+        return false;
+    if (column->isTime && CueTableEditing::isNegativeTime(text)) {
         CueTableEditing::refuseEdit(QStringLiteral("A time cannot be below 0."),
                                     QStringLiteral("\"%1\" was not taken.").arg(text));
         return false;
@@ -246,27 +266,9 @@ bool QZCueTimesWindowController::setValueForColumnRow(const QString &identifier,
         CueTableEditing::refuseEdit(QStringLiteral("A link names a cue above 0."));
         return false;
     }
-    std::function<void()> edit;
-    if (identifier == kUp)
-        edit = [&] { m_editor.setCuePartUptimeObject(cue, part, text); };
-    else if (identifier == kDown)
-        edit = [&] { m_editor.setCuePartDowntimeObject(cue, part, text); };
-    else if (identifier == kFollow)
-        edit = [&] { m_editor.setCueFollowObject(cue, text); };
-    else if (identifier == kWaitUp)
-        edit = [&] { m_editor.setCuePartUpdelayObject(cue, part, text); };
-    else if (identifier == kWaitDown)
-        edit = [&] { m_editor.setCuePartDowndelayObject(cue, part, text); };
-    else if (identifier == kLink)
-        edit = [&] { m_editor.setCueLinkObject(cue, text); };
-    else if (identifier == kWhat)
-        edit = [&] {
-            cueDocument().setCueWhat(cue, CTAttributedString(text));
-            cue->setWhatToTextColor();
-        };
-    else
-        return false;
-    m_editor.undoableEdit(edit);
+    const auto cue = ref->cue();
+    const qint64 part = ref->isMainPart() ? 0 : ref->partIndex();
+    m_editor.undoableEdit([&] { column->edit(m_editor, cue, part, text); });
     reload();
     return true;
 }

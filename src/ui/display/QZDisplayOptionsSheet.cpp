@@ -7,10 +7,10 @@
 #include "ui/QZCueView.h"
 #include "ui/display/DisplayOptionsWindows.h"
 #include "app/tables/QZFunctionTableModel.h"
+#include "ui/FilePanel.h"
 
 #include <QColorDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -20,6 +20,8 @@ namespace tessaline {
 namespace {
 
 using Role = QZDisplayConfig::ColorRole;
+
+const QString kFileFilter = QStringLiteral("Display configurations (*.qzdconfig)");
 
 struct WellTitle {
     Role role;
@@ -160,27 +162,24 @@ QZDisplayOptionsSheet::QZDisplayOptionsSheet(QZCueDocument &document, QWidget *p
         refresh();
     });
     connect(m_ui->importButton, &QPushButton::clicked, this, [this] {
-        auto *dialog = new QFileDialog(this, QStringLiteral("Import Display Configuration"), QDir::homePath(),
-                                       QStringLiteral("Display configurations (*.qzdconfig)"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
-            importDisplayConfigFromFile(path);
-            refresh();
-        });
-        dialog->open();
+        FilePanel::run(
+            this,
+            {.title = QStringLiteral("Import Display Configuration"), .path = QDir::homePath(), .filter = kFileFilter},
+            [this](const QString &path) {
+                importDisplayConfigFromFile(path);
+                refresh();
+            },
+            this);
     });
     connect(m_ui->exportButton, &QPushButton::clicked, this, [this] {
-        auto *dialog = new QFileDialog(this, QStringLiteral("Export Display Configuration"),
-                                       QDir::home().filePath(m_controller->selectedDisplayConfig().name() +
-                                                             QStringLiteral(".qzdconfig")),
-                                       QStringLiteral("Display configurations (*.qzdconfig)"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setDefaultSuffix(QLatin1String(DisplayConfigFileExtension));
-        connect(dialog, &QFileDialog::fileSelected, this,
-                [this](const QString &path) { m_controller->exportSelectedDisplayConfigToFile(path); });
-        dialog->open();
+        FilePanel::run(
+            this,
+            {.title = QStringLiteral("Export Display Configuration"),
+             .path = QDir::home().filePath(m_controller->selectedDisplayConfig().name() + QStringLiteral(".qzdconfig")),
+             .filter = kFileFilter,
+             .save = true,
+             .defaultSuffix = QLatin1String(DisplayConfigFileExtension)},
+            [this](const QString &path) { m_controller->exportSelectedDisplayConfigToFile(path); }, this);
     });
 
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -15,10 +15,10 @@
 #include "patch/QZDMXTableEntry.h"
 #include "ui/patch/CTItemChooser.h"
 #include "app/tables/QZFunctionTableModel.h"
+#include "ui/FilePanel.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
@@ -61,20 +61,12 @@ QString userProfilesFolder()
 void runFilePanel(QWidget *sheet, const QString &title, const QString &proposed, const QStringList &types, bool save,
                   std::function<void(const QString &)> chosen)
 {
-    QStringList patterns;
-    for (const QString &type : types)
-        patterns.append(QStringLiteral("*.") + type);
     const bool profiles = types == QStringList{QStringLiteral("qzprofile")};
     const QString folder = profiles ? userProfilesFolder() : QZApplicationSupport::userSupportPath();
-    auto *panel = new QFileDialog(sheet, title, proposed.isEmpty() ? folder : QDir(folder).filePath(proposed),
-                                  QStringLiteral("Files (%1)").arg(patterns.join(QLatin1Char(' '))));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setWindowModality(Qt::WindowModal);
-    panel->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (!save)
-        panel->setFileMode(QFileDialog::ExistingFile);
-    QObject::connect(panel, &QFileDialog::fileSelected, panel, std::move(chosen));
-    panel->open();
+    FilePanel::run(sheet,
+                   {.title = title, .path = proposed.isEmpty() ? folder : QDir(folder).filePath(proposed),
+                    .filter = FilePanel::filterForTypes(types), .save = save},
+                   std::move(chosen));
 }
 
 QPushButton *addButton(QDialog *sheet, QLayout *row, const QString &title, const QString &name)

@@ -6,9 +6,9 @@
 #include "ui/CTTextEntrySheet.h"
 #include "ui/QZPopupButton.h"
 #include "ui/playback/QZFaderSetupSheet.h"
+#include "ui/FilePanel.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -213,28 +213,18 @@ void QZFadersView::saveConfiguration()
 
 void QZFadersView::importFaderSetup()
 {
-    auto *dialog = new QFileDialog(window(), QStringLiteral("Import Fader Setup"), QDir::homePath(),
-                                   QLatin1String(kFileFilter));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
-    dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [this](const QString &path) { m_controller.importFaderListFromFilePath(path); });
-    dialog->open();
+    FilePanel::run(window(),
+                   {.title = QStringLiteral("Import Fader Setup"), .path = QDir::homePath(),
+                    .filter = QLatin1String(kFileFilter), .acceptLabel = QStringLiteral("Import")},
+                   [this](const QString &path) { m_controller.importFaderListFromFilePath(path); }, this);
 }
 
 void QZFadersView::exportFaderSetup()
 {
-    auto *dialog = new QFileDialog(window(), QStringLiteral("Export Fader Setup"), QDir::homePath(),
-                                   QLatin1String(kFileFilter));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("qzfaders"));
-    dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [this](const QString &path) { m_controller.exportFaderListToFilePath(path); });
-    dialog->open();
+    FilePanel::run(window(),
+                   {.title = QStringLiteral("Export Fader Setup"), .path = QDir::homePath(),
+                    .filter = QLatin1String(kFileFilter), .save = true, .defaultSuffix = QStringLiteral("qzfaders")},
+                   [this](const QString &path) { m_controller.exportFaderListToFilePath(path); }, this);
 }
 
 } // namespace tessaline

@@ -14,12 +14,12 @@
 #include "ui/CTTextEntrySheet.h"
 #include "ui/playback/QZCueActionEditSheet.h"
 #include "ui/playback/QZStoredWindowFrame.h"
+#include "ui/FilePanel.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -304,13 +304,10 @@ CTTextEntrySheet *QZSequencesWindow::offsetSequenceCueNumbers()
 
 void QZSequencesWindow::importSequence()
 {
-    auto *dialog = new QFileDialog(this, QStringLiteral("Import Sequence"), QDir::homePath(), QLatin1String(kFileFilter));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Choose file to import."));
-    dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) { importSequenceFromPath(path); });
-    dialog->open();
+    FilePanel::run(this,
+                   {.title = QStringLiteral("Import Sequence"), .path = QDir::homePath(),
+                    .filter = QLatin1String(kFileFilter), .message = QStringLiteral("Choose file to import.")},
+                   [this](const QString &path) { importSequenceFromPath(path); }, this);
 }
 
 void QZSequencesWindow::importSequenceFromPath(const QString &path)
@@ -329,14 +326,10 @@ void QZSequencesWindow::exportSequence()
 {
     if (!m_controller.selectedSequence())
         return;
-    auto *dialog = new QFileDialog(this, QStringLiteral("Export Sequence"), QDir::homePath(), QLatin1String(kFileFilter));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("qzsequence"));
-    dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [this](const QString &path) { m_controller.exportSequenceToPath(path); });
-    dialog->open();
+    FilePanel::run(this,
+                   {.title = QStringLiteral("Export Sequence"), .path = QDir::homePath(),
+                    .filter = QLatin1String(kFileFilter), .save = true, .defaultSuffix = QStringLiteral("qzsequence")},
+                   [this](const QString &path) { m_controller.exportSequenceToPath(path); }, this);
 }
 
 void QZSequencesWindow::editAction()
@@ -353,12 +346,7 @@ void QZSequencesWindow::editAction()
         }
     };
     if (action->isAppleScriptAction()) {
-        auto *dialog = new QFileDialog(this, QStringLiteral("Choose Script"), QDir::homePath());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setWindowModality(Qt::WindowModal);
-        connect(dialog, &QFileDialog::fileSelected, this, store);
-        dialog->open();
+        FilePanel::run(this, {.title = QStringLiteral("Choose Script"), .path = QDir::homePath()}, store, this);
         return;
     }
     QZCueActionEditSheet::runSheet(this, *action, m_playback, store);

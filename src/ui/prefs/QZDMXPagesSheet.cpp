@@ -5,10 +5,10 @@
 #include "dmx/QZDMXPagesConfig.h"
 #include "platform/CTUserDefaults.h"
 #include "app/tables/QZCallbackTableModel.h"
+#include "ui/FilePanel.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QRegularExpression>
 #include <QHeaderView>
 #include <QPushButton>
@@ -173,24 +173,20 @@ void QZDMXPagesSheet::fillNetSubnet()
 
 void QZDMXPagesSheet::chooseFile(bool save)
 {
-    auto *dialog = new QFileDialog(this, save ? QStringLiteral("Export Output Pages") : QStringLiteral("Import Output Pages"),
-                                   QDir::homePath());
-    dialog->setObjectName(QStringLiteral("pagesFileDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    if (save) {
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-    } else {
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setLabelText(QFileDialog::FileName, QLatin1String(ImportFileMessage));
-    }
-    connect(dialog, &QFileDialog::fileSelected, this, [this, save](const QString &path) {
-        if (save)
-            exportConfiguration(path);
-        else
-            importConfiguration(path);
-    });
-    dialog->open();
+    FilePanel::run(
+        this,
+        {.title = save ? QStringLiteral("Export Output Pages") : QStringLiteral("Import Output Pages"),
+         .path = QDir::homePath(),
+         .save = save,
+         .message = QLatin1String(ImportFileMessage),
+         .objectName = QStringLiteral("pagesFileDialog")},
+        [this, save](const QString &path) {
+            if (save)
+                exportConfiguration(path);
+            else
+                importConfiguration(path);
+        },
+        this);
 }
 
 bool QZDMXPagesSheet::isPagesText(const QString &text)

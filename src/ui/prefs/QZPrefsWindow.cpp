@@ -13,6 +13,7 @@
 #include "platform/CTUserDefaults.h"
 #include "remote/QZMIDIListener.h"
 #include "remote/QZMIDIPortDirectory.h"
+#include "ui/FormPages.h"
 #include "ui/prefs/QZDMXPagesSheet.h"
 #include "ui/prefs/QZLiveKeyLearner.h"
 #include "ui/setup/QZArtNetPortAddressWindow.h"
@@ -31,7 +32,6 @@
 #include <QMenu>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTableView>
 #include <QUrl>
 
@@ -231,17 +231,7 @@ void QZPrefsWindow::write(const QString &key, const QVariant &value)
 
 QFormLayout *QZPrefsWindow::addPage(const QString &title)
 {
-    m_ui->tabList->addItem(title);
-    auto *scroll = new QScrollArea(m_ui->pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
-    auto *form = new QFormLayout(content);
-    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    scroll->setWidget(content);
-    m_ui->pages->addWidget(scroll);
-    return form;
+    return FormPages::addPage(*m_ui->tabList, *m_ui->pages, title);
 }
 
 void QZPrefsWindow::addCheck(QFormLayout *page, const QString &key, const QString &title, bool inverted)

@@ -18,16 +18,17 @@
 #include "remote/QZMIDIActions.h"
 #include "remote/QZOSCActions.h"
 #include "remote/QZOSCDestinations.h"
+#include "ui/FormPages.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/PatchWindows.h"
 #include "app/tables/QZCallbackTableModel.h"
 #include "ui/setup/QZCommandComboDelegate.h"
+#include "ui/FilePanel.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,7 +37,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -194,17 +194,7 @@ void TessalineSetupWindow::updateSetupDisplay()
 
 QFormLayout *TessalineSetupWindow::addPage(const QString &title)
 {
-    m_tabs->addItem(title);
-    auto *scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
-    auto *form = new QFormLayout(content);
-    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    scroll->setWidget(content);
-    m_pages->addWidget(scroll);
-    return form;
+    return FormPages::addPage(*m_tabs, *m_pages, title);
 }
 
 QLineEdit *TessalineSetupWindow::addField(QFormLayout *page, const QString &name, const QString &title,
@@ -378,27 +368,23 @@ void TessalineSetupWindow::buildPages()
 void TessalineSetupWindow::chooseFile(const QString &title, const QString &fileType, bool save,
                                       std::function<void(const QString &)> chosen)
 {
-    auto *dialog = new QFileDialog(this, title, setupFilesFolder(),
-                                   QStringLiteral("%1 files (*.%2)").arg(title.section(u' ', 1), fileType));
-    dialog->setObjectName(QStringLiteral("setupFileDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    if (save) {
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setDefaultSuffix(fileType);
-    } else {
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        // The action tables name themselves in the panel's message.
-        const QString what = title.section(u' ', 1);
-        dialog->setLabelText(QFileDialog::FileName, what.endsWith(QLatin1String(" Actions"))
-                                                        ? QStringLiteral("Choose %1 file to import.").arg(what)
-                                                        : QLatin1String(ImportFileMessage));
-    }
-    connect(dialog, &QFileDialog::fileSelected, this, [this, chosen = std::move(chosen)](const QString &path) {
-        chosen(path);
-        updateSetupDisplay();
-    });
-    dialog->open();
+    const QString what = title.section(u' ', 1);
+    FilePanel::run(
+        this,
+        {.title = title,
+         .path = setupFilesFolder(),
+         .filter = QStringLiteral("%1 files (*.%2)").arg(what, fileType),
+         .save = save,
+         .defaultSuffix = fileType,
+         // The action tables name themselves in the panel's message.
+         .message = what.endsWith(QLatin1String(" Actions")) ? QStringLiteral("Choose %1 file to import.").arg(what)
+                                                              : QLatin1String(ImportFileMessage),
+         .objectName = QStringLiteral("setupFileDialog")},
+        [this, chosen = std::move(chosen)](const QString &path) {
+            chosen(path);
+            updateSetupDisplay();
+        },
+        this);
 }
 
 void TessalineSetupWindow::addFileButtons(QFormLayout *page, const QString &name, const QString &title,

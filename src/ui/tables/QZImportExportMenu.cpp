@@ -2,33 +2,16 @@
 
 #include "app/tables/OptionSheet.h"
 #include "ui/tables/QZOptionSheetDialog.h"
+#include "ui/FilePanel.h"
 
 #include <QAction>
-#include <QFileDialog>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace tessaline {
 
 namespace {
-
-QString filterFor(const QStringList &types)
-{
-    QStringList patterns;
-    for (const QString &type : types)
-        patterns.append(QStringLiteral("*.") + type);
-    return QStringLiteral("Files (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
-
-QFileDialog *fileDialog(QWidget &window, const QString &title, const QString &proposed, const QStringList &types,
-                        std::function<void(const QString &)> chosen)
-{
-    auto *dialog = new QFileDialog(&window, title, proposed, filterFor(types));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, std::move(chosen));
-    return dialog;
-}
 
 } // namespace
 
@@ -80,18 +63,19 @@ void QZImportExportMenu::addMenuItems(QMenuBar &bar)
 void QZImportExportMenu::chooseOpenPath(const QString &title, const QString &message, const QStringList &types,
                                         std::function<void(const QString &)> chosen)
 {
-    QFileDialog *dialog = fileDialog(m_window, title, QDir::homePath(), types, std::move(chosen));
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setLabelText(QFileDialog::FileName, message);
-    dialog->open();
+    FilePanel::run(&m_window,
+                   {.title = title, .path = QDir::homePath(), .filter = FilePanel::filterForTypes(types),
+                    .message = message},
+                   std::move(chosen));
 }
 
 void QZImportExportMenu::chooseSavePath(const QString &proposedName, const QStringList &types,
                                         std::function<void(const QString &)> chosen)
 {
-    QFileDialog *dialog = fileDialog(m_window, QStringLiteral("Save"), proposedName, types, std::move(chosen));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->open();
+    FilePanel::run(&m_window,
+                   {.title = QStringLiteral("Save"), .path = proposedName, .filter = FilePanel::filterForTypes(types),
+                    .save = true},
+                   std::move(chosen));
 }
 
 void QZImportExportMenu::runOptionSheet(std::shared_ptr<OptionSheet> sheet, const QString &title,

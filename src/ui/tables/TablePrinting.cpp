@@ -2,8 +2,8 @@
 
 #include "app/tables/PrintableSheet.h"
 #include "ui/tables/PageSetupPrinting.h"
+#include "ui/FilePanel.h"
 
-#include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -30,32 +30,15 @@ int savePDF(const PrintableSheet &sheet, const QString &path)
     return sheet.print(printer);
 }
 
-namespace {
-
-void choosePath(QWidget *parent, const QString &proposedName, const QString &filter, bool save,
-                const std::function<void(const QString &)> &chosen)
-{
-    auto *dialog = new QFileDialog(parent, save ? QStringLiteral("Save") : QStringLiteral("Open"), proposedName,
-                                   filter);
-    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (!save)
-        dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, chosen);
-    dialog->open();
-}
-
-} // namespace
-
 void chooseSavePath(QWidget *parent, const QString &proposedName, const QString &filter,
                     const std::function<void(const QString &)> &save)
 {
-    choosePath(parent, proposedName, filter, true, save);
+    FilePanel::run(parent, {.title = QStringLiteral("Save"), .path = proposedName, .filter = filter, .save = true}, save);
 }
 
 void chooseOpenPath(QWidget *parent, const QString &filter, const std::function<void(const QString &)> &open)
 {
-    choosePath(parent, QString(), filter, false, open);
+    FilePanel::run(parent, {.title = QStringLiteral("Open"), .path = QString(), .filter = filter}, open);
 }
 
 void savePDFWithPanel(const PrintableSheet &sheet, QWidget *parent, const QString &proposedName)
