@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <tuple>
 
 namespace tessaline {
 
@@ -61,17 +62,23 @@ struct QZChannelBoxAppearance
     bool operator==(const QZChannelBoxAppearance &) const = default;
     // The upper part (number, underline, colour bar) and the lower part
     // (level and the small text beside it) change apart: a fade changes
-    // only the lower part.
-    bool sameUpperPart(const QZChannelBoxAppearance &o) const
+    // only the lower part. Each part's fields are listed once, for
+    // comparing and for copying.
+    template <typename Self>
+    static auto upperPart(Self &look)
     {
-        return drawn == o.drawn && number == o.number && numberAttributes == o.numberAttributes &&
-               underline == o.underline && hasColorBar == o.hasColorBar && colorBar == o.colorBar;
+        return std::tie(look.drawn, look.number, look.numberAttributes, look.underline, look.hasColorBar,
+                        look.colorBar);
     }
-    bool sameLowerPart(const QZChannelBoxAppearance &o) const
+    template <typename Self>
+    static auto lowerPart(Self &look)
     {
-        return drawn == o.drawn && level == o.level && levelAttributes == o.levelAttributes && next == o.next &&
-               nextAttributes == o.nextAttributes && preset == o.preset;
+        return std::tie(look.drawn, look.level, look.levelAttributes, look.next, look.nextAttributes, look.preset);
     }
+    bool sameUpperPart(const QZChannelBoxAppearance &o) const { return upperPart(*this) == upperPart(o); }
+    bool sameLowerPart(const QZChannelBoxAppearance &o) const { return lowerPart(*this) == lowerPart(o); }
+    void takeUpperPart(const QZChannelBoxAppearance &o) { upperPart(*this) = upperPart(o); }
+    void takeLowerPart(const QZChannelBoxAppearance &o) { lowerPart(*this) = lowerPart(o); }
 };
 
 // The texts and colour choices of one box in a pass (patch state,

@@ -212,23 +212,12 @@ void QZCueView::recordDrawnParts()
             continue;
         QZChannelBoxAppearance &shown = m_shown[i];
         const QZChannelBoxAppearance &look = looks[i];
-        if (drawn == (D::kUpperPart | D::kLowerPart)) {
+        if (drawn == (D::kUpperPart | D::kLowerPart))
             shown = look;
-        } else if (drawn & D::kUpperPart) {
-            shown.drawn = look.drawn;
-            shown.number = look.number;
-            shown.numberAttributes = look.numberAttributes;
-            shown.underline = look.underline;
-            shown.hasColorBar = look.hasColorBar;
-            shown.colorBar = look.colorBar;
-        } else {
-            shown.drawn = look.drawn;
-            shown.level = look.level;
-            shown.levelAttributes = look.levelAttributes;
-            shown.next = look.next;
-            shown.nextAttributes = look.nextAttributes;
-            shown.preset = look.preset;
-        }
+        else if (drawn & D::kUpperPart)
+            shown.takeUpperPart(look);
+        else
+            shown.takeLowerPart(look);
         m_shownParts[i] |= drawn;
     }
 }
