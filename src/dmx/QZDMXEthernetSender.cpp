@@ -5,6 +5,7 @@
 #include "dmx/QZDMXPagesConfig.h"
 #include "foundation/CTLog.h"
 #include "platform/CTNumberText.h"
+#include "platform/CopyUnderLock.h"
 #include "platform/UdpSocket.h"
 
 #include <algorithm>
@@ -484,8 +485,7 @@ QZDMXEthernetSender::CID QZDMXEthernetSender::cid() const
 
 void QZDMXEthernetSender::setCID(const CID &cid)
 {
-    std::lock_guard lock(m_sthreadLock);
-    m_cid = cid;
+    storeUnderLock(m_sthreadLock, m_cid, cid);
 }
 
 } // namespace tessaline

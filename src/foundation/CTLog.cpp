@@ -232,8 +232,7 @@ QString CTLog::log_file_path() const
 
 void CTLog::setLog_file_path(const QString &path)
 {
-    std::lock_guard guard(m_lock);
-    m_log_file_path = path;
+    storeUnderLock(m_lock, m_log_file_path, path);
 }
 
 QString CTLog::formatter() const
@@ -243,8 +242,7 @@ QString CTLog::formatter() const
 
 void CTLog::setFormatter(const QString &pattern)
 {
-    std::lock_guard guard(m_lock);
-    m_formatter = pattern;
+    storeUnderLock(m_lock, m_formatter, pattern);
 }
 
 int CTLog::file_handle() const
@@ -267,8 +265,7 @@ bool CTLog::logAllMessages() const
 
 void CTLog::setLogAllMessages(bool on)
 {
-    std::lock_guard guard(m_lock);
-    m_logAllMessages = on;
+    storeUnderLock(m_lock, m_logAllMessages, on);
 }
 
 QString CTLog::timestampText(std::chrono::system_clock::time_point when) const

@@ -2,6 +2,7 @@
 
 #include "foundation/CTLog.h"
 #include "platform/CTNotificationCenter.h"
+#include "platform/CopyUnderLock.h"
 #include "platform/MainThread.h"
 
 #include <QSocketNotifier>
@@ -316,8 +317,7 @@ void QZNetworkIPv4Notifier::getIPv4InterfaceAddresses()
 
 void QZNetworkIPv4Notifier::setAddressLists(std::shared_ptr<const AddressLists> lists)
 {
-    std::lock_guard lock(m_listsLock);
-    m_lists = std::move(lists);
+    storeUnderLock(m_listsLock, m_lists, std::move(lists));
 }
 
 std::shared_ptr<const QZNetworkIPv4Notifier::AddressLists> QZNetworkIPv4Notifier::addressLists() const

@@ -369,22 +369,25 @@ void QZDMXTable::deleteDMXTableEntryWithUndo(const std::shared_ptr<QZDMXTableEnt
 void QZDMXTable::setValueForDMXTableEntryWithUndo(const QString &value, const std::shared_ptr<QZDMXTableEntry> &entry,
                                                   CTUndoManager *undo)
 {
-    if (!entry)
-        return;
-    const QString old = entry->value();
-    registerUndo(undo, [old, entry](QZDMXTable &t, CTUndoManager *u) { t.setValueForDMXTableEntryWithUndo(old, entry, u); });
-    entry->setValue(value);
-    reloadDMXTableViewSelectingIndex(indexOfEntry(entry));
+    setTextOfEntryWithUndo(&QZDMXTableEntry::value, &QZDMXTableEntry::setValue, value, entry, undo);
 }
 
 void QZDMXTable::setLabelForDMXTableEntryWithUndo(const QString &label, const std::shared_ptr<QZDMXTableEntry> &entry,
                                                   CTUndoManager *undo)
 {
+    setTextOfEntryWithUndo(&QZDMXTableEntry::label, &QZDMXTableEntry::setLabel, label, entry, undo);
+}
+
+void QZDMXTable::setTextOfEntryWithUndo(TextGetter get, TextSetter set, const QString &text,
+                                        const std::shared_ptr<QZDMXTableEntry> &entry, CTUndoManager *undo)
+{
     if (!entry)
         return;
-    const QString old = entry->label();
-    registerUndo(undo, [old, entry](QZDMXTable &t, CTUndoManager *u) { t.setLabelForDMXTableEntryWithUndo(old, entry, u); });
-    entry->setLabel(label);
+    const QString old = (entry.get()->*get)();
+    registerUndo(undo, [get, set, old, entry](QZDMXTable &t, CTUndoManager *u) {
+        t.setTextOfEntryWithUndo(get, set, old, entry, u);
+    });
+    (entry.get()->*set)(text);
     reloadDMXTableViewSelectingIndex(indexOfEntry(entry));
 }
 

@@ -115,7 +115,13 @@ public:
     void reloadDMXTableViewSelectingLevel(float level) const;
 
 private:
+    using TextGetter = QString (QZDMXTableEntry::*)() const;
+    using TextSetter = void (QZDMXTableEntry::*)(const QString &);
+
     qint64 indexOfEntry(const std::shared_ptr<QZDMXTableEntry> &entry) const;
+    // One text field of an entry (value or label), undoable; the view keeps the entry selected.
+    void setTextOfEntryWithUndo(TextGetter get, TextSetter set, const QString &text,
+                                const std::shared_ptr<QZDMXTableEntry> &entry, CTUndoManager *undo);
     void findColorForEntry(const QString &text, const std::shared_ptr<QZDMXTableEntry> &entry, CTUndoManager *undo,
                            QZDMXTableView *view);
     qint64 nearestIndex(float level, bool roundFirst) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <utility>
 
 namespace tessaline {
 
@@ -10,6 +11,14 @@ T copyUnderLock(Mutex &mutex, const T &value)
 {
     std::lock_guard lock(mutex);
     return value;
+}
+
+// A value replaced while holding the mutex that guards it.
+template <class T, class U, class Mutex>
+void storeUnderLock(Mutex &mutex, T &field, U &&value)
+{
+    std::lock_guard lock(mutex);
+    field = std::forward<U>(value);
 }
 
 } // namespace tessaline

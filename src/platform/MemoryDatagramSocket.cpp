@@ -32,8 +32,7 @@ bool MemoryDatagramSocket::Wire::waitForSent(std::size_t count, std::chrono::mil
 
 void MemoryDatagramSocket::Wire::setSendError(int error)
 {
-    std::lock_guard lock(m_mutex);
-    m_sendError = error;
+    storeUnderLock(m_mutex, m_sendError, error);
 }
 
 MemoryDatagramSocket::MemoryDatagramSocket(std::shared_ptr<Wire> wire)

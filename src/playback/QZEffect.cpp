@@ -91,8 +91,7 @@ double QZEffect::now() const
     }                                                                                                              \
     void QZEffect::setter(Type value)                                                                              \
     {                                                                                                              \
-        std::lock_guard<std::mutex> guard(m_lock);                                                                 \
-        field = value;                                                                                             \
+        storeUnderLock(m_lock, field, value);                                                                      \
     }
 
 QZ_EFFECT_FIELD(double, inTime, setInTime, m_inTime)
@@ -123,8 +122,7 @@ QString QZEffect::name() const
 
 void QZEffect::setName(const QString &name)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_name = name;
+    storeUnderLock(m_lock, m_name, name);
 }
 
 QZCueTime QZEffect::effectTime() const
@@ -134,8 +132,7 @@ QZCueTime QZEffect::effectTime() const
 
 void QZEffect::setEffectTime(const QZCueTime &time)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_fxtime = time;
+    storeUnderLock(m_lock, m_fxtime, time);
 }
 
 bool QZEffect::useSubs() const
@@ -145,10 +142,7 @@ bool QZEffect::useSubs() const
 
 void QZEffect::setUseSubs(bool on)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_usesubs = on;
-    }
+    storeUnderLock(m_lock, m_usesubs, on);
     refreshPreparedSteps();
 }
 
@@ -161,10 +155,7 @@ QList<double> QZEffect::presetReferences() const
 
 void QZEffect::setPresetReferences(const QList<double> &steps)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_presetReferences = steps;
-    }
+    storeUnderLock(m_lock, m_presetReferences, steps);
     refreshPreparedSteps();
 }
 

@@ -663,10 +663,7 @@ qint64 QZFadeBuffer::dimmerToCheck() const
 
 void QZFadeBuffer::setDimmerToCheck(qint64 address)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_dimmerToCheck = address;
-    }
+    storeUnderLock(m_lock, m_dimmerToCheck, address);
     wakeOutputLoop();
 }
 
@@ -677,10 +674,7 @@ float QZFadeBuffer::dimmerCheckLevel() const
 
 void QZFadeBuffer::setDimmerCheckLevel(float level)
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_dimmerCheckLevel = float(clampPercent(level));
-    }
+    storeUnderLock(m_lock, m_dimmerCheckLevel, float(clampPercent(level)));
     wakeOutputLoop();
 }
 

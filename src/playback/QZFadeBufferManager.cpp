@@ -206,22 +206,21 @@ std::shared_ptr<const QZFadeBufferManager::Interfaces> QZFadeBufferManager::inte
 
 void QZFadeBufferManager::outputLoopNeedsUpdate()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_loopLock);
-        if (!m_running)
-            return;
-        m_outputloopNeedsUpdate = true;
-    }
-    m_loopCondition.notify_one();
+    raiseLoopFlag(m_outputloopNeedsUpdate);
 }
 
 void QZFadeBufferManager::outputLoopNeedsDisplayLook()
+{
+    raiseLoopFlag(m_displayLookWanted);
+}
+
+void QZFadeBufferManager::raiseLoopFlag(bool &wanted)
 {
     {
         std::lock_guard<std::mutex> guard(m_loopLock);
         if (!m_running)
             return;
-        m_displayLookWanted = true;
+        wanted = true;
     }
     m_loopCondition.notify_one();
 }

@@ -120,6 +120,9 @@ private:
     // The displays' turn of a pass alone; answers whether a refresh is still pending.
     bool lookAtDisplays();
     void outputLoop();
+    // Sets one of the wanted flags (under m_loopLock) and wakes the loop;
+    // nothing once the loop has stopped.
+    void raiseLoopFlag(bool &wanted);
     void requestRealtime();
     void replaceList(std::shared_ptr<const Buffers> &list, const std::shared_ptr<QZFadeBuffer> &add,
                      const QZFadeBuffer *remove);

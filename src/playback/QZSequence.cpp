@@ -61,8 +61,7 @@ QString QZSequence::name() const
 
 void QZSequence::setName(const QString &name)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_name = name;
+    storeUnderLock(m_lock, m_name, name);
 }
 
 bool QZSequence::usesTimecode() const
@@ -72,8 +71,7 @@ bool QZSequence::usesTimecode() const
 
 void QZSequence::setUsesTimecode(bool on)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_usesTimecode = on;
+    storeUnderLock(m_lock, m_usesTimecode, on);
 }
 
 qint64 QZSequence::numberOfEvents() const
