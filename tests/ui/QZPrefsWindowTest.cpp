@@ -8,6 +8,7 @@
 #include "document/QZCueDocument.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBufferManager.h"
 #include "remote/QZOSCInterface.h"
 #include "remote/QZOSCMessage.h"
 #include "remote/QZMIDIAlsaLibrary.h"
@@ -32,6 +33,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QTableView>
@@ -229,11 +231,16 @@ TEST_F(PrefsWindowTest, USBStartAddressAndQuitZeroingFollowThePreferences)
         PtyWidget pty;
         prefs().setObjectForKey(pty.path(), QLatin1String(DMXConnectionKey));
         prefs().setBoolForKey(zero, QStringLiteral("zero_output_on_shutdown"));
+        // Output passes are the test's own (send() below): an output thread
+        // would run passes of the widget manager at the same time.
+        QZFadeBufferManager passes{false};
+        const auto unshare = qScopeGuard([] { QZFadeBufferManager::setSharedFadeBufferManager(nullptr); });
         FakeOpener opener;
         TessalineAppDelegate::Options options;
         options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
         TessalineAppDelegate delegate(opener, std::move(options));
         delegate.applicationWillFinishLaunching();
+        QZFadeBufferManager::setSharedFadeBufferManager(&passes);
         QZPrefsWindow &w = open(5);
         delegate.dmxOutputs().enableUSBDMX();
         QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
