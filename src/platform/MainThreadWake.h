@@ -1,21 +1,21 @@
 #pragma once
 
-#include <QObject>
-
 #include <atomic>
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
-
 namespace tessaline {
 
 // One preallocated wake-up of the main thread for reports from threads that
-// must not wait or allocate (the Main Output Loop): signal() writes to an
-// eventfd only when no wake is pending, so a burst of reports collapses into
-// one call of the handler on the main thread, which then reads whatever the
-// reporting thread left in atomics.
-// Made and destroyed on the main thread; signal() from any thread.
+// must not wait or allocate (the Main Output Loop): signal() raises this
+// wake's flag and, when the thread's shared wake is not already pending,
+// writes once to its eventfd. A burst of reports, from one wake or several,
+// so collapses into one return from the event loop's poll, which then calls
+// the handler of every raised wake; each reads whatever the reporting thread
+// left in atomics. All wakes of a thread share one eventfd, so a thread's
+// poll watches one descriptor however many wakes exist.
+// Made and destroyed on one thread (the main thread), which runs the
+// handlers; signal() from any thread.
 class MainThreadWake
 {
 public:
@@ -28,10 +28,9 @@ public:
     bool pending() const { return m_pending.load(); }
 
 private:
-    void activated();
+    class Shared;
 
-    int m_fd = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::shared_ptr<Shared> m_shared;
     std::atomic<bool> m_pending{false};
     std::function<void()> m_handler;
 };

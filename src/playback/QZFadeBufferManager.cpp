@@ -216,13 +216,19 @@ void QZFadeBufferManager::outputLoopNeedsDisplayLook()
 
 void QZFadeBufferManager::raiseLoopFlag(bool &wanted)
 {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_loopLock);
         if (!m_running)
             return;
         wanted = true;
+        // A loop in a pass or waiting for a pass's deadline sees the flag
+        // when it gets there: waking it would only cost both threads a
+        // context switch, and during a fade that is every report.
+        wake = m_waiting || (m_lookWaiting && &wanted == &m_outputloopNeedsUpdate);
     }
-    m_loopCondition.notify_one();
+    if (wake)
+        m_loopCondition.notify_one();
 }
 
 bool QZFadeBufferManager::willUpdate() const
@@ -361,8 +367,10 @@ void QZFadeBufferManager::outputLoop()
             // at without computing or sending anything, so packets that carry
             // nothing new never hold a level change back; a change cuts the
             // wait short.
+            m_lookWaiting = true;
             m_loopCondition.wait_until(lock, pacing.lookDue(Clock::now()),
                                        [this] { return m_outputloopNeedsUpdate || !m_running; });
+            m_lookWaiting = false;
             if (!m_running)
                 break;
             if (!m_outputloopNeedsUpdate) {
