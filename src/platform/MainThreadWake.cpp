@@ -63,15 +63,26 @@ public:
         }
     }
 
-    // Any thread.
-    void signal()
+    // Any thread. Inside a batch the write waits for the batch's end.
+    void signal();
+    void write()
     {
-        if (m_pending.exchange(true))
-            return;
         const std::uint64_t one = 1;
         // Non-blocking; the counter cannot overflow with one write per pending wake.
         [[maybe_unused]] const ssize_t n = ::write(m_fd, &one, sizeof one);
     }
+
+    // This thread's open batches and the shared wakes whose writes wait for
+    // the outermost one's end (a thread signals one or two threads' wakes at
+    // most; beyond that they write at once).
+    struct Batched
+    {
+        static constexpr int kCapacity = 4;
+        int depth = 0;
+        int count = 0;
+        Shared *held[kCapacity] = {};
+    };
+    static thread_local Batched s_batch;
 
 private:
     void activated()
@@ -102,6 +113,34 @@ private:
     int m_dispatching = 0;
     bool m_holes = false;
 };
+
+void MainThreadWake::Shared::signal()
+{
+    if (m_pending.exchange(true))
+        return;
+    if (s_batch.depth > 0 && s_batch.count < Batched::kCapacity) {
+        s_batch.held[s_batch.count++] = this;
+        return;
+    }
+    write();
+}
+
+thread_local MainThreadWake::Shared::Batched MainThreadWake::Shared::s_batch;
+
+MainThreadWake::Batch::Batch()
+{
+    ++Shared::s_batch.depth;
+}
+
+MainThreadWake::Batch::~Batch()
+{
+    Shared::Batched &batch = Shared::s_batch;
+    if (--batch.depth > 0)
+        return;
+    for (int i = 0; i < batch.count; ++i)
+        batch.held[i]->write();
+    batch.count = 0;
+}
 
 MainThreadWake::MainThreadWake(std::function<void()> handler)
     : m_shared(Shared::forThisThread()), m_handler(std::move(handler))

@@ -27,6 +27,20 @@ public:
     void signal();
     bool pending() const { return m_pending.load(); }
 
+    // While one lives on a thread, that thread's signals raise their flags
+    // at once but wake the main thread only when the outermost one ends: the
+    // reports of one output pass (fade progress, a display refresh) reach it
+    // as one wake instead of one each. Every wake signalled inside must
+    // outlive the batch. No allocation.
+    class Batch
+    {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+    };
+
 private:
     class Shared;
 

@@ -286,6 +286,10 @@ QZFadeBufferManager::PassResult QZFadeBufferManager::pass()
         interfaces = m_interfaces;
         sequences = m_sequences;
     }
+    // The pass's reports to the main thread (progress, ends, a display
+    // refresh) wake it once, after the outputs were written. Ends before the
+    // lists and the pass lock, which keep every signalled wake alive.
+    const MainThreadWake::Batch reports;
     bool more = false;
     for (const auto &sequence : *sequences)
         more |= sequence->updateSequenceOnOutputLoop();
@@ -330,6 +334,7 @@ bool QZFadeBufferManager::lookAtDisplays()
         std::lock_guard<std::mutex> guard(m_listLock);
         buffers = m_buffers;
     }
+    const MainThreadWake::Batch reports;
     bool more = false;
     for (const auto &buffer : *buffers)
         if (auto *owner = buffer->owner())

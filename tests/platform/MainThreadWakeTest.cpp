@@ -96,3 +96,31 @@ TEST(MainThreadWake, AHandlerMayDestroyAnotherRaisedWake)
     later.signal();
     EXPECT_TRUE(processUntil([&] { return laterCalls == 1; }));
 }
+
+TEST(MainThreadWake, ABatchWakesTheMainThreadWhenItEnds)
+{
+    int first = 0;
+    int second = 0;
+    MainThreadWake a([&] { ++first; });
+    MainThreadWake b([&] { ++second; });
+    std::atomic<int> step{0};
+    std::thread reporter([&] {
+        const MainThreadWake::Batch batch;
+        a.signal();
+        b.signal();
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    // The batch is still open: the reports wait in their flags.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    EXPECT_TRUE(a.pending());
+    step = 2;
+    reporter.join();
+    EXPECT_TRUE(processUntil([&] { return first == 1 && second == 1; }));
+}
