@@ -195,6 +195,15 @@ void QZShowRemoteControl::fadeProgressChanged(double up, double down)
         sender->updateFadeProgressControlChangeWithUpDown(up, down);
 }
 
+bool QZShowRemoteControl::followsEveryFadeStep() const
+{
+    // Sending OSC (the running fade line, live levels), the progress
+    // controllers over MIDI, or the live levels over MIDI.
+    return QZOSCSenderInterface::sharedOSCSenderInterface() || QZMSCSender::sharedMSCSender() ||
+           preference("midi_allow_send_channel_change") || preference("osc_allow_send_channel_change") ||
+           preference("osc_allow_send_all_channels");
+}
+
 void QZShowRemoteControl::fadeEnded()
 {
     if (const auto sender = QZMSCSender::sharedMSCSender())

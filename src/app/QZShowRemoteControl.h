@@ -53,6 +53,7 @@ public:
     void manualChanged(float level) override;
     void fadeProgressChanged(double up, double down) override;
     void fadeEnded() override;
+    bool followsEveryFadeStep() const override;
     void runningFadeStringChanged(const QString &text) override;
     void runningCueChanged(const QString &text) override;
     void nextCueChanged(const QString &number) override;

@@ -406,7 +406,21 @@ void QZDocumentPlayback::updateFadeProgress()
     // The fade moved the buffer's cue levels on: the live cue is behind them
     // until the main thread has read them back.
     m_liveCueBehind.store(true);
-    if (!m_progressPending.exchange(true))
+    const bool wasPending = m_progressPending.exchange(true);
+    if (m_progressPace.stepReported(m_clock->now(), wasPending, moreFadeStepsFollow()))
+        m_wake->signal();
+}
+
+bool QZDocumentPlayback::moreFadeStepsFollow() const
+{
+    return m_fadeBuffer->autoFading() && !m_fadeBuffer->holding();
+}
+
+void QZDocumentPlayback::flushHeldProgress()
+{
+    if (!m_progressPace.holding())
+        return;
+    if (m_progressPace.flushHeld(m_clock->now(), m_progressPending.load(), moreFadeStepsFollow()))
         m_wake->signal();
 }
 
@@ -530,6 +544,15 @@ void QZDocumentPlayback::fadeProgress()
     const auto &config = m_doc.currentDisplayConfig();
     if (!config || !config->disableCueListProgress())
         setCueListFadePercentage(m_fadeBuffer->compositeFadePercentage());
+    followFadeSteps();
+}
+
+void QZDocumentPlayback::followFadeSteps()
+{
+    const bool followed = m_subsFadeMode != 0 || !m_windowsSeen || m_windowsSeen() ||
+                          (m_feedback && m_feedback->followsEveryFadeStep()) ||
+                          CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("allow_fade2run_script"));
+    m_progressPace.setEveryStepFollowed(followed);
 }
 
 bool QZDocumentPlayback::liveCueIsRunning() const
@@ -823,6 +846,7 @@ void QZDocumentPlayback::setSubsFadeMode(int mode)
     m_subsFadeMode = mode;
     if (mode != 0)
         m_subsFadeLevel = subsMasterLevel();
+    followFadeSteps();
 }
 
 void QZDocumentPlayback::clearAllSubmasters()
@@ -934,6 +958,7 @@ bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
 
 bool QZDocumentPlayback::updateDisplayOnOutputLoop()
 {
+    flushHeldProgress();
     return m_displayRefresh->updateDisplayOnOutputLoop();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/QZFadeBufferOwner.h"
+#include "playback/QZFadeProgressPace.h"
 #include "playback/QZPlaybackClock.h"
 
 #include <QString>
@@ -164,6 +165,10 @@ public:
     // Effect buffers as they fade (any thread): rebuild the sub buffer and,
     // when the show displays it, refresh the display.
     void updateSubBufferForFadeProgress();
+    // Whether a person can see the show's windows now (main thread); unset,
+    // they are taken as seen. A fade nobody follows step by step is read
+    // back at a slower pace.
+    void setWindowsSeenCheck(std::function<bool()> seen) { m_windowsSeen = std::move(seen); }
     int subsFadeMode() const { return m_subsFadeMode; }
     void setSubsFadeMode(int mode);
     void clearAllSubmasters();
@@ -217,6 +222,13 @@ private:
     // The remote surfaces follow the live levels (no update script).
     void reportLiveChannels();
     void setCueListFadePercentage(double fraction);
+    // Main thread: whether anything follows each fade step (a window on
+    // screen, a remote surface, subs fading with the cue, the update script).
+    void followFadeSteps();
+    // Output thread: a step held by the pace goes now when due.
+    void flushHeldProgress();
+    // Whether the cue fade reports another step on its own.
+    bool moreFadeStepsFollow() const;
     // The effect, sequence and fader lists take the show file's elements as read.
     void readListsFromShowFile();
     // A sub's master level changed: its effect and its faders follow (changes
@@ -252,6 +264,7 @@ private:
     int m_displayRefreshes = 0;
     int m_liveChannelReports = 0;
     QZPlaybackFeedback *m_feedback = nullptr; // main thread
+    std::function<bool()> m_windowsSeen;      // main thread
     CueTablesFollower m_cueTables;              // main thread
 
     // Shared with the output thread.
@@ -264,6 +277,7 @@ private:
     std::atomic<float> m_endNumber{0};
     std::atomic<quint64> m_endGeneration{0};
     std::atomic<bool> m_progressPending{false};
+    QZFadeProgressPace m_progressPace;
     // Set by the output thread after a fade moved the cue levels; cleared by
     // the main thread, under the live-state lock, just before it reads them
     // back into the live cue. The pass resends the live cue only when clear.

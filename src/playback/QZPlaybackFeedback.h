@@ -42,6 +42,9 @@ public:
     // run asked for (coalesced), or a run now that stands for the next request.
     virtual void runUpdateScript() {}
     virtual void runUpdateScriptImmediately() {}
+    // Whether a surface is sent something on every fade step (the live
+    // levels, the running fade, the fade's progress controllers).
+    virtual bool followsEveryFadeStep() const { return true; }
 };
 
 } // namespace tessaline

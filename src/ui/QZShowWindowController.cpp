@@ -21,12 +21,14 @@
 #include "ui/QZShowWindowMenus.h"
 #include "ui/QZShowWindowState.h"
 #include "ui/QZWarningAlertDialogSheet.h"
+#include "ui/QZWindowCoverage.h"
 #include "ui/display/DisplayOptionsWindows.h"
 #include "ui/inspector/QZInspectorPane.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/playback/QZPlaybackPanes.h"
 #include "ui/tables/QZTableWindows.h"
 
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTimer>
@@ -78,6 +80,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     updateDisplay();
     m_mainWindow->setWillCloseHandler([this] { windowWillClose(); });
     m_playback->displayRefresh().addObserver(this);
+    m_playback->setWindowsSeenCheck([this] { return windowsSeen(); });
     m_document->setUndoRefreshHandler([this] { updateDisplay(); });
     // The show's own display updates (a cue's number or times set) reach
     // the controls that show its state.
@@ -185,8 +188,10 @@ void QZShowWindowController::detachWindow()
     // The web pages go first: they reach the command line and the view.
     m_sharing.reset();
     m_playbackPanes.reset();
-    if (m_playback)
+    if (m_playback) {
         m_playback->displayRefresh().removeObserver(this);
+        m_playback->setWindowsSeenCheck(nullptr);
+    }
     m_document->setUndoRefreshHandler(nullptr);
     m_document->setEditedObserver(nullptr);
     m_toolbarState.reset();
@@ -197,6 +202,20 @@ void QZShowWindowController::detachWindow()
     if (m_commandLine)
         m_commandLine->setView(nullptr);
     m_commandLine = nullptr;
+}
+
+bool QZShowWindowController::windowsSeen() const
+{
+    if (QZWindowCoverage::isSeen(*m_mainWindow))
+        return true;
+    if (m_playbackPanes)
+        for (const QDockWidget *dock : {m_playbackPanes->liveControlsDock(), m_playbackPanes->fadersDock()})
+            if (dock && QZWindowCoverage::isSeen(*dock))
+                return true;
+    for (const auto &[name, window] : m_auxWindows)
+        if (window && QZWindowCoverage::isSeen(*window))
+            return true;
+    return false;
 }
 
 void QZShowWindowController::updateTitle()

@@ -118,6 +118,9 @@ public:
 private:
     // The window stops using the command line and playback.
     void detachWindow();
+    // Whether a person can see any of the show's windows (the main window,
+    // a floating pane, an auxiliary window).
+    bool windowsSeen() const;
 
     std::unique_ptr<QZCueDocument> m_document;
     std::unique_ptr<QZDocumentPlayback> m_playback;

@@ -655,3 +655,45 @@ TEST_F(Playback, TheUpdateScriptFollowsFadeStepsOnlyWhenAllowed)
     EXPECT_GT(script.requests, before) << "a live edit outside a fade";
     show.playback->setFeedback(nullptr);
 }
+
+// With no window seen and no surface or sub following the steps, a fade's
+// levels are read back a few times a second instead of on every pass; its
+// end still reads the last levels at once, and a live edit made mid-fade
+// reaches the output as soon as it does when the window is seen.
+TEST_F(Playback, AFadeNobodyFollowsIsReadBackAtASlowerPace)
+{
+    show.doc.setModeToLive(true);
+    const auto cue = show.cue(1, 1, 10, 100, 2, 2);
+    int passesToEdit[2] = {0, 0};
+    int reads[2] = {0, 0};
+    for (const bool seen : {true, false}) {
+        show.playback->setWindowsSeenCheck([seen] { return seen; });
+        const double t0 = seen ? 0 : 10;
+        passAt(t0);
+        show.playback->setLiveCueNextCue(cue);
+        show.live().go();
+        const int before = show.playback->liveChannelReports();
+        double t = t0;
+        for (; t < t0 + 1.0; t += 0.025)
+            passAt(t);
+        reads[seen ? 0 : 1] = show.playback->liveChannelReports() - before;
+        // A channel outside the cue set live mid-fade.
+        show.doc.setCueChannelSubindexLevel(show.doc.liveCue(), 20, 0, seen ? 50 : 60);
+        show.playback->sendCurrentCueToDMXInterface();
+        const quint8 old = out->levels[19];
+        while (out->levels[19] == old && passesToEdit[seen ? 0 : 1] < 10) {
+            t += 0.025;
+            passAt(t);
+            ++passesToEdit[seen ? 0 : 1];
+        }
+        passAt(t0 + 2.5);
+        EXPECT_FALSE(running());
+        EXPECT_NEAR(show.doc.liveCue()->levelForChannelSubindex(1, 0), 100, 1e-4) << "the end's levels";
+        EXPECT_EQ(out->levels[0], 255);
+    }
+    EXPECT_GE(reads[0], 35) << "every pass while seen";
+    EXPECT_LE(reads[1], 6) << "four a second while nobody follows";
+    EXPECT_EQ(passesToEdit[1], passesToEdit[0]);
+    EXPECT_LE(passesToEdit[1], 1);
+    show.playback->setWindowsSeenCheck(nullptr);
+}
