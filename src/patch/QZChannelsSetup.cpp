@@ -29,10 +29,6 @@ const QString kChanElement = QStringLiteral("chan");
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// How far ahead the DMX pass asks for a parameter's fields: enough entries
-// to cover a memory fetch, few enough that they are still cached when used.
-constexpr size_t kPrefetchAhead = 8;
-
 bool isChannelNumber(qint64 number)
 {
     return number >= 1 && number <= QZChannelsSetup::kMaximumChannels;
@@ -504,6 +500,7 @@ void QZChannelsSetup::rebuildOutputTable()
 {
     // Read before the walk: a change made during it leaves the table out of date.
     const quint64 generation = m_slotsGeneration.load(std::memory_order_relaxed);
+    const quint64 edits = QZPatchElement::outputFieldsEdits();
     std::vector<OutputEntry> table;
     std::vector<std::shared_ptr<const QZSubchannel>> held;
     table.reserve(m_outputTable.size());
@@ -515,7 +512,7 @@ void QZChannelsSetup::rebuildOutputTable()
         const qint64 intensitySlot = intensityIndex >= 0 ? start + intensityIndex : -1;
         for (qint64 k = 0; k < qint64(slots.size()); ++k) {
             for (const auto &subchannel : slots[k]->subchannels()) {
-                table.push_back({start + k, intensitySlot, subchannel.get()});
+                table.push_back({start + k, intensitySlot, subchannel.get(), OutputFields::of(*subchannel)});
                 held.push_back(subchannel);
             }
         }
@@ -524,6 +521,18 @@ void QZChannelsSetup::rebuildOutputTable()
     m_outputTable.swap(table);
     m_outputTableSubchannels.swap(held);
     m_outputTableGeneration = generation;
+    m_outputFieldsEdits = edits;
+}
+
+void QZChannelsSetup::refreshOutputFields() const
+{
+    // Read before the copies: an edit made meanwhile moves the count again.
+    const quint64 edits = QZPatchElement::outputFieldsEdits();
+    if (edits == m_outputFieldsEdits)
+        return;
+    for (OutputEntry &entry : m_outputTable)
+        entry.fields = OutputFields::of(*entry.subchannel);
+    m_outputFieldsEdits = edits;
 }
 
 bool QZChannelsSetup::outputTableIsCurrent() const
@@ -744,18 +753,14 @@ quint64 QZChannelsSetup::setLevelsInArrayWithLevelArrayMaxIndex(std::uint8_t *dm
     const bool park = parkEnabled();
     AddressUse use;
     if (outputTableIsCurrent()) {
+        refreshOutputFields();
         // The table is in slot order: the first entry at the limit ends the pass.
-        const size_t entries = m_outputTable.size();
-        for (size_t e = 0; e < entries; ++e) {
-            const OutputEntry &entry = m_outputTable[e];
+        for (const OutputEntry &entry : m_outputTable) {
             if (entry.slot >= limit)
                 break;
-            if (e + kPrefetchAhead < entries)
-                m_outputTable[e + kPrefetchAhead].subchannel->prefetchOutputFields();
             const double intensity =
                 entry.intensitySlot >= 0 && entry.intensitySlot < limit ? levels[entry.intensitySlot] : -1.0;
-            setLevelInArrayDmxLevelIntensityAddressUseParkEnabled(*entry.subchannel, dmx, levels[entry.slot],
-                                                                  intensity, use, park);
+            writeFields(entry.fields, dmx, levels[entry.slot], intensity, use, park);
         }
     } else {
         walkChannelsIntoArray(dmx, levels, limit, use, park);
@@ -793,26 +798,37 @@ qint64 QZChannelsSetup::setLevelsInArrayWithLevelArrayStartAtMaxIndexAddressUseP
     return start + k;
 }
 
+QZChannelsSetup::OutputFields QZChannelsSetup::OutputFields::of(const QZSubchannel &sc)
+{
+    return {sc.address(), sc.fineOffset(), sc.park(), sc.level(), sc.externalIntensity(), sc.resolution() == 2};
+}
+
 void QZChannelsSetup::setLevelInArrayDmxLevelIntensityAddressUseParkEnabled(const QZSubchannel &sc,
                                                                            std::uint8_t *dmx, double level,
                                                                            double intensity, AddressUse &use,
                                                                            bool parkEnabled)
 {
-    const qint64 i = sc.address() - 1;
+    writeFields(OutputFields::of(sc), dmx, level, intensity, use, parkEnabled);
+}
+
+void QZChannelsSetup::writeFields(const OutputFields &sc, std::uint8_t *dmx, double level, double intensity,
+                                  AddressUse &use, bool parkEnabled)
+{
+    const qint64 i = sc.address - 1;
     if (i < 0 || i >= kNumberOfAddresses)
         return;
-    if (parkEnabled && sc.park() >= 0.0) {
+    if (parkEnabled && sc.park >= 0.0) {
         // A parked address holds its park level and does not count as in use.
-        dmx[i] = percentToDmxByte(clampPercent(sc.park()));
+        dmx[i] = percentToDmxByte(clampPercent(sc.park));
         return;
     }
     double v = level;
-    if (sc.externalIntensity() && intensity >= 0.0)
+    if (sc.externalIntensity && intensity >= 0.0)
         v = double(roundHalfAway(level * intensity / 100.0));
-    else if (sc.level() < 100.0)
-        v = sc.level() / 100.0 * level;
+    else if (sc.level < 100.0)
+        v = sc.level / 100.0 * level;
     v = clampPercent(v);
-    if (sc.resolution() != 2) {
+    if (!sc.wide) {
         dmx[i] = percentToDmxByte(v);
         use.record(i);
         return;
@@ -820,7 +836,7 @@ void QZChannelsSetup::setLevelInArrayDmxLevelIntensityAddressUseParkEnabled(cons
     const quint16 w = percentToDmx16Bit(v);
     dmx[i] = std::uint8_t(w >> 8);
     qint64 recorded = i;
-    const qint64 j = i + sc.fineOffset();
+    const qint64 j = i + sc.fineOffset;
     // The fine byte only where it lands inside the array, whatever the file said;
     // the address use counts what was written.
     if (j >= 0 && j < kNumberOfAddresses) {

@@ -29,7 +29,9 @@
 // subchannels, rebuilt with the slots (makeSubchannelRefs) under the lock;
 // any change of the channel list or of a channel's slots since then marks
 // the table out of date (an atomic generation), and the pass walks the
-// channels themselves until the next rebuild. The setup is the lock that the fade buffer takes
+// channels themselves until the next rebuild. The table holds copies of the
+// subchannels' output fields, which the pass itself brings up to date after
+// any edit of them (the patch elements' atomic edit count). The setup is the lock that the fade buffer takes
 // around a pass (std::lock_guard<QZChannelsSetup>); operations here that
 // change channels, parts or addresses take it too, so a pass never meets a
 // half-made edit. The lock is recursive: an editor may hold it across several
@@ -232,13 +234,27 @@ public:
 
 private:
     struct AddressUse;
+    // What the pass reads of a subchannel.
+    struct OutputFields
+    {
+        qint64 address;
+        qint64 fineOffset;
+        double park;
+        double level;
+        bool externalIntensity;
+        bool wide; // 16-bit
+        static OutputFields of(const QZSubchannel &subchannel);
+    };
     // One subchannel of a slot, in slot order: where its level and its
-    // channel's intensity (-1: none) sit in the pass's level array.
+    // channel's intensity (-1: none) sit in the pass's level array, and a
+    // copy of its fields, so the pass reads one array instead of thousands
+    // of objects scattered on the heap.
     struct OutputEntry
     {
         qint64 slot;
         qint64 intensitySlot;
         const QZSubchannel *subchannel;
+        OutputFields fields;
     };
     // Built on the main thread under the lock; holds the subchannels it points to.
     void rebuildOutputTable();
@@ -255,6 +271,11 @@ private:
                                                                       std::uint8_t *dmx, double level,
                                                                       double intensity, AddressUse &use,
                                                                       bool parkEnabled);
+    static void writeFields(const OutputFields &fields, std::uint8_t *dmx, double level, double intensity,
+                            AddressUse &use, bool parkEnabled);
+    // The pass, under the lock: the table's copies follow the subchannels
+    // after any edit of their fields.
+    void refreshOutputFields() const;
     void adoptTemplate(const std::shared_ptr<QZChannelTemplate> &channel);
     // Appends new templates up to count, keeping the existing ones: a patch
     // grown one channel at a time (an import) stays linear. Lock held.
@@ -285,7 +306,10 @@ private:
     std::atomic<quint64> m_slotLimitWarnedGeneration{0};
     std::atomic<quint64> m_slotsGeneration{1};
     quint64 m_outputTableGeneration = 0; // the slots generation the table was built from
-    std::vector<OutputEntry> m_outputTable;
+    // Written by the main thread's rebuild and by the pass's refresh of the
+    // copied fields, both under the lock.
+    mutable std::vector<OutputEntry> m_outputTable;
+    mutable quint64 m_outputFieldsEdits = 0; // the edit count the copies reflect
     std::vector<std::shared_ptr<const QZSubchannel>> m_outputTableSubchannels;
     static QZStoredSwitch s_parkEnabled; // "MASTER_PARK_ENABLED"
 };

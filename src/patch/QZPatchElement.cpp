@@ -26,17 +26,14 @@ void QZPatchElement::setAddressWithString(const QString &text)
 {
     m_address = dmxAddressFromAddressLevelString(text);
     m_addressString = text;
+    outputFieldsEdited();
 }
 
 void QZPatchElement::setLevelWithString(const QString &text)
 {
-    if (text.isNull()) {
-        m_level = 100.0;
-        m_levelString = QStringLiteral("");
-        return;
-    }
-    m_level = percentFromLevelString(text);
-    m_levelString = text;
+    m_level = text.isNull() ? 100.0 : percentFromLevelString(text);
+    m_levelString = text.isNull() ? QStringLiteral("") : text;
+    outputFieldsEdited();
 }
 
 void QZPatchElement::setStringValue(const QString &text)
@@ -56,6 +53,7 @@ void QZPatchElement::offsetAddress(qint64 count)
 {
     m_address += count;
     m_addressString = QZStringUtilities::encodeUniverseNotation(m_address);
+    outputFieldsEdited();
 }
 
 bool QZPatchElement::isEqualToPatchElement(const QZPatchElement &other) const

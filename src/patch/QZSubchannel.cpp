@@ -41,6 +41,7 @@ bool QZSubchannel::setFineOffset(qint64 fineOffset)
 {
     if (fineOffset == -1 || (fineOffset >= 1 && fineOffset <= kMaximumOffset)) {
         m_fineOffset = fineOffset;
+        outputFieldsEdited();
         return true;
     }
     CTLog::log(QStringLiteral("Refused the fine offset %1 (allowed: -1 and 1 to 511)").arg(fineOffset));
@@ -82,6 +83,7 @@ bool QZSubchannel::patchAddressLevelToSubchannel(qint64 address, double level, c
             return false;
         m_address = address;
         m_level = level;
+        outputFieldsEdited();
         return true;
     }
     return m_address != address;
@@ -96,10 +98,12 @@ bool QZSubchannel::patchAddressExclusivelyLevelToSubchannel(qint64 address, doub
         m_address = address;
         if (level >= 0.0 && level <= 100.0)
             m_level = level;
+        outputFieldsEdited();
         return true;
     }
     if (m_address == address) {
         m_address = 0;
+        outputFieldsEdited();
         return false;
     }
     return true;

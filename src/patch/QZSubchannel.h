@@ -30,17 +30,29 @@ public:
     std::shared_ptr<QZSubchannel> copy() const;
 
     bool externalIntensity() const { return m_externalIntensity; }
-    void setExternalIntensity(bool on) { m_externalIntensity = on; }
+    void setExternalIntensity(bool on)
+    {
+        m_externalIntensity = on;
+        outputFieldsEdited();
+    }
     qint64 subindex() const { return m_subindex; }
     void setSubindex(qint64 subindex) { m_subindex = subindex; }
     QString key() const { return m_key; }
     void setKey(const QString &key) { m_key = key; }
     qint64 resolution() const { return m_resolution; }
-    void setResolution(qint64 resolution) { m_resolution = resolution == 2 ? 2 : 1; }
+    void setResolution(qint64 resolution)
+    {
+        m_resolution = resolution == 2 ? 2 : 1;
+        outputFieldsEdited();
+    }
     double home() const { return m_home; }
     void setHome(double home) { m_home = home; }
     double park() const { return m_park; }
-    void setPark(double park) { m_park = park; }
+    void setPark(double park)
+    {
+        m_park = park;
+        outputFieldsEdited();
+    }
     QString use() const { return m_use; }
     void setUse(const QString &use) { m_use = use; }
     std::shared_ptr<QZDMXTable> values() const { return m_values; }
@@ -56,14 +68,6 @@ public:
     // for a fine byte that would fall outside 1-6144.
     qint64 fineAddress() const;
 
-    // The output pass walks thousands of parameters scattered on the heap:
-    // it asks for the fields it reads a few entries ahead.
-    void prefetchOutputFields() const
-    {
-        __builtin_prefetch(&m_address);
-        __builtin_prefetch(&m_fineOffset);
-    }
-
     int compare(const QZSubchannel &other) const;
     int compareOffset(const QZSubchannel &other) const;
 
@@ -73,7 +77,11 @@ public:
     // As above, but another holder loses the address, and the target takes
     // the level only when it lies in 0-100.
     bool patchAddressExclusivelyLevelToSubchannel(qint64 address, double level, const QZSubchannel *target);
-    void clearPatch() { m_address = 0; }
+    void clearPatch()
+    {
+        m_address = 0;
+        outputFieldsEdited();
+    }
 
     QString addressForFine(bool fine) const;
     QString encodedAddressForFine(bool fine) const;
@@ -119,8 +127,8 @@ public:
 private:
     bool acceptAddress(qint64 address) const;
 
-    // What the output pass reads sits together (and next to the address and
-    // level of the base), so each parameter costs the pass two cache lines.
+    // What the output pass reads sits together, next to the address and
+    // level of the base.
     bool m_externalIntensity = false;
     qint64 m_resolution = 1;
     double m_park = -1.0;

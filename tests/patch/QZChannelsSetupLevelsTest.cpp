@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -288,4 +289,42 @@ TEST_F(ParkOff, thePassFollowsChangesMadeSinceTheSlotsWereRebuilt)
     EXPECT_EQ(pass.dmx[19], 255);
     setup.makeSubchannelRefs();
     EXPECT_EQ(run(setup, {100.0}).dmx, pass.dmx);
+}
+
+// The pass keeps copies of each subchannel's fields: any edit of one in place
+// reaches the next pass as it would after a rebuild.
+TEST_F(ParkOff, thePassFollowsEveryOutputFieldEditedInPlace)
+{
+    const std::vector<std::pair<const char *, std::function<void(QZSubchannel &)>>> edits = {
+        {"address", [](QZSubchannel &sc) { sc.setAddress(7); }},
+        {"address text", [](QZSubchannel &sc) { sc.setAddressWithString(QStringLiteral("2/1")); }},
+        {"unpatched", [](QZSubchannel &sc) { sc.clearPatch(); }},
+        {"proportional level", [](QZSubchannel &sc) { sc.setLevel(50); }},
+        {"level text", [](QZSubchannel &sc) { sc.setLevelWithString(QStringLiteral("25")); }},
+        {"16-bit", [](QZSubchannel &sc) { sc.setResolution(2); }},
+        {"fine byte first", [](QZSubchannel &sc) {
+             sc.setResolution(2);
+             sc.setFineOffset(-1);
+         }},
+        {"park", [](QZSubchannel &sc) { sc.setPark(30); }},
+        {"repatched exclusively", [](QZSubchannel &sc) { sc.patchAddressExclusivelyLevelToSubchannel(9, 40, &sc); }},
+    };
+    QZChannelsSetup::setParkEnabled(true);
+    const std::vector<double> levels{80.0};
+    for (const auto &[name, edit] : edits) {
+        QZChannelsSetup edited;
+        addPatchedPart(edited, 1, 2, {{0}});
+        run(edited, levels);
+        edit(*edited.channelTemplateForNumber(1)->subchannelForSubindex(0));
+        ASSERT_TRUE(edited.outputTableIsCurrent()) << name;
+
+        QZChannelsSetup rebuilt;
+        addPatchedPart(rebuilt, 1, 2, {{0}});
+        edit(*rebuilt.channelTemplateForNumber(1)->subchannelForSubindex(0));
+        rebuilt.makeSubchannelRefs();
+        const Pass expected = run(rebuilt, levels);
+        const Pass pass = run(edited, levels);
+        EXPECT_EQ(pass.dmx, expected.dmx) << name;
+        EXPECT_EQ(pass.count, expected.count) << name;
+    }
 }
