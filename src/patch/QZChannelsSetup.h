@@ -31,8 +31,9 @@
 // the table out of date (an atomic generation), and the pass walks the
 // channels themselves until the next rebuild. The table holds copies of the
 // subchannels' output fields, which the pass itself brings up to date after
-// any edit of them (the patch elements' atomic edit count). The setup is the lock that the fade buffer takes
-// around a pass (std::lock_guard<QZChannelsSetup>); operations here that
+// any edit of them (the patch elements' atomic edit count). The setup is the
+// lock that the fade buffer takes around a pass
+// (std::lock_guard<QZChannelsSetup>); operations here that
 // change channels, parts or addresses take it too, so a pass never meets a
 // half-made edit. The lock is recursive: an editor may hold it across several
 // calls. Lock order: document live state, fade buffer, channels setup.

@@ -23,7 +23,6 @@ public:
 
     // Main thread; true until told otherwise.
     void setEveryStepFollowed(bool followed) { m_everyStep.store(followed); }
-    bool everyStepFollowed() const { return m_everyStep.load(); }
 
     // A step was reported at now. wasPending: a step was already waiting to
     // be read back; moreSteps: the fade will report another on its own.
