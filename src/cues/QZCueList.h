@@ -145,7 +145,8 @@ public:
     // list lives.
     virtual std::shared_ptr<QZCueListParser> parserForClass();
     virtual bool shouldSaveXML() const { return true; }
-    virtual bool shouldSaveAscii() const;
+    // Written to the ASCII export when its preference is on and it saves at all.
+    bool shouldSaveAscii() const;
 
 protected:
     // This list behind a pointer that owns nothing: parsers made while the
@@ -159,6 +160,8 @@ protected:
     void readWhatFromElement(QZCue &entry, const CTXMLObject &element) const;
     // Any entry besides the placeholder numbered 0.
     bool hasEntriesToSave() const;
+    // The preference that puts the list in the ASCII export.
+    virtual QString asciiEnabledKey() const { return QStringLiteral("ascii_cues_enabled"); }
     // The list's own default times, when the element has them.
     void readDefaultTimes(const CTXMLObject &element, bool withDelay);
 

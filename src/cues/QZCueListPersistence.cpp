@@ -81,7 +81,7 @@ bool QZCueList::hasEntriesToSave() const
 
 bool QZCueList::shouldSaveAscii() const
 {
-    return defaults().boolForKey(QStringLiteral("ascii_cues_enabled"));
+    return defaults().boolForKey(asciiEnabledKey()) && shouldSaveXML();
 }
 
 void QZCueList::readDefaultTimes(const CTXMLObject &element, bool withDelay)

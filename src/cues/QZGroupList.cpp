@@ -3,7 +3,6 @@
 #include "cues/QZCueListParser.h"
 #include "cues/QZGroup.h"
 #include "foundation/CTXMLObject.h"
-#include "platform/CTUserDefaults.h"
 
 namespace tessaline {
 
@@ -45,12 +44,6 @@ std::shared_ptr<QZCueListParser> QZGroupList::parserForClass()
 {
     return QZCueListParser::parserWithGroupListChannelsSetupAllowPatchTranslations(
         unownedSelf(), channelsSetup(), false, nullptr);
-}
-
-bool QZGroupList::shouldSaveAscii() const
-{
-    return CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("ascii_groups_enabled")) &&
-           shouldSaveXML();
 }
 
 void QZGroupList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging)

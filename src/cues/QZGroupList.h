@@ -30,7 +30,9 @@ public:
     std::shared_ptr<QZCueListParser> parserForClass() override;
     // Only when it holds more than its placeholder.
     bool shouldSaveXML() const override { return hasEntriesToSave(); }
-    bool shouldSaveAscii() const override;
+
+protected:
+    QString asciiEnabledKey() const override { return QStringLiteral("ascii_groups_enabled"); }
 };
 
 } // namespace tessaline

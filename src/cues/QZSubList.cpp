@@ -6,7 +6,6 @@
 #include "cues/QZSub.h"
 #include "foundation/CTXMLObject.h"
 #include "platform/CTNumberText.h"
-#include "platform/CTUserDefaults.h"
 
 namespace tessaline {
 
@@ -128,11 +127,6 @@ std::shared_ptr<QZCueListParser> QZSubList::parserForClass()
 {
     return QZCueListParser::parserWithSubListChannelsSetupAllowPatchTranslations(
         unownedSelf(), channelsSetup(), false, nullptr);
-}
-
-bool QZSubList::shouldSaveAscii() const
-{
-    return CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("ascii_subs_enabled")) && shouldSaveXML();
 }
 
 void QZSubList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging)

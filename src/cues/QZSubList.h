@@ -32,7 +32,6 @@ public:
     void addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging) override;
     std::shared_ptr<QZCueListParser> parserForClass() override;
     bool shouldSaveXML() const override { return hasEntriesToSave(); }
-    bool shouldSaveAscii() const override;
 
     // Mixes every sub into the buffers (the caller has cleared the sub buffer
     // to 0 and the inhibit buffer to 100); master is the subs master, 1 = full.
@@ -45,6 +44,9 @@ public:
     float masterLevelForSubNamed(const QString &name) const;
     // The first line of the sub's "what" text; null when there is no such sub.
     QString descriptionForSubNamed(const QString &name) const;
+
+protected:
+    QString asciiEnabledKey() const override { return QStringLiteral("ascii_subs_enabled"); }
 };
 
 } // namespace tessaline

@@ -22,11 +22,8 @@ QZEffectsTableModel::QZEffectsTableModel(QZEffectsWindowController &c, QObject *
                    const auto effect = c.list().effectAtIndex(row);
                    return effect ? QVariant(effect->name()) : QVariant();
                },
-               .setValue =
-                   [&c](int row, const QVariant &value) {
-                       c.renameEffectAtIndex(row, value.toString());
-                       return true;
-                   }},
+               .setValue = TableColumn::takingText(
+                   [&c](int row, const QString &text) { c.renameEffectAtIndex(row, text); })},
           },
           parent)
 {

@@ -9,11 +9,8 @@ QZFaderConfigurationsTableModel::QZFaderConfigurationsTableModel(QZFadersControl
                        {
                            {.title = QStringLiteral("Configuration"),
                             .value = [&c](int row) -> QVariant { return c.nameOfConfigurationAtIndex(row); },
-                            .setValue =
-                                [&c](int row, const QVariant &value) {
-                                    c.renameConfigurationAtIndex(row, value.toString());
-                                    return true;
-                                }},
+                            .setValue = TableColumn::takingText(
+                                [&c](int row, const QString &text) { c.renameConfigurationAtIndex(row, text); })},
                        },
                        parent)
 {

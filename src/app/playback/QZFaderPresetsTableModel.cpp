@@ -9,11 +9,8 @@ QZFaderPresetsTableModel::QZFaderPresetsTableModel(QZFaderSetupSheetController &
                        {
                            {.title = QStringLiteral("Preset"),
                             .value = [&c](int row) -> QVariant { return c.presets()[row]; },
-                            .setValue =
-                                [&c](int row, const QVariant &value) {
-                                    c.setPresetAtRow(row, value.toString());
-                                    return true;
-                                }},
+                            .setValue = TableColumn::takingText(
+                                [&c](int row, const QString &text) { c.setPresetAtRow(row, text); })},
                            {.title = QStringLiteral("Detail"),
                             .value = [&c](int row) -> QVariant { return c.detailForPresetAtRow(row); }},
                        },

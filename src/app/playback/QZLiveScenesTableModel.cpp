@@ -17,11 +17,9 @@ TableColumn sceneColumn(QZLiveScenes &scenes, const QString &title, const QStrin
             .value = [&scenes, identifier](int row) -> QVariant {
                 return scenes.objectValueForTableColumnRow(identifier, row);
             },
-            .setValue =
-                [&scenes, identifier](int row, const QVariant &value) {
-                    scenes.setObjectValueForTableColumnRow(value.toString(), identifier, row);
-                    return true;
-                }};
+            .setValue = TableColumn::takingText([&scenes, identifier](int row, const QString &text) {
+                scenes.setObjectValueForTableColumnRow(text, identifier, row);
+            })};
 }
 
 } // namespace

@@ -9,11 +9,8 @@ QZSequenceEventsTableModel::QZSequenceEventsTableModel(QZSequencesWindowControll
                        {
                            {.title = QStringLiteral("Time"),
                             .value = [&c](int row) -> QVariant { return c.timeStringForEventAtIndex(row); },
-                            .setValue =
-                                [&c](int row, const QVariant &value) {
-                                    c.setTimeTextForEventAtIndex(row, value.toString());
-                                    return true;
-                                }},
+                            .setValue = TableColumn::takingText(
+                                [&c](int row, const QString &text) { c.setTimeTextForEventAtIndex(row, text); })},
                        },
                        parent)
 {

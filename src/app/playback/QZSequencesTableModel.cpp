@@ -15,11 +15,8 @@ QZSequencesTableModel::QZSequencesTableModel(QZSequencesWindowController &c, QOb
                    const auto sequence = c.sequenceList().sequenceAtIndex(row);
                    return sequence ? QVariant(sequence->name()) : QVariant();
                },
-               .setValue =
-                   [&c](int row, const QVariant &value) {
-                       c.renameSequenceAtIndex(row, value.toString());
-                       return true;
-                   }},
+               .setValue = TableColumn::takingText(
+                   [&c](int row, const QString &text) { c.renameSequenceAtIndex(row, text); })},
               {.title = QStringLiteral("Elapsed"),
                .value = [&c](int row) -> QVariant {
                    const auto sequence = c.sequenceList().sequenceAtIndex(row);

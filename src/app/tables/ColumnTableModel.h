@@ -21,6 +21,17 @@ struct TableColumn {
     std::function<bool(int row)> editable = {};
     // What an editor starts from, where it is not what the cell shows.
     std::function<QVariant(int row)> editValue = {};
+
+    // A setValue for a cell edited as text whose owner takes every edit and
+    // judges the text itself (a name, a time typed in).
+    using TextEdit = std::function<void(int row, const QString &text)>;
+    static std::function<bool(int row, const QVariant &value)> takingText(TextEdit edit)
+    {
+        return [edit = std::move(edit)](int row, const QVariant &value) {
+            edit(row, value.toString());
+            return true;
+        };
+    }
 };
 
 // The thin table models of the windows: the rows counted and the columns

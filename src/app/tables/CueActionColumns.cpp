@@ -12,11 +12,7 @@ TableColumn cueActionParameterColumn(std::function<std::shared_ptr<QZCueAction>(
                 const auto action = actionAt(row);
                 return action ? QVariant(action->parameterForTable()) : QVariant();
             },
-            .setValue =
-                [setParameter = std::move(setParameter)](int row, const QVariant &value) {
-                    setParameter(row, value.toString());
-                    return true;
-                },
+            .setValue = TableColumn::takingText(std::move(setParameter)),
             .editable =
                 [actionAt](int row) {
                     const auto action = actionAt(row);
