@@ -281,19 +281,20 @@ void QZCommandLineController::addTimeCommandStringToCommandLine()
 
 void QZCommandLineController::addLevelStringToCommandLine(const QString &text)
 {
-    if (m_commandState == kChannels || m_commandState == kDimmerCheck) {
-        m_text += text;
+    const bool channels = m_commandState == kChannels || m_commandState == kDimmerCheck;
+    if (!channels && m_commandState != kLevel && !m_text.startsWith(QLatin1String("group"))
+        && !m_text.startsWith(QLatin1String("sub")))
+        return;
+    // A text that already ends with "@" (typed, or the at key) takes the
+    // level's own "@" as that one.
+    if (m_text.endsWith(u'@') && text.startsWith(u'@'))
+        m_text.chop(1);
+    else if (!channels && !m_text.contains(u'@') && !text.contains(u'@'))
+        m_text += u'@';
+    m_text += text;
+    if (channels)
         m_commandState = kLevel;
-        handleControlTextDidChange();
-    } else if (m_commandState == kLevel || m_text.startsWith(QLatin1String("group"))
-               || m_text.startsWith(QLatin1String("sub"))) {
-        if (m_text.endsWith(u'@') && text.startsWith(u'@'))
-            m_text.chop(1);
-        else if (!m_text.contains(u'@') && !text.contains(u'@'))
-            m_text += u'@';
-        m_text += text;
-        handleControlTextDidChange();
-    }
+    handleControlTextDidChange();
 }
 
 void QZCommandLineController::addAmpersandToCommandLineAndSelect(bool)

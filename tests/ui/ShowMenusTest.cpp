@@ -342,6 +342,49 @@ TEST_F(ShowMenus, TheKeypadEntersCommands)
     EXPECT_GT(liveLevel(3), 0) << "Enter ran 3@7";
 }
 
+// A channel, "@" by any of its ways (the keypad, the at button, the key),
+// then a ready level: the level completes the command the "@" began, reaches
+// the wire and names the undo.
+TEST_F(ShowMenus, AReadyLevelAfterAtCompletesTheCommand)
+{
+    show->playbackPanes();
+    auto *buttons = window->findChild<QZCommandButtonsView *>();
+    ASSERT_TRUE(buttons);
+    type(QStringLiteral("6@60"));
+    ASSERT_TRUE(waitForSlot(6, 153));
+    struct Case
+    {
+        const char *typed; // on the keyboard first
+        QStringList keys;  // then these buttons
+        qint64 channel;
+        double level;
+        quint8 slot;
+        const char *undo;
+    };
+    const Case cases[] = {
+        {"", {"3", "@", "40"}, 3, 40, 102, "Undo 3@40"},
+        {"4", {"at", "Full"}, 4, 100, 255, "Undo 4@100"},
+        {"5a", {"40"}, 5, 40, 102, "Undo 5@40"},
+        {"6a", {"Out"}, 6, 0, 0, "Undo 6@00"},
+    };
+    for (const Case &c : cases) {
+        const std::string keys = (QLatin1String(c.typed) + u' ' + c.keys.join(u' ')).toStdString();
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTest::keyClicks(view, QLatin1String(c.typed));
+        for (const QString &key : c.keys) {
+            QPushButton *button = buttons->button(key);
+            ASSERT_TRUE(button) << key.toStdString();
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        endOfEvent();
+        EXPECT_TRUE(window->commandField()->text().isEmpty()) << keys;
+        EXPECT_EQ(liveLevel(c.channel), c.level) << keys;
+        EXPECT_TRUE(waitForSlot(int(c.channel), c.slot)) << keys;
+        EXPECT_TRUE(item(QStringLiteral("Edit"), QLatin1String(c.undo))) << keys;
+        Q_EMIT menuOf(window->menuBar(), QStringLiteral("Edit"))->aboutToHide();
+    }
+}
+
 // The cue list's context menu puts the copy of the highlighted channels'
 // levels to the cue under the pointer on the command line, for Enter; with
 // no channels typed it is greyed.
