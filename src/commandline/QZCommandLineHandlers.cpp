@@ -846,6 +846,9 @@ void QZCommandLineController::handleDimmerCheckCommand(const QString &s)
         }
         if (buffer)
             buffer->setProfileForDimmer(quint8(profile), dimmer);
+        // Each pass maps every address through its profile: one pass now
+        // sends the new curve.
+        QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
         return;
     }
     if (s.startsWith(QLatin1String("dimmer:-hotpatch"))) {

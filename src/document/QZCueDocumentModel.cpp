@@ -831,6 +831,9 @@ void QZCueDocument::levelChangedInPatchTableFor(const QString &level, const QZSu
     // Read as the table shows levels: "FL", hexadecimal and DMX texts too.
     setCueChannelSubindexLevel(cue, reference.index(), reference.subindex(), float(percentFromTypedLevel(level)));
     setCueChannelSubindexMark(cue, reference.index(), reference.subindex(), true);
+    // The display and the output follow now, as after a typed level; this
+    // also closes the refresh bracket the table opened for undo.
+    updateDisplayNowForRedo();
 }
 
 void QZCueDocument::updateForChangeToPatchTable()

@@ -8,6 +8,7 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTUndoManager.h"
+#include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/PatchWindows.h"
 #include "app/tables/QZFunctionTableModel.h"
@@ -150,6 +151,48 @@ TEST_F(QZPatchTableWindowTest, ChannelPatchedInTheTableLeavesOnItsNewAddress)
     show->document().undoManager().undo();
     EXPECT_EQ(addressOfChannel(5), 5);
     EXPECT_TRUE(nextPacketOfPageCarries(0, 5, 128)) << "back on address 5";
+}
+
+// A level typed into a channel's level cell shows in the channel display
+// and leaves on the wire at once, not at some later command; undo takes it
+// back from both.
+TEST_F(QZPatchTableWindowTest, LevelTypedInTheTableReachesTheDisplayAndTheWire)
+{
+    ASSERT_TRUE(waitFor([&] { return manager.isWaiting(); }));
+    const auto shownInDisplay = [&](qint64 channel) {
+        const auto &boxes = show->cueView()->shownAppearances();
+        return size_t(channel) <= boxes.size() ? boxes[size_t(channel - 1)].level : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return shownInDisplay(4) == QStringLiteral("0"); }));
+
+    typeIntoCell(cell(3, "level"), QStringLiteral("FL"));
+    EXPECT_EQ(window->message(), QString());
+    EXPECT_EQ(shown(cell(3, "level")), QStringLiteral("FL"));
+    EXPECT_TRUE(waitFor([&] { return shownInDisplay(4) == QStringLiteral("FL"); }));
+    EXPECT_TRUE(nextPacketOfPageCarries(0, 4, 255));
+
+    if (QLineEdit *editor = openEditor())
+        QTest::keyClick(editor, Qt::Key_Escape);
+    show->document().undoManager().undo();
+    EXPECT_TRUE(waitFor([&] { return shownInDisplay(4) == QStringLiteral("0"); }));
+    EXPECT_TRUE(nextPacketOfPageCarries(0, 4, 0));
+}
+
+// A dimmer profile given on the command line changes what leaves at once,
+// not at the next level change.
+TEST_F(QZPatchTableWindowTest, ADimmerProfileFromTheCommandLineLeavesAtOnce)
+{
+    ASSERT_TRUE(waitFor([&] { return manager.isWaiting(); }));
+    QLineEdit *command = show->mainWindow()->commandField();
+    command->setFocus();
+    QTest::keyClicks(command, QStringLiteral("4@50"));
+    QTest::keyClick(command, Qt::Key_Return);
+    ASSERT_TRUE(nextPacketOfPageCarries(0, 4, 128));
+
+    QTest::keyClicks(command, QStringLiteral("m4p2"));
+    EXPECT_EQ(command->text(), QStringLiteral("dimmer: 4profile2"));
+    QTest::keyClick(command, Qt::Key_Return);
+    EXPECT_TRUE(nextPacketOfPageCarries(0, 4, 255)) << "non-dim: full while the level is up";
 }
 
 // Values outside their range are refused with a message; the cell shows its
