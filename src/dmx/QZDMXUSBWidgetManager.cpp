@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace tessaline {
 
 namespace {
@@ -33,6 +35,14 @@ QString devicePathForConnection(const QString &connection, const QString &device
         || connection.startsWith(QLatin1String("cu.")))
         return deviceFolder + QLatin1Char('/') + connection;
     return QString();
+}
+
+// The preference holds the DMX address of the widget's first slot as the
+// field shows it (1-512); the widget counts its addresses from 0. Below 1
+// (an unset or old value) the widget starts at address 1.
+int widgetStartIndex(int address)
+{
+    return std::max(address, 1) - 1;
 }
 
 } // namespace
@@ -131,8 +141,7 @@ std::shared_ptr<QZDMXUSBInterface> QZDMXUSBWidgetManager::makeInterface(const Se
         }
         widget = std::make_shared<QZDMXUSBInterface>(std::make_unique<QZDMXSerialConnection>(path), settings.api);
     }
-    if (settings.startAddress > 0)
-        widget->setStartAddress(settings.startAddress);
+    widget->setStartAddress(widgetStartIndex(settings.startAddress));
     if (serial)
         widget->setListenPeriod(settings.monitorFast ? kListenPeriodFast : kListenPeriod);
     return widget;
@@ -152,7 +161,7 @@ void QZDMXUSBWidgetManager::setStartAddress(int address)
 {
     m_startAddress.store(address);
     if (const auto widget = sharedQZDMXInterface())
-        widget->setStartAddress(address);
+        widget->setStartAddress(widgetStartIndex(address));
 }
 
 void QZDMXUSBWidgetManager::stop(bool zeroOutput)

@@ -47,7 +47,7 @@ public:
     {
         QString connection; // "D2XX Driver", "uDMX", a device path or a name in /dev; empty: the first found
         int api = QZDMXUSBInterface::kApiStandard;
-        int startAddress = 0;
+        int startAddress = 1; // the DMX address of slot 1, 1-512, as the preference holds it
         bool monitorFast = false;
         QString d2xxLibraryPath;
         QString libusbLibraryPath;
@@ -72,8 +72,9 @@ public:
     // Closes the widget and ends every thread of this manager; with
     // zeroOutput the widget sends an all-zero frame first.
     void stop(bool zeroOutput = true);
-    // The start address ("dmxusb_start_address") for the running widget at
-    // once and for any widget made later; the widget is not opened again.
+    // The start address ("dmxusb_start_address", 1-512: the DMX address of
+    // slot 1) for the running widget at once and for any widget made later;
+    // the widget is not opened again.
     void setStartAddress(int address);
 
     // The widget in use, nullptr while there is none (main thread).
@@ -106,7 +107,7 @@ private:
 
     const Settings m_settings;
     // The start address set since (the creation thread reads it).
-    std::atomic<int> m_startAddress{0};
+    std::atomic<int> m_startAddress{1};
     QZDMXUSBInterface::InputHandler m_inputHandler;
     std::mutex m_listenLock; // guards m_listening and its hand-over to a new widget
     bool m_listening = false;

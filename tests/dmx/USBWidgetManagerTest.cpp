@@ -9,6 +9,7 @@
 #include "dmx/QZDMXUSBWidgetManager.h"
 #include "dmx/QZDMXuDMXInterface.h"
 #include "platform/CTNotificationCenter.h"
+#include "platform/CTUserDefaults.h"
 #include "playback/QZFadeBufferManager.h"
 
 #include <QDir>
@@ -114,6 +115,40 @@ TEST(USBWidgetManager, OutputPassHandsCreationToTheManagerThread)
     EXPECT_FALSE(manager->usbDMXEnabled());
     ASSERT_TRUE(pty.waitForLabel(WidgetLabel::SendDMX, &sent));
     EXPECT_EQ(sent.data, QByteArray(513, '\0'));
+}
+
+// "dmxusb_start_address" holds the address the preferences field shows
+// (1-512): at 1, the default, slot 1 of the widget carries address 1 as
+// Art-Net's slot 1 does; at 3 it carries address 3, on the running widget at
+// once.
+TEST(USBWidgetManager, StartAddressOfThePreferencesIsTheAddressOfSlotOne)
+{
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.removePersistentDomain();
+    defaults.setIntegerForKey(1, QLatin1String(DMXUSBStartAddressKey));
+    PtyWidget pty;
+    QZDMXUSBWidgetManager::Settings settings = settingsFor(pty.path());
+    settings.startAddress = QZDMXUSBWidgetManager::settingsFromUserDefaults().startAddress;
+    defaults.removePersistentDomain();
+    QZDMXUSBWidgetManager manager(settings);
+    manager.start();
+    ASSERT_TRUE(waitFor([&] { return manager.usbDMXEnabled(); }));
+    Levels levels{};
+    levels[0] = 50; // address 1
+    levels[1] = 99;
+    levels[2] = 7;
+    // The first three slots of the next frame (after the start code) once one came.
+    const auto firstSlots = [&](const QByteArray &want) {
+        return waitFor([&] {
+            pass(manager, levels, 512);
+            const test::WidgetMessage *sent = pty.lastOfLabel(WidgetLabel::SendDMX);
+            return sent && sent->data.mid(1, 3) == want;
+        });
+    };
+    EXPECT_TRUE(firstSlots(QByteArray("\x32\x63\x07", 3))) << "slot 1 is address 1";
+    manager.setStartAddress(3);
+    EXPECT_TRUE(firstSlots(QByteArray("\x07\x00\x00", 3))) << "slot 1 is address 3";
+    manager.stop();
 }
 
 // What a listening widget receives reaches the shared input merge as the

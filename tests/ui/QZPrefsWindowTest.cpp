@@ -277,7 +277,7 @@ TEST_F(PrefsWindowTest, USBStartAddressAndQuitZeroingFollowThePreferences)
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(prefs().integerForKey(QStringLiteral("dmxusb_start_address")), 101);
         EXPECT_EQ(usb->sharedQZDMXInterface(), widget) << "the widget is not opened again";
-        EXPECT_EQ(widget->startAddress(), 101);
+        EXPECT_EQ(widget->startAddress(), 100) << "address 101 is the widget's 101st, counted from 0";
         EXPECT_FALSE(zerosSent()) << "no zeros on the way";
 
         delegate.applicationShouldTerminate();
