@@ -51,7 +51,13 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
           [this] { return m_closing.load() || m_doc.isReverting(); })),
       m_wake(std::make_unique<MainThreadWake>([this] { reportsArrived(); }))
 {
-    m_displayRefresh->setAfterFullRefreshHandler([this] { m_liveController->updateDisplay(); });
+    m_displayRefresh->setAfterFullRefreshHandler([this] {
+        // A refresh in live mode with no cue fading shows the levels on stage:
+        // the update script follows them (after a GO, once its fade is over).
+        if (m_doc.liveMode() && !liveCueIsRunning())
+            runUpdateScript();
+        m_liveController->updateDisplay();
+    });
     m_doc.setCueDisplayNeedsUpdateHandler([this] { m_displayRefresh->cueDisplayNeedsUpdate(); });
     m_doc.setCueDisplayNeedsSimpleUpdateHandler([this] { m_displayRefresh->cueDisplayNeedsSimpleUpdate(); });
     const auto setup = document.channelsSetup();
