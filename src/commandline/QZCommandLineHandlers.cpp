@@ -770,11 +770,15 @@ void QZCommandLineController::handleCommandCollectCommand(const QString &s)
         if (!cue->setCurrentPart(n - 1)) {
             if (AlertPresenter::ask(QStringLiteral("Part does not exist."),
                                     QStringLiteral("Add part %1?").arg(cue->numberOfParts() + 2),
-                                    {QStringLiteral("OK"), QStringLiteral("Cancel")}) == 0) {
-                const auto part = cue->addNewPartWithIDName(0);
-                cue->setCurrentPart(cue->numberOfParts() - 1);
-            }
+                                    {QStringLiteral("OK"), QStringLiteral("Cancel")}) != 0)
+                return;
+            // Part indices count the cue itself as 0: the new part's index is
+            // the count of further parts. A fade of this cue reads its parts.
+            std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+            cue->addNewPartWithIDName(0);
+            cue->setCurrentPart(cue->numberOfParts());
         }
+        m_doc.cueDisplayNeedsUpdate();
         return;
     }
     if (s.compare(QLatin1String("UNMARK"), Qt::CaseInsensitive) == 0) {

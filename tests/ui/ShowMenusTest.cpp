@@ -531,6 +531,41 @@ TEST_F(ShowMenus, EveryEditOperationRunsFromItsMenuItemAndIsGreyedWhenItCannotAc
     AlertPresenter::setCurrent(nullptr);
 }
 
+// A part added from the command line becomes the current part: the
+// inspector names it, and highlighted channels added to the part go there.
+TEST_F(ShowMenus, APartAddedOnTheCommandLineTakesTheHighlightedChannels)
+{
+    const auto alerts = std::make_shared<RecordingAlerts>();
+    AlertPresenter::setCurrent(alerts);
+    const auto cue = makeCue(*doc().cues(), 9, 10, 20, 50);
+    show->displayModes()->setCueDisplayMode();
+    // The inspector's part label, on its cue information tab.
+    auto *part = window->findChild<QLabel *>(QStringLiteral("partField"));
+    ASSERT_TRUE(part);
+
+    type(QStringLiteral("q9"));
+    ASSERT_EQ(doc().currentCueForMode(doc().displayMode()), cue);
+    type(QStringLiteral("p2"));
+    EXPECT_EQ(alerts->asked, QStringList{QStringLiteral("Part does not exist.")});
+    ASSERT_EQ(cue->numberOfParts(), 1);
+    EXPECT_EQ(cue->currentPartIndex(), 1) << "the new part is current";
+    EXPECT_TRUE(waitFor([&] { return part->text() == QStringLiteral("Part 2"); })) << part->text().toStdString();
+
+    QTest::keyClicks(view, QStringLiteral("13>16"));
+    QMenu *parts = itemOf(menuOf(window->menuBar(), QStringLiteral("Edit")), QStringLiteral("Parts"))->menu();
+    QAction *add = itemOf(parts, QStringLiteral("Add Highlighted to Part"));
+    ASSERT_TRUE(add && add->isEnabled());
+    Q_EMIT parts->aboutToHide();
+    add->trigger();
+    endOfEvent();
+    for (qint64 channel : {13, 14, 15, 16})
+        EXPECT_EQ(cue->partForChannelSubindex(channel, 0), 1) << channel;
+    EXPECT_EQ(cue->partForChannelSubindex(12, 0), 0);
+    EXPECT_EQ(cue->partForChannelSubindex(17, 0), 0);
+    EXPECT_TRUE(waitFor([&] { return part->text() == QStringLiteral("Part 2"); })) << part->text().toStdString();
+    AlertPresenter::setCurrent(nullptr);
+}
+
 // Marks and home levels on highlighted lights of several parameters ask
 // which parameters to act on, and act on those; a cancel changes nothing.
 TEST_F(ShowMenus, MarksAndHomeLevelsAskWhichParameters)

@@ -91,6 +91,7 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
     m_options->setObjectName(QStringLiteral("cueOptionsPage"));
     m_cue->setObjectName(QStringLiteral("cueField"));
     m_heading->setObjectName(QStringLiteral("cueAdvField"));
+    m_part->setObjectName(QStringLiteral("partField"));
     m_what->setObjectName(QStringLiteral("whatView"));
     m_when->setObjectName(QStringLiteral("whenView"));
     m_effect->setObjectName(QStringLiteral("subEffectField"));
