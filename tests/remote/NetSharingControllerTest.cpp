@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -265,10 +266,10 @@ QHostAddress loopback(int last)
     return QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
 }
 
-// Peers that hold connections open with a head that never ends cannot keep
-// a real client out: a new client takes the oldest slot when all are full,
-// and one address only ever holds its share.
-TEST_F(NetSharingControllerTest, SlowPeersCannotLockOthersOut)
+// A client over a limit waits for a slot; it never pushes out a connection
+// that is busy with its request. With every slot taken a new client waits in
+// the listen queue and is served once a request ends.
+TEST_F(NetSharingControllerTest, AClientOverTheLimitWaitsAndPushesNobodyOut)
 {
     options.maxConnections = 8;
     options.maxConnectionsPerAddress = 4;
@@ -284,22 +285,76 @@ TEST_F(NetSharingControllerTest, SlowPeersCannotLockOthersOut)
     }
     ASSERT_TRUE(waitFor([&] { return server->numberOfConnections() == 8; }));
 
-    const CurlResult r = runCurl({QStringLiteral("-i"), url("/Show/window.html")});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.startsWith("HTTP/1.1 200 OK\r\n")) << r.out.constData();
-    EXPECT_TRUE(slow[0]->closedByServer()) << "the oldest made room";
-    EXPECT_TRUE(slow[7]->connected());
+    RawClient late(server->chosenPort());
+    late.send("GET /Show/late.html HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(late.readToClose(300).isEmpty()) << "waits while every slot is busy";
+    EXPECT_EQ(server->numberOfConnections(), 8);
 
-    // A fifth connection of one address replaces that address's oldest.
-    std::vector<std::unique_ptr<RawClient>> greedy;
-    for (int i = 0; i < 5; ++i) {
-        greedy.push_back(std::make_unique<RawClient>(server->chosenPort(), loopback(9)));
-        greedy.back()->send("GET / HTTP/1.1\r\n");
+    slow[0]->send("\r\n");
+    EXPECT_TRUE(slow[0]->readToClose().startsWith("HTTP/1.1 200 OK\r\n")) << "the oldest finished its request";
+    const QByteArray served = late.readToClose();
+    EXPECT_TRUE(served.startsWith("HTTP/1.1 200 OK\r\n")) << served.constData();
+    EXPECT_TRUE(served.contains("page of /Show/late.html"));
+    for (std::size_t i = 1; i < slow.size(); ++i)
+        EXPECT_TRUE(slow[i]->connected()) << i;
+}
+
+// One address holding far more connections than its share, each busy with a
+// request it has not finished, keeps others neither out nor waiting, and
+// loses none of its own: the ones over its share wait unread and are
+// answered, in turn, as its slots free.
+TEST_F(NetSharingControllerTest, AnAddressHoldingManyConnectionsKeepsThemAllAndLocksNobodyOut)
+{
+    options.headTimeout = std::chrono::milliseconds(60000);
+    options.requestTimeout = std::chrono::milliseconds(60000);
+    start();
+    constexpr int kHeld = 200;
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < kHeld; ++i) {
+        held.push_back(std::make_unique<RawClient>(server->chosenPort(), loopback(2)));
+        held.back()->send("GET /Show/window.html HTTP/1.1\r\nX-Held: " + QByteArray::number(i) + "\r\n");
     }
-    EXPECT_TRUE(greedy[0]->closedByServer());
-    EXPECT_TRUE(waitFor([&] { return server->numberOfConnections() <= 8; }));
-    for (int i = 1; i < 5; ++i)
-        EXPECT_TRUE(greedy[i]->connected()) << i;
+    ASSERT_TRUE(waitFor([&] {
+        return server->numberOfConnections() == options.maxConnectionsPerAddress
+               && server->numberOfWaitingConnections() == kHeld - options.maxConnectionsPerAddress;
+    })) << server->numberOfConnections() << " served, " << server->numberOfWaitingConnections() << " waiting";
+
+    // Another client is served at once, and so is the event loop.
+    const CurlResult other = runCurl({QStringLiteral("-i"), url("/Show/other.html")});
+    EXPECT_TRUE(other.out.startsWith("HTTP/1.1 200 OK\r\n")) << other.out.constData();
+    bool queuedCallRan = false;
+    QTimer::singleShot(0, [&] { queuedCallRan = true; });
+    EXPECT_TRUE(waitFor([&] { return queuedCallRan; }));
+
+    // Every held request, finished now, is answered.
+    for (auto &client : held)
+        client->send("\r\n");
+    int answered = 0;
+    for (auto &client : held)
+        answered += client->readToClose(10000).startsWith("HTTP/1.1 200 OK\r\n") ? 1 : 0;
+    EXPECT_EQ(answered, kHeld);
+    EXPECT_TRUE(waitFor([&] { return server->numberOfConnections() == 0 && server->numberOfWaitingConnections() == 0; }));
+}
+
+// Connections over an address's share that find no free slot within the head
+// deadline are closed unanswered, without holding up anyone else.
+TEST_F(NetSharingControllerTest, AWaitingConnectionIsClosedAtTheHeadDeadline)
+{
+    options.maxConnectionsPerAddress = 1;
+    options.headTimeout = std::chrono::milliseconds(400);
+    options.requestTimeout = std::chrono::milliseconds(60000);
+    start();
+    // Its head came in time; its body keeps the slot for the request deadline.
+    RawClient first(server->chosenPort(), loopback(2));
+    first.send("POST /Show/window.html HTTP/1.1\r\nContent-Length: 10\r\n\r\nab");
+    ASSERT_TRUE(waitFor([&] { return server->numberOfConnections() == 1; }));
+    RawClient second(server->chosenPort(), loopback(2));
+    second.send("GET /Show/window.html HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return server->numberOfWaitingConnections() == 1; }));
+    EXPECT_TRUE(second.readToClose(10000).isEmpty());
+    EXPECT_FALSE(second.connected());
+    EXPECT_EQ(server->numberOfWaitingConnections(), 0);
+    EXPECT_TRUE(first.connected());
 }
 
 // A head sent a line at a time never gets longer than the head deadline,
