@@ -10,6 +10,7 @@
 #include "remote/QZNetSharingDelegate.h"
 #include "remote/QZWaitingConnections.h"
 
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QTcpSocket>
 #include <QTimer>
@@ -45,6 +46,16 @@ QString strippedPutText(const QByteArray &body)
         if (c == u'\t' || c == u'\n' || !(c.unicode() < 0x20 || c.unicode() == 0x7f))
             out.append(c);
     return out;
+}
+
+// Any header that only browsers send, or a browser's User-Agent (older
+// browsers send no Sec-Fetch-* headers and may leave out the Referer).
+bool sentByABrowser(const QZHTTPRequest &request)
+{
+    for (const auto &header : request.headers)
+        if (header.first.startsWith("sec-fetch-") || header.first == "origin" || header.first == "referer")
+            return true;
+    return request.header("user-agent").startsWith("Mozilla/");
 }
 
 } // namespace
@@ -360,10 +371,31 @@ void QZNetSharingController::drop(QTcpSocket *socket)
     admitWaiting();
 }
 
+QString QZNetSharingController::commandToken()
+{
+    static const QString token = [] {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+    }();
+    return token;
+}
+
 bool QZNetSharingController::mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const
 {
     if (request.method == "GET" && !request.queryArgs)
         return true;
+    // What a browser says of the page that sent the request: only the
+    // console's own pages, or the operator's own address bar, may command.
+    const QByteArray site = request.header("sec-fetch-site").trimmed().toLower();
+    if (!site.isEmpty() && site != "same-origin" && site != "none")
+        return false;
+    // A browser may be made to send a GET by any page (an image, a link),
+    // even without saying where from: one must carry what only the show's
+    // own pages hold.
+    if (request.method == "GET" && sentByABrowser(request)
+        && request.queryArgs->value(QLatin1String(kCommandTokenArgument)) != commandToken())
+        return false;
     QByteArray source = request.header("origin");
     if (source.isEmpty())
         source = request.header("referer");
@@ -401,11 +433,13 @@ void QZNetSharingController::answerRequest(const QZHTTPRequest &request, QZHTTPR
         return;
     }
     if (!mayRunCommands(request, reachedAt)) {
-        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 from another site (%3) refused")
+        const QByteArray origin = request.header("origin");
+        const QByteArray site = request.header("sec-fetch-site");
+        const QByteArray from = !origin.isEmpty() ? origin : request.header("referer");
+        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 refused: not sent by this console's own pages (from: %3; Sec-Fetch-Site: %4)")
                        .arg(QString::fromLatin1(request.method), request.path,
-                            QString::fromLatin1(request.header("origin").isEmpty() ? request.header("referer")
-                                                                                    : request.header("origin"))
-                                .left(200)));
+                            from.isEmpty() ? QStringLiteral("not said") : QString::fromLatin1(from).left(200),
+                            site.isEmpty() ? QStringLiteral("none sent") : QString::fromLatin1(site).left(40)));
         response.setText(403, QString::fromLatin1(kCrossSiteRefused));
         return;
     }

@@ -38,9 +38,13 @@ struct QZHTTPRequest;
 // and is closed unanswered if none frees within the head deadline. While
 // the waiting room is full too, the server stops accepting.
 // Requests that carry commands (anything but a plain GET of a page) are
-// refused when their Origin or Referer names a site other than this server,
-// so a page elsewhere cannot drive the show through the operator's browser;
-// clients that send neither (curl, companion apps) are served.
+// refused when a browser marks them as sent by another site (Sec-Fetch-Site
+// other than same-origin or none) or their Origin or Referer names a site
+// other than this server, so a page elsewhere cannot drive the show through
+// the operator's browser. A command GET that a browser sent (it has any of
+// those headers, or a browser's User-Agent) must also carry this run's
+// command token, which only the show's own pages hold. Clients that send
+// none of them (curl, companion apps) are served.
 // Threads: main thread only (the socket notifications come through its event
 // loop); the Bonjour report comes from Avahi's thread and only logs.
 class QZNetSharingController
@@ -105,11 +109,18 @@ public:
     void answerRequest(const QZHTTPRequest &request, QZHTTPResponse &response,
                        const QHostAddress &reachedAt = QHostAddress());
     // Whether a request may run commands: a plain GET of a page always; any
-    // other only when its Origin (else its Referer), if it sends one, names
-    // this server by one of its own addresses or host names and its port.
+    // other only when no browser marks it cross-site, its Origin (else its
+    // Referer), if it sends one, names this server by one of its own
+    // addresses or host names and its port, and, for a GET from a browser,
+    // it carries the command token.
     bool mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const;
 
     static constexpr const char *kCrossSiteRefused = "Commands are only taken from this console's own pages";
+    // The query argument that carries the command token.
+    static constexpr const char *kCommandTokenArgument = "token";
+    // A random text made once per run of the program; the show's pages put
+    // it in the command GETs they send.
+    static QString commandToken();
 
 private:
     struct Connection;

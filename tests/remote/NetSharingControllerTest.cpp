@@ -377,7 +377,9 @@ TEST_F(NetSharingControllerTest, AHeadThatKeepsComingIsCutAtTheHeadDeadline)
 
 // Requests that run commands are refused when a page of another site sent
 // them through the browser (its Origin or Referer names that site); the
-// console's own pages, and clients that send neither header, are served.
+// console's own pages, and clients that send neither header, are served. A
+// GET with a command that names an origin is a browser's, and needs the
+// command token besides (below).
 TEST_F(NetSharingControllerTest, CommandsFromAnotherSiteAreRefused)
 {
     start();
@@ -387,19 +389,20 @@ TEST_F(NetSharingControllerTest, CommandsFromAnotherSiteAreRefused)
     struct Case
     {
         QString header;
-        bool served;
+        bool getServed;
+        bool postServed;
     };
     const Case cases[] = {
-        {QString(), true},
-        {QStringLiteral("Origin: ") + own, true},
-        {QStringLiteral("Origin: http://localhost:%1").arg(server->chosenPort()), true},
-        {QStringLiteral("Referer: ") + own + QStringLiteral("/Show/window.html"), true},
-        {QStringLiteral("Origin: http://evil.example"), false},
-        {QStringLiteral("Referer: http://evil.example/page.html"), false},
-        {QStringLiteral("Origin: null"), false},
-        {QStringLiteral("Origin: ") + otherPort, false},
-        {QStringLiteral("Origin: ") + rebound, false},
-        {QStringLiteral("Origin: https://127.0.0.1:%1").arg(server->chosenPort()), false},
+        {QString(), true, true},
+        {QStringLiteral("Origin: ") + own, false, true},
+        {QStringLiteral("Origin: http://localhost:%1").arg(server->chosenPort()), false, true},
+        {QStringLiteral("Referer: ") + own + QStringLiteral("/Show/window.html"), false, true},
+        {QStringLiteral("Origin: http://evil.example"), false, false},
+        {QStringLiteral("Referer: http://evil.example/page.html"), false, false},
+        {QStringLiteral("Origin: null"), false, false},
+        {QStringLiteral("Origin: ") + otherPort, false, false},
+        {QStringLiteral("Origin: ") + rebound, false, false},
+        {QStringLiteral("Origin: https://127.0.0.1:%1").arg(server->chosenPort()), false, false},
     };
     for (const Case &c : cases) {
         QStringList header;
@@ -410,15 +413,86 @@ TEST_F(NetSharingControllerTest, CommandsFromAnotherSiteAreRefused)
         const CurlResult post = runCurl(QStringList{QStringLiteral("-i")} + header
                                         + QStringList{QStringLiteral("--data"), QStringLiteral("docmd=1&cmd=GO"),
                                                       url("/Show/window.html")});
-        const QByteArray status = c.served ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 403 ";
-        EXPECT_TRUE(get.out.startsWith(status)) << c.header.toStdString() << " -> " << get.out.constData();
-        EXPECT_TRUE(post.out.startsWith(status)) << c.header.toStdString() << " -> " << post.out.constData();
-        EXPECT_EQ(delegate.calls.size() - before, c.served ? 2u : 0u) << c.header.toStdString();
+        const auto status = [](bool served) -> QByteArray { return served ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 403 "; };
+        EXPECT_TRUE(get.out.startsWith(status(c.getServed))) << c.header.toStdString() << " -> " << get.out.constData();
+        EXPECT_TRUE(post.out.startsWith(status(c.postServed))) << c.header.toStdString() << " -> " << post.out.constData();
+        EXPECT_EQ(delegate.calls.size() - before, std::size_t(c.getServed) + std::size_t(c.postServed))
+            << c.header.toStdString();
     }
     // A page itself may be read from anywhere: it runs nothing.
     const CurlResult page = runCurl({QStringLiteral("-i"), QStringLiteral("-H"), QStringLiteral("Origin: http://evil.example"),
                                      url("/Show/window.html")});
     EXPECT_TRUE(page.out.startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+// The heads a browser sends, byte for byte, over a real socket. A page of
+// any site can make the browser send a GET (an image, with no Referer), so a
+// command GET is taken from a browser only with the token the show's own
+// pages hold, and never when the browser says another site sent it; curl,
+// which says nothing of the kind, is served as ever.
+TEST_F(NetSharingControllerTest, ABrowsersCommandNeedsTheConsolesTokenAndNoOtherSite)
+{
+    start();
+    const QByteArray own = "http://127.0.0.1:" + QByteArray::number(server->chosenPort());
+    const QByteArray token = QZNetSharingController::commandToken().toLatin1();
+    const QByteArray chrome = "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                              "Chrome/120.0.0.0 Safari/537.36\r\n";
+    const QByteArray image = chrome + "Accept: image/avif,image/webp,image/apng,image/svg+xml,image/*,*/*;q=0.8\r\n"
+                             "Sec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n";
+    const QByteArray xhr = chrome + "Accept: */*\r\nSec-Fetch-Mode: cors\r\nSec-Fetch-Dest: empty\r\n"
+                           "Referer: " + own + "/Show/remote.jshtml\r\n";
+    struct Case
+    {
+        const char *what;
+        QByteArray method;
+        QByteArray query; // of a GET, or the form of a POST
+        QByteArray headers;
+        bool served;
+    };
+    const Case cases[] = {
+        {"an image on another site", "GET", "cmdline=4@20", image + "Sec-Fetch-Site: cross-site\r\n", false},
+        {"an image on another site, with the token", "GET", "token=" + token + "&cmdline=4@20",
+         image + "Sec-Fetch-Site: cross-site\r\n", false},
+        {"an image on another port of this host", "GET", "cmdline=4@20", image + "Sec-Fetch-Site: same-site\r\n",
+         false},
+        {"an image in a browser without Sec-Fetch headers", "GET", "cmdline=4@20", chrome + "Accept: image/*\r\n",
+         false},
+        {"only Sec-Fetch-Site: cross-site", "GET", "cmdline=4@20", "Sec-Fetch-Site: cross-site\r\n", false},
+        {"the remote page, with the token", "GET", "token=" + token + "&cmdline=4@20",
+         xhr + "Sec-Fetch-Site: same-origin\r\n", true},
+        {"the remote page, without the token", "GET", "cmdline=4@20", xhr + "Sec-Fetch-Site: same-origin\r\n",
+         false},
+        {"the remote page, with another token", "GET", "token=0123&cmdline=4@20",
+         xhr + "Sec-Fetch-Site: same-origin\r\n", false},
+        {"the address bar, without the token", "GET", "cmdline=4@20",
+         chrome + "Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\n", false},
+        {"curl", "GET", "cmdline=4@20", "User-Agent: curl/7.88.1\r\nAccept: */*\r\n", true},
+        {"a form on another site", "POST", "docmd=1&cmd=GO",
+         chrome + "Origin: http://evil.example\r\nSec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\n",
+         false},
+        {"a form on another site that hides its origin", "POST", "docmd=1&cmd=GO",
+         chrome + "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\n", false},
+        {"the main page's form", "POST", "docmd=1&cmd=GO",
+         chrome + "Origin: " + own + "\r\nSec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\n", true},
+    };
+    for (const Case &c : cases) {
+        QByteArray head = c.method + " /Show/window.html" + (c.method == "GET" ? "?" + c.query : QByteArray())
+                          + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server->chosenPort()) + "\r\n"
+                          + c.headers;
+        if (c.method == "POST")
+            head += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                    + QByteArray::number(c.query.size()) + "\r\n\r\n" + c.query;
+        else
+            head += "\r\n";
+        const std::size_t before = delegate.calls.size();
+        RawClient browser(server->chosenPort());
+        browser.send(head);
+        const QByteArray answer = browser.readToClose();
+        EXPECT_TRUE(answer.startsWith(c.served ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 403 ")) << c.what << ": "
+                                                                                          << answer.constData();
+        EXPECT_EQ(delegate.calls.size() - before, c.served ? 1u : 0u) << c.what;
+    }
+    EXPECT_EQ(token.size(), 32) << "128 random bits";
 }
 
 } // namespace
