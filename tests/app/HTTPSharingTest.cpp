@@ -8,6 +8,8 @@
 #include "app/QZNetSharingService.h"
 #include "app/QZShowSharing.h"
 #include "app/TessalineAppDelegate.h"
+#include "commandline/QZCommandLineView.h"
+#include "cues/QZCueList.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZLiveScene.h"
 #include "document/QZLiveScenes.h"
@@ -354,6 +356,37 @@ TEST_F(HTTPSharingTest, TheRemotePageCarriesTheTokenABrowsersCommandNeeds)
     EXPECT_DOUBLE_EQ(level(5), 0.0);
     EXPECT_EQ(runCurl({QStringLiteral("http://127.0.0.1:%1/%2?cmdline=5@30").arg(port).arg(show)}).exitCode, 0);
     EXPECT_DOUBLE_EQ(level(5), 30.0);
+}
+
+// Keeps what the command line refused, as the show window shows it.
+struct RefusalsSeen : QZCommandLineView
+{
+    void commandRefused(const QString &why) override { refusals << why; }
+    QStringList refusals;
+};
+
+// A command sent over HTTP with a cue number that is not one is refused: the
+// reason goes where the operator looks, and the cues stay as they were.
+TEST_F(HTTPSharingTest, ACueNumberThatIsNotOneIsRefusedOverHTTP)
+{
+    const quint16 port = switchOn();
+    RefusalsSeen view;
+    cl->setView(&view);
+    doc.cues()->cueForCueNumberCreateChannelsSetup(5, true, doc.channelsSetup().get());
+    doc.cues()->sortCues();
+    const qint64 count = doc.cues()->count();
+    const QString show = QStringLiteral("http://127.0.0.1:%1/%2?cmdline=").arg(port).arg(urlEncodeAlphanumeric(title()));
+    for (const char *command : {"record!:1e38", "record:nan", "cue:5;moveTo:nan"}) {
+        view.refusals.clear();
+        EXPECT_EQ(runCurl({show + QString::fromUtf8(QUrl::toPercentEncoding(QLatin1String(command)))}).exitCode, 0);
+        EXPECT_TRUE(waitFor([&] { return !view.refusals.isEmpty(); })) << command;
+        EXPECT_TRUE(view.refusals.value(0).contains(QLatin1String("is not a cue number"))) << command;
+        EXPECT_EQ(doc.cues()->count(), count) << command;
+        EXPECT_TRUE(cueNumber(5)) << command;
+    }
+    EXPECT_EQ(runCurl({show + QStringLiteral("record:6")}).exitCode, 0);
+    EXPECT_TRUE(cueNumber(6));
+    cl->setView(nullptr);
 }
 
 // A window standing in for another page owner, for the router's rules.
