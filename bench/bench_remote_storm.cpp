@@ -9,6 +9,7 @@
 // over the second half of the run (flat: about 0).
 // The storm lasts STORM_SECONDS (default 10; scripts/bench runs 600).
 #include "OSCRemoteShow.h"
+#include "ResidentMemory.h"
 
 #include "app/QZShowRemoteControl.h"
 #include "app/scripting/QZShowScripting.h"
@@ -24,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFile>
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
@@ -39,16 +39,6 @@ using namespace tessaline;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 class NullOutput : public QZDMXOutputInterface
 {

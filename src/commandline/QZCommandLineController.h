@@ -275,6 +275,11 @@ private:
     // A channel record: the highlighted channels' levels, only the listed
     // subindices (marked) when there is a list.
     void copyHighlightedLevels(const QZCue &from, QZCue &to, const std::shared_ptr<QZSubindexList> &subindices);
+    // Why the cue numbers that a cue, copy, move, go-to or record command
+    // (blanks removed) names are not cue numbers; empty when they are.
+    QString cueNumbersProblem(const QString &s) const;
+    // A command refused whole says why, in the log and where the operator looks.
+    void reportRefusedCommand(const QString &why);
     bool askToReplace(const QString &message);
     bool askToIncludeGroup(const QString &message);
     QString groupLabelForChannel(qint64 channel) const;

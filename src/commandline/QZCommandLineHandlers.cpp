@@ -4,6 +4,7 @@
 
 #include "commandline/QZCommandLineFeedback.h"
 #include "commandline/QZCommandLineView.h"
+#include "commandline/QZCueNumberText.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZGroupList.h"
@@ -32,6 +33,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <tuple>
+#include <utility>
 
 namespace tessaline {
 
@@ -69,6 +72,15 @@ bool acceptsCueNumber(double number)
     CTLog::reportStatusLevel(QStringLiteral("Cue number %1 refused.").arg(number), StatusLevelNotice);
     return false;
 }
+
+// The record commands of the cue state: the mode (-1 the current list, 0
+// cues, 1 groups, 2 subs), whether it records over a cue without asking,
+// and whether it leaves the subs out.
+constexpr std::pair<const char *, std::tuple<int, bool, bool>> kRecordForms[] = {
+    {"record:", {-1, false, false}},    {"recordcue:", {0, false, false}}, {"recordgroup:", {1, false, false}},
+    {"recordsub:", {2, false, false}},  {"record!:", {-1, true, false}},   {"recordcue!:", {0, true, false}},
+    {"recordgroup!:", {1, true, false}}, {"recordsub!:", {2, true, false}}, {"Record:", {-1, false, true}},
+};
 
 // The most cues one record command makes.
 constexpr qint64 kMaxRecordNames = 1000;
@@ -127,6 +139,11 @@ bool QZCommandLineController::askToIncludeGroup(const QString &message)
 
 void QZCommandLineController::handleRecordCommandCommandLine(const QString &s, const QString &cl)
 {
+    if (const QString why = cueNumbersProblem(s); !why.isEmpty()) {
+        reportRefusedCommand(why);
+        setNextCueCommandMode(false);
+        return;
+    }
     if (s.contains(u'@')) {
         const bool listed = channelArrayFromCommandString(cl).has_value();
         reportRefusedChannels();
@@ -363,14 +380,79 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
 
 // ---- cue commands ----
 
+QString QZCommandLineController::cueNumbersProblem(const QString &s) const
+{
+    // What a record names: nothing (the current cue), "0" (the next free
+    // number) or cue numbers, before its times or its mode ("-" and a word).
+    const auto recordNames = [](const QString &text) {
+        const qsizetype t = text.indexOf(QLatin1String("time:"));
+        const qsizetype minus = t >= 0 ? -1 : text.indexOf(u'-');
+        const QString names = t >= 0 ? text.left(t) : minus >= 0 ? text.left(minus) : text;
+        // A mode is a word; "-" and a number is a negative cue number.
+        if (names.isEmpty() && minus == 0 && text.size() > 1 && (text[1].isDigit() || text[1] == u'.'))
+            return QZCueNumberText::problem(text);
+        if (names.isEmpty() || names == QLatin1String("0"))
+            return QString();
+        return QZCueNumberText::listProblem(names);
+    };
+    for (const auto &[keyword, form] : kRecordForms)
+        if (s.startsWith(QLatin1String(keyword)))
+            return recordNames(s.mid(qsizetype(strlen(keyword))));
+    // A channel record ("1>5@record:3").
+    if (!s.isEmpty() && s[0].isDigit()) {
+        for (const char *keyword : {"record:", "recordcue:", "recordgroup:", "recordsub:"})
+            if (const qsizetype at = s.indexOf(QLatin1String(keyword)); at >= 0)
+                return recordNames(s.mid(at + qsizetype(strlen(keyword))));
+        return {};
+    }
+    // A cue named by its "what" text, or by a cue number.
+    const auto cueName = [](const std::shared_ptr<QZCueList> &list, const QString &name) {
+        if (list && list->cueForDescriptionString(name))
+            return QString();
+        return QZCueNumberText::problem(name);
+    };
+    for (const char *keyword : {"copyTo:", "moveTo:"}) {
+        const bool move = keyword[0] == 'm';
+        const auto destination = [&](const QString &text) {
+            return move ? QZCueNumberText::problem(text) : QZCueNumberText::listProblem(text);
+        };
+        if (s.startsWith(QLatin1String(keyword)))
+            return destination(s.mid(qsizetype(strlen(keyword))));
+        if (s.startsWith(QLatin1String("cue:")) && s.contains(QLatin1String(keyword))) {
+            const QString rest = s.mid(4);
+            const QString source = rest.left(rest.indexOf(QLatin1String(keyword)));
+            if (const QString why = QZCueNumberText::listProblem(source); !why.isEmpty())
+                return why;
+            return destination(after(rest, keyword));
+        }
+    }
+    if (s.startsWith(QLatin1String("GoToCue:"))) {
+        const QString name = s.mid(8);
+        return cueName(m_doc.cues(), name.left(name.indexOf(QLatin1String("time:"))));
+    }
+    if (s.startsWith(QLatin1String("cue:"))) {
+        const QString rest = s.mid(4);
+        if (const qsizetype t = rest.indexOf(QLatin1String("time:")); t >= 0)
+            return QZCueNumberText::listProblem(rest.left(t));
+        return cueName(m_doc.currentCueList(), rest);
+    }
+    return {};
+}
+
+void QZCommandLineController::reportRefusedCommand(const QString &why)
+{
+    CTLog::log(why);
+    if (m_view)
+        m_view->commandRefused(why);
+}
+
 void QZCommandLineController::handleCueNumberCommand(const QString &s)
 {
-    static const std::pair<const char *, std::tuple<int, bool, bool>> forms[] = {
-        {"record:", {-1, false, false}},    {"recordcue:", {0, false, false}}, {"recordgroup:", {1, false, false}},
-        {"recordsub:", {2, false, false}},  {"record!:", {-1, true, false}},   {"recordcue!:", {0, true, false}},
-        {"recordgroup!:", {1, true, false}}, {"recordsub!:", {2, true, false}}, {"Record:", {-1, false, true}},
-    };
-    for (const auto &[keyword, form] : forms)
+    if (const QString why = cueNumbersProblem(s); !why.isEmpty()) {
+        reportRefusedCommand(why);
+        return;
+    }
+    for (const auto &[keyword, form] : kRecordForms)
         if (s.startsWith(QLatin1String(keyword))) {
             const auto [mode, overwrite, skip] = form;
             doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(s.mid(qsizetype(strlen(keyword))), mode, false,
@@ -1023,6 +1105,11 @@ void QZCommandLineController::findInPatchTable(QString text)
 
 void QZCommandLineController::handleGoToCueCommand(const QString &text)
 {
+    // Typed with the go-to key, this comes here without the cue state.
+    if (const QString why = cueNumbersProblem(QStringLiteral("GoToCue:") + text); !why.isEmpty()) {
+        reportRefusedCommand(why);
+        return;
+    }
     if (!m_playback)
         return;
     QString name = text;

@@ -508,6 +508,10 @@ QString QZCommandLineController::externalCommandStringProblem(const QString &tex
         const int state = commandStateForString(s);
         if (state == kOtherCommand && !isCollectCommand(removeBlanksOutsideDelimiters(s, '\'')))
             return QStringLiteral("\"%1\" is not a command").arg(piece);
+        if (state == kCue || state == kRecordChannels) {
+            if (const QString why = cueNumbersProblem(removeBlanksOutsideDelimiters(s, '\'')); !why.isEmpty())
+                return why;
+        }
         if (state != kChannels && state != kLevel)
             continue;
         const QString compact = removeTabsAndSpaces(s);

@@ -5,16 +5,20 @@
 #include "foundation/QZNetworkIPv4Notifier.h"
 #include "platform/CTUserDefaults.h"
 #include "remote/QZBonjourPublisher.h"
+#include "remote/QZHTTPListener.h"
 #include "remote/QZHTTPResponse.h"
 #include "remote/QZNetSharingDelegate.h"
+#include "remote/QZWaitingConnections.h"
 
+#include <QRandomGenerator>
 #include <QSysInfo>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtMath>
 #include <QUrl>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace tessaline {
 
@@ -44,6 +48,16 @@ QString strippedPutText(const QByteArray &body)
     return out;
 }
 
+// Any header that only browsers send, or a browser's User-Agent (older
+// browsers send no Sec-Fetch-* headers and may leave out the Referer).
+bool sentByABrowser(const QZHTTPRequest &request)
+{
+    for (const auto &header : request.headers)
+        if (header.first.startsWith("sec-fetch-") || header.first == "origin" || header.first == "referer")
+            return true;
+    return request.header("user-agent").startsWith("Mozilla/");
+}
+
 } // namespace
 
 struct QZNetSharingController::Connection
@@ -53,7 +67,6 @@ struct QZNetSharingController::Connection
     QZHTTPRequestParser parser;
     QHostAddress peer;
     QHostAddress reachedAt;
-    quint64 serial = 0;
     bool headDone = false;
     bool answered = false;
     bool halfClosed = false;
@@ -89,18 +102,19 @@ bool QZNetSharingController::beginNetSharing()
             CTLog::log(QStringLiteral("HTTP sharing: %1 is not a port").arg(m_initialport));
             return false;
         }
-        auto server = std::make_unique<QTcpServer>();
-        server->setListenBacklogSize(m_options.listenBacklog);
-        server->setMaxPendingConnections(m_options.listenBacklog);
-        if (!server->listen(m_options.bindAddress, quint16(m_initialport))) {
-            CTLog::log(QStringLiteral("HTTP sharing could not listen on port %1: %2")
-                           .arg(m_initialport)
-                           .arg(server->errorString()));
+        auto listener = std::make_unique<QZHTTPListener>(
+            [this](int descriptor, const QHostAddress &peer) { connectionAccepted(descriptor, peer); });
+        QString error;
+        if (!listener->listen(m_options.bindAddress, quint16(m_initialport), m_options.listenBacklog, error)) {
+            CTLog::log(QStringLiteral("HTTP sharing could not listen on port %1: %2").arg(m_initialport).arg(error));
             return false;
         }
-        m_chosenPort = server->serverPort();
-        QObject::connect(server.get(), &QTcpServer::newConnection, &m_context, [this] { connectionReceived(); });
-        m_listeningSocket = std::move(server);
+        m_chosenPort = listener->port();
+        m_waiting = std::make_unique<QZWaitingConnections>();
+        m_waitingDeadline = std::make_unique<QTimer>();
+        m_waitingDeadline->setSingleShot(true);
+        QObject::connect(m_waitingDeadline.get(), &QTimer::timeout, &m_context, [this] { closeExpiredWaiting(); });
+        m_listeningSocket = std::move(listener);
     }
     if (!m_netService && m_options.publish) {
         const QString name = serviceName();
@@ -136,12 +150,15 @@ void QZNetSharingController::endNetSharing()
     m_netServiceRunning = false;
     m_netService.reset();
     m_listeningSocket.reset();
+    m_waitingDeadline.reset();
+    m_waiting.reset();
     for (auto &[socket, connection] : m_connections) {
         socket->disconnect(&m_context);
         connection->deadline->disconnect(&m_context);
         socket->abort();
     }
     m_connections.clear();
+    m_perAddress.clear();
 }
 
 QString QZNetSharingController::internetAddressPortString() const
@@ -168,80 +185,109 @@ QString QZNetSharingController::serviceName() const
     return QStringLiteral("QZHTTP ") + internetAddressPortString();
 }
 
-void QZNetSharingController::connectionReceived()
+int QZNetSharingController::numberOfWaitingConnections() const
 {
-    while (m_listeningSocket && m_listeningSocket->hasPendingConnections()) {
-        std::unique_ptr<QTcpSocket> socket(m_listeningSocket->nextPendingConnection());
-        if (!socket)
-            break;
-        socket->setParent(nullptr); // owned here, not by the listening socket
-        const QHostAddress peer = socket->peerAddress();
-        makeRoomFor(peer);
-        socket->setReadBufferSize(kReadBufferBytes);
-        auto connection = std::make_unique<Connection>();
-        connection->peer = peer;
-        connection->reachedAt = socket->localAddress();
-        connection->serial = ++m_acceptedCount;
-        connection->deadline = std::make_unique<QTimer>();
-        connection->deadline->setSingleShot(true);
-        QTcpSocket *raw = socket.get();
-        QObject::connect(raw, &QTcpSocket::readyRead, &m_context, [this, raw] { readFrom(raw); });
-        QObject::connect(raw, &QTcpSocket::disconnected, &m_context, [this, raw] { drop(raw); });
-        QObject::connect(raw, &QTcpSocket::bytesWritten, &m_context, [this, raw] { closeWhenSent(raw); });
-        QObject::connect(connection->deadline.get(), &QTimer::timeout, &m_context, [this, raw] {
-            auto it = m_connections.find(raw);
-            if (it == m_connections.end())
-                return;
-            Connection &c = *it->second;
-            if (!c.answered && c.parser.hasStarted()) {
-                QZHTTPResponse late;
-                late.setText(408, QStringLiteral("Request Timeout"));
-                send(c, late);
-            } else {
-                drop(raw);
-            }
-        });
-        connection->deadline->start(m_options.headTimeout);
-        connection->socket = std::move(socket);
-        m_connections.emplace(raw, std::move(connection));
-        if (raw->bytesAvailable() > 0)
-            readFrom(raw);
-    }
+    return m_waiting ? m_waiting->size() : 0;
 }
 
-void QZNetSharingController::makeRoomFor(const QHostAddress &peer)
+bool QZNetSharingController::hasRoomFor(const QHostAddress &peer) const
 {
-    QTcpSocket *oldest = nullptr;
-    QTcpSocket *oldestOfPeer = nullptr;
-    quint64 oldestSerial = 0;
-    quint64 oldestOfPeerSerial = 0;
-    int ofPeer = 0;
-    for (const auto &[socket, connection] : m_connections) {
-        if (!oldest || connection->serial < oldestSerial) {
-            oldest = socket;
-            oldestSerial = connection->serial;
-        }
-        if (connection->peer == peer) {
-            ++ofPeer;
-            if (!oldestOfPeer || connection->serial < oldestOfPeerSerial) {
-                oldestOfPeer = socket;
-                oldestOfPeerSerial = connection->serial;
-            }
-        }
+    return int(m_connections.size()) < m_options.maxConnections
+           && m_perAddress.value(peer) < m_options.maxConnectionsPerAddress;
+}
+
+void QZNetSharingController::connectionAccepted(int descriptor, const QHostAddress &peer)
+{
+    if (hasRoomFor(peer)) {
+        serve(descriptor, peer);
+    } else {
+        const bool first = m_waiting->empty();
+        m_waiting->add(descriptor, peer, QZWaitingConnections::Clock::now() + m_options.headTimeout);
+        if (first)
+            m_waitingDeadline->start(m_options.headTimeout);
+        // Counted, logged at 1, 2, 4, 8, ... so a flood cannot flood the log.
+        ++m_waitedCount;
+        if ((m_waitedCount & (m_waitedCount - 1)) == 0)
+            CTLog::log(QStringLiteral("HTTP sharing: %1 connections waited for a free slot of their address")
+                           .arg(m_waitedCount));
     }
-    QTcpSocket *victim = nullptr;
-    if (oldestOfPeer && ofPeer >= m_options.maxConnectionsPerAddress)
-        victim = oldestOfPeer;
-    else if (oldest && int(m_connections.size()) >= m_options.maxConnections)
-        victim = oldest;
-    if (!victim)
+    updateAccepting();
+}
+
+void QZNetSharingController::updateAccepting()
+{
+    if (m_listeningSocket)
+        m_listeningSocket->setAccepting(int(m_connections.size()) < m_options.maxConnections
+                                        && m_waiting->size() < m_options.maxWaitingConnections);
+}
+
+void QZNetSharingController::admitWaiting()
+{
+    if (!m_waiting)
         return;
-    drop(victim);
-    // Counted, logged at 1, 2, 4, 8, ... so a flood of peers cannot flood the log.
-    ++m_droppedForRoom;
-    if ((m_droppedForRoom & (m_droppedForRoom - 1)) == 0)
-        CTLog::log(QStringLiteral("HTTP sharing: %1 slow or idle connections dropped to make room for new ones")
-                       .arg(m_droppedForRoom));
+    for (;;) {
+        QHostAddress peer;
+        const int descriptor = m_waiting->takeFirst([this](const QHostAddress &p) { return hasRoomFor(p); }, peer);
+        if (descriptor < 0)
+            break;
+        serve(descriptor, peer);
+    }
+    updateAccepting();
+}
+
+void QZNetSharingController::closeExpiredWaiting()
+{
+    const auto now = QZWaitingConnections::Clock::now();
+    const int closed = m_waiting->closeExpired(now);
+    if (closed > 0) {
+        const quint64 before = m_expiredCount;
+        m_expiredCount += quint64(closed);
+        // Logged when the count passes a power of two.
+        if (before == 0 || qNextPowerOfTwo(before) <= m_expiredCount)
+            CTLog::log(QStringLiteral("HTTP sharing: %1 connections closed unanswered after waiting for a free slot")
+                           .arg(m_expiredCount));
+    }
+    if (!m_waiting->empty())
+        m_waitingDeadline->start(std::chrono::ceil<std::chrono::milliseconds>(m_waiting->nextDeadline() - now));
+    updateAccepting();
+}
+
+void QZNetSharingController::serve(int descriptor, const QHostAddress &peer)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        return;
+    }
+    socket->setReadBufferSize(kReadBufferBytes);
+    auto connection = std::make_unique<Connection>();
+    connection->peer = peer;
+    connection->reachedAt = socket->localAddress();
+    connection->deadline = std::make_unique<QTimer>();
+    connection->deadline->setSingleShot(true);
+    QTcpSocket *raw = socket.get();
+    QObject::connect(raw, &QTcpSocket::readyRead, &m_context, [this, raw] { readFrom(raw); });
+    QObject::connect(raw, &QTcpSocket::disconnected, &m_context, [this, raw] { drop(raw); });
+    QObject::connect(raw, &QTcpSocket::bytesWritten, &m_context, [this, raw] { closeWhenSent(raw); });
+    QObject::connect(connection->deadline.get(), &QTimer::timeout, &m_context, [this, raw] {
+        auto it = m_connections.find(raw);
+        if (it == m_connections.end())
+            return;
+        Connection &c = *it->second;
+        if (!c.answered && c.parser.hasStarted()) {
+            QZHTTPResponse late;
+            late.setText(408, QStringLiteral("Request Timeout"));
+            send(c, late);
+        } else {
+            drop(raw);
+        }
+    });
+    connection->deadline->start(m_options.headTimeout);
+    connection->socket = std::move(socket);
+    m_connections.emplace(raw, std::move(connection));
+    ++m_perAddress[peer];
+    if (raw->bytesAvailable() > 0)
+        readFrom(raw);
 }
 
 void QZNetSharingController::readFrom(QTcpSocket *socket)
@@ -320,12 +366,36 @@ void QZNetSharingController::drop(QTcpSocket *socket)
     // once the event loop is back.
     connection->socket.release()->deleteLater();
     connection->deadline.release()->deleteLater();
+    if (--m_perAddress[connection->peer] <= 0)
+        m_perAddress.remove(connection->peer);
+    admitWaiting();
+}
+
+QString QZNetSharingController::commandToken()
+{
+    static const QString token = [] {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+    }();
+    return token;
 }
 
 bool QZNetSharingController::mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const
 {
     if (request.method == "GET" && !request.queryArgs)
         return true;
+    // What a browser says of the page that sent the request: only the
+    // console's own pages, or the operator's own address bar, may command.
+    const QByteArray site = request.header("sec-fetch-site").trimmed().toLower();
+    if (!site.isEmpty() && site != "same-origin" && site != "none")
+        return false;
+    // A browser may be made to send a GET by any page (an image, a link),
+    // even without saying where from: one must carry what only the show's
+    // own pages hold.
+    if (request.method == "GET" && sentByABrowser(request)
+        && request.queryArgs->value(QLatin1String(kCommandTokenArgument)) != commandToken())
+        return false;
     QByteArray source = request.header("origin");
     if (source.isEmpty())
         source = request.header("referer");
@@ -363,11 +433,13 @@ void QZNetSharingController::answerRequest(const QZHTTPRequest &request, QZHTTPR
         return;
     }
     if (!mayRunCommands(request, reachedAt)) {
-        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 from another site (%3) refused")
+        const QByteArray origin = request.header("origin");
+        const QByteArray site = request.header("sec-fetch-site");
+        const QByteArray from = !origin.isEmpty() ? origin : request.header("referer");
+        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 refused: not sent by this console's own pages (from: %3; Sec-Fetch-Site: %4)")
                        .arg(QString::fromLatin1(request.method), request.path,
-                            QString::fromLatin1(request.header("origin").isEmpty() ? request.header("referer")
-                                                                                    : request.header("origin"))
-                                .left(200)));
+                            from.isEmpty() ? QStringLiteral("not said") : QString::fromLatin1(from).left(200),
+                            site.isEmpty() ? QStringLiteral("none sent") : QString::fromLatin1(site).left(40)));
         response.setText(403, QString::fromLatin1(kCrossSiteRefused));
         return;
     }

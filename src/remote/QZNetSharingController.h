@@ -2,6 +2,7 @@
 
 #include "remote/QZHTTPRequestParser.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -10,13 +11,15 @@
 #include <map>
 #include <memory>
 
-class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace tessaline {
 
 class QZBonjourPublisher;
+class QZHTTPListener;
 class QZHTTPResponse;
+class QZWaitingConnections;
 class QZNetSharingDelegate;
 struct QZHTTPRequest;
 
@@ -27,14 +30,21 @@ struct QZHTTPRequest;
 // order they complete. A request has limits on its head and body size and on
 // the time it may take (its head within the head deadline, the whole request
 // within the request deadline); a peer that breaks them gets an error status
-// and is closed, and nothing it sends shows an alert. Slow or idle peers
-// cannot lock others out: when every slot is taken, or one address holds its
-// share, the oldest connection (of all, or of that address) is dropped to
-// make room for the new one.
+// and is closed, and nothing it sends shows an alert. A client over a limit
+// never pushes out a busy one and costs the main thread nearly nothing: when
+// every slot is taken the server stops accepting, so new clients wait in the
+// kernel's listen queue; a client whose address holds its share waits
+// accepted but unread (a bare descriptor) until a slot of its address frees,
+// and is closed unanswered if none frees within the head deadline. While
+// the waiting room is full too, the server stops accepting.
 // Requests that carry commands (anything but a plain GET of a page) are
-// refused when their Origin or Referer names a site other than this server,
-// so a page elsewhere cannot drive the show through the operator's browser;
-// clients that send neither (curl, companion apps) are served.
+// refused when a browser marks them as sent by another site (Sec-Fetch-Site
+// other than same-origin or none) or their Origin or Referer names a site
+// other than this server, so a page elsewhere cannot drive the show through
+// the operator's browser. A command GET that a browser sent (it has any of
+// those headers, or a browser's User-Agent) must also carry this run's
+// command token, which only the show's own pages hold. Clients that send
+// none of them (curl, companion apps) are served.
 // Threads: main thread only (the socket notifications come through its event
 // loop); the Bonjour report comes from Avahi's thread and only logs.
 class QZNetSharingController
@@ -51,9 +61,11 @@ public:
         std::chrono::milliseconds requestTimeout{10000};
         // From the connection to the end of the request's head.
         std::chrono::milliseconds headTimeout{5000};
-        // Open connections at most, of all peers and of one address.
+        // Connections served at once, of all peers and of one address.
         int maxConnections = 512;
         int maxConnectionsPerAddress = 32;
+        // Connections accepted but waiting for a slot of their address.
+        int maxWaitingConnections = 512;
         int listenBacklog = 128;
     };
 
@@ -83,6 +95,7 @@ public:
     bool netServiceIsRunning() const { return m_netServiceRunning; }
     void setStopAlertDisplayed(bool displayed) { m_stopAlertDisplayed = displayed; }
     int numberOfConnections() const { return int(m_connections.size()); }
+    int numberOfWaitingConnections() const;
 
     // "address:port" for users and links: "preferred_netsharing_ip", else the
     // host's first IPv4 address outside 127/8, else "local".
@@ -96,18 +109,30 @@ public:
     void answerRequest(const QZHTTPRequest &request, QZHTTPResponse &response,
                        const QHostAddress &reachedAt = QHostAddress());
     // Whether a request may run commands: a plain GET of a page always; any
-    // other only when its Origin (else its Referer), if it sends one, names
-    // this server by one of its own addresses or host names and its port.
+    // other only when no browser marks it cross-site, its Origin (else its
+    // Referer), if it sends one, names this server by one of its own
+    // addresses or host names and its port, and, for a GET from a browser,
+    // it carries the command token.
     bool mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const;
 
     static constexpr const char *kCrossSiteRefused = "Commands are only taken from this console's own pages";
+    // The query argument that carries the command token.
+    static constexpr const char *kCommandTokenArgument = "token";
+    // A random text made once per run of the program; the show's pages put
+    // it in the command GETs they send.
+    static QString commandToken();
 
 private:
     struct Connection;
 
-    void connectionReceived();
-    // Drops the oldest connection (of the address, when given) for a new one.
-    void makeRoomFor(const QHostAddress &peer);
+    void connectionAccepted(int descriptor, const QHostAddress &peer);
+    bool hasRoomFor(const QHostAddress &peer) const;
+    void serve(int descriptor, const QHostAddress &peer);
+    // Serves the waiting connections that now have a slot, then accepts
+    // again when there is room.
+    void admitWaiting();
+    void closeExpiredWaiting();
+    void updateAccepting();
     void readFrom(QTcpSocket *socket);
     void send(Connection &connection, const QZHTTPResponse &response);
     void closeWhenSent(QTcpSocket *socket);
@@ -121,11 +146,14 @@ private:
     bool m_netServiceRunning = false;
     bool m_stopAlertDisplayed = false;
     QObject m_context; // the connections' signal handlers die with it
-    std::unique_ptr<QTcpServer> m_listeningSocket;
+    std::unique_ptr<QZHTTPListener> m_listeningSocket;
+    std::unique_ptr<QZWaitingConnections> m_waiting;
+    std::unique_ptr<QTimer> m_waitingDeadline;
+    QHash<QHostAddress, int> m_perAddress; // served connections of each peer
     std::unique_ptr<QZBonjourPublisher> m_netService;
     std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
-    quint64 m_acceptedCount = 0; // orders connections by age
-    quint64 m_droppedForRoom = 0;
+    quint64 m_waitedCount = 0;
+    quint64 m_expiredCount = 0;
 };
 
 } // namespace tessaline

@@ -7,6 +7,7 @@
 #include "foundation/QZApplicationSupport.h"
 #include "remote/QZHTTPResponse.h"
 #include "remote/QZLiveWebPages.h"
+#include "remote/QZNetSharingController.h"
 #include "remote/QZShowWebActions.h"
 
 #include <QBuffer>
@@ -129,6 +130,7 @@ QString QZShowWebPages::filledTemplate(const QString &address) const
     QString page = resourceText(QStringLiteral("remote_template.html"));
     page.replace(QLatin1String("__homeurl__"), QStringLiteral("http://") + address);
     page.replace(QLatin1String("__file__"), baseHrefForNetSharingAddress(address) + QStringLiteral("/window.html"));
+    page.replace(QLatin1String("__token__"), QZNetSharingController::commandToken());
     return page;
 }
 

@@ -8,17 +8,22 @@
 #include "app/QZNetSharingService.h"
 #include "app/QZShowSharing.h"
 #include "app/TessalineAppDelegate.h"
+#include "commandline/QZCommandLineView.h"
+#include "cues/QZCueList.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZLiveScene.h"
 #include "document/QZLiveScenes.h"
 #include "foundation/CTTextConversions.h"
 #include "remote/QZHTTPResponse.h"
+#include "remote/QZNetSharingController.h"
 #include "remote/QZNetSharingWindow.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace tessaline::test {
 namespace {
@@ -221,17 +226,21 @@ QByteArray runChromium(const QStringList &args)
 // person would.
 struct PressingWindow : QZNetSharingWindow
 {
-    explicit PressingWindow(QString show) : remote(std::move(show)) {}
+    explicit PressingWindow(QString show,
+                            QString press = QStringLiteral("this.contentDocument.getElementById('go_button').click();"))
+        : remote(std::move(show)), action(std::move(press))
+    {
+    }
     QString sharingWindowTitle() const override { return QStringLiteral("press"); }
     void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &) override
     {
         handle.setHTML(QStringLiteral("<html><body><iframe id=\"f\" src=\"/%1/remote.jshtml\"></iframe><script>"
-                                      "document.getElementById('f').onload = function () {"
-                                      " this.contentDocument.getElementById('go_button').click(); };"
+                                      "document.getElementById('f').onload = function () { %2 };"
                                       "</script></body></html>")
-                           .arg(urlEncodeAlphanumeric(remote)));
+                           .arg(urlEncodeAlphanumeric(remote), action));
     }
     QString remote;
+    QString action;
 };
 
 TEST_F(HTTPSharingTest, ChromiumLoadsTheRemotePageWhoseGoButtonReachesTheLiveController)
@@ -274,6 +283,110 @@ TEST_F(HTTPSharingTest, ChromiumLoadsTheRemotePageWhoseGoButtonReachesTheLiveCon
             red = qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
         }
     EXPECT_TRUE(red) << "the picture is on the page";
+}
+
+// A page of another site (a local file here) holding an image whose address
+// carries a command, as any site could: the browser fetches it and the
+// console refuses it. The show's remote page sends a typed command with its
+// token, and the command runs.
+TEST_F(HTTPSharingTest, ChromiumRunsTheRemotePagesCommandButNotAnotherSitesImage)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
+    const quint16 port = switchOn();
+    const QString show = urlEncodeAlphanumeric(title());
+    QTemporaryDir logs;
+    struct OpenLog
+    {
+        explicit OpenLog(const QString &path) { CTLog::beginSharedCTLogWithPathStartMessage(path, QStringLiteral("test")); }
+        ~OpenLog() { CTLog::endSharedCTLog(); }
+    } openLog(logs.filePath(QStringLiteral("test.log")));
+    const QByteArray refusal = "GET /" + title().toUtf8() + " refused";
+    const auto logged = [&] {
+        QFile file(logs.filePath(QStringLiteral("test.log")));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(refusal);
+    };
+
+    QTemporaryDir elsewhere;
+    QFile page(elsewhere.filePath(QStringLiteral("page.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(QStringLiteral("<html><body><img src=\"http://127.0.0.1:%1/%2?cmdline=4@20\" "
+                              "referrerpolicy=\"no-referrer\"></body></html>")
+                   .arg(port)
+                   .arg(show)
+                   .toUtf8());
+    page.close();
+    runChromium({QStringLiteral("--virtual-time-budget=3000"), QStringLiteral("--dump-dom"),
+                 QUrl::fromLocalFile(page.fileName()).toString()});
+    EXPECT_TRUE(waitFor(logged)) << "the browser asked, and was refused";
+    EXPECT_DOUBLE_EQ(level(4), 0.0);
+
+    PressingWindow typing(title(), QStringLiteral("this.contentWindow.sendCommand('4@20');"));
+    app->addSharingWindow(&typing);
+    runChromium({QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                 QStringLiteral("http://127.0.0.1:%1/press/page.html").arg(port)});
+    EXPECT_TRUE(waitFor([&] { return level(4) == 20.0; }));
+    app->removeSharingWindow(&typing);
+}
+
+// The remote page holds this run's command token, and a browser's command
+// GET with it runs (without it, it is refused); curl needs none.
+TEST_F(HTTPSharingTest, TheRemotePageCarriesTheTokenABrowsersCommandNeeds)
+{
+    const quint16 port = switchOn();
+    const QString show = urlEncodeAlphanumeric(title());
+    const CurlResult remote =
+        runCurl({QStringLiteral("http://127.0.0.1:%1/%2/remote.jshtml").arg(port).arg(show)});
+    const QByteArray token = QZNetSharingController::commandToken().toLatin1();
+    EXPECT_TRUE(remote.out.contains("/window.html?token=" + token + "&cmdline=")) << remote.out.constData();
+
+    const auto browserGet = [&](const QByteArray &query) {
+        RawClient browser(port);
+        browser.send("GET /" + show.toLatin1() + "/window.html?" + query + " HTTP/1.1\r\nHost: 127.0.0.1:"
+                     + QByteArray::number(port)
+                     + "\r\nUser-Agent: Mozilla/5.0 (X11; Linux x86_64)\r\nAccept: */*\r\n"
+                       "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: cors\r\nSec-Fetch-Dest: empty\r\n"
+                       "Referer: http://127.0.0.1:"
+                     + QByteArray::number(port) + "/" + show.toLatin1() + "/remote.jshtml\r\n\r\n");
+        return browser.readToClose();
+    };
+    EXPECT_TRUE(browserGet("token=" + token + "&cmdline=4@20").startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_DOUBLE_EQ(level(4), 20.0);
+    EXPECT_TRUE(browserGet("cmdline=5@30").startsWith("HTTP/1.1 403 "));
+    EXPECT_DOUBLE_EQ(level(5), 0.0);
+    EXPECT_EQ(runCurl({QStringLiteral("http://127.0.0.1:%1/%2?cmdline=5@30").arg(port).arg(show)}).exitCode, 0);
+    EXPECT_DOUBLE_EQ(level(5), 30.0);
+}
+
+// Keeps what the command line refused, as the show window shows it.
+struct RefusalsSeen : QZCommandLineView
+{
+    void commandRefused(const QString &why) override { refusals << why; }
+    QStringList refusals;
+};
+
+// A command sent over HTTP with a cue number that is not one is refused: the
+// reason goes where the operator looks, and the cues stay as they were.
+TEST_F(HTTPSharingTest, ACueNumberThatIsNotOneIsRefusedOverHTTP)
+{
+    const quint16 port = switchOn();
+    RefusalsSeen view;
+    cl->setView(&view);
+    doc.cues()->cueForCueNumberCreateChannelsSetup(5, true, doc.channelsSetup().get());
+    doc.cues()->sortCues();
+    const qint64 count = doc.cues()->count();
+    const QString show = QStringLiteral("http://127.0.0.1:%1/%2?cmdline=").arg(port).arg(urlEncodeAlphanumeric(title()));
+    for (const char *command : {"record!:1e38", "record:nan", "cue:5;moveTo:nan"}) {
+        view.refusals.clear();
+        EXPECT_EQ(runCurl({show + QString::fromUtf8(QUrl::toPercentEncoding(QLatin1String(command)))}).exitCode, 0);
+        EXPECT_TRUE(waitFor([&] { return !view.refusals.isEmpty(); })) << command;
+        EXPECT_TRUE(view.refusals.value(0).contains(QLatin1String("is not a cue number"))) << command;
+        EXPECT_EQ(doc.cues()->count(), count) << command;
+        EXPECT_TRUE(cueNumber(5)) << command;
+    }
+    EXPECT_EQ(runCurl({show + QStringLiteral("record:6")}).exitCode, 0);
+    EXPECT_TRUE(cueNumber(6));
+    cl->setView(nullptr);
 }
 
 // A window standing in for another page owner, for the router's rules.

@@ -459,6 +459,45 @@ TEST_F(ShowScripting, ACommandThatDoesNotParseAnswersAnErrorAndChangesNothing)
         EXPECT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(command)}).exitCode, 0) << command;
 }
 
+// A cue number that is not a number from 0.001 to 9999.999 is refused with
+// the reason, whatever command names it, and every cue stays as it was; the
+// same commands with cue numbers in the range act.
+TEST_F(ShowScripting, CueNumbersOutsideTheCueRangeAreRefusedWithTheReason)
+{
+    for (const float n : {1.0f, 5.0f})
+        doc.cues()->cueForCueNumberCreateChannelsSetup(n, true, doc.channelsSetup().get());
+    doc.cues()->sortCues();
+    ASSERT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("cue:1")}).exitCode, 0);
+    const auto numbers = [&] {
+        QStringList all;
+        for (const auto &cue : doc.cues()->cues())
+            all << cue->numberString();
+        return all;
+    };
+    const QStringList before = numbers();
+    const int undoGroups = doc.undoManager().undoGroupCount();
+    for (const char *command :
+         {"cue:5;moveTo:nan", "record!:1e38", "record!:nan", "record!:-1", "record!:abc", "cue:nan", "GoToCue:zz",
+          "GoToCue:-1", "record!:10000", "record!:0.0001", "record!:3>nan", "record!:2&inf", "cue:5;copyTo:1e38",
+          "cue:nan;copyTo:7", "moveTo:-3", "cue:-1time:3", "Record:5e2", "recordgroup!:nan"}) {
+        const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(command)});
+        EXPECT_NE(reply.exitCode, 0) << command;
+        EXPECT_TRUE(reply.err.contains(QLatin1String("is not a cue number"))) << command << ": " << reply.err.toStdString();
+        EXPECT_EQ(numbers(), before) << command;
+        EXPECT_EQ(doc.undoManager().undoGroupCount(), undoGroups) << command;
+    }
+
+    // In the range they act.
+    EXPECT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("record!:9999.5")}).exitCode, 0);
+    EXPECT_TRUE(doc.cues()->existingCueForCueNumber(9999.5f));
+    EXPECT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("cue:5;moveTo:7.5")}).exitCode, 0);
+    EXPECT_TRUE(doc.cues()->existingCueForCueNumber(7.5f));
+    EXPECT_FALSE(doc.cues()->existingCueForCueNumber(5));
+    const qint64 count = doc.cues()->count();
+    EXPECT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("record!:0")}).exitCode, 0);
+    EXPECT_EQ(doc.cues()->count(), count + 1) << "0 records into the next free number";
+}
+
 // Stays up until the test answers it.
 struct HeldSheet : QZWarningAlertSheet
 {

@@ -4,6 +4,7 @@
 #include "common/LoopbackArtNet.h"
 #include "common/WaitFor.h"
 #include "LoopbackOSCIn.h"
+#include "remote/ConnectionFlood.h"
 
 #include "app/QZOSCInService.h"
 #include "app/QZShowRemoteControl.h"
@@ -24,6 +25,9 @@
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
+#include "remote/QZHTTPResponse.h"
+#include "remote/QZNetSharingController.h"
+#include "remote/QZNetSharingDelegate.h"
 #include "remote/QZOSCMessage.h"
 #include "remote/QZOSCReceivedNotifier.h"
 #include "remote/QZOSCSenderInterface.h"
@@ -453,4 +457,51 @@ TEST_F(ShowRemoteControl, RemoteCommandsKeepTheUndoHistoryWithinItsLimit)
     drainEvents();
     EXPECT_EQ(undo.undoGroupCount(), 5);
     prefs.removeObjectForKey(QString::fromLatin1(QZCueDocument::kLevelsOfUndoKey));
+}
+
+namespace {
+
+// A page for every GET, as the show's pages answer.
+struct PlainPages : QZNetSharingDelegate
+{
+    bool respondsTo(Operation) const override { return true; }
+    void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &) override
+    {
+        handle.setHTML(QStringLiteral("<p>page</p>"));
+    }
+    void writeSharingDataToFileHandleForGETRequestArgs(QZHTTPResponse &handle, const QString &,
+                                                       const QZHTTPArgs &) override
+    {
+        handle.setHTML(QStringLiteral("<p>page</p>"));
+    }
+    void writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPResponse &, const QString &, const QZHTTPArgs *) override {}
+    void writeSharingDataToFileHandleForPUTRequestDataString(QZHTTPResponse &, const QString &, const QString &) override {}
+};
+
+} // namespace
+
+// One web client opening far more connections than its address may hold,
+// each reconnecting as soon as it is answered, as a load tool does: its
+// requests keep being answered, and a level sent over OSC meanwhile still
+// reaches Art-Net.
+TEST_F(ShowRemoteControl, AWebFloodFromOneAddressStopsNeitherItselfNorOSC)
+{
+    PlainPages pages;
+    QZNetSharingController::Options options;
+    options.bindAddress = QHostAddress::LocalHost;
+    options.publish = false;
+    QZNetSharingController web(&pages, 0, options);
+    ASSERT_TRUE(web.beginNetSharing());
+    test::ConnectionFlood flood(web.chosenPort(), 256, "GET /Show/window.html HTTP/1.1\r\nHost: console\r\n\r\n",
+                                0x7f000002); // 127.0.0.2
+    EXPECT_TRUE(waitFor([&] { return flood.answered() >= 2000; }, 60000))
+        << flood.answered() << " answered, " << flood.failed() << " failed";
+
+    oscsend({QStringLiteral("/qzchannel/5"), QStringLiteral("f"), QStringLiteral("0.5")});
+    EXPECT_TRUE(waitForArtDmx(0, 5, 128));
+    const long before = flood.answered();
+    EXPECT_TRUE(waitFor([&] { return flood.answered() > before; }, 30000)) << "still answered";
+    flood.stop();
+    EXPECT_EQ(flood.failed(), 0) << "no connection was pushed out";
+    EXPECT_TRUE(waitFor([&] { return web.numberOfConnections() == 0 && web.numberOfWaitingConnections() == 0; }, 10000));
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -265,10 +266,10 @@ QHostAddress loopback(int last)
     return QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
 }
 
-// Peers that hold connections open with a head that never ends cannot keep
-// a real client out: a new client takes the oldest slot when all are full,
-// and one address only ever holds its share.
-TEST_F(NetSharingControllerTest, SlowPeersCannotLockOthersOut)
+// A client over a limit waits for a slot; it never pushes out a connection
+// that is busy with its request. With every slot taken a new client waits in
+// the listen queue and is served once a request ends.
+TEST_F(NetSharingControllerTest, AClientOverTheLimitWaitsAndPushesNobodyOut)
 {
     options.maxConnections = 8;
     options.maxConnectionsPerAddress = 4;
@@ -284,22 +285,76 @@ TEST_F(NetSharingControllerTest, SlowPeersCannotLockOthersOut)
     }
     ASSERT_TRUE(waitFor([&] { return server->numberOfConnections() == 8; }));
 
-    const CurlResult r = runCurl({QStringLiteral("-i"), url("/Show/window.html")});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.startsWith("HTTP/1.1 200 OK\r\n")) << r.out.constData();
-    EXPECT_TRUE(slow[0]->closedByServer()) << "the oldest made room";
-    EXPECT_TRUE(slow[7]->connected());
+    RawClient late(server->chosenPort());
+    late.send("GET /Show/late.html HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(late.readToClose(300).isEmpty()) << "waits while every slot is busy";
+    EXPECT_EQ(server->numberOfConnections(), 8);
 
-    // A fifth connection of one address replaces that address's oldest.
-    std::vector<std::unique_ptr<RawClient>> greedy;
-    for (int i = 0; i < 5; ++i) {
-        greedy.push_back(std::make_unique<RawClient>(server->chosenPort(), loopback(9)));
-        greedy.back()->send("GET / HTTP/1.1\r\n");
+    slow[0]->send("\r\n");
+    EXPECT_TRUE(slow[0]->readToClose().startsWith("HTTP/1.1 200 OK\r\n")) << "the oldest finished its request";
+    const QByteArray served = late.readToClose();
+    EXPECT_TRUE(served.startsWith("HTTP/1.1 200 OK\r\n")) << served.constData();
+    EXPECT_TRUE(served.contains("page of /Show/late.html"));
+    for (std::size_t i = 1; i < slow.size(); ++i)
+        EXPECT_TRUE(slow[i]->connected()) << i;
+}
+
+// One address holding far more connections than its share, each busy with a
+// request it has not finished, keeps others neither out nor waiting, and
+// loses none of its own: the ones over its share wait unread and are
+// answered, in turn, as its slots free.
+TEST_F(NetSharingControllerTest, AnAddressHoldingManyConnectionsKeepsThemAllAndLocksNobodyOut)
+{
+    options.headTimeout = std::chrono::milliseconds(60000);
+    options.requestTimeout = std::chrono::milliseconds(60000);
+    start();
+    constexpr int kHeld = 200;
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < kHeld; ++i) {
+        held.push_back(std::make_unique<RawClient>(server->chosenPort(), loopback(2)));
+        held.back()->send("GET /Show/window.html HTTP/1.1\r\nX-Held: " + QByteArray::number(i) + "\r\n");
     }
-    EXPECT_TRUE(greedy[0]->closedByServer());
-    EXPECT_TRUE(waitFor([&] { return server->numberOfConnections() <= 8; }));
-    for (int i = 1; i < 5; ++i)
-        EXPECT_TRUE(greedy[i]->connected()) << i;
+    ASSERT_TRUE(waitFor([&] {
+        return server->numberOfConnections() == options.maxConnectionsPerAddress
+               && server->numberOfWaitingConnections() == kHeld - options.maxConnectionsPerAddress;
+    })) << server->numberOfConnections() << " served, " << server->numberOfWaitingConnections() << " waiting";
+
+    // Another client is served at once, and so is the event loop.
+    const CurlResult other = runCurl({QStringLiteral("-i"), url("/Show/other.html")});
+    EXPECT_TRUE(other.out.startsWith("HTTP/1.1 200 OK\r\n")) << other.out.constData();
+    bool queuedCallRan = false;
+    QTimer::singleShot(0, [&] { queuedCallRan = true; });
+    EXPECT_TRUE(waitFor([&] { return queuedCallRan; }));
+
+    // Every held request, finished now, is answered.
+    for (auto &client : held)
+        client->send("\r\n");
+    int answered = 0;
+    for (auto &client : held)
+        answered += client->readToClose(10000).startsWith("HTTP/1.1 200 OK\r\n") ? 1 : 0;
+    EXPECT_EQ(answered, kHeld);
+    EXPECT_TRUE(waitFor([&] { return server->numberOfConnections() == 0 && server->numberOfWaitingConnections() == 0; }));
+}
+
+// Connections over an address's share that find no free slot within the head
+// deadline are closed unanswered, without holding up anyone else.
+TEST_F(NetSharingControllerTest, AWaitingConnectionIsClosedAtTheHeadDeadline)
+{
+    options.maxConnectionsPerAddress = 1;
+    options.headTimeout = std::chrono::milliseconds(400);
+    options.requestTimeout = std::chrono::milliseconds(60000);
+    start();
+    // Its head came in time; its body keeps the slot for the request deadline.
+    RawClient first(server->chosenPort(), loopback(2));
+    first.send("POST /Show/window.html HTTP/1.1\r\nContent-Length: 10\r\n\r\nab");
+    ASSERT_TRUE(waitFor([&] { return server->numberOfConnections() == 1; }));
+    RawClient second(server->chosenPort(), loopback(2));
+    second.send("GET /Show/window.html HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return server->numberOfWaitingConnections() == 1; }));
+    EXPECT_TRUE(second.readToClose(10000).isEmpty());
+    EXPECT_FALSE(second.connected());
+    EXPECT_EQ(server->numberOfWaitingConnections(), 0);
+    EXPECT_TRUE(first.connected());
 }
 
 // A head sent a line at a time never gets longer than the head deadline,
@@ -322,7 +377,9 @@ TEST_F(NetSharingControllerTest, AHeadThatKeepsComingIsCutAtTheHeadDeadline)
 
 // Requests that run commands are refused when a page of another site sent
 // them through the browser (its Origin or Referer names that site); the
-// console's own pages, and clients that send neither header, are served.
+// console's own pages, and clients that send neither header, are served. A
+// GET with a command that names an origin is a browser's, and needs the
+// command token besides (below).
 TEST_F(NetSharingControllerTest, CommandsFromAnotherSiteAreRefused)
 {
     start();
@@ -332,19 +389,20 @@ TEST_F(NetSharingControllerTest, CommandsFromAnotherSiteAreRefused)
     struct Case
     {
         QString header;
-        bool served;
+        bool getServed;
+        bool postServed;
     };
     const Case cases[] = {
-        {QString(), true},
-        {QStringLiteral("Origin: ") + own, true},
-        {QStringLiteral("Origin: http://localhost:%1").arg(server->chosenPort()), true},
-        {QStringLiteral("Referer: ") + own + QStringLiteral("/Show/window.html"), true},
-        {QStringLiteral("Origin: http://evil.example"), false},
-        {QStringLiteral("Referer: http://evil.example/page.html"), false},
-        {QStringLiteral("Origin: null"), false},
-        {QStringLiteral("Origin: ") + otherPort, false},
-        {QStringLiteral("Origin: ") + rebound, false},
-        {QStringLiteral("Origin: https://127.0.0.1:%1").arg(server->chosenPort()), false},
+        {QString(), true, true},
+        {QStringLiteral("Origin: ") + own, false, true},
+        {QStringLiteral("Origin: http://localhost:%1").arg(server->chosenPort()), false, true},
+        {QStringLiteral("Referer: ") + own + QStringLiteral("/Show/window.html"), false, true},
+        {QStringLiteral("Origin: http://evil.example"), false, false},
+        {QStringLiteral("Referer: http://evil.example/page.html"), false, false},
+        {QStringLiteral("Origin: null"), false, false},
+        {QStringLiteral("Origin: ") + otherPort, false, false},
+        {QStringLiteral("Origin: ") + rebound, false, false},
+        {QStringLiteral("Origin: https://127.0.0.1:%1").arg(server->chosenPort()), false, false},
     };
     for (const Case &c : cases) {
         QStringList header;
@@ -355,15 +413,86 @@ TEST_F(NetSharingControllerTest, CommandsFromAnotherSiteAreRefused)
         const CurlResult post = runCurl(QStringList{QStringLiteral("-i")} + header
                                         + QStringList{QStringLiteral("--data"), QStringLiteral("docmd=1&cmd=GO"),
                                                       url("/Show/window.html")});
-        const QByteArray status = c.served ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 403 ";
-        EXPECT_TRUE(get.out.startsWith(status)) << c.header.toStdString() << " -> " << get.out.constData();
-        EXPECT_TRUE(post.out.startsWith(status)) << c.header.toStdString() << " -> " << post.out.constData();
-        EXPECT_EQ(delegate.calls.size() - before, c.served ? 2u : 0u) << c.header.toStdString();
+        const auto status = [](bool served) -> QByteArray { return served ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 403 "; };
+        EXPECT_TRUE(get.out.startsWith(status(c.getServed))) << c.header.toStdString() << " -> " << get.out.constData();
+        EXPECT_TRUE(post.out.startsWith(status(c.postServed))) << c.header.toStdString() << " -> " << post.out.constData();
+        EXPECT_EQ(delegate.calls.size() - before, std::size_t(c.getServed) + std::size_t(c.postServed))
+            << c.header.toStdString();
     }
     // A page itself may be read from anywhere: it runs nothing.
     const CurlResult page = runCurl({QStringLiteral("-i"), QStringLiteral("-H"), QStringLiteral("Origin: http://evil.example"),
                                      url("/Show/window.html")});
     EXPECT_TRUE(page.out.startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+// The heads a browser sends, byte for byte, over a real socket. A page of
+// any site can make the browser send a GET (an image, with no Referer), so a
+// command GET is taken from a browser only with the token the show's own
+// pages hold, and never when the browser says another site sent it; curl,
+// which says nothing of the kind, is served as ever.
+TEST_F(NetSharingControllerTest, ABrowsersCommandNeedsTheConsolesTokenAndNoOtherSite)
+{
+    start();
+    const QByteArray own = "http://127.0.0.1:" + QByteArray::number(server->chosenPort());
+    const QByteArray token = QZNetSharingController::commandToken().toLatin1();
+    const QByteArray chrome = "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                              "Chrome/120.0.0.0 Safari/537.36\r\n";
+    const QByteArray image = chrome + "Accept: image/avif,image/webp,image/apng,image/svg+xml,image/*,*/*;q=0.8\r\n"
+                             "Sec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n";
+    const QByteArray xhr = chrome + "Accept: */*\r\nSec-Fetch-Mode: cors\r\nSec-Fetch-Dest: empty\r\n"
+                           "Referer: " + own + "/Show/remote.jshtml\r\n";
+    struct Case
+    {
+        const char *what;
+        QByteArray method;
+        QByteArray query; // of a GET, or the form of a POST
+        QByteArray headers;
+        bool served;
+    };
+    const Case cases[] = {
+        {"an image on another site", "GET", "cmdline=4@20", image + "Sec-Fetch-Site: cross-site\r\n", false},
+        {"an image on another site, with the token", "GET", "token=" + token + "&cmdline=4@20",
+         image + "Sec-Fetch-Site: cross-site\r\n", false},
+        {"an image on another port of this host", "GET", "cmdline=4@20", image + "Sec-Fetch-Site: same-site\r\n",
+         false},
+        {"an image in a browser without Sec-Fetch headers", "GET", "cmdline=4@20", chrome + "Accept: image/*\r\n",
+         false},
+        {"only Sec-Fetch-Site: cross-site", "GET", "cmdline=4@20", "Sec-Fetch-Site: cross-site\r\n", false},
+        {"the remote page, with the token", "GET", "token=" + token + "&cmdline=4@20",
+         xhr + "Sec-Fetch-Site: same-origin\r\n", true},
+        {"the remote page, without the token", "GET", "cmdline=4@20", xhr + "Sec-Fetch-Site: same-origin\r\n",
+         false},
+        {"the remote page, with another token", "GET", "token=0123&cmdline=4@20",
+         xhr + "Sec-Fetch-Site: same-origin\r\n", false},
+        {"the address bar, without the token", "GET", "cmdline=4@20",
+         chrome + "Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\n", false},
+        {"curl", "GET", "cmdline=4@20", "User-Agent: curl/7.88.1\r\nAccept: */*\r\n", true},
+        {"a form on another site", "POST", "docmd=1&cmd=GO",
+         chrome + "Origin: http://evil.example\r\nSec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\n",
+         false},
+        {"a form on another site that hides its origin", "POST", "docmd=1&cmd=GO",
+         chrome + "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\n", false},
+        {"the main page's form", "POST", "docmd=1&cmd=GO",
+         chrome + "Origin: " + own + "\r\nSec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\n", true},
+    };
+    for (const Case &c : cases) {
+        QByteArray head = c.method + " /Show/window.html" + (c.method == "GET" ? "?" + c.query : QByteArray())
+                          + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server->chosenPort()) + "\r\n"
+                          + c.headers;
+        if (c.method == "POST")
+            head += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                    + QByteArray::number(c.query.size()) + "\r\n\r\n" + c.query;
+        else
+            head += "\r\n";
+        const std::size_t before = delegate.calls.size();
+        RawClient browser(server->chosenPort());
+        browser.send(head);
+        const QByteArray answer = browser.readToClose();
+        EXPECT_TRUE(answer.startsWith(c.served ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 403 ")) << c.what << ": "
+                                                                                          << answer.constData();
+        EXPECT_EQ(delegate.calls.size() - before, c.served ? 1u : 0u) << c.what;
+    }
+    EXPECT_EQ(token.size(), 32) << "128 random bits";
 }
 
 } // namespace
