@@ -867,7 +867,8 @@ std::optional<QString> QZCueDocument::whatTextForSubString(const QString &number
 void QZCueDocument::windowControllerDidLoadNib()
 {
     auto &defaults = CTUserDefaults::standardUserDefaults();
-    if (m_windowAttributes->mainWindowFrame().isNull() && defaults.floatForKey(QStringLiteral("wframe_w")) > 0)
+    if (m_windowAttributes->mainWindowFrame().isNull() && defaults.floatForKey(QStringLiteral("wframe_w")) > 0
+        && !m_settings->keepsTrackingModeOnLoad())
         setTrackingMode(defaults.boolForKey(QStringLiteral("tracking_mode")));
     if (channelsSetup()->initializeNumberOfChannels(kNewShowChannels)) {
         channelsSetup()->patchOneToOne();
