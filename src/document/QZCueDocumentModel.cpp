@@ -876,8 +876,12 @@ void QZCueDocument::windowControllerDidLoadNib()
     }
     updateSubindexList();
     setCurrentQZCue(nullptr);
-    m_liveCue->setCurrentCue(m_currentcue.lock());
-    m_liveCue->updateNextCueForCurrentCue();
+    {
+        // Nothing is on stage yet: the first GO runs the show's first cue.
+        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+        m_liveCue->setCurrentCue(m_currentcue.lock());
+        m_liveCue->setNextCue(m_currentcue.lock());
+    }
     setMasterDisplayMode(m_settings->displayModeOnLoad());
     m_windowLoaded = true;
     undoManager().removeAllActions();

@@ -88,6 +88,9 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     // buffer is empty, and subs and effects raised before any cue went out
     // would merge into nothing.
     sendCurrentCueToDMXInterface();
+    // The show chose its live cue's next cue as its window loaded, before
+    // this controller existed: GO reads that cue from the GO field.
+    m_liveController->updateGoCueFields();
 }
 
 void QZDocumentPlayback::subChangedLevel(QZSub &sub, float level)
