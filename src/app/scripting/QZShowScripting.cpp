@@ -262,9 +262,9 @@ void QZShowScripting::doCommandFromScript(const QString &command_string)
     AlertPresenter::setCurrent(asking);
     const auto replace = m_commandLine.replaceQuestion();
     if (replace)
-        m_commandLine.setReplaceQuestion([&tellCaller, replace](const QString &question) {
+        m_commandLine.setReplaceQuestion([&tellCaller, replace](const QString &question, bool merge) {
             tellCaller();
-            return replace(question);
+            return replace(question, merge);
         });
     {
         UpdateScriptPause pause;
