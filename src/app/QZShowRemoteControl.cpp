@@ -43,8 +43,8 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
         if (QZScriptManager *scripts = QZScriptManager::sharedScriptManager())
             scripts->runScriptWithPathRememberShow(path, false, {document.fileURL(), document.displayName()});
     });
-    m_commandLine.setReplaceQuestion([this](const QString &message) {
-        return m_remote.warningAlert().shouldReplaceExistingWithMessageForMerge(message, false);
+    m_commandLine.setReplaceQuestion([this](const QString &message, bool merge) {
+        return m_remote.warningAlert().shouldReplaceExistingWithMessageForMerge(message, merge);
     });
     m_commandLine.setIncludeGroupQuestion(
         [this](const QString &text) { return m_remote.warningAlert().shouldDirectlyIncludeGroup(text); });

@@ -80,11 +80,14 @@ public:
     void setFeedback(QZCommandLineFeedback *feedback) { m_feedback = feedback; }
     // Who answers "replace the existing cue?" (remote control installs a
     // question that a remote key can answer); the alert presenter when unset.
-    void setReplaceQuestion(std::function<bool(const QString &)> ask) { m_replaceQuestion = std::move(ask); }
+    // The message names the entry ("Sub 1 exists. Replace?"); merge is set
+    // when the recorded levels go into the entry beside what it holds.
+    using ReplaceQuestion = std::function<bool(const QString &message, bool merge)>;
+    void setReplaceQuestion(ReplaceQuestion ask) { m_replaceQuestion = std::move(ask); }
     // Who answers "include the group in the live cue?" (the same: remote
     // control's question); the alert presenter when unset.
     void setIncludeGroupQuestion(std::function<bool(const QString &)> ask) { m_includeGroupQuestion = std::move(ask); }
-    const std::function<bool(const QString &)> &replaceQuestion() const { return m_replaceQuestion; }
+    const ReplaceQuestion &replaceQuestion() const { return m_replaceQuestion; }
 
     // ---- the shortcut table (process-wide) ----
     static void setupDefaultShortcuts();
@@ -280,7 +283,7 @@ private:
     QString cueNumbersProblem(const QString &s) const;
     // A command refused whole says why, in the log and where the operator looks.
     void reportRefusedCommand(const QString &why);
-    bool askToReplace(const QString &message);
+    bool askToReplace(const QString &message, bool merge = false);
     bool askToIncludeGroup(const QString &message);
     QString groupLabelForChannel(qint64 channel) const;
     // "block tracking:", "don't block tracking:", "do track:", "don't track:"
@@ -295,7 +298,7 @@ private:
     QZDocumentPlayback *m_playback;
     QZCommandLineView *m_view = nullptr;
     QZCommandLineFeedback *m_feedback = nullptr;
-    std::function<bool(const QString &)> m_replaceQuestion;
+    ReplaceQuestion m_replaceQuestion;
     std::function<bool(const QString &)> m_includeGroupQuestion;
     QString m_text;
     QString m_lastCommand;

@@ -118,12 +118,27 @@ QStringList recordNamesWithString(const QZCueList &list, const QString &text)
     return names;
 }
 
+// What a question calls the entries of a list: "Cue", "Group" or "Sub".
+QString entryKind(const QZCueDocument &doc, const std::shared_ptr<QZCueList> &list)
+{
+    if (list == doc.groups())
+        return QStringLiteral("Group");
+    return list == doc.subs() ? QStringLiteral("Sub") : QStringLiteral("Cue");
+}
+
+// "Sub 1 exists. Replace?": the question names the entry and its list.
+QString existingWarningString(const QString &kind, const QZCue &entry, bool merge)
+{
+    return QStringLiteral("%1 %2 exists. %3")
+        .arg(kind, entry.numberString(), merge ? QStringLiteral("Merge into it?") : QStringLiteral("Replace?"));
+}
+
 } // namespace
 
-bool QZCommandLineController::askToReplace(const QString &message)
+bool QZCommandLineController::askToReplace(const QString &message, bool merge)
 {
     if (m_replaceQuestion)
-        return m_replaceQuestion(message);
+        return m_replaceQuestion(message, merge);
     return AlertPresenter::ask(message, QString(), {QStringLiteral("OK"), QStringLiteral("Cancel")},
                                AlertRequest::Style::Informational) == 0;
 }
@@ -205,7 +220,10 @@ void QZCommandLineController::doRecordCommandStringModeHiliteOnlyOverwriteSkipSu
                   + (skipSubs ? kOptionSkipSubs : 0);
     const QStringList namesList = names.isEmpty() ? QStringList{QString()} : recordNamesWithString(*list, names);
     if (!overwrite && namesList.size() >= 2 && list->atLeastOneCueExistsInNames(namesList)) {
-        if (!askToReplace(QStringLiteral("Cue exists. Replace? %1").arg(names)))
+        if (!askToReplace(QStringLiteral("%1s %2: one or more exist. %3")
+                              .arg(entryKind(m_doc, list), names,
+                                   hilite ? QStringLiteral("Merge into them?") : QStringLiteral("Replace?")),
+                          hilite))
             return;
         options |= kOptionOverwrite;
     }
@@ -279,6 +297,7 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
             subs->recordToSubBufferCue(cue);
     };
     std::shared_ptr<QZCueList> list = inList;
+    const QString kind = entryKind(m_doc, inList);
     // The list is copied for undo once per command, however many cues it makes.
     bool listCopied = false;
     auto editableList = [&] {
@@ -288,6 +307,9 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
         }
         return list;
     };
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    const bool blindAfterRecord = defaults.boolForKey(QStringLiteral("blind_after_record"));
+    const bool sameModeSwitch = defaults.boolForKey(QStringLiteral("same_mode_switch_after_record"));
     for (QString name : names) {
         std::shared_ptr<QZCue> target;
         bool liveRecord = false;
@@ -306,9 +328,12 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
         }
         if (!source)
             return;
+        // Whether the display stays on its list after the record, or shows
+        // the recorded entry.
+        const bool stay = !(sameModeSwitch && sameMode) || live || liveRecord;
+        const bool existed = target != nullptr;
         if (target) {
-            if (!overwrite && !liveRecord
-                && !askToReplace(QStringLiteral("Cue %1 exists. Replace?").arg(target->numberString()))) {
+            if (!overwrite && !liveRecord && !askToReplace(existingWarningString(kind, *target, hilite), hilite)) {
                 time.clear();
                 continue;
             }
@@ -354,8 +379,15 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
             if (list == m_doc.cues())
                 m_doc.cues()->markDifferencesWithPreviousForCue(*target);
         }
+        // Blind after record: the display goes to the list recorded into.
+        const bool switched = blindAfterRecord && !sameMode;
+        if (switched) {
+            m_doc.setModeToLive(false);
+            m_doc.setDisplayMode(m - 1);
+            setNextCueCommandMode(false);
+            m_doc.updateDisplay();
+        }
         if (live && m < 2 && !liveRecord) {
-            auto &defaults = CTUserDefaults::standardUserDefaults();
             // The recorded cue is the one on stage now: GO runs the cue after
             // it (or, with "record_sets_go", the recorded cue itself).
             if (m_playback) {
@@ -370,6 +402,10 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
                 std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
                 m_doc.liveCue()->copyLevelsFromCue(*target);
             }
+        } else if ((existed ? switched && !liveRecord : blindAfterRecord) || !stay) {
+            // The recorded entry becomes the current one of the list shown.
+            m_doc.setCurrentCueAndUpdate(target);
+            m_doc.updateDisplay();
         }
         m_editor.cueWasRecorded();
         if (!time.isEmpty())
@@ -540,7 +576,7 @@ bool QZCommandLineController::doCopyCueNumberTo(float src, float dst)
         return false;
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
     if (const auto existing = list->existingCueForCueNumber(dst)) {
-        if (!askToReplace(QStringLiteral("Cue %1 exists. Replace?").arg(existing->numberString()))) {
+        if (!askToReplace(existingWarningString(entryKind(m_doc, list), *existing, false))) {
             CTLog::reportStatusLevel(QStringLiteral("Copy cancelled"), StatusLevelNotice);
             return true;
         }
@@ -596,7 +632,7 @@ int QZCommandLineController::doMoveCueNumberTo(float src, float dst)
         return -1;
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
     if (const auto existing = list->existingCueForCueNumber(dst); existing && existing != source) {
-        if (!askToReplace(QStringLiteral("Cue %1 exists. Replace?").arg(existing->numberString()))) {
+        if (!askToReplace(existingWarningString(entryKind(m_doc, list), *existing, false))) {
             CTLog::reportStatusLevel(QStringLiteral("Move cancelled"), StatusLevelNotice);
             return -2;
         }

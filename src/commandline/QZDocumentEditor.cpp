@@ -4,6 +4,7 @@
 #include "cues/QZCueList.h"
 #include "cues/QZCueTime.h"
 #include "cues/QZLiveCue.h"
+#include "document/QZCueChannelsUndo.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
 #include "foundation/CTLog.h"
@@ -55,23 +56,10 @@ void QZDocumentEditor::withLiveStateLock(const std::function<void()> &fn)
     fn();
 }
 
-namespace {
-
-// The undo closure holds the document, not the editor, which may go first.
-void setChannelsWithUndo(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, QZCue::ChannelArray channels)
-{
-    doc.undoManager().registerUndoWithTarget(cue.get(), [&doc, cue, old = cue->channels()] {
-        setChannelsWithUndo(doc, cue, old);
-    });
-    std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
-    cue->setChannels(std::move(channels));
-}
-
-} // namespace
-
 void QZDocumentEditor::setCueChannelsWithUndo(const std::shared_ptr<QZCue> &cue, QZCue::ChannelArray channels)
 {
-    setChannelsWithUndo(m_doc, cue, std::move(channels));
+    // The undo closure holds the document, not the editor, which may go first.
+    tessaline::setCueChannelsWithUndo(m_doc, cue, std::move(channels));
 }
 
 std::shared_ptr<QZCueList> QZDocumentEditor::listWithUndo(const std::shared_ptr<QZCueList> &list)

@@ -162,6 +162,10 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
     parser->setAllowClear(pref("ascii_clear_enabled") && !importing);
     parser->setAllowSet(!importing);
     parser->setMarkChannelsWithLevels(importing);
+    // Merged cues may join a tracking show: each also marks where it differs
+    // from the cue before it, as a recorded cue does, so that tracking keeps
+    // the levels the text gives it (the zeros it leaves out included).
+    parser->setMarkCueDifferences(importing);
     parser->setAcceptedPage(acceptedPagePreference());
 
     if (!parse(*parser)) {

@@ -486,7 +486,9 @@ bool QZCueDocument::readFromAsciiDataError(const QByteArray &data, CTError *erro
     // A new show read from cue text keeps no undo history of the read.
     CTUndoManager &undo = undoManager();
     undo.disableUndoRegistration();
+    // Cue text records levels, not marks: the show stays cue only.
     setTrackingMode(false);
+    m_settings->setKeepsTrackingModeOnLoad(true);
     QString message;
     CTReadNotes notes;
     bool read = false;

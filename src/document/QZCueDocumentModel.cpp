@@ -870,7 +870,8 @@ std::optional<QString> QZCueDocument::whatTextForSubString(const QString &number
 void QZCueDocument::windowControllerDidLoadNib()
 {
     auto &defaults = CTUserDefaults::standardUserDefaults();
-    if (m_windowAttributes->mainWindowFrame().isNull() && defaults.floatForKey(QStringLiteral("wframe_w")) > 0)
+    if (m_windowAttributes->mainWindowFrame().isNull() && defaults.floatForKey(QStringLiteral("wframe_w")) > 0
+        && !m_settings->keepsTrackingModeOnLoad())
         setTrackingMode(defaults.boolForKey(QStringLiteral("tracking_mode")));
     if (channelsSetup()->initializeNumberOfChannels(kNewShowChannels)) {
         channelsSetup()->patchOneToOne();
@@ -878,8 +879,12 @@ void QZCueDocument::windowControllerDidLoadNib()
     }
     updateSubindexList();
     setCurrentQZCue(nullptr);
-    m_liveCue->setCurrentCue(m_currentcue.lock());
-    m_liveCue->updateNextCueForCurrentCue();
+    {
+        // Nothing is on stage yet: the first GO runs the show's first cue.
+        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+        m_liveCue->setCurrentCue(m_currentcue.lock());
+        m_liveCue->setNextCue(m_currentcue.lock());
+    }
     setMasterDisplayMode(m_settings->displayModeOnLoad());
     m_windowLoaded = true;
     undoManager().removeAllActions();

@@ -67,6 +67,11 @@ public:
 
     bool trackingMode() const { return m_trackingmode; }
     void setTrackingMode(bool on) { m_trackingmode = on; }
+    // Set by a read whose cues carry no marks (cue text opened as a show):
+    // the window's load keeps the tracking mode the read chose instead of
+    // taking the preference, since tracking would overwrite unmarked levels.
+    bool keepsTrackingModeOnLoad() const { return m_keepTrackingModeOnLoad; }
+    void setKeepsTrackingModeOnLoad(bool keep) { m_keepTrackingModeOnLoad = keep; }
 
     float subForDMXImport() const { return m_sub4import; }
     void setSubForDMXImport(float sub) { m_sub4import = sub; }
@@ -98,6 +103,7 @@ private:
     float m_cuelist_leftmargin = 36;
     qint32 m_tracksheet_cuecolumnevery = 24;
     bool m_trackingmode = true;
+    bool m_keepTrackingModeOnLoad = false;
     float m_sub4import = 0;
     bool m_locked_patch = false;
     int m_setmdmode = kNoDisplayMode;

@@ -7,12 +7,14 @@
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
+#include "document/QZCueChannelsUndo.h"
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfig.h"
 #include "document/QZShowFileElements.h"
 #include "foundation/CTLog.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/CTNumberText.h"
+#include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThread.h"
 #include "platform/MainThreadWake.h"
@@ -92,6 +94,9 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     // buffer is empty, and subs and effects raised before any cue went out
     // would merge into nothing.
     sendCurrentCueToDMXInterface();
+    // The show chose its live cue's next cue as its window loaded, before
+    // this controller existed: GO reads that cue from the GO field.
+    m_liveController->updateGoCueFields();
 }
 
 void QZDocumentPlayback::subChangedLevel(QZSub &sub, float level)
@@ -244,11 +249,25 @@ void QZDocumentPlayback::startFadeToCueNumberAllowFollowManual(float number, boo
     if (!cue)
         return;
     // The cue goes out with what it tracks from the cues before it and its
-    // group presets as they stand now.
-    if (m_doc.trackingMode())
-        m_doc.updateTrackingForCue(cue);
-    else if (const auto *groups = dynamic_cast<const QZGroupList *>(m_doc.groups().get()))
-        cue->updateWithPresets(*groups);
+    // group presets as they stand now. That changes the stored cue, so a
+    // change is one undo step: a GO never rewrites a cue beyond undo.
+    QZCue::ChannelArray before = cue->channels();
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+        if (m_doc.trackingMode())
+            m_doc.updateTrackingForCue(cue);
+        else if (const auto *groups = dynamic_cast<const QZGroupList *>(m_doc.groups().get()))
+            cue->updateWithPresets(*groups);
+    }
+    if (cue->channels() != before) {
+        CTUndoManager &undo = m_doc.undoManager();
+        undo.beginUndoGrouping();
+        m_doc.updateDisplayForUndo();
+        registerCueChannelsForUndo(m_doc, cue, std::move(before));
+        m_doc.updateDisplayForRedo();
+        undo.setActionName(QStringLiteral("Tracked Levels"));
+        undo.endUndoGrouping();
+    }
     startFadeToQZCueStopIfFadingManual(cue, true, manual);
 }
 

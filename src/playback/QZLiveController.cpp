@@ -80,6 +80,7 @@ void QZLiveController::reportNoCueToGoTo(float number)
     if (m_window)
         m_window->addMessage(text, QZLiveWindow::Colour::Yellow);
     m_goTimeLabel = QStringLiteral("?");
+    m_goRefusal = text;
 }
 
 // ---- guards ----
@@ -95,6 +96,7 @@ bool QZLiveController::checkDoubleGo()
             CTLog::log(text);
             if (m_window)
                 m_window->addMessage(text, QZLiveWindow::Colour::Yellow);
+            m_goRefusal = text;
             return true;
         }
     }
@@ -140,6 +142,7 @@ void QZLiveController::unmarkOnGo()
 
 bool QZLiveController::goIsRefused(Source source)
 {
+    m_goRefusal.clear();
     if (checkDoubleGo())
         return true;
     // Only a GO from the window needs its key view focused; remote, key and
@@ -176,6 +179,7 @@ void QZLiveController::nonQuickGo(Source source)
 
 void QZLiveController::doGo()
 {
+    m_goRefusal.clear();
     m_stopped = false;
     if (m_holding) {
         stopHolding();

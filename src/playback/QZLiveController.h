@@ -68,6 +68,9 @@ public:
     bool checkBounce();
 
     // GO, Back, Stop, Hold.
+    // Why the last GO or direct GO started nothing (a dropped double GO, no
+    // cue of that number); empty when it acted.
+    const QString &lastGoRefusal() const { return m_goRefusal; }
     void go(Source source = Source::Other);
     void cueStartActionGo();
     void nonQuickGo(Source source = Source::Other);
@@ -198,6 +201,7 @@ private:
 
     QString m_goCueField, m_goTimeLabel, m_runningCueField, m_runningCueLabel, m_runningFadeLabel, m_lastCueField,
         m_followCountdownLabel, m_faderLabel;
+    QString m_goRefusal;
     QZLiveWindow::Colour m_faderLabelColour = QZLiveWindow::Colour::Black;
     QZLiveWindow::Colour m_runningCueColour = QZLiveWindow::Colour::Live;
     bool m_goButtonHidden = false;

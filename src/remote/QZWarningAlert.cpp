@@ -25,8 +25,8 @@ AlertRequest questionWithTexts(const QString &message, const QString &informativ
 
 bool QZWarningAlert::shouldReplaceExistingWithMessageForMerge(const QString &message, bool merge)
 {
-    const QString informative = merge ? QStringLiteral("Merge the recorded levels into the existing cue?")
-                                      : QStringLiteral("The existing cue will be replaced.");
+    const QString informative = merge ? QStringLiteral("The recorded channels' levels go into it; its other levels stay.")
+                                      : QStringLiteral("Its levels will be replaced.");
     return ask(questionWithTexts(message, informative), QStringLiteral("%1, overwrite?").arg(message));
 }
 

@@ -153,6 +153,25 @@ TEST_F(ShowScripting, CommandFromScriptSetsLevelsInTheShowAndOnTheWire)
     EXPECT_EQ(level.out, QStringLiteral("(50.0,)"));
 }
 
+// A GO over the bus that has no cue to run answers an error saying so; with
+// a cue to run it answers success and the cue reaches the wire.
+TEST_F(ShowScripting, LiveGoWithNoCueToRunAnswersAnError)
+{
+    CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("no_double_go"));
+    playback->liveController().windowDidBecomeKey();
+    const Reply nothing = gdbus(QStringLiteral("liveGo"));
+    EXPECT_NE(nothing.exitCode, 0);
+    EXPECT_TRUE(nothing.err.contains(QStringLiteral("there is no next cue"))) << nothing.err.toStdString();
+
+    for (const char *command : {"1>10@50", "record:1time:0", "1>10@00", "unmark", "cue:1"})
+        ASSERT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QString::fromLatin1(command)}).exitCode, 0) << command;
+    EXPECT_EQ(playback->liveController().goCueField(), QStringLiteral("1"));
+    const Reply go = gdbus(QStringLiteral("liveGo"));
+    EXPECT_EQ(go.exitCode, 0) << go.err.toStdString();
+    EXPECT_TRUE(waitForArtDmx(10, 128));
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("no_double_go"));
+}
+
 TEST_F(ShowScripting, MalformedCallsAnswerErrors)
 {
     struct Case

@@ -2,6 +2,7 @@
 
 #include "cues/QZSub.h"
 #include "patch/QZSubindexRef.h"
+#include "platform/CTUserDefaults.h"
 #include "playback/QZFadeBuffer.h"
 
 using namespace tessaline;
@@ -318,6 +319,67 @@ TEST_F(Handlers, RefusedCueNumbersAndRanges)
         run(command);
     EXPECT_EQ(numbers(), before);
     EXPECT_TRUE(alerts->asked.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A record into groups or subs: a channel record merges the typed channels
+// into an existing sub, a whole record replaces a group's levels, and every
+// question names the list it is about. In live mode a group takes the levels
+// on stage with the live marks, which say what the group sets.
+TEST_F(GroupsAndSubs, RecordQuestionsNameTheirListAndChannelRecordsMerge)
+{
+    run("1>6@100");
+    run("unmark");
+    run("7>12@50");
+    type("rg2\r");
+    const auto recorded = doc.groups()->existingCueForCueNumber(2);
+    ASSERT_TRUE(recorded);
+    for (qint64 ch : {1, 7, 12})
+        EXPECT_EQ(recorded->markForChannelSubindex(ch, 0), ch >= 7) << ch;
+    EXPECT_TRUE(alerts->asked.empty());
+
+    doc.setModeToLive(false);
+    doc.setDisplayMode(0);
+    run("1@30");
+    run("recordgroup:4");
+    run("recordsub:1>3");
+    doc.setDisplayMode(2);
+    doc.setCurrentQZSub(doc.subs()->cueForNumberStringCreateChannelsSetup(QStringLiteral("3"), true,
+                                                                          doc.channelsSetup().get()));
+    // Records that add entries install a copy of the list: look them up again.
+    const auto subTwo = doc.subs()->existingCueForCueNumber(2);
+    subTwo->setChannelSubindexLevel(1, 0, 20);
+    type("7>12@40");
+    type("7>12@rs2\r");
+    EXPECT_EQ(alerts->asked, (std::vector<QString>{QStringLiteral("Group 4 exists. Replace?|"),
+                                                   QStringLiteral("Subs 1>3: one or more exist. Replace?|"),
+                                                   QStringLiteral("Sub 2 exists. Merge into it?|")}));
+    const auto groupFour = doc.groups()->existingCueForCueNumber(4);
+    EXPECT_FLOAT_EQ(groupFour->levelForChannelSubindex(1, 0), 30);
+    EXPECT_FLOAT_EQ(groupFour->levelForChannelSubindex(2, 0), 0) << "the group took the cue's levels";
+    EXPECT_FLOAT_EQ(subTwo->levelForChannelSubindex(7, 0), 40);
+    EXPECT_FLOAT_EQ(subTwo->levelForChannelSubindex(1, 0), 20) << "the merge keeps the sub's other levels";
+}
+
+// "blind_after_record": a record into another list shows that list with the
+// recorded entry current; without it the display stays where it was.
+TEST_F(GroupsAndSubs, BlindAfterRecordShowsTheListRecordedInto)
+{
+    doc.setModeToLive(false);
+    doc.setDisplayMode(0);
+    run("1@30");
+    run("recordgroup:5");
+    EXPECT_EQ(doc.displayMode(), 0);
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("blind_after_record"));
+    run("recordgroup:6");
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("blind_after_record"));
+    EXPECT_EQ(doc.displayMode(), 1);
+    ASSERT_TRUE(doc.currentQZGroup());
+    EXPECT_FLOAT_EQ(doc.currentQZGroup()->number(), 6);
+    EXPECT_FLOAT_EQ(doc.currentQZGroup()->levelForChannelSubindex(1, 0), 30);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
 #include "platform/CTUserDefaults.h"
+#include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
+#include "playback/QZLiveController.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
@@ -152,6 +154,43 @@ TEST_F(ImportExportMenuTest, ImportAsciiMergesTheFileOnlyAfterOK)
     answerSheet(QDialogButtonBox::Ok);
     ASSERT_TRUE(doc.cues()->existingCueForCueNumber(9));
     EXPECT_DOUBLE_EQ(doc.cues()->existingCueForCueNumber(9)->levelForChannelSubindex(2, 0), 70);
+}
+
+// Cue text merged into a tracking show plays as it was written: the cues it
+// brings keep their levels, the zeros it leaves out included, through GOs.
+TEST_F(ImportExportMenuTest, ImportedAsciiCuesKeepTheirLevelsInATrackingShow)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setBoolForKey(true, QStringLiteral("ascii_cues_enabled"));
+    defaults.setBoolForKey(false, QStringLiteral("no_double_go"));
+    const QString path = dir.filePath(QStringLiteral("show1.asc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Ident 3:0\nCue 1\nUp 0\nDown 0\nChan 1@50 2@50\nCue 2\nUp 0\nDown 0\nChan 3@70\n"
+               "Cue 3\nUp 0\nDown 0\nChan 1@20\nEnddata\n");
+    file.close();
+    QZCueDocument &doc = show->document();
+    doc.setTrackingMode(true);
+    fileItem(QStringLiteral("Import ASCII…"))->trigger();
+    choose(path);
+    answerSheet(QDialogButtonBox::Ok);
+    ASSERT_TRUE(doc.cues()->existingCueForCueNumber(3));
+
+    QZLiveController &live = show->playback()->liveController();
+    live.windowDidBecomeKey();
+    for (const char *number : {"1", "2", "3"})
+        live.goToCueNamed(QString::fromLatin1(number));
+    struct Level
+    {
+        float cue;
+        qint64 channel;
+        double level;
+    };
+    for (const Level &l : {Level{2, 1, 0}, Level{2, 2, 0}, Level{2, 3, 70}, Level{3, 1, 20}, Level{3, 2, 0},
+                           Level{3, 3, 0}})
+        EXPECT_DOUBLE_EQ(doc.cues()->existingCueForCueNumber(l.cue)->levelForChannelSubindex(l.channel, 0), l.level)
+            << "cue " << l.cue << " channel " << l.channel;
+    defaults.removeObjectForKey(QStringLiteral("no_double_go"));
 }
 
 } // namespace

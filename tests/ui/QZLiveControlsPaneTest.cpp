@@ -8,6 +8,7 @@
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
 #include "app/playback/QZLiveScenesTableModel.h"
+#include "platform/CTError.h"
 #include "platform/CTUndoManager.h"
 #include "ui/playback/QZFadersView.h"
 #include "ui/playback/QZLiveControlsPane.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
+#include <QTemporaryDir>
 
 namespace tessaline::test {
 namespace {
@@ -74,6 +76,38 @@ TEST_F(LiveControlsPane, GoButtonFadesToTheTypedCueOnTheWire)
     QTest::mouseClick(pane->backButton(), Qt::LeftButton);
     EXPECT_TRUE(waitForSlot(12, 0));
     EXPECT_TRUE(waitForSlot(10, 128));
+}
+
+// A show read from its file opens ready to run: the GO field holds its first
+// cue, and the GO button plays it onto the wire.
+TEST_F(LiveControlsPane, AShowReadFromItsFileGoesToItsFirstCue)
+{
+    for (float number : {1.0f, 2.0f}) {
+        auto cue = makeCue(*doc().cues(), number, number == 1 ? 1 : 11, number == 1 ? 10 : 12, 50);
+        cue->setUp(0);
+        cue->setDown(0);
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("saved.qzcues"));
+    CTError error;
+    ASSERT_TRUE(show->saveDocumentTo(path, QLatin1String(QZCueDocument::kShowFileType), &error))
+        << error.localizedDescription.toStdString();
+    shows.closeAllDocuments();
+    ASSERT_TRUE(shows.openDocumentAtPath(path, &error)) << error.localizedDescription.toStdString();
+    show = shows.showAt(0);
+    ASSERT_TRUE(show);
+    show->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(show->mainWindow()));
+    pane = show->playbackPanes()->liveControls();
+    live = &show->playback()->liveController();
+    EXPECT_EQ(pane->goCueField()->text(), QStringLiteral("1"));
+
+    QTest::mouseClick(pane->goButton(), Qt::LeftButton);
+    EXPECT_TRUE(live->lastGoRefusal().isEmpty()) << live->lastGoRefusal().toStdString();
+    EXPECT_TRUE(waitForSlot(1, 128));
+    EXPECT_TRUE(waitForSlot(10, 128));
+    EXPECT_TRUE(waitFor([&] { return pane->runningCueField()->text() == QStringLiteral("1"); }));
+    EXPECT_TRUE(waitFor([&] { return pane->goCueField()->text() == QStringLiteral("2"); }));
 }
 
 TEST_F(LiveControlsPane, GrandMasterAtHalfHalvesTheIntensityBytes)

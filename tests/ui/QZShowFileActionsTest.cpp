@@ -1,4 +1,5 @@
 #include "app/QZShowRemoteControl.h"
+#include "commandline/QZCommandLineController.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/CTNote.h"
@@ -7,11 +8,13 @@
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
 #include "platform/CTError.h"
+#include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffectList.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZFaderList.h"
+#include "playback/QZLiveController.h"
 #include "playback/QZSequenceList.h"
 #include "remote/QZMIDIAction.h"
 #include "remote/QZMIDIActions.h"
@@ -33,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -289,6 +293,75 @@ TEST_F(ShowFileActionsTest, CueTextOpensAsANewChangedShowThroughItsOptions)
         << readNotes[0].toStdString();
     EXPECT_TRUE(readNotes[0].contains(QStringLiteral("ENDDATA missing"))) << readNotes[0].toStdString();
     EXPECT_TRUE(shows.showAt(4)->document().cueForString(QStringLiteral("2")));
+}
+
+// Cue text carries levels, not marks. Opened as a show after a saved show
+// left its window size and the tracking preference behind, it stays cue
+// only, and GOs through it (from the GO field, by cue number, typed) play
+// every cue as stored. Should the operator switch tracking on, a GO that
+// tracks levels into a cue is an undo step.
+TEST_F(ShowFileActionsTest, CueTextOpenedAsAShowPlaysItsCuesAsStored)
+{
+    struct Preferences
+    {
+        Preferences()
+        {
+            auto &defaults = CTUserDefaults::standardUserDefaults();
+            defaults.setBoolForKey(true, QStringLiteral("tracking_mode"));
+            defaults.setFloatForKey(900, QStringLiteral("wframe_w"));
+            defaults.setFloatForKey(600, QStringLiteral("wframe_h"));
+            defaults.setBoolForKey(false, QStringLiteral("no_double_go"));
+        }
+        ~Preferences()
+        {
+            for (const char *key : {"tracking_mode", "wframe_w", "wframe_h", "no_double_go"})
+                CTUserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(key));
+        }
+    } preferences;
+    QFile text(folder.filePath(QStringLiteral("show1.asc")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Ident 3:0\nCue 1\nUp 0\nDown 0\nChan 1@50 2@50\nCue 2\nUp 0\nDown 0\nChan 3@70\n"
+               "Cue 3\nUp 0\nDown 0\nChan 1@20\nEnddata\n");
+    text.close();
+    openPaths = {text.fileName()};
+    QZShowFileActions::openShows(shows, show->mainWindow());
+    ASSERT_EQ(shows.numberOfOpenDocuments(), 2) << errors.join(QLatin1Char('\n')).toStdString();
+    QZShowWindowController &opened = *shows.showAt(1);
+    QZCueDocument &document = opened.document();
+    const auto *mode = opened.mainWindow()->findChild<QLabel *>(QStringLiteral("trackingModeField"));
+    ASSERT_TRUE(mode);
+    EXPECT_EQ(mode->text(), QStringLiteral("Cue Only"));
+    ASSERT_EQ(document.cues()->count(), 3);
+    std::map<float, QZCue::ChannelArray> stored;
+    for (const auto &cue : document.cues()->cues())
+        stored[cue->number()] = cue->channels();
+    const auto unchanged = [&](const char *after) {
+        for (const auto &cue : document.cues()->cues())
+            EXPECT_TRUE(cue->channels() == stored[cue->number()]) << "cue " << cue->number() << " after " << after;
+    };
+
+    QZLiveController &live = opened.playback()->liveController();
+    live.windowDidBecomeKey();
+    for (const char *number : {"2", "3", "1"}) {
+        live.goToCueNamed(QString::fromLatin1(number));
+        unchanged(number);
+    }
+    live.go();
+    live.go();
+    unchanged("two GOs");
+    opened.commandLine()->interpretExternalCommandString(QStringLiteral("GoToCue:2"));
+    unchanged("GoToCue:2");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(document.undoManager().canUndo()) << "the GOs changed nothing";
+
+    document.setTrackingMode(true);
+    live.goToCueNamed(QStringLiteral("3"));
+    QCoreApplication::processEvents(); // the GO's undo group closes with the event-loop pass
+    const auto third = document.cues()->existingCueForCueNumber(3);
+    EXPECT_DOUBLE_EQ(third->levelForChannelSubindex(3, 0), 70) << "tracked from cue 2";
+    ASSERT_TRUE(document.undoManager().canUndo());
+    document.undoManager().undo();
+    EXPECT_TRUE(third->channels() == stored[3]) << "the undo puts cue 3 back as stored";
 }
 
 TEST_F(ShowFileActionsTest, AShowOpensAgainWithItsWindowsWhereTheyWere)

@@ -20,6 +20,7 @@
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
 #include "remote/QZOSCSenderInterface.h"
 
 #include <QDBusConnection>
@@ -261,9 +262,9 @@ void QZShowScripting::doCommandFromScript(const QString &command_string)
     AlertPresenter::setCurrent(asking);
     const auto replace = m_commandLine.replaceQuestion();
     if (replace)
-        m_commandLine.setReplaceQuestion([&tellCaller, replace](const QString &question) {
+        m_commandLine.setReplaceQuestion([&tellCaller, replace](const QString &question, bool merge) {
             tellCaller();
-            return replace(question);
+            return replace(question, merge);
         });
     {
         UpdateScriptPause pause;
@@ -490,6 +491,9 @@ void QZShowScripting::readDMX()
 void QZShowScripting::liveGo()
 {
     m_playback.go();
+    // A GO that started nothing is no success for the caller.
+    if (const QString &why = m_playback.liveController().lastGoRefusal(); !why.isEmpty() && calledFromDBus())
+        sendErrorReply(QDBusError::Failed, why);
 }
 
 void QZShowScripting::liveHold()
