@@ -741,11 +741,13 @@ void QZCommandLineController::doGroupSubAtCommandStringOptions(const QString &in
         auto *s = dynamic_cast<QZSub *>(entry.get());
         if (!s || level < 0 || s->masterLevel() == double(level))
             return;
-        if (m_playback)
+        // The playback's setter tells the surfaces itself: once per change.
+        if (m_playback) {
             m_playback->setSubMasterLevel(*s, level);
-        else
+        } else {
             s->setMasterLevel(level);
-        m_doc.subChangedLevel(*s, level);
+            m_doc.subChangedLevel(*s, level);
+        }
         return;
     }
     const bool includeInCue = include && m_doc.displayMode() == 0;

@@ -112,6 +112,10 @@ ArtAddress artAddressCommand(quint8 command)
 {
     ArtAddress p{};
     header(p.data(), kOpAddress);
+    // A node takes 0 in NetSwitch, SwIn, SwOut and SubSwitch as "back to the
+    // physical switches": fields not meant to change say "no change" instead.
+    p[12] = kArtAddressSwitchNoChange;
+    std::fill(p.begin() + 96, p.begin() + 105, kArtAddressSwitchNoChange);
     p[106] = command;
     return p;
 }

@@ -54,6 +54,8 @@ constexpr int kArtRdmHeaderLength = 24;
 constexpr int kArtCommandHeaderLength = 16;
 constexpr int kArtCommandMaxText = 254;
 constexpr int kArtAddressNoChange = 0;
+// NetSwitch, SwIn, SwOut and SubSwitch left as the node has them.
+constexpr quint8 kArtAddressSwitchNoChange = 0x7F;
 
 using ArtAddress = std::array<quint8, kArtAddressLength>;
 // An ArtAddress that changes nothing but runs the command byte.

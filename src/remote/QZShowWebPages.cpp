@@ -99,14 +99,11 @@ void QZShowWebPages::appendSharingLinks(QString &page, const QString &address) c
 {
     const QString base = baseHrefForNetSharingAddress(address);
     const QString gap = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
-    // From the fourth link on, each piece begins by closing an anchor.
     const char *const links[][2] = {{"window.html", "Main"}, {"live.html", "Live"},     {"scenes.html", "Scenes"},
                                     {"cues.html", "Cues"},   {"groups.html", "Groups"}, {"subs.html", "Subs"},
                                     {"patch.html", "Patch"}, {"remote.jshtml", "Remote"}};
-    for (int i = 0; i < 8; ++i)
-        page += (i >= 3 ? QStringLiteral("</a>") : QString()) + gap
-                + QStringLiteral("<a href=\"%1/%2\">%3</a>")
-                      .arg(base, QLatin1String(links[i][0]), QLatin1String(links[i][1]));
+    for (const auto &[file, title] : links)
+        page += gap + QStringLiteral("<a href=\"%1/%2\">%3</a>").arg(base, QLatin1String(file), QLatin1String(title));
 }
 
 QString QZShowWebPages::imageTagWithHref(const QString &base)

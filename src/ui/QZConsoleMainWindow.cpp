@@ -5,6 +5,7 @@
 #include "ui/inspector/QZChooseSubindicesSheet.h"
 #include "ui/patch/QZPatchTableView.h"
 #include "ui/patch/QZPatchTableWindow.h"
+#include "ui/playback/QZStoredWindowFrame.h"
 #include "app/patch/QZPatchTableController.h"
 
 #include <QCloseEvent>
@@ -57,7 +58,7 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     commandRow->addWidget(m_commandStatus);
     layout->addLayout(commandRow);
     setCentralWidget(central);
-    resize(1280, 900);
+    resize(QZStoredWindowFrame::sizeOnScreen(QSize(1280, 900)));
 }
 
 void QZConsoleMainWindow::setCueView(QZCueView *view)

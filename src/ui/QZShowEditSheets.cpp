@@ -7,6 +7,7 @@
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
 #include "patch/QZChannelsSetup.h"
+#include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"
 #include "ui/CTTextEntrySheet.h"
 #include "ui/QZConsoleMainWindow.h"
@@ -50,9 +51,17 @@ void QZShowEditSheets::addChannelItems(QMenu &menu, QZShowWindowController &show
             menu, QLatin1String(title) + QStringLiteral("…"),
             [&show, title, detail, insert] {
                 askForText(show, QLatin1String(title), QLatin1String(detail),
-                           [insert](QZShowWindowController &s, const QString &text) {
+                           [insert, title](QZShowWindowController &s, const QString &text) {
                                QZEditActions *actions = s.editActions();
-                               if (actions && (insert ? actions->doInsertChannel(text) : actions->doDeleteChannel(text)))
+                               if (!actions)
+                                   return;
+                               // Undo names the channel it takes out or puts back.
+                               CTUndoManager &history = s.document().undoManager();
+                               history.beginUndoGrouping();
+                               history.setActionName(QLatin1String(title) + QLatin1Char(' ') + text.trimmed());
+                               const bool done = insert ? actions->doInsertChannel(text) : actions->doDeleteChannel(text);
+                               history.endUndoGrouping();
+                               if (done)
                                    s.updateDisplay();
                            });
             },

@@ -101,9 +101,13 @@ QZShowFileActions::Dialogs QZShowFileActions::standardDialogs()
                == QMessageBox::Ok;
     };
     dialogs.showError = [](QWidget *parent, const QString &message, const QString &reason) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tessaline"), message, QMessageBox::Ok, parent);
-        box.setInformativeText(reason);
-        box.exec();
+        // Shown without a nested event loop: a start, a quit or a remote
+        // command never waits on it.
+        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tessaline"), message, QMessageBox::Ok, parent);
+        box->setInformativeText(reason);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+        box->open();
     };
     dialogs.runAsciiOptions = [](QWidget *parent, bool input) {
         QZAsciiOptionsSheet sheet(input);
@@ -177,13 +181,17 @@ void QZShowFileActions::openShows(QZShowWindows &shows, QWidget *parent)
     for (const QString &path : dialogsInUse().chooseFilesToOpen(parent)) {
         CTError error;
         if (!shows.openDocumentAtPath(path, &error))
-            dialogsInUse().showError(parent,
-                                     QStringLiteral("The show \u201c%1\u201d could not be opened.")
-                                         .arg(QFileInfo(path).fileName()),
-                                     error.localizedFailureReason.isEmpty()
-                                         ? error.localizedDescription
-                                         : error.localizedDescription + u' ' + error.localizedFailureReason);
+            reportOpenFailure(parent, path, error);
     }
+}
+
+void QZShowFileActions::reportOpenFailure(QWidget *parent, const QString &path, const CTError &error)
+{
+    dialogsInUse().showError(parent,
+                             QStringLiteral("The show \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName()),
+                             error.localizedFailureReason.isEmpty()
+                                 ? error.localizedDescription
+                                 : error.localizedDescription + u' ' + error.localizedFailureReason);
 }
 
 bool QZShowFileActions::save(QZShowWindowController &show)

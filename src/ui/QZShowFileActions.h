@@ -10,6 +10,7 @@ class QWidget;
 
 namespace tessaline {
 
+struct CTError;
 class QZShowWindowController;
 class QZShowWindows;
 
@@ -49,6 +50,8 @@ public:
     static void install(QMenu &file, QZShowWindowController &show, QZShowWindows &shows);
 
     static void openShows(QZShowWindows &shows, QWidget *parent);
+    // Tells the operator why the show at the path could not be opened.
+    static void reportOpenFailure(QWidget *parent, const QString &path, const CTError &error);
     // Runs the ASCII options sheet (the dialogs in use); false when cancelled.
     static bool runAsciiOptions(QWidget *parent, bool input);
     // Tells the operator, on the show's window, what reading its file changed (nothing when it took the file as it was).

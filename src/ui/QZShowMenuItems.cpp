@@ -59,6 +59,14 @@ void QZShowMenuItems::addLiveItems(QMenu &menu, QZShowWindowController &show)
                                 withLive([](QZLiveController &c) { c.go(QZLiveController::Source::Window); }), hasLive);
     ValidatedMenuItems::addItem(menu, QStringLiteral("Back"), withLive([](QZLiveController &c) { c.back(); }), hasLive);
     ValidatedMenuItems::addItem(menu, QStringLiteral("Stop"), withLive([](QZLiveController &c) { c.stop(); }), hasLive);
+    // The cue, every effect and every sequence.
+    ValidatedMenuItems::addItem(
+        menu, QStringLiteral("Stop All"),
+        [&show] {
+            if (QZDocumentPlayback *playback = show.playback())
+                playback->stopAll();
+        },
+        hasLive);
     ValidatedMenuItems::addItem(menu, QStringLiteral("Hold"), withLive([](QZLiveController &c) { c.hold(true); }),
                                 hasLive);
     QAction *quick = ValidatedMenuItems::addItem(
@@ -99,7 +107,7 @@ void QZShowMenuItems::addWindowItems(QMenu &menu, QZShowWindowController &show)
 {
     const auto open = [&menu, &show](const char *title, std::function<void(QZShowWindowController &)> run) {
         ValidatedMenuItems::addItem(
-            menu, QLatin1String(title), [&show, run] { run(show); },
+            menu, QString::fromUtf8(title), [&show, run] { run(show); },
             [&show] { return !show.isClosing() && show.commandLine(); });
     };
     open("Cue List", [](QZShowWindowController &s) { QZTableWindows::openCueTimes(s); });

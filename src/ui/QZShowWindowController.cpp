@@ -1,4 +1,5 @@
 #include "ui/QZShowWindowController.h"
+#include "ui/ShowWindowTitles.h"
 
 #include "app/QZDisplayModes.h"
 #include "app/QZShowRemoteControl.h"
@@ -222,6 +223,13 @@ void QZShowWindowController::updateTitle()
 {
     m_mainWindow->setWindowTitle(m_document->displayName() + QStringLiteral("[*]"));
     m_mainWindow->setWindowModified(m_document->isDocumentEdited());
+    // The show's other windows follow its name (Save As, Revert).
+    ShowWindowTitles::retitle(*m_mainWindow, *m_document);
+    for (const auto &[name, window] : m_auxWindows)
+        if (window)
+            ShowWindowTitles::retitle(*window, *m_document);
+    if (m_playbackPanes)
+        m_playbackPanes->retitleWindows();
 }
 
 void QZShowWindowController::showWindow()
@@ -281,7 +289,7 @@ QZCueDocumentAuxWindow &QZShowWindowController::auxWindowNamed(
     auto it = m_auxWindows.find(name);
     if (it == m_auxWindows.end()) {
         auto window = std::make_unique<QZCueDocumentAuxWindow>(*this);
-        window->setWindowTitle(QStringLiteral("%1 - %2").arg(m_document->displayName(), name));
+        ShowWindowTitles::name(*window, *m_document, name);
         if (prepare)
             prepare(*window);
         it = m_auxWindows.emplace(name, std::move(window)).first;

@@ -111,7 +111,7 @@ void QZShowWindowState::applyMainWindowFrame()
         const double width = defaults.floatForKey(QStringLiteral("wframe_w"));
         const double height = defaults.floatForKey(QStringLiteral("wframe_h"));
         if (width > 0 && height > 0)
-            window->resize(QSizeF(width, height).toSize());
+            window->resize(QZStoredWindowFrame::sizeOnScreen(QSizeF(width, height).toSize()));
     }
 }
 

@@ -81,6 +81,7 @@ bool QZShowWindows::openDocumentAtPath(const QString &path)
     CTError error;
     if (!openDocumentAtPath(path, &error)) {
         CTLog::reportStatusLevel(QStringLiteral("Could not open %1: %2").arg(path, error.localizedDescription), StatusLevelError);
+        QZShowFileActions::reportOpenFailure(m_shows.empty() ? nullptr : m_shows.back()->mainWindow(), path, error);
         return false;
     }
     return true;

@@ -41,7 +41,12 @@ TessalineApplication::TessalineApplication(Arguments arguments)
     // The shows are closed by the ordered shut-down already; exit() ends the
     // loop without quit()'s second round of window closes, which would ask
     // about unsaved changes again (and hang a SIGTERM on that question).
-    options.quit = [] { QCoreApplication::exit(0); };
+    // A quit asked for while the launch still runs (SIGTERM during a sheet a
+    // show opened at start) finds no main loop to end yet: run() sees the flag.
+    options.quit = [this] {
+        m_quitRequested = true;
+        QCoreApplication::exit(0);
+    };
     options.closeMessagesWindow = [] {
         if (CTMessageWindowController *messages = CTMessageWindowController::sharedMessages())
             messages->close();
@@ -84,15 +89,19 @@ void TessalineApplication::start()
     m_signals = std::make_unique<UnixSignalQuit>([this](int) { m_delegate->terminate(); });
 
     m_delegate->applicationWillFinishLaunching();
-    for (const QString &file : m_arguments.files)
+    for (const QString &file : m_arguments.files) {
+        if (m_quitRequested)
+            return;
         m_delegate->openFileAtLaunch(file);
-    m_delegate->applicationDidFinishLaunching();
+    }
+    if (!m_quitRequested)
+        m_delegate->applicationDidFinishLaunching();
 }
 
 int TessalineApplication::run()
 {
     start();
-    const int code = QApplication::exec();
+    const int code = m_quitRequested ? 0 : QApplication::exec();
     m_delegate->terminate();
     m_delegate->applicationWillTerminate();
     m_finished = true;

@@ -43,6 +43,7 @@ private:
     // Broken when this object goes: the application object may outlive it.
     QMetaObject::Connection m_lastWindowClosed;
     bool m_finished = false;
+    bool m_quitRequested = false; // the ordered quit has run; the main loop must not start or go on
 };
 
 } // namespace tessaline

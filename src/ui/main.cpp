@@ -1,14 +1,45 @@
 // Tessaline: lighting-control console. The entry point lives with the windows,
 // the highest layer, since it starts them.
 #include "app/integration/QZURLHandOver.h"
+#include "app/integration/QZUpdateCheck.h"
 #include "ui/TessalineApplication.h"
 
 #include <QApplication>
 
 #include <clocale>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Answers --help and --version before any window system is needed, so both
+// work from a terminal without a display. Returns true when one was answered.
+bool answeredInformationOption(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Tessaline %s\n", tessaline::QZUpdateCheck::kLocalVersion);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: tessaline [--safe-start] [show file | ASCII cue file ...]\n"
+                        "Lighting-control console.\n\n"
+                        "  --safe-start  switch every DMX output and remembered service off and do\n"
+                        "                not reopen the last show (as holding Shift at start)\n"
+                        "  --help        show this text and end\n"
+                        "  --version     show the version and end\n");
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (answeredInformationOption(argc, argv))
+        return 0;
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tessaline"));
     QCoreApplication::setOrganizationName(QStringLiteral("brennholtworkshops"));

@@ -111,6 +111,9 @@ TEST_F(HTTPSharingTest, TheSwitchServesTheGatewayAndTheShowsPagesToCurl)
     EXPECT_TRUE(main.out.contains("<title>" + title().toHtmlEscaped().toUtf8() + "</title>"));
     EXPECT_FALSE(main.out.contains("<Two>")) << "no show text reaches the page unescaped";
     EXPECT_TRUE(main.out.contains("<a href=\"" + home.toUtf8() + "/" + encoded + "/remote.jshtml\">Remote</a>"));
+    // Every link is closed once: no stray closing tags.
+    for (const QByteArray &page : {gateway.out, main.out})
+        EXPECT_EQ(page.count("<a "), page.count("</a>")) << page.constData();
 
     const CurlResult missing = runCurl({QStringLiteral("-i"), home + QStringLiteral("/Other/window.html")});
     EXPECT_TRUE(missing.out.startsWith("HTTP/1.1 404 Not Found\r\n"));

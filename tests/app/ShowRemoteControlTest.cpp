@@ -181,6 +181,32 @@ TEST_F(ShowRemoteControl, SubLevelsGoBackToTheOSCSurface)
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("osc_allow_send_sub_change"));
 }
 
+// A sub level typed on the command line goes to the surface once.
+TEST_F(ShowRemoteControl, ATypedSubLevelGoesToTheSurfaceOnce)
+{
+    UdpSocket surface;
+    ASSERT_EQ(surface.open(), 0);
+    ASSERT_EQ(surface.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("osc_allow_send_sub_change"));
+    QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:%1").arg(surface.localPort()));
+    ASSERT_TRUE(doc.subs()->cueForCueNumberCreateChannelsSetup(3, true, doc.channelsSetup().get()));
+    remote->commandLine().interpretExternalCommandString(QStringLiteral("sub:3@50"));
+    // A second level marks the end of what the first one sent.
+    remote->commandLine().interpretExternalCommandString(QStringLiteral("sub:3@60"));
+
+    QList<QByteArray> subPackets;
+    EXPECT_TRUE(waitFor([&] {
+        std::array<char, 512> packet{};
+        const qint64 n = surface.receive(packet.data(), packet.size(), 10ms, nullptr);
+        if (n > 0 && QByteArray(packet.data()).startsWith("/cmd.tessaline/SUB-3"))
+            subPackets.append(QByteArray(packet.data(), int(n)));
+        return subPackets.size() >= 2 && !subPackets.last().contains(subPackets.first().right(4));
+    }));
+    EXPECT_EQ(subPackets.size(), 2) << "each level sent once";
+    QZOSCSenderInterface::closeSharedOSCSenderInterface();
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("osc_allow_send_sub_change"));
+}
+
 // The grand master goes to the surface's fixed address and to the addresses
 // of the show's OSC actions that set it.
 TEST_F(ShowRemoteControl, MasterLevelGoesBackToTheOSCSurfaceAndItsActions)

@@ -96,17 +96,22 @@ TEST(ArtNetControlPackets, ArtAddressLayouts)
     const ArtAddress command = artAddressCommand(0x90);
     EXPECT_EQ(std::memcmp(command.data(), "Art-Net\0\x00\x60\x00\x0e", 12), 0);
     EXPECT_EQ(command[106], 0x90);
-    EXPECT_EQ(std::count(command.begin() + 12, command.end(), 0), 107 - 12 - 1) << "all else: no change";
+    // All else: no change. The switches say so with 0x7F, since 0 resets a
+    // node's port address to its physical switches.
+    EXPECT_EQ(command[12], 0x7F);
+    EXPECT_EQ(std::count(command.begin() + 96, command.begin() + 105, 0x7F), 9);
+    EXPECT_EQ(std::count(command.begin() + 13, command.begin() + 96, 0), 96 - 13);
+    EXPECT_EQ(command[105], 0);
 
     // Net 0x12, sub-net 3, universe 4 to SwOut[1] (index 5).
     const ArtAddress port = artAddressSetPortAddress(0x1234, 5);
     EXPECT_EQ(port[12], 0x92);
     EXPECT_EQ(port[104], 0x83);
     EXPECT_EQ(port[101], 0x84);
-    EXPECT_EQ(std::count(port.begin() + 96, port.begin() + 104, 0), 7);
+    EXPECT_EQ(std::count(port.begin() + 96, port.begin() + 104, 0x7F), 7);
     // An index beyond the eight port fields programs net and sub-net only.
     const ArtAddress beyond = artAddressSetPortAddress(0x1234, 9);
-    EXPECT_EQ(std::count(beyond.begin() + 96, beyond.begin() + 104, 0), 8);
+    EXPECT_EQ(std::count(beyond.begin() + 96, beyond.begin() + 104, 0x7F), 8);
 
     // Names by bytes within their fields, each ending in a zero byte, no
     // character split.
@@ -115,6 +120,8 @@ TEST(ArtNetControlPackets, ArtAddressLayouts)
     EXPECT_EQ(names[31], 0);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(names.data() + 32)), QByteArray(63, 'L'));
     EXPECT_EQ(names[95], 0);
+    EXPECT_EQ(names[12], 0x7F) << "renaming leaves the net alone";
+    EXPECT_EQ(std::count(names.begin() + 96, names.begin() + 105, 0x7F), 9) << "and every port";
 }
 
 TEST(ArtNetControlPackets, ArtCommandTodRequestAndArtRdm)

@@ -205,6 +205,45 @@ TEST_F(ProgramTest, SafeStartLogsItAndSIGTERMQuitsThroughTheOrderedShutDown)
     EXPECT_TRUE(settings.contains(QStringLiteral("send_dmx_protocol=-10")));
 }
 
+// SIGTERM while a sheet of the launch is open (the options of cue text named
+// on the command line) ends the program, not only the sheet.
+TEST_F(ProgramTest, SIGTERMDuringTheLaunchSheetQuits)
+{
+    const QString cues = home.path() + QStringLiteral("/cues.asc");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALINE_TEST_DATA_DIR "/cues/usitt_1991.asc"), cues));
+    program.setArguments({cues});
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The log is begun before the shows named at start are opened.
+    ASSERT_TRUE(waitForLog(QStringLiteral("Tessaline Log, ")));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000)) << "the program outlived its SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+// --help and --version answer on standard output from a terminal with no
+// display at all, without starting the window system.
+TEST_F(ProgramTest, HelpAndVersionAnswerWithoutADisplay)
+{
+    QProcessEnvironment env = program.processEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    const std::pair<const char *, const char *> cases[] = {{"--help", "Usage: tessaline"},
+                                                           {"--version", "Tessaline 0.1"}};
+    for (const auto &[option, answer] : cases) {
+        program.setArguments({QLatin1String(option)});
+        program.start();
+        ASSERT_TRUE(program.waitForFinished(20000)) << option;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << option;
+        EXPECT_EQ(program.exitCode(), 0) << option;
+        EXPECT_TRUE(program.readAllStandardOutput().startsWith(answer)) << option;
+        EXPECT_EQ(program.readAllStandardError(), QByteArray()) << option;
+    }
+}
+
 // SIGTERM while the "cue exists, replace?" question is open (asked for a
 // record that came over OSC) ends the question and quits as any SIGTERM does.
 TEST_F(ProgramTest, SIGTERMQuitsWithTheReplaceQuestionOpen)

@@ -29,6 +29,26 @@ namespace {
 
 const quint32 kNode = UdpSocket::ipv4(10, 0, 0, 20);
 
+// The switches of an Art-Net node as it applies an ArtAddress: a byte with
+// bit 7 set takes its value, 0 goes back to the physical switch (here 0),
+// anything else (0x7F) changes nothing.
+struct NodeSwitches
+{
+    std::array<quint8, 10> value{0x12, 1, 2, 0, 0, 3, 4, 0, 0, 5}; // net, SwIn 0-3, SwOut 0-3, sub-net
+
+    void apply(const QByteArray &packet)
+    {
+        static constexpr std::array<int, 10> kOffsets{12, 96, 97, 98, 99, 100, 101, 102, 103, 104};
+        for (std::size_t i = 0; i < kOffsets.size(); ++i) {
+            const auto byte = quint8(packet.at(kOffsets[i]));
+            if (byte & 0x80)
+                value[i] = byte & 0x7F;
+            else if (byte == 0)
+                value[i] = 0;
+        }
+    }
+};
+
 // A node with two inputs and two outputs answering the polls of an output
 // whose sockets are in memory, and the window over it.
 class ArtNetNodesWindowTest : public AppTest
@@ -106,6 +126,10 @@ TEST_F(ArtNetNodesWindowTest, TheNodeIsListedWithItsPortsAndItsOutputTakesAPortA
     EXPECT_EQ(quint8(address[101]), 0x83);
     EXPECT_EQ(quint8(address[104]), 0x81);
     EXPECT_EQ(quint8(address[100]) & 0x80, 0) << "output 0 is left alone";
+    // Applied as a node does: only net, sub-net and output 1 change.
+    NodeSwitches node;
+    node.apply(address);
+    EXPECT_EQ(node.value, (std::array<quint8, 10>{0, 1, 2, 0, 0, 3, 3, 0, 0, 1}));
 }
 
 TEST_F(ArtNetNodesWindowTest, CommandsGoToTheChosenNode)
@@ -121,7 +145,14 @@ TEST_F(ArtNetNodesWindowTest, CommandsGoToTheChosenNode)
     window->tabs()->setCurrentIndex(QZArtNetPortAddressWindow::NodeName);
     type(QStringLiteral("shortNameField"), QStringLiteral("SL"));
     click(QStringLiteral("setNodeName"));
-    EXPECT_EQ(sentArtAddress().mid(14, 3), QByteArray("SL\0", 3));
+    const QByteArray rename = sentArtAddress();
+    EXPECT_EQ(rename.mid(14, 3), QByteArray("SL\0", 3));
+    // Renaming a node leaves its port addresses as they were.
+    ASSERT_EQ(rename.size(), 107);
+    NodeSwitches node;
+    const NodeSwitches before = node;
+    node.apply(rename);
+    EXPECT_EQ(node.value, before.value);
 
     prefs().setBoolForKey(true, QStringLiteral("autoset_unicast_address"));
     click(QStringLiteral("setUnicast"));

@@ -23,6 +23,9 @@
 
 #include "common/WaitFor.h"
 
+#include "app/tables/QZFunctionTableModel.h"
+#include "ui/patch/QZPatchTableWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
@@ -196,6 +199,14 @@ TEST_F(InspectorTableTabTest, PrintingTheCurrentTablePrintsTheShownList)
     const QString patch = printedText(&sheets);
     EXPECT_GE(sheets, 1);
     EXPECT_TRUE(patch.contains(QStringLiteral("Channel Patch: The Tempest"))) << patch.toStdString();
+    // Every column title is printed whole, however narrow its column is on screen.
+    const QAbstractItemModel *model = show->mainWindow()->findChild<QZPatchTableWindow *>()->model();
+    ASSERT_TRUE(model);
+    const QString words = patch.simplified();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString title = model->headerData(column, Qt::Horizontal).toString().simplified();
+        EXPECT_TRUE(words.contains(title)) << title.toStdString() << " in " << words.toStdString();
+    }
 }
 
 // The faders tab holds the show's faders; the live controls stand above the

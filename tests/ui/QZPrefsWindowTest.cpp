@@ -6,6 +6,7 @@
 #include "dmx/QZDMXPagesConfig.h"
 #include "dmx/QZDMXUSBWidgetManager.h"
 #include "document/QZCueDocument.h"
+#include "platform/CTUserDefaults.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
@@ -84,6 +85,40 @@ protected:
     }
     std::unique_ptr<QZPrefsWindow> window;
 };
+
+// The DMX In page shows only the fields of the chosen input protocol.
+TEST_F(PrefsWindowTest, TheDMXInPageShowsTheFieldsOfItsProtocolOnly)
+{
+    struct Case
+    {
+        int protocol;
+        bool artNet, universe, count;
+        const char *universeLabel;
+    };
+    const Case cases[] = {
+        {-10, false, false, false, "sACN universe:"}, {-1, false, true, false, "Universe:"},
+        {0, true, false, true, "sACN universe:"},     {1, true, false, true, "sACN universe:"},
+        {2, false, true, true, "sACN universe:"},
+    };
+    for (const Case &c : cases) {
+        CTUserDefaults::standardUserDefaults().setIntegerForKey(c.protocol, QStringLiteral("dmxin_protocol"));
+        QZPrefsWindow &prefs = open(7);
+        const auto shown = [&](const char *key) {
+            QWidget *control = prefs.controlForKey(QLatin1String(key));
+            return control && control->isVisibleTo(&prefs);
+        };
+        EXPECT_EQ(shown("dmxin_art_net"), c.artNet) << c.protocol;
+        EXPECT_EQ(shown("dmxin_art_subnet"), c.artNet) << c.protocol;
+        EXPECT_EQ(shown("dmxin_art_universe"), c.artNet) << c.protocol;
+        EXPECT_EQ(shown("dmxin_sacnuniverse"), c.universe) << c.protocol;
+        EXPECT_EQ(shown("dmxin_universecount"), c.count) << c.protocol;
+        EXPECT_TRUE(shown("dmxin_protocol")) << c.protocol;
+        QStringList labels;
+        for (const QLabel *label : prefs.findChildren<QLabel *>())
+            labels << label->text();
+        EXPECT_TRUE(labels.contains(QLatin1String(c.universeLabel))) << c.protocol;
+    }
+}
 
 // Numeric fields take only their range; a refused value leaves the key and
 // shows the range; the sACN priority is held at its limit.

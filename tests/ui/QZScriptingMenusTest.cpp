@@ -82,6 +82,32 @@ TEST(ScriptingMenus, AScriptFromTheMenuRunsForItsShow)
     QFile::remove(script);
 }
 
+// A show named on the command line opens before the scripts are scanned; its
+// window still gets the Scripts menu once they are.
+TEST(ScriptingMenus, AShowOpenedAtStartHasTheScriptsMenu)
+{
+    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    QTemporaryDir folder;
+    const QString show = folder.filePath(QStringLiteral("opened.qzcues"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALINE_TEST_DATA_DIR "/document/rich_show.qzcues"), show));
+
+    TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline"), show}));
+    bool visible = false;
+    QStringList titles;
+    QTimer::singleShot(0, [&] {
+        QZConsoleMainWindow *window = tessaline.shows().showAt(0)->mainWindow();
+        QMenu *scripts = menuTitled(*window, QStringLiteral("Scripts"));
+        ASSERT_TRUE(scripts);
+        visible = scripts->menuAction()->isVisible();
+        for (QAction *action : scripts->actions())
+            titles << action->text();
+        window->close();
+    });
+    EXPECT_EQ(tessaline.run(), 0);
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(titles.contains(QStringLiteral("Show Info"))) << titles.join(QLatin1Char(',')).toStdString();
+}
+
 TEST(ScriptingMenus, ASecondStartHandsItsURLToTheRunningConsoleAndEnds)
 {
     QTemporaryDir home;

@@ -1,3 +1,4 @@
+#include "app/QZDocumentOpener.h"
 #include "app/QZShowRemoteControl.h"
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZCue.h"
@@ -27,7 +28,9 @@
 #include "ui/QZShowWindows.h"
 #include "ui/playback/QZEffectsWindow.h"
 #include "ui/playback/QZPlaybackPanes.h"
+#include "ui/playback/QZSequencesWindow.h"
 #include "ui/playback/QZStoredWindowFrame.h"
+#include "ui/setup/TessalineSetupWindow.h"
 #include "ui/tables/QZCueListWindow.h"
 #include "ui/tables/CTNotesWindow.h"
 #include "ui/tables/QZTableWindows.h"
@@ -35,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -150,6 +154,36 @@ TEST_F(ShowFileActionsTest, SavingAnUntitledShowAsksForAFileAndTheTitleFollows)
     EXPECT_EQ(shows.numberOfOpenDocuments(), 1);
 }
 
+// Every window of the show is titled with the show's name, in one form, and
+// follows the name when the show is saved under another.
+TEST_F(ShowFileActionsTest, EveryWindowOfTheShowFollowsItsNameAfterSaveAs)
+{
+    QZTableWindows::openCueSheet(*show);
+    QZTableWindows::openTrackSheet(*show);
+    QZTableWindows::openNotes(*show);
+    QZEffectsWindow &effects = show->playbackPanes()->showEffectsWindow();
+    QZSequencesWindow &sequences =
+        QZSequencesWindow::showSequencesWindow(*show->playback(), *show->playbackPanes()->liveControlsDock());
+    TessalineSetupWindow &setup = TessalineSetupWindow::showForShow(*show);
+    const auto titles = [&] {
+        return QStringList{show->auxWindowIfMade(QStringLiteral("Cue Sheet"))->windowTitle(),
+                           show->auxWindowIfMade(QStringLiteral("Track Sheet"))->windowTitle(),
+                           show->auxWindowIfMade(QStringLiteral("Notes"))->windowTitle(),
+                           effects.windowTitle(), sequences.windowTitle(), setup.windowTitle()};
+    };
+    const QString untitled = show->document().displayName();
+    EXPECT_EQ(titles(), (QStringList{untitled + QStringLiteral(" - Cue Sheet"), untitled + QStringLiteral(" - Track Sheet"),
+                                     untitled + QStringLiteral(" - Notes"), untitled + QStringLiteral(" - Effects"),
+                                     untitled + QStringLiteral(" - Sequences"), untitled + QStringLiteral(" - Setup")}));
+
+    savePath = folder.filePath(QStringLiteral("Rig.qzcues"));
+    command(QStringLiteral("Save As"))->trigger();
+    ASSERT_EQ(show->document().fileURL(), savePath);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Rig - Cue Sheet"), QStringLiteral("Rig - Track Sheet"),
+                                     QStringLiteral("Rig - Notes"), QStringLiteral("Rig - Effects"),
+                                     QStringLiteral("Rig - Sequences"), QStringLiteral("Rig - Setup")}));
+}
+
 TEST_F(ShowFileActionsTest, AFailedSaveIsShownAndTheShowStaysChanged)
 {
     changeLevel(2, 30);
@@ -240,6 +274,15 @@ TEST_F(ShowFileActionsTest, AFileThatIsNotAShowIsRefusedWithItsReason)
     ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("bad.qzcues"))) << errors[0].toStdString();
     EXPECT_TRUE(errors[1].contains(QStringLiteral("missing.qzcues"))) << errors[1].toStdString();
+
+    // A file given at start (the command line, a file manager, the URL
+    // hand-over) is refused in the same words, not only in the log.
+    errors.clear();
+    QZDocumentOpener &opener = shows;
+    EXPECT_FALSE(opener.openDocumentAtPath(bad.fileName()));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("The show \u201cbad.qzcues\u201d could not be opened.")))
+        << errors[0].toStdString();
 }
 
 TEST_F(ShowFileActionsTest, CueTextOpensAsANewChangedShowThroughItsOptions)

@@ -170,6 +170,25 @@ TEST_F(ShowMenus, AnAuxiliaryWindowCarriesUndoTheLiveActionsAndTheWindowOpeners)
         << doc().undoManager().undoActionName().toStdString();
     EXPECT_TRUE(run(QStringLiteral("Edit"), QStringLiteral("Redo 8@60")));
     EXPECT_EQ(liveLevel(8), 60);
+
+    // The items of every menu, as a person reads them.
+    const std::pair<const char *, QStringList> items[] = {
+        {"File", {QStringLiteral("Save"), QStringLiteral("Save As\u2026"), QStringLiteral("Close")}},
+        {"Live", {QStringLiteral("Live Mode"), QStringLiteral("GO"), QStringLiteral("Stop All")}},
+        {"Window", {QStringLiteral("Cue List"), QStringLiteral("Console Setup\u2026"), QStringLiteral("Sequences")}},
+    };
+    for (const auto &[menu, titles] : items)
+        for (const QString &title : titles)
+            EXPECT_TRUE(itemOf(menuOf(bar, QLatin1String(menu)), title)) << menu << " > " << title.toStdString();
+
+    const bool wasLive = doc().liveMode();
+    EXPECT_EQ(itemOf(menuOf(bar, QStringLiteral("Live")), QStringLiteral("Live Mode"))->isChecked(), wasLive);
+    ASSERT_TRUE(run(QStringLiteral("Live"), QStringLiteral("Live Mode")));
+    EXPECT_EQ(doc().liveMode(), !wasLive);
+    EXPECT_EQ(itemOf(menuOf(bar, QStringLiteral("Live")), QStringLiteral("Live Mode"))->isChecked(), !wasLive);
+    EXPECT_TRUE(run(QStringLiteral("Live"), QStringLiteral("Stop All")));
+    EXPECT_TRUE(run(QStringLiteral("File"), QStringLiteral("Close")));
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 // A channel outside the patch is refused once, beside the command field,
@@ -495,9 +514,15 @@ TEST_F(ShowMenus, EveryEditOperationRunsFromItsMenuItemAndIsGreyedWhenItCannotAc
     };
     const Case cases[] = {
         {edit, "Insert Channel…", [&] { EXPECT_TRUE(answerSheet(QStringLiteral("3"))); },
-         [&] { return doc().numberOfChannels() == 101 && cue2()->levelForChannelSubindex(5, 0) == 80; }},
+         [&] {
+             return doc().numberOfChannels() == 101 && cue2()->levelForChannelSubindex(5, 0) == 80
+                    && doc().undoManager().undoActionName() == QStringLiteral("Insert Channel 3");
+         }},
         {edit, "Delete Channel…", [&] { EXPECT_TRUE(answerSheet(QStringLiteral("3"))); },
-         [&] { return doc().numberOfChannels() == 100 && cue2()->levelForChannelSubindex(4, 0) == 80; }},
+         [&] {
+             return doc().numberOfChannels() == 100 && cue2()->levelForChannelSubindex(4, 0) == 80
+                    && doc().undoManager().undoActionName() == QStringLiteral("Delete Channel 3");
+         }},
         {tracking, "Block Tracking", nullptr, [&] { return cue2()->block(); }},
         {edit, "Clear Current Levels", nullptr, [&] { return cue2()->levelForChannelSubindex(1, 0) == 0; }},
         {edit, "Clear All Levels", nullptr,

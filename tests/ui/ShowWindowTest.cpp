@@ -1,6 +1,8 @@
+#include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
+#include "platform/CTError.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZFadeBufferManager.h"
@@ -15,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tessaline::test {
@@ -52,6 +57,37 @@ TEST_F(ShowWindowTest, ANewShowOpensAWindowWithTheCommandFieldAndJoinsTheOutputL
     EXPECT_GT(window->commandField()->mapTo(window, QPoint(0, 0)).y(), inArea.y());
     QTest::keyClicks(window->commandField(), QStringLiteral("1@5"));
     EXPECT_EQ(window->commandField()->text(), QStringLiteral("1@5"));
+}
+
+// A show window fits the screen it opens on, new or stored larger than it
+// (a show saved on a bigger screen): the command field and the inspector stay
+// in reach.
+TEST_F(ShowWindowTest, TheShowWindowFitsTheScreenItOpensOn)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(shows.openUntitledDocument());
+    QZConsoleMainWindow *window = shows.showAt(0)->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // No larger than the screen, unless the screen is smaller than the least the window can be.
+    const auto fits = [&] {
+        const QSize room = screen.size().expandedTo(window->minimumSizeHint());
+        return screen.contains(window->frameGeometry().topLeft()) && window->width() <= room.width()
+               && window->height() <= room.height();
+    };
+    EXPECT_TRUE(fits()) << window->width() << "x" << window->height();
+
+    window->resize(screen.width() + 640, screen.height() + 480);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("big.qzcues"));
+    CTError error;
+    ASSERT_TRUE(shows.showAt(0)->saveDocumentAs(path, &error));
+    ASSERT_GT(shows.showAt(0)->document().windowAttributes().mainWindowFrame().height(), screen.height());
+    shows.closeAllDocuments();
+
+    ASSERT_TRUE(shows.openDocumentAtPath(path, &error));
+    window = shows.showAt(0)->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(fits()) << window->width() << "x" << window->height();
 }
 
 // "Patch highlighted channel to this device" (posted by the Art-Net nodes

@@ -63,6 +63,9 @@ QStringList QZScriptManager::defaultFolders()
 void QZScriptManager::initSharedScriptManager(QStringList folders)
 {
     sharedSlot() = std::make_unique<QZScriptManager>(std::move(folders));
+    // Windows made before the manager existed show or hide their Scripts menu now.
+    CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kScriptsMenuChangedNotification),
+                                                               sharedSlot().get());
 }
 
 QZScriptManager *QZScriptManager::sharedScriptManager()

@@ -59,21 +59,58 @@ QString PrintableSheet::textOf(qsizetype sheetRow, int column) const
     return cellText ? cellText(sheetRow, column) : QString();
 }
 
-double PrintableSheet::heightOfRow(qsizetype sheetRow) const
+double PrintableSheet::heightOfRow(qsizetype sheetRow, double labelHeight) const
 {
     const qsizetype row = columnTitles.isEmpty() ? sheetRow : sheetRow - 1;
-    if (row >= 0 && rowHeight)
+    if (row < 0)
+        return labelHeight;
+    if (rowHeight)
         return rowHeight(row);
     return textHeight(QString(), 100);
 }
 
+QList<double> PrintableSheet::printedWidths(double paperWidth) const
+{
+    QFont bold = sheetFont();
+    bold.setBold(true);
+    const QFontMetricsF metrics(bold);
+    QList<double> widths = columnWidths;
+    double total = 0;
+    for (int c = 0; c < widths.size(); ++c) {
+        double word = 0;
+        for (const QString &part : columnTitles.value(c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, std::ceil(metrics.horizontalAdvance(part)) + 2 * kCellPadding + 1);
+        widths[c] = std::max(widths[c], word);
+        total += widths[c];
+    }
+    if (total > paperWidth && total > 0)
+        for (double &w : widths)
+            w *= paperWidth / total;
+    return widths;
+}
+
+double PrintableSheet::labelRowHeight(const QList<double> &widths) const
+{
+    QFont bold = sheetFont();
+    bold.setBold(true);
+    double height = textHeight(QString(), 100);
+    for (int c = 0; c < widths.size(); ++c)
+        height = std::max(height, textHeight(columnTitles.value(c), widths[c], bold));
+    return height;
+}
+
 TablePagination PrintableSheet::pagination(double bodyHeight) const
+{
+    return pagination(bodyHeight, textHeight(QString(), 100));
+}
+
+TablePagination PrintableSheet::pagination(double bodyHeight, double labelHeight) const
 {
     QList<TablePagination::Row> rows;
     rows.reserve(sheetRows());
     const qsizetype labels = columnTitles.isEmpty() ? 0 : 1;
     for (qsizetype r = 0; r < sheetRows(); ++r)
-        rows.append({heightOfRow(r), r >= labels && pageBreak && pageBreak(r - labels)});
+        rows.append({heightOfRow(r, labelHeight), r >= labels && pageBreak && pageBreak(r - labels)});
     return TablePagination(rows, bodyHeight, 0);
 }
 
@@ -87,14 +124,10 @@ int PrintableSheet::print(QPagedPaintDevice &device) const
     const QRectF paper = device.pageLayout().paintRect(QPageLayout::Point);
     const double header = headerHeight();
     const double body = std::max(1.0, paper.height() - header - footerHeight());
-    const TablePagination pages = pagination(body);
+    const QList<double> widths = printedWidths(paper.width());
+    const double labelHeight = labelRowHeight(widths);
+    const TablePagination pages = pagination(body, labelHeight);
     const QList<double> &tops = pages.rowTops();
-
-    // Columns wider than the paper are narrowed in proportion.
-    double total = 0;
-    for (double w : columnWidths)
-        total += w;
-    const double narrow = total > paper.width() && total > 0 ? paper.width() / total : 1.0;
 
     const QFont font = sheetFont();
     QFont bold = font;
@@ -134,11 +167,11 @@ int PrintableSheet::print(QPagedPaintDevice &device) const
             qsizetype r = std::max<qsizetype>(0, (first - tops.begin()) - 1);
             qsizetype lastDrawn = -1;
             for (; r < tops.size() && tops[r] < sliceTop + sliceHeight; ++r) {
-                const double h = heightOfRow(r);
+                const double h = heightOfRow(r, labelHeight);
                 double x = 0;
                 painter.setFont(!columnTitles.isEmpty() && r == 0 ? bold : font);
-                for (int c = 0; c < columnWidths.size(); ++c) {
-                    const double w = columnWidths[c] * narrow;
+                for (int c = 0; c < widths.size(); ++c) {
+                    const double w = widths[c];
                     painter.drawText(QRectF(x + kCellPadding, tops[r] + kCellPadding, w - 2 * kCellPadding,
                                             h - 2 * kCellPadding),
                                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, textOf(r, c));
@@ -157,7 +190,8 @@ int PrintableSheet::print(QPagedPaintDevice &device) const
                 lastDrawn = r;
             }
             if (lastDrawn >= 0) {
-                const double bottom = std::min(tops[lastDrawn] + heightOfRow(lastDrawn), sliceTop + sliceHeight);
+                const double bottom =
+                    std::min(tops[lastDrawn] + heightOfRow(lastDrawn, labelHeight), sliceTop + sliceHeight);
                 painter.setPen(kBreakLineColor);
                 painter.drawLine(QPointF(0, bottom - 0.5), QPointF(paper.width(), bottom - 0.5));
             }

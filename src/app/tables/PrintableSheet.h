@@ -48,7 +48,14 @@ public:
     QByteArray pdfData() const;
 
 private:
-    double heightOfRow(qsizetype sheetRow) const;
+    // The widths printed on paper of this width: every column at least as
+    // wide as the longest word of its title, then all narrowed in proportion
+    // when they are wider than the paper.
+    QList<double> printedWidths(double paperWidth) const;
+    // The label row's height, its titles wrapped within those widths.
+    double labelRowHeight(const QList<double> &widths) const;
+    TablePagination pagination(double bodyHeight, double labelHeight) const;
+    double heightOfRow(qsizetype sheetRow, double labelHeight) const;
     QString textOf(qsizetype sheetRow, int column) const;
     qsizetype sheetRows() const { return rowCount + (columnTitles.isEmpty() ? 0 : 1); }
 };

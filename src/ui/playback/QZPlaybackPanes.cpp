@@ -1,4 +1,5 @@
 #include "ui/playback/QZPlaybackPanes.h"
+#include "ui/ShowWindowTitles.h"
 
 #include "document/QZCueDocument.h"
 #include "playback/QZDocumentPlayback.h"
@@ -86,11 +87,17 @@ QZEffectsWindow &QZPlaybackPanes::showEffectsWindow()
 {
     if (!m_effectsWindow) {
         m_effectsWindow = std::make_unique<QZEffectsWindow>(m_playback.effectList(), m_playback.document().undoManager());
-        m_effectsWindow->setWindowTitle(m_playback.document().displayName() + QStringLiteral(" - Effects"));
+        ShowWindowTitles::name(*m_effectsWindow, m_playback.document(), QStringLiteral("Effects"));
     }
     m_effectsWindow->show();
     m_effectsWindow->raise();
     return *m_effectsWindow;
+}
+
+void QZPlaybackPanes::retitleWindows()
+{
+    if (m_effectsWindow)
+        ShowWindowTitles::retitle(*m_effectsWindow, m_playback.document());
 }
 
 bool QZPlaybackPanes::effectsWindowIsOpen() const

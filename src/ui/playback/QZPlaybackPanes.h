@@ -37,6 +37,8 @@ public:
     // Made on first use, then brought forward.
     QZEffectsWindow &showEffectsWindow();
     bool effectsWindowIsOpen() const;
+    // Titles the effects window again after the show was renamed.
+    void retitleWindows();
     // The show's Sequences window (owned by the live controls' dock).
     void showSequencesWindow();
     bool sequencesWindowIsOpen() const;

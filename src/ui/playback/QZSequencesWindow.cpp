@@ -1,4 +1,5 @@
 #include "ui/playback/QZSequencesWindow.h"
+#include "ui/ShowWindowTitles.h"
 
 #include "app/playback/QZSequenceActionsTableModel.h"
 #include "app/playback/QZSequenceEventsTableModel.h"
@@ -92,7 +93,7 @@ QZSequencesWindow::QZSequencesWindow(QZDocumentPlayback &playback, QWidget &owne
     : QWidget(&owner, Qt::Window), m_playback(playback), m_controller(playback)
 {
     setObjectName(QStringLiteral("sequencesWindow"));
-    setWindowTitle(playback.document().nameForAuxWindowTitle() + QStringLiteral(" - Sequences"));
+    ShowWindowTitles::name(*this, playback.document(), QStringLiteral("Sequences"));
     m_sequencesModel = new QZSequencesTableModel(m_controller, this);
     m_eventsModel = new QZSequenceEventsTableModel(m_controller, this);
     m_actionsModel = new QZSequenceActionsTableModel(m_controller, this);

@@ -55,6 +55,12 @@ QRect QZStoredWindowFrame::onScreenFrame(QPointF location, QSizeF size)
     return fitFrameToScreen(QRectF(frame), QRectF(best->availableGeometry())).toRect();
 }
 
+QSize QZStoredWindowFrame::sizeOnScreen(QSize size)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? size.boundedTo(screen->availableGeometry().size()) : size;
+}
+
 QPointF QZStoredWindowFrame::storedLocation(const QRect &frame)
 {
     return QPointF(frame.x(), mainScreenBottom() - (frame.y() + frame.height()));

@@ -35,6 +35,8 @@ public:
     QZStoredWindowFrame(QWidget &window, Storage storage, std::function<void()> changed);
 
     // A stored frame as an on-screen rectangle (top-left origin), on a screen.
+    // A size no larger than the main screen's room for windows.
+    static QSize sizeOnScreen(QSize size);
     static QRect onScreenFrame(QPointF location, QSizeF size);
     // An on-screen frame's origin as stored.
     static QPointF storedLocation(const QRect &frame);

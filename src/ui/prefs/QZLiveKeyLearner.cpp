@@ -51,7 +51,7 @@ void QZLiveKeyLearner::learnKey(int mode)
     setTitlesOfLiveKeyCharacterButtons();
     m_learnKeyMode = mode;
     m_capture->setFocus(Qt::OtherFocusReason);
-    button(mode)->setText(QLatin1String(kPressKeyTitle));
+    button(mode)->setText(QString::fromUtf8(kPressKeyTitle));
 }
 
 void QZLiveKeyLearner::setTitlesOfLiveKeyCharacterButtons()

@@ -563,14 +563,31 @@ void QZPrefsWindow::buildPages()
             {QStringLiteral("Off"), QStringLiteral("USB"), QStringLiteral("Art-Net (2.x network)"),
              QStringLiteral("Art-Net (10.x network)"), QStringLiteral("sACN")},
             {-10, -1, 0, 1, 2});
+    const int artNetRow = dmxIn->rowCount();
     addField(dmxIn, QStringLiteral("dmxin_art_net"), QStringLiteral("Art-Net net:"));
     addField(dmxIn, QStringLiteral("dmxin_art_subnet"), QStringLiteral("Art-Net sub-net:"));
     addField(dmxIn, QStringLiteral("dmxin_art_universe"), QStringLiteral("Art-Net universe:"));
+    const int universeRow = dmxIn->rowCount();
     addField(dmxIn, QStringLiteral("dmxin_sacnuniverse"), QStringLiteral("sACN universe:"));
+    const int countRow = dmxIn->rowCount();
     addMenu(dmxIn, QStringLiteral("dmxin_universecount"), QStringLiteral("Universes:"),
             {QStringLiteral("1 universe"), QStringLiteral("2 universes"), QStringLiteral("3 universes"),
              QStringLiteral("4 universes")},
             {1, 2, 3, 4});
+    // Only the fields of the chosen input show: Art-Net's address, or one
+    // universe (sACN, or the USB widget's), and none when input is off.
+    m_bindings.push_back({QStringLiteral("dmxin_protocol"), nullptr, [dmxIn, artNetRow, universeRow, countRow] {
+                              const qint64 protocol = prefs().integerForKey(QStringLiteral("dmxin_protocol"));
+                              const bool artNet = protocol == 0 || protocol == 1;
+                              for (int row = artNetRow; row < universeRow; ++row)
+                                  dmxIn->setRowVisible(row, artNet);
+                              dmxIn->setRowVisible(universeRow, protocol == 2 || protocol == -1);
+                              if (auto *label = qobject_cast<QLabel *>(
+                                      dmxIn->itemAt(universeRow, QFormLayout::LabelRole)->widget()))
+                                  label->setText(protocol == -1 ? QStringLiteral("Universe:")
+                                                                : QStringLiteral("sACN universe:"));
+                              dmxIn->setRowVisible(countRow, artNet || protocol == 2);
+                          }});
     addCheck(dmxIn, QStringLiteral("dmx_as_channels"), QStringLiteral("Input as channels"));
     addCheck(dmxIn, QStringLiteral("monitor_dmx"), QStringLiteral("Monitor DMX input"));
     addCheck(dmxIn, QStringLiteral("monitor_fast"), QStringLiteral("Fast USB monitoring"));

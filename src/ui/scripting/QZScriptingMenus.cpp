@@ -6,6 +6,7 @@
 #include "app/integration/QZResourceCopier.h"
 #include "app/scripting/QZScriptManager.h"
 #include "document/QZCueDocument.h"
+#include "platform/CTNotificationCenter.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/tables/QZChannelSummaryImportDialog.h"
@@ -82,9 +83,19 @@ void QZScriptingMenus::install(QMenuBar &bar, TessalineAppDelegate &delegate, QZ
             manager->reloadScripts();
         fillScriptsMenu(*scripts, show);
     });
-    const QZScriptManager *manager = QZScriptManager::sharedScriptManager();
-    scripts->menuAction()->setVisible(manager && manager->hasScriptMenu());
-    fillScriptsMenu(*scripts, show);
+    const auto showIfScripts = [scripts, &show] {
+        const QZScriptManager *manager = QZScriptManager::sharedScriptManager();
+        scripts->menuAction()->setVisible(manager && manager->hasScriptMenu());
+        fillScriptsMenu(*scripts, show);
+    };
+    showIfScripts();
+    // A window made before the script manager (a show opened at start) learns of it here.
+    CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
+    center.addObserver(scripts, QLatin1String(QZScriptManager::kScriptsMenuChangedNotification), nullptr,
+                       [showIfScripts](const CTNotification &) { showIfScripts(); });
+    QObject::connect(scripts, &QObject::destroyed, [scripts] {
+        CTNotificationCenter::defaultCenter().removeObserver(scripts);
+    });
 
     // A script's channel summary waits for the options on this window.
     if (QZShowRemoteControl *remote = show.remoteControl())

@@ -1,4 +1,5 @@
 #include "ui/setup/TessalineSetupWindow.h"
+#include "ui/ShowWindowTitles.h"
 
 #include "ui/patch/PatchElementTables.h"
 
@@ -76,7 +77,7 @@ TessalineSetupWindow::TessalineSetupWindow(QZShowWindowController &show, QWidget
                                                                     TessalineAppDelegate::sharedDelegate()))
 {
     setObjectName(QLatin1String(kWindowName));
-    setWindowTitle(show.document().nameForAuxWindowTitle() + QStringLiteral(" - Setup"));
+    ShowWindowTitles::name(*this, show.document(), QStringLiteral("Setup"));
     auto *layout = new QHBoxLayout(this);
     m_tabs = new QListWidget(this);
     m_tabs->setMaximumWidth(170);
