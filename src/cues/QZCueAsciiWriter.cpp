@@ -5,6 +5,7 @@
 #include "cues/QZGroup.h"
 #include "cues/QZQChannel.h"
 #include "cues/QZSub.h"
+#include "cues/StoredLevels.h"
 #include "foundation/QZStringUtilities.h"
 #include "platform/CTNumberText.h"
 
@@ -22,13 +23,6 @@ bool isGroup(const QZCue &cue)
 bool isSub(const QZCue &cue)
 {
     return dynamic_cast<const QZSub *>(&cue) != nullptr;
-}
-
-QString levelText(const QZQLevel &level, bool hex)
-{
-    if (level.resolution() != 1)
-        return stringWithFormat("%3.5f", level.level());
-    return level.asciiStringWithHex(hex);
 }
 
 // Channel numbers as texts, made once for every record a call writes.
@@ -53,8 +47,10 @@ int appendEntries(const QZQChannel &channel, QString &text, const QString &chann
     for (const QZQLevel &level : channel.levels()) {
         if (level.part() != part || level.isIntensity() != intensity)
             continue;
-        // The cue's own levels at 0 are left out; a named part writes every level it holds.
-        if (part == 0 && level.level() == 0)
+        // The cue's own levels that read back as 0 are left out (a trace
+        // below the text's resolution too, so that it is not written once as
+        // 0 and then left out); a named part writes every level it holds.
+        if (part == 0 && StoredLevels::storesAsZero(level, hex))
             continue;
         if (column == 0)
             text += intensity ? QLatin1StringView("Chan ") : QLatin1StringView("$$sChan ");
@@ -64,7 +60,7 @@ int appendEntries(const QZQChannel &channel, QString &text, const QString &chann
             text += QString::number(level.subindex());
         }
         text += u'@';
-        text += levelText(level, hex);
+        text += StoredLevels::storedLevelText(level, hex);
         text += u' ';
         if (++column >= QZCueAsciiWriter::kEntriesPerLine) {
             text += u'\n';

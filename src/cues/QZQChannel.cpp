@@ -2,6 +2,7 @@
 
 #include "cues/QZChannelLevelRef.h"
 #include "cues/QZCue.h"
+#include "cues/StoredLevels.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelTemplate.h"
@@ -165,11 +166,14 @@ void QZQChannel::clearLevelsForSubindex(qint64 code)
     }
 }
 
+// Levels are compared as the show file keeps them: two levels that store
+// alike (50 and H80's 50.196) are the same level, else a level that reads
+// back a hair apart would be marked at the next save and not at the first.
 void QZQChannel::markDifferencesWithChannel(const QZQChannel &other)
 {
     const qsizetype n = pairedCount(other);
     for (qsizetype i = 0; i < n; ++i)
-        m_levels[size_t(i)].setMark(m_levels[size_t(i)].level() != other.m_levels[size_t(i)].level());
+        m_levels[size_t(i)].setMark(!StoredLevels::sameStoredLevel(m_levels[size_t(i)], other.m_levels[size_t(i)]));
 }
 
 bool QZQChannel::shouldSetHiliteForSubindexHtp(qint64 subindex, bool htp) const
@@ -442,13 +446,15 @@ bool QZQChannel::copyLevelsFromQChannelAtPercentHtp(const QZQChannel &source, fl
     return changed;
 }
 
+// The group's levels as its show file keeps them, so that a preset gives the
+// same level before a save and after the show is opened again.
 void QZQChannel::copyLevelsFromPresetQChannelUsingLevel(const QZQChannel &source, float level)
 {
     for (const QZQLevel &from : source.m_levels) {
         if (!from.mark())
             continue;
         if (QZQLevel *to = qLevelForSubindex(from.subindex()))
-            to->setLevel(float(from.level() * level / 100.0));
+            to->setLevel(float(double(StoredLevels::levelAsStored(from)) * level / 100.0));
     }
 }
 

@@ -27,6 +27,7 @@
 #include "ui/inspector/QZInspectorPane.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/playback/QZPlaybackPanes.h"
+#include "ui/setup/TessalineSetupWindow.h"
 #include "ui/tables/QZTableWindows.h"
 
 #include <QDockWidget>
@@ -269,7 +270,10 @@ bool QZShowWindowController::saveDocumentTo(const QString &path, const QString &
 
 bool QZShowWindowController::revertDocumentToSaved(CTError *error)
 {
+    const bool notesWereOpen = QZTableWindows::showWillRevert(*this);
+    TessalineSetupWindow::closeForShow(*this);
     const bool reverted = m_document->revertDocumentToSaved(error);
+    QZTableWindows::showDidRevert(*this, notesWereOpen);
     if (reverted && m_remote) {
         // The action tables are read from the show as it is now in the file.
         m_remote->remote().oscActions().readFromDocument(*m_document);
@@ -308,6 +312,16 @@ QZCueDocumentAuxWindow *QZShowWindowController::auxWindowIfMade(const QString &n
 bool QZShowWindowController::hasAuxWindowNamed(const QString &name) const
 {
     return m_auxWindows.count(name) != 0;
+}
+
+void QZShowWindowController::dropAuxWindowNamed(const QString &name)
+{
+    const auto it = m_auxWindows.find(name);
+    if (it == m_auxWindows.end())
+        return;
+    const std::unique_ptr<QZCueDocumentAuxWindow> window = std::move(it->second);
+    m_auxWindows.erase(it);
+    window->close();
 }
 
 void QZShowWindowController::windowWillClose()

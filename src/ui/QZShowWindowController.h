@@ -99,6 +99,9 @@ public:
     bool saveDocument(CTError *error = nullptr);
     bool saveDocumentAs(const QString &path, CTError *error = nullptr);
     bool saveDocumentTo(const QString &path, const QString &type, CTError *error = nullptr);
+    // A revert first closes the windows that show the show as edited (their
+    // pending edits go into the show left behind); the notes window is made
+    // again from the notes as saved.
     bool revertDocumentToSaved(CTError *error = nullptr);
     // The title names the show and marks unsaved changes.
     void updateTitle();
@@ -110,6 +113,8 @@ public:
     // The window when it has been made, else none.
     QZCueDocumentAuxWindow *auxWindowIfMade(const QString &name) const;
     bool hasAuxWindowNamed(const QString &name) const;
+    // Closes the window and lets it go: the next open makes it anew.
+    void dropAuxWindowNamed(const QString &name);
     int numberOfAuxWindows() const { return int(m_auxWindows.size()); }
 
     // Runs when the main window closes: only once.

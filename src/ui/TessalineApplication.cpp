@@ -2,6 +2,7 @@
 
 #include "app/TessalineAppDelegate.h"
 #include "app/UnixSignalQuit.h"
+#include "document/MainScreenFrames.h"
 #include "platform/ClipboardPasteboard.h"
 #include "ui/CTMessageWindowController.h"
 #include "ui/QZConsoleMainWindow.h"
@@ -10,6 +11,7 @@
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
 #include "ui/WidgetAlertPresenter.h"
+#include "ui/playback/QZStoredWindowFrame.h"
 #include "ui/scripting/QZScriptingMenus.h"
 
 #include <QApplication>
@@ -74,11 +76,15 @@ TessalineApplication::~TessalineApplication()
     CTMessageWindowController::applicationWillTerminate();
     AlertPresenter::setCurrent(nullptr);
     Pasteboard::setGeneral(nullptr);
+    setMainScreenVisibleFrameSource(nullptr);
 }
 
 void TessalineApplication::start()
 {
     AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
+    // Frames the show file mirrors against the main screen's height (the
+    // notes window's) are read and written against the real screen.
+    setMainScreenVisibleFrameSource(&QZStoredWindowFrame::mainScreenVisibleFrame);
     // Copy and paste of cues and levels go through the desktop's clipboard.
     Pasteboard::setGeneral(std::make_shared<ClipboardPasteboard>());
     CTMessageWindowController::makeSharedMessages();

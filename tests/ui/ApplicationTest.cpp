@@ -5,7 +5,10 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
+#include "ui/QZCueDocumentAuxWindow.h"
 #include "ui/TessalineApplication.h"
+#include "ui/tables/CTNotesWindow.h"
+#include "ui/tables/QZTableWindows.h"
 
 #include "common/WaitFor.h"
 #include "cues/QZCueList.h"
@@ -23,6 +26,7 @@
 #include <QMenuBar>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +101,53 @@ TEST(Application, AQuitFromOutsideNeverWaitsOnTheUnsavedChangesQuestion)
     EXPECT_EQ(tessaline.run(), 0);
     EXPECT_TRUE(edited);
     EXPECT_EQ(asked, QString());
+}
+
+// The show file keeps the notes window's top as its distance from the top
+// of the main screen's visible area (the frame mirrored against that
+// area's height): the program reads the real screen for it, both ways.
+TEST(Application, TheNotesWindowIsKeptAgainstTheMainScreensHeight)
+{
+    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Notes.qzcues"));
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(visible.height(), 400);
+    TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
+    tessaline.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tessaline.shows().numberOfOpenDocuments() == 1; }));
+    QZShowWindowController *show = tessaline.shows().showAt(0);
+    QWidget *notes = QZTableWindows::openNotes(*show).window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notes));
+    QCoreApplication::processEvents(); // the placement that comes with opening passes
+    notes->setGeometry(QRect(visible.left() + 40, visible.top() + 100, 600, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return show->document().isDocumentEdited(); })) << "the move is kept";
+    CTError error;
+    ASSERT_TRUE(show->saveDocumentAs(path, &error)) << error.description().toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    EXPECT_NE(saved.indexOf("<frame_y>100.000000</frame_y>"), -1) << saved.toStdString();
+    EXPECT_NE(saved.indexOf("<frame_h>300.000000</frame_h>"), -1);
+
+    // A file that keeps the window 60 below the top opens it there.
+    QByteArray moved = saved;
+    moved.replace("<frame_y>100.000000</frame_y>", "<frame_y>60.000000</frame_y>");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(moved);
+    file.close();
+    tessaline.shows().closeAllDocuments();
+    ASSERT_TRUE(tessaline.shows().openDocumentAtPath(path, &error)) << error.description().toStdString();
+    show = tessaline.shows().showAt(0);
+    ASSERT_TRUE(show);
+    QWidget *reopened = show->auxWindowIfMade(QStringLiteral("Notes"));
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reopened));
+    // (The window may be wider than asked: it keeps the width its buttons need.)
+    EXPECT_EQ(reopened->geometry().topLeft(), QPoint(visible.left() + 40, visible.top() + 60));
+    EXPECT_EQ(reopened->geometry().height(), 300);
+    EXPECT_FALSE(show->document().isDocumentEdited());
 }
 
 QAction *menuAction(QWidget &window, const QString &menuTitle, const QString &actionTitle)

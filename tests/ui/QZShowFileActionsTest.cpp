@@ -35,6 +35,7 @@
 #include "ui/tables/CTNotesWindow.h"
 #include "ui/tables/QZTableWindows.h"
 #include "ui/tables/QZTrackSheetWindow.h"
+#include "ui/setup/TessalineSetupWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 #include <map>
 
@@ -540,6 +543,76 @@ TEST_F(ShowFileActionsTest, RevertReadsEveryPartOfTheShowAgain)
             }
     }
     EXPECT_EQ(again, saved);
+}
+
+// Revert to Saved from the File menu with the show's windows open and
+// edited: no window goes on showing the show as edited, and typing in the
+// notes after the revert writes nothing of the edited page back.
+TEST_F(ShowFileActionsTest, RevertLeavesNoWindowShowingTheEditsItUndid)
+{
+    QZCueDocument &document = show->document();
+    QZRemoteControl &remote = show->remoteControl()->remote();
+    const auto notesText = [this] {
+        auto *notes = qobject_cast<CTNotesWindow *>(show->auxWindowIfMade(QStringLiteral("Notes"))->centralWidget());
+        return notes ? notes->textView() : nullptr;
+    };
+    QZTableWindows::openNotes(*show);
+    ASSERT_TRUE(notesText());
+    QTest::keyClicks(notesText(), QStringLiteral("Saved page"));
+    show->auxWindowIfMade(QStringLiteral("Notes"))->close();
+    remote.oscActions().addNewOSCAction();
+    remote.saveOSCActions();
+    QCoreApplication::processEvents();
+    savePath = folder.filePath(QStringLiteral("Windows.qzcues"));
+    ASSERT_TRUE(QZShowFileActions::saveAs(*show));
+    const int savedActions = remote.oscActions().numberOfActions();
+
+    // The operator goes on: the notes open again and their page, the OSC
+    // actions and the cues change; the cue sheet, track sheet and console
+    // setup are open.
+    QZTableWindows::openNotes(*show);
+    QTest::keyClick(notesText(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(notesText(), QStringLiteral(" and edited"));
+    ASSERT_EQ(document.notes()->currentNote()->text()->string(), QStringLiteral("Saved page and edited"));
+    remote.oscActions().addNewOSCAction();
+    remote.saveOSCActions();
+    changeLevel(5, 80);
+    QZTableWindows::openCueSheet(*show);
+    QZTableWindows::openTrackSheet(*show);
+    TessalineSetupWindow &setup = TessalineSetupWindow::showForShow(*show);
+    setup.selectPage(TessalineSetupWindow::OSC);
+    QTableView *actions = setup.tableNamed(QStringLiteral("oscActionsTable"));
+    ASSERT_TRUE(actions);
+    ASSERT_EQ(actions->model()->rowCount(), savedActions + 1);
+    ASSERT_TRUE(document.notes()->windowShowing());
+
+    Q_EMIT fileMenu.aboutToShow();
+    QAction *revert = command(QStringLiteral("Revert"));
+    ASSERT_TRUE(revert && revert->isEnabled());
+    revert->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(document.isDocumentEdited()) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(remote.oscActions().numberOfActions(), savedActions);
+
+    // The windows the revert closes, and the setup as it opens again.
+    EXPECT_FALSE(show->auxWindowIfMade(QStringLiteral("Cue Sheet"))->isVisible());
+    EXPECT_FALSE(show->auxWindowIfMade(QStringLiteral("Track Sheet"))->isVisible());
+    EXPECT_FALSE(setup.isVisible());
+    EXPECT_EQ(TessalineSetupWindow::showForShow(*show).tableNamed(QStringLiteral("oscActionsTable"))->model()->rowCount(),
+              savedActions);
+    // The notes window shows the page as saved, and the notes know it is open.
+    ASSERT_TRUE(show->auxWindowIfMade(QStringLiteral("Notes")));
+    EXPECT_TRUE(show->auxWindowIfMade(QStringLiteral("Notes"))->isVisible());
+    ASSERT_TRUE(notesText());
+    EXPECT_EQ(notesText()->toPlainText(), QStringLiteral("Saved page"));
+    ASSERT_TRUE(document.notes());
+    EXPECT_TRUE(document.notes()->windowShowing());
+    QTest::keyClick(notesText(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(notesText(), QStringLiteral("!"));
+    const auto page = document.notes()->currentNote();
+    ASSERT_TRUE(page && page->text());
+    EXPECT_EQ(page->text()->string(), QStringLiteral("Saved page!"));
+    EXPECT_TRUE(document.isDocumentEdited());
 }
 
 } // namespace

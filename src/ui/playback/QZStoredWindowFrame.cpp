@@ -66,6 +66,15 @@ QPointF QZStoredWindowFrame::storedLocation(const QRect &frame)
     return QPointF(frame.x(), mainScreenBottom() - (frame.y() + frame.height()));
 }
 
+QRectF QZStoredWindowFrame::mainScreenVisibleFrame()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRectF();
+    const QRect visible = screen->availableGeometry();
+    return QRectF(storedLocation(visible), QSizeF(visible.size()));
+}
+
 void QZStoredWindowFrame::restore()
 {
     const QPointF location = m_storage.location();

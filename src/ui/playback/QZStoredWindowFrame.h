@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QSizeF>
 
 #include <functional>
@@ -40,6 +41,9 @@ public:
     static QRect onScreenFrame(QPointF location, QSizeF size);
     // An on-screen frame's origin as stored.
     static QPointF storedLocation(const QRect &frame);
+    // The main screen's visible area (without panels) as stored frames count:
+    // the source of the frames that the show file mirrors against its height.
+    static QRectF mainScreenVisibleFrame();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -124,11 +124,19 @@ TessalineSetupWindow::~TessalineSetupWindow()
     m_show.document().settings().setChangeHandler({});
 }
 
+namespace {
+TessalineSetupWindow *madeWindow(QZShowWindowController &show)
+{
+    QWidget *owner = show.mainWindow();
+    return owner ? owner->findChild<TessalineSetupWindow *>(QLatin1String(kWindowName), Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+} // namespace
+
 TessalineSetupWindow &TessalineSetupWindow::showForShow(QZShowWindowController &show)
 {
     QWidget *owner = show.mainWindow();
-    auto *window = owner ? owner->findChild<TessalineSetupWindow *>(QLatin1String(kWindowName), Qt::FindDirectChildrenOnly)
-                         : nullptr;
+    auto *window = madeWindow(show);
     if (!window)
         window = new TessalineSetupWindow(show, owner);
     window->updateSetupDisplay();
@@ -142,6 +150,12 @@ void TessalineSetupWindow::addMenuItem(QMenu &menu, QZShowWindowController &show
 {
     QAction *item = menu.addAction(QStringLiteral("Console Setup…"));
     QObject::connect(item, &QAction::triggered, item, [&show] { showForShow(show); });
+}
+
+void TessalineSetupWindow::closeForShow(QZShowWindowController &show)
+{
+    if (TessalineSetupWindow *window = madeWindow(show))
+        window->close();
 }
 
 void TessalineSetupWindow::closeEvent(QCloseEvent *event)

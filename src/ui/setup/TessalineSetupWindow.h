@@ -43,6 +43,8 @@ public:
 
     // The show's window, made on first use, shown and brought forward.
     static TessalineSetupWindow &showForShow(QZShowWindowController &show);
+    // Closes the show's window when it is made (a revert closes it).
+    static void closeForShow(QZShowWindowController &show);
     // "Console Setup…" in a show's menu.
     static void addMenuItem(QMenu &menu, QZShowWindowController &show);
 

@@ -226,6 +226,22 @@ bool trackSheetIsOpen(const QZShowWindowController &show)
     return isOpen(show, kTrackSheetWindow);
 }
 
+bool showWillRevert(QZShowWindowController &show)
+{
+    for (const QString &name : {kCueSheetWindow, kTrackSheetWindow})
+        if (QWidget *window = show.auxWindowIfMade(name))
+            window->close();
+    const bool notesOpen = isOpen(show, kNotesWindow);
+    show.dropAuxWindowNamed(kNotesWindow);
+    return notesOpen;
+}
+
+void showDidRevert(QZShowWindowController &show, bool notesWereOpen)
+{
+    if (notesWereOpen && show.document().notes())
+        openNotes(show);
+}
+
 QZGroupSubListTableView &openGroupSubList(QZShowWindowController &show, QZGroupSubListWindowController::Mode mode)
 {
     const bool groups = mode == QZGroupSubListWindowController::GroupMode;

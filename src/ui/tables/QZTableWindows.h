@@ -38,6 +38,14 @@ QZTrackSheetWindow &openTrackSheet(QZShowWindowController &show);
 CTNotesWindow &openNotes(QZShowWindowController &show);
 // Whether the window is made and shown (a save keeps which windows were open).
 bool cueSheetIsOpen(const QZShowWindowController &show);
+// Before a revert: the cue sheet and track sheet close (a text edited in
+// place goes into the show as it was) and the notes window goes, so that no
+// page as edited is shown or typed back into the saved notes; answers whether
+// the notes window was open.
+bool showWillRevert(QZShowWindowController &show);
+// After a revert (or a failed one): a notes window that was open opens again
+// on the show's notes, where they keep it; a show without notes has none.
+void showDidRevert(QZShowWindowController &show, bool notesWereOpen);
 bool trackSheetIsOpen(const QZShowWindowController &show);
 QZGroupSubListTableView &openGroupSubList(QZShowWindowController &show, QZGroupSubListWindowController::Mode mode);
 // The show window's import, export and merge commands (none before install).
