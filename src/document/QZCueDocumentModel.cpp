@@ -487,6 +487,7 @@ bool QZCueDocument::setUndoableNumberOfChannels(qint64 count)
     if (count < 1 || count > QZChannelsSetup::kMaximumChannels)
         return false;
     undoManager().beginUndoGrouping();
+    updateDisplayForUndo();
     setCuesWithUndo(m_cues->copy());
     setGroupsWithUndo(m_groups->copy());
     setSubsWithUndo(m_subs->copy());
@@ -498,6 +499,7 @@ bool QZCueDocument::setUndoableNumberOfChannels(qint64 count)
         copy->setNumberOfChannels(count);
         setAlternateChannelsSetupWithUndo(copy);
     }
+    updateDisplayNowForRedo();
     undoManager().endUndoGrouping();
     return true;
 }
@@ -517,6 +519,9 @@ bool QZCueDocument::changeChannel(qint64 number, bool insert)
             setup.removeChannelAt(index);
     };
     undoManager().beginUndoGrouping();
+    // The display is laid out again after the undo or redo has swapped
+    // every list and the patch back.
+    updateDisplayForUndo();
     auto setup = channelsSetup()->copy();
     change(*setup);
     for (auto [list, install] : {std::pair{m_cues, &QZCueDocument::setCuesWithUndo},
@@ -536,6 +541,7 @@ bool QZCueDocument::changeChannel(qint64 number, bool insert)
             change(*copy);
         setAlternateChannelsSetupWithUndo(copy);
     }
+    updateDisplayNowForRedo();
     undoManager().endUndoGrouping();
     return true;
 }

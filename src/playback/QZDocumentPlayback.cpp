@@ -82,6 +82,10 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     m_doc.setContentChangedHandler([this] {
         if (m_effects)
             m_effects->stepCuesMayHaveChanged();
+        // Every edit, undo and redo reaches the windows on the next full
+        // refresh, whether or not the edit asked for one itself (a record's
+        // list swap, an undo of it).
+        m_doc.cueDisplayNeedsUpdate();
     });
     readListsFromShowFile();
     m_doc.setSubChangedHandler([this](QZSub &sub, float level) { subChangedLevel(sub, level); });

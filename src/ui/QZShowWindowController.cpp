@@ -120,6 +120,16 @@ void QZShowWindowController::updateCueDisplay()
         view->refreshDisplay();
 }
 
+void QZShowWindowController::cueDisplayNeedsRefresh()
+{
+    if (m_closing)
+        return;
+    for (const auto &follow : m_displayFollowers)
+        follow();
+    updateCueDisplay();
+    QZTableWindows::reloadTables(*this);
+}
+
 void QZShowWindowController::updateCueDisplayLevels()
 {
     if (m_closing)

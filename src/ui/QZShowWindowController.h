@@ -66,7 +66,10 @@ public:
     void updateCueDisplay();
     // A fade step's redraw: only the boxes whose levels moved.
     void updateCueDisplayLevels();
-    void cueDisplayNeedsRefresh() override { updateCueDisplay(); }
+    // A full refresh (after every edit, undo or redo) reaches the controls
+    // around the display and every table of the show too, whichever window
+    // or inspector tab is in front.
+    void cueDisplayNeedsRefresh() override;
     void cueDisplayNeedsRedraw() override { updateCueDisplayLevels(); }
     // The window's controls follow the display mode, then the display is
     // laid out again.

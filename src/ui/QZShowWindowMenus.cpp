@@ -256,9 +256,18 @@ void QZShowWindowMenus::addParameterControls(QToolBar &toolbar, QZShowWindowCont
     show.addDisplayFollower([&doc, popup, buttons, cueLabel, trackingField] {
         const auto list = doc.subindexList();
         const QSignalBlocker quiet(popup);
-        popup->clear();
-        for (qint64 i = 0; list && i < list->count(); ++i)
-            popup->addItem(list->keyAtIndex(i), list->subindexAtIndex(i));
+        // Every full refresh comes here: an open pop-up keeps its items
+        // unless the show's parameters changed.
+        const qint64 count = list ? list->count() : 0;
+        bool same = popup->count() == count;
+        for (qint64 i = 0; same && i < count; ++i)
+            same = popup->itemText(int(i)) == list->keyAtIndex(i)
+                   && popup->itemData(int(i)).toLongLong() == list->subindexAtIndex(i);
+        if (!same) {
+            popup->clear();
+            for (qint64 i = 0; i < count; ++i)
+                popup->addItem(list->keyAtIndex(i), list->subindexAtIndex(i));
+        }
         popup->setCurrentIndex(std::max(0, popup->findData(doc.currentSubindex())));
         for (const auto &[button, subindex] : buttons)
             button->setEnabled(subindex == 0 || (list && list->containsSubindex(subindex)));
