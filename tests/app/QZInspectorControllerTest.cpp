@@ -179,7 +179,8 @@ TEST_F(InspectorControllerTest, PresetGroupsOfTheCue)
     EXPECT_EQ(inspector.numberOfPresets(), 1);
 
     inspector.cueUpdatePresets();
-    EXPECT_EQ(level(3, 0), 70) << "the cue takes its group's levels";
+    // The group's level as the show file stores it (within one 8-bit step).
+    EXPECT_NEAR(level(3, 0), 70, 100.0 / 255) << "the cue takes its group's levels";
     doc.undoManager().undo();
     EXPECT_EQ(level(3, 0), 0);
     doc.setDisplayMode(1);

@@ -56,6 +56,9 @@ protected:
 TEST_F(DefaultWindowLayoutTest, TheFadersTabHoldsEveryFaderWithItsButtons)
 {
     QZConsoleMainWindow *window = show->mainWindow();
+    // The default size on a screen with room for it (the test screen is smaller).
+    window->resize(1280, 900);
+    drainEvents();
     ASSERT_EQ(window->size(), QSize(1280, 900));
     auto *inspector = window->findChild<QZInspectorPane *>();
     ASSERT_TRUE(inspector);

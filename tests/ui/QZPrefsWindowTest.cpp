@@ -334,7 +334,7 @@ TEST_F(PrefsWindowTest, ALiveKeyIsLearnedFromTheNextKeyPressed)
     EXPECT_EQ(goTitle, QStringLiteral("Space"));
 
     QTest::mouseClick(keys.button(1), Qt::LeftButton);
-    EXPECT_EQ(keys.button(1)->text(), QLatin1String(QZLiveKeyLearner::kPressKeyTitle));
+    EXPECT_EQ(keys.button(1)->text(), QString::fromUtf8(QZLiveKeyLearner::kPressKeyTitle));
     // Stop's button before any key: GO gets its title back, Stop waits.
     QTest::mouseClick(keys.button(2), Qt::LeftButton);
     EXPECT_EQ(keys.button(1)->text(), goTitle);
