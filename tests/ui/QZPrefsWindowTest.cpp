@@ -551,6 +551,19 @@ TEST_F(PrefsWindowTest, TheDMXOutPageHasItsSheetButtonsInReachAndScrollsDownWith
     QApplication::sendEvent(page->viewport(), &wheel);
     EXPECT_GT(bar->value(), bar->minimum());
     EXPECT_LT(first->mapTo(page, QPoint()).y(), before) << "the page moves up as it scrolls down";
+
+    // The handle is drawn darker than its track, at the end of the page shown:
+    // at the top it fills the bar's top, at the bottom the bar's bottom.
+    const auto lightness = [bar](double at) {
+        const QImage picture = bar->grab().toImage();
+        return picture.pixelColor(picture.width() / 2, int(at * (picture.height() - 1))).lightness();
+    };
+    bar->setValue(bar->minimum());
+    drainEvents();
+    EXPECT_LT(lightness(0.05), lightness(0.97)) << "at the top, the handle is at the top";
+    bar->setValue(bar->maximum());
+    drainEvents();
+    EXPECT_LT(lightness(0.97), lightness(0.05)) << "at the bottom, the handle is at the bottom";
 }
 
 // Stored floats show as their shortest text, however they were written.
