@@ -31,7 +31,6 @@ public:
     bool isListening() const { return m_fd >= 0; }
     quint16 port() const;
     void setAccepting(bool accepting);
-    bool isAccepting() const { return m_accepting; }
 
 private:
     void acceptPending();
