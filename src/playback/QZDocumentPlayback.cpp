@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace tessaline {
 
@@ -396,7 +397,12 @@ void QZDocumentPlayback::startFadeBody(const std::shared_ptr<QZCue> &cue, bool s
     if (manual) {
         m_fadeBuffer->startManualFade();
     } else {
-        m_fadeBuffer->startFade();
+        // A follow-on is timed from when it was due, however late the main
+        // thread got to it, so a chain of follow-ons keeps its times.
+        if (std::exchange(m_startingFollowOn, false))
+            m_fadeBuffer->startFadeDueAt(m_followOnDue);
+        else
+            m_fadeBuffer->startFade();
         if (m_diagnostics)
             CTLog::log(stringWithFormat("fade to cue %f started ", double(cue->number())) +
                        QDateTime::currentDateTime().toString(Qt::ISODate));
@@ -521,7 +527,10 @@ void QZDocumentPlayback::doFadeHasEnded()
     if (follow && current && current->followon() >= 0) {
         if (!QZCueTime::cueNumberMatchesNumber(current->number(), n))
             return;
+        m_startingFollowOn = true;
+        m_followOnDue = m_fadeBuffer->endDueTime();
         startFadeToQZCueStopIfFadingManual(m_doc.cues()->nextCueLinkFx(current.get(), true, true), false, false);
+        m_startingFollowOn = false;
         return;
     }
     outputsFadeFinished();

@@ -252,6 +252,9 @@ private:
     float m_fadeEndingNumber = 0;
     float m_interruptedcue = 0;
     bool m_followenabled = false;
+    // A follow-on cue starting: when it was due (the cue before it ended as timed).
+    bool m_startingFollowOn = false;
+    double m_followOnDue = 0;
     int m_subsFadeMode = 0;
     float m_subsFadeLevel = 1;
     int m_effectCounter = 0;

@@ -99,6 +99,11 @@ void QZFXBuffer::stepEffect()
 
 void QZFXBuffer::startFadeToStep(const std::shared_ptr<const QZPreparedFade> &step)
 {
+    startFadeToStepDueAt(step, std::nullopt);
+}
+
+void QZFXBuffer::startFadeToStepDueAt(const std::shared_ptr<const QZPreparedFade> &step, std::optional<double> due)
+{
     if (m_closing.load())
         return;
     if (!step || !step->cue()) {
@@ -119,7 +124,10 @@ void QZFXBuffer::startFadeToStep(const std::shared_ptr<const QZPreparedFade> &st
         std::lock_guard<std::mutex> guard(m_lock);
         previous = std::exchange(m_currentStep, step);
     }
-    m_fadebuffer->startFade();
+    if (due)
+        m_fadebuffer->startFadeDueAt(*due);
+    else
+        m_fadebuffer->startFade();
 }
 
 void QZFXBuffer::takeMarksOfStep(const QZPreparedFade &step)
@@ -298,7 +306,9 @@ bool QZFXBuffer::updateOutputForFadeBuffer()
         std::lock_guard<std::mutex> guard(m_lock);
         step = std::exchange(m_cueToStart, nullptr);
     }
-    startFadeToStep(step);
+    // Timed from the end of the step before, not from this pass, so a chase
+    // keeps its rate over any number of steps.
+    startFadeToStepDueAt(step, m_cueToStartDue.load());
     return true;
 }
 
@@ -339,6 +349,7 @@ void QZFXBuffer::fadeHasEnded(float, quint64)
         std::lock_guard<std::mutex> guard(m_lock);
         m_cueToStart = std::move(next);
     }
+    m_cueToStartDue.store(m_fadebuffer->endDueTime());
     m_needsToStartCue.store(true);
 }
 

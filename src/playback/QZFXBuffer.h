@@ -37,9 +37,9 @@ class QZPreparedFade;
 // fades advance, end and chain on the output thread (the fade-buffer owner
 // calls). The buffer cue, the flat levels and the layout match kept for the
 // merge are read and written only under the show's live-state lock. The
-// running, active and pending-start flags and the master are atomics; the
-// waiting step is guarded by m_lock, which is never held while calling the
-// effect or the fade buffer. Nothing here allocates on the output thread:
+// running, active and pending-start flags, the waiting step's due time and
+// the master are atomics; the waiting step is guarded by m_lock, which is
+// never held while calling the effect or the fade buffer. Nothing here allocates on the output thread:
 // steps are prepared fades made on the main thread.
 class QZFXBuffer : public QZFadeBufferOwner
 {
@@ -89,6 +89,8 @@ public:
     bool updateDisplayOnOutputLoop() override { return false; }
 
 private:
+    // The step's fade starts now, or from when it was due (a chained step).
+    void startFadeToStepDueAt(const std::shared_ptr<const QZPreparedFade> &step, std::optional<double> due);
     void zeroBufferCue();
     // The step's marks into the flat levels or the buffer cue (live-state lock held).
     void takeMarksOfStep(const QZPreparedFade &step);
@@ -128,6 +130,8 @@ private:
     std::atomic<bool> m_fxrunning{false};
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_needsToStartCue{false};
+    // When the waiting step is due: the end of the step before, as timed.
+    std::atomic<double> m_cueToStartDue{0};
 };
 
 } // namespace tessaline

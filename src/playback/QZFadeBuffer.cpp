@@ -147,7 +147,7 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
 {
     // The fade steps copies of the cue's parts: the main thread may edit the
     // cue's part times while the output thread steps the fade.
-    const QZPreparedFade prepared(nullptr, refs, parts);
+    const QZPreparedFade prepared(nullptr, refs, parts, setup.get());
     prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(prepared, cueTime, cueNumber, std::move(setup));
     if (refs.size() > kMaxBufferLength)
         CTLog::reportStatusLevel(
@@ -173,11 +173,14 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
         for (size_t s = previous; s < length; ++s)
             m_cuebuffer[s] = 0;
         m_slotsOnMainPart = true;
+        m_anyAtStart = false;
         for (size_t s = 0; s < length; ++s) {
             m_initialstate[s] = m_cuebuffer[s];
             // Levels are percent: a target outside 0-100 fades to the nearest end.
             m_deltastate[s] = clampPercent(prepared.targetLevel(qint64(s))) - m_initialstate[s];
             m_htpbuffer[s] = prepared.slotIsHTP(qint64(s));
+            m_atstartbuffer[s] = prepared.slotChangesAtStart(qint64(s));
+            m_anyAtStart = m_anyAtStart || m_atstartbuffer[s];
             QZPart *part = prepared.slotPart(qint64(s));
             m_slotsOnMainPart = m_slotsOnMainPart && !part;
             m_partbuffer[s] = part ? part : mainPart;
@@ -185,6 +188,7 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
         for (size_t s = length; s < size_t(kMaxBufferLength); ++s) {
             m_cuebuffer[s] = m_initialstate[s] = m_deltastate[s] = 0;
             m_htpbuffer[s] = false;
+            m_atstartbuffer[s] = false;
             m_partbuffer[s] = mainPart;
         }
         m_bufferlength = qint64(length);
@@ -204,9 +208,9 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
     }
 }
 
-void QZFadeBuffer::markStartTimeLocked()
+void QZFadeBuffer::markStartTimeLocked(double start)
 {
-    m_start_t = m_clock->now();
+    m_start_t = start;
     m_elapsed_t = 0;
 }
 
@@ -220,9 +224,20 @@ void QZFadeBuffer::beginAutoFadeLocked()
 
 void QZFadeBuffer::startFade()
 {
+    startFadeFrom(m_clock->now());
+}
+
+void QZFadeBuffer::startFadeDueAt(double due)
+{
+    const double now = m_clock->now();
+    startFadeFrom(std::clamp(due, now - kMaxCatchUpSeconds, now));
+}
+
+void QZFadeBuffer::startFadeFrom(double start)
+{
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        markStartTimeLocked();
+        markStartTimeLocked(start);
         m_manual = false;
         if (!m_fading) {
             m_fading = true;
@@ -436,6 +451,11 @@ double QZFadeBuffer::startTime() const
     return copyUnderLock(m_lock, m_start_t);
 }
 
+double QZFadeBuffer::endDueTime() const
+{
+    return copyUnderLock(m_lock, m_endDue);
+}
+
 double QZFadeBuffer::elapsedTimeSinceStart() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -446,6 +466,19 @@ void QZFadeBuffer::computeLevelsLocked(bool manual)
 {
     const QZPart *mainPart = m_mpart.get();
     bool changed = false;
+    if ((manual || m_slotsOnMainPart) && m_anyAtStart) {
+        const double up = mainPart->upProgress();
+        const double down = mainPart->downProgress();
+        for (size_t i = 0; i < size_t(m_bufferlength); ++i) {
+            const double delta = m_deltastate[i];
+            const double level = m_initialstate[i] + delta * progressOfSlot(i, delta > 0 ? up : down);
+            changed = changed || level != m_cuebuffer[i];
+            m_cuebuffer[i] = level;
+        }
+        if (changed)
+            ++m_cueBufferVersion;
+        return;
+    }
     if (manual || m_slotsOnMainPart) {
         // Every slot on the main part: one up and one down progress for all.
         const double up = mainPart->upProgress();
@@ -465,7 +498,7 @@ void QZFadeBuffer::computeLevelsLocked(bool manual)
     for (size_t i = 0; i < size_t(m_bufferlength); ++i) {
         const QZPart *part = manual || !m_partbuffer[i] ? mainPart : m_partbuffer[i];
         const double delta = m_deltastate[i];
-        const double progress = delta > 0 ? part->upProgress() : part->downProgress();
+        const double progress = progressOfSlot(i, delta > 0 ? part->upProgress() : part->downProgress());
         const double level = m_initialstate[i] + delta * progress;
         changed = changed || level != m_cuebuffer[i];
         m_cuebuffer[i] = level;
@@ -536,14 +569,20 @@ bool QZFadeBuffer::updateOutputForFade()
             }
             report.progress = true;
             // A follow-on time ends the fade then, finished or not.
-            if (m_hasFollow ? m_current >= m_fot : fadeIsFinishedLocked())
+            if (m_hasFollow ? m_current >= m_fot : fadeIsFinishedLocked()) {
                 m_fading = false;
+                // What follows is timed from here, not from this pass.
+                const double length = m_hasFollow ? m_fot : m_total_t;
+                m_endDue = std::min(m_start_t + std::max(length, 0.0), m_start_t + m_current);
+            }
             if (m_autoFadeStarted && !m_fading) {
                 m_autoFadeStarted = false;
                 finishFadeLocked(report);
             }
             result = true;
         } else if (m_autoFadeStarted) {
+            // Stopped: whatever follows starts from now.
+            m_endDue = m_clock->now();
             m_autoFadeStarted = false;
             finishFadeLocked(report);
             result = true;

@@ -98,6 +98,13 @@ public:
                                                                 const QZCueTime &cueTime, float cueNumber,
                                                                 std::shared_ptr<QZChannelsSetup> setup);
     void startFade();
+    // The same, its clock running from the given time (the moment the fade
+    // was due, as a chase step or a follow-on that starts a pass or two after
+    // the one before ended), so steps keep their spacing and do not drift.
+    // A time later than now counts as now; one further back than
+    // kMaxCatchUpSeconds (the output stalled) as that much ago.
+    void startFadeDueAt(double due);
+    static constexpr double kMaxCatchUpSeconds = 0.25;
     void startManualFade();
     void stopFade();
     void convertToManualFade();
@@ -120,6 +127,10 @@ public:
     double elapsedTimeSinceStart() const;
     QString fadeProgressString() const;
     QString followCountdownString() const;
+    // When the last automatic fade to end was due to end (clock time): its
+    // start plus its follow-on time, or plus its length when it has none; the
+    // pass time for a stopped fade.
+    double endDueTime() const;
     // The number of the fade that runs or ran last; every prepared fade has a new one.
     quint64 generation() const { return m_generation.load(); }
 
@@ -179,8 +190,14 @@ private:
     void calculateProgressWithElapsedLocked(double elapsed);
     bool fadeIsFinishedLocked() const;
     void computeLevelsLocked(bool manual);
+    // A wheel's slot is all the way to its target as soon as its fade has begun.
+    double progressOfSlot(size_t slot, double progress) const
+    {
+        return m_atstartbuffer[slot] && progress > 0 ? 1.0 : progress;
+    }
     void beginAutoFadeLocked();
-    void markStartTimeLocked();
+    void markStartTimeLocked(double start);
+    void startFadeFrom(double start);
     void finishFadeLocked(PassReport &report);
     void deliver(const PassReport &report);
     QZDMXAddressUse fillDimBufferLocked();
@@ -196,6 +213,9 @@ private:
     std::array<double, kMaxBufferLength> m_subbuffer{};
     std::array<bool, kMaxBufferLength> m_htpbuffer{};
     std::array<bool, kMaxBufferLength> m_takebuffer{};
+    // The slot's parameter is a wheel: it changes at the start of its fade.
+    std::array<bool, kMaxBufferLength> m_atstartbuffer{};
+    bool m_anyAtStart = false;
     std::array<quint8, kMaxDimBufferLength> m_profiles{};
     std::array<double, kMaxBufferLength> m_inhibitbuffer{};
     std::array<QZPart *, kMaxBufferLength> m_partbuffer{};
@@ -230,6 +250,7 @@ private:
     double m_start_t = 0;
     double m_elapsed_t = 0;
     double m_total_t = 0;
+    double m_endDue = 0;
     std::atomic<quint64> m_generation{0};
     quint64 m_fadeGeneration = 0;
 

@@ -3,6 +3,7 @@
 #include "cues/QZChannelLevelRef.h"
 #include "cues/QZCue.h"
 #include "cues/QZPart.h"
+#include "playback/SlotsChangingAtStart.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -13,7 +14,8 @@ namespace {
 constexpr qint64 kMaxSlots = 2048;
 }
 
-QZPreparedFade::QZPreparedFade(std::shared_ptr<const QZCue> cue, ChannelLevelRefs refs, const Parts *parts)
+QZPreparedFade::QZPreparedFade(std::shared_ptr<const QZCue> cue, ChannelLevelRefs refs, const Parts *parts,
+                               QZChannelsSetup *setup)
     : m_cue(std::move(cue)), m_refs(std::move(refs))
 {
     if (m_cue) {
@@ -36,6 +38,8 @@ QZPreparedFade::QZPreparedFade(std::shared_ptr<const QZCue> cue, ChannelLevelRef
         m_targets.push_back(m_refs[qsizetype(i)]->level());
         m_htp.push_back(m_refs[qsizetype(i)]->htp() ? 1 : 0);
     }
+    if (setup)
+        m_atStart = slotsChangingAtStart(*setup, qint64(slots));
     m_slotParts.assign(slots, nullptr);
     for (size_t i = 0; i < m_slotParts.size() && parts; ++i)
         if (const auto found = copyOf.find(m_refs[qsizetype(i)]->part().get()); found != copyOf.end())
@@ -48,7 +52,8 @@ std::shared_ptr<const QZPreparedFade> QZPreparedFade::stepWithCue(std::shared_pt
         return nullptr;
     auto refs = cue->allChannelLevelsIncludingNonIntensityIfMarked();
     const auto &parts = cue->parts();
-    return std::make_shared<const QZPreparedFade>(cue, std::move(refs), &parts);
+    const auto setup = cue->channelsSetup();
+    return std::make_shared<const QZPreparedFade>(cue, std::move(refs), &parts, setup.get());
 }
 
 } // namespace tessaline

@@ -11,6 +11,7 @@
 namespace tessaline {
 
 class QZChannelLevelRef;
+class QZChannelsSetup;
 class QZCue;
 class QZPart;
 
@@ -26,8 +27,11 @@ public:
     using ChannelLevelRefs = QList<std::shared_ptr<QZChannelLevelRef>>;
     using Parts = QList<std::shared_ptr<QZPart>>;
 
-    // cue may be nullptr (a fade to levels alone: number 0, zero time).
-    QZPreparedFade(std::shared_ptr<const QZCue> cue, ChannelLevelRefs refs, const Parts *parts);
+    // cue may be nullptr (a fade to levels alone: number 0, zero time). With
+    // a patch, the slots of wheel parameters are found on it (they change at
+    // the start of the fade); without one every slot fades.
+    QZPreparedFade(std::shared_ptr<const QZCue> cue, ChannelLevelRefs refs, const Parts *parts,
+                   QZChannelsSetup *setup = nullptr);
     // The targets an effect's step fades to: intensity levels always, other
     // parameters where the cue marks them.
     static std::shared_ptr<const QZPreparedFade> stepWithCue(std::shared_ptr<const QZCue> cue);
@@ -45,6 +49,11 @@ public:
     qint64 numberOfSlots() const { return qint64(m_targets.size()); }
     double targetLevel(qint64 slot) const { return m_targets[size_t(slot)]; }
     bool slotIsHTP(qint64 slot) const { return m_htp[size_t(slot)] != 0; }
+    // Slot i's parameter is a wheel: it changes at the start of its fade.
+    bool slotChangesAtStart(qint64 slot) const
+    {
+        return slot >= 0 && size_t(slot) < m_atStart.size() && m_atStart[size_t(slot)] != 0;
+    }
     // A step's cue laid out flat (its marks say which parameters the step
     // takes); not usable for a fade without a cue or a cue too large.
     const QZFlatLevels &flatLevels() const { return m_flat; }
@@ -58,6 +67,7 @@ private:
     std::vector<QZPart *> m_slotParts;
     std::vector<double> m_targets;
     std::vector<char> m_htp;
+    std::vector<char> m_atStart;
     float m_number = 0;
     QZCueTime m_time;
     QZFlatLevels m_flat;

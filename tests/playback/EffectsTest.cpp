@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -131,6 +132,50 @@ TEST_F(Effects, StepsChainOnTheOutputLoopAtTheRate)
     EXPECT_EQ(stepNumber(*effect), 3.0f);
     passesUntil(2.35, 3.4);
     EXPECT_EQ(stepNumber(*effect), 1.0f) << "loops back to the first step";
+}
+
+// Each step is timed from when it was due, not from the pass that got to it:
+// with passes one output period apart, a hundred 0.5 s steps take 50 s, and
+// every step takes over within two passes of its time.
+TEST_F(Effects, AHundredStepsOfAChaseEndOnTime)
+{
+    const auto effect = chase();
+    clock->set(1000);
+    list().executeEFXScript(QStringLiteral("EFXstart:Chase"));
+    const QZFadeBuffer &steps = *effect->fxBuffer().fadeBuffer();
+    const double period = QZFadeBufferManager::kMinimumOutputSpeed;
+    const double first = steps.startTime();
+    quint64 generation = steps.generation();
+    int started = 0;
+    double latest = 0;
+    for (int pass = 1; started < 100 && pass < 4000; ++pass) {
+        passAt(pass * period);
+        if (steps.generation() == generation)
+            continue;
+        generation = steps.generation();
+        ++started;
+        latest = std::max(latest, clock->now() - (first + 0.5 * started));
+    }
+    ASSERT_EQ(started, 100);
+    EXPECT_NEAR(steps.startTime() - first, 50.0, 1e-6);
+    EXPECT_LT(latest, 2 * period + 1e-6) << "the latest step took over that late";
+}
+
+// After the output stalled, a chase goes on from about now rather than
+// racing through the steps it missed.
+TEST_F(Effects, AfterAStallAChaseGoesOnWithoutRacingThroughMissedSteps)
+{
+    const auto effect = chase();
+    clock->set(1000);
+    effect->startEffect();
+    const QZFadeBuffer &steps = *effect->fxBuffer().fadeBuffer();
+    passAt(0.1);
+    passAt(10.0); // the step ends here, ten seconds late
+    passAt(10.02);
+    const quint64 generation = steps.generation();
+    EXPECT_GE(steps.startTime(), clock->now() - QZFadeBuffer::kMaxCatchUpSeconds - 1e-9);
+    passesUntil(10.05, 10.2);
+    EXPECT_EQ(steps.generation(), generation) << "the next step waits for its own time";
 }
 
 TEST_F(Effects, AnEffectRunningThroughAPatchChangeKeepsItsLevelsOnTheirChannels)
@@ -390,7 +435,7 @@ TEST_F(Effects, AChannelEffectRunningThroughAPatchChangeKeepsItsLevelsOnTheirCha
         EXPECT_EQ(show->playback->subBuffer()->levelForChannelSubindex(1, 1), 0) << t;
         EXPECT_EQ(subLevel(2), 0) << t;
     }
-    passesUntil(2.45, 2.7);
+    passAt(2.45); // inside the step due at 2.0 s
     EXPECT_NEAR(subLevel(1), 100, 1e-6) << "still looping on channel 1";
 }
 

@@ -2,10 +2,13 @@
 #include "ShowFixture.h"
 
 #include "dmx/QZDMXEthernetInterface.h"
+#include "foundation/CTXMLObject.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "platform/UdpSocket.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <array>
 #include <chrono>
@@ -206,3 +209,80 @@ TEST(EndToEnd, ALevelChangeIsNotHeldBackByAPendingDisplayRefresh)
 }
 
 } // namespace
+
+// The shipped moving heads, patched at address 1 and brought to full by a
+// cue that sets nothing else: every parameter no cue sets goes out at 0, and
+// the profiles' defined values at 0 are the lit ones (the strobe open, the
+// wheels open), so the fixture lights. Judged on ArtDmx from 127.0.0.1.
+TEST(EndToEnd, TheShippedMovingHeadsLightAtFullWithNothingElseSet)
+{
+    QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+    for (const char *name : {"Moving Spot 16-bit", "Moving Wash 16-bit"}) {
+        SCOPED_TRACE(name);
+        QFile file(QStringLiteral(TESSALINE_SHARE_DIR "/channel_setups/%1.qzprofile").arg(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString problem;
+        const auto chan = CTXMLObject::wellFormedRootWithData(file.readAll(), &problem);
+        ASSERT_TRUE(chan) << problem.toStdString();
+
+        UdpSocket receiver;
+        ASSERT_EQ(openLoopbackReceiver(receiver), 0);
+        auto artnet = loopbackArtNetInterface(receiver.localPort());
+        {
+            auto clock = std::make_shared<QZTestClock>();
+            QZFadeBufferManager manager(false, clock);
+            QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+            manager.setInterfacesForDMXOutput({std::make_shared<QZDMXEthernetOutput>(artnet)});
+            Show show(clock, &manager);
+            const auto setup = show.doc.channelsSetup();
+            // Channel 1 becomes the head at address 1; the dimmers move past it.
+            auto head = QZChannelTemplate::channelTemplateWithXMLObjectImportMode(*chan, 0);
+            ASSERT_TRUE(head);
+            ASSERT_EQ(head->numberOfParts(), 1);
+            const auto part = head->parts().first();
+            part->setBaseAddress(1);
+            for (const auto &sc : part->subchannels())
+                sc->setAddress(1 + sc->offset());
+            for (qint64 c = 2; c <= 100; ++c)
+                setup->channelTemplateForNumber(c)->clearAddresses();
+            ASSERT_TRUE(setup->replaceChannelTemplateAtIndex(0, head));
+            setup->makeSubchannelRefs();
+            show.doc.updateForChangeToPatchTable();
+
+            show.cue(1, 1, 1, 100, 0, 0);
+            show.live().goToCueNamed(QStringLiteral("1"));
+            clock->advance(0.1);
+            manager.runPass();
+
+            const auto intensity = part->subchannelForSubindex(0);
+            ASSERT_TRUE(intensity);
+            std::array<char, 1024> packet{};
+            qint64 n = -1;
+            const Clock::time_point deadline = Clock::now() + 10s;
+            while (Clock::now() < deadline) {
+                n = receiver.receive(packet.data(), packet.size(), 200ms, nullptr);
+                if (n > 0 && artDmxSlot(packet.data(), n, int(intensity->address())) == 255)
+                    break;
+                n = -1;
+            }
+            ASSERT_GT(n, 0) << "the head at full on the wire";
+            for (const auto &sc : part->subchannels()) {
+                const auto byte = artDmxSlot(packet.data(), n, int(sc->address()));
+                ASSERT_TRUE(byte);
+                if (sc->subindex() == 0) {
+                    EXPECT_EQ(*byte, 255);
+                    continue;
+                }
+                EXPECT_EQ(*byte, 0) << "subindex " << sc->subindex() << ": what no cue sets goes out at 0";
+                if (sc->values()) {
+                    EXPECT_EQ(sc->valueForDefinedValueAtLevel(float(*byte * 100.0 / 255)), QStringLiteral("Open"))
+                        << sc->key().toStdString();
+                }
+            }
+            show.playback.reset();
+            QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+        }
+        artnet->close();
+    }
+    QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+}

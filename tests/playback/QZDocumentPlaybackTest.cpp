@@ -8,6 +8,7 @@
 #include "document/QZLiveScenes.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelTemplate.h"
+#include "patch/QZDMXTable.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTAttributedString.h"
 #include "platform/CTError.h"
@@ -109,6 +110,76 @@ TEST_F(Playback, FollowOnStartsTheNextCueAndStopHaltsTheChain)
     passAt(1.2);
     EXPECT_FLOAT_EQ(currentNumber(), 2);
     EXPECT_FALSE(running());
+}
+
+// A chain of follow-ons keeps its times: each cue is timed from when it was
+// due, however many passes and main-thread turns it took to start.
+TEST_F(Playback, AChainOfFollowOnsEndsOnTime)
+{
+    for (int n = 1; n <= 21; ++n)
+        show.cue(float(n), 1, 10, float(n * 4), 0.2, 0.2, n < 21 ? 0.5 : -1);
+    clock->set(1000);
+    show.live().goToCueNamed(QStringLiteral("1"));
+    const double first = show.buffer().startTime();
+    const double period = QZFadeBufferManager::kMinimumOutputSpeed;
+    for (int pass = 1; currentNumber() < 21 && pass < 1000; ++pass)
+        passAt(pass * period);
+    ASSERT_FLOAT_EQ(currentNumber(), 21);
+    EXPECT_NEAR(show.buffer().startTime() - first, 10.0, 1e-6);
+    EXPECT_LT(clock->now() - 1000 - 10.0, 2 * period + 1e-6);
+}
+
+// Between cues a wheel (frame, gobo or prism carrying defined values) changes
+// at the start of its fade, after its delay, instead of scrolling through its
+// slots; other parameters, and a frame without defined values (a scroller),
+// crossfade. Judged on the output.
+TEST_F(Playback, WheelsChangeAtTheStartOfTheFadeOtherParametersCrossfade)
+{
+    struct Case
+    {
+        qint64 subindex;
+        bool values;
+        bool changesAtStart;
+    };
+    const Case cases[] = {{1, true, true},   {9, true, true},  {11, true, true},
+                          {1, false, false}, {2, true, false}, {12, true, false}};
+    const qint64 firstAddress = 201;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int channel = 11 + int(i);
+        show.addParameter(channel, cases[i].subindex, firstAddress + qint64(i));
+        if (cases[i].values) {
+            auto sc = show.doc.channelsSetup()->channelTemplateForNumber(channel)->subchannelForSubindex(cases[i].subindex);
+            sc->setValues(QZDMXTable::DMXTableWithDataArray(
+                {{QStringLiteral("0"), QStringLiteral("Open")}, {QStringLiteral("40"), QStringLiteral("Red")}}, sc.get()));
+        }
+    }
+    show.cue(1, 1, 1, 100, 0, 0);
+    auto two = show.cue(2, 1, 1, 100, 4, 4);
+    auto three = show.cue(3, 1, 1, 100, 4, 4);
+    three->setDownDelay(2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        show.doc.setCueChannelSubindexLevel(two, 11 + int(i), cases[i].subindex, 40);
+        show.doc.setCueChannelSubindexMark(two, 11 + int(i), cases[i].subindex, true);
+        show.doc.setCueChannelSubindexLevel(three, 11 + int(i), cases[i].subindex, 0);
+        show.doc.setCueChannelSubindexMark(three, 11 + int(i), cases[i].subindex, true);
+    }
+    auto wire = [&](size_t i) { return int(out->levels[size_t(firstAddress - 1) + i]); };
+
+    show.live().goToCueNamed(QStringLiteral("1"));
+    passAt(0.1);
+    show.live().goToCueNamed(QStringLiteral("2"));
+    passAt(1.1); // a quarter of the way
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(wire(i), cases[i].changesAtStart ? 102 : 26) << "up, subindex " << cases[i].subindex;
+
+    passAt(5);
+    show.live().goToCueNamed(QStringLiteral("3"));
+    passAt(6.5); // inside the down delay: nothing moves yet
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(wire(i), 102) << "delayed, subindex " << cases[i].subindex;
+    passAt(8); // a quarter of the way down
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(wire(i), cases[i].changesAtStart ? 0 : 77) << "down, subindex " << cases[i].subindex;
 }
 
 TEST_F(Playback, ActionOnlyCueWithFollowOnZeroRunsItsActionsAndGoesOn)
