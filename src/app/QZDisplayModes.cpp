@@ -23,6 +23,16 @@ void QZDisplayModes::updateDisplay()
         m_updateDisplay();
 }
 
+namespace {
+// Names a mode switch of its own in the Edit menu; inside a larger edit (a
+// typed command) that edit's name stands, and undo and redo keep theirs.
+void nameModeSwitch(CTUndoManager &undo, const char *name)
+{
+    if (undo.groupingLevel() == 1 && !undo.isUndoing() && !undo.isRedoing())
+        undo.setActionName(QLatin1String(name));
+}
+} // namespace
+
 void QZDisplayModes::setMainDisplayToMode(int mode)
 {
     const int previous = m_doc.displayMode();
@@ -30,6 +40,9 @@ void QZDisplayModes::setMainDisplayToMode(int mode)
     if (!m_doc.undoManager().isUndoing() && m_doc.liveMode())
         setLiveDisplayMode(false);
     m_doc.setDisplayMode(mode);
+    static const char *const names[] = {"Cue Display", "Group Display", "Sub Display"};
+    if (mode >= 0 && mode <= 2)
+        nameModeSwitch(m_doc.undoManager(), names[mode]);
     m_commandLine.setNextCueCommandMode(false);
     updateDisplay();
 }
@@ -44,6 +57,7 @@ void QZDisplayModes::setLiveDisplayMode(bool on)
         m_doc.undoManager().registerUndoWithTarget(this, [this, shown] { m_doc.setDisplayMode(shown); });
         m_doc.setDisplayMode(0);
     }
+    nameModeSwitch(m_doc.undoManager(), on ? "Live Mode" : "Leave Live Mode");
     updateDisplay();
 }
 

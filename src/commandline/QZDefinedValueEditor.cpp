@@ -1,5 +1,7 @@
 #include "commandline/QZDefinedValueEditor.h"
 
+#include "patch/HighlightedChannelsText.h"
+
 #include "commandline/QZDocumentEditor.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
@@ -131,7 +133,7 @@ void QZDefinedValueEditor::setColorWithDefinedValue(const QString &value)
 
 void QZDefinedValueEditor::applyGroup(const QString &value, std::initializer_list<qint64> subindices)
 {
-    m_editor.undoableEdit([&] {
+    m_editor.undoableEdit(QStringLiteral("Set ") + value, [&] {
         for (const qint64 subindex : subindices)
             m_editor.setDefinedValueOfHighlightedChannelsSubindex(value, subindex);
     });
@@ -178,6 +180,7 @@ void QZDefinedValueEditor::setupHighlightedChannelsWithSetupController(const QZC
     const bool copyAlternate = controller.shouldCopyToAlternatePatch() && currentAlternate;
 
     m_editor.beginUndoGroup();
+    m_editor.setUndoName(QStringLiteral("Set Up ") + highlightedChannelsText(*current));
     m_editor.updateDisplayForUndo();
     const auto setup = current->copy();
     const auto alternate = copyAlternate ? currentAlternate->copy() : nullptr;

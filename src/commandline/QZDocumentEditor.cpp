@@ -50,6 +50,15 @@ void QZDocumentEditor::endUndoGroup()
     m_doc.undoManager().endUndoGrouping();
 }
 
+void QZDocumentEditor::setUndoName(const QString &name)
+{
+    // Inside a larger edit (a typed command, a menu item) the larger edit's
+    // name stands.
+    CTUndoManager &undo = m_doc.undoManager();
+    if (undo.groupingLevel() == 1)
+        undo.setActionName(name);
+}
+
 void QZDocumentEditor::withLiveStateLock(const std::function<void()> &fn)
 {
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
@@ -389,6 +398,7 @@ void QZDocumentEditor::setHighlightedChannelsLevelSubindexUpdate(float level, qi
         return;
     CTUndoManager &undo = m_doc.undoManager();
     undo.beginUndoGrouping();
+    setUndoName(m_doc.titleForSubindex(subindex) + QStringLiteral(" Level"));
     updateDisplayForUndo();
     forEachHighlightedChannel([&](qint64 ch) {
         setCueChannelSubindexLevel(cue, ch, subindex, level);
@@ -431,6 +441,7 @@ void QZDocumentEditor::deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(doubl
     CTUndoManager &undo = m_doc.undoManager();
     if (undoable) {
         undo.beginUndoGrouping();
+        setUndoName(QStringLiteral("Scroll Level"));
         updateDisplayForUndo();
     }
     forEachHighlightedChannel([&](qint64 ch) {

@@ -51,8 +51,20 @@ public:
         updateDisplayNowForRedo();
         endUndoGroup();
     }
+    // The same, named for the Edit menu ("Undo <name>").
+    template <typename Fn> void undoableEdit(const QString &name, Fn edit)
+    {
+        beginUndoGroup();
+        setUndoName(name);
+        updateDisplayForUndo();
+        edit();
+        updateDisplayNowForRedo();
+        endUndoGroup();
+    }
     void beginUndoGroup();
     void endUndoGroup();
+    // Names the undo group being recorded when it is not part of a larger one.
+    void setUndoName(const QString &name);
     // An edit of the selected channels asked to update: in live mode while
     // no cue runs, the update script runs now.
     void runUpdateScriptImmediatelyIfLive(bool update);

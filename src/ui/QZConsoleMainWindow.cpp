@@ -31,7 +31,8 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_channelArea->setObjectName(QStringLiteral("channelArea"));
-    m_channelArea->setMinimumSize(400, 240);
+    // Low enough that a short window still leaves the inspector its fields.
+    m_channelArea->setMinimumSize(400, 120);
     m_commandField->setObjectName(QStringLiteral("commandField"));
     m_commandField->setPlaceholderText(QStringLiteral("command"));
     QFont font = m_commandField->font();

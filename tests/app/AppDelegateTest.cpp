@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 namespace tessaline::test {
 namespace {
@@ -82,6 +83,20 @@ TEST_F(DelegateTest, StartAndQuitRunInTheirFixedOrder)
     // A second quit request (a signal after the menu) does nothing.
     delegate->terminate();
     EXPECT_EQ(quits, 1);
+}
+
+// A fresh home gets the park and hot-patch switches written at launch, on.
+TEST_F(DelegateTest, TheParkAndHotPatchSwitchesAreWrittenAtTheFirstLaunch)
+{
+    auto delegate = makeDelegate();
+    launch(*delegate);
+    ASSERT_TRUE(prefs().synchronize());
+    QSettings written(prefs().filePath(), QSettings::IniFormat);
+    for (const char *key : {"MASTER_PARK_ENABLED", "QZ_MASTER_HOTPATCH_ENABLED"}) {
+        EXPECT_TRUE(written.contains(QLatin1String(key))) << key;
+        EXPECT_TRUE(prefs().boolForKey(QLatin1String(key))) << key;
+    }
+    quit(*delegate);
 }
 
 TEST_F(DelegateTest, SafeStartSwitchesOutputAndRememberedServicesOffAndOpensNoLastFile)

@@ -13,11 +13,24 @@
 #include "ui/QZCueView.h"
 #include "ui/patch/QZChannelSetupSheet.h"
 #include "ui/playback/QZLiveControlsPane.h"
+#include "app/patch/QZPatchTableController.h"
+#include "app/tables/QZFunctionTableModel.h"
+#include "ui/patch/PatchWindows.h"
+#include "ui/patch/QZPatchTableWindow.h"
+#include "ui/tables/QZCueListTableView.h"
+#include "ui/tables/QZCueListWindow.h"
+#include "ui/tables/QZCueTimesTableView.h"
+#include "ui/tables/QZTableWindows.h"
+#include "ui/tables/QZTrackSheetWindow.h"
+#include "TableEditing.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QTableView>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <mutex>
 
@@ -208,6 +221,113 @@ TEST_F(ChannelContextMenu, TheCueEditsAndTheSetupRunFromTheMenuAndAreGreyedWhenT
 
 // Tab in the display moves the focus to the live key control, which then
 // takes the live keys; nothing reaches the command line.
+// Every kind of edit is one undo step that the Edit menu names, so that after
+// two edits the operator can tell which one the next Undo takes.
+TEST_F(ChannelContextMenu, EveryKindOfEditNamesItsUndoStep)
+{
+    AlertPresenter::setCurrent(std::make_shared<AnsweringAlerts>());
+    const auto columnTitled = [](const QAbstractItemModel *model, const QString &title) {
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (model->headerData(column, Qt::Horizontal).toString() == title)
+                return column;
+        return -1;
+    };
+    const auto setCell = [&](QAbstractItemModel *model, int row, const QString &column, const QString &text) {
+        const int at = columnTitled(model, column);
+        ASSERT_GE(at, 0) << column.toStdString();
+        ASSERT_TRUE(model->setData(model->index(row, at), text, Qt::EditRole)) << column.toStdString();
+    };
+    const auto wheel = [this](qint64 channel, int notches) {
+        QWheelEvent event(centreOf(channel), view->mapToGlobal(centreOf(channel)), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        static ulong clock = 100000;
+        event.setTimestamp(clock += 10000);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    const auto toolButton = [this](const QString &text) {
+        for (QToolButton *button : show->mainWindow()->findChildren<QToolButton *>())
+            if (button->text() == text && button->isVisible())
+                return button;
+        ADD_FAILURE() << "no tool button " << text.toStdString();
+        return static_cast<QToolButton *>(nullptr);
+    };
+    QZPatchTableWindow *patch = openPatchTable(*show);
+    ASSERT_TRUE(patch);
+    QZCueTimesTableView &times = QZTableWindows::openCueTimes(*show);
+    QZCueListWindow &sheet = QZTableWindows::openCueSheet(*show);
+    QZTrackSheetWindow &track = QZTableWindows::openTrackSheet(*show);
+    drainEvents();
+
+    struct Case
+    {
+        const char *kind;
+        std::function<void()> edit;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"defined value",
+         [&] {
+             QMenu *menu = click(centreOf(5), Qt::RightButton);
+             ASSERT_TRUE(menu);
+             QAction *gobo = item(menu, doc().titleForSubindex(130));
+             ASSERT_TRUE(gobo && gobo->menu());
+             item(gobo->menu(), QStringLiteral("2 51 Breakup"))->trigger();
+         },
+         "Set 2 51 Breakup"},
+        {"wheel step",
+         [&] {
+             if (m_menu)
+                 m_menu->close();
+             doc().channelsSetup()->setHighlightForChannelAtNumber(true, 5);
+             wheel(5, 1);
+         },
+         "Scroll Level"},
+        {"cue times table", [&] { editCell(&times, 0, columnTitled(times.model(), QStringLiteral("Up")), "7"); },
+         "Cue 1 Up"},
+        {"second cue times edit",
+         [&] { editCell(&times, 1, columnTitled(times.model(), QStringLiteral("Down")), "3"); }, "Cue 2 Down"},
+        {"cue sheet", [&] { setCell(sheet.table()->model(), 1, QStringLiteral("What"), QStringLiteral("door")); },
+         "Cue 2 What"},
+        {"track sheet", [&] { setCell(track.table()->model(), 0, QStringLiteral("9"), QStringLiteral("40")); },
+         "Cue 1 Channel 9@40"},
+        {"patch sheet",
+         [&] {
+             patch->controller().setAddressOrder(false);
+             setCell(patch->model(), 4, QZPatchTableController::titleForColumn(QStringLiteral("group")),
+                     QStringLiteral("movers"));
+         },
+         "Channel 5 Group"},
+        // The display modes are switched and undone like edits.
+        {"display mode switch", [&] {
+             if (QToolButton *group = toolButton(QStringLiteral("Group")))
+                 group->click();
+         }, "Group Display"},
+        {"live mode switch", [&] {
+             if (QToolButton *live = toolButton(QStringLiteral("Live")))
+                 live->click();
+         }, "Live Mode"},
+    };
+    QStringList names;
+    for (const Case &c : cases) {
+        const int steps = doc().undoManager().undoGroupCount();
+        c.edit();
+        drainEvents();
+        EXPECT_EQ(doc().undoManager().undoGroupCount(), steps + 1) << c.kind << ": one undo step";
+        EXPECT_EQ(doc().undoManager().undoActionName(), QLatin1String(c.name)) << c.kind;
+        names.append(QLatin1String(c.name));
+    }
+    // The Edit menu says it, and after an undo names the edit before.
+    QAction *undo = show->mainWindow()->findChild<QAction *>(QStringLiteral("undoAction"));
+    ASSERT_TRUE(undo);
+    for (QObject *menu : undo->associatedObjects())
+        if (auto *edit = qobject_cast<QMenu *>(menu))
+            Q_EMIT edit->aboutToShow();
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo ") + names.last());
+    doc().undoManager().undo();
+    EXPECT_EQ(doc().undoManager().undoActionName(), names.at(names.size() - 2));
+    EXPECT_EQ(doc().undoManager().redoActionName(), names.last());
+}
+
 TEST_F(ChannelContextMenu, TabInTheDisplayHandsTheKeysToTheLiveKeyControl)
 {
     CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();

@@ -25,10 +25,12 @@
 #include "ui/patch/QZPatchTableWindow.h"
 
 #include "common/WaitFor.h"
+#include "patch/QZSubindexList.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -38,9 +40,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 namespace tessaline::test {
 namespace {
@@ -143,6 +148,56 @@ TEST_F(QZChannelSetupSheetTest, RightClickInThePatchTableSetsUpThatChannel)
 
     show->document().undoManager().undo();
     EXPECT_EQ(show->document().channelsSetup()->channelTemplateForNumber(3)->parts().first()->group(), QString());
+}
+
+// A right click adds its row's channel to the highlighted ones, and the
+// sheet changes them all: the table shows every one of them selected and the
+// sheet's title names them. With one part the part buttons act on it, and a
+// double click on its address edits the address.
+TEST_F(QZChannelSetupSheetTest, TheSheetNamesEveryChannelItChanges)
+{
+    for (qint64 channel : {10, 13, 16})
+        patch().setHighlightForChannelAtNumber(true, channel);
+    QZPatchTableWindow *window = openPatchTable(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QZPatchTableView *table = window->tableView();
+    table->scrollTo(table->model()->index(18, 0));
+    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, table->visualRect(table->model()->index(18, 0)).center());
+    auto *sheet = show->mainWindow()->findChild<QZChannelSetupSheet *>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Set Up Channels 10, 13, 16, 19"));
+    QList<int> selected;
+    for (const QModelIndex &row : table->selectionModel()->selectedRows())
+        selected.append(row.row());
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (QList<int>{9, 12, 15, 18}));
+
+    Parts ui(sheet);
+    ASSERT_EQ(ui.partsTable->model()->rowCount(), 1);
+    auto *setType = sheet->findChild<QMenu *>(QStringLiteral("setTypeMenu"));
+    ASSERT_TRUE(setType);
+    Q_EMIT setType->aboutToShow();
+    for (QAction *action : setType->actions())
+        EXPECT_NE(action->text(), QStringLiteral("Select a part first"));
+    EXPECT_TRUE(ui.editPartButton->isEnabled());
+
+    const QModelIndex address = ui.partsTable->model()->index(0, column(ui.partsTable, "Address"));
+    const QPoint cell = ui.partsTable->visualRect(address).center();
+    QTest::mouseClick(ui.partsTable->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(ui.partsTable->viewport(), Qt::LeftButton, {}, cell);
+    drainEvents();
+    EXPECT_EQ(ui.panelTabs->currentIndex(), 0) << "the address is edited where it is";
+    auto *editor = ui.partsTable->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("110"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    drainEvents();
+    QTest::mouseClick(ui.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return show->mainWindow()->findChild<QZChannelSetupSheet *>() == nullptr; }));
+    EXPECT_EQ(patch().channelTemplateForNumber(10)->parts().first()->baseAddress(), 110);
+    EXPECT_EQ(show->document().undoManager().undoActionName(), QStringLiteral("Set Up Channels 10, 13, 16, 19"));
 }
 
 // With the double-click preference at 1, a double click on a box opens the
@@ -342,7 +397,7 @@ TEST_F(QZChannelSetupSheetTest, ShippedProfilesAreOfferedAndUserListsTheProfiles
         EXPECT_EQ(part->subchannelForSubindex(si)->resolution(), 2) << si;
     }
     ASSERT_TRUE(part->subchannelForSubindex(1));
-    EXPECT_EQ(part->subchannelForSubindex(1)->key(), QStringLiteral("Color Wheel"));
+    EXPECT_EQ(part->subchannelForSubindex(1)->key(), QStringLiteral("Frame"));
     ASSERT_TRUE(part->subchannelForSubindex(9));
     EXPECT_GE(part->subchannelForSubindex(9)->values()->numberOfEntries(), 6);
     EXPECT_EQ(part->maxOffset() + 1, 9) << "nine DMX addresses";
@@ -354,6 +409,19 @@ TEST_F(QZChannelSetupSheetTest, ShippedProfilesAreOfferedAndUserListsTheProfiles
     EXPECT_GE(files.size(), 7);
     for (const QString &file : files)
         EXPECT_EQ(QZChannelProfileFiles::profilesInFile(shipped.filePath(file)).size(), 1) << file.toStdString();
+    // A shipped parameter goes by the name the parameter lists give it, so
+    // that the toolbar, Choose Parameters and the setup sheet say one word.
+    const QRegularExpression named(QStringLiteral("<sc si=\"(\\d+)\">\\s*<k>([^<]*)</k>"));
+    for (const QString &file : files) {
+        QFile profile(shipped.filePath(file));
+        ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(profile.readAll());
+        for (const QRegularExpressionMatch &match : named.globalMatch(text)) {
+            const qint64 subindex = match.captured(1).toLongLong();
+            EXPECT_EQ(match.captured(2), QZSubindexList::keyForStandardSubindex(subindex))
+                << file.toStdString() << " subindex " << subindex;
+        }
+    }
 }
 
 // Parameters and (where they are not kept sorted) defined values are dragged

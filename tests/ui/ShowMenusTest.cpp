@@ -20,6 +20,11 @@
 #include "app/tables/QZCueTimesWindowController.h"
 #include "ui/tables/QZCueTimesTableView.h"
 #include "ui/tables/QZTableWindows.h"
+#include "app/tables/QZGroupSubListWindowController.h"
+#include "ui/tables/CTNotesWindow.h"
+#include "ui/tables/QZTrackSheetWindow.h"
+#include "ui/tables/QZCueListWindow.h"
+#include "ui/tables/QZGroupSubListTableView.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -29,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -189,6 +195,93 @@ TEST_F(ShowMenus, AnAuxiliaryWindowCarriesUndoTheLiveActionsAndTheWindowOpeners)
     EXPECT_TRUE(run(QStringLiteral("Live"), QStringLiteral("Stop All")));
     EXPECT_TRUE(run(QStringLiteral("File"), QStringLiteral("Close")));
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// The items of a bar as a person reads them, each menu about to show (items
+// take their titles and greys): "Menu > Item" with " (off)" when greyed,
+// separators left out.
+QStringList menuItems(QMenuBar *bar)
+{
+    QStringList items;
+    for (QAction *top : bar->actions()) {
+        QMenu *menu = top->menu();
+        if (!menu || !top->isVisible())
+            continue;
+        Q_EMIT menu->aboutToShow();
+        const QString title = top->text().remove(QLatin1Char('&'));
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            items.append(title + QStringLiteral(" > ") + action->text().remove(QLatin1Char('&'))
+                         + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        }
+        Q_EMIT menu->aboutToHide();
+    }
+    return items;
+}
+
+// Every kind of window of a show, a fresh one in cue display: the items of
+// its menus and which of them are greyed.
+TEST_F(ShowMenus, EveryWindowTypeListsItsMenuItemsAndGreysWhatCannotAct)
+{
+    show->displayModes()->setCueDisplayMode();
+    doc().undoManager().removeAllActions();
+    // The windows of the tables share one set of menus.
+    const QStringList aux = {
+        "File > Save", "File > Save As…", "File > Close", "Edit > Undo (off)", "Edit > Redo (off)",
+        "Live > Live Mode", "Live > GO", "Live > Back", "Live > Stop", "Live > Stop All", "Live > Hold",
+        "Live > Quick Mode", "Live > Second Fader Manual", "Live > Second Fader Subs Master",
+        "Live > Second Fader Cue Master", "Live > Park Enabled", "Live > Hot Patch Enabled", "Window > Cue List",
+        "Window > Cue Sheet", "Window > Track Sheet", "Window > Notes", "Window > Console Setup…",
+        "Window > Effects", "Window > Sequences",
+    };
+    const auto expectItems = [](const QStringList &shown, const QStringList &expected, const char *window) {
+        for (const QString &item : expected)
+            EXPECT_TRUE(shown.contains(item)) << window << ": " << item.toStdString() << " in\n"
+                                              << shown.join(QLatin1Char('\n')).toStdString();
+        // Every title reads as written (no text decoded as Latin-1).
+        for (const QString &item : shown)
+            EXPECT_FALSE(item.contains(QStringLiteral("â€"))) << window << ": " << item.toStdString();
+    };
+    struct Case
+    {
+        const char *window;
+        std::function<QMainWindow *()> open;
+    };
+    const Case cases[] = {
+        {"Cue List", [this] { return qobject_cast<QMainWindow *>(QZTableWindows::openCueTimes(*show).window()); }},
+        {"Cue Sheet", [this] { return qobject_cast<QMainWindow *>(QZTableWindows::openCueSheet(*show).window()); }},
+        {"Track Sheet", [this] { return qobject_cast<QMainWindow *>(QZTableWindows::openTrackSheet(*show).window()); }},
+        {"Notes", [this] { return qobject_cast<QMainWindow *>(QZTableWindows::openNotes(*show).window()); }},
+        {"Groups",
+         [this] {
+             return qobject_cast<QMainWindow *>(
+                 QZTableWindows::openGroupSubList(*show, QZGroupSubListWindowController::GroupMode).window());
+         }},
+        {"Subs",
+         [this] {
+             return qobject_cast<QMainWindow *>(
+                 QZTableWindows::openGroupSubList(*show, QZGroupSubListWindowController::SubMode).window());
+         }},
+    };
+    for (const Case &c : cases) {
+        QMainWindow *opened = c.open();
+        ASSERT_TRUE(opened) << c.window;
+        expectItems(menuItems(opened->menuBar()), aux, c.window);
+    }
+    // The show window: its own items beside the shared ones; what needs a
+    // history or a selection is greyed.
+    const QStringList main = {
+        "Edit > Undo (off)",          "Edit > Redo (off)", "Edit > Copy Cue",  "Edit > Mark Selected (off)",
+        "Edit > Insert Channel…", "Edit > Console Setup…", "Live > GO", "Live > Stop All",
+        "Live > Park Enabled",        "Patch > Patch Table",
+    };
+    expectItems(menuItems(window->menuBar()), main, "show window");
+    // After an edit every window offers its undo, by name.
+    type(QStringLiteral("3@40"));
+    expectItems(menuItems(window->menuBar()), {QStringLiteral("Edit > Undo 3@40")}, "show window");
+    for (const Case &c : cases)
+        expectItems(menuItems(c.open()->menuBar()), {QStringLiteral("Edit > Undo 3@40")}, c.window);
 }
 
 // A channel outside the patch is refused once, beside the command field,

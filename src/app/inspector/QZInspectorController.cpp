@@ -1,5 +1,7 @@
 #include "app/inspector/QZInspectorController.h"
 
+#include "app/tables/CueTableEditing.h"
+
 #include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZDocumentEditor.h"
 #include "cues/QZCue.h"
@@ -68,9 +70,9 @@ std::shared_ptr<QZCue> QZInspectorController::currentSub() const
     return m_doc.displayMode() == kSubMode ? m_doc.currentQZSub() : nullptr;
 }
 
-template <typename Fn> void QZInspectorController::edit(Fn fn)
+template <typename Fn> void QZInspectorController::edit(const std::shared_ptr<QZCue> &cue, const char *what, Fn fn)
 {
-    m_editor.undoableEdit(fn);
+    m_editor.undoableEdit(CueTableEditing::undoName(*cue, QLatin1String(what)), fn);
 }
 
 QString QZInspectorController::cueLabelWithModeForInspector(int mode, bool forInspector) const
@@ -180,7 +182,7 @@ QString QZInspectorController::cueNumberChanged(const QString &text)
         m_doc.updateDisplay();
         return cue->numberString();
     }
-    edit([&] { m_editor.setCueNumberObject(cue, QString::number(double(n))); });
+    edit(cue, "Number", [&] { m_editor.setCueNumberObject(cue, QString::number(double(n))); });
     list->sortCues();
     m_doc.updateDisplay();
     return cue->numberString();
@@ -190,7 +192,7 @@ void QZInspectorController::editTime(const QString &text, QString (QZCue::*curre
                                      QString (QZCue::*currentForPart)() const,
                                      void (QZDocumentEditor::*setter)(const std::shared_ptr<QZCue> &, qint64,
                                                                       const QString &),
-                                     bool goFields)
+                                     bool goFields, const char *what)
 {
     const auto cue = cueBeingEdited();
     if (!cue)
@@ -198,7 +200,7 @@ void QZInspectorController::editTime(const QString &text, QString (QZCue::*curre
     const bool live = m_doc.liveMode();
     if (text == (live ? ((*cue).*current)() : ((*cue).*currentForPart)()))
         return;
-    edit([&] { (m_editor.*setter)(cue, cue->currentPartIndex(), text); });
+    edit(cue, what, [&] { (m_editor.*setter)(cue, cue->currentPartIndex(), text); });
     if (live && goFields && m_goFields)
         m_goFields();
 }
@@ -206,39 +208,39 @@ void QZInspectorController::editTime(const QString &text, QString (QZCue::*curre
 void QZInspectorController::cueUpChanged(const QString &text)
 {
     editTime(QZCueTime::requiredTimeStringValueOfField(text), &QZCue::upString, &QZCue::upStringForCurrentPart,
-             &QZDocumentEditor::setCuePartUptimeObject, true);
+             &QZDocumentEditor::setCuePartUptimeObject, true, "Up");
 }
 
 void QZInspectorController::cueDownChanged(const QString &text)
 {
     editTime(text, &QZCue::downString, &QZCue::downStringForCurrentPart, &QZDocumentEditor::setCuePartDowntimeObject,
-             true);
+             true, "Down");
 }
 
 void QZInspectorController::cueUpDelayChanged(const QString &text)
 {
     editTime(text, &QZCue::upDelayString, &QZCue::upDelayStringForCurrentPart,
-             &QZDocumentEditor::setCuePartUpdelayObject, false);
+             &QZDocumentEditor::setCuePartUpdelayObject, false, "Up Delay");
 }
 
 void QZInspectorController::cueDownDelayChanged(const QString &text)
 {
     editTime(text, &QZCue::downDelayString, &QZCue::downDelayStringForCurrentPart,
-             &QZDocumentEditor::setCuePartDowndelayObject, false);
+             &QZDocumentEditor::setCuePartDowndelayObject, false, "Down Delay");
 }
 
 void QZInspectorController::cueFollowonChanged(const QString &text)
 {
     const auto cue = cueBeingEdited();
     if (cue && text != cue->followonString())
-        edit([&] { m_editor.setCueFollowObject(cue, text); });
+        edit(cue, "Follow", [&] { m_editor.setCueFollowObject(cue, text); });
 }
 
 void QZInspectorController::cueLinkChanged(const QString &text)
 {
     const auto cue = cueBeingEdited();
     if (cue && text != cue->linkString())
-        edit([&] { m_editor.setCueLinkObject(cue, text); });
+        edit(cue, "Link", [&] { m_editor.setCueLinkObject(cue, text); });
 }
 
 bool QZInspectorController::enterInUpField(const QString &text)
@@ -248,7 +250,7 @@ bool QZInspectorController::enterInUpField(const QString &text)
     const QString value = QZCueTime::requiredTimeStringValueOfField(text);
     if (!current || !cue || value != current->upStringForCurrentPart())
         return false;
-    edit([&] { m_editor.setCuePartDowntimeObject(cue, cue->currentPartIndex(), value); });
+    edit(cue, "Down", [&] { m_editor.setCuePartDowntimeObject(cue, cue->currentPartIndex(), value); });
     if (m_doc.liveMode() && m_goFields)
         m_goFields();
     return true;
@@ -261,7 +263,7 @@ bool QZInspectorController::enterInUpDelayField(const QString &text)
     const QString value = QZCueTime::timeStringValueOfField(text);
     if (!current || !cue || value != current->upDelayStringForCurrentPart())
         return false;
-    edit([&] { m_editor.setCuePartDowndelayObject(cue, cue->currentPartIndex(), value); });
+    edit(cue, "Down Delay", [&] { m_editor.setCuePartDowndelayObject(cue, cue->currentPartIndex(), value); });
     return true;
 }
 
@@ -277,12 +279,12 @@ void QZInspectorController::checkTextViewsNeedUpdate()
     if (m_whatneedsupdate) {
         m_whatneedsupdate = false;
         if (cue && m_whatSource)
-            edit([&] { m_doc.setCueWhat(cue, m_whatSource()); });
+            edit(cue, "What", [&] { m_doc.setCueWhat(cue, m_whatSource()); });
     }
     if (m_whenneedsupdate) {
         m_whenneedsupdate = false;
         if (cue && m_whenSource)
-            edit([&] { setCueWhen(cue, m_whenSource()); });
+            edit(cue, "When", [&] { setCueWhen(cue, m_whenSource()); });
     }
 }
 
@@ -305,7 +307,7 @@ void QZInspectorController::toggleCueActionsOnly()
         return;
     const auto copy = cue->copy();
     copy->setActionsOnly(!cue->actionsOnly());
-    edit([&] { m_cues.undoableReplaceCurrentCueMatchingCue(copy); });
+    edit(cue, "Actions Only", [&] { m_cues.undoableReplaceCurrentCueMatchingCue(copy); });
 }
 
 template <typename Fn> void QZInspectorController::changeCurrentSub(Fn change)
@@ -421,7 +423,7 @@ void QZInspectorController::cueUpdatePresets()
     if (!cue || !groups || numberOfPresets() == 0)
         return;
     // The levels change: undoable, under the live-state lock.
-    edit([&] { m_editor.editCueChannelsUndoably(cue, [&](QZCue &c) { c.updateWithPresets(*groups); }); });
+    edit(cue, "Update Presets", [&] { m_editor.editCueChannelsUndoably(cue, [&](QZCue &c) { c.updateWithPresets(*groups); }); });
     m_doc.cueDisplayNeedsSimpleUpdate();
 }
 
@@ -443,10 +445,12 @@ std::shared_ptr<QZCueAction> QZInspectorController::actionAtIndex(qint64 row) co
     return cue->actions()->actionAtIndex(row);
 }
 
-template <typename Fn> void QZInspectorController::grouped(Fn fn)
+template <typename Fn> void QZInspectorController::grouped(const char *name, Fn fn)
 {
     CTUndoManager &undo = m_doc.undoManager();
     undo.beginUndoGrouping();
+    if (undo.groupingLevel() == 1 && !undo.isUndoing() && !undo.isRedoing())
+        undo.setActionName(QLatin1String(name));
     fn();
     undo.endUndoGrouping();
 }
@@ -462,7 +466,7 @@ void QZInspectorController::addCueActionAtIndex(const std::shared_ptr<QZCueActio
     const auto cue = currentCue();
     if (!cue || !action)
         return;
-    grouped([&] {
+    grouped("Add Cue Action", [&] {
         m_doc.undoManager().registerUndoWithTarget(this, [this, index] { deleteCueActionAtIndex(index); });
         changeActions(*cue, [&](auto &list) { list.insert(std::clamp<qint64>(index, 0, list.size()), action); });
     });
@@ -475,7 +479,7 @@ void QZInspectorController::deleteCueActionAtIndex(qint64 index)
     const auto action = actionAtIndex(index);
     if (!cue || !action)
         return;
-    grouped([&] {
+    grouped("Delete Cue Action", [&] {
         m_doc.undoManager().registerUndoWithTarget(this, [this, action, index] { addCueActionAtIndex(action, index); });
         changeActions(*cue, [&](auto &list) { list.removeAt(index); });
     });
@@ -486,7 +490,7 @@ void QZInspectorController::setActionType(const std::shared_ptr<QZCueAction> &ac
 {
     if (!action)
         return;
-    grouped([&] {
+    grouped("Action Type", [&] {
         m_doc.undoManager().registerUndoWithTarget(this, [this, action, old = action->actionType()] {
             setActionType(action, old);
         });
@@ -499,7 +503,7 @@ void QZInspectorController::setActionParameter(const std::shared_ptr<QZCueAction
 {
     if (!action || parameter == QLatin1String("( n/a )"))
         return;
-    grouped([&] {
+    grouped("Action Parameter", [&] {
         m_doc.undoManager().registerUndoWithTarget(this, [this, action, old = action->parameter()] {
             setActionParameter(action, old);
         });

@@ -141,12 +141,13 @@ private:
     std::shared_ptr<QZCue> currentCue() const;
     // The cue time edits go to: the next cue in live mode.
     std::shared_ptr<QZCue> cueBeingEdited() const;
-    template <typename Fn> void edit(Fn fn);
+    // One undo step, named for the Edit menu after the cue and what changed.
+    template <typename Fn> void edit(const std::shared_ptr<QZCue> &cue, const char *what, Fn fn);
     // One undo group around an edit that has no refresh bracket of its own.
-    template <typename Fn> void grouped(Fn fn);
+    template <typename Fn> void grouped(const char *name, Fn fn);
     void editTime(const QString &text, QString (QZCue::*current)() const, QString (QZCue::*currentForPart)() const,
                   void (QZDocumentEditor::*setter)(const std::shared_ptr<QZCue> &, qint64, const QString &),
-                  bool goFields);
+                  bool goFields, const char *what);
     void setCueWhen(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &when);
     std::shared_ptr<QZCue> currentSub() const;
     // Changes the current sub (when the current cue is one) under the live

@@ -136,8 +136,12 @@ void QZLightTuningController::setSubindexLevelUpdate(qint64 subindex, double lev
 
 void QZLightTuningController::beginDrag()
 {
-    if (m_dragDepth++ == 0)
+    if (m_dragDepth++ == 0) {
         m_doc.undoManager().beginUndoGrouping();
+        // One step for the whole drag, whatever it moved.
+        if (m_doc.undoManager().groupingLevel() == 1)
+            m_doc.undoManager().setActionName(QStringLiteral("Level Drag"));
+    }
 }
 
 void QZLightTuningController::endDrag()
@@ -414,6 +418,8 @@ void QZLightTuningController::addDefinedValueSubindices(const QString &title, co
         return;
     CTUndoManager &undo = m_doc.undoManager();
     undo.beginUndoGrouping();
+    if (undo.groupingLevel() == 1)
+        undo.setActionName(QStringLiteral("Add Defined Value ") + name);
     for (const qint64 base : subindices)
         for (const qint64 subindex : {base, base + QZFineSubindexOffset}) {
             if (!m_levellist.containsSubindex(subindex))

@@ -430,7 +430,21 @@ QZPatchTableController::EditResult QZPatchTableController::setObjectValue(const 
     numberOfRows();
     if (row >= m_numberOfRows)
         return refused(QString());
-    return m_addressOrder ? setByAddressValue(value, identifier, row) : setByChannelValue(value, identifier, row);
+    // One undo step, named by the row's channel and the column.
+    const auto setup = m_document.channelsSetup();
+    const qint64 partRow = m_addressOrder ? partRowForAddressRow(row) : row;
+    const qint64 channel = partRow >= 0 ? setup->channelNumberForRow(partRow) : 0;
+    const QString what = titleForColumn(identifier);
+    const QString name = channel > 0 ? QStringLiteral("Channel %1 %2").arg(channel).arg(what)
+                                     : QStringLiteral("Address %1 %2").arg(row + 1).arg(what);
+    CTUndoManager &undo = m_document.undoManager();
+    undo.beginUndoGrouping();
+    if (undo.groupingLevel() == 1)
+        undo.setActionName(name);
+    const EditResult result =
+        m_addressOrder ? setByAddressValue(value, identifier, row) : setByChannelValue(value, identifier, row);
+    undo.endUndoGrouping();
+    return result;
 }
 
 QZPatchTableController::EditResult QZPatchTableController::setByChannelValue(const QString &value,
@@ -714,6 +728,20 @@ bool QZPatchTableController::setupSelectedRow(qint64 row)
     if (m_setupChannel)
         m_setupChannel(channel);
     return true;
+}
+
+QList<qint64> QZPatchTableController::highlightedRows()
+{
+    QList<qint64> rows;
+    const auto setup = m_document.channelsSetup();
+    const qint64 count = numberOfRows();
+    for (qint64 row = 0; row < count; ++row) {
+        const qint64 partRow = m_addressOrder ? partRowForAddressRow(row) : row;
+        if (partRow >= 0 && setup->partForRow(partRow)
+            && setup->highlightForChannelAtNumber(setup->channelNumberForRow(partRow)))
+            rows.append(row);
+    }
+    return rows;
 }
 
 qint64 QZPatchTableController::rowToEditAfterReturnFrom(qint64 row)

@@ -106,6 +106,8 @@ public:
     // (the handler opens it); false when the row has no part.
     bool setupSelectedRow(qint64 row);
     void setSetupChannelHandler(std::function<void(qint64 channel)> handler) { m_setupChannel = std::move(handler); }
+    // The rows of the highlighted channels: the channels a setup sheet changes.
+    QList<qint64> highlightedRows();
 
     // Return in a cell: the cell one row lower, or none (-1) after the last row.
     qint64 rowToEditAfterReturnFrom(qint64 row);

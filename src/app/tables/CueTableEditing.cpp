@@ -5,6 +5,8 @@
 #include "commandline/QZDocumentEditor.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZGroup.h"
+#include "cues/QZSub.h"
 #include "cues/QZCueTime.h"
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
@@ -14,6 +16,14 @@
 #include <QMimeData>
 
 namespace tessaline::CueTableEditing {
+
+QString undoName(const QZCue &entry, const QString &what)
+{
+    const QString kind = dynamic_cast<const QZSub *>(&entry)     ? QStringLiteral("Sub")
+                       : dynamic_cast<const QZGroup *>(&entry) ? QStringLiteral("Group")
+                                                                : QStringLiteral("Cue");
+    return QStringLiteral("%1 %2 %3").arg(kind, entry.numberString(), what);
+}
 
 void refuseEdit(const QString &message, const QString &informative)
 {
@@ -45,7 +55,7 @@ bool renumberEntry(QZDocumentEditor &editor, QZCueStructureEditor &structure,
                                 {QStringLiteral("OK"), QStringLiteral("Cancel")}) != 0)
             return false;
     }
-    editor.undoableEdit([&] {
+    editor.undoableEdit(undoName(*entry, QStringLiteral("Number")), [&] {
         if (existing)
             structure.deleteCueFromCueListSetCurrent(existing, list, false);
         editor.setCueNumberObject(entry, QString::asprintf("%f", double(number)));
@@ -68,7 +78,9 @@ std::shared_ptr<QZCue> deleteEntries(QZDocumentEditor &editor, QZCueStructureEdi
     std::shared_ptr<QZCue> replacement;
     if (!list || entries.isEmpty())
         return replacement;
-    editor.undoableEdit([&] {
+    const QString name = entries.size() == 1 ? QStringLiteral("Delete ") + undoName(*entries.first(), QString()).trimmed()
+                                              : QStringLiteral("Delete %1 Entries").arg(entries.size());
+    editor.undoableEdit(name, [&] {
         for (const auto &entry : entries)
             replacement = structure.deleteCueFromCueListSetCurrent(entry, list, false);
     });

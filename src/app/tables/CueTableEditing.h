@@ -15,6 +15,9 @@ class QZCueList;
 // What the cue, group and sub tables share when they edit entries of a list.
 namespace CueTableEditing {
 
+// The name of an edit of an entry for the Edit menu: the entry and what
+// changed ("Cue 5 Up", "Sub 2 What").
+QString undoName(const QZCue &entry, const QString &what);
 // Tells the operator why an edit was refused (an alert with "OK").
 void refuseEdit(const QString &message, const QString &informative = QString());
 // A time text the show cannot take (a negative time); empty texts are fine.

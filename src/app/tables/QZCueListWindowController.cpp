@@ -153,7 +153,9 @@ bool QZCueListWindowController::setAttributedTextForColumnRow(Column column, qsi
     const auto cue = cueAtIndex(row);
     if (!cue || (column != WhenColumn && column != WhatColumn))
         return false;
-    m_editor.undoableEdit([&] {
+    m_editor.undoableEdit(CueTableEditing::undoName(*cue, column == WhenColumn ? QStringLiteral("When")
+                                                                                : QStringLiteral("What")),
+                          [&] {
         if (column == WhenColumn)
             setCueWhen(cueDocument(), cue, text);
         else

@@ -268,7 +268,8 @@ bool QZCueTimesWindowController::setValueForColumnRow(const QString &identifier,
     }
     const auto cue = ref->cue();
     const qint64 part = ref->isMainPart() ? 0 : ref->partIndex();
-    m_editor.undoableEdit([&] { column->edit(m_editor, cue, part, text); });
+    m_editor.undoableEdit(CueTableEditing::undoName(*cue, QLatin1String(column->label)),
+                          [&] { column->edit(m_editor, cue, part, text); });
     reload();
     return true;
 }

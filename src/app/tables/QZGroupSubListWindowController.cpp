@@ -84,7 +84,8 @@ bool QZGroupSubListWindowController::setValueForColumnRow(Column column, qsizety
     if (column == NumberColumn) {
         done = CueTableEditing::renumberEntry(m_editor, *m_structure, cueList(), entry, text);
     } else if (column == WhatColumn) {
-        m_editor.undoableEdit([&] { cueDocument().setCueWhat(entry, CTAttributedString(text)); });
+        m_editor.undoableEdit(CueTableEditing::undoName(*entry, QStringLiteral("What")),
+                              [&] { cueDocument().setCueWhat(entry, CTAttributedString(text)); });
         done = true;
     } else if (const auto sub = std::dynamic_pointer_cast<QZSub>(entry)) {
         const float level = std::clamp(floatValue(text), 0.0f, 100.0f);

@@ -211,7 +211,12 @@ bool QZTrackSheetWindowController::setLevelsInRows(const QList<qsizetype> &rows,
     for (qsizetype row : rows)
         if (const auto cue = cueAtIndex(row))
             cues.append(cue);
-    m_editor.undoableEdit([&] {
+    if (cues.isEmpty())
+        return false;
+    const QString what = QStringLiteral("Channel %1@%2").arg(channels, level);
+    const QString name = cues.size() == 1 ? CueTableEditing::undoName(*cues.first(), what)
+                                          : QStringLiteral("%1 Cues %2").arg(cues.size()).arg(what);
+    m_editor.undoableEdit(name, [&] {
         for (qint64 channel = std::max<qint64>(from, 1); channel <= std::min(to, count); ++channel)
             for (const auto &cue : cues)
                 m_editor.setCueChannelSubindexLevelString(cue, channel, m_currentsubindex, text);

@@ -41,6 +41,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QSlider>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -69,6 +70,19 @@ QMenu *menuNamed(QMenuBar &bar, QLatin1String title)
         if (action->menu() && action->text().remove(QLatin1Char('&')) == title)
             return action->menu();
     return nullptr;
+}
+
+// A page in a scroll area: when the divider leaves the inspector less room
+// than the page needs, the page scrolls instead of squeezing its fields
+// into each other.
+QWidget *scrolling(QWidget *page)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 } // namespace
@@ -171,8 +185,8 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
     m_cueView = new QZCueInspectorView(*m_inspector, this);
     m_channelView = new QZLightTuningView(*m_channelTab);
     for (int tab = 0; tab < QZInspectorTabs::TabCount; ++tab) {
-        QWidget *page = tab == QZInspectorTabs::CueInfo           ? m_cueView->infoPage()
-                      : tab == QZInspectorTabs::CueOptions        ? m_cueView->optionsPage()
+        QWidget *page = tab == QZInspectorTabs::CueInfo           ? scrolling(m_cueView->infoPage())
+                      : tab == QZInspectorTabs::CueOptions        ? scrolling(m_cueView->optionsPage())
                       : tab == QZInspectorTabs::ChannelControls   ? static_cast<QWidget *>(m_channelView)
                                                                   : new QWidget;
         m_tabWidget->addTab(page, QZInspectorTabs::titleForTab(tab));

@@ -142,6 +142,7 @@ QZLightTuningView::QZLightTuningView(QZLightTuningController &controller, QWidge
     // Colour: the well and its name on one page, the colour sliders on the other.
     auto *wellPage = new QWidget;
     auto *wellLayout = new QVBoxLayout(wellPage);
+    wellLayout->setContentsMargins(2, 2, 2, 2);
     wellLayout->addWidget(m_colorWell);
     wellLayout->addWidget(m_colorTitle);
     wellLayout->addWidget(m_colorHome);

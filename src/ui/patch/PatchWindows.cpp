@@ -7,6 +7,7 @@
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
 #include "patch/QZChannelSetupSheetController.h"
+#include "patch/HighlightedChannelsText.h"
 #include "patch/QZChannelsSetup.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
@@ -59,6 +60,8 @@ QZChannelSetupSheet *openChannelSetupSheet(QZShowWindowController &show, qint64 
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setShowSubindices(show.document().subindexList());
     sheet->setShowTitle(show.document().settings().show());
+    // The sheet changes every highlighted channel: its title says which.
+    sheet->setWindowTitle(QStringLiteral("Set Up ") + highlightedChannelsText(*setup));
     QObject::connect(sheet, &QDialog::accepted, sheet, [values, sheet, &show] {
         values->setupHighlightedChannelsWithSetupController(sheet->controller());
         show.updateCueDisplay();

@@ -199,7 +199,12 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
             [this] { partSelectionChanged(); });
     connect(m_ui->subchannelTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { subchannelSelectionChanged(); });
-    connect(m_ui->partsTable, &QAbstractItemView::doubleClicked, this, [this] { editChannelPart(); });
+    // A double click edits a cell that takes edits (the address, the group)
+    // and opens the part elsewhere.
+    connect(m_ui->partsTable, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!(index.flags() & Qt::ItemIsEditable))
+            editChannelPart();
+    });
     connect(m_ui->editPartButton, &QPushButton::clicked, this, [this] { editChannelPart(); });
     connect(m_ui->deletePartButton, &QPushButton::clicked, this, [this] {
         m_controller->deleteChannelPart();
@@ -287,7 +292,15 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
     }
     m_ui->levelDisplayPopup->setCurrentIndex(int(model.levelDisplayMode()));
     m_ui->panelTabs->setTabEnabled(1, false);
+    selectOnlyPart();
     partSelectionChanged();
+}
+
+void QZChannelSetupSheet::selectOnlyPart()
+{
+    // A channel of one part: that part is the one the buttons act on.
+    if (!m_controller->selectedPart() && m_controller->numberOfParts() == 1)
+        m_ui->partsTable->selectRow(0);
 }
 
 QZChannelSetupSheet::~QZChannelSetupSheet()
@@ -372,6 +385,8 @@ CTItemChooser *QZChannelSetupSheet::importChannelSetupFromPath(const QString &pa
 void QZChannelSetupSheet::fillPartTypeMenu(QMenu &menu, bool replaceSelected)
 {
     menu.clear();
+    if (replaceSelected)
+        selectOnlyPart();
     if (replaceSelected && !m_controller->selectedPart()) {
         menu.addAction(QStringLiteral("Select a part first"))->setEnabled(false);
         return;

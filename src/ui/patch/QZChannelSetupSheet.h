@@ -67,6 +67,7 @@ public:
     QObject *modalWindow() const override { return const_cast<QZChannelSetupSheet *>(this); }
 
 private:
+    void selectOnlyPart();
     void partSelectionChanged();
     void subchannelSelectionChanged();
     void reloadAll();

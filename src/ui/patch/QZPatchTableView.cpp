@@ -38,7 +38,7 @@ void QZPatchTableView::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::RightButton) {
         const QModelIndex at = indexAt(event->position().toPoint());
         if (at.isValid()) {
-            selectRow(at.row());
+            setCurrentIndex(at);
             if (m_setupRow)
                 m_setupRow(at.row());
         }

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -63,7 +64,12 @@ QZPatchTableWindow::QZPatchTableWindow(QZShowWindowController &show, QWidget *pa
 
     m_table = new QZPatchTableView(this);
     m_table->setModel(m_model);
-    m_table->setSetupRowHandler([this](int row) { m_controller->setupSelectedRow(row); });
+    // A right click adds the row's channel to the highlighted ones, and the
+    // sheet it opens changes them all: the table shows them all selected.
+    m_table->setSetupRowHandler([this](int row) {
+        m_controller->setupSelectedRow(row);
+        selectHighlightedRows();
+    });
     QObject::connect(m_table->horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int section) {
         if (section >= 0 && section < m_model->identifiers().size())
             m_controller->mouseDownInHeaderOfColumn(m_model->identifiers().at(section));
@@ -153,10 +159,20 @@ void QZPatchTableWindow::columnsChanged()
             m_table->setColumnWidth(i, int(columns.at(i).width));
 }
 
+void QZPatchTableWindow::selectHighlightedRows()
+{
+    QItemSelection rows;
+    const int lastColumn = m_model->columnCount() - 1;
+    for (const qint64 row : m_controller->highlightedRows())
+        rows.select(m_model->index(int(row), 0), m_model->index(int(row), lastColumn));
+    m_table->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+}
+
 void QZPatchTableWindow::showEvent(QShowEvent *event)
 {
     // The patch may have changed elsewhere (command line, setup sheet) while hidden.
     m_controller->reloadChannelTable();
+    selectHighlightedRows();
     QWidget::showEvent(event);
 }
 

@@ -44,6 +44,9 @@ protected:
 
 private:
     void columnsChanged();
+    // Selects the rows of the highlighted channels: what a setup sheet opened
+    // from here changes.
+    void selectHighlightedRows();
     void cueDisplayNeedsRefresh() override;
     void cueDisplayNeedsRedraw() override;
 

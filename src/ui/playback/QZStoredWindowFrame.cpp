@@ -85,7 +85,8 @@ void QZStoredWindowFrame::restore()
     // The size the window can really take, so that it fits where it is put.
     size = size.expandedTo(QSizeF(m_window.minimumSizeHint()));
     if (!stored(location.x())) {
-        m_window.resize(size.toSize());
+        // Placed by the window manager on the main screen: never larger than it.
+        m_window.resize(sizeOnScreen(size.toSize()));
         return;
     }
     m_window.setGeometry(onScreenFrame(location, size));

@@ -20,6 +20,7 @@
 #include "remote/QZOSCActions.h"
 #include "remote/QZOSCDestinations.h"
 #include "ui/FormPages.h"
+#include "ui/QZFlowLayout.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/PatchWindows.h"
@@ -236,12 +237,12 @@ QPushButton *TessalineSetupWindow::addButton(QFormLayout *page, const QString &n
 {
     auto *button = new QPushButton(title);
     button->setObjectName(name);
-    // Buttons after a button share its row.
+    // Buttons after a button share its row, which wraps in a narrow window.
     const int rows = page->rowCount();
     QLayoutItem *last = rows > 0 ? page->itemAt(rows - 1, QFormLayout::SpanningRole) : nullptr;
-    auto *row = last ? qobject_cast<QHBoxLayout *>(last->layout()) : nullptr;
+    auto *row = last ? dynamic_cast<QZFlowLayout *>(last->layout()) : nullptr;
     if (!row || !m_buttonRows.contains(row)) {
-        row = new QHBoxLayout;
+        row = new QZFlowLayout;
         m_buttonRows.append(row);
         page->addRow(row);
     }

@@ -9,7 +9,6 @@
 
 class QCheckBox;
 class QFormLayout;
-class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -20,6 +19,7 @@ class QTableView;
 namespace tessaline {
 
 class QZCallbackTableModel;
+class QZFlowLayout;
 class QZShowWindowController;
 class TessalineSetupWindowController;
 
@@ -103,7 +103,7 @@ private:
     QStackedWidget *m_pages = nullptr;
     std::vector<std::function<void()>> m_refreshers;
     std::vector<QZCallbackTableModel *> m_models;
-    QList<QHBoxLayout *> m_buttonRows;
+    QList<QZFlowLayout *> m_buttonRows;
 };
 
 } // namespace tessaline
