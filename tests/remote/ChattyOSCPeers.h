@@ -22,7 +22,7 @@ namespace tessaline::test {
 class ChattyOSCPeers
 {
 public:
-    // from: the first peer's address in host order; the others follow it.
+    // from: the first peer's address in host order (0x7f000002 is 127.0.0.2); the others follow it.
     ChattyOSCPeers(quint16 port, int peers, quint32 from, QByteArray frame,
                    std::chrono::milliseconds tick = std::chrono::milliseconds(100))
         : m_port(port)
@@ -66,7 +66,12 @@ private:
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(p.from);
-        ::bind(p.fd, reinterpret_cast<const sockaddr *>(&local), sizeof local);
+        // Never from another address than asked: a peer that cannot bind stays away.
+        if (::bind(p.fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
+            ::close(p.fd);
+            p.fd = -1;
+            return;
+        }
         sockaddr_in server{};
         server.sin_family = AF_INET;
         server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -357,7 +357,7 @@ TEST(QZOSCInterface, PeersThatKeepReconnectingCannotPushOutAQuieterClient)
     surface->write(slip(QZOSCSendMessage::messageWithValue("/surface", 0)));
     ASSERT_TRUE(waitFor([&] { return countAddress(recorder, "/surface") == 1; }));
 
-    ChattyOSCPeers peers(osc.boundPort(), QZOSCInterface::kMaxTCPConnections, UdpSocket::ipv4(127, 0, 0, 2),
+    ChattyOSCPeers peers(osc.boundPort(), QZOSCInterface::kMaxTCPConnections, 0x7f000002, // 127.0.0.2 on
                          slip(QZOSCSendMessage::messageWithValue("/noise", 1)));
     const int levels = 12;
     for (int i = 1; i <= levels; ++i) {
