@@ -1,5 +1,7 @@
 #include "app/QZShowRemoteControl.h"
 
+#include "playback/QZDisplayRefresh.h"
+
 #include "app/TessalineAppDelegate.h"
 
 #include "app/scripting/QZScriptManager.h"
@@ -152,10 +154,13 @@ bool QZShowRemoteControl::synchRemoteSurfaces(bool fromNotification)
             sender->sendMessageValue(QStringLiteral("/cmd.tessaline/manual@%p"), manual);
             oscActionFeedback().synchAllSubsMasterManual(*subs, master, manual);
         }
+        m_playback.displayRefresh().reloadChannelControls();
     }
     m_playback.liveChannelsChanged();
     m_playback.updateSubBuffer();
     QZOSCSenderInterface::commandLineChanged(m_commandLine.currentCommand());
+    // Every fader goes out again, also those the surface is thought to show.
+    m_playback.displayRefresh().redisplayAllFaders();
     return true;
 }
 

@@ -96,6 +96,11 @@ void QZDisplayRefresh::run(Refresh &refresh, void (QZDisplayRefreshObserver::*te
 {
     refresh.needed.store(false);
     ++refresh.count;
+    tellObservers(tell);
+}
+
+void QZDisplayRefresh::tellObservers(void (QZDisplayRefreshObserver::*tell)())
+{
     // A copy: an observer may remove itself while being told.
     const auto observers = m_observers;
     for (QZDisplayRefreshObserver *observer : observers)
@@ -129,6 +134,16 @@ void QZDisplayRefresh::updateSequencesTable()
         return;
     run(m_sequences, &QZDisplayRefreshObserver::sequencesTableNeedsReload);
     m_sequences.updated.store(m_clock->now());
+}
+
+void QZDisplayRefresh::reloadChannelControls()
+{
+    tellObservers(&QZDisplayRefreshObserver::channelControlsNeedReload);
+}
+
+void QZDisplayRefresh::redisplayAllFaders()
+{
+    tellObservers(&QZDisplayRefreshObserver::fadersNeedDisplay);
 }
 
 void QZDisplayRefresh::addObserver(QZDisplayRefreshObserver *observer)

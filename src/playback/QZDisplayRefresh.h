@@ -63,6 +63,10 @@ public:
     void updateCueDisplaySimply();
     void updateSequencesTable();
 
+    // Main thread: told at once to every observer (a surface synchronisation).
+    void reloadChannelControls();
+    void redisplayAllFaders();
+
     // Main thread. Observers are not owned; remove one before it goes.
     void addObserver(QZDisplayRefreshObserver *observer);
     void removeObserver(QZDisplayRefreshObserver *observer);
@@ -107,6 +111,7 @@ private:
     void postedArrived();
     // Main thread: clears the flag, counts and tells every observer.
     void run(Refresh &refresh, void (QZDisplayRefreshObserver::*tell)());
+    void tellObservers(void (QZDisplayRefreshObserver::*tell)());
 
     const std::shared_ptr<const QZPlaybackClock> m_clock;
     const std::function<void()> m_wakeOutputLoop;

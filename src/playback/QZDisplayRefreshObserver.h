@@ -16,6 +16,11 @@ public:
     virtual void cueDisplayNeedsRedraw() = 0;
     // The sequences window's table reloads.
     virtual void sequencesTableNeedsReload() {}
+    // Remote surfaces are being brought in line with the show: the channel
+    // controls show the levels again, and every fader is drawn (and echoed)
+    // again, changed or not.
+    virtual void channelControlsNeedReload() {}
+    virtual void fadersNeedDisplay() {}
 };
 
 } // namespace tessaline

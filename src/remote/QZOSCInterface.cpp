@@ -195,42 +195,35 @@ void QZOSCInterface::addTCPConnection(std::unique_ptr<StreamSocket> socket)
 {
     reapFinishedConnections();
     std::unique_ptr<QZOSCTCPInterface> closing;
+    bool refused = false;
     {
         std::lock_guard lock(m_lock);
-        const quint32 peer = socket->peerAddress();
-        auto idlest = m_connections.end();
-        auto idlestOfPeer = m_connections.end();
-        int ofPeer = 0;
-        // The first found wins a tie, which is the oldest.
-        for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
-            if (idlest == m_connections.end() || (*it)->lastActivity() < (*idlest)->lastActivity())
-                idlest = it;
-            if ((*it)->peerAddress() == peer) {
-                ++ofPeer;
-                if (idlestOfPeer == m_connections.end() || (*it)->lastActivity() < (*idlestOfPeer)->lastActivity())
-                    idlestOfPeer = it;
+        std::vector<QZOSCTCPRoom::Held> held;
+        held.reserve(m_connections.size());
+        for (const auto &c : m_connections)
+            held.push_back({c->peerAddress(), c->acceptedAt(), c->lastActivity()});
+        const int victim = m_room.admit(socket->peerAddress(), held, m_transport.clock->now());
+        refused = victim == QZOSCTCPRoom::kRefuse;
+        if (refused) {
+            socket->close(); // the newcomer goes before it costs a thread
+        } else {
+            if (victim >= 0) {
+                closing = std::move(m_connections[std::size_t(victim)]);
+                m_connections.erase(m_connections.begin() + victim);
             }
+            auto connection = std::make_unique<QZOSCTCPInterface>(std::move(socket), m_delegate, m_transport.clock,
+                                                                  kTCPIdleSeconds);
+            connection->acceptAndStartListening();
+            m_connections.push_back(std::move(connection));
         }
-        auto victim = m_connections.end();
-        if (ofPeer >= kMaxTCPConnectionsPerAddress)
-            victim = idlestOfPeer;
-        else if (int(m_connections.size()) >= kMaxTCPConnections)
-            victim = idlest;
-        if (victim != m_connections.end()) {
-            closing = std::move(*victim);
-            m_connections.erase(victim);
-        }
-        auto connection = std::make_unique<QZOSCTCPInterface>(std::move(socket), m_delegate, m_transport.clock,
-                                                              kTCPIdleSeconds);
-        connection->acceptAndStartListening();
-        m_connections.push_back(std::move(connection));
     }
-    if (closing) {
+    if (closing)
         closing->stopListening(); // joins, outside the lock
+    if (closing || refused) {
         // Counted, reported at 1, 2, 4, 8, ... so a flood of peers cannot flood the log.
         ++m_closedForRoom;
         if ((m_closedForRoom & (m_closedForRoom - 1)) == 0)
-            report(QStringLiteral("OSC tcp: %1 silent connections closed so far for new ones").arg(m_closedForRoom), 1);
+            report(QStringLiteral("OSC tcp: %1 connections closed so far to keep within the limits").arg(m_closedForRoom), 1);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/DatagramSocket.h"
 #include "platform/StreamSocket.h"
+#include "remote/QZOSCTCPRoom.h"
 
 #include <QString>
 
@@ -49,8 +50,9 @@ class QZOSCInterface
 {
 public:
     // Open TCP connections at most, of all peers and of one address. When a
-    // new one would pass either, the connection silent longest (of all, or
-    // of that address) is closed to make room: idle peers cannot lock out.
+    // new one would pass either, QZOSCTCPRoom chooses a connection to close
+    // or closes the new one: idle peers cannot lock others out, and peers
+    // that reconnect as fast as they are dropped cannot push out busy ones.
     static constexpr int kMaxTCPConnections = 8;
     static constexpr int kMaxTCPConnectionsPerAddress = 4;
     static constexpr double kTCPIdleSeconds = 300;
@@ -103,7 +105,8 @@ private:
     std::thread m_listenthread;
     std::atomic<bool> m_listening{false};
     std::atomic<bool> m_print_diagnostics{true};
-    quint64 m_closedForRoom = 0; // listen thread only
+    QZOSCTCPRoom m_room{kMaxTCPConnections, kMaxTCPConnectionsPerAddress}; // listen thread only
+    quint64 m_closedForRoom = 0;                                           // listen thread only
 
     mutable std::mutex m_lock;
     std::vector<std::unique_ptr<QZOSCTCPInterface>> m_connections;

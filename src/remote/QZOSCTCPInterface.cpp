@@ -29,7 +29,8 @@ void QZOSCTCPInterface::acceptAndStartListening()
     if (m_thread.joinable())
         return;
     m_listening = true;
-    m_lastActivity = m_clock->now(); // idle time counts from the accept
+    m_acceptedAt = m_clock->now();
+    m_lastActivity = m_acceptedAt.load(); // idle time counts from the accept
     m_thread = std::thread([this] { listen2tcp(); });
 }
 

@@ -14,7 +14,7 @@
 // connection silent for longer than the idle limit is closed.
 // Threads: the socket, reader and decoder belong to the connection's thread;
 // stopListening() (any other thread) closes the socket, which wakes the read,
-// and joins. finished() and lastActivity() are atomics the endpoint reads to
+// and joins. finished(), lastActivity() and acceptedAt() are atomics the endpoint reads to
 // reap the connection or to choose which one makes room for a new one.
 namespace tessaline {
 
@@ -38,6 +38,8 @@ public:
     quint32 peerAddress() const { return m_peerAddress; }
     // The clock's time of the last bytes received (of the accept before any).
     double lastActivity() const { return m_lastActivity.load(); }
+    // The clock's time of the accept.
+    double acceptedAt() const { return m_acceptedAt.load(); }
 
 private:
     void listen2tcp();
@@ -51,6 +53,7 @@ private:
     std::atomic<bool> m_listening{false};
     std::atomic<bool> m_finished{false};
     std::atomic<double> m_lastActivity{0};
+    std::atomic<double> m_acceptedAt{0};
     const quint32 m_peerAddress;
     std::thread m_thread;
 };

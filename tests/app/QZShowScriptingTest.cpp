@@ -7,6 +7,7 @@
 #include "app/scripting/LiveWindowScript.h"
 #include "app/scripting/QZScriptManager.h"
 #include "app/scripting/QZCueScripting.h"
+#include "app/scripting/QZScriptingCallGate.h"
 #include "app/scripting/QZShowScripting.h"
 #include "app/scripting/QZUpdateScript.h"
 #include "cues/QZCueAction.h"
@@ -36,9 +37,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <array>
@@ -559,6 +566,83 @@ TEST_F(ShowScripting, ACommandThatAsksTheOperatorAnswersTheCallerAtOnce)
     EXPECT_NE(call.exitCode(), 0);
     EXPECT_TRUE(call.readAllStandardError().contains(QZShowScripting::kOperatorQuestionError));
     EXPECT_TRUE(waitFor([&] { return doc.cues()->existingCueForCueNumber(5)->levelForChannelSubindex(1, 0) == 70; }));
+}
+
+} // namespace
+
+namespace {
+
+// Answers every call on a thread of its own. QtDBus hands a client's calls on
+// in the order they came, so once this has seen a client's call, the calls
+// that client sent before it are waiting for the main thread.
+class OrderMark final : public QDBusVirtualObject
+{
+public:
+    QSemaphore seen;
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        connection.send(message.createReply());
+        seen.release();
+        return true;
+    }
+};
+
+// A client that sends thousands of calls without waiting for the answers has
+// its share run and the rest answered at once as busy; a call from another
+// client queued behind them all is run in the same pass, so the backlog
+// costs the console little and the next client is answered soon.
+TEST_F(ShowScripting, AFloodOfCallsFromOneClientIsAnsweredBusyBeyondItsShare)
+{
+    OrderMark mark;
+    QThread markThread;
+    mark.moveToThread(&markThread);
+    markThread.start();
+    QDBusConnection console(QStringLiteral("tessaline-scripting"));
+    ASSERT_TRUE(console.registerVirtualObject(QStringLiteral("/test/mark"), &mark));
+    QDBusConnection flood = QDBusConnection::connectToBus(address, QStringLiteral("flood"));
+    QDBusConnection probe = QDBusConnection::connectToBus(address, QStringLiteral("probe"));
+    ASSERT_TRUE(flood.isConnected() && probe.isConnected());
+    const auto command = [&](const QString &text) {
+        return QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName), path,
+                                              QLatin1String(QZShowScripting::kInterfaceName),
+                                              QStringLiteral("doCommandFromScript"))
+               << text;
+    };
+    const auto markCall = QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName),
+                                                         QStringLiteral("/test/mark"), QString(), QStringLiteral("mark"));
+
+    const int calls = 2000;
+    std::vector<QDBusPendingCall> flooded;
+    for (int i = 0; i < calls; ++i)
+        flooded.push_back(flood.asyncCall(command(QStringLiteral("1@%1").arg(1 + i % 99))));
+    flood.asyncCall(markCall);
+    QDBusPendingCall next = probe.asyncCall(command(QStringLiteral("2@60")));
+    probe.asyncCall(markCall);
+    // The main thread waits until every call is queued for it, as when it was busy.
+    ASSERT_TRUE(mark.seen.tryAcquire(2, 30000));
+
+    ASSERT_TRUE(waitFor([&] { return next.isFinished(); }, 30000));
+    EXPECT_FALSE(next.isError()) << next.error().message().toStdString();
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(2, 0), 60);
+    ASSERT_TRUE(waitFor([&] { return flooded.back().isFinished(); }, 30000));
+    int run = 0;
+    int busy = 0;
+    for (QDBusPendingCall &call : flooded) {
+        call.waitForFinished();
+        if (!call.isError())
+            ++run;
+        else if (call.error().name() == QLatin1String(QZScriptingCallGate::kBusyError))
+            ++busy;
+    }
+    EXPECT_LE(run, QZScriptingCallGate::kCallsPerPass);
+    EXPECT_EQ(run + busy, calls);
+
+    console.unregisterObject(QStringLiteral("/test/mark"));
+    markThread.quit();
+    markThread.wait();
+    QDBusConnection::disconnectFromBus(QStringLiteral("flood"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
 }
 
 } // namespace

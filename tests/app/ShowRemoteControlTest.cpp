@@ -41,6 +41,8 @@
 #include <array>
 #include <cstring>
 
+#include <sys/resource.h>
+
 using namespace tessaline;
 using namespace std::chrono_literals;
 
@@ -504,6 +506,38 @@ struct PlainPages : QZNetSharingDelegate
     void writeSharingDataToFileHandleForPUTRequestDataString(QZHTTPResponse &, const QString &, const QString &) override {}
 };
 
+QZNetSharingController::Options loopbackWebOptions()
+{
+    QZNetSharingController::Options options;
+    options.bindAddress = QHostAddress::LocalHost;
+    options.publish = false;
+    return options;
+}
+
+// The sharing server on 127.0.0.1 flooded from 127.0.0.2 by connections that
+// each send a request, read the answer and connect again at once.
+struct FloodedWebServer
+{
+    PlainPages pages;
+    QZNetSharingController web{&pages, 0, loopbackWebOptions()};
+    std::unique_ptr<test::ConnectionFlood> flood;
+
+    bool start(int connections)
+    {
+        if (!web.beginNetSharing())
+            return false;
+        flood = std::make_unique<test::ConnectionFlood>(
+            web.chosenPort(), connections, "GET /Show/window.html HTTP/1.1\r\nHost: console\r\n\r\n", 0x7f000002);
+        return true;
+    }
+    // Stops the flood; true once the server has let go of every connection.
+    bool stop()
+    {
+        flood->stop();
+        return waitFor([&] { return web.numberOfConnections() == 0 && web.numberOfWaitingConnections() == 0; }, 10000);
+    }
+};
+
 } // namespace
 
 // One web client opening far more connections than its address may hold,
@@ -512,14 +546,9 @@ struct PlainPages : QZNetSharingDelegate
 // reaches Art-Net.
 TEST_F(ShowRemoteControl, AWebFloodFromOneAddressStopsNeitherItselfNorOSC)
 {
-    PlainPages pages;
-    QZNetSharingController::Options options;
-    options.bindAddress = QHostAddress::LocalHost;
-    options.publish = false;
-    QZNetSharingController web(&pages, 0, options);
-    ASSERT_TRUE(web.beginNetSharing());
-    test::ConnectionFlood flood(web.chosenPort(), 256, "GET /Show/window.html HTTP/1.1\r\nHost: console\r\n\r\n",
-                                0x7f000002); // 127.0.0.2
+    FloodedWebServer server;
+    ASSERT_TRUE(server.start(256));
+    const test::ConnectionFlood &flood = *server.flood;
     EXPECT_TRUE(waitFor([&] { return flood.answered() >= 2000; }, 60000))
         << flood.answered() << " answered, " << flood.failed() << " failed";
 
@@ -527,7 +556,41 @@ TEST_F(ShowRemoteControl, AWebFloodFromOneAddressStopsNeitherItselfNorOSC)
     EXPECT_TRUE(waitForArtDmx(0, 5, 128));
     const long before = flood.answered();
     EXPECT_TRUE(waitFor([&] { return flood.answered() > before; }, 30000)) << "still answered";
-    flood.stop();
+    EXPECT_TRUE(server.stop());
     EXPECT_EQ(flood.failed(), 0) << "no connection was pushed out";
-    EXPECT_TRUE(waitFor([&] { return web.numberOfConnections() == 0 && web.numberOfWaitingConnections() == 0; }, 10000));
+}
+
+// One address holding 1,000 connections to the web server, each reconnecting
+// as soon as it is answered, keeps nothing else from the console: a GO sent
+// over OSC meanwhile runs its cue to the wire, and the flood is still answered.
+TEST_F(ShowRemoteControl, AGoOverOSCActsWhileOneAddressHoldsAThousandWebConnections)
+{
+    // Both ends of every connection live in this process.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    ASSERT_GE(files.rlim_cur, rlim_t(2200)) << "too few descriptors for the flood";
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    prefs.setBoolForKey(false, QStringLiteral("no_double_go"));
+    auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
+    cue->setUp(0);
+    cue->setDown(0);
+    doc.setCueChannelSubindexLevel(cue, 7, 0, 100);
+    playback->liveController().windowDidBecomeKey();
+    ASSERT_TRUE(playback->setLiveCueNextCueWithNumberString(QStringLiteral("1")));
+
+    FloodedWebServer server;
+    ASSERT_TRUE(server.start(1000));
+    const test::ConnectionFlood &flood = *server.flood;
+    ASSERT_TRUE(waitFor([&] { return flood.answered() >= 1000; }, 60000))
+        << flood.answered() << " answered, " << flood.failed() << " failed";
+
+    oscsend({QStringLiteral("/cmd.tessaline/GO"), QStringLiteral("f"), QStringLiteral("1.0")});
+    EXPECT_TRUE(waitForArtDmx(0, 7, 255));
+    const long before = flood.answered();
+    EXPECT_TRUE(waitFor([&] { return flood.answered() > before; }, 30000)) << "still answered";
+    EXPECT_TRUE(server.stop());
+    prefs.removeObjectForKey(QStringLiteral("no_double_go"));
 }

@@ -1,3 +1,4 @@
+#include "ChattyOSCPeers.h"
 #include "OSCTestSupport.h"
 #include "common/WaitFor.h"
 
@@ -308,8 +309,9 @@ bool closedByPeer(QTcpSocket &socket)
 }
 
 // Peers that open connections and send nothing cannot lock a surface out
-// of OSC over TCP: a new client takes the place of the one silent longest,
-// and one address never holds more than its share.
+// of OSC over TCP: a new client takes the place of a connection of the
+// address that holds most; an address that keeps connecting is refused
+// rather than push out what it opened a moment ago or anyone else.
 TEST(QZOSCInterface, SilentTCPPeersCannotLockOthersOut)
 {
     Recorder recorder;
@@ -329,13 +331,47 @@ TEST(QZOSCInterface, SilentTCPPeersCannotLockOthersOut)
     EXPECT_EQ(silent[1]->state(), QAbstractSocket::ConnectedState);
 
     std::vector<std::unique_ptr<QTcpSocket>> greedy;
-    for (int i = 0; i < QZOSCInterface::kMaxTCPConnectionsPerAddress + 1; ++i) {
+    for (int i = 0; i < QZOSCInterface::kMaxTCPConnectionsPerAddress + 1; ++i)
         greedy.push_back(connectFrom(9, osc.boundPort()));
-        waitFor([&] { return osc.tcpConnectionCount() >= std::min(QZOSCInterface::kMaxTCPConnections, 2 + i); }, 1000);
-    }
-    EXPECT_TRUE(closedByPeer(*greedy[0]));
-    EXPECT_EQ(greedy.back()->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(closedByPeer(*greedy.back()));
+    EXPECT_EQ(greedy[0]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(surface->state(), QAbstractSocket::ConnectedState);
     EXPECT_LE(osc.tcpConnectionCount(), QZOSCInterface::kMaxTCPConnections);
+    osc.stopListening();
+}
+
+int countAddress(const Recorder &recorder, const QString &address)
+{
+    return int(recorder.addresses().count(address));
+}
+
+// Eight chatty peers from eight addresses, each connecting again whenever it
+// is dropped, keep every slot busy; a surface from another address that
+// sends now and then keeps its connection and every one of its messages.
+TEST(QZOSCInterface, PeersThatKeepReconnectingCannotPushOutAQuieterClient)
+{
+    Recorder recorder;
+    QZOSCInterface osc(QStringLiteral("127.0.0.1"), 0, QString(), &recorder, noBonjour());
+    ASSERT_TRUE(osc.startListening());
+    auto surface = connectFrom(20, osc.boundPort());
+    surface->write(slip(QZOSCSendMessage::messageWithValue("/surface", 0)));
+    ASSERT_TRUE(waitFor([&] { return countAddress(recorder, "/surface") == 1; }));
+
+    ChattyOSCPeers peers(osc.boundPort(), QZOSCInterface::kMaxTCPConnections, 0x7f000002, // 127.0.0.2 on
+                         slip(QZOSCSendMessage::messageWithValue("/noise", 1)));
+    const int levels = 12;
+    for (int i = 1; i <= levels; ++i) {
+        // Let the peers be dropped and come back a few times between two levels.
+        const long before = peers.connections();
+        ASSERT_TRUE(waitFor([&] { return peers.connections() >= before + 3; }, 10000)) << peers.connections();
+        surface->write(slip(QZOSCSendMessage::messageWithValue("/surface", i)));
+        ASSERT_TRUE(waitFor([&] { return countAddress(recorder, "/surface") == i + 1 || surface->state() != QAbstractSocket::ConnectedState; }));
+    }
+    EXPECT_EQ(countAddress(recorder, "/surface"), levels + 1);
+    EXPECT_EQ(surface->state(), QAbstractSocket::ConnectedState);
+    EXPECT_GT(countAddress(recorder, "/noise"), 0);
+    EXPECT_LE(osc.tcpConnectionCount(), QZOSCInterface::kMaxTCPConnections);
+    peers.stop();
     osc.stopListening();
 }
 

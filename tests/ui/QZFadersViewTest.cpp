@@ -13,6 +13,8 @@
 #include "remote/QZMIDIListener.h"
 #include "remote/QZMSCSender.h"
 #include "remote/QZOSCSenderInterface.h"
+#include "app/inspector/QZLightTuningController.h"
+#include "ui/inspector/QZInspectorPane.h"
 #include "ui/playback/QZFaderSetupSheet.h"
 #include "ui/playback/QZFadersView.h"
 #include "ui/patch/CTItemChooser.h"
@@ -99,6 +101,44 @@ TEST_F(FadersPane, AFaderMovesItsSubAndEchoesToTheOSCSurface)
     // The sub's feedback goes first, then the fader's echo.
     EXPECT_TRUE(heardFloat(surface, "/cmd.tessaline/SUB-3", 0.5f));
     EXPECT_TRUE(heardFloat(surface, "/fader.tessaline/3/level", 0.5f));
+}
+
+// A surface found on the network is brought in line with the show: every
+// fader goes to it again, also one it was sent before, and the channel
+// controls show the levels of the highlighted channel as they stand now.
+TEST_F(FadersPane, ASurfaceSyncSendsEveryFaderAndReloadsTheChannelControls)
+{
+    UdpSocket surface;
+    ASSERT_EQ(surface.open(), 0);
+    ASSERT_EQ(surface.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("osc_allow_send_sub_change"));
+    QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:%1").arg(surface.localPort()));
+    QSlider *slider = pane->sliderAtIndex(8);
+    slider->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(slider, Qt::Key_PageUp);
+    ASSERT_TRUE(heardFloat(surface, "/fader.tessaline/9/level", 0.3f));
+    std::array<char, 512> packet{};
+    while (surface.receive(packet.data(), packet.size(), std::chrono::milliseconds(100), nullptr) > 0) {
+    }
+
+    auto *window = show->mainWindow();
+    window->commandField()->setFocus();
+    QTest::keyClicks(window->commandField(), QStringLiteral("5"));
+    drainEvents();
+    QZLightTuningController &controls = window->findChild<QZInspectorPane *>()->channelControlsController();
+    const auto entry = doc().currentCueForMode(doc().displayMode());
+    {
+        // Changed behind the tab's back, as only a reload shows it.
+        std::lock_guard lock(doc().liveStateLock());
+        entry->setChannelSubindexLevel(5, 0, 42);
+    }
+    ASSERT_TRUE(controls.hasSubindex(0));
+    ASSERT_NE(controls.levelForSubindex(0), entry->levelForChannelSubindex(5, 0));
+
+    CTNotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(OSCOutFoundConnectionNotification));
+    EXPECT_TRUE(heardFloat(surface, "/fader.tessaline/9/level", 0.3f));
+    EXPECT_EQ(controls.levelForSubindex(0), entry->levelForChannelSubindex(5, 0));
 }
 
 // A controller on fader 3's level control, received on the MIDI thread,

@@ -1,5 +1,6 @@
 #include "app/scripting/QZCueScripting.h"
 
+#include "app/scripting/QZScriptingCallGate.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
@@ -36,9 +37,10 @@ QDBusMessage invalidArgs(const QDBusMessage &message, const QString &text)
 
 } // namespace
 
-QZCueScripting::QZCueScripting(QZCueDocument &document, Kind kind)
+QZCueScripting::QZCueScripting(QZCueDocument &document, Kind kind, QZScriptingCallGate *gate)
     : m_document(document)
     , m_kind(kind)
+    , m_gate(gate)
 {
 }
 
@@ -150,6 +152,10 @@ bool QZCueScripting::handleMessage(const QDBusMessage &message, const QDBusConne
     // QtDBus answers introspection from introspect().
     if (message.interface() == QLatin1String(kIntrospectableInterface))
         return false;
+    if (m_gate && !m_gate->admit(message)) {
+        connection.send(QZScriptingCallGate::busyReply(message));
+        return true;
+    }
     const std::shared_ptr<QZCue> cue = cueForPath(message.path());
     QDBusMessage reply;
     if (!cue) {

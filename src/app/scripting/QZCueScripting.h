@@ -12,6 +12,7 @@ namespace tessaline {
 class QZCue;
 class QZCueDocument;
 class QZCueList;
+class QZScriptingCallGate;
 
 // The cues of one of a show's lists (its cues, groups or subs) as D-Bus
 // objects under the show's path: "/shows/N/cues/12_5" is cue 12.5 (the
@@ -27,7 +28,8 @@ public:
     static constexpr const char *kInterfaceName = "org.tessaline.Cue";
     enum class Kind { Cues, Groups, Subs };
 
-    QZCueScripting(QZCueDocument &document, Kind kind);
+    // gate: the show's, which every call passes first (not owned; none: every call runs).
+    QZCueScripting(QZCueDocument &document, Kind kind, QZScriptingCallGate *gate = nullptr);
     Kind kind() const { return m_kind; }
 
     // The folder under the show's path: "cues", "groups" or "subs".
@@ -52,6 +54,7 @@ private:
 
     QZCueDocument &m_document;
     const Kind m_kind;
+    QZScriptingCallGate *m_gate;
 };
 
 } // namespace tessaline

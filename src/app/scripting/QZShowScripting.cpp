@@ -133,9 +133,9 @@ QZShowScripting::QZShowScripting(QZCueDocument &document, QZCommandLineControlle
     , m_commandLine(commandLine)
     , m_playback(playback)
     , m_dmxInput(dmxInput)
-    , m_lists{QZCueScripting(document, QZCueScripting::Kind::Cues),
-              QZCueScripting(document, QZCueScripting::Kind::Groups),
-              QZCueScripting(document, QZCueScripting::Kind::Subs)}
+    , m_lists{QZCueScripting(document, QZCueScripting::Kind::Cues, &m_gate),
+              QZCueScripting(document, QZCueScripting::Kind::Groups, &m_gate),
+              QZCueScripting(document, QZCueScripting::Kind::Subs, &m_gate)}
 {
     const std::optional<QDBusConnection> bus = scriptingBus();
     if (!bus)
@@ -159,6 +159,15 @@ QZShowScripting::~QZShowScripting()
 {
     if (!m_path.isEmpty())
         QDBusConnection(QLatin1String(kConnectionName)).unregisterObject(m_path, QDBusConnection::UnregisterTree);
+}
+
+bool QZShowScripting::admitCall()
+{
+    if (!calledFromDBus() || m_gate.admit(message()))
+        return true;
+    setDelayedReply(true); // the busy answer is the reply
+    connection().send(QZScriptingCallGate::busyReply(message()));
+    return false;
 }
 
 bool QZShowScripting::refuse(const QString &message)

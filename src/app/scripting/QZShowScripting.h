@@ -2,6 +2,8 @@
 
 #include "app/display/QZChannelDisplayArea.h"
 #include "app/scripting/QZCueScripting.h"
+#include "app/scripting/QZGatedDBusObject.h"
+#include "app/scripting/QZScriptingCallGate.h"
 #include "app/tables/QZChannelSummaryImportSheet.h"
 
 #include <QDBusContext>
@@ -30,9 +32,10 @@ class QZDocumentPlayback;
 // undoes like a typed command. A call that is malformed or names nothing
 // answers a D-Bus error. The show's cues, groups and subs are objects of
 // their own below the show's path (QZCueScripting); "presets" lists those of
-// the list the show edits now.
+// the list the show edits now. A client that sends calls faster than they
+// are answered has its share run and the rest refused (QZScriptingCallGate).
 // Main thread (QtDBus delivers the calls there).
-class QZShowScripting : public QObject, protected QDBusContext
+class QZShowScripting : public QZGatedDBusObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.tessaline.Show")
@@ -131,6 +134,9 @@ public Q_SLOTS:
     // commands edit.
     double getLevelByScript(const QString &chan);
 
+protected:
+    bool admitCall() override;
+
 private:
     bool refuse(const QString &message);
     // A value read from the part or subchannel that find finds for "n" or
@@ -149,6 +155,7 @@ private:
     QZCommandLineController &m_commandLine;
     QZDocumentPlayback &m_playback;
     QZDocumentDMXInput &m_dmxInput;
+    QZScriptingCallGate m_gate{this};
     std::array<QZCueScripting, 3> m_lists;
     ImportSheetPresenter m_importSheetPresenter;
     std::function<QZChannelDisplayArea()> m_channelDisplayArea;

@@ -609,6 +609,12 @@ void QZInspectorPane::reloadLevels()
         list->reload();
 }
 
+void QZInspectorPane::channelControlsNeedReload()
+{
+    if (!m_show.isClosing())
+        m_channelTab->reload();
+}
+
 void QZInspectorPane::addEditMenuItems()
 {
     QMenu *edit = menuNamed(*m_show.mainWindow()->menuBar(), QLatin1String("Edit"));

@@ -112,6 +112,7 @@ public:
 
     void cueDisplayNeedsRefresh() override { setNeedsReload(); }
     void cueDisplayNeedsRedraw() override { setLevelsNeedReload(); }
+    void channelControlsNeedReload() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

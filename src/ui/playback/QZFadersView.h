@@ -55,6 +55,7 @@ public:
     void showFaderAtIndex(qint64 index, double level, const QString &label, bool buttonsEnabled) override;
     void cueDisplayNeedsRefresh() override { m_controller.refreshChangedFaders(); }
     void cueDisplayNeedsRedraw() override { m_controller.refreshChangedFaders(); }
+    void fadersNeedDisplay() override { m_controller.allNeedDisplay(); }
 
 private:
     struct Strip
