@@ -47,7 +47,7 @@ TEST(OperatorReference, TheCommittedPageIsTheTablesAsTheyStand)
         ASSERT_TRUE(file.commit());
     }
     const QString committed = readText(path);
-    EXPECT_EQ(committed, rendered)
+    EXPECT_TRUE(committed == rendered)
         << "docs/reference.md differs from the key and address tables:\n"
         << differences(path, rendered).toStdString()
         << "\nWrite it again with: TESSALINE_WRITE_REFERENCE=1 build/test/bin/test_app "
