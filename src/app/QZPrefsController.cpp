@@ -2,6 +2,7 @@
 
 #include "app/QZPreferenceKeyTable.h"
 #include "app/TessalineAppDelegate.h"
+#include "commandline/CommandLineKeyTable.h"
 #include "commandline/QZCommandLineController.h"
 #include "foundation/QZNetworkIPv4Notifier.h"
 #include "playback/QZFadeBufferManager.h"
@@ -663,24 +664,13 @@ bool QZPrefsController::getWidgetParameters()
 
 // ---------------------------------------------------------------- shortcuts
 
-namespace {
-
-// The command-line words of the slots, in the command line's slot order.
-constexpr const char *kShortcutTitles[QZPrefsController::kShortcutCount] = {
-    "record", "Record", "copy to", "move to", "time", "time (second key)", "cue", "cue (second key)", "group",
-    "Group", "sub", "dimmer", "intensity mode", "frame mode", "patch", "part", "pan mode", "tilt mode", "iris mode",
-    "beam mode", "unmark all", "dim unselected", "at", "at (second key)", "full", "full (second key)", "home",
-    "select", "out", "out (second key)", "down", "down (second key)", "up", "up (second key)", "Frame", "thru",
-    "thru (second key)", "and", "and (second key)", "next cue mode", "don't track", "track", "don't block",
-    "block", "Color", "park", "unmark", "Update Group", "find", "display", "go to cue"};
-
-} // namespace
+static_assert(QZPrefsController::kShortcutCount == QZCommandLineController::kShortcutCount);
 
 QString QZPrefsController::shortcutTitleForIndex(int index)
 {
     if (index < 0 || index >= kShortcutCount)
         return {};
-    return QLatin1String(kShortcutTitles[index]);
+    return QLatin1String(commandLineKeySlots()[size_t(index)].word);
 }
 
 bool QZPrefsController::setShortcutCharacterAtIndex(const QString &text, int index, QString *refusal)

@@ -1,6 +1,7 @@
 // The key path, the shortcut table, the command states and their editors.
 #include "commandline/QZCommandLineController.h"
 
+#include "commandline/CommandLineKeyTable.h"
 #include "commandline/QZCommandLineFeedback.h"
 #include "commandline/QZCommandLineView.h"
 #include "cues/QZCue.h"
@@ -130,7 +131,7 @@ void QZCommandLineController::setShortcutAtIndex(const QString &text, int index)
     if (index < 0 || index >= kShortcutCount || text.isEmpty())
         return;
     const QChar c = text[0];
-    if (isDigit(c) || QStringView(u"&.:>@").contains(c) || c.unicode() > 0x7f)
+    if (isDigit(c) || c.unicode() > 0x7f || QLatin1String(kCommandLineSyntaxCharacters).contains(c))
         return;
     s_shortcuts[size_t(index)] = char(c.toLatin1());
     CTNotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(kShortcutsChangedNotification));
@@ -538,10 +539,10 @@ void QZCommandLineController::handleControlTextDidChange()
     if (at < 0)
         return;
     const QString level = text.mid(at + 1);
-    if (level.size() < 2 || level.startsWith(u'H'))
+    if (level.size() < kLevelCharactersThatComplete || level.startsWith(u'H'))
         return;
     // A DMX level waits for three digits; "D25" is not yet "D255".
-    if (level.startsWith(u'D') && level.size() < 4)
+    if (level.startsWith(u'D') && level.size() < kDMXLevelCharactersThatComplete)
         return;
     if (level.startsWith(u'\'')) {
         if (level.size() < 2 || !level.endsWith(u'\''))

@@ -6,6 +6,7 @@
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
+#include "remote/OSCAddressTable.h"
 #include "remote/QZOSCActions.h"
 #include "remote/QZOSCCommandExecutor.h"
 #include "remote/QZOSCSenderInterface.h"
@@ -15,6 +16,9 @@
 #include "remote/QZWarningAlert.h"
 #include "remote/RemoteCommandStrings.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tessaline {
 
 namespace {
@@ -22,6 +26,17 @@ namespace {
 bool preference(const char *key)
 {
     return CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(key));
+}
+
+// The address's word of the table at index.
+QLatin1String word(OSCAddress address, int index)
+{
+    return oscAddressWord(address, index);
+}
+
+int parts(OSCAddress address)
+{
+    return oscAddressPartCount(address);
 }
 
 } // namespace
@@ -46,22 +61,23 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
     }
     if (m_alert.hasExistingWarningAlert()) {
         const QString key = message.lastAddressPart();
-        if (parts == 2 && first == QLatin1String("key.tessaline")
-            && (key == QLatin1String("enter") || key == QLatin1String("clear")) && message.floatAtIndex(0) > 0)
-            m_alert.dismissExistingWarningAlert(key == QLatin1String("enter"));
+        const bool enter = key == word(OSCAddress::KeyAnswer, 1);
+        if (parts == tessaline::parts(OSCAddress::KeyAnswer) && first == word(OSCAddress::KeyAnswer, 0)
+            && (enter || key == word(OSCAddress::KeyAnswerCancel, 1)) && message.floatAtIndex(0) > 0)
+            m_alert.dismissExistingWarningAlert(enter);
         return;
     }
-    if (first == QLatin1String("tessaline")) {
+    if (first == word(OSCAddress::TessalineKey, 0)) {
         tessalineOSCMessageReceived(message);
-    } else if (first == QLatin1String("cmd.tessaline")) {
-        if (parts == 2)
+    } else if (first == word(OSCAddress::Commands, 0)) {
+        if (parts == tessaline::parts(OSCAddress::Commands))
             tessalineCommandsOSCMessageReceivedCommands(message, message.lastAddressPart());
         else if (message.argumentIsStringAtIndex(0))
             tessalineCommandsOSCMessageReceivedCommands(message, message.stringAtIndex(0));
-    } else if (first == QLatin1String("fader.tessaline")) {
+    } else if (first == word(OSCAddress::Fader, 0)) {
         if (m_show.effects)
             m_show.effects->faderOSCMessageReceived(message);
-    } else if (parts == 2 && first == QLatin1String("qzchannel")) {
+    } else if (parts == tessaline::parts(OSCAddress::Channel) && first == word(OSCAddress::Channel, 0)) {
         const QString channel = message.lastAddressPart();
         if (!isChannelNumberText(channel)) {
             CTLog::log(QStringLiteral("OSC: /qzchannel/%1 names no channel.").arg(channel));
@@ -70,12 +86,12 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
         runTemporaryAction(channel + stringWithFormat("@%f", double(message.percentageAtIndex(0))), message);
     } else if (preference("respond_to_qlab") && showControlMessageReceived(message)) {
         return;
-    } else if (parts == 2 && first == QLatin1String("key.tessaline")) {
+    } else if (parts == tessaline::parts(OSCAddress::Key) && first == word(OSCAddress::Key, 0)) {
         tessalineKeyOSCMessageReceived(message);
-    } else if (parts == 2 && first == QLatin1String("cmd1.tessaline")) {
+    } else if (parts == tessaline::parts(OSCAddress::CommandsOnOne) && first == word(OSCAddress::CommandsOnOne, 0)) {
         if (message.floatAtIndex(0) == 1.0f)
             tessalineCommandsOSCMessageReceivedCommands(message, message.lastAddressPart());
-    } else if (parts == 3 && message.addressPartAt(1) == QLatin1String("dmx")) {
+    } else if (parts == tessaline::parts(OSCAddress::Dmx) && message.addressPartAt(1) == word(OSCAddress::Dmx, 1)) {
         m_executor.doSimpleDimmerAtOSCCommand(message);
     } else {
         std::vector<QZOSCAction> matching = m_actions.actionsMatchingMessage(message);
@@ -91,9 +107,9 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
 void QZOSCDispatcher::tessalineOSCMessageReceived(const QZOSCMessage &message)
 {
     const QString second = message.addressPartAt(1);
-    if (second == QLatin1String("key"))
+    if (second == word(OSCAddress::TessalineKey, 1))
         tessalineKeyOSCMessageReceived(message);
-    else if (second == QLatin1String("touchosc"))
+    else if (second == word(OSCAddress::TouchEncoder, 1))
         tessalineTouchOSCMessageReceived(message);
 }
 
@@ -114,10 +130,11 @@ void QZOSCDispatcher::tessalineKeyOSCMessageReceived(const QZOSCMessage &message
 void QZOSCDispatcher::tessalineTouchOSCMessageReceived(const QZOSCMessage &message)
 {
     const QString third = message.addressPartAt(2);
-    if (third == QLatin1String("encoder")) {
+    if (third == word(OSCAddress::TouchEncoder, 2)) {
         if (m_show.commandLine)
             m_show.commandLine->deltaLevels(message.floatAtIndex(0) > 0 ? 0.1 : -0.1);
-    } else if (message.addressCount() == 4 && third == QLatin1String("cmdbtn") && message.floatAtIndex(0) == 1.0f) {
+    } else if (message.addressCount() == parts(OSCAddress::TouchCommandButton)
+               && third == word(OSCAddress::TouchCommandButton, 2) && message.floatAtIndex(0) == 1.0f) {
         tessalineCommandsOSCMessageReceivedCommands(message, message.lastAddressPart());
     }
 }
@@ -126,10 +143,10 @@ bool QZOSCDispatcher::showControlMessageReceived(const QZOSCMessage &message)
 {
     const QString first = message.firstAddressPart();
     QZDocumentPlayback &playback = m_show.playback;
-    if (message.addressCount() == 3 && first == QLatin1String("cue")) {
+    if (message.addressCount() == parts(OSCAddress::ShowCueStart) && first == word(OSCAddress::ShowCueStart, 0)) {
         const QString number = message.addressPartAt(1);
         const QString what = message.lastAddressPart();
-        if (what == QLatin1String("start")) {
+        if (what == word(OSCAddress::ShowCueStart, 2)) {
             const double n = floatValue(number);
             const double now = m_clock->now();
             if (n != m_lastCueStarted || !m_lastCueStartedAtTime || now - *m_lastCueStartedAtTime >= kRepeatedStartInterval) {
@@ -141,18 +158,20 @@ bool QZOSCDispatcher::showControlMessageReceived(const QZOSCMessage &message)
             }
             return true;
         }
-        if (what == QLatin1String("pause") || what == QLatin1String("stop")) {
+        const bool pause = what == word(OSCAddress::ShowCuePause, 2);
+        if (pause || what == word(OSCAddress::ShowCueStop, 2)) {
             QZOSCMessage gate;
             gate.addArgument(QZOSCArgument::argumentWithInt(1));
-            runTemporaryAction(what == QLatin1String("pause") ? QStringLiteral("HOLD") : QStringLiteral("STOP"), gate);
+            runTemporaryAction(pause ? QStringLiteral("HOLD") : QStringLiteral("STOP"), gate);
             return true;
         }
-        static const QStringList fields = {QStringLiteral("what"), QStringLiteral("when"), QStringLiteral("uptime"),
-                                           QStringLiteral("downtime"), QStringLiteral("follow")};
-        if (!fields.contains(what))
+        static constexpr OSCAddress fields[] = {OSCAddress::ShowCueWhat, OSCAddress::ShowCueWhen,
+                                                OSCAddress::ShowCueUptime, OSCAddress::ShowCueDowntime,
+                                                OSCAddress::ShowCueFollow};
+        if (std::none_of(std::begin(fields), std::end(fields), [&](OSCAddress f) { return what == word(f, 2); }))
             return false;
         const auto cue = m_show.document.cueForNumberString(number);
-        const bool text = what == QLatin1String("what") || what == QLatin1String("when");
+        const bool text = what == word(OSCAddress::ShowCueWhat, 2) || what == word(OSCAddress::ShowCueWhen, 2);
         if (cue && m_show.commandLine && (!text || message.argumentCount() > 0)) {
             const QZOSCArgument *argument = message.argumentAtIndex(0);
             const QString value = text ? message.stringAtIndex(0)
@@ -162,17 +181,17 @@ bool QZOSCDispatcher::showControlMessageReceived(const QZOSCMessage &message)
         return true;
     }
     QZLiveController &live = playback.liveController();
-    if (first == QLatin1String("panic")) {
+    if (first == word(OSCAddress::ShowPanic, 0)) {
         playback.stopAll();
-    } else if (first == QLatin1String("go")) {
+    } else if (first == word(OSCAddress::ShowGo, 0)) {
         live.go();
-    } else if (first == QLatin1String("stop")) {
+    } else if (first == word(OSCAddress::ShowStop, 0)) {
         live.stop();
-    } else if (first == QLatin1String("pause")) {
+    } else if (first == word(OSCAddress::ShowPause, 0)) {
         live.hold();
-    } else if (first == QLatin1String("togglePause")) {
+    } else if (first == word(OSCAddress::ShowTogglePause, 0)) {
         live.toggleHold();
-    } else if (first == QLatin1String("quickmode")) {
+    } else if (first == word(OSCAddress::ShowQuickmode, 0)) {
         const bool zero = message.floatAtIndex(0) == 0;
         if (live.quickmode() == zero)
             live.toggleQuickmode();
