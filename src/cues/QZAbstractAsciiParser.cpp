@@ -157,12 +157,7 @@ bool QZAbstractAsciiParser::feedString(const QString &text)
         const bool lineEnd = isLineEnd(*p);
         if (lineEnd)
             m_lineText = QStringView(lineStart, p);
-        // CR LF ends one line; a CR alone (older Mac files) ends one too.
-        const bool countsLineEnd = lineEnd && (*p != u'\n' || !m_afterCR);
-        m_afterCR = *p == u'\r';
         ok = processCharacter(*p++);
-        if (countsLineEnd)
-            ++m_lineEnds;
         if (lineEnd) {
             lineStart = p;
             m_lineText = QStringView();
@@ -183,6 +178,7 @@ bool QZAbstractAsciiParser::feedString(const QString &text)
 bool QZAbstractAsciiParser::processString(const QString &text)
 {
     const bool ok = feedString(text);
+    tellSkippedRecords();
     if (ok && m_state != kStateEnded) {
         addMessage(QStringLiteral("ER 0100 unexpected termination: ENDDATA missing"));
         const bool finished = finishUnfinished();
@@ -203,7 +199,11 @@ bool QZAbstractAsciiParser::processString(const QString &text)
 
 bool QZAbstractAsciiParser::processCharacter(QChar c)
 {
+    // CR LF ends one line; a CR alone (older Mac files) ends one too.
+    const bool afterCR = std::exchange(m_afterCR, c == u'\r');
     if (isLineEnd(c)) {
+        if (c == u'\r' || !afterCR)
+            ++m_lineEnds;
         if (m_cstring.isEmpty() && m_tokens.isEmpty())
             return true;
         if (!m_cstring.isEmpty() && m_cstring != kComment)
@@ -243,6 +243,7 @@ void QZAbstractAsciiParser::beginLine()
 {
     m_startedline = true;
     ++m_line;
+    m_fileLine = m_lineEnds + 1;
 }
 
 QString QZAbstractAsciiParser::tokenWithText(const QChar *text, qsizetype size)
@@ -285,27 +286,35 @@ void QZAbstractAsciiParser::addTokenWithCurrentString()
 
 QString QZAbstractAsciiParser::tokenStringForText() const
 {
-    if (m_tokens.size() < 2)
+    return textAfterTokens(1);
+}
+
+QString QZAbstractAsciiParser::textAfterTokens(qsizetype count) const
+{
+    if (count < 1 || m_tokens.size() <= count)
         return QString();
     if (m_lineText.isNull())
-        return m_tokens.mid(1).join(u' ');
+        return m_tokens.mid(count).join(u' ');
     // Labels such as "12/1/1 Choral entrance" or "Scene 1, 2" keep every
     // delimiter: the text is cut from the line, not rebuilt from tokens.
+    // Every token before it is followed by one delimiter.
     QStringView rest = m_lineText;
     qsizetype i = 0;
-    while (i < rest.size() && isBlank(rest[i]))
-        ++i;
-    while (i < rest.size() && !isDelimiter(rest[i]))
-        ++i;
-    if (i < rest.size())
-        ++i;
+    for (qsizetype token = 0; token < count; ++token) {
+        while (i < rest.size() && (token == 0 ? isBlank(rest[i]) : isDelimiter(rest[i])))
+            ++i;
+        while (i < rest.size() && !isDelimiter(rest[i]))
+            ++i;
+        if (i < rest.size())
+            ++i;
+    }
     rest = rest.mid(i);
     while (!rest.isEmpty() && isBlank(rest.front()))
         rest = rest.mid(1);
     while (!rest.isEmpty() && isBlank(rest.back()))
         rest.chop(1);
     if (rest.isEmpty())
-        return m_tokens.mid(1).join(u' ');
+        return m_tokens.mid(count).join(u' ');
     return rest.toString();
 }
 
@@ -328,7 +337,39 @@ void QZAbstractAsciiParser::addMessage(const QString &text)
     // What was ignored, or where the text ended early, is told to whoever reads the file.
     if (text.startsWith(QLatin1String("Warning")) || text.startsWith(QLatin1String("Error"))
         || text.startsWith(QLatin1String("ER ")))
-        CTReadNotes::note(text, m_lineEnds + 1);
+        CTReadNotes::note(text, m_fileLine);
+}
+
+void QZAbstractAsciiParser::skipRecord(const QString &keyword)
+{
+    for (SkippedKind &kind : m_skipped) {
+        if (kind.keyword.compare(keyword, Qt::CaseInsensitive) == 0) {
+            ++kind.count;
+            return;
+        }
+    }
+    if (m_skipped.size() == kSkippedKinds) {
+        ++m_skippedOther;
+        return;
+    }
+    // A keyword is a word; a file full of long ones names each by its start.
+    constexpr qsizetype kShownLength = 32;
+    m_skipped.append({keyword.left(kShownLength), 1});
+}
+
+void QZAbstractAsciiParser::tellSkippedRecords()
+{
+    const auto tell = [this](const QString &text) {
+        // Counts over the whole text: no line of their own.
+        m_message += text + u'\n';
+        CTReadNotes::note(text, 0);
+    };
+    for (const SkippedKind &kind : std::exchange(m_skipped, {}))
+        tell(QStringLiteral("%1 %2 %3 not read")
+                 .arg(kind.count)
+                 .arg(kind.keyword, kind.count == 1 ? QLatin1String("record") : QLatin1String("records")));
+    if (m_skippedOther > 0)
+        tell(QStringLiteral("%1 records of other kinds not read").arg(std::exchange(m_skippedOther, 0)));
 }
 
 QStringView QZAbstractAsciiParser::keywordToken() const
@@ -392,7 +433,12 @@ bool QZAbstractAsciiParser::processLine()
     case kStateIgnoredRecord:
         return true;
     default:
-        return m_state >= kStateMfgPrimary ? keywordMfgSecondary() : true;
+        if (m_state >= kStateMfgPrimary)
+            return keywordMfgSecondary();
+        // Another maker's line before any record.
+        if (startsWithMakerSecondary(t0))
+            skipRecord(t0);
+        return true;
     }
 }
 
@@ -452,8 +498,10 @@ bool QZAbstractAsciiParser::keywordPatch()
 bool QZAbstractAsciiParser::keywordSet()
 {
     // Another maker's setting: not ours to read, and no fault of the file.
-    if (m_tokens.size() >= 2 && startsWithMaker(m_tokens[1]))
+    if (m_tokens.size() >= 2 && startsWithMaker(m_tokens[1])) {
+        skipRecord(m_tokens[0] + u' ' + m_tokens[1]);
         return true;
+    }
     if (m_tokens.size() != 3) {
         addMessage(QStringLiteral("Warning:  Bad SET (ignored)"));
         return true;
@@ -705,8 +753,10 @@ bool QZAbstractAsciiParser::keywordMfgWith(Context context)
 {
     if (recognizedMfgBasic())
         return doMfgBasic();
-    if (!recognizedMfgSecondary())
+    if (!recognizedMfgSecondary()) {
+        skipRecord(m_tokens.first());
         return true;
+    }
     switch (context) {
     case Context::Cue:
         return doMfgSecondaryForCuePage(m_cue, m_cuepage);
@@ -744,6 +794,7 @@ bool QZAbstractAsciiParser::keywordMfgPrimary()
     // line under it are skipped up to the next primary keyword, so none of
     // its texts or levels lands on the record before it.
     if (!recognizedMfgPrimary()) {
+        skipRecord(m_tokens.first());
         m_state = kStateIgnoredRecord;
         m_part = QString();
         return true;
@@ -754,7 +805,10 @@ bool QZAbstractAsciiParser::keywordMfgPrimary()
 
 bool QZAbstractAsciiParser::keywordMfgSecondary()
 {
-    return recognizedMfgSecondary() ? doMfgSecondary() : true;
+    if (recognizedMfgSecondary())
+        return doMfgSecondary();
+    skipRecord(m_tokens.first());
+    return true;
 }
 
 // ---- hooks: the reader alone accepts everything and applies nothing ----

@@ -51,8 +51,13 @@ public:
     // (characters fed one by one), tokens 1 to the last joined by single
     // blanks. Null with fewer than 2 tokens.
     QString tokenStringForText() const;
+    // The same for the text after the first count tokens ("$$subchannel 1
+    // Color Wheel" names subindex 1 "Color Wheel").
+    QString textAfterTokens(qsizetype count) const;
     void addMessage(const QString &text);
-    QString lineNumberString() const { return QString::number(m_line); }
+    // The line of the text (blank lines counted) that the last begun line
+    // is: messages, the log and the read notes all name the file's lines.
+    QString lineNumberString() const { return QString::number(m_fileLine); }
 
     const QString &message() const { return m_message; }
     const QStringList &tokens() const { return m_tokens; }
@@ -165,6 +170,12 @@ protected:
     bool feedString(const QString &text);
     // Token 0 cut to its first ten characters, as keywords are compared.
     QStringView keywordToken() const;
+    // A record this reader does not take (another maker's record or line):
+    // counted by its keyword, and told once the text is read.
+    void skipRecord(const QString &keyword);
+    // "44 $Patch records not read", one message a kind, and a note for
+    // whoever reads the file.
+    void tellSkippedRecords();
 
 private:
     enum class Context { Cue, Group, Sub };
@@ -179,14 +190,21 @@ private:
     // Letters outside ASCII belong in texts only: elsewhere they are dropped.
     void dropWideCharactersOutsideText();
 
+    struct SkippedKind
+    {
+        QString keyword;
+        qint64 count = 0;
+    };
+
     bool m_startedline = false;
     // The line being processed as written (set while a text is fed).
     QStringView m_lineText;
     bool m_lineHasWide = false;
     int m_line = 0;
-    // The text's own lines ended so far (blank ones too): read notes name the
-    // line of the file, while messages count begun lines.
+    // The text's own lines ended so far (blank ones too), and the line of
+    // the text the last begun line is.
     int m_lineEnds = 0;
+    int m_fileLine = 0;
     bool m_afterCR = false;
     int m_state = kStateNone;
     QStringList m_tokens;
@@ -204,6 +222,11 @@ private:
     QString m_cuepage;
     QString m_grouppage;
     QString m_subpage;
+    // Skipped records by kind, in the order first met; the kinds are
+    // bounded, the rest counted together.
+    static constexpr qsizetype kSkippedKinds = 16;
+    QList<SkippedKind> m_skipped;
+    qint64 m_skippedOther = 0;
 };
 
 } // namespace tessaline

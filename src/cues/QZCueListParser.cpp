@@ -5,14 +5,18 @@
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
 #include "patch/QZSubindexList.h"
 #include "patch/QZSubindexRef.h"
 #include "platform/CTAttributedString.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaline {
@@ -111,6 +115,7 @@ void QZCueListParser::setCueList(std::shared_ptr<QZCueList> list)
 bool QZCueListParser::processPartialString(const QString &text)
 {
     const bool ok = feedString(text);
+    tellSkippedRecords();
     if (!ok) {
         addMessage(QStringLiteral("End-> ascii not valid"));
         parseStopped();
@@ -536,8 +541,10 @@ bool QZCueListParser::doClearItemPage(const QString &item, const QString &)
     const bool all = is(item, "all");
     // Only the dimmer assignments go: the channels stay, and with them the
     // levels that records already read hold for them.
-    if ((all || is(item, "patch")) && m_channelsSetup)
+    if ((all || is(item, "patch")) && m_channelsSetup) {
         m_channelsSetup->unpatchAll();
+        m_filePatch = FilePatch();
+    }
     if ((all || is(item, "cues")) && m_cuelist)
         m_cuelist->setCues({});
     if ((all || is(item, "groups")) && m_grouplist)
@@ -601,9 +608,57 @@ bool QZCueListParser::doPatchPageChannelDimmerLevel(const QString &page, const Q
         addMessage(QStringLiteral("Warning:  address outside 1-6144 (ignored) ") + dimmer);
         return true;
     }
-    setup->doPatchChannelDimmerLevel(channel, dimmer, level);
+    patchPairOnPage(*setup, setup == m_channelsSetup ? m_filePatch : m_altFilePatch, channel, dimmer, level);
     layoutChanged();
     return true;
+}
+
+// Consoles write a channel with several dimmers as one pair a dimmer
+// ("Patch 1 1<2@Hff 1<4@Hff"), and a dimmer two channels share as a pair for
+// each: every pair of the text adds its address. The first pair of a channel
+// replaces what the show had patched to it, and the text's first use of an
+// address takes it from the show's other channels.
+void QZCueListParser::patchPairOnPage(QZChannelsSetup &setup, FilePatch &file, const QString &channelText,
+                                      const QString &dimmer, const QString &level)
+{
+    qint64 c = 0;
+    qint64 s = 0;
+    decodeChannel(channelText, c, s);
+    if (s >= kFineLow && s < kFineHigh) {
+        setup.doPatchChannelDimmerLevel(channelText, dimmer, level);
+        return;
+    }
+    const QPair<qint64, qint64> pair(c, s);
+    const QString key = QZSubindexList::keyForStandardSubindex(s);
+    std::shared_ptr<QZSubchannel> subchannel;
+    bool created = false;
+    if (file.patched.contains(pair)) {
+        // A further dimmer of the channel: a part of its own.
+        const auto channel = setup.channelTemplateForNumber(c);
+        if (!channel)
+            return;
+        subchannel = setup.subchannelForStringInPartCreateKey(channelText, qint64(channel->parts().size()) + 1,
+                                                              true, key);
+        created = true;
+    } else {
+        subchannel = setup.subchannelForNumberSubindex(c, s);
+        if (!subchannel) {
+            subchannel = setup.subchannelForStringInPartCreateKey(channelText, -1, true, key);
+            created = true;
+        }
+    }
+    if (!subchannel)
+        return;
+    file.patched.insert(pair);
+    if (created)
+        file.created.insert(pair);
+    const QString text = level.isEmpty() ? dimmer : dimmer + u'@' + level;
+    const qint64 address = dmxAddressFromString(dimmer);
+    if (file.addresses.contains(address))
+        setup.patchAddressStringToSubchannel(text, subchannel.get());
+    else
+        setup.patchAddressStringExclusivelyToSubchannel(text, subchannel.get());
+    file.addresses.insert(address);
 }
 
 // ---- maker extensions ----
@@ -613,7 +668,7 @@ bool QZCueListParser::recognizedMfgBasic()
     const QString &t0 = tokens().first();
     if (is(t0, "$$patchchan") || is(t0, "$$patchchans"))
         return m_translations != nullptr;
-    return is(t0, "$$subchannel") || is(t0, "$$spatch");
+    return is(t0, "$$subchannel") || is(t0, "$$spatch") || is(t0, "$$parttype") || is(t0, "$$showname");
 }
 
 bool QZCueListParser::recognizedMfgPrimary()
@@ -638,6 +693,12 @@ bool QZCueListParser::doMfgBasic()
         return keywordSubchannel();
     if (is(t0, "$$spatch"))
         return keywordPatch();
+    if (is(t0, "$$parttype"))
+        return keywordPartType();
+    if (is(t0, "$$showname")) {
+        m_showName = textAfterTokens(1);
+        return true;
+    }
     return true;
 }
 
@@ -732,14 +793,70 @@ bool QZCueListParser::keywordPatchChannels()
     return true;
 }
 
+// "$$subchannel 1 Color Wheel": the name is the rest of the line, as the
+// export writes it, blanks and all.
 bool QZCueListParser::keywordSubchannel()
 {
-    if (tokens().size() != 3) {
+    const QString key = textAfterTokens(2);
+    if (tokens().size() < 3 || key.isEmpty()) {
         addMessage(QStringLiteral("Warning:  bad SUBCHANNEL ignored"));
         return true;
     }
-    m_subindices->addSubindexRefWithSubindexIndexKey(integerValue(tokens()[1]), 0, tokens()[2]);
+    const qint64 subindex = integerValue(tokens()[1]);
+    m_subindices->addSubindexRefWithSubindexIndexKey(subindex, 0, key);
+    if (subindex > 0 && subindex < kFineLow)
+        m_fileKeys.insert(subindex, key);
     return true;
+}
+
+// "$$PartType 1 13 20 Spot": on patch page 1, the part of channel 13 that
+// holds address 20 is a "Spot".
+bool QZCueListParser::keywordPartType()
+{
+    const QString type = textAfterTokens(4);
+    if (tokens().size() < 5 || type.isEmpty()) {
+        addMessage(QStringLiteral("Warning:  bad PARTTYPE ignored"));
+        return true;
+    }
+    const QString &page = tokens()[1];
+    if (!m_shouldallowpatch || (page != QLatin1String("1") && page != QLatin1String("2")))
+        return true;
+    if (!channelTextInRange(tokens()[2]))
+        return true;
+    const qint64 address = dmxAddressFromString(tokens()[3]);
+    if (address < 1 || address > kMaxAddress) {
+        addMessage(QStringLiteral("Warning:  address outside 1-6144 (ignored) ") + tokens()[3]);
+        return true;
+    }
+    m_partTypes.append({page == QLatin1String("2"), channelNumberOf(tokens()[2]), address, type});
+    return true;
+}
+
+void QZCueListParser::nameWhatThePatchMade(QZChannelsSetup &setup, const FilePatch &file, bool alternate) const
+{
+    for (const auto &[channel, subindex] : file.created) {
+        const auto key = m_fileKeys.constFind(subindex);
+        const auto target = key == m_fileKeys.cend() ? nullptr : setup.channelTemplateForNumber(channel);
+        if (!target)
+            continue;
+        for (const auto &part : target->parts())
+            for (const auto &subchannel : part->subchannels())
+                if (subchannel->subindex() == subindex)
+                    subchannel->setKey(*key);
+    }
+    for (const PartType &named : m_partTypes) {
+        const auto target = named.alternate == alternate ? setup.channelTemplateForNumber(named.channel) : nullptr;
+        if (!target)
+            continue;
+        for (const auto &part : target->parts()) {
+            const auto &subchannels = part->subchannels();
+            if (std::any_of(subchannels.cbegin(), subchannels.cend(),
+                            [&](const auto &subchannel) { return subchannel->address() == named.address; })) {
+                part->setTypeName(named.type);
+                break;
+            }
+        }
+    }
 }
 
 void QZCueListParser::doFinalCleanup()
@@ -750,6 +867,9 @@ void QZCueListParser::doFinalCleanup()
         setupListsAgain();
     if (!m_shouldallowpatch || !m_channelsSetup)
         return;
+    nameWhatThePatchMade(*m_channelsSetup, m_filePatch, false);
+    if (m_altChannelsSetup)
+        nameWhatThePatchMade(*m_altChannelsSetup, m_altFilePatch, true);
     m_channelsSetup->setTypeOfImportedParts();
     if (m_altChannelsSetup) {
         const qint64 a = m_channelsSetup->numberOfChannels();

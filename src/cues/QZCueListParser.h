@@ -2,6 +2,11 @@
 
 #include "cues/QZAbstractAsciiParser.h"
 
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+
 #include <memory>
 
 namespace tessaline {
@@ -89,6 +94,8 @@ public:
     std::shared_ptr<QZChannelsSetup> channelsSetup() const { return m_channelsSetup; }
     void setChannelsSetup(std::shared_ptr<QZChannelsSetup> setup) { m_channelsSetup = std::move(setup); }
     std::shared_ptr<QZChannelsSetup> altChannelsSetup() const { return m_altChannelsSetup; }
+    // The show's title a "$$ShowName" line gave; null without one.
+    QString showName() const { return m_showName; }
     void setAltChannelsSetup(std::shared_ptr<QZChannelsSetup> setup) { m_altChannelsSetup = std::move(setup); }
 
     void setCue(const QString &cue) override;
@@ -141,10 +148,32 @@ protected:
     bool keywordPatchChannel();
     bool keywordPatchChannels();
     bool keywordSubchannel();
+    bool keywordPartType();
     QString tokensAfterKeyword() const;
     bool mfgKeywordCue();
 
 private:
+    // What the text's own patch pairs did to one patch page.
+    struct FilePatch
+    {
+        // Channel and subindex pairs patched, and those the text made.
+        QSet<QPair<qint64, qint64>> patched;
+        QSet<QPair<qint64, qint64>> created;
+        QSet<qint64> addresses;
+    };
+    // A part's type named by a "$$PartType" line: the part of the channel
+    // that holds the address.
+    struct PartType
+    {
+        bool alternate = false;
+        qint64 channel = 0;
+        qint64 address = 0;
+        QString type;
+    };
+    void patchPairOnPage(QZChannelsSetup &setup, FilePatch &file, const QString &channelText,
+                         const QString &dimmer, const QString &level);
+    // Parameter names and part types the text gave, onto the patch it made.
+    void nameWhatThePatchMade(QZChannelsSetup &setup, const FilePatch &file, bool alternate) const;
     bool channelTextInRange(const QString &channelText);
     bool channelInRange(qint64 channel, const QString &channelText);
     bool subindexInRange(qint64 subindex, const QString &channelText);
@@ -206,6 +235,12 @@ private:
         std::shared_ptr<QZCue> record;
     };
     LineRecord m_lineRecord;
+    FilePatch m_filePatch;
+    FilePatch m_altFilePatch;
+    // Parameter names by subindex from "$$subchannel" lines.
+    QHash<qint64, QString> m_fileKeys;
+    QList<PartType> m_partTypes;
+    QString m_showName;
 };
 
 } // namespace tessaline

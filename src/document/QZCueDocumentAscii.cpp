@@ -11,8 +11,11 @@
 #include "document/QZShowSettings.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTXMLObject.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
 #include "patch/QZSubindexList.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTSafeFile.h"
@@ -39,6 +42,35 @@ QString acceptedPagePreference()
     if (text.isEmpty() || text == QLatin1String("0"))
         return QString();
     return text;
+}
+
+// "$$PartType <page> <channel> <address> <type>": the fixture type of each
+// patched part, by an address it holds, so that the reader gives it back. A
+// part that is one intensity named "dimmer" is what the reader makes anyway.
+void appendPartTypeLines(QString &ascii, const QString &page, const QZChannelsSetup &setup)
+{
+    const QString dimmer = QString::fromLatin1(QZChannelPart::kDimmerTypeName);
+    for (qint64 c = 1; c <= setup.numberOfChannels(); ++c) {
+        const auto channel = setup.channelTemplateForNumber(c);
+        if (!channel)
+            continue;
+        for (const auto &part : channel->parts()) {
+            const auto &subchannels = part->subchannels();
+            QString type = part->typeName();
+            if (type.isEmpty()
+                || (type == dimmer && subchannels.size() == 1 && subchannels.first()->subindex() == 0))
+                continue;
+            qint64 address = 0;
+            for (const auto &subchannel : subchannels)
+                if (subchannel->address() > 0 && (address == 0 || subchannel->address() < address))
+                    address = subchannel->address();
+            if (address < 1)
+                continue;
+            type.replace(u'\r', u' ').replace(u'\n', u' ');
+            ascii += QStringLiteral("$$PartType ") + page + u' ' + stringFromInteger(c) + u' '
+                     + stringFromInteger(address) + u' ' + type + u'\n';
+        }
+    }
 }
 
 } // namespace
@@ -70,9 +102,14 @@ QString QZCueDocument::asciiString() const
         const QZChannelTranslations *translations = subindices ? nullptr : m_translations.get();
         ascii += setup->asciiStringWithPageHexFormatTranslationsZero(QStringLiteral("1"), hex, translations,
                                                                      pref("ascii_zero_patch_enabled"));
-        if (const auto alternate = altChannelsSetup())
+        if (!translations)
+            appendPartTypeLines(ascii, QStringLiteral("1"), *setup);
+        if (const auto alternate = altChannelsSetup()) {
             ascii += alternate->asciiStringWithPageHexFormatTranslationsZero(QStringLiteral("2"), hex, translations,
                                                                              pref("ascii_zero_patch_enabled"));
+            if (!translations)
+                appendPartTypeLines(ascii, QStringLiteral("2"), *alternate);
+        }
     }
     if (subindices)
         m_subindexList->addToAsciiString(ascii);
@@ -202,6 +239,9 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
     }
     patch->findBaseAddressAndOffsets();
     setChannelsSetupWithUndo(patch);
+    // A show opened from the text takes the title it was exported with.
+    if (!importing && pref("ascii_text_enabled") && !parser->showName().isNull())
+        m_settings->setShow(parser->showName());
     if (translations)
         setChannelTranslationsWithUndo(translations);
     refreshNowForRedo();

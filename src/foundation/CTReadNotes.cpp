@@ -68,11 +68,20 @@ void CTReadNotes::noteForElement(const void *element, const QString &text)
 
 QString CTReadNotes::summary(int max) const
 {
+    // What concerns the whole file (what was left out of it) comes first, so
+    // that a long list of line notes never hides it.
+    QList<const Note *> ordered;
+    for (const Note &note : m_notes)
+        if (note.line <= 0)
+            ordered << &note;
+    for (const Note &note : m_notes)
+        if (note.line > 0)
+            ordered << &note;
     QStringList lines;
-    for (const Note &note : m_notes) {
+    for (const Note *note : ordered) {
         if (lines.size() == max)
             break;
-        lines << (note.line > 0 ? QStringLiteral("line %1: %2").arg(note.line).arg(note.text) : note.text);
+        lines << (note->line > 0 ? QStringLiteral("line %1: %2").arg(note->line).arg(note->text) : note->text);
     }
     if (m_notes.size() > max)
         lines << QStringLiteral("and %1 more").arg(m_notes.size() - max);

@@ -991,6 +991,23 @@ QString QZChannelsSetup::asciiStringWithPageHexFormatZero(const QString &page, b
         m_templates[i]->addPatchToArrayLevelsChannelHexFormat(patch, levels, qint64(i) + 1, hexFormat);
     QString text;
     appendPatchLines(text, QStringLiteral("Patch ") + page, patch, levels, 6, false);
+    // The list holds one channel an address: a dimmer that several channels
+    // share is written again for each of the others, in lines of their own.
+    QStringList shared;
+    for (size_t i = 0; i < m_templates.size(); ++i) {
+        const QString channel = stringFromInteger(qint64(i) + 1);
+        for (const auto &part : m_templates[i]->parts()) {
+            const auto intensity = part->subchannelForSubindex(QZIntensitySubindex);
+            const qint64 address = intensity ? intensity->address() : 0;
+            if (address >= 1 && address <= highest && patch[address - 1] != channel)
+                shared << channel + QLatin1Char('<') + stringFromInteger(address) + QLatin1Char('@')
+                              + QZStringUtilities::stringWithLevelHexFormat(intensity->level(), hexFormat);
+        }
+    }
+    constexpr qsizetype kPerLine = 6;
+    for (qsizetype i = 0; i < shared.size(); i += kPerLine)
+        text += QStringLiteral("Patch ") + page + QLatin1Char(' ') + shared.mid(i, kPerLine).join(QLatin1Char(' '))
+                + QLatin1Char('\n');
     return text;
 }
 

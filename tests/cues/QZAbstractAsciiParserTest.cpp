@@ -1,5 +1,7 @@
 #include "cues/QZAbstractAsciiParser.h"
 
+#include "foundation/CTReadNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -158,17 +160,54 @@ TEST(QZAbstractAsciiParser, RecordsOfAFileReachTheirHooks)
     EXPECT_EQ(p.state(), QZAbstractAsciiParser::kStateEnded);
 }
 
-TEST(QZAbstractAsciiParser, MessagesCarryTheirLineNumbers)
+TEST(QZAbstractAsciiParser, MessagesCarryTheLinesOfTheText)
+{
+    // Messages name the line of the text, blank ones counted, whatever the
+    // line ends (CR LF, LF or a lone CR), as the read notes do: one
+    // numbering in the log and in what the show tells.
+    for (const char *end : {"\n", "\r\n", "\r"}) {
+        RecordingParser p;
+        CTReadNotes notes;
+        {
+            const CTReadNotes::Scope collecting(notes);
+            EXPECT_TRUE(p.processString(QString::fromLatin1("Cue 1\n\n  , ;\nChan 5\n! a note\nChan 1@2 3\nFrob 9\nCUE\n")
+                                            .replace(u'\n', QString::fromLatin1(end))));
+        }
+        EXPECT_EQ(p.message(), "line 4: Warning:  bad CHAN (ignored)\n"
+                               "line 7: Warning: (ignored) unknown or out of place Frob\n"
+                               "line 8: Warning:  Bad CUE (ignored)\n"
+                               "line 8: ER 0100 unexpected termination: ENDDATA missing\n");
+        EXPECT_EQ(notes.summary(), "line 4: Warning:  bad CHAN (ignored)\n"
+                                   "line 7: Warning: (ignored) unknown or out of place Frob\n"
+                                   "line 8: Warning:  Bad CUE (ignored)\n"
+                                   "line 8: ER 0100 unexpected termination: ENDDATA missing");
+        EXPECT_EQ(p.calls, QStringList{"cuechan 1||1|2"}) << "the lone last value is ignored";
+        // Line 3 is a comment (a begun line); the blank and delimiter-only lines are not begun.
+        EXPECT_EQ(p.line(), 6);
+    }
+}
+
+TEST(QZAbstractAsciiParser, RecordsOfOtherMakersAreCountedByKind)
 {
     RecordingParser p;
-    // Line 3 is a comment (counted); the blank and delimiter-only lines are not.
-    EXPECT_TRUE(p.processString("Cue 1\n\n  , ;\nChan 5\n! a note\nChan 1@2 3\nFrob 9\nCUE\n"));
-    EXPECT_EQ(p.message(), "line 2: Warning:  bad CHAN (ignored)\n"
-                           "line 5: Warning: (ignored) unknown or out of place Frob\n"
-                           "line 6: Warning:  Bad CUE (ignored)\n"
-                           "line 6: ER 0100 unexpected termination: ENDDATA missing\n");
-    EXPECT_EQ(p.calls, QStringList{"cuechan 1||1|2"}) << "the lone last value is ignored";
-    EXPECT_EQ(p.line(), 6);
+    CTReadNotes notes;
+    {
+        const CTReadNotes::Scope collecting(notes);
+        EXPECT_TRUE(p.processString("Ident 3:0\n$$Format 3.20\nSet $ShowName Gala\n"
+                                    "$Patch 1\n$$Address 1\n$$Personality 7\n$PATCH 2\n$$Address 2\n"
+                                    "Cue 1\nChan 1@50\n$$Param 1 1@10\n$$param 2 2@20\n"
+                                    "$Group 1\nChan 9@20\n$Patch 3\nCue 2\nFrob\nEnddata\n"));
+    }
+    EXPECT_EQ(p.calls, QStringList{"cuechan 1||1|50"});
+    const QString counts = "1 $$Format record not read\n"
+                           "1 Set $ShowName record not read\n"
+                           "3 $Patch records not read\n"
+                           "2 $$Param records not read\n"
+                           "1 $Group record not read\n";
+    EXPECT_EQ(p.message(), "line 17: Warning: (ignored) unknown or out of place Frob\n" + counts
+                               + "line 18: 0000 processing complete\n");
+    // What was left out comes first in what the show tells, before the lines.
+    EXPECT_EQ(notes.summary(), counts + "line 17: Warning: (ignored) unknown or out of place Frob");
 }
 
 TEST(QZAbstractAsciiParser, BadShapesAreWarnedAndIgnored)

@@ -2,8 +2,10 @@
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
+#include "foundation/CTReadNotes.h"
 #include "foundation/CTXMLObject.h"
 #include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTAttributedString.h"
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tessaline;
 
@@ -97,7 +101,155 @@ QStringList summary(const QZCueDocument &doc)
     return lines;
 }
 
+// Every patched parameter of a patch, part by part: the fixture type, then
+// subindex, name, address and resolution of each parameter (an intensity
+// without a name is called "intensity" all the same).
+QStringList patchOf(const QZChannelsSetup &setup)
+{
+    QStringList lines;
+    for (qint64 c = 1; c <= setup.numberOfChannels(); ++c) {
+        const auto channel = setup.channelTemplateForNumber(c);
+        for (const auto &part : channel ? channel->parts() : QZChannelTemplate::PartList()) {
+            QStringList parameters;
+            for (const auto &sc : part->subchannels())
+                if (sc->address() > 0)
+                    parameters << QStringLiteral("%1 %2 @%3 x%4")
+                                      .arg(sc->subindex())
+                                      .arg(sc->subindex() == 0 ? QString() : sc->key())
+                                      .arg(sc->address())
+                                      .arg(sc->resolution());
+            parameters.sort();
+            if (!parameters.isEmpty())
+                lines << QStringLiteral("%1 %2: ").arg(c).arg(part->typeName()) + parameters.join(QStringLiteral(", "));
+        }
+    }
+    lines.sort();
+    return lines;
+}
+
+// Every level of every cue that is not 0, parameters included.
+QStringList levelsOf(const QZCueDocument &doc)
+{
+    QStringList lines;
+    for (const auto &cue : doc.cues()->cues())
+        for (qint64 c = 1; c <= doc.numberOfChannels(); ++c)
+            for (qint64 s : {0, 1, 2, 4, 23, 24, 25})
+                if (cue->levelForChannelSubindex(c, s) != 0)
+                    lines << QStringLiteral("%1: %2.%3@%4").arg(cue->numberString()).arg(c).arg(s)
+                                 .arg(cue->levelForChannelSubindex(c, s), 0, 'f', 3);
+    return lines;
+}
+
 } // namespace
+
+// A show of dimmers (one with two dimmers, two sharing one), an LED par and a
+// 16-bit moving light, exported as cue text and opened again: the reader
+// takes every line the export wrote, and the patch, the parameter names, the
+// fixture types, the levels and the title come back as they were.
+TEST_F(ImportExportTest, AnExportOfFixturesAndParametersOpensAgainWhole)
+{
+    const QString patch = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<channels_setup><channels>"
+        "<chan n=\"1\"><parts><part p=\"1\"><address>1</address><subchannels><sc si=\"0\"><d>0</d></sc>"
+        "</subchannels><type>dimmer</type></part></parts></chan>"
+        "<chan n=\"2\"><parts><part p=\"1\"><address>2</address><subchannels><sc si=\"0\"><d>0</d></sc>"
+        "</subchannels><type>dimmer</type></part><part p=\"2\"><address>4</address><subchannels><sc si=\"0\">"
+        "<d>0</d></sc></subchannels><type>dimmer</type></part></parts></chan>"
+        "<chan n=\"3\"><parts><part p=\"1\"><address>6</address><subchannels><sc si=\"0\"><d>0</d></sc>"
+        "</subchannels><type>dimmer</type></part></parts></chan>"
+        "<chan n=\"4\"><parts><part p=\"1\"><address>6</address><subchannels><sc si=\"0\"><d>0</d></sc>"
+        "</subchannels><type>dimmer</type></part></parts></chan>"
+        "<chan n=\"5\"><parts><part p=\"1\"><address>10</address><subchannels>"
+        "<sc si=\"23\"><k>Red</k><d>0</d></sc><sc si=\"24\"><k>Green</k><d>1</d></sc>"
+        "<sc si=\"25\"><k>Blue</k><d>2</d></sc></subchannels><type>RGB LED</type></part></parts></chan>"
+        "<chan n=\"6\"><parts><part p=\"1\"><address>20</address><subchannels>"
+        "<sc si=\"2\"><k>Pan</k><d>0</d><bytes>2</bytes></sc><sc si=\"4\"><k>Tilt</k><d>2</d><bytes>2</bytes></sc>"
+        "<sc si=\"1\"><k>Color Wheel</k><d>4</d></sc><sc si=\"0\"><d>5</d></sc></subchannels>"
+        "<type>Moving Spot</type></part></parts></chan>"
+        "</channels></channels_setup>");
+    setBool("ascii_hex_enabled", false);
+    setBool("ascii_substitute_dimmers", false);
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    ASSERT_TRUE(doc.importXMLChannelSummary(patch));
+    ASSERT_EQ(doc.numberOfChannels(), 6);
+    doc.settings().setShow(QStringLiteral("Tech rehearsal"));
+    ASSERT_TRUE(doc.mergeCuesFromAsciiImporting(
+        QStringLiteral("CUE 1\nCHAN 1@50 2@100 3@30 5.23@80 5.25@20 6@100\n$$sChan 6.2@50 6.4@25 6.1@28\n"
+                       "CUE 2\nCHAN 4@70 5.24@100\nENDDATA\n"),
+        true));
+    const QString text = doc.asciiString();
+    EXPECT_TRUE(text.contains(QStringLiteral("$$subchannel 1 Color Wheel\n"))) << qPrintable(text);
+
+    QZCueDocument again;
+    CTError error;
+    ASSERT_TRUE(again.readFromDataOfTypeError(text.toUtf8(), kAscii, &error)) << qPrintable(error.description());
+    EXPECT_TRUE(again.readNotes().isEmpty()) << qPrintable(again.readNotes().summary()) << qPrintable(text);
+    EXPECT_EQ(patchOf(*again.channelsSetup()).join(u'\n').toStdString(),
+              patchOf(*doc.channelsSetup()).join(u'\n').toStdString())
+        << qPrintable(text);
+    EXPECT_EQ(levelsOf(again).join(u'\n').toStdString(), levelsOf(doc).join(u'\n').toStdString());
+    EXPECT_EQ(again.settings().show(), QStringLiteral("Tech rehearsal"));
+    EXPECT_EQ(again.asciiString(), text);
+}
+
+// Consoles write a channel with several dimmers as a pair a dimmer, and a
+// dimmer that two channels share as a pair for each: every pair adds its
+// address, opened as a show or merged into one.
+TEST_F(ImportExportTest, EveryPatchPairOfAFileKeepsItsDimmer)
+{
+    const QByteArray file = "Ident 3:0\nManufacturer Electronic Theatre Controls\nConsole Expression\n"
+                            "Patch 1 1<2@Hff 2<3@Hff 1<4@Hff 3<5@Hff\nPatch 1 4<5@H80 1<7@Hff\n"
+                            "Cue 1\nChan 1@FL 4@50\nEnddata\n";
+    const auto addresses = [](const QZChannelsSetup &setup, qint64 channel) {
+        QList<qint64> list;
+        const auto target = setup.channelTemplateForNumber(channel);
+        for (const auto &part : target ? target->parts() : QZChannelTemplate::PartList())
+            for (const auto &sc : part->subchannels())
+                if (sc->address() > 0)
+                    list << sc->address();
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    QZCueDocument opened;
+    CTError error;
+    ASSERT_TRUE(opened.readFromDataOfTypeError(file, kAscii, &error)) << qPrintable(error.description());
+    QZCueDocument merged;
+    merged.windowControllerDidLoadNib();
+    ASSERT_TRUE(merged.mergeCuesFromAsciiDataImporting(file, true));
+    for (QZCueDocument *doc : {&opened, &merged}) {
+        const QZChannelsSetup &setup = *doc->channelsSetup();
+        EXPECT_EQ(addresses(setup, 1), (QList<qint64>{2, 4, 7}));
+        EXPECT_EQ(addresses(setup, 2), QList<qint64>{3});
+        EXPECT_EQ(addresses(setup, 3), QList<qint64>{5});
+        EXPECT_EQ(addresses(setup, 4), QList<qint64>{5});
+        EXPECT_NEAR(setup.subchannelForNumberSubindex(4, 0)->level(), 128.0 / 255.0 * 100.0, 0.01);
+        // Each dimmer of channel 1 is a dimmer of its own.
+        for (const auto &part : setup.channelTemplateForNumber(1)->parts())
+            EXPECT_EQ(part->typeName(), "dimmer");
+    }
+    // Merged into the one-to-one patch, the file's dimmers leave the channels they were on.
+    EXPECT_EQ(addresses(*merged.channelsSetup(), 7), QList<qint64>{});
+    EXPECT_EQ(addresses(*merged.channelsSetup(), 8), QList<qint64>{8});
+}
+
+// Another console's export opened as a show: the records this reader does
+// not take are told by kind before the warnings, which name the file's lines.
+TEST_F(ImportExportTest, WhatTheReaderLeavesOutIsToldByKindAndWarningsByTheirLine)
+{
+    const QByteArray text = "Ident 3:0\r\nManufacturer ETC\r\nConsole Eos\r\n\r\n"
+                            "$Patch 1\r\n$$Address 1\r\n\r\n$Patch 2\r\n$$Address 2\r\n\r\n"
+                            "Cue 1 1\r\nUp 5\r\nChan 1@50 2@999\r\n$$Param 1 1@10\r\n\r\n"
+                            "$Group 1\r\nChan 1@10\r\nEnddata\r\n";
+    QZCueDocument doc;
+    CTError error;
+    ASSERT_TRUE(doc.readFromDataOfTypeError(text, kAscii, &error)) << qPrintable(error.description());
+    EXPECT_EQ(doc.readNotes().summary(), "2 $Patch records not read\n1 $$Param record not read\n"
+                                         "1 $Group record not read\n"
+                                         "line 13: Warning:  level above 100 (taken as 100) 2@999");
+    ASSERT_TRUE(doc.cueForString(QStringLiteral("1")));
+    EXPECT_EQ(doc.cueForString(QStringLiteral("1"))->levelForChannelSubindex(1, 0), 50);
+}
 
 TEST_F(ImportExportTest, ConsoleFilesOpenAndSaveAsAsciiReadsBackTheSameShow)
 {

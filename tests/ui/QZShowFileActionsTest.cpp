@@ -305,6 +305,10 @@ TEST_F(ShowFileActionsTest, CueTextOpensAsANewChangedShowThroughItsOptions)
         EXPECT_GT(opened.cues()->count(), 0) << i;
     }
     EXPECT_TRUE(shows.showAt(1)->document().cueForString(QStringLiteral("2.5")));
+    // The other console's records that this reader does not take are told.
+    ASSERT_EQ(readNotes.size(), 1);
+    EXPECT_TRUE(readNotes[0].contains(QStringLiteral("1 $Sequence record not read"))) << readNotes[0].toStdString();
+    readNotes.clear();
 
     // Cancelled options: a new, empty show.
     asciiAnswer = false;
