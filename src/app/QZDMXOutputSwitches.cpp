@@ -61,8 +61,11 @@ void QZDMXOutputSwitches::enableEthernet()
         // Switched on with no network output chosen, nothing goes out: say why.
         const CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
         if (d.integerForKey(QStringLiteral("send_dmx_protocol")) == QZDMXEthernetConfig::kProtocolOff &&
-            !d.boolForKey(QStringLiteral("sacn_out_enabled")))
+            !d.boolForKey(QStringLiteral("sacn_out_enabled"))) {
             CTLog::reportStatusLevel(QLatin1String(kNoNetworkOutputMessage), StatusLevelError);
+            CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kNoNetworkOutputNotification),
+                                                                       nullptr);
+        }
     }
     CTNotification changed;
     changed.name = QLatin1String(kEthernetEnabledChanged);

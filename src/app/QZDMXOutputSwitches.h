@@ -36,6 +36,9 @@ public:
         "Network DMX is on, but it sends nothing: Art-Net and sACN output are both off. "
         "Choose an output protocol in Preferences, DMX Out.";
     static constexpr const char *kStopReadingDMX = StopReadingDMXNotification;
+    // Posted (no object) with that report, for the windows to answer it
+    // where the operator is looking.
+    static constexpr const char *kNoNetworkOutputNotification = "NoNetworkOutput";
 
     // notifier: the object the notifications carry (the application delegate).
     explicit QZDMXOutputSwitches(const void *notifier);

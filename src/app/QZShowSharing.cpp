@@ -29,13 +29,21 @@ QString QZShowSharing::netSharingAddress() const
     return m_app.netSharingAddress();
 }
 
-void QZShowSharing::interpretExternalCommandString(const QString &command)
+QString QZShowSharing::interpretExternalCommandString(const QString &command)
 {
     if (!m_commandLine) {
-        CTLog::log(QStringLiteral("HTTP sharing: %1 has no command line for \"%2\"").arg(m_doc.displayName(), command));
-        return;
+        const QString why = QStringLiteral("%1 takes no commands").arg(m_doc.displayName());
+        CTLog::log(QStringLiteral("HTTP sharing: %1: \"%2\"").arg(why, command));
+        return why;
     }
+    // Checked whole before any piece runs, as a script's command is.
+    if (QString problem = m_commandLine->externalCommandStringProblem(command); !problem.isEmpty()) {
+        m_commandLine->reportRefusedCommand(problem);
+        return problem;
+    }
+    const QString outer = m_commandLine->exchangeLastRefusal(QString());
     m_commandLine->interpretExternalCommandString(command);
+    return m_commandLine->exchangeLastRefusal(outer);
 }
 
 void QZShowSharing::performPageButton(const QString &name)

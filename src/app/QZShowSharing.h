@@ -49,7 +49,7 @@ public:
     Hooks &hooks() { return m_hooks; }
 
     QString netSharingAddress() const override;
-    void interpretExternalCommandString(const QString &command) override;
+    QString interpretExternalCommandString(const QString &command) override;
     void performPageButton(const QString &name) override;
     QString cueLabel() const override;
     QImage displayImage() override;

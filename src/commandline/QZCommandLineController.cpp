@@ -50,9 +50,7 @@ bool isDigit(QChar c)
 QZCommandLineController::QZCommandLineController(QZCueDocument &document, QZDocumentPlayback *playback)
     : m_doc(document), m_editor(document),
       m_tracking(m_editor,
-                 [this](const QList<qint64> &offered) {
-                     return m_view ? m_view->chooseSubindices(offered) : std::optional<QList<qint64>>(offered);
-                 }),
+                 [this](const QList<qint64> &offered) { return chooseSubindices(offered); }),
       m_playback(playback)
 {
     m_editor.setPlayback(playback);
@@ -541,6 +539,10 @@ void QZCommandLineController::handleControlTextDidChange()
     const QString level = text.mid(at + 1);
     if (level.size() < kLevelCharactersThatComplete || level.startsWith(u'H'))
         return;
+    // A relative level waits for two digits after its sign, as a level does.
+    if ((level.startsWith(u'-') || level.startsWith(u'+')) && level != QLatin1String("--")
+        && level != QLatin1String("++") && level.size() < 3)
+        return;
     // A DMX level waits for three digits; "D25" is not yet "D255".
     if (level.startsWith(u'D') && level.size() < kDMXLevelCharactersThatComplete)
         return;
@@ -686,22 +688,24 @@ QString QZCommandLineController::cleanCommandOneChar(QChar c)
         return QString();
     }
     const bool last = !m_lastCommand.isEmpty();
+    // A repeat key with no channels typed yet does nothing, and says so.
+    const bool repeatKey = c == u'@' || isSlot(c, {22, 24, 26, 28, 29, 30, 31, 32, 33, 34});
+    if (repeatKey && !last) {
+        reportRefusedCommand(QStringLiteral("\"%1\" sets the last channels typed, and none were typed yet.").arg(c));
+        return QString();
+    }
     if (c == u'@' || isSlot(c, 22))
-        return last ? repeatWith(QStringLiteral("@"), false) : QString();
+        return repeatWith(QStringLiteral("@"), false);
     if (isSlot(c, 24))
-        return last ? repeatWith(QStringLiteral("@100"), true) : QString();
+        return repeatWith(QStringLiteral("@100"), true);
     if (isSlot(c, 26)) {
-        if (!last)
-            return QString();
         m_commandState = kLevel;
         setClickClearsCommand(false);
         return m_lastCommand + QStringLiteral("@home");
     }
     if (isSlot(c, {28, 29}))
-        return last ? repeatWith(QStringLiteral("@00"), true) : QString();
+        return repeatWith(QStringLiteral("@00"), true);
     if (isSlot(c, {30, 31, 32, 33})) {
-        if (!last)
-            return QString();
         const bool up = isSlot(c, {32, 33});
         if (m_lastCommand.startsWith(QLatin1String("group")) && pref(kGroupCheckModeKey)) {
             m_commandState = kGroupSub;
@@ -711,7 +715,7 @@ QString QZCommandLineController::cleanCommandOneChar(QChar c)
         return repeatWith(up ? QStringLiteral("@++") : QStringLiteral("@--"), true);
     }
     if (isSlot(c, 34))
-        return last ? repeatWith(QStringLiteral("@Frame"), true) : QString();
+        return repeatWith(QStringLiteral("@Frame"), true);
     if (isSlot(c, 39)) {
         if (m_doc.liveMode())
             setNextCueCommandMode(true);
@@ -735,6 +739,7 @@ QString QZCommandLineController::cleanCommandOneChar(QChar c)
         return start(kFind, "find:", false);
     if (isSlot(c, 49))
         return start(kOtherCommand, "Display:", false);
+    reportRefusedCommand(QStringLiteral("\"%1\" begins no command.").arg(c));
     return QString();
 }
 
@@ -805,6 +810,12 @@ QString QZCommandLineController::cleanLevelCollectCommandStringPrevious(QChar c,
         return text;
     if (c >= u'a' && c <= u'f' && text.contains(QLatin1String("@H")))
         return text;
+    // A minus or plus sign right after "@" begins a relative level ("3@-20")
+    // when digits follow; typed twice it is the step down or up ("3@--").
+    if (afterAt && (c == u'-' || c == u'+') && (isSlot(c, 31) || isSlot(c, 33)))
+        return text;
+    if ((c == u'-' || c == u'+') && (previous.endsWith(QLatin1String("@-")) || previous.endsWith(QLatin1String("@+"))))
+        return previous.back() == c ? text : previous;
     if (afterAt) {
         static constexpr std::pair<int, const char *> levels[] = {
             {24, "100"}, {25, "100"}, {26, "home"}, {34, "Frame"}, {44, "Color"},

@@ -14,10 +14,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tessaline {
 
+class AlertPresenter;
 class QZCommandLineFeedback;
 class QZCommandLineView;
 class QZCue;
@@ -88,6 +90,28 @@ public:
     // control's question); the alert presenter when unset.
     void setIncludeGroupQuestion(std::function<bool(const QString &)> ask) { m_includeGroupQuestion = std::move(ask); }
     const ReplaceQuestion &replaceQuestion() const { return m_replaceQuestion; }
+
+    // One question at a time: while a question one of this show's commands
+    // put to the operator is open, a command (from any door) that would ask
+    // another is refused with kQuestionOpenMessage and its question answered
+    // "cancel", so every surface answers the one question on screen.
+    static constexpr const char *kQuestionOpenMessage =
+        "A question is open in the show window: answer it before giving a command that asks another.";
+    bool questionOpen() const { return m_questionOpen; }
+    // Called as a command puts a question (or an alert) to the operator: a
+    // door that cannot wait for the answer answers its caller then. Answers
+    // the hook it replaces, for the door to put back.
+    std::function<void()> exchangeWhenAsked(std::function<void()> hook)
+    {
+        return std::exchange(m_whenAsked, std::move(hook));
+    }
+    // The last refusal reported (see reportRefusedCommand): a door puts an
+    // empty text in before its command and takes what was refused after, to
+    // answer its caller; it puts back what it took out.
+    QString exchangeLastRefusal(QString text) { return std::exchange(m_lastRefusal, std::move(text)); }
+    // A command refused whole says why, in the log and where the operator
+    // looks (a door that refuses a command before it runs says it here too).
+    void reportRefusedCommand(const QString &why) const;
 
     // ---- the shortcut table (process-wide) ----
     static void setupDefaultShortcuts();
@@ -281,15 +305,33 @@ private:
     // Why the cue numbers that a cue, copy, move, go-to or record command
     // (blanks removed) names are not cue numbers; empty when they are.
     QString cueNumbersProblem(const QString &s) const;
-    // A command refused whole says why, in the log and where the operator looks.
-    void reportRefusedCommand(const QString &why);
+    // Runs a question to the operator (answering the button index) unless
+    // one is open: then the command is refused and the answer is `refused`.
+    int askOperator(const std::function<int()> &ask, int refused) const;
     bool askToReplace(const QString &message, bool merge = false);
     bool askToIncludeGroup(const QString &message);
+    // The operator's choice of parameters, as one question; none when cancelled.
+    std::optional<QList<qint64>> chooseSubindices(const QList<qint64> &offered) const;
     QString groupLabelForChannel(qint64 channel) const;
     // "block tracking:", "don't block tracking:", "do track:", "don't track:"
     // (blanks removed) and an optional cue number.
     void doTrackingFlagCommandString(const QString &keyword);
     bool doTrackToCue(const QString &text, bool back);
+
+    class AlertGate;
+    // Installs this command line's alert gate for the life of one command.
+    class GatedCommand
+    {
+    public:
+        explicit GatedCommand(const QZCommandLineController &owner);
+        ~GatedCommand();
+        GatedCommand(const GatedCommand &) = delete;
+        GatedCommand &operator=(const GatedCommand &) = delete;
+
+    private:
+        std::shared_ptr<AlertPresenter> m_previous;
+        std::shared_ptr<AlertPresenter> m_gate;
+    };
 
     QZCueDocument &m_doc;
     QZDocumentEditor m_editor;
@@ -303,6 +345,9 @@ private:
     QString m_text;
     QString m_lastCommand;
     QString m_refusedChannels;
+    mutable QString m_lastRefusal;
+    mutable bool m_questionOpen = false;
+    std::function<void()> m_whenAsked;
     int m_commandState = kEmpty;
     bool m_nextCueCommandMode = false;
     float m_last_level = 100;

@@ -135,10 +135,24 @@ QString existingWarningString(const QString &kind, const QZCue &entry, bool merg
 
 } // namespace
 
+int QZCommandLineController::askOperator(const std::function<int()> &ask, int refused) const
+{
+    if (m_questionOpen) {
+        reportRefusedCommand(QString::fromLatin1(kQuestionOpenMessage));
+        return refused;
+    }
+    if (m_whenAsked)
+        m_whenAsked();
+    m_questionOpen = true;
+    const int answer = ask();
+    m_questionOpen = false;
+    return answer;
+}
+
 bool QZCommandLineController::askToReplace(const QString &message, bool merge)
 {
     if (m_replaceQuestion)
-        return m_replaceQuestion(message, merge);
+        return askOperator([&] { return m_replaceQuestion(message, merge) ? 0 : 1; }, 1) == 0;
     return AlertPresenter::ask(message, QString(), {QStringLiteral("OK"), QStringLiteral("Cancel")},
                                AlertRequest::Style::Informational) == 0;
 }
@@ -146,8 +160,67 @@ bool QZCommandLineController::askToReplace(const QString &message, bool merge)
 bool QZCommandLineController::askToIncludeGroup(const QString &message)
 {
     if (m_includeGroupQuestion)
-        return m_includeGroupQuestion(message);
+        return askOperator([&] { return m_includeGroupQuestion(message) ? 0 : 1; }, 1) == 0;
     return AlertPresenter::ask(message, QString(), {QStringLiteral("Yes"), QStringLiteral("No")}) == 0;
+}
+
+std::optional<QList<qint64>> QZCommandLineController::chooseSubindices(const QList<qint64> &offered) const
+{
+    if (!m_view)
+        return offered;
+    std::optional<QList<qint64>> chosen;
+    askOperator(
+        [&] {
+            chosen = m_view->chooseSubindices(offered);
+            return 0;
+        },
+        1);
+    return chosen;
+}
+
+// While a command runs, the alerts it shows go through the one-question
+// rule (and tell a waiting door that the operator is asked). The alert is
+// shown by the presenter outside every command's gate, so a command of
+// another show nested in this one's question is judged by its own.
+class QZCommandLineController::AlertGate final : public AlertPresenter
+{
+public:
+    AlertGate(const QZCommandLineController &owner, std::shared_ptr<AlertPresenter> shown)
+        : m_owner(owner), m_shown(std::move(shown))
+    {
+    }
+    int runModal(const AlertRequest &request) override
+    {
+        // A notice while a question is open is said beside the field
+        // instead of covering the question.
+        if (request.buttonTitles.size() < 2 && m_owner.m_questionOpen) {
+            m_owner.reportRefusedCommand(QStringList{request.messageText, request.informativeText}.join(u' ').trimmed());
+            return 0;
+        }
+        return m_owner.askOperator([&] { return m_shown->runModal(request); },
+                                   int(std::max<qsizetype>(request.buttonTitles.size() - 1, 0)));
+    }
+    const std::shared_ptr<AlertPresenter> &shown() const { return m_shown; }
+
+private:
+    const QZCommandLineController &m_owner;
+    std::shared_ptr<AlertPresenter> m_shown;
+};
+
+QZCommandLineController::GatedCommand::GatedCommand(const QZCommandLineController &owner)
+    : m_previous(AlertPresenter::current())
+{
+    std::shared_ptr<AlertPresenter> shown = m_previous;
+    if (const auto gate = std::dynamic_pointer_cast<AlertGate>(shown))
+        shown = gate->shown();
+    m_gate = std::make_shared<AlertGate>(owner, std::move(shown));
+    AlertPresenter::setCurrent(m_gate);
+}
+
+QZCommandLineController::GatedCommand::~GatedCommand()
+{
+    if (AlertPresenter::current() == m_gate)
+        AlertPresenter::setCurrent(m_previous);
 }
 
 // ---- channel records and copies ----
@@ -254,7 +327,7 @@ std::optional<std::shared_ptr<QZSubindexList>> QZCommandLineController::chosenSu
     QList<qint64> offered;
     for (qint64 i = 0; i < inUse->count(); ++i)
         offered.append(inUse->subindexAtIndex(i));
-    const auto chosen = m_view ? m_view->chooseSubindices(offered) : std::optional<QList<qint64>>(offered);
+    const auto chosen = chooseSubindices(offered);
     if (!chosen)
         return std::nullopt;
     auto list = QZSubindexList::emptySubindexList();
@@ -475,8 +548,9 @@ QString QZCommandLineController::cueNumbersProblem(const QString &s) const
     return {};
 }
 
-void QZCommandLineController::reportRefusedCommand(const QString &why)
+void QZCommandLineController::reportRefusedCommand(const QString &why) const
 {
+    m_lastRefusal = why;
     CTLog::log(why);
     if (m_view)
         m_view->commandRefused(why);
@@ -529,6 +603,11 @@ void QZCommandLineController::handleCueNumberCommand(const QString &s)
     }
     if (!m_playback)
         return;
+    const auto cues = m_doc.liveMode() ? m_doc.currentCueList() : m_doc.cues();
+    if (!rest.isEmpty() && cues && !cues->existingCueForNumberString(rest)) {
+        reportRefusedCommand(QStringLiteral("%1 %2 does not exist.").arg(entryKind(m_doc, cues), rest));
+        return;
+    }
     if (!m_doc.liveMode()) {
         m_doc.setDisplayMode(0);
         m_playback->goToCue(rest);
@@ -663,6 +742,23 @@ void QZCommandLineController::handleGroupSubCommandCommandLine(const QString &s,
             doUpdateGroupCommandString(s.mid(12));
         }
         return;
+    }
+    // A group or sub named but not there is said, whatever the command.
+    const bool named = s.startsWith(QLatin1String("group:")) || s.startsWith(QLatin1String("Group:"))
+                       || s.startsWith(QLatin1String("Group!:"))
+                       || (s.startsWith(QLatin1String("sub:")) && !cl.contains(QLatin1String("set")));
+    if (named) {
+        const bool isSub = s.startsWith(QLatin1String("sub:"));
+        QString name = s.mid(s.indexOf(u':') + 1);
+        name = name.left(name.indexOf(u'@'));
+        if (name.endsWith(u'^'))
+            name.chop(1);
+        const auto list = isSub ? m_doc.subs() : m_doc.groups();
+        if (!name.isEmpty() && list && !list->cueForDescriptionString(name)) {
+            reportRefusedCommand(QStringLiteral("%1 %2 does not exist.").arg(entryKind(m_doc, list), name));
+            setNextCueCommandMode(false);
+            return;
+        }
     }
     if (s.startsWith(QLatin1String("group:"))) {
         const QString r = s.mid(6);
@@ -1160,8 +1256,11 @@ void QZCommandLineController::handleGoToCueCommand(const QString &text)
     if (m_doc.cues()->cueForDescriptionString(name)) {
         m_playback->goToCue(name);
         m_playback->liveController().go();
-    } else if (t >= 0) {
-        m_playback->liveController().setLiveCueTime(std::nullopt);
+    } else {
+        if (t >= 0)
+            m_playback->liveController().setLiveCueTime(std::nullopt);
+        if (!name.isEmpty())
+            reportRefusedCommand(QStringLiteral("Cue %1 does not exist.").arg(name));
     }
 }
 

@@ -67,6 +67,7 @@ void QZCommandLineController::commandFieldChanged()
     const QString text = m_text;
     echo(text);
     {
+        GatedCommand gate(*this);
         UndoGroup group(m_doc.undoManager());
         // Undo and Redo name the command as it was typed.
         m_doc.undoManager().setActionName(text);
@@ -107,6 +108,13 @@ void QZCommandLineController::parseCommandLine(const QString &cl)
 }
 
 // ---- channel lists ----
+
+namespace {
+
+// The end of the note on the channels of a range past the patch's end.
+constexpr char kLeftOut[] = ": left out.";
+
+} // namespace
 
 void QZCommandLineController::parseCommandForChannels(const QString &text)
 {
@@ -150,6 +158,7 @@ QZCommandLineController::channelArrayFromCommandString(const QString &text)
     const qint64 count = m_doc.numberOfChannels();
     m_refusedChannels.clear();
     QStringList outside;
+    QStringList beyond; // the parts of ranges past the patch's end
     ChannelRefs refs;
     for (const QString &element : t.split(u'&')) {
         const qsizetype thru = element.indexOf(u'>');
@@ -172,8 +181,12 @@ QZCommandLineController::channelArrayFromCommandString(const QString &text)
         }
         const ChannelRef from = *decodeChannel(element.left(thru));
         const ChannelRef last = *decodeChannel(to);
-        if (from.channel == 0 || last.channel == 0 || from.subindex != last.subindex)
+        if (from.channel == 0 || last.channel == 0 || from.subindex != last.subindex) {
+            m_refusedChannels = from.subindex != last.subindex && from.channel != 0 && last.channel != 0
+                                    ? QStringLiteral("Channel range %1 names two parameters.").arg(element)
+                                    : QStringLiteral("\"%1\" is not a channel range.").arg(element);
             return std::nullopt;
+        }
         // Ends beyond any patch would make the range loop for ever.
         if (from.channel < 1 || last.channel < 1 || from.channel > kMaxChannels || last.channel > kMaxChannels) {
             m_refusedChannels = QStringLiteral("Channel range %1 is outside 1-%2.").arg(element).arg(kMaxChannels);
@@ -181,6 +194,8 @@ QZCommandLineController::channelArrayFromCommandString(const QString &text)
         }
         const qint64 low = std::min(from.channel, last.channel);
         const qint64 high = std::min(std::max(from.channel, last.channel), count);
+        if (std::max(from.channel, last.channel) > count)
+            beyond.append(QStringLiteral("%1-%2").arg(std::max(low, count + 1)).arg(std::max(from.channel, last.channel)));
         for (qint64 ch = low; ch <= high; ++ch)
             if (!exceptions.contains(ch))
                 refs.push_back(ChannelRef{ch, from.subindex});
@@ -191,6 +206,10 @@ QZCommandLineController::channelArrayFromCommandString(const QString &text)
                                      outside.join(QStringLiteral(", ")),
                                      outside.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))
                                 .arg(count);
+    else if (!beyond.isEmpty())
+        m_refusedChannels = QStringLiteral("Channels %1 are not in the patch (1-%2)").append(QLatin1String(kLeftOut))
+                                .arg(beyond.join(QStringLiteral(", ")))
+                                .arg(count);
     return refs;
 }
 
@@ -198,6 +217,10 @@ void QZCommandLineController::reportRefusedChannels()
 {
     if (m_refusedChannels.isEmpty())
         return;
+    // A range cut at the patch's end still ran: the note tells the operator,
+    // but a door does not answer it as a refusal.
+    if (!m_refusedChannels.endsWith(QLatin1String(kLeftOut)))
+        m_lastRefusal = m_refusedChannels;
     CTLog::log(m_refusedChannels);
     if (m_view)
         m_view->commandRefused(m_refusedChannels);
@@ -279,13 +302,28 @@ void QZCommandLineController::doAtCommandStringLevel(const ChannelRefs &refs, co
         return;
     }
     const auto cue = currentCueForCommand();
+    const auto setup = m_doc.channelsSetup();
     m_editor.updateDisplayForUndo();
+    // A parameter the channel does not have takes the level in the cue, but
+    // nothing outputs it: the operator is told.
+    std::vector<ChannelRef> without;
     for (const ChannelRef &ref : refs) {
         m_editor.setCueChannelSubindexLevelString(cue, ref.channel, ref.subindex, level);
         m_editor.setCueChannelSubindexMark(cue, ref.channel, ref.subindex, true);
+        if (setup && !setup->subchannelForNumberSubindex(ref.channel, ref.subindex))
+            without.push_back(ref);
     }
     setClickClearsCommand(true);
     m_editor.updateDisplayNowForRedo();
+    if (without.size() == 1)
+        reportRefusedCommand(QStringLiteral("Channel %1 has no parameter %2.")
+                                 .arg(without.front().channel)
+                                 .arg(without.front().subindex));
+    else if (!without.empty())
+        reportRefusedCommand(QStringLiteral("%1 channels (from %2) have no parameter %3.")
+                                 .arg(without.size())
+                                 .arg(without.front().channel)
+                                 .arg(without.front().subindex));
 }
 
 void QZCommandLineController::doHomeCommandString(const ChannelRefs &refs)
@@ -369,7 +407,7 @@ void QZCommandLineController::doParkCommandForChannelsLevelString(const ChannelR
         QList<qint64> offered;
         for (qint64 i = 0; i < inUse->count(); ++i)
             offered.append(inUse->subindexAtIndex(i));
-        const auto chosen = m_view ? m_view->chooseSubindices(offered) : std::optional<QList<qint64>>(offered);
+        const auto chosen = chooseSubindices(offered);
         if (chosen)
             for (const ChannelRef &ref : refs)
                 for (qint64 subindex : *chosen)
@@ -576,6 +614,7 @@ void QZCommandLineController::doExternalCommandString(const QString &text)
 {
     setCommandStateWithString(text);
     parseCommandForChannels(text);
+    GatedCommand gate(*this);
     UndoGroup group(m_doc.undoManager());
     parseCommandLine(text);
 }

@@ -433,13 +433,16 @@ void QZLiveController::updateDisplay()
 
 bool QZLiveController::keyControlReceived(const QString &characters, bool commandHeld)
 {
-    if (commandHeld)
+    if (commandHeld || characters.isEmpty())
+        return false;
+    const int key = characters.at(0).unicode();
+    // Only a live key bounces: a key typed for the command line just after
+    // another one (a level that ran at its second digit, then Return) is
+    // never swallowed, and it does not start a bounce interval either.
+    if (key != m_goKey && key != m_stopKey && key != m_holdKey && key != m_backKey && key != m_scriptKey)
         return false;
     if (checkBounce())
         return true;
-    if (characters.isEmpty())
-        return false;
-    const int key = characters.at(0).unicode();
     if (key == m_goKey)
         go();
     else if (key == m_stopKey)
@@ -448,8 +451,6 @@ bool QZLiveController::keyControlReceived(const QString &characters, bool comman
         hold(false);
     else if (key == m_backKey)
         back();
-    else if (key != m_scriptKey)
-        return false;
     else if (m_scriptKeyHandler)
         m_scriptKeyHandler();
     return true;

@@ -18,8 +18,9 @@ public:
     virtual ~QZShowWebActions() = default;
     // host:port as links use it.
     virtual QString netSharingAddress() const = 0;
-    // One console command string, as typed remotely.
-    virtual void interpretExternalCommandString(const QString &command) = 0;
+    // One console command string, as typed remotely: why it was refused
+    // (not run as written), or an empty text when it ran.
+    virtual QString interpretExternalCommandString(const QString &command) = 0;
     // A main-page button by its field name: "prev", "next", "cue", "group",
     // "sub", "live", "intensity", "frame", "pan", "tilt", "iris", "beam".
     virtual void performPageButton(const QString &name) = 0;

@@ -244,9 +244,15 @@ void QZShowWebPages::writeSharingDataToFileHandleForGETRequestArgs(QZHTTPRespons
         answerUnknown(handle);
         return;
     }
-    m_actions.interpretExternalCommandString(*command);
+    const QString refused = m_actions.interpretExternalCommandString(*command);
     if (args.value(QStringLiteral("d")) == QLatin1String("1"))
         writeMainPage(handle);
+    else if (!refused.isEmpty()) {
+        // Plain text: the reason may quote what was typed, and the remote
+        // page shows the answer as text.
+        handle.setText(400, refused);
+        handle.setContentType("text/plain; charset=UTF-8");
+    }
     else
         handle.setText(200, QString::fromLatin1(kCommandReceived));
 }

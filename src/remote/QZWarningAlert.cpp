@@ -1,6 +1,7 @@
 #include "remote/QZWarningAlert.h"
 
 #include "foundation/AlertPresenter.h"
+#include "foundation/CTLog.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "remote/QZWarningAlertSheet.h"
 
@@ -37,8 +38,14 @@ bool QZWarningAlert::shouldDirectlyIncludeGroup(const QString &text)
 
 bool QZWarningAlert::ask(const AlertRequest &request, const QString &echo)
 {
+    // One question at a time: a second one would hide the first behind a
+    // window no remote key reaches, so it is answered "cancel" unasked.
+    if (m_open) {
+        CTLog::log(QStringLiteral("Not asked while another question is open: %1").arg(request.messageText));
+        return false;
+    }
     QZOSCSenderInterface::commandLineChanged(echo);
-    if (!m_sheet || m_open)
+    if (!m_sheet)
         return AlertPresenter::current()->runModal(request) == 0;
     m_alertReturnStatus = -1;
     m_dismissable = false;

@@ -7,6 +7,8 @@
 #include "ui/patch/QZPatchTableWindow.h"
 #include "ui/playback/QZStoredWindowFrame.h"
 #include "app/patch/QZPatchTableController.h"
+#include "app/QZDMXOutputSwitches.h"
+#include "platform/CTNotificationCenter.h"
 
 #include <QCloseEvent>
 #include <QItemSelectionModel>
@@ -14,8 +16,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessaline {
 
@@ -50,16 +55,47 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     m_scrollArea->viewport()->setAutoFillBackground(false);
     areaLayout->addWidget(m_scrollArea);
     layout->addWidget(m_channelArea, 1);
+    // The answer to a command sits in the field, just after what is typed,
+    // where the operator is looking (not at the far end of a wide field).
+    m_commandStatus->setParent(m_commandField);
     m_commandStatus->setObjectName(QStringLiteral("commandStatus"));
     m_commandStatus->setStyleSheet(QStringLiteral("QLabel { color: #c03000; padding: 0 6px; }"));
-    auto *commandRow = new QHBoxLayout;
-    commandRow->setContentsMargins(0, 0, 0, 0);
-    commandRow->setSpacing(0);
-    commandRow->addWidget(m_commandField, 1);
-    commandRow->addWidget(m_commandStatus);
-    layout->addLayout(commandRow);
+    m_commandStatus->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_commandStatus->hide();
+    layout->addWidget(m_commandField);
     setCentralWidget(central);
     resize(QZStoredWindowFrame::sizeOnScreen(QSize(1280, 900)));
+    // Network DMX switched on with nothing to send answers here too: the
+    // operator pressed the switch in this window.
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(QZDMXOutputSwitches::kNoNetworkOutputNotification), nullptr,
+        [this](const CTNotification &) { commandRefused(QLatin1String(QZDMXOutputSwitches::kNoNetworkOutputMessage)); });
+}
+
+QZConsoleMainWindow::~QZConsoleMainWindow()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void QZConsoleMainWindow::placeCommandStatus()
+{
+    if (m_commandStatus->text().isEmpty()) {
+        m_commandStatus->hide();
+        return;
+    }
+    const QRect inside = m_commandField->contentsRect();
+    const int textEnd = inside.left() + m_commandField->textMargins().left() + 4
+                        + m_commandField->fontMetrics().horizontalAdvance(m_commandField->text());
+    const int left = m_commandField->text().isEmpty() ? inside.left() : textEnd + 8;
+    const int width = std::max(0, std::min(m_commandStatus->sizeHint().width(), inside.right() - left));
+    m_commandStatus->setGeometry(left, inside.top(), width, inside.height());
+    m_commandStatus->show();
+}
+
+void QZConsoleMainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    placeCommandStatus();
 }
 
 void QZConsoleMainWindow::setCueView(QZCueView *view)
@@ -75,11 +111,13 @@ void QZConsoleMainWindow::commandFieldChanged(const QString &text)
     // A new command starts: the last refusal is old news.
     if (!text.isEmpty())
         m_commandStatus->clear();
+    placeCommandStatus();
 }
 
 void QZConsoleMainWindow::commandRefused(const QString &why)
 {
     m_commandStatus->setText(why);
+    placeCommandStatus();
 }
 
 void QZConsoleMainWindow::setNextCueTint(bool on)

@@ -27,10 +27,12 @@ class QZConsoleMainWindow : public QMainWindow, public QZCommandLineView
     Q_OBJECT
 public:
     explicit QZConsoleMainWindow(QWidget *parent = nullptr);
+    ~QZConsoleMainWindow() override;
 
     QLineEdit *commandField() const { return m_commandField; }
-    // Beside the command field: why the last command was refused, until the
-    // next command is typed.
+    // In the command field, just after the typed text: why the last command
+    // was refused (or what the operator should know of what it did), until
+    // the next command is typed.
     QLabel *commandStatus() const { return m_commandStatus; }
     QZDarkView *channelArea() const { return m_channelArea; }
     QZCueView *cueView() const { return m_cueView; }
@@ -62,10 +64,12 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QZPatchTableWindow *shownPatchTable() const;
+    void placeCommandStatus();
 
     QZDarkView *m_channelArea;
     QLineEdit *m_commandField;

@@ -92,7 +92,14 @@ void TessalineApplication::start()
     QApplication::setQuitOnLastWindowClosed(false);
     m_lastWindowClosed =
         QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [this] { m_delegate->terminate(); });
-    m_signals = std::make_unique<UnixSignalQuit>([this](int) { m_delegate->terminate(); });
+    m_signals = std::make_unique<UnixSignalQuit>([this](int) {
+        // A stop that comes while a quit is under way ends whatever event
+        // loop runs now (a sheet opened since), so no stop is ever ignored.
+        if (m_delegate->isTerminating())
+            QCoreApplication::exit(0);
+        else
+            m_delegate->terminate();
+    });
 
     m_delegate->applicationWillFinishLaunching();
     for (const QString &file : m_arguments.files) {

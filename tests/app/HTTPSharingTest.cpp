@@ -139,6 +139,19 @@ TEST_F(HTTPSharingTest, CommandsFromTheRemotePagesReachTheCommandLineDecodedOnce
     r = getArgs(show, {{"cmdline", "2@40"}});
     EXPECT_EQ(r.body(), QZShowWebPages::kCommandReceived);
     EXPECT_DOUBLE_EQ(level(2), 40.0);
+    // A command that is refused answers why, not that it was received.
+    const std::pair<const char *, const char *> refused[] = {
+        {"q999", "Cue 999 does not exist."},
+        {"g9", "Group 9 does not exist."},
+        {"2@50;150@50", "\"150\" names no channel of the patch"},
+    };
+    for (const auto &[command, why] : refused) {
+        r = getArgs(show, {{"cmdline", command}});
+        EXPECT_EQ(r.status(), 400) << command;
+        EXPECT_EQ(r.body(), QByteArray(why)) << command;
+        EXPECT_EQ(r.contentType(), "text/plain; charset=UTF-8") << "the reason is text, not markup";
+    }
+    EXPECT_DOUBLE_EQ(level(2), 40.0) << "a command refused whole changes nothing";
 
     // Not on other pages, and not without the argument.
     r = getArgs(show + QStringLiteral("/cues.html"), {{"cmdline", "3@30"}});

@@ -645,4 +645,98 @@ TEST_F(ShowScripting, AFloodOfCallsFromOneClientIsAnsweredBusyBeyondItsShare)
     QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
 }
 
+// One question at a time: a script's second record over an existing cue,
+// sent while the first one's question is open, is refused at once with its
+// own error and opens nothing (the operator's one question stays the one a
+// remote key answers). The include-group question answers its caller at
+// once too, instead of holding the call until someone answers.
+TEST_F(ShowScripting, OneQuestionAtATimeAndEveryQuestionAnswersTheCallerAtOnce)
+{
+    struct CountingSheet : HeldSheet
+    {
+        void beginSheet(const AlertRequest &request, std::function<void(int)> done) override
+        {
+            ++asked;
+            HeldSheet::beginSheet(request, std::move(done));
+        }
+        int asked = 0;
+    } sheet;
+    QZWarningAlert &alert = remote->remote().warningAlert();
+    alert.setSheet(&sheet);
+    alert.setSlice(20ms);
+    ASSERT_TRUE(doc.liveMode());
+    auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
+    doc.setCueChannelSubindexLevel(cue, 1, 0, 10);
+    auto group = doc.groups()->cueForCueNumberCreateChannelsSetup(7, true, doc.channelsSetup().get());
+    doc.setCueChannelSubindexLevel(group, 4, 0, 100);
+    // Group 7 goes into the cue on stage, after asking.
+    playback->setLiveCueCurrentCue(cue);
+    ASSERT_EQ(doc.displayMode(), 0);
+
+    const auto start = [&](QProcess &call, const char *command) {
+        call.start(QStringLiteral("gdbus"),
+                   {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                    QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"), path,
+                    QStringLiteral("--method"), QStringLiteral("org.tessaline.Show.doCommandFromScript"),
+                    QLatin1String(command)});
+    };
+    QProcess first, second, include;
+    QByteArray secondError, includeError;
+    int secondExit = 0, includeExit = 0;
+    bool oneQuestionOnScreen = false, includeAnsweredWhileAsking = false;
+    enum { FirstAsks, SecondRefused, Answering, IncludeAsks, Done } stage = FirstAsks;
+    QTimer operatorLooks;
+    QObject::connect(&operatorLooks, &QTimer::timeout, [&] {
+        switch (stage) {
+        case FirstAsks:
+            if (alert.hasExistingWarningAlert() && first.state() == QProcess::NotRunning) {
+                start(second, "record:1");
+                stage = SecondRefused;
+            }
+            break;
+        case SecondRefused:
+            if (second.state() == QProcess::NotRunning) {
+                secondExit = second.exitCode();
+                secondError = second.readAllStandardError();
+                oneQuestionOnScreen = sheet.asked == 1 && alert.hasExistingWarningAlert();
+                stage = Answering;
+            }
+            break;
+        case Answering:
+            // The operator cancels (a remote answer counts once the question has been up a moment).
+            if (alert.existingWarningAlertDismissable())
+                alert.dismissExistingWarningAlert(false);
+            if (!alert.hasExistingWarningAlert()) {
+                start(include, "Group:7");
+                stage = IncludeAsks;
+            }
+            break;
+        case IncludeAsks:
+            if (include.state() == QProcess::NotRunning && alert.hasExistingWarningAlert()) {
+                includeAnsweredWhileAsking = true;
+                includeExit = include.exitCode();
+                includeError = include.readAllStandardError();
+                stage = Done;
+            }
+            break;
+        case Done:
+            if (alert.existingWarningAlertDismissable())
+                alert.dismissExistingWarningAlert(false);
+            break;
+        }
+    });
+    operatorLooks.start(20);
+    start(first, "record:1");
+    ASSERT_TRUE(waitFor([&] { return stage == Done && !alert.hasExistingWarningAlert(); }, 30000)) << int(stage);
+    EXPECT_TRUE(first.readAllStandardError().contains(QZShowScripting::kOperatorQuestionError));
+    EXPECT_NE(secondExit, 0);
+    EXPECT_TRUE(secondError.contains(QZShowScripting::kQuestionOpenError)) << secondError.constData();
+    EXPECT_TRUE(oneQuestionOnScreen) << "the second record opened no second question";
+    EXPECT_TRUE(includeAnsweredWhileAsking) << "the include question held its caller";
+    EXPECT_NE(includeExit, 0);
+    EXPECT_TRUE(includeError.contains(QZShowScripting::kOperatorQuestionError)) << includeError.constData();
+    EXPECT_EQ(sheet.asked, 2);
+    EXPECT_EQ(doc.cues()->existingCueForCueNumber(1)->levelForChannelSubindex(1, 0), 10) << "both records cancelled";
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "document/QZCueDocument.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZFadeBufferManager.h"
+#include "app/QZDMXOutputSwitches.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
@@ -30,6 +31,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QLabel>
 #include <QTimer>
 #include <QToolBar>
 
@@ -164,7 +166,7 @@ TEST(Application, TheLiveMenuSwitchesNetworkDMXAndQuitEndsTheProgram)
 {
     CTUserDefaults::standardUserDefaults().removePersistentDomain();
     TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
-    bool switchedOn = false, shownChecked = false, buttonOn = false;
+    bool switchedOn = false, shownChecked = false, buttonOn = false, answeredInTheWindow = false;
     QTimer::singleShot(0, [&] {
         QZConsoleMainWindow *window = tessaline.shows().showAt(0)->mainWindow();
         QAction *button = nullptr;
@@ -178,6 +180,13 @@ TEST(Application, TheLiveMenuSwitchesNetworkDMXAndQuitEndsTheProgram)
         ASSERT_TRUE(network && quit);
         network->trigger();
         switchedOn = tessaline.delegate().dmxOutputs().ethernetEnabled();
+        // A fresh install sends neither Art-Net nor sACN: the switch says so
+        // where the operator looks, in the command field.
+        answeredInTheWindow = window->commandStatus()->isVisible()
+                              && window->commandStatus()->text()
+                                     == QLatin1String(QZDMXOutputSwitches::kNoNetworkOutputMessage)
+                              && window->commandField()->geometry().contains(
+                                  window->commandStatus()->geometry().translated(window->commandField()->pos()));
         QMetaObject::invokeMethod(qobject_cast<QMenu *>(network->parent()), "aboutToShow");
         shownChecked = network->isChecked();
         // The toolbar follows the switch's notification.
@@ -186,6 +195,7 @@ TEST(Application, TheLiveMenuSwitchesNetworkDMXAndQuitEndsTheProgram)
     });
     EXPECT_EQ(tessaline.run(), 0);
     EXPECT_TRUE(switchedOn);
+    EXPECT_TRUE(answeredInTheWindow);
     EXPECT_TRUE(shownChecked);
     EXPECT_TRUE(buttonOn);
     EXPECT_FALSE(tessaline.delegate().dmxOutputs().ethernetEnabled()) << "quit closes the network interfaces";

@@ -11,7 +11,6 @@
 #include "document/QZDisplayConfig.h"
 #include "document/QZDisplayConfigManager.h"
 #include "dmx/QZDocumentDMXInput.h"
-#include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelPart.h"
@@ -38,27 +37,6 @@ namespace tessaline {
 namespace {
 
 std::atomic<int> s_nextShow{1};
-
-// While a scripted command runs: the first question it puts to the operator
-// first calls whenAsked (which answers the caller), then is shown as usual.
-class AnswerCallerWhenAsked final : public AlertPresenter
-{
-public:
-    AnswerCallerWhenAsked(std::shared_ptr<AlertPresenter> shown, std::function<void()> whenAsked)
-        : m_shown(std::move(shown)), m_whenAsked(std::move(whenAsked))
-    {
-    }
-    int runModal(const AlertRequest &request) override
-    {
-        if (auto asked = std::exchange(m_whenAsked, nullptr))
-            asked();
-        return m_shown->runModal(request);
-    }
-
-private:
-    std::shared_ptr<AlertPresenter> m_shown;
-    std::function<void()> m_whenAsked;
-};
 
 constexpr const char *kConnectionName = "tessaline-scripting";
 
@@ -247,9 +225,11 @@ void QZShowScripting::doCommandFromScript(const QString &command_string)
         refuse(problem);
         return;
     }
-    // A command that asks the operator (recording over a cue) must not hold
-    // the caller until someone answers: the caller hears at once that the
-    // answer is awaited in the window, and the command goes on once given.
+    // A command that asks the operator (recording over a cue, including a
+    // group) must not hold the caller until someone answers: the caller
+    // hears at once that the answer is awaited in the window, and the
+    // command goes on once given. So a quit while the question is open
+    // never answers success for a command that did not run.
     std::optional<QDBusMessage> call;
     std::optional<QDBusConnection> bus;
     if (calledFromDBus()) {
@@ -258,33 +238,28 @@ void QZShowScripting::doCommandFromScript(const QString &command_string)
         bus = connection();
     }
     bool answered = false;
-    const auto tellCaller = [&] {
+    const auto answer = [&](const QString &error, const QString &text) {
         if (call && !std::exchange(answered, true))
-            bus->send(call->createErrorReply(QLatin1String(kOperatorQuestionError),
-                                             QStringLiteral("The operator must answer the question in the show "
-                                                            "window; the command goes on once it is answered.")));
+            bus->send(error.isEmpty() ? call->createReply() : call->createErrorReply(error, text));
     };
-    // Questions come as alerts, or as the show's replace question (which
-    // the remote keys can answer too).
-    const auto shown = AlertPresenter::current();
-    const auto asking = std::make_shared<AnswerCallerWhenAsked>(shown, tellCaller);
-    AlertPresenter::setCurrent(asking);
-    const auto replace = m_commandLine.replaceQuestion();
-    if (replace)
-        m_commandLine.setReplaceQuestion([&tellCaller, replace](const QString &question, bool merge) {
-            tellCaller();
-            return replace(question, merge);
-        });
+    auto whenAsked = m_commandLine.exchangeWhenAsked([&] {
+        answer(QLatin1String(kOperatorQuestionError),
+               QStringLiteral("The operator must answer the question in the show window; the command goes on once "
+                              "it is answered."));
+    });
+    const QString outerRefusal = m_commandLine.exchangeLastRefusal(QString());
     {
         UpdateScriptPause pause;
         m_commandLine.interpretExternalCommandString(command_string);
     }
-    if (replace)
-        m_commandLine.setReplaceQuestion(replace);
-    if (AlertPresenter::current() == asking)
-        AlertPresenter::setCurrent(shown);
-    if (call && !answered)
-        bus->send(call->createReply());
+    m_commandLine.exchangeWhenAsked(std::move(whenAsked));
+    const QString refusal = m_commandLine.exchangeLastRefusal(outerRefusal);
+    if (refusal.isEmpty())
+        answer(QString(), QString());
+    else if (refusal == QLatin1String(QZCommandLineController::kQuestionOpenMessage))
+        answer(QLatin1String(kQuestionOpenError), refusal);
+    else
+        answer(QDBusError::errorString(QDBusError::InvalidArgs), refusal);
 }
 
 void QZShowScripting::sendOSCFromScript(const QString &string, const QString &address)

@@ -54,6 +54,8 @@ public:
     static constexpr int kMaxCommandLength = 4096;
     // The error a command call answers when the command waits for the operator.
     static constexpr const char *kOperatorQuestionError = "org.tessaline.Error.OperatorQuestion";
+    // The error a command call answers when it would ask while a question is open.
+    static constexpr const char *kQuestionOpenError = "org.tessaline.Error.QuestionOpen";
 
     // Publishes the show at "/shows/N" when a session bus is at hand; without
     // one it logs that once per process and stays off the bus.
@@ -86,7 +88,9 @@ public:
 public Q_SLOTS:
     // Refused whole (an error, nothing changed) when a piece would not run
     // as written; answered at once with kOperatorQuestionError when the
-    // command puts a question to the operator.
+    // command puts a question to the operator, with kQuestionOpenError when
+    // it would ask while another question is open, and with the reason when
+    // the command line refused it.
     void doCommandFromScript(const QString &command_string);
     void sendOSCFromScript(const QString &string, const QString &address);
     // The group of the channel's part, and the use of its subchannel, for

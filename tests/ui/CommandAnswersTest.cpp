@@ -1,0 +1,148 @@
+#include "ui/PlaybackPanesFixture.h"
+
+#include "commandline/QZCommandLineController.h"
+#include "cues/QZLiveCue.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
+#include "ui/QZCueView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <functional>
+
+namespace tessaline::test {
+namespace {
+
+// The show window's command field as the operator uses it: keys typed in
+// the channel display, the answer read where the operator looks.
+class CommandAnswers : public PlaybackPanesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackPanesFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        window = show->mainWindow();
+        view = show->cueView();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        view->setFocus();
+    }
+    // Keys as typed, "\n" for Return.
+    void keys(const QString &typed)
+    {
+        for (QChar c : typed) {
+            if (c == u'\n')
+                QTest::keyClick(view, Qt::Key_Return);
+            else
+                QTest::keyClicks(view, QString(c));
+        }
+        QCoreApplication::processEvents();
+    }
+    double liveLevel(qint64 channel) const { return doc().liveCue()->levelForChannelSubindex(channel, 0); }
+    QLabel *answer() const { return window->commandStatus(); }
+    QLineEdit *field() const { return window->commandField(); }
+    // The answer is shown inside the field, starting just after what is
+    // typed there (not at the far end of a wide field).
+    bool answerSitsWhereTheOperatorTypes() const
+    {
+        if (!answer()->isVisible() || answer()->parentWidget() != field())
+            return false;
+        const int typedEnd = field()->fontMetrics().horizontalAdvance(field()->text()) + 20;
+        const QRect shown = answer()->geometry();
+        return shown.left() <= typedEnd && field()->rect().contains(shown.topLeft())
+               && shown.width() >= std::min(answer()->sizeHint().width(), field()->width() / 2);
+    }
+
+    QZConsoleMainWindow *window = nullptr;
+    QZCueView *view = nullptr;
+};
+
+// Every command that does nothing, or less than it says, answers in the
+// command field: what was typed is named, and the line is ready for the next.
+TEST_F(CommandAnswers, EveryRefusedOrCutCommandAnswersInTheCommandField)
+{
+    ASSERT_TRUE(doc().liveMode());
+    ASSERT_EQ(doc().numberOfChannels(), 100);
+    struct Case
+    {
+        const char *typed;
+        const char *answer;
+        const char *line; // left on the line
+        std::function<bool()> stage;
+    };
+    const auto unchanged = [this](qint64 first, qint64 last) {
+        return [this, first, last] {
+            for (qint64 ch = first; ch <= last; ++ch)
+                if (liveLevel(ch) != 0)
+                    return false;
+            return true;
+        };
+    };
+    const Case cases[] = {
+        {"z", "\"z\" sets the last channels typed, and none were typed yet.", "", [] { return true; }},
+        {"q999\n", "Cue 999 does not exist.", "", [] { return true; }},
+        {"g9\n", "Group 9 does not exist.", "", [] { return true; }},
+        {"E7\n", "Cue 7 does not exist.", "", [] { return true; }},
+        {"1>>5@50", "\"1>>5\" is not a channel range.", "", unchanged(1, 5)},
+        {"98>150@50", "Channels 101-150 are not in the patch (1-100): left out.", "",
+         [this] { return liveLevel(98) == 50 && liveLevel(100) == 50 && liveLevel(97) == 0; }},
+        {"150@50", "Channel 150 is not in the patch (1-100).", "", [] { return true; }},
+        {"1.5@50", "Channel 1 has no parameter 5.", "", [this] { return liveLevel(1) == 0; }},
+    };
+    for (const Case &c : cases) {
+        keys(QString::fromLatin1(c.typed));
+        EXPECT_EQ(answer()->text(), QLatin1String(c.answer)) << c.typed;
+        EXPECT_EQ(field()->text(), QLatin1String(c.line)) << c.typed;
+        EXPECT_TRUE(c.stage()) << c.typed;
+        EXPECT_TRUE(answerSitsWhereTheOperatorTypes())
+            << c.typed << ": at " << answer()->geometry().left() << " of a field " << field()->width() << " wide";
+        QTest::keyClick(view, Qt::Key_Escape);
+    }
+    // The next key typed clears the answer.
+    keys(QStringLiteral("4"));
+    EXPECT_TRUE(answer()->text().isEmpty());
+    EXPECT_FALSE(answer()->isVisible());
+    QTest::keyClick(view, Qt::Key_Escape);
+}
+
+// A minus or plus typed after "@" is a relative level, run once its two
+// digits are typed, as a level is; typed twice it is the step down or up.
+TEST_F(CommandAnswers, ASignedLevelIsRelativeAndLeavesNothingOnTheLine)
+{
+    keys(QStringLiteral("3@50"));
+    ASSERT_EQ(liveLevel(3), 50);
+    keys(QStringLiteral("3@-20"));
+    EXPECT_EQ(liveLevel(3), 30);
+    EXPECT_EQ(field()->text(), QString()) << "nothing of the level is left on the line";
+    keys(QStringLiteral("3@+5\n"));
+    EXPECT_EQ(liveLevel(3), 35);
+    keys(QStringLiteral("3@--"));
+    EXPECT_LT(liveLevel(3), 35) << "the step down";
+    EXPECT_EQ(field()->text(), QString());
+}
+
+// Keys typed quickly are never dropped, whatever runs between them: a
+// level that runs at its second digit, then Return on the empty line, then
+// a record. (The live keys' bounce guard is set long, so that any key it
+// swallowed would be seen.)
+TEST_F(CommandAnswers, NoTypedKeyIsDroppedAfterALevelRunsAtItsSecondDigit)
+{
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setBoolForKey(true, QStringLiteral("key_no_bounce"));
+    defaults.setDoubleForKey(600, QStringLiteral("key_no_bounce_time"));
+    show->playback()->liveController().windowDidBecomeKey();
+    keys(QStringLiteral("1@50\nr5\n"));
+    EXPECT_EQ(field()->text(), QString());
+    const auto recorded = doc().cues()->existingCueForCueNumber(5);
+    ASSERT_TRUE(recorded) << "the record typed after the level was lost";
+    EXPECT_EQ(recorded->levelForChannelSubindex(1, 0), 50);
+    // The live keys still bounce: a second GO at once is swallowed.
+    EXPECT_TRUE(show->playback()->liveController().keyControlReceived(QStringLiteral(" "), false));
+    EXPECT_TRUE(show->playback()->liveController().keyControlReceived(QStringLiteral(" "), false));
+}
+
+} // namespace
+} // namespace tessaline::test
