@@ -6,7 +6,10 @@
 // in view): one full paint, one refresh with its paint while every level
 // moves, and the main thread's CPU per second of a fade refreshed at the
 // throttle's rate (goal: at most 5 % of a core); the same when a tenth of
-// the channels fade (only their boxes are worked out and drawn).
+// the channels fade (only their boxes are worked out and drawn). And the
+// paint alone of 2,048 changing boxes laid out for 2560x1600 (every box in
+// view): all of them drawn, and only the changed parts of the boxes.
+#include "app/QZChannelBoxLooks.h"
 #include "app/QZChannelDisplay.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
@@ -26,6 +29,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <time.h>
 
 using namespace tessaline;
@@ -34,16 +39,17 @@ namespace {
 
 constexpr qint64 kChannels = 2048;
 const QSizeF kViewport(1400, 900);
+const QSizeF kLargeViewport(2560, 1600);
 
 struct Show
 {
-    Show()
+    explicit Show(const QSizeF &viewport = kViewport)
     {
         doc.windowControllerDidLoadNib();
         doc.setUndoableNumberOfChannels(kChannels);
         doc.channelsSetup()->patchOneToOne();
         doc.updateAllForChannelsSetup();
-        display.createChannelBoxesForViewport(kViewport);
+        display.createChannelBoxesForViewport(viewport);
     }
     // Every channel one step further through a fade.
     void step(int pass)
@@ -95,6 +101,60 @@ void BM_IncrementalRefresh(benchmark::State &state)
     }
 }
 BENCHMARK(BM_IncrementalRefresh)->Unit(benchmark::kMillisecond);
+
+// The paint alone at 2560x1600, every box in view and every level moved
+// since the last paint (the looks are worked out outside the timing).
+struct LargeShow
+{
+    LargeShow()
+        : image(show.display.frameSize().toSize(), QImage::Format_RGB32)
+    {
+        image.fill(Qt::black);
+    }
+    // Each iteration: one fade step, then the paint given (timed).
+    template <typename Paint> void run(benchmark::State &state, Paint paint)
+    {
+        int pass = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            show.step(++pass);
+            looks.refreshLevels(show.doc, show.display.channelBoxes(), show.display.channelBoxContext());
+            state.ResumeTiming();
+            QPainter painter(&image);
+            paint(painter);
+        }
+    }
+    Show show{kLargeViewport};
+    QZChannelBoxLooks looks;
+    QImage image;
+};
+
+void BM_LargeFullPaint(benchmark::State &state)
+{
+    LargeShow large;
+    large.run(state, [&](QPainter &painter) { large.show.display.draw(painter, QRectF(), large.looks.looks()); });
+    state.counters["boxes"] = double(large.show.display.channelBoxes().size());
+}
+BENCHMARK(BM_LargeFullPaint)->Unit(benchmark::kMillisecond);
+
+// Only the lower parts (the levels) of the boxes, as a fade step repaints them.
+void BM_LargeIncrementalPaint(benchmark::State &state)
+{
+    LargeShow large;
+    const QZChannelDisplay &display = large.show.display;
+    QRegion levels;
+    for (size_t i = 0; i < display.channelBoxes().size(); ++i)
+        levels += display.widgetRectForBoxPart(i, QZChannelDisplay::kLowerPart);
+    std::vector<quint8> drawn;
+    large.run(state, [&](QPainter &painter) {
+        painter.setClipRegion(levels);
+        display.drawRegion(painter, levels, large.looks.looks(), drawn);
+    });
+    const auto levelDrawn = [](quint8 parts) { return (parts & QZChannelDisplay::kLowerPart) != 0; };
+    state.counters["boxes"] = double(std::count_if(drawn.begin(), drawn.end(), levelDrawn));
+    state.counters["rectangles"] = double(levels.rectCount());
+}
+BENCHMARK(BM_LargeIncrementalPaint)->Unit(benchmark::kMillisecond);
 
 double threadCpuSeconds()
 {

@@ -56,6 +56,15 @@ QRect inkBounds(const QImage &image)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// A text of up to four characters as one number: 16 bits each.
+quint64 packedCharacters(const QString &text)
+{
+    quint64 characters = 0;
+    for (qsizetype i = 0; i < text.size() && i < 4; ++i)
+        characters |= quint64(text.at(i).unicode()) << (16 * i);
+    return characters;
+}
+
 QColor half(QColor colour)
 {
     colour.setAlphaF(0.5f);
@@ -284,11 +293,15 @@ void QZChannelDisplay::ensureBoxRects() const
         const QRect whole = widgetRectForBox(box);
         // The number sits on the level line 16 units up; the level, next
         // and preset texts lie below it (the small text reaches a little
-        // above, which the upper part's drawing covers).
+        // above, which the upper part's drawing covers). The texts of the
+        // lower part stand a unit above the frame's bottom, so it leaves out
+        // the two pixel rows shared with the next row's upper part: a level
+        // drawn anew never draws the numbers of the row below again.
         const int split = int(std::lround((boundsHeight() - box.frame().y() - 16) * z));
         const int at = std::clamp(split, whole.top(), whole.bottom() + 1);
+        const int lowerBottom = std::max(at, whole.bottom() - 2);
         m_boxRects.push_back({whole, QRect(QPoint(whole.left(), whole.top()), QPoint(whole.right(), at - 1)),
-                              QRect(QPoint(whole.left(), at), whole.bottomRight())});
+                              QRect(QPoint(whole.left(), at), QPoint(whole.right(), lowerBottom))});
     }
     // Each cell of a coarse grid lists the boxes that reach into it.
     int width = 1;
@@ -444,9 +457,7 @@ const QZChannelDisplay::TextImage &QZChannelDisplay::textImage(const QString &te
     // keys hold the characters themselves, so a look-up never reads the
     // text's storage (a cache miss per box on every paint otherwise).
     if (text.size() <= 4) {
-        ShortTextKey key{0, colour.rgba(), quint32(font) | quint32(text.size()) << 8};
-        for (qsizetype i = 0; i < text.size(); ++i)
-            key.characters |= quint64(text.at(i).unicode()) << (16 * i);
+        const ShortTextKey key{packedCharacters(text), colour.rgba(), quint32(font) | quint32(text.size()) << 8};
         if (const auto it = m_shortTextImages.constFind(key); it != m_shortTextImages.cend())
             return *it;
         if (m_shortTextImages.size() >= kMaximumTextImages)
@@ -524,11 +535,52 @@ void QZChannelDisplay::drawText(QPainter &painter, const QString &text, double x
     painter.drawStaticText(QPointF(x, baseline - (small ? m_smallAscent : m_largeAscent)), staticText(text, font));
 }
 
-void QZChannelDisplay::drawBox(QPainter &painter, const QZChannelBox &box, const QZChannelBoxAppearance &look,
+bool QZChannelDisplay::drawLevelTile(QPainter &painter, size_t index, const QZChannelBoxAppearance &look, double px,
+                                     double y) const
+{
+    const QString &text = look.level;
+    const size_t slot = size_t(look.levelAttributes - kFirstAttributes);
+    if (text.size() > 4 || slot >= m_drawingColours.size() || index >= m_boxRects.size())
+        return false;
+    const QColor &colour = m_drawingColours[slot];
+    if (!colour.isValid() || m_drawingBackground.alpha() != 255)
+        return false;
+    const QRect &lower = m_boxRects[index].lower;
+    // Where drawText puts the text's baseline start.
+    const QPoint start(qRound(px), qRound(boundsHeight() - y - m_largeDescent));
+    const LevelTileKey key{packedCharacters(text), colour.rgba(), m_drawingBackground.rgba(),
+                           quint32(text.size()), lower.size(), start - lower.topLeft()};
+    auto it = m_levelTiles.constFind(key);
+    if (it == m_levelTiles.cend()) {
+        if (m_levelTiles.size() >= kMaximumTextImages)
+            m_levelTiles.clear();
+        QImage tile;
+        const TextImage &picture = textImage(text, LargeFont, colour);
+        const QRect ink(key.origin + picture.offset, picture.image.size());
+        // The part's outer two columns are shared with the neighbours'
+        // parts, which are copied over them: the level must stay clear of them.
+        if (text.isEmpty() || QRect(2, 0, lower.width() - 4, lower.height()).contains(ink)) {
+            tile = QImage(lower.size(), QImage::Format_RGB32);
+            tile.fill(m_drawingBackground);
+            if (!text.isEmpty()) {
+                QPainter tilePainter(&tile);
+                tilePainter.drawImage(ink.topLeft(), picture.image);
+            }
+        }
+        it = m_levelTiles.insert(key, tile);
+    }
+    if (it->isNull())
+        return false;
+    painter.drawImage(lower.topLeft(), *it);
+    return true;
+}
+
+void QZChannelDisplay::drawBox(QPainter &painter, size_t index, const QZChannelBoxAppearance &look,
                                quint8 parts) const
 {
     if (!look.drawn)
         return;
+    const QZChannelBox &box = m_channelBoxes[index];
     const QRectF &f = box.frame();
     const double textWidth =
         box.alignment() == QZChannelBox::kAlignLeft
@@ -550,7 +602,9 @@ void QZChannelDisplay::drawBox(QPainter &painter, const QZChannelBox &box, const
             painter.fillRect(QRectF(f.x() + 1, top, f.width() - 2, 2 * m_options.zoom), QColor::fromRgba(look.colorBar));
         }
     }
-    if (parts & kLowerPart)
+    // A box without the small text has its level alone in the lower part.
+    const bool smallText = look.nextAttributes != QZChannelBoxAppearance::kNone || !look.preset.isEmpty();
+    if ((parts & kLowerPart) && !(m_blitTexts && !smallText && drawLevelTile(painter, index, look, px, f.y() + 1)))
         drawText(painter, look.level, px, f.y() + 1, look.levelAttributes);
     // The small text reaches into both parts.
     if (look.nextAttributes != QZChannelBoxAppearance::kNone)
@@ -561,8 +615,9 @@ void QZChannelDisplay::drawBox(QPainter &painter, const QZChannelBox &box, const
 
 void QZChannelDisplay::beginDrawing(QPainter &painter, const QRectF &fill) const
 {
-    painter.fillRect(fill, m_doc.liveMode() ? m_options.colorForLiveDisplayBackground
-                                            : m_options.colorForDisplayBackground);
+    m_drawingBackground =
+        m_doc.liveMode() ? m_options.colorForLiveDisplayBackground : m_options.colorForDisplayBackground;
+    painter.fillRect(fill, m_drawingBackground);
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(m_options.zoom, m_options.zoom);
@@ -599,7 +654,7 @@ void QZChannelDisplay::draw(QPainter &painter, const QRectF &clip,
     for (size_t i = 0; i < m_channelBoxes.size(); ++i) {
         if (!clip.isEmpty() && !clip.intersects(m_boxRects[i].whole))
             continue;
-        drawBox(painter, m_channelBoxes[i], use[i]);
+        drawBox(painter, i, use[i]);
     }
     finishDrawing(painter);
 }
@@ -646,7 +701,7 @@ void QZChannelDisplay::drawRegion(QPainter &painter, const QRegion &region,
             partsIn(rect, drawnParts, m_metBoxes);
         std::sort(m_metBoxes.begin(), m_metBoxes.end());
         for (const quint32 i : m_metBoxes)
-            drawBox(painter, m_channelBoxes[i], looks[i], drawnParts[i]);
+            drawBox(painter, i, looks[i], drawnParts[i]);
         m_metBoxes.clear();
     } else {
         // A clip of many rectangles makes the painter intersect every text's
@@ -660,7 +715,7 @@ void QZChannelDisplay::drawRegion(QPainter &painter, const QRegion &region,
             std::sort(m_metBoxes.begin(), m_metBoxes.end());
             painter.setClipRect(rect);
             for (const quint32 i : m_metBoxes) {
-                drawBox(painter, m_channelBoxes[i], looks[i], m_rectParts[i]);
+                drawBox(painter, i, looks[i], m_rectParts[i]);
                 drawnParts[i] |= m_rectParts[i];
                 m_rectParts[i] = 0;
             }

@@ -124,8 +124,12 @@ private:
     // The labels and lines of the current configuration, over the boxes.
     void drawAnnotations(QPainter &painter) const;
     QZLabelTextAttributes annotationAttributes() const;
-    void drawBox(QPainter &painter, const QZChannelBox &box, const QZChannelBoxAppearance &look,
+    void drawBox(QPainter &painter, size_t index, const QZChannelBoxAppearance &look,
                  quint8 parts = kUpperPart | kLowerPart) const;
+    // Copies a box's lower part whole from its picture; false when the
+    // level cannot be drawn that way (drawn as text then).
+    bool drawLevelTile(QPainter &painter, size_t index, const QZChannelBoxAppearance &look, double px,
+                       double y) const;
     void drawText(QPainter &painter, const QString &text, double x, double y, int attributes, bool underline = false) const;
     // Starts a drawing: background, scale and the dimmer-check banner.
     void beginDrawing(QPainter &painter, const QRectF &fill) const;
@@ -207,6 +211,29 @@ private:
         }
     };
     mutable QHash<ShortTextKey, TextImage> m_shortTextImages;
+    // A box's lower part as one opaque picture: the background with the
+    // level written on it, for each level text, colour, background, part
+    // size and the text's place in the part. A fade step copies one per box
+    // instead of clearing the part and blending the text onto it. A null
+    // picture: the text would reach past the part (drawn as text then).
+    struct LevelTileKey
+    {
+        quint64 characters;
+        QRgb colour;
+        QRgb background;
+        quint32 length;
+        QSize size;
+        QPoint origin;
+        bool operator==(const LevelTileKey &) const = default;
+        friend size_t qHash(const LevelTileKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.characters, key.colour, key.background, key.length, key.size.width(),
+                              key.size.height(), key.origin.x(), key.origin.y());
+        }
+    };
+    mutable QHash<LevelTileKey, QImage> m_levelTiles;
+    // The background of the drawing under way.
+    mutable QColor m_drawingBackground;
     // The attribute table's colours for the drawing under way, from index
     // kFirstAttributes on.
     static constexpr int kFirstAttributes = -1;

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+#include <vector>
 
 namespace tessaline::test {
 namespace {
@@ -161,6 +165,41 @@ TEST_F(ChannelDisplayTest, PicturesWriteLevelsInEachLevelMode)
     const QImage headless = QImage::fromData(channelDisplayJPEG(doc, nullptr, options, QSizeF(600, 400)), "JPEG");
     EXPECT_EQ(headless.size(), QSize(600, 398));
     EXPECT_EQ(channelDisplayImage(doc, nullptr, options, QSizeF(600, 400)).copy(level), pictures[2].copy(level));
+}
+
+// A fade step repaints the boxes' levels: the repaint draws only the lower
+// parts (the numbers of the next row stay as they are) and leaves the same
+// picture as drawing everything anew.
+TEST_F(ChannelDisplayTest, RepaintingTheLevelsDrawsOnlyThemAndMatchesAFullDrawing)
+{
+    layout(0);
+    const auto cue = doc.currentCueForMode(0);
+    QImage picture(display.frameSize().toSize(), QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        display.draw(painter);
+    }
+    for (qint64 channel = 1; channel <= 100; ++channel)
+        doc.setCueChannelSubindexLevel(cue, channel, 0, float(channel % 101));
+    const auto looks = display.appearances(display.channelBoxContext());
+    QRegion levels;
+    for (size_t i = 0; i < display.channelBoxes().size(); ++i)
+        levels += display.widgetRectForBoxPart(i, QZChannelDisplay::kLowerPart);
+    std::vector<quint8> drawn;
+    {
+        QPainter painter(&picture);
+        painter.setClipRegion(levels);
+        display.drawRegion(painter, levels, looks, drawn);
+    }
+    ASSERT_EQ(drawn.size(), size_t(100));
+    for (size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_EQ(drawn[i], QZChannelDisplay::kLowerPart) << "box " << i + 1;
+    QImage fresh(picture.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&fresh);
+        display.draw(painter, QRectF(), looks);
+    }
+    EXPECT_EQ(picture, fresh);
 }
 
 } // namespace

@@ -370,9 +370,12 @@ void QZLiveControlsPane::liveProgressChanged()
         return;
     }
     const qint64 interval = qint64(QZDisplayRefresh::kSimpleRefreshInterval * 1000);
-    if (m_progressShown.isValid() && !m_progressShown.hasExpired(interval)) {
+    // One reading of the elapsed time: two readings could straddle the end of
+    // the interval and leave a negative remainder, which no timer accepts.
+    const qint64 remaining = m_progressShown.isValid() ? interval - m_progressShown.elapsed() : 0;
+    if (remaining > 0) {
         if (!m_progressTimer->isActive())
-            m_progressTimer->start(int(interval - m_progressShown.elapsed()));
+            m_progressTimer->start(int(remaining));
         return;
     }
     showProgress();
