@@ -17,9 +17,11 @@
 #include "ui/tables/QZGroupSubListTableView.h"
 #include "ui/tables/QZTableWindows.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 
 namespace tessaline::test {
@@ -189,6 +191,68 @@ TEST_F(CueTablesFollowPlayback, AfterARecordGoRunsTheNextCueAndAGoToNothingSaysS
         << CTMessageWindowController::sharedMessages()->plainText().toStdString();
     EXPECT_EQ(live->goTimeLabel(), QStringLiteral("?"));
     CTMessageWindowController::applicationWillTerminate();
+}
+
+
+// In live mode the toolbar names the cue on stage and the inspector's cue
+// page the next one, each saying which it is; both follow a GO and the
+// switches out of live mode and back.
+TEST_F(CueTablesFollowPlayback, TheInspectorNamesTheNextCueAndFollowsGoAndLiveMode)
+{
+    timedCue(1, 1, 0.1);
+    timedCue(2, 2, 0.1);
+    timedCue(3, 3, 0.1);
+    QZConsoleMainWindow *window = show->mainWindow();
+    auto *toolbarLabel = window->findChild<QLabel *>(QStringLiteral("cueLabelField"));
+    auto *fieldLabel = window->findChild<QLabel *>(QStringLiteral("cueFieldLabel"));
+    auto *heading = window->findChild<QLabel *>(QStringLiteral("cueAdvField"));
+    auto *number = window->findChild<QLineEdit *>(QStringLiteral("cueField"));
+    ASSERT_TRUE(toolbarLabel && fieldLabel && heading && number);
+    QAction *liveMode = nullptr;
+    for (QAction *action : window->menuBar()->findChildren<QAction *>())
+        if (action->text() == QStringLiteral("Live Mode"))
+            liveMode = action;
+    ASSERT_TRUE(liveMode);
+    const auto texts = [&] {
+        return QStringList{toolbarLabel->text(), fieldLabel->text(), number->text(), heading->text()};
+    };
+    const auto shows = [&](const QStringList &expected) { return waitFor([&] { return texts() == expected; }); };
+
+    goTo(QStringLiteral("1"));
+    EXPECT_TRUE(shows({QStringLiteral("Cue: 1"), QStringLiteral("Next Cue:"), QStringLiteral("2"),
+                       QStringLiteral("Next Cue: 2")}))
+        << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(number->isEnabled()) << "the next cue's number is not typed over while live";
+
+    QTest::mouseClick(pane->goButton(), Qt::LeftButton);
+    EXPECT_TRUE(shows({QStringLiteral("Cue: 2"), QStringLiteral("Next Cue:"), QStringLiteral("3"),
+                       QStringLiteral("Next Cue: 3")}))
+        << "after a GO: " << texts().join(QLatin1Char('|')).toStdString();
+
+    // A next cue typed in the live controls, without a GO.
+    pane->goCueField()->setFocus();
+    pane->goCueField()->selectAll();
+    QTest::keyClicks(pane->goCueField(), QStringLiteral("1"));
+    QTest::keyClick(pane->goCueField(), Qt::Key_Return);
+    EXPECT_TRUE(shows({QStringLiteral("Cue: 2"), QStringLiteral("Next Cue:"), QStringLiteral("1"),
+                       QStringLiteral("Next Cue: 1")}))
+        << "a new next cue: " << texts().join(QLatin1Char('|')).toStdString();
+    goTo(QStringLiteral("2"));
+    ASSERT_TRUE(waitFor([&] { return !running(); }));
+
+    liveMode->trigger();
+    ASSERT_FALSE(doc().liveMode());
+    const QString current = doc().currentQZCue()->numberString();
+    EXPECT_TRUE(shows({QStringLiteral("Cue: ") + current, QStringLiteral("Cue:"), current,
+                       QStringLiteral("Cue: ") + current}))
+        << "out of live mode: " << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(number->isEnabled());
+
+    liveMode->trigger();
+    ASSERT_TRUE(doc().liveMode());
+    EXPECT_TRUE(shows({QStringLiteral("Cue: 2"), QStringLiteral("Next Cue:"), QStringLiteral("3"),
+                       QStringLiteral("Next Cue: 3")}))
+        << "back in live mode: " << texts().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

@@ -108,9 +108,9 @@ QZInspectorController::Fields QZInspectorController::fields() const
     f.number = cue->numberString();
     f.numberEnabled = !live;
     f.label = cueLabelWithModeForInspector(-1, true);
-    f.heading = mode == kCueMode ? QStringLiteral("Cue: %1").arg(f.number)
-              : mode == kSubMode ? QStringLiteral("Sub: %1").arg(f.number)
-                                 : QString();
+    // The heading names the entry as the label does: live, the page shows
+    // the next cue, not the one on stage that the toolbar names.
+    f.heading = mode == kGroupMode ? QString() : QStringLiteral("%1 %2").arg(f.label, f.number);
     f.what = cue->what();
     f.timesEnabled = mode != kGroupMode;
     if (f.timesEnabled) {

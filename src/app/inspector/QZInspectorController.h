@@ -40,7 +40,7 @@ public:
         bool hasCue = false;
         QString number;
         QString label;
-        QString heading;  // "Cue: 1", "Sub: 1", "" for a group
+        QString heading;  // "Cue: 1", "Next Cue: 2" live, "Sub: 1", "" for a group
         QString part;     // "Part 2", empty without parts
         bool numberEnabled = true;
         bool timesEnabled = false;

@@ -90,6 +90,7 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
     m_info->setObjectName(QStringLiteral("cueInfoPage"));
     m_options->setObjectName(QStringLiteral("cueOptionsPage"));
     m_cue->setObjectName(QStringLiteral("cueField"));
+    m_cueLabel->setObjectName(QStringLiteral("cueFieldLabel"));
     m_heading->setObjectName(QStringLiteral("cueAdvField"));
     m_part->setObjectName(QStringLiteral("partField"));
     m_what->setObjectName(QStringLiteral("whatView"));
