@@ -47,7 +47,7 @@ BENCHMARK(BM_ParseRequest);
 struct BenchActions : QZShowWebActions
 {
     QString netSharingAddress() const override { return QStringLiteral("127.0.0.1:8080"); }
-    void interpretExternalCommandString(const QString &) override {}
+    QString interpretExternalCommandString(const QString &) override { return {}; }
     void performPageButton(const QString &) override {}
     QString cueLabel() const override { return QStringLiteral("Cue"); }
     QImage displayImage() override { return {}; }

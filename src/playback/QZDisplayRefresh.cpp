@@ -74,7 +74,9 @@ bool QZDisplayRefresh::updateDisplayOnOutputLoop()
         return true;
     postIfDue(m_simple);
     postIfDue(m_sequences);
-    return m_full.needed.load();
+    // A redraw held back by its interval needs a later pass too, or the last
+    // step of a fade would stay undrawn once the loop goes idle.
+    return m_full.needed.load() || m_simple.needed.load();
 }
 
 bool QZDisplayRefresh::refreshPosted() const

@@ -54,8 +54,8 @@ public:
     bool cueDisplayNeedsSimpleUpdateFlag() const { return m_simple.needed.load(); }
     bool sequencesTableNeedsUpdateFlag() const { return m_sequences.needed.load(); }
 
-    // Output thread: posts what is due; answers whether a full refresh is
-    // still wanted (the loop then keeps looking, sending nothing).
+    // Output thread: posts what is due; answers whether a full refresh or a
+    // redraw is still wanted (the loop then keeps looking, sending nothing).
     bool updateDisplayOnOutputLoop();
 
     // Main thread: the handlers the throttle posts (callable directly).

@@ -122,6 +122,24 @@ TEST_F(DisplayRefresh, ARequestSoonAfterARefreshWaitsForItsInterval)
     EXPECT_EQ(refresh.fullRefreshCount(), 2u);
 }
 
+// The last step of a fade asks for a redraw just after one ran: the loop
+// keeps looking until that redraw is drawn, then may go idle.
+TEST_F(DisplayRefresh, ARedrawHeldBackByItsIntervalIsNotLost)
+{
+    refresh.cueDisplayNeedsSimpleUpdate();
+    pass();
+    drainEvents();
+    ASSERT_EQ(refresh.simpleRefreshCount(), 1u);
+    clock->advance(0.01);
+    refresh.cueDisplayNeedsSimpleUpdate();
+    EXPECT_TRUE(pass()) << "the held-back redraw would be lost when the loop goes idle";
+    clock->advance(QZDisplayRefresh::kSimpleRefreshInterval);
+    EXPECT_TRUE(pass());
+    drainEvents();
+    EXPECT_EQ(refresh.simpleRefreshCount(), 2u);
+    EXPECT_FALSE(pass());
+}
+
 TEST_F(DisplayRefresh, NothingWhileTheShowClosesOrReverts)
 {
     refresh.cueDisplayNeedsUpdate();

@@ -444,7 +444,7 @@ TEST(Rehearsal, PatchRecordGoSaveReopenExportAndRunTheAsciiShow)
     ASSERT_TRUE(rig.keys(QStringLiteral("^Tessaline$"), {QStringLiteral("Return")})) << rig.windowTitles();
     const QStringList rest = {
         QStringLiteral("3@60"), QStringLiteral("time: 1"), QStringLiteral("record: 3"), QStringLiteral("cue: 3"),
-        QStringLiteral("4@100"), QStringLiteral("time: 0 downtime: 0 follow: 2"), QStringLiteral("record: 4"),
+        QStringLiteral("4@100"), QStringLiteral("time: 0 downtime: 0 follow: 5"), QStringLiteral("record: 4"),
         QStringLiteral("cue: 4"), QStringLiteral("1>4@00"), QStringLiteral("5.Red@00"), QStringLiteral("5.Blue@FL"),
         QStringLiteral("time: 0")};
     for (const QString &command : rest) {
