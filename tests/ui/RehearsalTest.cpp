@@ -382,8 +382,22 @@ void goThroughTheStack(RehearsalRig &rig, const char *when)
     }
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define TESSALINE_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESSALINE_TEST_UNDER_TSAN 1
+#endif
+#endif
+
 TEST(Rehearsal, PatchRecordGoSaveReopenExportAndRunTheAsciiShow)
 {
+#ifdef TESSALINE_TEST_UNDER_TSAN
+    // The whole program under the thread checker reports the X and D-Bus
+    // libraries' own hand-overs, which it cannot see; the rehearsal runs in
+    // the sanitizer build, and the threads are checked suite by suite.
+    GTEST_SKIP() << "not under ThreadSanitizer";
+#endif
     if (!qEnvironmentVariableIsSet(kInsideVariable)) {
         // Into a network namespace of our own, with its loopback up.
         const Reply probe = runTool(QStringLiteral("unshare"),
