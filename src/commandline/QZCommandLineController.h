@@ -89,7 +89,6 @@ public:
     // Who answers "include the group in the live cue?" (the same: remote
     // control's question); the alert presenter when unset.
     void setIncludeGroupQuestion(std::function<bool(const QString &)> ask) { m_includeGroupQuestion = std::move(ask); }
-    const ReplaceQuestion &replaceQuestion() const { return m_replaceQuestion; }
 
     // One question at a time: while a question one of this show's commands
     // put to the operator is open, a command (from any door) that would ask
@@ -97,7 +96,6 @@ public:
     // "cancel", so every surface answers the one question on screen.
     static constexpr const char *kQuestionOpenMessage =
         "A question is open in the show window: answer it before giving a command that asks another.";
-    bool questionOpen() const { return m_questionOpen; }
     // Called as a command puts a question (or an alert) to the operator: a
     // door that cannot wait for the answer answers its caller then. Answers
     // the hook it replaces, for the door to put back.

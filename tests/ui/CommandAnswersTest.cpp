@@ -1,4 +1,4 @@
-#include "ui/PlaybackPanesFixture.h"
+#include "ui/TypingShowWindowFixture.h"
 
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZLiveCue.h"
@@ -16,20 +16,9 @@ namespace {
 
 // The show window's command field as the operator uses it: keys typed in
 // the channel display, the answer read where the operator looks.
-class CommandAnswers : public PlaybackPanesFixture
+class CommandAnswers : public TypingShowWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        PlaybackPanesFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        window = show->mainWindow();
-        view = show->cueView();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        view->setFocus();
-    }
     // Keys as typed, "\n" for Return.
     void keys(const QString &typed)
     {
@@ -55,9 +44,6 @@ protected:
         return shown.left() <= typedEnd && field()->rect().contains(shown.topLeft())
                && shown.width() >= std::min(answer()->sizeHint().width(), field()->width() / 2);
     }
-
-    QZConsoleMainWindow *window = nullptr;
-    QZCueView *view = nullptr;
 };
 
 // Every command that does nothing, or less than it says, answers in the
@@ -133,6 +119,7 @@ TEST_F(CommandAnswers, NoTypedKeyIsDroppedAfterALevelRunsAtItsSecondDigit)
     CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
     defaults.setBoolForKey(true, QStringLiteral("key_no_bounce"));
     defaults.setDoubleForKey(600, QStringLiteral("key_no_bounce_time"));
+    defaults.setIntegerForKey(' ', QStringLiteral("live_go_key_code"));
     show->playback()->liveController().windowDidBecomeKey();
     keys(QStringLiteral("1@50\nr5\n"));
     EXPECT_EQ(field()->text(), QString());

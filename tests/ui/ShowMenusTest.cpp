@@ -1,4 +1,4 @@
-#include "ui/PlaybackPanesFixture.h"
+#include "ui/TypingShowWindowFixture.h"
 
 #include "commandline/QZCommandLineController.h"
 #include "app/QZDisplayModes.h"
@@ -64,19 +64,14 @@ QAction *itemOf(QMenu *menu, const QString &title)
     return nullptr;
 }
 
-class ShowMenus : public PlaybackPanesFixture
+class ShowMenus : public TypingShowWindowFixture
 {
 protected:
     void SetUp() override
     {
-        PlaybackPanesFixture::SetUp();
+        TypingShowWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        window = show->mainWindow();
-        view = show->cueView();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        view->setFocus();
         // The history starts with this test's own steps.
         doc().undoManager().removeAllActions();
     }
@@ -90,9 +85,6 @@ protected:
     static void endOfEvent() { QCoreApplication::processEvents(); }
     QAction *item(const QString &menu, const QString &title) { return itemOf(menuOf(window->menuBar(), menu), title); }
     double liveLevel(qint64 channel) const { return doc().liveCue()->levelForChannelSubindex(channel, 0); }
-
-    QZConsoleMainWindow *window = nullptr;
-    QZCueView *view = nullptr;
 };
 
 TEST_F(ShowMenus, UndoAndRedoKeysInTheShowWindowFollowTheHistoryAndTheWire)
