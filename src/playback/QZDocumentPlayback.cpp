@@ -587,10 +587,11 @@ void QZDocumentPlayback::fadeProgress()
 
 void QZDocumentPlayback::followFadeSteps()
 {
-    const bool followed = m_subsFadeMode != 0 || !m_windowsSeen || m_windowsSeen() ||
-                          (m_feedback && m_feedback->followsEveryFadeStep()) ||
-                          CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("allow_fade2run_script"));
-    m_progressPace.setEveryStepFollowed(followed);
+    using Follower = QZFadeProgressPace::Follower;
+    const bool everyStep = m_subsFadeMode != 0 || !m_windowsSeen ||
+                           (m_feedback && m_feedback->followsEveryFadeStep()) ||
+                           CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("allow_fade2run_script"));
+    m_progressPace.setFollower(everyStep ? Follower::EveryStep : m_windowsSeen() ? Follower::Window : Follower::Nobody);
 }
 
 bool QZDocumentPlayback::liveCueIsRunning() const

@@ -32,7 +32,8 @@ bool QZFadeProgressPace::flushHeld(double now, bool pending, bool moreSteps)
 
 bool QZFadeProgressPace::dueAt(double now, bool moreSteps) const
 {
-    return m_everyStep.load() || !moreSteps || now - m_sentAt.load() >= kUnfollowedInterval;
+    const double interval = m_interval.load();
+    return interval <= 0 || !moreSteps || now - m_sentAt.load() >= interval;
 }
 
 void QZFadeProgressPace::sent(double now)

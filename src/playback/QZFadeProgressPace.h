@@ -1,28 +1,34 @@
 #pragma once
 
+#include "playback/QZDisplayRefresh.h"
+
 #include <atomic>
 #include <limits>
 
 namespace tessaline {
 
 // When the main thread is woken to read a running fade's levels back. While
-// anything follows each step (a window a person can see, a remote surface,
-// subs fading with the cue, the update script) every step wakes it, as the
-// display and the surfaces need. Otherwise a step waits until
-// kUnfollowedInterval has passed since the last read-back, or until no
-// further step will come (the fade ended, held or is moved by hand; only
-// then is the live cue resent): a fade nobody watches then costs the main
-// thread four wakes a second instead of one per output pass.
+// something follows each step (a remote surface, subs fading with the cue,
+// the update script) every step wakes it, as they need. When only a window
+// a person can see follows, a step waits until kWindowInterval has passed
+// since the last read-back: the windows redraw no faster than that anyway.
+// With nothing following, it waits kUnfollowedInterval. A step after which
+// no further one will come (the fade ended, held or is moved by hand; only
+// then is the live cue resent) always goes at once. A fade nobody watches
+// so costs the main thread four wakes a second, a watched one about
+// thirteen, instead of one per output pass.
 // Threads: the output thread reports steps and flushes held ones (a stopped
 // fade may report from the main thread); the main thread says whether each
 // step is followed. Every field is an atomic.
 class QZFadeProgressPace
 {
 public:
+    enum class Follower { EveryStep, Window, Nobody };
+    static constexpr double kWindowInterval = QZDisplayRefresh::kSimpleRefreshInterval;
     static constexpr double kUnfollowedInterval = 0.25;
 
-    // Main thread; true until told otherwise.
-    void setEveryStepFollowed(bool followed) { m_everyStep.store(followed); }
+    // Main thread; every step until told otherwise.
+    void setFollower(Follower follower) { m_interval.store(intervalFor(follower)); }
 
     // A step was reported at now. wasPending: a step was already waiting to
     // be read back; moreSteps: the fade will report another on its own.
@@ -34,10 +40,15 @@ public:
     bool holding() const { return m_held.load(); }
 
 private:
+    static constexpr double intervalFor(Follower follower)
+    {
+        return follower == Follower::EveryStep ? 0 : follower == Follower::Window ? kWindowInterval
+                                                                                 : kUnfollowedInterval;
+    }
     bool dueAt(double now, bool moreSteps) const;
     void sent(double now);
 
-    std::atomic<bool> m_everyStep{true};
+    std::atomic<double> m_interval{0};
     std::atomic<bool> m_held{false};
     std::atomic<double> m_sentAt{-std::numeric_limits<double>::infinity()};
 };

@@ -1,5 +1,6 @@
 #include "ui/CTMessageWindowController.h"
 
+#include "ui/ApplicationOwned.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTStatusMessage.h"
 #include "platform/CTNotificationCenter.h"
@@ -17,7 +18,7 @@ namespace tessaline {
 
 namespace {
 
-std::unique_ptr<CTMessageWindowController> g_shared;
+ApplicationOwned<CTMessageWindowController> g_shared;
 
 } // namespace
 

@@ -727,11 +727,12 @@ TEST_F(Playback, TheUpdateScriptFollowsFadeStepsOnlyWhenAllowed)
     show.playback->setFeedback(nullptr);
 }
 
-// With no window seen and no surface or sub following the steps, a fade's
-// levels are read back a few times a second instead of on every pass; its
-// end still reads the last levels at once, and a live edit made mid-fade
-// reaches the output as soon as it does when the window is seen.
-TEST_F(Playback, AFadeNobodyFollowsIsReadBackAtASlowerPace)
+// With no surface or sub following the steps, a fade's levels are read back
+// at the windows' redraw rate while a window is seen, and a few times a
+// second when none is, instead of on every pass; its end still reads the
+// last levels at once, and a live edit made mid-fade reaches the output as
+// soon in both cases.
+TEST_F(Playback, AFadeOnlyWindowsOrNobodyFollowIsReadBackAtASlowerPace)
 {
     show.doc.setModeToLive(true);
     const auto cue = show.cue(1, 1, 10, 100, 2, 2);
@@ -762,7 +763,8 @@ TEST_F(Playback, AFadeNobodyFollowsIsReadBackAtASlowerPace)
         EXPECT_NEAR(show.doc.liveCue()->levelForChannelSubindex(1, 0), 100, 1e-4) << "the end's levels";
         EXPECT_EQ(out->levels[0], 255);
     }
-    EXPECT_GE(reads[0], 35) << "every pass while seen";
+    EXPECT_GE(reads[0], 10) << "about thirteen a second while seen";
+    EXPECT_LE(reads[0], 15) << "not on every pass while seen";
     EXPECT_LE(reads[1], 6) << "four a second while nobody follows";
     EXPECT_EQ(passesToEdit[1], passesToEdit[0]);
     EXPECT_LE(passesToEdit[1], 1);

@@ -20,7 +20,7 @@ TEST(QZFadeProgressPace, EveryStepWakesWhileFollowedOnceAPendingOneIsRead)
 TEST(QZFadeProgressPace, UnfollowedStepsWaitForTheIntervalOrTheEnd)
 {
     QZFadeProgressPace pace;
-    pace.setEveryStepFollowed(false);
+    pace.setFollower(QZFadeProgressPace::Follower::Nobody);
     EXPECT_TRUE(pace.stepReported(0.0, false, true)) << "the first step after a quiet spell";
     EXPECT_FALSE(pace.stepReported(0.025, false, true));
     EXPECT_TRUE(pace.holding());
@@ -42,6 +42,19 @@ TEST(QZFadeProgressPace, UnfollowedStepsWaitForTheIntervalOrTheEnd)
 
     // Followed again: the held step goes with the next look.
     EXPECT_FALSE(pace.stepReported(2 * kInterval + 0.125, false, true));
-    pace.setEveryStepFollowed(true);
+    pace.setFollower(QZFadeProgressPace::Follower::EveryStep);
     EXPECT_TRUE(pace.flushHeld(2 * kInterval + 0.126, true, true));
+}
+
+TEST(QZFadeProgressPace, AWindowAloneIsReadBackAtItsRedrawRate)
+{
+    constexpr double window = QZFadeProgressPace::kWindowInterval;
+    QZFadeProgressPace pace;
+    pace.setFollower(QZFadeProgressPace::Follower::Window);
+    EXPECT_TRUE(pace.stepReported(0.0, false, true));
+    EXPECT_FALSE(pace.stepReported(0.025, false, true));
+    EXPECT_FALSE(pace.flushHeld(0.050, true, true));
+    EXPECT_TRUE(pace.flushHeld(window, true, true)) << "due at the windows' redraw interval";
+    EXPECT_FALSE(pace.stepReported(window + 0.025, false, true));
+    EXPECT_TRUE(pace.stepReported(window + 0.050, true, false)) << "the last step goes at once";
 }

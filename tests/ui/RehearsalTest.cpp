@@ -108,9 +108,12 @@ public:
     QString path(const QString &name) const { return m_home.filePath(name); }
 
     // Starts the program with the arguments and waits until show 1 answers on the bus.
-    bool startProgram(const QStringList &arguments = {}, bool waitForShow = true)
+    bool startProgram(const QStringList &arguments = {}, bool waitForShow = true,
+                      const std::map<QString, QString> &extraEnvironment = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto &[name, value] : extraEnvironment)
+            env.insert(name, value);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("HOME"), m_home.path());
@@ -134,6 +137,14 @@ public:
     }
 
     bool running() const { return m_program && m_program->state() == QProcess::Running; }
+    QProcess &program() { return *m_program; }
+
+    // The X server goes away under the program.
+    void loseDisplay()
+    {
+        m_x.kill();
+        m_x.waitForFinished();
+    }
 
     // The first visible window whose title matches the pattern.
     QString windowTitled(const QString &pattern)
@@ -390,38 +401,62 @@ void goThroughTheStack(RehearsalRig &rig, const char *when)
 #endif
 #endif
 
+// The running test again, in a network namespace of its own with its
+// loopback up (so its Art-Net and buses meet nobody else's); that run's
+// result is this one's.
+void rerunInOwnNetworkNamespace()
+{
+    const Reply probe = runTool(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("ip"),
+                                                           QStringLiteral("link"), QStringLiteral("set"),
+                                                           QStringLiteral("lo"), QStringLiteral("up")});
+    if (probe.code != 0)
+        GTEST_SKIP() << "no user and network namespace here: " << probe.err.toStdString();
+    const QString filter = QStringLiteral("--gtest_filter=Rehearsal.") +
+                           QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    QProcess inside;
+    inside.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kInsideVariable), QStringLiteral("1"));
+    inside.setProcessEnvironment(env);
+    inside.start(QStringLiteral("unshare"),
+                 {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
+                  QStringLiteral("ip link set lo up && exec \"$0\" \"$1\""),
+                  QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), filter});
+    ASSERT_TRUE(inside.waitForFinished(600000));
+    EXPECT_EQ(inside.exitCode(), 0) << "the run inside failed (its output is above)";
+}
+
+// Whether the running test goes on here with its rig started: false when
+// it cannot run in this build, or when it ran again in a namespace of its
+// own, whose result is then this one's.
+[[nodiscard]] bool startedInOwnNamespace(RehearsalRig &rig)
+{
+    bool underThreadChecker = false;
+#ifdef TESSALINE_TEST_UNDER_TSAN
+    underThreadChecker = true;
+#endif
+    if (underThreadChecker) {
+        // The whole program under the thread checker reports the X and D-Bus
+        // libraries' own hand-overs, which it cannot see; the rehearsals run
+        // in the sanitizer build, and the threads are checked suite by suite.
+        [] { GTEST_SKIP() << "not under ThreadSanitizer"; }();
+        return false;
+    }
+    if (!qEnvironmentVariableIsSet(kInsideVariable)) {
+        rerunInOwnNetworkNamespace();
+        return false;
+    }
+    const QString why = rig.start();
+    if (!why.isEmpty())
+        ADD_FAILURE() << why.toStdString();
+    return why.isEmpty();
+}
+
 TEST(Rehearsal, PatchRecordGoSaveReopenExportAndRunTheAsciiShow)
 {
-#ifdef TESSALINE_TEST_UNDER_TSAN
-    // The whole program under the thread checker reports the X and D-Bus
-    // libraries' own hand-overs, which it cannot see; the rehearsal runs in
-    // the sanitizer build, and the threads are checked suite by suite.
-    GTEST_SKIP() << "not under ThreadSanitizer";
-#endif
-    if (!qEnvironmentVariableIsSet(kInsideVariable)) {
-        // Into a network namespace of our own, with its loopback up.
-        const Reply probe = runTool(QStringLiteral("unshare"),
-                                    {QStringLiteral("-rn"), QStringLiteral("ip"), QStringLiteral("link"),
-                                     QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")});
-        if (probe.code != 0)
-            GTEST_SKIP() << "no user and network namespace here: " << probe.err.toStdString();
-        QProcess inside;
-        inside.setProcessChannelMode(QProcess::ForwardedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kInsideVariable), QStringLiteral("1"));
-        inside.setProcessEnvironment(env);
-        inside.start(QStringLiteral("unshare"),
-                     {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
-                      QStringLiteral("ip link set lo up && exec \"$0\" --gtest_filter=Rehearsal.*"),
-                      QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()});
-        ASSERT_TRUE(inside.waitForFinished(600000));
-        EXPECT_EQ(inside.exitCode(), 0) << "the rehearsal failed (its output is above)";
-        return;
-    }
-
     RehearsalRig rig;
-    const QString why = rig.start();
-    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    if (!startedInOwnNamespace(rig))
+        return;
 
     // Patch: four dimmers, an RGB LED and a moving spot from the shipped profiles.
     ASSERT_TRUE(rig.startProgram());
@@ -500,6 +535,25 @@ TEST(Rehearsal, PatchRecordGoSaveReopenExportAndRunTheAsciiShow)
     if (rig.shows(QStringLiteral("^Tessaline$")))
         rig.keys(QStringLiteral("^Tessaline$"), {QStringLiteral("Return")});
     EXPECT_TRUE(rig.stopProgram());
+}
+
+// A console whose X server goes away ends at once with an error status, as
+// Qt ends it, and does not crash on the way out.
+TEST(Rehearsal, LosingTheDisplayEndsTheProgramWithoutACrash)
+{
+    RehearsalRig rig;
+    if (!startedInOwnNamespace(rig))
+        return;
+    // An exit from inside the running application leaves its objects to the
+    // system: that is not what the leak checker is here for. A memory fault
+    // found on the way out must not pass for Qt's exit status.
+    ASSERT_TRUE(rig.startProgram(
+        {}, true, {{QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:exitcode=66")}}));
+    rig.loseDisplay();
+    QProcess &program = rig.program();
+    ASSERT_TRUE(program.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "it crashed";
+    EXPECT_EQ(program.exitCode(), 1);
 }
 
 } // namespace

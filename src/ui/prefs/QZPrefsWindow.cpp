@@ -1,5 +1,6 @@
 #include "ui/prefs/QZPrefsWindow.h"
 
+#include "ui/ApplicationOwned.h"
 #include "ui_QZPrefsWindow.h"
 
 #include "app/QZPrefsController.h"
@@ -46,9 +47,9 @@ CTUserDefaults &prefs()
     return CTUserDefaults::standardUserDefaults();
 }
 
-std::unique_ptr<QZPrefsWindow> &sharedWindow()
+ApplicationOwned<QZPrefsWindow> &sharedWindow()
 {
-    static std::unique_ptr<QZPrefsWindow> window;
+    static ApplicationOwned<QZPrefsWindow> window;
     return window;
 }
 

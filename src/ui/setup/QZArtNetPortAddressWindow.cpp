@@ -1,5 +1,6 @@
 #include "ui/setup/QZArtNetPortAddressWindow.h"
 
+#include "ui/ApplicationOwned.h"
 #include "app/setup/QZArtNetPortAddressController.h"
 #include "dmx/QZArtPollReplyRecordList.h"
 #include "dmx/QZRdmDevice.h"
@@ -26,9 +27,9 @@ namespace tessaline {
 
 namespace {
 
-std::unique_ptr<QZArtNetPortAddressWindow> &sharedWindow()
+ApplicationOwned<QZArtNetPortAddressWindow> &sharedWindow()
 {
-    static std::unique_ptr<QZArtNetPortAddressWindow> window;
+    static ApplicationOwned<QZArtNetPortAddressWindow> window;
     return window;
 }
 
