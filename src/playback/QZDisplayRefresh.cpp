@@ -79,6 +79,25 @@ bool QZDisplayRefresh::updateDisplayOnOutputLoop()
     return m_full.needed.load() || m_simple.needed.load();
 }
 
+void QZDisplayRefresh::redrawFromMainThread()
+{
+    if (isSuspended())
+        return;
+    // The request time belongs to the output thread: a redraw it posted and
+    // not yet run shows as posted, and one that ran as the update time.
+    // The read-backs that ask for this come at the redraw interval, timed on
+    // the output thread; the last redraw ran a little after the last of them,
+    // so a redraw up to one output period early still counts as due (the
+    // read-backs' own pace keeps the rate).
+    const bool onItsWay = m_full.needed.load() || m_full.posted.load() || m_simple.posted.load();
+    const double interval = m_simple.interval - kMainThreadRedrawLead;
+    if (onItsWay || !isDue(m_clock->now(), m_simple.updated.load(), kNever, interval)) {
+        cueDisplayNeedsSimpleUpdate();
+        return;
+    }
+    updateCueDisplaySimply();
+}
+
 bool QZDisplayRefresh::refreshPosted() const
 {
     return m_full.posted.load() || m_simple.posted.load() || m_sequences.posted.load();

@@ -36,6 +36,8 @@ public:
     static constexpr double kFullRefreshInterval = 0.1;
     static constexpr double kSimpleRefreshInterval = 0.075;
     static constexpr double kSequencesTableInterval = 0.075;
+    // How much sooner than its interval a main-thread redraw may run.
+    static constexpr double kMainThreadRedrawLead = 0.025;
 
     // wakeOutputLoop: asks the output loop for a pass (any thread).
     // suspended: true while the show closes or reverts (any thread).
@@ -57,6 +59,13 @@ public:
     // Output thread: posts what is due; answers whether a full refresh or a
     // redraw is still wanted (the loop then keeps looking, sending nothing).
     bool updateDisplayOnOutputLoop();
+
+    // Main thread: a redraw wanted by the main thread's own work (a fade's
+    // levels just read back) runs at once when its interval has passed and
+    // no refresh is on its way, so the channel display is drawn in the same
+    // paint as the window's other changes of that moment; otherwise it is
+    // requested as cueDisplayNeedsSimpleUpdate does.
+    void redrawFromMainThread();
 
     // Main thread: the handlers the throttle posts (callable directly).
     void updateCueDisplay();

@@ -565,9 +565,9 @@ void QZDocumentPlayback::fadeProgress()
     m_liveController->setFollowCountdownString(m_fadeBuffer->followCountdownString());
     m_liveController->setRunningFadeString(m_fadeBuffer->fadeProgressString());
     // The channel display shows the live cue: its redraw follows the fade at
-    // the throttled rate.
+    // the throttled rate, drawn with the progress texts when it is due.
     if (m_doc.liveMode())
-        m_displayRefresh->cueDisplayNeedsSimpleUpdate();
+        m_displayRefresh->redrawFromMainThread();
     const float saved = m_subsFadeLevel;
     if (m_subsFadeMode == 1)
         setSubsMasterLevel(float(m_fadeBuffer->upFadePercentage() * (1 - saved) + saved));

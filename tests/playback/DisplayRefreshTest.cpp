@@ -140,6 +140,40 @@ TEST_F(DisplayRefresh, ARedrawHeldBackByItsIntervalIsNotLost)
     EXPECT_FALSE(pass());
 }
 
+// A redraw the main thread wants for its own work runs at once when due,
+// with no wake of either thread; within its interval, or with a refresh on
+// its way, it waits for the throttle like any request.
+TEST_F(DisplayRefresh, AMainThreadRedrawRunsAtOnceWhenDue)
+{
+    refresh.redrawFromMainThread();
+    EXPECT_EQ(refresh.simpleRefreshCount(), 1u);
+    EXPECT_EQ(wakes, 0);
+    EXPECT_FALSE(pass()) << "nothing left to draw";
+
+    clock->advance(0.01);
+    refresh.redrawFromMainThread();
+    EXPECT_EQ(refresh.simpleRefreshCount(), 1u) << "within its interval";
+    clock->advance(QZDisplayRefresh::kSimpleRefreshInterval);
+    EXPECT_TRUE(pass());
+    drainEvents();
+    EXPECT_EQ(refresh.simpleRefreshCount(), 2u);
+
+    // The read-back that asks comes on the output thread's beat, a little
+    // less than an interval after the last redraw ran: it still joins.
+    clock->advance(QZDisplayRefresh::kSimpleRefreshInterval - 0.01);
+    refresh.redrawFromMainThread();
+    EXPECT_EQ(refresh.simpleRefreshCount(), 3u);
+
+    clock->advance(1);
+    refresh.cueDisplayNeedsSimpleUpdate();
+    pass();
+    refresh.redrawFromMainThread();
+    EXPECT_EQ(refresh.simpleRefreshCount(), 3u) << "a posted redraw is on its way";
+    drainEvents();
+    EXPECT_EQ(refresh.simpleRefreshCount(), 4u);
+    EXPECT_FALSE(pass());
+}
+
 TEST_F(DisplayRefresh, NothingWhileTheShowClosesOrReverts)
 {
     refresh.cueDisplayNeedsUpdate();
