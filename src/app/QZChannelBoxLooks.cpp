@@ -1,48 +1,11 @@
 #include "app/QZChannelBoxLooks.h"
 
-#include "cues/QZCue.h"
-#include "cues/QZQLevel.h"
 #include "document/QZChannelBox.h"
 #include "document/QZCueDocument.h"
 
 #include <mutex>
-#include <utility>
 
 namespace tessaline {
-
-namespace {
-
-constexpr quint8 kMarked = 1;
-constexpr quint8 kSubMarked = 2;
-constexpr quint8 kInhibitiveMarked = 4;
-
-// A level and its mark with one lookup.
-std::pair<double, bool> levelAndMark(const QZCue *cue, qint64 channel, qint64 subindex)
-{
-    const QZQLevel *level = cue ? cue->qLevelForChannelSubindex(channel, subindex) : nullptr;
-    return level ? std::pair<double, bool>(level->level(), level->mark()) : std::pair<double, bool>(0, false);
-}
-
-} // namespace
-
-QZChannelBoxLooks::Inputs QZChannelBoxLooks::inputsFor(qint64 channel, const QZChannelBoxContext &context)
-{
-    const qint64 s = context.subindex;
-    Inputs inputs;
-    const auto [level, marked] = levelAndMark(context.curq.get(), channel, s);
-    inputs.level = level;
-    inputs.marks = marked ? kMarked : 0;
-    inputs.previous = levelAndMark(context.prevq.get(), channel, s).first;
-    inputs.next = levelAndMark(context.nextq.get(), channel, s).first;
-    if (context.liveMode) {
-        const auto [sub, subMarked] = levelAndMark(context.subq.get(), channel, s);
-        const auto [inhibitive, inhibitiveMarked] = levelAndMark(context.isubq.get(), channel, s);
-        inputs.sub = sub;
-        inputs.inhibitive = inhibitive;
-        inputs.marks |= (subMarked ? kSubMarked : 0) | (inhibitiveMarked ? kInhibitiveMarked : 0);
-    }
-    return inputs;
-}
 
 bool QZChannelBoxLooks::sameShared(const QZChannelBoxContext &a, const QZChannelBoxContext &b)
 {
@@ -62,7 +25,7 @@ void QZChannelBoxLooks::refreshAll(QZCueDocument &document, const std::vector<QZ
     m_inputs.resize(boxes.size());
     std::lock_guard live(document.liveStateLock());
     for (size_t i = 0; i < boxes.size(); ++i) {
-        m_inputs[i] = inputsFor(boxes[i].channel(), context);
+        m_inputs[i] = channelBoxLevels(boxes[i].channel(), context);
         m_looks[i] = channelBoxAppearance(boxes[i], context);
     }
     m_workedOut += boxes.size();
@@ -86,13 +49,13 @@ const std::vector<size_t> &QZChannelBoxLooks::refreshLevels(QZCueDocument &docum
     }
     std::lock_guard live(document.liveStateLock());
     for (size_t i = 0; i < boxes.size(); ++i) {
-        const Inputs inputs = inputsFor(boxes[i].channel(), context);
-        if (inputs == m_inputs[i])
+        const QZChannelBoxLevels levels = channelBoxLevels(boxes[i].channel(), context);
+        if (levels == m_inputs[i])
             continue;
-        m_inputs[i] = inputs;
+        m_inputs[i] = levels;
         // The patch state, number and colour bar stay (they follow no level
         // of this subindex; colour bars make every refresh a full one).
-        channelBoxLevelsAppearance(boxes[i], context, m_looks[i]);
+        channelBoxLevelsAppearance(boxes[i], context, levels, m_looks[i]);
         m_changed.push_back(i);
     }
     m_workedOut += m_changed.size();

@@ -39,22 +39,10 @@ public:
     quint64 workedOut() const { return m_workedOut; }
 
 private:
-    // What a fade changes for one box: the levels and marks it compares.
-    struct Inputs
-    {
-        double level = 0;
-        double previous = 0;
-        double next = 0;
-        double sub = 0;
-        double inhibitive = 0;
-        quint8 marks = 0;
-        bool operator==(const Inputs &) const = default;
-    };
-    static Inputs inputsFor(qint64 channel, const QZChannelBoxContext &context);
     static bool sameShared(const QZChannelBoxContext &a, const QZChannelBoxContext &b);
 
     std::vector<QZChannelBoxAppearance> m_looks;
-    std::vector<Inputs> m_inputs;
+    std::vector<QZChannelBoxLevels> m_inputs;
     std::vector<size_t> m_changed;
     // The context of the last refresh; its cues stay alive with it, so a new
     // cue never passes for the old one at the same address.

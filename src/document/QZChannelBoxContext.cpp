@@ -4,10 +4,14 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueTime.h"
 #include "cues/QZGroupList.h"
+#include "cues/QZQLevel.h"
 #include "document/ChannelDisplayQueries.h"
 #include "document/QZChannelBox.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelsSetup.h"
+
+#include <tuple>
+#include <utility>
 
 namespace tessaline {
 
@@ -15,7 +19,7 @@ namespace {
 
 // The change rule: the level against the previous cue's; unpatched channels
 // (k 2 or 3) use the unpatched variants.
-int changeAttributes(double v, const QZChannelBoxContext &context, qint64 channel, int k)
+int changeAttributes(double v, const QZChannelBoxContext &context, double previous, int k)
 {
     const bool unpatched = k >= 2;
     const int up = unpatched ? 12 : 9;
@@ -23,14 +27,20 @@ int changeAttributes(double v, const QZChannelBoxContext &context, qint64 channe
     const int same = unpatched ? 11 : 8;
     if (!context.prevq)
         return v == 0 ? same : up;
-    const double p = context.prevq->levelForChannelSubindex(channel, context.subindex);
-    if (v > p)
+    if (v > previous)
         return up;
-    if (v < p)
+    if (v < previous)
         return down;
     if (unpatched)
         return 11;
     return context.dimStaticOutChannels && !(v > 0) ? 11 : 8;
+}
+
+// A level and its mark with one lookup.
+std::pair<double, bool> levelAndMark(const QZCue *cue, qint64 channel, qint64 subindex)
+{
+    const QZQLevel *level = cue ? cue->qLevelForChannelSubindex(channel, subindex) : nullptr;
+    return level ? std::pair<double, bool>(level->level(), level->mark()) : std::pair<double, bool>(0, false);
 }
 
 } // namespace
@@ -63,8 +73,28 @@ QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZCha
     return look;
 }
 
+QZChannelBoxLevels channelBoxLevels(qint64 channel, const QZChannelBoxContext &context)
+{
+    const qint64 s = context.subindex;
+    QZChannelBoxLevels levels;
+    std::tie(levels.level, levels.marked) = levelAndMark(context.curq.get(), channel, s);
+    levels.previous = levelAndMark(context.prevq.get(), channel, s).first;
+    levels.next = levelAndMark(context.nextq.get(), channel, s).first;
+    if (context.liveMode) {
+        std::tie(levels.sub, levels.subMarked) = levelAndMark(context.subq.get(), channel, s);
+        std::tie(levels.inhibitive, levels.inhibitiveMarked) = levelAndMark(context.isubq.get(), channel, s);
+    }
+    return levels;
+}
+
 void channelBoxLevelsAppearance(const QZChannelBox &box, const QZChannelBoxContext &context,
                                 QZChannelBoxAppearance &look)
+{
+    channelBoxLevelsAppearance(box, context, channelBoxLevels(box.channel(), context), look);
+}
+
+void channelBoxLevelsAppearance(const QZChannelBox &box, const QZChannelBoxContext &context,
+                                const QZChannelBoxLevels &levels, QZChannelBoxAppearance &look)
 {
     const qint64 channel = box.channel();
     if (!look.drawn || !context.source || channel < 1 || channel > context.numberOfChannels || !context.curq)
@@ -72,37 +102,37 @@ void channelBoxLevelsAppearance(const QZChannelBox &box, const QZChannelBoxConte
     const QZCue &curq = *context.curq;
     const qint64 s = context.subindex;
     const int k = look.numberAttributes;
-    const bool marked = curq.markForChannelSubindex(channel, s);
+    const bool marked = levels.marked;
     look.underline = marked;
 
-    const double l = curq.levelForChannelSubindex(channel, s);
+    const double l = levels.level;
     double v = l;
     bool cueDecides = true;
     if (context.liveMode) {
         const double c = context.cueMasterLevel * l;
-        const double sub = context.subq ? context.subq->levelForChannelSubindex(channel, s) : 0.0;
+        const double sub = context.subq ? levels.sub : 0.0;
         const double factor = s == 0 ? context.masterLevel : 1.0;
-        const bool subMarks = s != 0 && context.subq && context.subq->markForChannelSubindex(channel, s);
+        const bool subMarks = s != 0 && context.subq && levels.subMarked;
         const bool markWins = context.marksOverrideSubs && marked;
         const bool subDecides = (subMarks || sub > c) && !markWins;
         v = factor * (subDecides ? sub : c);
         cueDecides = !subDecides;
-        if (context.isubq && context.isubq->markForChannelSubindex(channel, s)) {
-            const double i = context.isubq->levelForChannelSubindex(channel, s);
+        if (context.isubq && levels.inhibitiveMarked) {
+            const double i = levels.inhibitive;
             if (i < 100) {
                 v = v * i / 100.0;
                 cueDecides = false;
             }
         }
     }
-    look.levelAttributes = cueDecides ? changeAttributes(v, context, channel, k) : 1;
+    look.levelAttributes = cueDecides ? changeAttributes(v, context, levels.previous, k) : 1;
     look.level = displayStringForLevel(v, context.levelDisplayMode);
 
     look.next = QString();
     look.nextAttributes = QZChannelBoxAppearance::kNone;
     look.preset = QString();
     if (context.nextq) {
-        const double n = context.nextq->levelForChannelSubindex(channel, s);
+        const double n = levels.next;
         const int base = k >= 2 ? 19 : 16;
         look.nextAttributes = n > v ? base + 1 : n < v ? base + 2 : base;
         look.next = displayStringForLevel(n, context.levelDisplayMode);

@@ -81,6 +81,23 @@ struct QZChannelBoxAppearance
     void takeLowerPart(const QZChannelBoxAppearance &o) { lowerPart(*this) = lowerPart(o); }
 };
 
+// The levels and marks one box compares, read once per box and pass: all a
+// fade changes of its look.
+struct QZChannelBoxLevels
+{
+    double level = 0;
+    double previous = 0;
+    double next = 0;
+    // In live mode only: the subs' and the inhibitive subs' levels.
+    double sub = 0;
+    double inhibitive = 0;
+    bool marked = false;
+    bool subMarked = false;
+    bool inhibitiveMarked = false;
+    bool operator==(const QZChannelBoxLevels &) const = default;
+};
+QZChannelBoxLevels channelBoxLevels(qint64 channel, const QZChannelBoxContext &context);
+
 // The texts and colour choices of one box in a pass (patch state,
 // selection, marks, change against the previous cue, subs in live mode).
 QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZChannelBoxContext &context);
@@ -89,5 +106,8 @@ QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZCha
 // bar: for a box where only levels or marks moved.
 void channelBoxLevelsAppearance(const QZChannelBox &box, const QZChannelBoxContext &context,
                                 QZChannelBoxAppearance &look);
+// The same from levels already read for the box.
+void channelBoxLevelsAppearance(const QZChannelBox &box, const QZChannelBoxContext &context,
+                                const QZChannelBoxLevels &levels, QZChannelBoxAppearance &look);
 
 } // namespace tessaline

@@ -12,12 +12,13 @@ namespace tessaline {
 void QZSubindexLevelList::addHilitedChannelsOfCue(const QZCue &cue, const QZChannelsSetup &setup)
 {
     const auto &channels = cue.channels();
+    // Walked on every redraw while levels move: the patch is read in place,
+    // with no copy of each channel's template.
+    const auto &templates = setup.templates();
     const qint64 n = std::min<qint64>(qint64(channels.size()), setup.numberOfChannels());
-    for (qint64 ch = 1; ch <= n; ++ch) {
-        if (!setup.highlightForChannelAtNumber(ch))
-            continue;
-        const auto channelTemplate = setup.channelTemplateForNumber(ch);
-        if (!channelTemplate)
+    for (qint64 ch = 1; ch <= n && ch <= qint64(templates.size()); ++ch) {
+        const auto &channelTemplate = templates[size_t(ch - 1)];
+        if (!channelTemplate || !channelTemplate->highlight())
             continue;
         for (const QZQLevel &level : channels[size_t(ch - 1)].levels()) {
             if (auto subchannel = channelTemplate->subchannelForSubindex(level.subindex()))
