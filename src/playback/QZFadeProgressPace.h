@@ -11,12 +11,13 @@ namespace tessaline {
 // something follows each step (a remote surface, subs fading with the cue,
 // the update script) every step wakes it, as they need. When only a window
 // a person can see follows, a step waits until kWindowInterval has passed
-// since the last read-back: the windows redraw no faster than that anyway.
+// since the last read-back, and each read-back redraws the display with
+// it: a fade moves on screen ten times a second, as a full refresh may.
 // With nothing following, it waits kUnfollowedInterval. A step after which
 // no further one will come (the fade ended, held or is moved by hand; only
 // then is the live cue resent) always goes at once. A fade nobody watches
-// so costs the main thread four wakes a second, a watched one about
-// thirteen, instead of one per output pass.
+// so costs the main thread four wakes a second, a watched one ten, instead
+// of one per output pass.
 // Threads: the output thread reports steps and flushes held ones (a stopped
 // fade may report from the main thread); the main thread says whether each
 // step is followed. Every field is an atomic.
@@ -24,7 +25,7 @@ class QZFadeProgressPace
 {
 public:
     enum class Follower { EveryStep, Window, Nobody };
-    static constexpr double kWindowInterval = QZDisplayRefresh::kSimpleRefreshInterval;
+    static constexpr double kWindowInterval = QZDisplayRefresh::kFullRefreshInterval;
     static constexpr double kUnfollowedInterval = 0.25;
 
     // Main thread; every step until told otherwise.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -14,6 +16,19 @@ template <typename T>
 class QZSharedInstance
 {
 public:
+    QZSharedInstance() = default;
+    ~QZSharedInstance()
+    {
+        // Statics going while the application object still stands: the
+        // process ends from inside it (Qt calls exit() once the display is
+        // lost). The service's threads may be waiting for the main thread,
+        // which runs this, so it is left to the system, not stopped and joined.
+        if (m_instance && QCoreApplication::instance())
+            leftToTheSystem(std::move(m_instance));
+    }
+    QZSharedInstance(const QZSharedInstance &) = delete;
+    QZSharedInstance &operator=(const QZSharedInstance &) = delete;
+
     // Makes it with make() when there is none; returns the shared one.
     template <typename Make>
     std::shared_ptr<T> initIfNone(Make make)
@@ -35,6 +50,19 @@ public:
     }
 
 private:
+    // Kept where nothing destroys it, and where leak checkers still see it.
+    static void leftToTheSystem(std::shared_ptr<T> instance)
+    {
+        union Kept
+        {
+            Kept() {}
+            ~Kept() {}
+            std::shared_ptr<T> instance;
+        };
+        static Kept kept;
+        std::construct_at(&kept.instance, std::move(instance));
+    }
+
     mutable std::mutex m_lock;
     std::shared_ptr<T> m_instance;
 };

@@ -198,7 +198,8 @@ TEST(EndToEnd, ALevelChangeIsNotHeldBackByAPendingDisplayRefresh)
         setLevel(50);
         ASSERT_TRUE(received(128));
         EXPECT_LE(output->looksAtLastPass(), looksBefore + 1);
-        EXPECT_GT(manager.passCount(), passes);
+        // The pass is counted once its packets are out: the count may follow them.
+        EXPECT_TRUE(waitFor([&] { return manager.passCount() > passes; }));
 
         buffer->fadeBufferOwnerWillClose();
         manager.stopALL();

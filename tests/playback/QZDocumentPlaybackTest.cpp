@@ -763,8 +763,8 @@ TEST_F(Playback, AFadeOnlyWindowsOrNobodyFollowIsReadBackAtASlowerPace)
         EXPECT_NEAR(show.doc.liveCue()->levelForChannelSubindex(1, 0), 100, 1e-4) << "the end's levels";
         EXPECT_EQ(out->levels[0], 255);
     }
-    EXPECT_GE(reads[0], 10) << "about thirteen a second while seen";
-    EXPECT_LE(reads[0], 15) << "not on every pass while seen";
+    EXPECT_GE(reads[0], 8) << "about ten a second while seen";
+    EXPECT_LE(reads[0], 12) << "not on every pass while seen";
     EXPECT_LE(reads[1], 6) << "four a second while nobody follows";
     EXPECT_EQ(passesToEdit[1], passesToEdit[0]);
     EXPECT_LE(passesToEdit[1], 1);

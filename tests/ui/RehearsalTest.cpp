@@ -26,11 +26,13 @@
 #include <QThread>
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace tessaline::test {
@@ -77,8 +79,9 @@ public:
         }
     }
 
-    // Empty when every piece started, else why not.
-    QString start()
+    // Empty when every piece started, else why not. morePreferences: lines
+    // added to the program's preferences.
+    QString start(const QByteArray &morePreferences = {})
     {
         if (!m_home.isValid())
             return QStringLiteral("no temporary folder");
@@ -101,7 +104,7 @@ public:
             return QStringLiteral("cannot write the preferences");
         // Network DMX on from the start, as Art-Net to this computer alone.
         conf.write("[General]\nremember_live_status=true\nlive_ethernet_status=true\nsend_dmx_protocol=0\n"
-                   "artnet_unicast=true\nartnet_unicast_address=127.0.0.1\n");
+                   "artnet_unicast=true\nartnet_unicast_address=127.0.0.1\n" + morePreferences);
         return QString();
     }
 
@@ -429,7 +432,7 @@ void rerunInOwnNetworkNamespace()
 // Whether the running test goes on here with its rig started: false when
 // it cannot run in this build, or when it ran again in a namespace of its
 // own, whose result is then this one's.
-[[nodiscard]] bool startedInOwnNamespace(RehearsalRig &rig)
+[[nodiscard]] bool startedInOwnNamespace(RehearsalRig &rig, const QByteArray &morePreferences = {})
 {
     bool underThreadChecker = false;
 #ifdef TESSALINE_TEST_UNDER_TSAN
@@ -446,7 +449,7 @@ void rerunInOwnNetworkNamespace()
         rerunInOwnNetworkNamespace();
         return false;
     }
-    const QString why = rig.start();
+    const QString why = rig.start(morePreferences);
     if (!why.isEmpty())
         ADD_FAILURE() << why.toStdString();
     return why.isEmpty();
@@ -538,20 +541,38 @@ TEST(Rehearsal, PatchRecordGoSaveReopenExportAndRunTheAsciiShow)
 }
 
 // A console whose X server goes away ends at once with an error status, as
-// Qt ends it, and does not crash on the way out.
+// Qt ends it, and neither crashes nor hangs on the way out: OSC commands
+// pour in meanwhile, so its receiving thread is waiting for the main thread
+// when that thread leaves.
 TEST(Rehearsal, LosingTheDisplayEndsTheProgramWithoutACrash)
 {
+    constexpr quint16 kOSCPort = 18000; // the namespace's own loopback
     RehearsalRig rig;
-    if (!startedInOwnNamespace(rig))
+    if (!startedInOwnNamespace(rig, "live_osc_in_status=true\nosc_ip_address=127.0.0.1\nosc_port=18000\n"))
         return;
     // An exit from inside the running application leaves its objects to the
     // system: that is not what the leak checker is here for. A memory fault
     // found on the way out must not pass for Qt's exit status.
     ASSERT_TRUE(rig.startProgram(
         {}, true, {{QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:exitcode=66")}}));
+
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        UdpSocket socket;
+        if (socket.open() != 0)
+            return;
+        // "/cmd.tessaline" with one string argument, "1@50".
+        static const char message[] = "/cmd.tessaline\0\0,s\0\0" "1@50\0\0\0";
+        while (flooding.load())
+            socket.sendTo(message, sizeof message, UdpSocket::ipv4(127, 0, 0, 1), kOSCPort);
+    });
+    QThread::msleep(500);
     rig.loseDisplay();
     QProcess &program = rig.program();
-    ASSERT_TRUE(program.waitForFinished(kTimeoutMs));
+    const bool ended = program.waitForFinished(kTimeoutMs);
+    flooding = false;
+    flood.join();
+    ASSERT_TRUE(ended) << "it hung on the way out";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "it crashed";
     EXPECT_EQ(program.exitCode(), 1);
 }
