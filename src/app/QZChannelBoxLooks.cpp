@@ -26,7 +26,7 @@ void QZChannelBoxLooks::refreshAll(QZCueDocument &document, const std::vector<QZ
     std::lock_guard live(document.liveStateLock());
     for (size_t i = 0; i < boxes.size(); ++i) {
         m_inputs[i] = channelBoxLevels(boxes[i].channel(), context);
-        m_looks[i] = channelBoxAppearance(boxes[i], context);
+        m_looks[i] = channelBoxAppearance(boxes[i], context, m_inputs[i]);
     }
     m_workedOut += boxes.size();
     m_context = context;

@@ -47,6 +47,12 @@ std::pair<double, bool> levelAndMark(const QZCue *cue, qint64 channel, qint64 su
 
 QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZChannelBoxContext &context)
 {
+    return channelBoxAppearance(box, context, channelBoxLevels(box.channel(), context));
+}
+
+QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZChannelBoxContext &context,
+                                            const QZChannelBoxLevels &levels)
+{
     const qint64 channel = box.channel();
     QZChannelBoxAppearance look;
     if (!context.source || channel < 1 || channel > context.numberOfChannels || !context.curq)
@@ -69,7 +75,7 @@ QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZCha
                 look.colorBar = colour->toQColor().rgba();
             }
     }
-    channelBoxLevelsAppearance(box, context, look);
+    channelBoxLevelsAppearance(box, context, levels, look);
     return look;
 }
 

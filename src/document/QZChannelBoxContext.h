@@ -101,6 +101,9 @@ QZChannelBoxLevels channelBoxLevels(qint64 channel, const QZChannelBoxContext &c
 // The texts and colour choices of one box in a pass (patch state,
 // selection, marks, change against the previous cue, subs in live mode).
 QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZChannelBoxContext &context);
+// The same from levels already read for the box.
+QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZChannelBoxContext &context,
+                                            const QZChannelBoxLevels &levels);
 // Works out again what the levels and marks make of a box's look (underline,
 // level, next-cue level, preset), keeping its patch state, number and colour
 // bar: for a box where only levels or marks moved.
