@@ -604,8 +604,18 @@ void QZChannelDisplay::drawBox(QPainter &painter, size_t index, const QZChannelB
     }
     // A box without the small text has its level alone in the lower part.
     const bool smallText = look.nextAttributes != QZChannelBoxAppearance::kNone || !look.preset.isEmpty();
-    if ((parts & kLowerPart) && !(m_blitTexts && !smallText && drawLevelTile(painter, index, look, px, f.y() + 1)))
-        drawText(painter, look.level, px, f.y() + 1, look.levelAttributes);
+    // The level starts under the number; where the number is aligned right
+    // or centred, a level wider than it would run past the box's right edge,
+    // and a refresh of the box alone would cut it off there: it is moved
+    // left as far as it needs to fit.
+    double levelX = px;
+    if ((parts & kLowerPart) && box.alignment() != QZChannelBox::kAlignLeft) {
+        const double levelWidth = staticText(look.level, LargeFont).size().width();
+        levelX = std::max(f.x() + 1, std::min(px, f.x() + f.width() - levelWidth));
+    }
+    if ((parts & kLowerPart) &&
+        !(m_blitTexts && !smallText && drawLevelTile(painter, index, look, levelX, f.y() + 1)))
+        drawText(painter, look.level, levelX, f.y() + 1, look.levelAttributes);
     // The small text reaches into both parts.
     if (look.nextAttributes != QZChannelBoxAppearance::kNone)
         drawText(painter, look.next, px + 17, f.y() + 7, look.nextAttributes);

@@ -69,9 +69,10 @@ const char *writtenForm(int type)
     }
 }
 
-constexpr std::array<int, 28> kCueMenu{41, 42, 43, 44, 45, 46, 51, 52, 31, 32, 21, 22, 23, 24,
-                                       25, 26, 5,  6,  7,  8,  61, 62, 11, 12, 13, 14, 60, 1};
-constexpr std::array<int, 17> kSequenceMenu{2, 41, 42, 43, 44, 51, 52, 31, 32, 21, 22, 23, 24, 14, 15, 60, 1};
+constexpr std::array<int, QZCueAction::kCueActionMenuItems> kCueMenu{
+    41, 42, 43, 44, 45, 46, 51, 52, 31, 32, 21, 22, 23, 24, 25, 26, 5, 6, 7, 8, 61, 62, 11, 12, 13, 14, 60, 1};
+constexpr std::array<int, QZCueAction::kSequenceActionMenuItems> kSequenceMenu{
+    2, 41, 42, 43, 44, 51, 52, 31, 32, 21, 22, 23, 24, 14, 15, 60, 1};
 
 template <size_t N> int indexOf(const std::array<int, N> &menu, int type)
 {

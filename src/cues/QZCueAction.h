@@ -65,6 +65,8 @@ public:
     QString parameterForTable() const;
 
     // Popup positions from 1 (0: nothing chosen, or a type not offered).
+    static constexpr int kCueActionMenuItems = 28;
+    static constexpr int kSequenceActionMenuItems = 17;
     int menuIndexForActionType() const;
     int menuIndexForSequenceActionType() const;
     static int actionTypeWithMenuIndex(int index);

@@ -4,12 +4,14 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueTime.h"
 #include "cues/QZGroupList.h"
+#include "cues/QZQChannel.h"
 #include "cues/QZQLevel.h"
 #include "document/ChannelDisplayQueries.h"
 #include "document/QZChannelBox.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZChannelsSetup.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -36,11 +38,31 @@ int changeAttributes(double v, const QZChannelBoxContext &context, double previo
     return context.dimStaticOutChannels && !(v > 0) ? 11 : 8;
 }
 
-// A level and its mark with one lookup.
+// The emitters of colour-mixing fixtures: red, green, blue, the second red,
+// amber, indigo, the whites, lime and the two extra emitters.
+bool isEmitterSubindex(qint64 subindex)
+{
+    return (subindex >= 23 && subindex <= 32) || subindex == 34 || subindex == 35;
+}
+
+// A level and its mark with one lookup. A fixture without an intensity
+// parameter (an RGB or RGBW par) gives out as much light as its brightest
+// emitter: that is its intensity, marked when any emitter is.
 std::pair<double, bool> levelAndMark(const QZCue *cue, qint64 channel, qint64 subindex)
 {
-    const QZQLevel *level = cue ? cue->qLevelForChannelSubindex(channel, subindex) : nullptr;
-    return level ? std::pair<double, bool>(level->level(), level->mark()) : std::pair<double, bool>(0, false);
+    if (!cue || channel < 1 || channel > qint64(cue->channels().size()))
+        return {0, false};
+    const QZQChannel &record = cue->channels()[size_t(channel - 1)];
+    if (const QZQLevel *level = record.qLevelForSubindex(subindex))
+        return {level->level(), level->mark()};
+    std::pair<double, bool> brightest(0, false);
+    if (subindex == 0)
+        for (const QZQLevel &level : record.levels())
+            if (isEmitterSubindex(level.subindex())) {
+                brightest.first = std::max(brightest.first, level.level());
+                brightest.second = brightest.second || level.mark();
+            }
+    return brightest;
 }
 
 } // namespace

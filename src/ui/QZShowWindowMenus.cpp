@@ -218,6 +218,28 @@ void QZShowWindowMenus::addModeSelector(QToolBar &toolbar, QZShowWindowControlle
     });
 }
 
+namespace {
+
+constexpr qint64 kFrameSubindex = 1;
+
+// The parameter the Colour shortcut shows: the scrollers' frames, or on a
+// patch of colour-mixing fixtures without scrollers (RGB and RGBW pars) the
+// first of their colour parameters; -1 when the patch has no colour at all.
+qint64 colorShortcutSubindex(const QZSubindexList *list)
+{
+    if (!list)
+        return -1;
+    if (list->containsSubindex(kFrameSubindex))
+        return kFrameSubindex;
+    qint64 first = -1;
+    for (qint64 i = 0; i < list->count(); ++i)
+        if (const qint64 s = list->subindexAtIndex(i); s >= 16 && s <= 36 && (first < 0 || s < first))
+            first = s;
+    return first;
+}
+
+} // namespace
+
 void QZShowWindowMenus::addParameterControls(QToolBar &toolbar, QZShowWindowController &show)
 {
     QZCueDocument &doc = show.document();
@@ -241,7 +263,9 @@ void QZShowWindowMenus::addParameterControls(QToolBar &toolbar, QZShowWindowCont
     for (const auto &[title, subindex] : shortcuts) {
         QAction *button = toolbar.addAction(QLatin1String(title));
         button->setObjectName(QStringLiteral("parameter%1").arg(QLatin1String(title)));
-        QObject::connect(button, &QAction::triggered, button, [select, s = subindex] { select(s); });
+        QObject::connect(button, &QAction::triggered, button, [select, &doc, s = subindex] {
+            select(s == kFrameSubindex ? colorShortcutSubindex(doc.subindexList().get()) : s);
+        });
         buttons.emplace_back(button, subindex);
     }
     // The current cue, group or sub by number ("Cue: 5"), beside the tracking mode.
@@ -270,7 +294,8 @@ void QZShowWindowMenus::addParameterControls(QToolBar &toolbar, QZShowWindowCont
         }
         popup->setCurrentIndex(std::max(0, popup->findData(doc.currentSubindex())));
         for (const auto &[button, subindex] : buttons)
-            button->setEnabled(subindex == 0 || (list && list->containsSubindex(subindex)));
+            button->setEnabled(subindex == 0 || (subindex == kFrameSubindex ? colorShortcutSubindex(list.get()) >= 0
+                                                                            : list && list->containsSubindex(subindex)));
         const auto cue = doc.currentCueForMode(doc.displayMode());
         const QString kind = doc.displayMode() == 1   ? QStringLiteral("Group: ")
                              : doc.displayMode() == 2 ? QStringLiteral("Sub: ")

@@ -8,6 +8,7 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
+#include "document/QZChannelBox.h"
 #include "document/QZDisplayConfig.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -404,6 +406,70 @@ TEST_F(CueViewRefreshTest, ChannelColoursDrawABarUnderTheNumber)
     const QImage picture = onScreen();
     EXPECT_TRUE(hasColour(picture, upperPart(3), red, 30));
     EXPECT_FALSE(hasColour(picture, upperPart(4), red, 30)) << "a channel without a colour has no bar";
+}
+
+// RGB and RGBW pars without an intensity parameter show the light they give
+// out (their brightest emitter) where a dimmer shows its level, and the
+// toolbar's Colour shortcut takes the display to their colour parameters.
+TEST_F(CueViewRefreshTest, AParWithoutIntensityShowsTheLightItGivesOut)
+{
+    // Channel 5 is an RGBW par with no intensity at all.
+    {
+        std::lock_guard live(doc().liveStateLock());
+        const auto fixture = doc().channelsSetup()->channelTemplateForNumber(5);
+        while (fixture->numberOfParts() > 0)
+            fixture->removePartAtIndex(0);
+        qint64 address = 301;
+        for (const auto &[subindex, key] : {std::pair<qint64, const char *>{23, "Red"}, {24, "Green"}, {25, "Blue"},
+                                            {29, "White"}}) {
+            auto parameter = fixture->subchannelForSubindexPartCreateKey(subindex, 1, true, QLatin1String(key));
+            parameter->setKey(QLatin1String(key));
+            parameter->setAddress(address++);
+        }
+    }
+    doc().updateAllForChannelsSetup();
+    ASSERT_LT(doc().channelsSetup()->channelTemplateForNumber(5)->intensityIndex(), 0);
+    const auto cue = doc().currentCueForMode(0);
+    for (const auto &[subindex, level] : {std::pair<qint64, float>{23, 0}, {24, 80}, {25, 30}, {29, 0}})
+        doc().setCueChannelSubindexLevel(cue, 5, subindex, level);
+    show->updateDisplay();
+    drainEvents();
+    EXPECT_EQ(shownLevel(5), QStringLiteral("80"));
+    EXPECT_EQ(shownLevel(6), QStringLiteral("0")) << "a dimmer at 0 still reads 0";
+
+    QAction *colour = show->mainWindow()->findChild<QAction *>(QStringLiteral("parameterColour"));
+    ASSERT_TRUE(colour);
+    EXPECT_TRUE(colour->isEnabled()) << "the patch has colour";
+    colour->trigger();
+    drainEvents();
+    EXPECT_EQ(doc().currentSubindex(), 23) << "the first colour parameter: red";
+    EXPECT_EQ(shownLevel(5), QStringLiteral("0"));
+}
+
+// A layout whose boxes align their numbers right: a level wider than the
+// number ("32" under "5") stays whole when the box alone is redrawn (a level
+// change), as in a full redraw.
+TEST_F(CueViewRefreshTest, RightAlignedBoxesShowTheirLevelsWhole)
+{
+    std::vector<QZChannelBox> boxes = view->display().channelBoxes();
+    for (QZChannelBox &box : boxes)
+        box.setAlignment(QZChannelBox::kAlignRight);
+    view->display().setChannelBoxes(boxes);
+    view->repaint();
+    drainEvents();
+    const auto cue = doc().currentCueForMode(0);
+    const quint64 partial = view->partialPaintCount();
+    doc().setCueChannelSubindexLevel(cue, 5, 0, 32);
+    doc().setCueChannelSubindexLevel(cue, 7, 0, 100);
+    show->updateCueDisplay();
+    drainEvents();
+    ASSERT_GT(view->partialPaintCount(), partial);
+    ASSERT_EQ(shownLevel(5), QStringLiteral("32"));
+    const QImage updated = onScreen();
+
+    view->repaint();
+    drainEvents();
+    EXPECT_EQ(updated, onScreen()) << "the box redrawn alone shows what a full redraw shows";
 }
 
 } // namespace

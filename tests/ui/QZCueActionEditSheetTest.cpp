@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -91,6 +92,35 @@ TEST_F(CueActionEditSheet, OSCDefaultsMSCFormatsAndCancel)
     EXPECT_TRUE(edited.isNull()) << "Cancel changes nothing";
 
     EXPECT_FALSE(open(QZCueAction::kStopAllAction, QString())) << "nothing to edit";
+}
+
+// The MSC device id and the MIDI channel each have a stepper: it follows what
+// is typed, and a step writes the field that OK reads.
+TEST_F(CueActionEditSheet, DeviceIdAndMIDIChannelStepWithTheirSteppers)
+{
+    constexpr int kMIDIControlChange = 22; // "midi-cc:"
+    QZCueActionEditSheet *msc = open(QZCueAction::kMSCAction, QStringLiteral("1/1/1/7"));
+    ASSERT_TRUE(msc);
+    EXPECT_EQ(msc->mscDeviceStepper()->value(), 1);
+    msc->mscDeviceField()->setFocus();
+    msc->mscDeviceField()->selectAll();
+    QTest::keyClicks(msc->mscDeviceField(), QStringLiteral("5"));
+    EXPECT_EQ(msc->mscDeviceStepper()->value(), 5);
+    msc->mscDeviceStepper()->setFocus();
+    QTest::keyClick(msc->mscDeviceStepper(), Qt::Key_Up);
+    EXPECT_EQ(msc->mscDeviceField()->text(), QStringLiteral("6"));
+    clickOK(msc);
+    EXPECT_EQ(edited, QStringLiteral("6/1/1/7"));
+
+    QZCueActionEditSheet *midi = open(kMIDIControlChange, QStringLiteral("2/7/100"));
+    ASSERT_TRUE(midi);
+    EXPECT_EQ(midi->midiChannelStepper()->value(), 2);
+    midi->midiChannelStepper()->setFocus();
+    QTest::keyClick(midi->midiChannelStepper(), Qt::Key_Down);
+    QTest::keyClick(midi->midiChannelStepper(), Qt::Key_Down);
+    EXPECT_EQ(midi->midiChannelField()->text(), QStringLiteral("1")) << "channels start at 1";
+    clickOK(midi);
+    EXPECT_EQ(edited, QStringLiteral("1/7/100"));
 }
 
 } // namespace

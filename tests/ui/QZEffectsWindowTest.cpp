@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -222,6 +223,40 @@ TEST_F(EffectsWindow, AddAndDeleteUndoAndTheSliderSetsTheMaster)
     undo.undo();
     EXPECT_EQ(list().numberOfEffects(), 0);
     EXPECT_FALSE(window->deleteButton()->isEnabled());
+}
+
+// Effects are put in order by dragging their rows: row 0 dropped before row
+// 3 lands at index 2 and stays the chosen one. Adding, moving and deleting
+// each name their own undo step, and undo puts the order back.
+TEST_F(EffectsWindow, DraggingARowReordersTheEffectsAndEachStepIsNamed)
+{
+    CTUndoManager &undo = show->doc.undoManager();
+    for (int i = 0; i < 3; ++i) {
+        addEffect();
+        drainEvents();
+        EXPECT_EQ(undo.undoActionName(), QStringLiteral("Add Effect")) << "effect " << i;
+    }
+    const auto first = list().effectAtIndex(0);
+    selectEffectRow(0);
+    QAbstractItemModel *model = window->effectsTable()->model();
+    std::unique_ptr<QMimeData> drag(model->mimeData({model->index(0, 1)}));
+    ASSERT_TRUE(drag);
+    ASSERT_TRUE(model->dropMimeData(drag.get(), Qt::MoveAction, 3, 0, QModelIndex()));
+    drainEvents();
+    EXPECT_EQ(list().effectAtIndex(2), first);
+    EXPECT_EQ(window->controller().currentIndex(), 2);
+    EXPECT_EQ(window->effectsTable()->selectionModel()->selectedRows().value(0).row(), 2);
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Move Effect"));
+
+    selectEffectRow(0);
+    QTest::mouseClick(window->deleteButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Delete Effect"));
+    undo.undo();
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Move Effect"));
+    undo.undo();
+    EXPECT_EQ(list().effectAtIndex(0), first) << "the order is back";
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Add Effect"));
 }
 
 // Copy and paste through the window's keys: the copy lands at the current

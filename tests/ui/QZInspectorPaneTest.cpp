@@ -27,7 +27,15 @@
 #include "ui/inspector/QZLightTuningView.h"
 #include "ui/inspector/QZCueInspectorView.h"
 #include "ui/inspector/QZInspectorPane.h"
+#include "ui/inspector/InspectorTables.h"
 #include "ui/inspector/QZXYControlView.h"
+#include "ui/playback/QZCueActionEditSheet.h"
+#include "ui/playback/QZLiveControlsPane.h"
+#include "ui/playback/QZPlaybackPanes.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZEffect.h"
+#include "playback/QZEffectList.h"
+#include "cues/QZCueActions.h"
 
 #include "TableEditing.h"
 #include "common/WaitFor.h"
@@ -41,6 +49,7 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -431,7 +440,7 @@ TEST_F(InspectorPaneTest, ActionParametersAndPresetGroupsTypedInTheirTables)
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Parameter"));
     EXPECT_TRUE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model->flags(model->index(1, 1)) & Qt::ItemIsEditable) << "stop all has no parameter";
-    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable) << "the kind is chosen elsewhere";
+    EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable) << "the kind is chosen from its popup";
     editCell(actions, 0, 1, QStringLiteral("/go"));
     EXPECT_EQ(osc->parameter(), QStringLiteral("/go"));
     EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("/go"));
@@ -445,6 +454,156 @@ TEST_F(InspectorPaneTest, ActionParametersAndPresetGroupsTypedInTheirTables)
     EXPECT_EQ(inspector.presetAtIndex(0), QStringLiteral("5"));
     EXPECT_EQ(groups->model()->index(0, 1).data().toString(), QStringLiteral("Warm wash"));
     EXPECT_FALSE(groups->model()->flags(groups->model()->index(0, 1)) & Qt::ItemIsEditable);
+}
+
+// A cue given an action entirely from the window: "+" on the options page,
+// Edit on the new row of no kind opens the kind popup, "EFXstart" is chosen,
+// Edit again opens the sheet with the show's chase, OK. A GO into the cue
+// starts the chase, whose steps come and go on the wire.
+TEST_F(InspectorPaneTest, AnActionMadeInTheInspectorStartsTheChaseOnGO)
+{
+    doc().setModeToLive(false);
+    doc().setDisplayMode(0);
+    const auto makeCue = [&](float number, qint64 channel) {
+        auto cue = doc().cues()->cueForCueNumberCreateChannelsSetup(number, true, doc().channelsSetup().get());
+        doc().setCueChannelSubindexLevel(cue, channel, 0, 100);
+        doc().setCueChannelSubindexMark(cue, channel, 0, true);
+        cue->setUp(0);
+        cue->setDown(0);
+        return cue;
+    };
+    const auto cue4 = makeCue(4, 10);
+    makeCue(101, 3);
+    makeCue(102, 4);
+    QZEffectList &effects = show->playback()->effectList();
+    effects.addNewPresetEffect();
+    const auto chase = effects.effectAtIndex(0);
+    chase->setName(QStringLiteral("Chase"));
+    chase->setPresetReferences({101, 102});
+    doc().setCurrentCueAndUpdate(cue4);
+    pane->showTab(QZInspectorTabs::CueOptions);
+    drainEvents();
+
+    QTableView *actions = pane->cueView()->actionsTable();
+    auto *add = pane->cueView()->optionsPage()->findChild<QPushButton *>(QStringLiteral("addAction"));
+    auto *edit = pane->cueView()->optionsPage()->findChild<QPushButton *>(QStringLiteral("editAction"));
+    ASSERT_TRUE(add && edit);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(actions->model()->rowCount(), 1);
+    EXPECT_EQ(actions->model()->index(0, 0).data().toString(), QStringLiteral("none"));
+    EXPECT_EQ(selectedRowOfTable(*actions), 0) << "the new row is the one to edit";
+
+    QTest::mouseClick(edit, Qt::LeftButton);
+    auto *kinds = actions->findChild<QComboBox *>(QStringLiteral("actionTypePopup"));
+    ASSERT_TRUE(kinds) << "Edit on an action of no kind opens the kind popup";
+    EXPECT_EQ(kinds->count(), 28);
+    kinds->setFocus();
+    QTest::keyClick(kinds, Qt::Key_Down);
+    drainEvents();
+    ASSERT_EQ(cue4->actions()->numberOfActions(), 1);
+    EXPECT_EQ(cue4->actions()->actionAtIndex(0)->actionType(), QZCueAction::kEFXStartAction);
+    EXPECT_EQ(actions->model()->index(0, 0).data().toString(), QStringLiteral("EFXstart"));
+    EXPECT_EQ(doc().undoManager().undoActionName(), QStringLiteral("Action Type"));
+
+    QTest::mouseClick(edit, Qt::LeftButton);
+    auto *sheet = window->findChild<QZCueActionEditSheet *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->chooserPopup()->currentText(), QStringLiteral("Chase"));
+    QTest::mouseClick(sheet->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(cue4->actions()->stringValue(), QStringLiteral("EFXstart:Chase"));
+    EXPECT_EQ(actions->model()->index(0, 1).data().toString(), QStringLiteral("Chase"));
+
+    doc().setModeToLive(true);
+    QZLiveControlsPane *live = show->playbackPanes()->liveControls();
+    ASSERT_TRUE(live);
+    live->goCueField()->setFocus();
+    live->goCueField()->selectAll();
+    QTest::keyClicks(live->goCueField(), QStringLiteral("4"));
+    QTest::keyClick(live->goCueField(), Qt::Key_Return);
+    QTest::mouseClick(live->goButton(), Qt::LeftButton);
+    EXPECT_TRUE(nextPacketCarries(10, 255)) << "cue 4 itself";
+    EXPECT_TRUE(waitFor([&] { return chase->effectIsRunning(); }));
+    EXPECT_TRUE(nextPacketCarries(3, 255)) << "the chase's first step";
+    EXPECT_TRUE(nextPacketCarries(4, 255)) << "its second";
+    EXPECT_TRUE(nextPacketCarries(3, 255)) << "and round again";
+    chase->stopEffect();
+}
+
+// The actions list names every kind apart, keeps its selected row through
+// the refreshes of a running show, and a kind chosen is one undo step.
+TEST_F(InspectorPaneTest, TheActionsListNamesEachKindAndKeepsItsSelection)
+{
+    doc().setModeToLive(false);
+    doc().setDisplayMode(0);
+    const auto cue = doc().currentCueForMode(0);
+    ASSERT_TRUE(cue);
+    cue->setActions(QZCueActions::cueActionsWithString(
+        QStringLiteral("fx:set 3;fx:ifset 2;fx:linkwhile;fx:next 7;midi-upcc:1/7/90;stopall:;EFXstop:ALL;bad")));
+    pane->showTab(QZInspectorTabs::CueOptions);
+    pane->reloadNow();
+    QTableView *actions = pane->cueView()->actionsTable();
+    const QStringList kinds{QStringLiteral("fx:set"),    QStringLiteral("fx:ifset"), QStringLiteral("fx:linkwhile"),
+                            QStringLiteral("fx:next"),   QStringLiteral("midi-upcc"), QStringLiteral("stopall"),
+                            QStringLiteral("EFXstop"),   QStringLiteral("applescript")};
+    ASSERT_EQ(actions->model()->rowCount(), kinds.size());
+    for (int row = 0; row < kinds.size(); ++row)
+        EXPECT_EQ(actions->model()->index(row, 0).data().toString(), kinds[row]) << "row " << row;
+
+    actions->selectRow(3);
+    const auto effect = [&] {
+        QZEffectList &effects = show->playback()->effectList();
+        effects.addNewPresetEffect();
+        return effects.effectAtIndex(0);
+    }();
+    effect->startEffect();
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        pane->reloadNow();
+        drainEvents();
+    }
+    EXPECT_EQ(selectedRowOfTable(*actions), 3) << "Edit and \"-\" still have their row";
+    effect->stopEffect();
+
+    // Choosing the kind an action has already is no edit.
+    drainEvents();
+    const int undoSteps = doc().undoManager().undoGroupCount();
+    pane->inspectorController().setActionTypeMenuIndexAtIndex(0, 23); // fx:set
+    drainEvents();
+    EXPECT_EQ(doc().undoManager().undoGroupCount(), undoSteps);
+    pane->inspectorController().setActionTypeMenuIndexAtIndex(0, 26); // fx:next
+    EXPECT_EQ(cue->actions()->actionAtIndex(0)->stringValue(), QStringLiteral("fx:next 3"));
+    doc().undoManager().undo();
+    EXPECT_EQ(cue->actions()->actionAtIndex(0)->stringValue(), QStringLiteral("fx:set 3"));
+}
+
+// A gobo or a frame is homed alone: Home beside the table sets the selected
+// parameter to its home level and leaves the others.
+TEST_F(InspectorPaneTest, HomeSetsTheSelectedParameterAlone)
+{
+    const auto setup = doc().channelsSetup();
+    setup->channelTemplateForNumber(2)->subchannelForSubindex(2)->setHome(50);
+    setup->channelTemplateForNumber(2)->subchannelForSubindex(4)->setHome(50);
+    const auto cue = doc().currentCueForMode(doc().displayMode());
+    doc().setCueChannelSubindexLevel(cue, 2, 2, 20);
+    doc().setCueChannelSubindexLevel(cue, 2, 4, 30);
+    highlight(QStringLiteral("2"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QZLightTuningController &controller = channelTab().controller();
+    ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(2) && controller.hasSubindex(4); }));
+    auto *home = channelTab().findChild<QPushButton *>(QStringLiteral("levelHome"));
+    ASSERT_TRUE(home);
+    channelTab().table()->clearSelection();
+    drainEvents();
+    EXPECT_FALSE(home->isEnabled()) << "nothing selected to home";
+
+    channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(2)));
+    drainEvents();
+    ASSERT_TRUE(home->isEnabled());
+    QTest::mouseClick(home, Qt::LeftButton);
+    drainEvents();
+    EXPECT_NEAR(level(2, 2), 50, 0.01) << "pan homed";
+    EXPECT_NEAR(level(2, 4), 30, 0.01) << "tilt left alone";
+    EXPECT_TRUE(nextPacketCarries(204, 128));
 }
 
 // What the operator sees on the channel tab of an orange RGB fixture and a

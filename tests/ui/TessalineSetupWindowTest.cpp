@@ -149,6 +149,8 @@ TEST_F(ConsoleSetupWindowTest, TheChannelCountIsCappedUndoableAndRefusedWhileThe
     type(QStringLiteral("numofchansfield"), QStringLiteral("3000"));
     EXPECT_EQ(doc().numberOfChannels(), 2048);
     EXPECT_EQ(window->fieldNamed(QStringLiteral("numofchansfield"))->text(), QStringLiteral("2048"));
+    QCoreApplication::processEvents(); // the step closes, named for the Edit menu
+    EXPECT_EQ(doc().undoManager().undoActionName(), QStringLiteral("Number of Channels"));
     // The same count again changes nothing and adds no undo step.
     doc().undoManager().removeAllActions();
     type(QStringLiteral("numofchansfield"), QStringLiteral("2048"));

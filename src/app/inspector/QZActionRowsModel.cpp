@@ -10,11 +10,9 @@ QZActionRowsModel::QZActionRowsModel(QZInspectorController &c, QObject *parent)
     : ColumnTableModel(
           [&c] { return c.numberOfActions(); },
           {
-              {.title = QStringLiteral("Action"),
-               .value = [&c](int row) -> QVariant {
-                   const auto action = c.actionAtIndex(row);
-                   return action ? QVariant(action->stringValue().section(QLatin1Char(':'), 0, 0)) : QVariant();
-               }},
+              cueActionTypeColumn([&c](int row) { return c.actionAtIndex(row); },
+                                  [](const QZCueAction &action) { return action.menuIndexForActionType(); },
+                                  [&c](int row, int menuIndex) { c.setActionTypeMenuIndexAtIndex(row, menuIndex); }),
               cueActionParameterColumn([&c](int row) { return c.actionAtIndex(row); },
                                        [&c](int row, const QString &parameter) {
                                            c.setActionParameter(c.actionAtIndex(row), parameter);
@@ -22,6 +20,11 @@ QZActionRowsModel::QZActionRowsModel(QZInspectorController &c, QObject *parent)
           },
           parent)
 {
+}
+
+QStringList QZActionRowsModel::typeTitles()
+{
+    return cueActionTypeTitles(&QZCueAction::actionTypeWithMenuIndex, QZCueAction::kCueActionMenuItems);
 }
 
 } // namespace tessaline

@@ -6,8 +6,9 @@ namespace tessaline {
 
 class QZInspectorController;
 
-// The current cue's actions as the inspector lists them: the action's kind
-// and its parameter, the parameter editable where the kind has one. Cells
+// The current cue's actions as the inspector lists them: the action's kind,
+// chosen from the cue-action popup, and its parameter, editable where the
+// kind has one. Cells
 // come from the cue on demand; edits go through the inspector's undoable
 // action setters. Main thread.
 class QZActionRowsModel : public ColumnTableModel
@@ -16,6 +17,9 @@ public:
     enum Column { TypeColumn = 0, ParameterColumn = 1 };
 
     explicit QZActionRowsModel(QZInspectorController &controller, QObject *parent = nullptr);
+
+    // The kinds the popup offers a cue, in item order from 1.
+    static QStringList typeTitles();
 };
 
 } // namespace tessaline

@@ -499,6 +499,16 @@ void QZInspectorController::setActionType(const std::shared_ptr<QZCueAction> &ac
     actionsChanged();
 }
 
+void QZInspectorController::setActionTypeMenuIndexAtIndex(qint64 row, int menuIndex)
+{
+    const auto action = actionAtIndex(row);
+    const int type = QZCueAction::actionTypeWithMenuIndex(menuIndex);
+    // Nothing chosen, or the kind the action has already: no undo step.
+    if (!action || type == QZCueAction::kNoAction || type == action->actionType())
+        return;
+    setActionType(action, type);
+}
+
 void QZInspectorController::setActionParameter(const std::shared_ptr<QZCueAction> &action, const QString &parameter)
 {
     if (!action || parameter == QLatin1String("( n/a )"))

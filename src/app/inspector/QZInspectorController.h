@@ -130,6 +130,8 @@ public:
     void addCueActionAtIndex(const std::shared_ptr<QZCueAction> &action, qint64 index);
     void deleteCueActionAtIndex(qint64 index);
     void setActionType(const std::shared_ptr<QZCueAction> &action, int type);
+    // The kind chosen from the cue-action popup (items from 1) for a row.
+    void setActionTypeMenuIndexAtIndex(qint64 row, int menuIndex);
     void setActionParameter(const std::shared_ptr<QZCueAction> &action, const QString &parameter);
     void cueAddAction();
     void cueDeleteAction(qint64 selectedRow);

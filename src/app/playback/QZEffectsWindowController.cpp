@@ -102,8 +102,9 @@ void QZEffectsWindowController::adoptLastEffect(const QString &actionName)
     if (!effect)
         return;
     m_list.removeEffectAtIndex(index);
-    m_undo.setActionName(actionName);
     insertEffect(effect, index);
+    // Named once its step exists: before, the name would go to the step before.
+    m_undo.setActionName(actionName);
 }
 
 void QZEffectsWindowController::addEffect()
@@ -123,8 +124,24 @@ void QZEffectsWindowController::deleteEffect()
     const qint64 index = currentIndex();
     if (index < 0)
         return;
-    m_undo.setActionName(QStringLiteral("Delete Effect"));
     removeEffect(index);
+    m_undo.setActionName(QStringLiteral("Delete Effect"));
+}
+
+bool QZEffectsWindowController::moveEffectAtIndexToIndex(qint64 from, qint64 to)
+{
+    const auto effect = m_list.effectAtIndex(from);
+    // Dropped on itself or just below itself: it stays where it is.
+    if (!effect || to < 0 || to > m_list.numberOfEffects() || to == from || to == from + 1)
+        return false;
+    const qint64 at = to > from ? to - 1 : to;
+    m_undo.registerUndoWithTarget(this, [this, at, from] { moveEffectAtIndexToIndex(at, from > at ? from + 1 : from); });
+    m_list.moveEffectAtIndexToIndex(from, to);
+    m_undo.setActionName(QStringLiteral("Move Effect"));
+    // The moved effect stays the chosen one, at its new row.
+    m_current = effect.get();
+    reload();
+    return true;
 }
 
 void QZEffectsWindowController::renameEffectAtIndex(qint64 index, const QString &name)
@@ -162,8 +179,8 @@ void QZEffectsWindowController::cutEffect()
     if (!currentEffect())
         return;
     copyEffect();
-    m_undo.setActionName(QStringLiteral("Cut Effect"));
     removeEffect(currentIndex());
+    m_undo.setActionName(QStringLiteral("Cut Effect"));
 }
 
 bool QZEffectsWindowController::pasteEffect()
@@ -178,8 +195,8 @@ bool QZEffectsWindowController::pasteEffect()
     if (!effect)
         return false;
     const qint64 current = currentIndex();
-    m_undo.setActionName(QStringLiteral("Paste Effect"));
     insertEffect(effect, current < 0 ? m_list.numberOfEffects() : current);
+    m_undo.setActionName(QStringLiteral("Paste Effect"));
     return true;
 }
 

@@ -48,6 +48,11 @@ public:
     // A channel effect: one row (channel 1, intensity), one step of the live levels.
     void addChannelEffect();
     void deleteEffect();
+    // A row dragged to another place (to: the row dropped before, the count
+    // for the end), one undo step; the moved effect stays chosen. Answers
+    // whether it moved.
+    static constexpr const char *kEffectRowDragType = "application/x-tessaline-effect-row";
+    bool moveEffectAtIndexToIndex(qint64 from, qint64 to);
     // A new name for an effect, one undo step; cue actions naming it follow
     // (and follow back on undo).
     void renameEffectAtIndex(qint64 index, const QString &name);

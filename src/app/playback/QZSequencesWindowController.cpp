@@ -1,5 +1,6 @@
 #include "app/playback/QZSequencesWindowController.h"
 
+#include "app/tables/CueActionColumns.h"
 #include "cues/QZCueAction.h"
 #include "cues/QZCueTime.h"
 #include "document/QZCueDocument.h"
@@ -336,12 +337,7 @@ void QZSequencesWindowController::testAction()
 
 QStringList QZSequencesWindowController::actionTypeTitles()
 {
-    return {QStringLiteral("cuestart"),  QStringLiteral("EFXstart"), QStringLiteral("EFXstop"),
-            QStringLiteral("EFXstep"),   QStringLiteral("EFXclear"), QStringLiteral("SEQstart"),
-            QStringLiteral("SEQstop"),   QStringLiteral("msc"),      QStringLiteral("osc"),
-            QStringLiteral("midi-pc"),   QStringLiteral("midi-cc"),  QStringLiteral("midi-on"),
-            QStringLiteral("midi-off"),  QStringLiteral("fx:next"),  QStringLiteral("fx:gofield"),
-            QStringLiteral("command"),   QStringLiteral("applescript")};
+    return cueActionTypeTitles(&QZCueAction::actionTypeWithSequenceMenuIndex, QZCueAction::kSequenceActionMenuItems);
 }
 
 void QZSequencesWindowController::offsetSequenceCueNumbers(const QString &text)

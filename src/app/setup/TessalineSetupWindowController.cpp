@@ -190,7 +190,10 @@ bool TessalineSetupWindowController::numberOfChannelsChanged(const QString &text
     const qint64 count = std::min(integerValue(text), kMaxChannels);
     if (count == m_document.numberOfChannels())
         return false;
-    return m_document.setUndoableNumberOfChannels(count);
+    if (!m_document.setUndoableNumberOfChannels(count))
+        return false;
+    m_document.undoManager().setActionName(QStringLiteral("Number of Channels"));
+    return true;
 }
 
 void TessalineSetupWindowController::patchLockedChanged()

@@ -3,9 +3,14 @@
 #include "app/inspector/QZActionRowsModel.h"
 #include "app/inspector/QZInspectorController.h"
 #include "app/inspector/QZPresetGroupTableModel.h"
+#include "cues/QZCueAction.h"
+#include "ui/FilePanel.h"
 #include "ui/inspector/InspectorTables.h"
+#include "ui/playback/QZActionTypeDelegate.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -152,12 +157,21 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
             [this] { m_controller.subEffectFieldChanged(m_effect->text()); });
 
     setUpInspectorTable(*m_actions, QStringLiteral("actionsTable"), m_actionsModel);
-    connect(m_addAction, &QPushButton::clicked, this, [this] { m_controller.cueAddAction(); });
+    m_actions->setItemDelegateForColumn(QZActionRowsModel::TypeColumn,
+                                        new QZActionTypeDelegate(QZActionRowsModel::typeTitles(), m_actions));
+    m_addAction->setObjectName(QStringLiteral("addAction"));
+    m_deleteAction->setObjectName(QStringLiteral("deleteAction"));
+    m_editAction->setObjectName(QStringLiteral("editAction"));
+    connect(m_addAction, &QPushButton::clicked, this, [this] {
+        m_controller.cueAddAction();
+        // The new action is the one the operator goes on to choose and edit.
+        if (const int last = m_actionsModel->rowCount() - 1; last >= 0)
+            m_actions->selectRow(last);
+    });
     connect(m_deleteAction, &QPushButton::clicked, this,
             [this] { m_controller.cueDeleteAction(selectedRowOfTable(*m_actions)); });
-    connect(m_editAction, &QPushButton::clicked, this,
-            [this] { m_controller.cueEditAction(selectedRowOfTable(*m_actions)); });
-    m_controller.setActionsChangedHandler([this] { m_actionsModel->reload(); });
+    connect(m_editAction, &QPushButton::clicked, this, [this] { editSelectedAction(); });
+    m_controller.setActionsChangedHandler([this] { reloadTable(*m_actions, *m_actionsModel); });
 
     setUpInspectorTable(*m_groups, QStringLiteral("presetGroupsTable"), m_groupsModel);
     m_groups->setDragDropMode(QAbstractItemView::DragDrop);
@@ -176,6 +190,20 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
         m_groups->setFocus();
         m_controller.cueUpdatePresets();
     });
+
+    // A list whose cell was being edited reloads once the editor closes.
+    for (QTableView *table : {m_actions, m_groups}) {
+        ColumnTableModel *model = table == m_actions ? static_cast<ColumnTableModel *>(m_actionsModel)
+                                                     : static_cast<ColumnTableModel *>(m_groupsModel);
+        const auto closed = [this, table, model] {
+            if (m_reloadAfterEditing.remove(table))
+                reloadTable(*table, *model);
+        };
+        for (const QAbstractItemDelegate *delegate :
+             {table->itemDelegate(), table->itemDelegateForColumn(QZActionRowsModel::TypeColumn)})
+            if (delegate)
+                connect(delegate, &QAbstractItemDelegate::closeEditor, this, closed, Qt::QueuedConnection);
+    }
 
     // The information page.
     auto *number = new QHBoxLayout;
@@ -311,14 +339,83 @@ void QZCueInspectorView::showFields()
     m_actions->setEnabled(f.actionsEnabled);
     for (QPushButton *button : {m_addAction, m_deleteAction, m_editAction})
         button->setEnabled(f.actionsEnabled);
-    m_actionsModel->reload();
+    reloadTable(*m_actions, *m_actionsModel);
     m_groupsLabel->setVisible(f.actionsEnabled);
     m_actionsLabel->setVisible(!f.actionsLabel.isEmpty() && (f.actionsEnabled || f.subChecksVisible));
     m_groups->setEnabled(f.actionsEnabled);
     for (QPushButton *button : {m_addPreset, m_deletePreset, m_updatePresets})
         button->setEnabled(f.actionsEnabled);
-    m_groupsModel->reload();
+    reloadTable(*m_groups, *m_groupsModel);
     m_showing = false;
+}
+
+void QZCueInspectorView::reloadTable(QTableView &table, ColumnTableModel &model)
+{
+    // A reset would take an open editor away under the operator's hands.
+    if (table.indexWidget(table.currentIndex())) {
+        m_reloadAfterEditing.insert(&table);
+        return;
+    }
+    // The refreshes of a running show must not lose the row that Edit and
+    // "-" act on.
+    const qint64 row = selectedRowOfTable(table);
+    model.reload();
+    if (row >= 0 && row < model.rowCount())
+        table.selectRow(int(row));
+}
+
+qint64 QZCueInspectorView::rowOfAction(const std::shared_ptr<QZCueAction> &action) const
+{
+    for (qint64 row = 0; row < m_controller.numberOfActions(); ++row)
+        if (m_controller.actionAtIndex(row) == action)
+            return row;
+    return -1;
+}
+
+void QZCueInspectorView::editActionCell(qint64 row, int column)
+{
+    const QModelIndex cell = m_actionsModel->index(int(row), column);
+    if (!cell.isValid())
+        return;
+    m_actions->setFocus();
+    m_actions->setCurrentIndex(cell);
+    m_actions->edit(cell);
+}
+
+void QZCueInspectorView::editSelectedAction()
+{
+    const qint64 row = selectedRowOfTable(*m_actions);
+    const auto action = m_controller.actionAtIndex(row);
+    if (!action)
+        return;
+    // An action of no kind yet is given one first.
+    if (action->actionType() == QZCueAction::kNoAction) {
+        editActionCell(row, QZActionRowsModel::TypeColumn);
+        return;
+    }
+    m_controller.cueEditAction(row);
+}
+
+void QZCueInspectorView::editActionWithoutSheet(const std::shared_ptr<QZCueAction> &action)
+{
+    if (!action || !action->canEditParameter())
+        return;
+    if (action->isAppleScriptAction()) {
+        std::weak_ptr<QZCueAction> edited = action;
+        FilePanel::run(m_actions->window(),
+                       {.title = QStringLiteral("Choose Script File"),
+                        .path = QDir::homePath(),
+                        .message = QStringLiteral("Script to attach to cue."),
+                        .objectName = QStringLiteral("scriptPanel")},
+                       [this, edited](const QString &path) {
+                           if (const auto stillThere = edited.lock())
+                               m_controller.setActionParameter(stillThere, path);
+                       },
+                       this);
+        return;
+    }
+    // A command or a park is typed where it shows.
+    editActionCell(rowOfAction(action), QZActionRowsModel::ParameterColumn);
 }
 
 } // namespace tessaline

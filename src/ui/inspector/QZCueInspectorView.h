@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -15,7 +17,9 @@ class QWidget;
 
 namespace tessaline {
 
+class ColumnTableModel;
 class QZActionRowsModel;
+class QZCueAction;
 class QZPresetGroupTableModel;
 class QZInspectorController;
 
@@ -49,9 +53,21 @@ public:
     QTableView *actionsTable() const { return m_actions; }
     QTableView *presetGroupsTable() const { return m_groups; }
 
+    // Edit on the selected action: the kind popup for an action of no kind,
+    // else the controller's edit (the edit sheet).
+    void editSelectedAction();
+    // An action the edit sheet has no fields for: a script is chosen in a
+    // file panel, any other parameter is typed into its cell.
+    void editActionWithoutSheet(const std::shared_ptr<QZCueAction> &action);
+
 private:
     QLineEdit *addField(const QString &name, std::function<void(const QString &)> changed);
     void setFieldText(QLineEdit *field, const QString &text, bool enabled);
+    // Reloads a list keeping its selected row; a list with an open editor
+    // reloads when the editor closes.
+    void reloadTable(QTableView &table, ColumnTableModel &model);
+    qint64 rowOfAction(const std::shared_ptr<QZCueAction> &action) const;
+    void editActionCell(qint64 row, int column);
 
     QZInspectorController &m_controller;
     QPointer<QWidget> m_info;
@@ -89,6 +105,7 @@ private:
     QPushButton *m_deletePreset;
     QPushButton *m_updatePresets;
     bool m_showing = false;
+    QSet<const QTableView *> m_reloadAfterEditing;
 };
 
 } // namespace tessaline

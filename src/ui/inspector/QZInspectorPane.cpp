@@ -226,10 +226,11 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
             return;
         QPointer<QZInspectorPane> self(this);
         std::weak_ptr<QZCueAction> edited = action;
-        QZCueActionEditSheet::runSheet(window(), *action, *playback, [self, edited](const QString &parameter) {
-            if (const auto stillThere = edited.lock(); stillThere && self)
-                self->m_inspector->setActionParameter(stillThere, parameter);
-        });
+        if (!QZCueActionEditSheet::runSheet(window(), *action, *playback, [self, edited](const QString &parameter) {
+                if (const auto stillThere = edited.lock(); stillThere && self)
+                    self->m_inspector->setActionParameter(stillThere, parameter);
+            }))
+            m_cueView->editActionWithoutSheet(action);
     });
     m_tabs.setSelectedTab(int(show.document().settings().selectedTab()));
     if (QZDocumentPlayback *playback = m_show.playback()) {

@@ -68,6 +68,7 @@ QZLightTuningView::QZLightTuningView(QZLightTuningController &controller, QWidge
     , m_beamHome(new QPushButton(QStringLiteral("Home")))
     , m_colorHome(new QPushButton(QStringLiteral("Home")))
     , m_intensityHome(new QPushButton(QStringLiteral("Home")))
+    , m_levelHome(new QPushButton(QStringLiteral("Home")))
     , m_colorTabs(new QTabWidget)
 {
     setObjectName(QStringLiteral("channelControls"));
@@ -116,6 +117,10 @@ QZLightTuningView::QZLightTuningView(QZLightTuningController &controller, QWidge
     connect(m_defined, &QComboBox::activated, this, [this](int index) { m_controller.definedValueSelected(index); });
 
     m_intensityHome->setObjectName(QStringLiteral("intensityHome"));
+    // The parameter selected in the table alone (a gobo, a frame).
+    m_levelHome->setObjectName(QStringLiteral("levelHome"));
+    m_levelHome->setToolTip(QStringLiteral("Sets the selected parameter to its home level."));
+    connect(m_levelHome, &QPushButton::clicked, this, [this] { m_controller.levelHomePushed(); });
     m_panTiltHome->setObjectName(QStringLiteral("panTiltHome"));
     m_beamHome->setObjectName(QStringLiteral("beamHome"));
     m_colorHome->setObjectName(QStringLiteral("colorHome"));
@@ -191,7 +196,10 @@ QZLightTuningView::QZLightTuningView(QZLightTuningController &controller, QWidge
 
     auto *left = new QVBoxLayout;
     left->addWidget(m_table, 1);
-    left->addWidget(m_defined);
+    auto *selected = new QHBoxLayout;
+    selected->addWidget(m_defined, 1);
+    selected->addWidget(m_levelHome);
+    left->addLayout(selected);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(left, 2);
@@ -326,6 +334,7 @@ void QZLightTuningView::showSelection()
     if (xy.y)
         m_xy->setYpercent(*xy.y);
     const auto menu = m_controller.definedValueMenuForSelection();
+    m_levelHome->setEnabled(m_controller.selectedRow() >= 0);
     m_defined->clear();
     m_defined->addItems(menu.titles);
     m_defined->setEnabled(!menu.titles.isEmpty());

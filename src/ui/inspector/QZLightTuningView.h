@@ -78,6 +78,7 @@ private:
     QPushButton *m_beamHome;
     QPushButton *m_colorHome;
     QPushButton *m_intensityHome;
+    QPushButton *m_levelHome;
     QPushButton *m_addPositionDV;
     QPushButton *m_addBeamDV;
     QPushButton *m_addColorDV;

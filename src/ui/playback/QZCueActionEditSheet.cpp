@@ -1,6 +1,7 @@
 #include "ui/playback/QZCueActionEditSheet.h"
 
 #include "cues/QZCueAction.h"
+#include "platform/CTNumberText.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
@@ -9,6 +10,9 @@
 #include "ui_QZCueActionEditSheet.h"
 
 #include <QApplication>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace tessaline {
 
@@ -54,6 +58,20 @@ QZCueActionEditSheet::QZCueActionEditSheet(const QZCueAction &action, const QStr
     connect(m_ui->mscFormatField, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_ui->mscFormatPopup->setCurrentIndex(Controller::formatPopupIndexForText(text));
     });
+    // The device id and the MIDI channel each step with their stepper.
+    pairWithStepper(m_ui->mscDeviceField, m_ui->mscDeviceStepper);
+    pairWithStepper(m_ui->midiChannelField, m_ui->midiChannelStepper);
+}
+
+void QZCueActionEditSheet::pairWithStepper(QLineEdit *field, QSpinBox *stepper)
+{
+    const auto follow = [field, stepper] {
+        const QSignalBlocker quiet(stepper);
+        stepper->setValue(int(std::clamp<qint64>(integerValue(field->text()), stepper->minimum(), stepper->maximum())));
+    };
+    follow();
+    connect(field, &QLineEdit::textChanged, stepper, follow);
+    connect(stepper, &QSpinBox::valueChanged, field, [field](int value) { field->setText(QString::number(value)); });
 }
 
 QZCueActionEditSheet::~QZCueActionEditSheet() = default;
@@ -108,6 +126,10 @@ QComboBox *QZCueActionEditSheet::mscFormatPopup() const { return m_ui->mscFormat
 QLineEdit *QZCueActionEditSheet::oscDestinationField() const { return m_ui->oscDestinationField; }
 QLineEdit *QZCueActionEditSheet::oscMessageField() const { return m_ui->oscMessageField; }
 QLineEdit *QZCueActionEditSheet::cueField() const { return m_ui->cueField; }
+QLineEdit *QZCueActionEditSheet::mscDeviceField() const { return m_ui->mscDeviceField; }
+QSpinBox *QZCueActionEditSheet::mscDeviceStepper() const { return m_ui->mscDeviceStepper; }
+QLineEdit *QZCueActionEditSheet::midiChannelField() const { return m_ui->midiChannelField; }
+QSpinBox *QZCueActionEditSheet::midiChannelStepper() const { return m_ui->midiChannelStepper; }
 
 void QZCueActionEditSheet::changeEvent(QEvent *event)
 {

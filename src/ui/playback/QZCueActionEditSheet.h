@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 class QStackedWidget;
 
 namespace Ui {
@@ -50,12 +51,18 @@ public:
     QLineEdit *oscDestinationField() const;
     QLineEdit *oscMessageField() const;
     QLineEdit *cueField() const;
+    QLineEdit *mscDeviceField() const;
+    QSpinBox *mscDeviceStepper() const;
+    QLineEdit *midiChannelField() const;
+    QSpinBox *midiChannelStepper() const;
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void show(const QZCueActionEditSheetController::Fields &fields);
+    // A number field and its stepper mirror each other's whole value.
+    void pairWithStepper(QLineEdit *field, QSpinBox *stepper);
     QZCueActionEditSheetController::Fields fields() const;
 
     std::unique_ptr<Ui::QZCueActionEditSheet> m_ui;

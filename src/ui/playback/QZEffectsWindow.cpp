@@ -50,6 +50,14 @@ QZEffectsWindow::QZEffectsWindow(QZEffectList &list, CTUndoManager &undo, QWidge
     m_effects->horizontalHeader()->setStretchLastSection(true);
     m_effects->setColumnWidth(0, 24);
     m_effects->verticalHeader()->hide();
+    // Effects are put in order by dragging their rows.
+    m_effects->setDragEnabled(true);
+    m_effects->setAcceptDrops(true);
+    m_effects->setDragDropMode(QAbstractItemView::InternalMove);
+    m_effects->setDragDropOverwriteMode(false);
+    m_effects->setDropIndicatorShown(true);
+    m_effectsModel->setRowMove(QLatin1String(QZEffectsWindowController::kEffectRowDragType),
+                               [this](int from, int to) { return m_controller.moveEffectAtIndexToIndex(from, to); });
     m_add = new QPushButton(QStringLiteral("Add"), this);
     m_delete = new QPushButton(QStringLiteral("Delete"), this);
     m_start = new QPushButton(QStringLiteral("Start"), this);

@@ -13,13 +13,13 @@
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZSequenceList.h"
 #include "ui/CTTextEntrySheet.h"
+#include "ui/playback/QZActionTypeDelegate.h"
 #include "ui/playback/QZCueActionEditSheet.h"
 #include "ui/playback/QZStoredWindowFrame.h"
 #include "ui/FilePanel.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -38,27 +37,6 @@ namespace tessaline {
 namespace {
 
 constexpr const char *kFileFilter = "Sequences (*.qzsequence)";
-
-// The action kind column edits through the sequence-action popup.
-class ActionTypeDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *popup = new QComboBox(parent);
-        popup->addItems(QZSequencesWindowController::actionTypeTitles());
-        return popup;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QComboBox *>(editor)->setCurrentIndex(index.data(Qt::EditRole).toInt() - 1);
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QComboBox *>(editor)->currentIndex() + 1, Qt::EditRole);
-    }
-};
 
 QTableView *makeTable(QWidget *parent, QAbstractItemModel *model, const QString &name)
 {
@@ -144,7 +122,7 @@ QZSequencesWindow::QZSequencesWindow(QZDocumentPlayback &playback, QWidget &owne
     eventsColumn->addLayout(eventButtons);
     auto *actionsColumn = new QVBoxLayout;
     m_actions = makeTable(editPage, m_actionsModel, QStringLiteral("actionsTable"));
-    m_actions->setItemDelegateForColumn(QZSequenceActionsTableModel::TypeColumn, new ActionTypeDelegate(m_actions));
+    m_actions->setItemDelegateForColumn(QZSequenceActionsTableModel::TypeColumn, new QZActionTypeDelegate(QZSequencesWindowController::actionTypeTitles(), m_actions));
     actionsColumn->addWidget(m_actions);
     auto *actionButtons = new QHBoxLayout;
     addButton(actionButtons, QStringLiteral("+"), QStringLiteral("addAction"), [this] { m_controller.addAction(); });
