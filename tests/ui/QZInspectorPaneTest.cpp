@@ -50,6 +50,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -539,13 +540,14 @@ TEST_F(InspectorPaneTest, TheActionsListNamesEachKindAndKeepsItsSelection)
     const auto cue = doc().currentCueForMode(0);
     ASSERT_TRUE(cue);
     cue->setActions(QZCueActions::cueActionsWithString(
-        QStringLiteral("fx:set 3;fx:ifset 2;fx:linkwhile;fx:next 7;midi-upcc:1/7/90;stopall:;EFXstop:ALL;bad")));
+        QStringLiteral("fx:set 3;fx:ifset 2;fx:linkwhile;fx:next 7;midi-upcc:1/7/90;stopall:;EFXstop:ALL;bad;"
+                       "command:1@50")));
     pane->showTab(QZInspectorTabs::CueOptions);
     pane->reloadNow();
     QTableView *actions = pane->cueView()->actionsTable();
     const QStringList kinds{QStringLiteral("fx:set"),    QStringLiteral("fx:ifset"), QStringLiteral("fx:linkwhile"),
                             QStringLiteral("fx:next"),   QStringLiteral("midi-upcc"), QStringLiteral("stopall"),
-                            QStringLiteral("EFXstop"),   QStringLiteral("applescript")};
+                            QStringLiteral("EFXstop"),   QStringLiteral("applescript"), QStringLiteral("command")};
     ASSERT_EQ(actions->model()->rowCount(), kinds.size());
     for (int row = 0; row < kinds.size(); ++row)
         EXPECT_EQ(actions->model()->index(row, 0).data().toString(), kinds[row]) << "row " << row;
@@ -563,6 +565,23 @@ TEST_F(InspectorPaneTest, TheActionsListNamesEachKindAndKeepsItsSelection)
     }
     EXPECT_EQ(selectedRowOfTable(*actions), 3) << "Edit and \"-\" still have their row";
     effect->stopEffect();
+
+    // Kinds the sheet has no fields for: a script's file is chosen in a
+    // file panel, a command is typed into its cell.
+    auto *edit = pane->cueView()->optionsPage()->findChild<QPushButton *>(QStringLiteral("editAction"));
+    ASSERT_TRUE(edit);
+    actions->selectRow(7);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    auto *panel = window->findChild<QFileDialog *>(QStringLiteral("scriptPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    panel->reject();
+    actions->selectRow(8);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_TRUE(qobject_cast<QLineEdit *>(actions->indexWidget(actions->model()->index(8, 1))))
+        << "the command's cell is open for typing";
+    QTest::keyClick(actions->indexWidget(actions->model()->index(8, 1)), Qt::Key_Escape);
+    drainEvents();
 
     // Choosing the kind an action has already is no edit.
     drainEvents();
