@@ -894,5 +894,25 @@ TEST_F(ShowMenus, AnotherShowOpenedAndClosedLeavesTheDisplayAndLabelsOnTheSameCu
     EXPECT_TRUE(waitFor([&] { return shownLevel(1) == QStringLiteral("10"); })) << shownLevel(1).toStdString();
 }
 
+// After GOs in live mode the toolbar's cue label and the inspector's cue
+// field name the same cue.
+TEST_F(ShowMenus, AfterAGoTheCueLabelAndTheInspectorNameTheSameCue)
+{
+    auto *cueLabel = window->findChild<QLabel *>(QStringLiteral("cueLabelField"));
+    auto *cueField = window->findChild<QLineEdit *>(QStringLiteral("cueField"));
+    ASSERT_TRUE(cueLabel && cueField);
+    for (float n : {1.0f, 2.0f, 3.0f})
+        makeCue(*doc().cues(), n, 1, 1, 10 * n)->setUp(0);
+    show->displayModes()->setCueDisplayMode();
+    doc().setCurrentCueAndUpdate(doc().cues()->existingCueForCueNumber(1));
+    show->displayModes()->setToLiveMode();
+    for (int go = 0; go < 2; ++go) {
+        show->playback()->liveController().go(QZLiveController::Source::Window);
+        EXPECT_TRUE(waitFor([&] {
+            return cueLabel->text() == QStringLiteral("Cue: ") + cueField->text();
+        })) << cueLabel->text().toStdString() << " / " << cueField->text().toStdString();
+    }
+}
+
 } // namespace
 } // namespace tessaline::test
