@@ -4,6 +4,7 @@
 #include "dmx/QZDMXEthernetConfig.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXUSBWidgetManager.h"
+#include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
@@ -96,6 +97,28 @@ void QZDMXOutputSwitches::startUSB()
     m_usb = std::make_shared<QZDMXUSBWidgetManager>(QZDMXUSBWidgetManager::settingsFromUserDefaults());
     m_usb->setInputHandler(QZDMXUSBWidgetManager::inputToMerge());
     m_usb->start();
+}
+
+bool QZDMXOutputSwitches::plugUnplugWidget()
+{
+    const std::shared_ptr<QZDMXUSBWidgetManager> usb = m_usb; // kept through the question
+    if (!usb)
+        return false;
+    usb->releaseWidgetForUnplug();
+    // A serial widget is closed for unplugging; a widget reached through a
+    // driver library is found again after it is plugged in or out.
+    const QString connection = CTUserDefaults::standardUserDefaults().stringForKey(QLatin1String(DMXConnectionKey));
+    const bool library = connection == QLatin1String(D2XXConnectionName) || connection == QLatin1String(UDMXConnectionName);
+    AlertRequest alert;
+    alert.style = AlertRequest::Style::Informational;
+    alert.messageText = library ? QStringLiteral("Plug in or unplug the widget.") : QStringLiteral("OK to unplug widget.");
+    alert.informativeText =
+        library ? QStringLiteral("Then, click OK.") : QStringLiteral("Click Done when widget is disconnected.");
+    alert.buttonTitles = {library ? QStringLiteral("OK") : QStringLiteral("Done")};
+    AlertPresenter::current()->runModal(alert);
+    // Whatever is plugged in now is opened (or looked for until it is).
+    usb->widgetReplugged();
+    return true;
 }
 
 bool QZDMXOutputSwitches::setUSBInputListening(bool on)

@@ -57,6 +57,11 @@ public:
     // Stops the USB widget and joins its threads; with zeroOutput (quit with
     // "zero_output_on_shutdown" on) the widget sends zeros first.
     void closeUSBDMX(bool zeroOutput = false);
+    // The guided unplug and replug of the USB widget (only while the USB
+    // switch is on): the widget stops and closes its device, the operator is
+    // told to unplug it (or plug it in) and to answer when done, and then the
+    // widget that is there is opened again. False when the switch is off.
+    bool plugUnplugWidget();
     // A new "dmxusb_start_address" for the running widget; a new connection
     // or programming interface opens the widget again (no zeros sent).
     void setUSBStartAddress(int address);

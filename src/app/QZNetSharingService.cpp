@@ -76,6 +76,17 @@ QString QZNetSharingService::servedAddressDescription() const
     return QStringLiteral("http://%1:%2").arg(chosen).arg(port);
 }
 
+bool QZNetSharingService::servesThisComputerOnly() const
+{
+    if (m_server)
+        return m_server->listeningAddress().isLoopback();
+    if (m_options.bindAddress != QHostAddress(QHostAddress::AnyIPv4))
+        return m_options.bindAddress.isLoopback();
+    const QString chosen =
+        CTUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("preferred_netsharing_ip"));
+    return QHostAddress(chosen).isLoopback();
+}
+
 QString QZNetSharingService::netSharingAddress() const
 {
     return m_server ? m_server->internetAddressPortString() : QString();

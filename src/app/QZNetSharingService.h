@@ -29,6 +29,9 @@ public:
     // Where the show is (or, while off, would be) served, for the menu:
     // "http://host:port", or the port on every interface.
     QString servedAddressDescription() const;
+    // The show is (or, while off, would be) served on a loopback address
+    // only: no other machine, a phone included, reaches it.
+    bool servesThisComputerOnly() const;
     // At quit the stop alert is not wanted.
     void setStopAlertWanted(bool wanted) { m_stopAlertWanted = wanted; }
     QZHTTPRouter &router() { return m_router; }

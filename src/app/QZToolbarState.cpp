@@ -165,6 +165,18 @@ void QZToolbarState::toggleLiveToolButton()
     }
 }
 
+void QZToolbarState::toggleService(Button button)
+{
+    switch (button) {
+    case MIDIIn: m_delegate.listenForMIDI(); break;
+    case MIDIOut: m_delegate.sendMSC(); break;
+    case OSC: m_delegate.enableOSC(); break;
+    case OSCOut: m_delegate.enableOSCOut(); break;
+    case NetSharing: m_delegate.shareOnNetwork(); break;
+    default: break;
+    }
+}
+
 void QZToolbarState::toggleEthernetActive()
 {
     m_delegate.enableEthernet();

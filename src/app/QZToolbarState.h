@@ -46,6 +46,9 @@ public:
     void doLiveToolButtonModeChanged();
     // A click on the live tool button sends its mode's switch (none for modes above 4).
     void toggleLiveToolButton();
+    // A click on a service's own button switches that service, as its Live
+    // menu item does (MIDI in, MSC out, OSC in, OSC out, network sharing).
+    void toggleService(Button button);
     void toggleEthernetActive();
     void toggleUSBDMXActive();
 

@@ -240,15 +240,19 @@ std::shared_ptr<QZCue> QZCueStructureEditor::addNewCurrentCueAfterCue(const std:
 
 bool QZCueStructureEditor::deleteCurrentCue()
 {
-    AlertRequest alert;
-    alert.messageText = QStringLiteral("Delete the current cue?");
-    alert.informativeText = QStringLiteral("Its levels and times are removed from the show.");
-    alert.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("OK")};
-    if (AlertPresenter::current()->runModal(alert) == 0)
-        return false;
     const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
     const auto list = m_doc.currentCueList();
     if (!cue || !list)
+        return false;
+    // The question names what goes, so a stale window cannot delete the wrong one unseen.
+    const QString kind = m_doc.displayMode() == 1   ? QStringLiteral("group")
+                         : m_doc.displayMode() == 2 ? QStringLiteral("sub")
+                                                    : QStringLiteral("cue");
+    AlertRequest alert;
+    alert.messageText = QStringLiteral("Delete %1 %2?").arg(kind, cue->numberString());
+    alert.informativeText = QStringLiteral("Its levels and times are removed from the show.");
+    alert.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("OK")};
+    if (AlertPresenter::current()->runModal(alert) == 0)
         return false;
     setCurrentCueAndUpdate(deleteCueFromCueListSetCurrent(cue, list, true));
     return true;

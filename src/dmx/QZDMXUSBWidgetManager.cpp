@@ -186,6 +186,27 @@ void QZDMXUSBWidgetManager::stop(bool zeroOutput)
     }
 }
 
+void QZDMXUSBWidgetManager::releaseWidgetForUnplug()
+{
+    m_released.store(true);
+    std::shared_ptr<QZDMXUSBInterface> widget;
+    {
+        std::lock_guard lock(m_widgetLock);
+        widget = std::move(m_widget);
+    }
+    // Stops listening (waiting) and closes the device outside the lock, so
+    // no output pass waits for it.
+    if (widget)
+        widget->stop();
+}
+
+void QZDMXUSBWidgetManager::widgetReplugged()
+{
+    m_released.store(false);
+    if (!m_stopping.load())
+        requestCreation();
+}
+
 void QZDMXUSBWidgetManager::requestCreation()
 {
     // Never blocks: a semaphore release is a counter and a futex wake.
@@ -201,7 +222,7 @@ void QZDMXUSBWidgetManager::creationLoop()
             return;
         {
             std::lock_guard lock(m_widgetLock);
-            if (m_widget) {
+            if (m_widget || m_released.load()) {
                 m_creationRequested.store(false);
                 continue;
             }
@@ -223,14 +244,21 @@ void QZDMXUSBWidgetManager::creationLoop()
         m_reportedFailure.clear();
         widget->setInputHandler(m_inputHandler);
         widget->start();
+        bool installed = false;
         {
             // Installed and switched together, so a listening change in between is not lost.
             std::lock_guard listen(m_listenLock);
-            if (m_listening)
+            if (m_listening && !m_released.load())
                 widget->startListening();
             std::lock_guard lock(m_widgetLock);
-            m_widget = std::move(widget);
+            // Released for unplugging while it was being made: it is not used.
+            if (!m_released.load()) {
+                m_widget = std::move(widget);
+                installed = true;
+            }
         }
+        if (!installed)
+            widget->stop();
         m_creationRequested.store(false);
         // A pass sends the levels that are up now.
         QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
@@ -282,7 +310,7 @@ void QZDMXUSBWidgetManager::prepareBufferForWrite()
     m_passWidget = m_passHoldsLock ? m_widget.get() : nullptr;
     if (m_passWidget)
         m_passWidget->prepareBufferForWrite();
-    else if (m_passHoldsLock && !m_stopping.load())
+    else if (m_passHoldsLock && !m_stopping.load() && !m_released.load())
         requestCreation();
 }
 

@@ -29,6 +29,9 @@
 // - Creation thread: makes and starts widgets and installs them under
 //   m_widgetLock, switching listening on first under m_listenLock, the lock
 //   setListening holds too (order: m_listenLock, then m_widgetLock).
+// - m_released (the guided unplug) is set and cleared on the main thread and
+//   read by the creation thread, which checks it again under m_widgetLock
+//   before installing, and by the output pass.
 namespace tessaline {
 
 inline constexpr char DMXConnectionKey[] = "dmx_connection";
@@ -77,6 +80,13 @@ public:
     // the widget is not opened again.
     void setStartAddress(int address);
 
+    // The guided unplug: the widget stops listening and closes its device,
+    // and no widget is made again (not even for an output pass) until
+    // widgetReplugged() asks for one at once.
+    void releaseWidgetForUnplug();
+    void widgetReplugged();
+    bool isReleasedForUnplug() const { return m_released.load(); }
+
     // The widget in use, nullptr while there is none (main thread).
     std::shared_ptr<QZDMXUSBInterface> sharedQZDMXInterface() const;
     // The widget when it can receive DMX, else nullptr.
@@ -120,6 +130,7 @@ private:
     std::counting_semaphore<> m_creationWanted{0};
     std::atomic<bool> m_creationRequested{false};
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_released{false};
     std::atomic<quint64> m_creationAttempts{0};
     std::mutex m_retryLock;
     std::condition_variable m_retryCondition;

@@ -6,10 +6,12 @@ class QObject;
 
 namespace tessaline {
 
-// Whether the user interface is drawn dark. Qt 6.4 offers no colour-scheme
-// hint, so the answer comes from the palette: dark when the window background
-// is darker than the text on it. Nothing is cached, so every call after a
-// palette change (the desktop's or the program's) sees the new palette.
+// Whether the user interface is drawn dark, as the desktop's colour scheme
+// says: Qt's colour-scheme hint where the Qt in use has one and the desktop
+// answers it; otherwise the palette (which the desktop's theme sets), dark
+// when the window background is darker than the text on it. Nothing is
+// cached, so every call after a switch of the desktop's scheme or a palette
+// change sees the new state.
 // Static only; main thread (it reads the application palette).
 class CTAppearance
 {

@@ -12,7 +12,9 @@ namespace tessaline {
 
 namespace {
 
+// The viewport line lets a phone lay the page out at its own width.
 const char kHead[] = "<html><head><title>QZ HTTP</title>"
+                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                      "<style type=\"text/css\">\ntd {font-family:\"Lucida Grande\", \"Helvetica\";\nfont-size:large }\n"
                      "INPUT {font-family:\"Lucida Grande\", \"Helvetica\";\nfont-size:medium }\n"
                      "INPUT.button {font-family:\"Lucida Grande\", \"Helvetica\";\nfont-size:xx-large;\nfont-weight:bold }\n"

@@ -90,13 +90,26 @@ QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &dele
         QObject::connect(live, &QMenu::aboutToShow, action,
                          [&delegate, action, isOn = item.isOn] { action->setChecked(isOn(delegate)); });
         if (toggle == &TessalineAppDelegate::shareOnNetwork) {
-            // The item says where the show is served and what that opens: the
-            // pages take commands from anyone who reaches them (no sign-in).
+            // While off the item says who could reach the show (the default
+            // serves this computer only, and how to open it to a phone);
+            // while on, where it is served and that the pages take commands
+            // from anyone who reaches them (no sign-in).
             action->setObjectName(QStringLiteral("shareOnNetwork"));
             QObject::connect(live, &QMenu::aboutToShow, action, [&delegate, action] {
-                if (const QZNetSharingService *sharing = delegate.netSharing())
-                    action->setText(QStringLiteral("Share on Network at %1 (anyone who reaches it can run commands)")
-                                        .arg(sharing->servedAddressDescription()));
+                const QZNetSharingService *sharing = delegate.netSharing();
+                if (!sharing)
+                    return;
+                const bool local = sharing->servesThisComputerOnly();
+                const QString reach = local ? QStringLiteral("this computer only")
+                                            : QStringLiteral("anyone who reaches it can run commands");
+                if (sharing->isActive())
+                    action->setText(QStringLiteral("Stop Sharing %1 (%2)").arg(sharing->servedAddressDescription(), reach));
+                else if (local)
+                    action->setText(QStringLiteral("Share on Network (%1: to reach it from a phone, choose the HTTP "
+                                                   "sharing interface in Preferences \u203A Network)")
+                                        .arg(reach));
+                else
+                    action->setText(QStringLiteral("Share on Network (%1)").arg(reach));
             });
         }
     }
@@ -105,6 +118,12 @@ QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &dele
     QObject::connect(zero, &QAction::triggered, zero, [&delegate] { delegate.shutdownDMX(); });
     QObject::connect(live, &QMenu::aboutToShow, zero,
                      [&delegate, zero] { zero->setEnabled(delegate.dmxOutputs().ethernetEnabled()); });
+    // The USB widget is closed while it is unplugged and replugged.
+    QAction *unplug = live->addAction(QStringLiteral("Unplug or Replug USB Widget\u2026"));
+    unplug->setObjectName(QStringLiteral("plugUnplugWidget"));
+    QObject::connect(unplug, &QAction::triggered, unplug, [&delegate] { delegate.dmxOutputs().plugUnplugWidget(); });
+    QObject::connect(live, &QMenu::aboutToShow, unplug,
+                     [&delegate, unplug] { unplug->setEnabled(delegate.dmxOutputs().usbDMXEnabled()); });
 
     QMenu *window = bar.addMenu(QStringLiteral("&Window"));
     QAction *messages = window->addAction(QStringLiteral("Messages"));

@@ -9,6 +9,7 @@
 #include "ui/tables/QZOptionSheetDialog.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -20,6 +21,8 @@ namespace {
 
 const QString kShowFilter = QStringLiteral("Tessaline shows (*.qzcues)");
 const QString kAsciiFilter = QStringLiteral("ASCII cue files (*.asc)");
+// Open offers every kind it reads at once; the single kinds narrow it.
+const QString kOpenableFilter = QStringLiteral("Shows and ASCII cue files (*.qzcues *.asc)");
 
 QZShowFileActions::Dialogs &dialogsInUse()
 {
@@ -27,14 +30,14 @@ QZShowFileActions::Dialogs &dialogsInUse()
     return dialogs;
 }
 
-// The file name a show proposes in a save panel: its own, with the type's suffix.
+// The file a show proposes in a save panel: its own name with the type's
+// suffix, in its own folder, or in the working folder while it has no file.
 QString proposedPath(const QZCueDocument &document, const QString &suffix)
 {
     const QString file = document.fileURL();
     const QString base = QFileInfo(file.isEmpty() ? document.displayName() : file).completeBaseName();
-    const QString folder = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
-    const QString name = base + QLatin1Char('.') + suffix;
-    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+    const QString folder = file.isEmpty() ? QDir::currentPath() : QFileInfo(file).absolutePath();
+    return folder + QLatin1Char('/') + base + QLatin1Char('.') + suffix;
 }
 
 // The path with the suffix of the chosen type when it has none.
@@ -64,9 +67,10 @@ QZShowFileActions::Dialogs QZShowFileActions::standardDialogs()
 {
     Dialogs dialogs;
     dialogs.chooseFilesToOpen = [](QWidget *parent) {
-        return QFileDialog::getOpenFileNames(parent, QStringLiteral("Open Show"), QString(),
-                                             kShowFilter + QStringLiteral(";;") + kAsciiFilter
-                                                 + QStringLiteral(";;All files (*)"));
+        return QFileDialog::getOpenFileNames(parent, QStringLiteral("Open Show"), QDir::currentPath(),
+                                             QStringList{kOpenableFilter, kShowFilter, kAsciiFilter,
+                                                         QStringLiteral("All files (*)")}
+                                                 .join(QStringLiteral(";;")));
     };
     dialogs.chooseSavePath = [](QWidget *parent, const QString &title, const QString &proposed,
                                 const QStringList &filters, int *chosenFilter) {

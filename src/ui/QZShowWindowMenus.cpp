@@ -268,16 +268,12 @@ void QZShowWindowMenus::addParameterControls(QToolBar &toolbar, QZShowWindowCont
         });
         buttons.emplace_back(button, subindex);
     }
-    // The current cue, group or sub by number ("Cue: 5"), beside the tracking mode.
-    auto *cueLabel = new QLabel(&toolbar);
-    cueLabel->setObjectName(QStringLiteral("cueLabelField"));
-    cueLabel->setContentsMargins(8, 0, 0, 0);
-    toolbar.addWidget(cueLabel);
+    addCueControls(toolbar, show);
     auto *trackingField = new QLabel(&toolbar);
     trackingField->setObjectName(QStringLiteral("trackingModeField"));
     trackingField->setContentsMargins(8, 0, 8, 0);
     toolbar.addWidget(trackingField);
-    show.addDisplayFollower([&doc, popup, buttons, cueLabel, trackingField] {
+    show.addDisplayFollower([&doc, popup, buttons, trackingField] {
         const auto list = doc.subindexList();
         const QSignalBlocker quiet(popup);
         // Every full refresh comes here: an open pop-up keeps its items
@@ -296,12 +292,64 @@ void QZShowWindowMenus::addParameterControls(QToolBar &toolbar, QZShowWindowCont
         for (const auto &[button, subindex] : buttons)
             button->setEnabled(subindex == 0 || (subindex == kFrameSubindex ? colorShortcutSubindex(list.get()) >= 0
                                                                             : list && list->containsSubindex(subindex)));
-        const auto cue = doc.currentCueForMode(doc.displayMode());
-        const QString kind = doc.displayMode() == 1   ? QStringLiteral("Group: ")
-                             : doc.displayMode() == 2 ? QStringLiteral("Sub: ")
-                                                      : QStringLiteral("Cue: ");
-        cueLabel->setText(cue ? cue->labelStringWithLabel(kind) : QString());
         trackingField->setText(doc.trackingMode() ? QStringLiteral("Tracking") : QStringLiteral("Cue Only"));
+    });
+}
+
+void QZShowWindowMenus::addCueControls(QToolBar &toolbar, QZShowWindowController &show)
+{
+    QZCueDocument &doc = show.document();
+    toolbar.addSeparator();
+    // The buttons step through, add to and delete from the list shown, as
+    // the Edit menu's items of the same titles do; the current-cue button
+    // brings back the cue on stage.
+    struct CueButton
+    {
+        Action action;
+        const char *text;
+        const char *objectName;
+    };
+    const CueButton cueButtons[] = {
+        {Action::GotoCurrentCue, "Current", "currentCueButton"}, {Action::PrevCue, "\u25C0", "prevCueButton"},
+        {Action::NextCue, "\u25B6", "nextCueButton"},           {Action::AddCue, "+", "addCueButton"},
+        {Action::DeleteCue, "\u2212", "deleteCueButton"},
+    };
+    std::vector<std::pair<QAction *, Action>> made;
+    for (const CueButton &b : cueButtons) {
+        QAction *button = toolbar.addAction(QString::fromUtf8(b.text));
+        button->setObjectName(QLatin1String(b.objectName));
+        const Action which = b.action;
+        QObject::connect(button, &QAction::triggered, button,
+                         [&show, which, button] { show.performEditAction(which, button->toolTip()); });
+        made.emplace_back(button, which);
+    }
+    // The current cue, group or sub by number ("Cue: 5"), beside the tracking mode.
+    auto *cueLabel = new QLabel(&toolbar);
+    cueLabel->setObjectName(QStringLiteral("cueLabelField"));
+    cueLabel->setContentsMargins(8, 0, 0, 0);
+    toolbar.addWidget(cueLabel);
+    show.addDisplayFollower([&show, &doc, made, cueLabel] {
+        const int mode = doc.displayMode() >= 0 && doc.displayMode() <= 2 ? doc.displayMode() : 0;
+        const QZDisplayModes *modes = show.displayModes();
+        const QZDisplayModes::MenuState state = modes ? modes->menuState() : QZDisplayModes::MenuState{};
+        for (const auto &[button, action] : made) {
+            if (action == Action::GotoCurrentCue) {
+                button->setToolTip(QStringLiteral("Go to Current Cue"));
+                button->setVisible(state.currentCueButtonShown);
+            } else {
+                for (const ModeTitled &item : kModeTitled)
+                    if (item.action == action)
+                        button->setToolTip(QLatin1String(item.titles[mode]));
+                // Live mode edits what is on stage: no list to step through.
+                button->setVisible(state.cueButtonsShown);
+            }
+            button->setEnabled(!doc.liveMode() && show.editActionEnabled(action));
+        }
+        const auto cue = doc.currentCueForMode(doc.displayMode());
+        const QString kind = mode == 1   ? QStringLiteral("Group: ")
+                             : mode == 2 ? QStringLiteral("Sub: ")
+                                         : QStringLiteral("Cue: ");
+        cueLabel->setText(cue ? cue->labelStringWithLabel(kind) : QString());
     });
 }
 
@@ -326,10 +374,14 @@ void QZShowWindowMenus::addServiceButtons(QToolBar &toolbar, QZToolbarState &sta
                      [&state] { state.toggleEthernetActive(); });
     QObject::connect(actions[QZToolbarState::USBDMX], &QAction::triggered, &toolbar,
                      [&state] { state.toggleUSBDMXActive(); });
+    // Each service's button shows its state as a check and switches it like
+    // its Live menu item (a greyed button would hide whether it is on); the
+    // state refresh that follows the switch sets the check to what came of it.
     for (QZToolbarState::Button service : {QZToolbarState::NetSharing, QZToolbarState::MIDIIn, QZToolbarState::MIDIOut,
-                                           QZToolbarState::OSC, QZToolbarState::OSCOut})
-        // These show their state; the Live menu switches them.
-        actions[service]->setEnabled(false);
+                                           QZToolbarState::OSC, QZToolbarState::OSCOut}) {
+        QObject::connect(actions[service], &QAction::triggered, &toolbar,
+                         [&state, service] { state.toggleService(service); });
+    }
     QPointer<QToolBar> bar(&toolbar);
     std::array<QAction *, QZToolbarState::ButtonCount> shown{};
     std::copy(std::begin(actions), std::end(actions), shown.begin());

@@ -22,6 +22,9 @@ public:
     // buttons, each enabled when the patch has that parameter) and the
     // tracking-mode field.
     static void addParameterControls(QToolBar &toolbar, QZShowWindowController &show);
+    // The cue buttons (current, previous, next, add, delete; hidden in live
+    // mode) and the label of the current cue, group or sub.
+    static void addCueControls(QToolBar &toolbar, QZShowWindowController &show);
     static void addServiceButtons(QToolBar &toolbar, QZToolbarState &state);
 };
 

@@ -187,6 +187,8 @@ TEST_F(HTTPSharingTest, MainPageButtonsAndTheLivePage)
     doc.windowAttributes().scenes().setScenes({scene});
     r = get(show + QStringLiteral("/live.html"));
     EXPECT_EQ(r.status(), 200);
+    EXPECT_TRUE(r.body().contains("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"))
+        << "a phone lays the page out at its own width";
     EXPECT_TRUE(r.body().contains("value=\"&lt;b&gt;Blackout&lt;/b&gt;\" name=scene1"));
     post(show + QStringLiteral("/live.html"), {{"next", "7"}});
     EXPECT_EQ(playback->liveController().goCueField(), QStringLiteral("7"));

@@ -2,6 +2,12 @@
 #include "app/integration/QZResourceCopier.h"
 
 #include "app/AppTestSupport.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
+#include "foundation/CTReadNotes.h"
+#include "patch/QZDimmerProfileManager.h"
+#include "platform/CTError.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +44,45 @@ TEST_F(ResourceCopier, ExampleScriptsCopyOnceAndStayExecutable)
     EXPECT_TRUE(status.waitForMessageContaining(QStringLiteral("Error copying files:")));
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), "mine");
+}
+
+// The shipped dimmer profiles go to the user's profile file, read back as
+// the built-in curves, and never over a file the user has.
+TEST_F(ResourceCopier, UserProfilesAreInstalledOnceAsTheBuiltInCurves)
+{
+    QTemporaryDir support;
+    const QString profiles = support.filePath(QStringLiteral("tessaline/profiles.txt"));
+    QZResourceCopier toSupport{QStringLiteral(TESSALINE_SHARE_DIR), downloads.path(), {}, profiles};
+    ASSERT_TRUE(toSupport.copyUserProfiles());
+    EXPECT_EQ(alerts->asked, QStringList{QStringLiteral("Success!")});
+    QZDimmerProfileManager read;
+    ASSERT_TRUE(read.readFromFile(profiles));
+    EXPECT_EQ(read.curves(), QZDimmerProfileManager::builtInCurves());
+
+    StatusRecorder status;
+    EXPECT_FALSE(toSupport.copyUserProfiles());
+    EXPECT_TRUE(status.waitForMessageContaining(QStringLiteral("Error copying files:")));
+}
+
+// The two-scene demo is a show of ours that opens whole: its two scenes are
+// subs, and its cues bring each scene up.
+TEST_F(ResourceCopier, TheTwoSceneDemoShowOpensWithItsScenes)
+{
+    ASSERT_TRUE(copier.copyOSCTwoSceneFiles());
+    const QString path = downloads.filePath(QStringLiteral("Two Scene Preset Demo.qzcues"));
+    QZCueDocument show;
+    CTError error;
+    ASSERT_TRUE(show.readFromURLOfTypeError(path, QLatin1String(QZCueDocument::kShowFileType), &error))
+        << error.localizedDescription.toStdString();
+    EXPECT_TRUE(show.readNotes().isEmpty()) << show.readNotes().summary().toStdString();
+    ASSERT_EQ(show.subs()->count(), 2);
+    ASSERT_GE(show.cues()->count(), 2);
+    for (qint64 i = 0; i < 2; ++i) {
+        const auto scene = show.subs()->cueAtIndex(i);
+        EXPECT_GT(scene->levelForChannelSubindex(1 + 6 * i, 0), 0) << "scene " << i + 1;
+        EXPECT_EQ(scene->levelForChannelSubindex(7 - 6 * i, 0), 0) << "scene " << i + 1;
+    }
+    EXPECT_FALSE(copier.copyOSCTwoSceneFiles()) << "an existing copy is kept";
 }
 
 TEST_F(ResourceCopier, MissingResourceFails)

@@ -117,6 +117,40 @@ TEST(USBWidgetManager, OutputPassHandsCreationToTheManagerThread)
     EXPECT_EQ(sent.data, QByteArray(513, '\0'));
 }
 
+// The guided unplug: the widget is let go while the real output loop keeps
+// passing, no pass makes another until the replug, and then one is made and
+// sends again.
+TEST(USBWidgetManager, AWidgetReleasedForUnplugIsMadeAgainOnlyAfterTheReplug)
+{
+    PtyWidget pty;
+    auto manager = std::make_shared<QZDMXUSBWidgetManager>(settingsFor(pty.path()));
+    QZFadeBufferManager loop;
+    QZFadeBufferManager::setSharedFadeBufferManager(&loop);
+    loop.setInterfacesForDMXOutput({manager});
+    manager->start();
+    ASSERT_TRUE(pty.waitForLabel(WidgetLabel::SendDMX));
+    const quint64 made = manager->creationAttempts();
+
+    manager->releaseWidgetForUnplug();
+    EXPECT_TRUE(manager->isReleasedForUnplug());
+    EXPECT_FALSE(manager->usbDMXEnabled());
+    Levels levels{};
+    for (int i = 0; i < 20; ++i) {
+        pass(*manager, levels, 1);
+        QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
+    }
+    EXPECT_FALSE(manager->usbDMXEnabled());
+
+    pty.clear();
+    manager->widgetReplugged();
+    ASSERT_TRUE(waitFor([&] { return manager->usbDMXEnabled(); }));
+    EXPECT_EQ(manager->creationAttempts(), made + 1) << "no widget was made while it was unplugged";
+    EXPECT_TRUE(pty.waitForLabel(WidgetLabel::SendDMX));
+    loop.stopALL();
+    QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    manager->stop(false);
+}
+
 // "dmxusb_start_address" holds the address the preferences field shows
 // (1-512): at 1, the default, slot 1 of the widget carries address 1 as
 // Art-Net's slot 1 does; at 3 it carries address 3, on the running widget at

@@ -1,5 +1,6 @@
 #include "app/patch/QZChannelProfileFiles.h"
 #include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
 #include "foundation/QZApplicationSupport.h"
 #include "document/QZDisplayConfig.h"
 #include "patch/QZDMXTableEntry.h"
@@ -13,6 +14,7 @@
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZFadeBufferManager.h"
+#include "ui/CTMessageWindowController.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
@@ -530,6 +532,38 @@ TEST_F(QZChannelSetupSheetTest, DefinedValuesAreExportedAndImported)
     ASSERT_TRUE(sheet->controller().selectedSubchannel()->values());
     EXPECT_EQ(values->model()->rowCount(), rows);
     sheet->reject();
+}
+
+// The patch is checked when the sheet's OK has changed it: a fault is
+// logged and the messages window comes up with it; a sound patch leaves the
+// window where it was.
+TEST_F(QZChannelSetupSheetTest, APatchFaultAfterOKBringsUpTheMessagesWindow)
+{
+    // Status messages reach the window while a log is open.
+    QTemporaryDir logs;
+    CTLog::beginSharedCTLogWithPathStartMessage(logs.filePath(QStringLiteral("tessaline.log")), QStringLiteral("test"));
+    CTMessageWindowController::makeSharedMessages();
+    CTMessageWindowController *messages = CTMessageWindowController::sharedMessages();
+    ASSERT_TRUE(messages);
+    const auto accept = [&](qint64 channel) {
+        QZChannelSetupSheet *sheet = openChannelSetupSheet(*show, channel);
+        ASSERT_TRUE(sheet);
+        QTest::mouseClick(Parts(sheet).buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return show->mainWindow()->findChild<QZChannelSetupSheet *>() == nullptr; }));
+        drainEvents();
+    };
+    accept(5);
+    EXPECT_FALSE(messages->window()->isVisible()) << "a sound patch opens nothing";
+
+    // Channel 2 shares channel 1's address (the patch answers the conflict, and keeps both).
+    patch().channelTemplateForNumber(2)->parts().first()->patchBaseAddress(1);
+    ASSERT_FALSE(patch().checkPatch().isNull());
+    accept(5);
+    EXPECT_TRUE(waitFor([&] { return messages->window()->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return messages->plainText().contains(QStringLiteral("Patch error channel 2")); }))
+        << messages->plainText().toStdString();
+    CTMessageWindowController::applicationWillTerminate();
+    CTLog::endSharedCTLog();
 }
 
 } // namespace

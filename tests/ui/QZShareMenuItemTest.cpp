@@ -1,5 +1,6 @@
-// The Live menu's sharing item says where the show is served and that
-// whoever reaches that address can run commands.
+// The Live menu's sharing item says who can reach the show: while off, that
+// the default serves this computer only and how to open it to a phone; while
+// on, where it is served and that whoever reaches it can run commands.
 #include "app/AppTestSupport.h"
 #include "app/QZLiveServices.h"
 #include "app/QZNetSharingService.h"
@@ -21,7 +22,7 @@ class ShareMenuItemTest : public AppTest
 {
 };
 
-TEST_F(ShareMenuItemTest, TheItemNamesTheServedAddressAndWhatItOpens)
+TEST_F(ShareMenuItemTest, TheItemSaysWhoCanReachTheShowAndWhereItIsServed)
 {
     prefs().setIntegerForKey(0, QStringLiteral("net_sharing_port"));
     prefs().setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("preferred_netsharing_ip"));
@@ -40,15 +41,30 @@ TEST_F(ShareMenuItemTest, TheItemNamesTheServedAddressAndWhatItOpens)
     QAction *item = live->findChild<QAction *>(QStringLiteral("shareOnNetwork"));
     ASSERT_TRUE(item);
 
+    // Off: the default serves this computer only, and the item says how to reach it from a phone.
     Q_EMIT live->aboutToShow();
-    EXPECT_EQ(item->text(), QStringLiteral("Share on Network at http://127.0.0.1:0 (anyone who reaches it can run commands)"));
+    EXPECT_EQ(item->text(), QStringLiteral("Share on Network (this computer only: to reach it from a phone, choose the "
+                                           "HTTP sharing interface in Preferences \u203A Network)"));
     item->trigger();
     ASSERT_TRUE(delegate.liveServices().isActive(QZLiveServices::NetSharing));
     const quint16 port = delegate.netSharing()->server()->chosenPort();
     Q_EMIT live->aboutToShow();
     EXPECT_TRUE(item->isChecked());
-    EXPECT_EQ(item->text(), QStringLiteral("Share on Network at http://127.0.0.1:%1 (anyone who reaches it can run commands)")
-                                .arg(port));
+    EXPECT_EQ(item->text(), QStringLiteral("Stop Sharing http://127.0.0.1:%1 (this computer only)").arg(port));
+    item->trigger();
+    drainEvents();
+    ASSERT_FALSE(delegate.liveServices().isActive(QZLiveServices::NetSharing));
+
+    // Every interface: whoever reaches the port can run commands.
+    prefs().setObjectForKey(QStringLiteral("0.0.0.0"), QStringLiteral("preferred_netsharing_ip"));
+    Q_EMIT live->aboutToShow();
+    EXPECT_EQ(item->text(), QStringLiteral("Share on Network (anyone who reaches it can run commands)"));
+    item->trigger();
+    ASSERT_TRUE(delegate.liveServices().isActive(QZLiveServices::NetSharing));
+    Q_EMIT live->aboutToShow();
+    EXPECT_TRUE(item->text().startsWith(QStringLiteral("Stop Sharing http://")));
+    EXPECT_TRUE(item->text().endsWith(QStringLiteral(" and every interface (anyone who reaches it can run commands)")))
+        << item->text().toStdString();
     item->trigger();
     drainEvents();
 }

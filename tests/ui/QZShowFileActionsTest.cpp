@@ -26,6 +26,8 @@
 #include "ui/QZShowFileActions.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
+#include "ui/patch/PatchWindows.h"
+#include "ui/patch/QZPatchTableWindow.h"
 #include "ui/playback/QZEffectsWindow.h"
 #include "ui/playback/QZPlaybackPanes.h"
 #include "ui/playback/QZSequencesWindow.h"
@@ -39,13 +41,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <map>
@@ -142,7 +148,8 @@ TEST_F(ShowFileActionsTest, SavingAnUntitledShowAsksForAFileAndTheTitleFollows)
     savePath = folder.filePath(QStringLiteral("Hamlet"));
     const QString untitled = show->document().displayName(); // "Untitled", "Untitled 2", ...
     command(QStringLiteral("Save"))->trigger();
-    EXPECT_EQ(proposedPaths.value(0), untitled + QStringLiteral(".qzcues"));
+    // An untitled show is proposed in the working folder.
+    EXPECT_EQ(proposedPaths.value(0), QDir::currentPath() + u'/' + untitled + QStringLiteral(".qzcues"));
     const QString saved = folder.filePath(QStringLiteral("Hamlet.qzcues"));
     EXPECT_TRUE(QFile::exists(saved)) << "the show's suffix is added";
     EXPECT_EQ(show->document().fileURL(), saved);
@@ -168,23 +175,68 @@ TEST_F(ShowFileActionsTest, EveryWindowOfTheShowFollowsItsNameAfterSaveAs)
     QZSequencesWindow &sequences =
         QZSequencesWindow::showSequencesWindow(*show->playback(), *show->playbackPanes()->liveControlsDock());
     TessalineSetupWindow &setup = TessalineSetupWindow::showForShow(*show);
+    QZPatchTableWindow *patch = openPatchTable(*show);
+    ASSERT_TRUE(patch);
     const auto titles = [&] {
         return QStringList{show->auxWindowIfMade(QStringLiteral("Cue Sheet"))->windowTitle(),
                            show->auxWindowIfMade(QStringLiteral("Track Sheet"))->windowTitle(),
                            show->auxWindowIfMade(QStringLiteral("Notes"))->windowTitle(),
-                           effects.windowTitle(), sequences.windowTitle(), setup.windowTitle()};
+                           effects.windowTitle(), sequences.windowTitle(), setup.windowTitle(), patch->windowTitle()};
     };
     const QString untitled = show->document().displayName();
     EXPECT_EQ(titles(), (QStringList{untitled + QStringLiteral(" - Cue Sheet"), untitled + QStringLiteral(" - Track Sheet"),
                                      untitled + QStringLiteral(" - Notes"), untitled + QStringLiteral(" - Effects"),
-                                     untitled + QStringLiteral(" - Sequences"), untitled + QStringLiteral(" - Setup")}));
+                                     untitled + QStringLiteral(" - Sequences"), untitled + QStringLiteral(" - Setup"),
+                                     untitled + QStringLiteral(" - Patch")}));
 
     savePath = folder.filePath(QStringLiteral("Rig.qzcues"));
     command(QStringLiteral("Save As"))->trigger();
     ASSERT_EQ(show->document().fileURL(), savePath);
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Rig - Cue Sheet"), QStringLiteral("Rig - Track Sheet"),
                                      QStringLiteral("Rig - Notes"), QStringLiteral("Rig - Effects"),
-                                     QStringLiteral("Rig - Sequences"), QStringLiteral("Rig - Setup")}));
+                                     QStringLiteral("Rig - Sequences"), QStringLiteral("Rig - Setup"),
+                                     QStringLiteral("Rig - Patch")}));
+}
+
+// The program's own panels: Open lists shows and cue text together by
+// default, and Save As starts in the working folder, or in the show's own
+// folder once it has a file.
+TEST_F(ShowFileActionsTest, TheFilePanelsListBothKindsAndStartInTheShowsFolder)
+{
+    QZShowFileActions::setDialogs({});
+    struct Seen
+    {
+        QStringList filters;
+        QString selectedFilter, folder;
+    };
+    // Notes what the next panel offers, then cancels it.
+    const auto nextPanel = [](const std::function<void()> &open) {
+        Seen seen;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &look, [&] {
+            if (auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                look.stop();
+                seen = {panel->nameFilters(), panel->selectedNameFilter(), panel->directory().absolutePath()};
+                panel->reject();
+            }
+        });
+        look.start(20);
+        open();
+        return seen;
+    };
+
+    const Seen opening = nextPanel([&] { command(QStringLiteral("Open"))->trigger(); });
+    ASSERT_FALSE(opening.filters.isEmpty()) << "no Open panel";
+    EXPECT_TRUE(opening.selectedFilter.contains(QStringLiteral("*.qzcues"))
+                && opening.selectedFilter.contains(QStringLiteral("*.asc")))
+        << opening.selectedFilter.toStdString();
+    EXPECT_EQ(opening.folder, QDir::currentPath());
+
+    Seen saving = nextPanel([&] { command(QStringLiteral("Save As"))->trigger(); });
+    EXPECT_EQ(saving.folder, QDir::currentPath());
+    ASSERT_TRUE(show->saveDocumentAs(folder.filePath(QStringLiteral("Rig.qzcues"))));
+    saving = nextPanel([&] { command(QStringLiteral("Save As"))->trigger(); });
+    EXPECT_EQ(saving.folder, QDir(folder.path()).absolutePath());
 }
 
 TEST_F(ShowFileActionsTest, AFailedSaveIsShownAndTheShowStaysChanged)

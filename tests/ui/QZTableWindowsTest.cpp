@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDialogButtonBox>
 #include <QTextCursor>
@@ -47,6 +48,7 @@
 #include <QTest>
 
 #include "PdfWords.h"
+#include "common/WaitFor.h"
 #include "ui/tables/PageSetupPrinting.h"
 
 namespace tessaline::test {
@@ -195,6 +197,44 @@ TEST_F(TableWindowsTest, TheTrackSheetColoursRisesAndFalls)
     show->document().undoManager().undo();
     EXPECT_DOUBLE_EQ(cue(3)->levelForChannelSubindex(10, 0), 0);
     EXPECT_FALSE(show->document().undoManager().canUndo());
+}
+
+// The cue list and the track sheet paint their rows for the desktop's
+// colour scheme, and follow it when the desktop switches while they are open.
+TEST_F(TableWindowsTest, TheCueListAndTrackSheetFollowTheDesktopsDarkScheme)
+{
+    QZCueTimesTableView &list = QZTableWindows::openCueTimes(*show);
+    QZTrackSheetWindow &sheet = QZTableWindows::openTrackSheet(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
+    const auto cellColour = [](QTableView &table, int row, int column) {
+        const QImage picture = table.viewport()->grab().toImage();
+        const QRect cell = table.visualRect(table.model()->index(row, column));
+        return picture.pixelColor(cell.topLeft() + QPoint(3, 3));
+    };
+    // Grey 0.1 on a dark desktop (within a step of 8-bit rounding).
+    const auto darkGrey = [](const QColor &c) {
+        return std::abs(c.red() - 26) <= 1 && c.red() == c.green() && c.green() == c.blue();
+    };
+    // Cue 1's channel 4 is at 0: the sheet's plain background.
+    EXPECT_EQ(cellColour(list, 1, 0), QColor(Qt::white));
+    EXPECT_EQ(cellColour(*sheet.table(), 0, 4), QColor(Qt::white));
+
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+    drainEvents();
+    EXPECT_TRUE(darkGrey(cellColour(list, 1, 0))) << cellColour(list, 1, 0).name().toStdString();
+    EXPECT_TRUE(darkGrey(cellColour(*sheet.table(), 0, 4))) << cellColour(*sheet.table(), 0, 4).name().toStdString();
+
+    QApplication::setPalette(light);
+    drainEvents();
+    EXPECT_EQ(cellColour(list, 1, 0), QColor(Qt::white));
+    EXPECT_EQ(cellColour(*sheet.table(), 0, 4), QColor(Qt::white));
 }
 
 TEST_F(TableWindowsTest, TheCueSheetShowsGrownRowsAndTheFadeProgress)

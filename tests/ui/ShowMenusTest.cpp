@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 
 namespace tessaline::test {
 namespace {
@@ -533,16 +534,17 @@ TEST_F(ShowMenus, TheCueListMenuTracksTheTypedChannelsToACue)
     EXPECT_EQ(window->commandField()->text(), QStringLiteral("4copyTo:1>"));
 }
 
-// Records the questions asked and answers each with its first button.
+// Records the questions asked and answers each with one button (the first unless told).
 class RecordingAlerts : public AlertPresenter
 {
 public:
     int runModal(const AlertRequest &request) override
     {
         asked.append(request.messageText);
-        return 0;
+        return answer;
     }
     QStringList asked;
+    int answer = 0;
 };
 
 // The operations that had no menu item: each runs from its item once, and
@@ -798,6 +800,118 @@ TEST_F(ShowMenus, TheToolbarShowsTheParameterAndTheTrackingMode)
     doc().setCurrentCueAndUpdate(sub);
     show->updateDisplay();
     EXPECT_EQ(cueLabel->text(), QStringLiteral("Sub: 3"));
+}
+
+// The buttons beside the cue label step through, add to and delete from the
+// list shown, titled for it; in live mode they are hidden, and the current
+// cue button shows only with the cue list.
+TEST_F(ShowMenus, TheCueButtonsBesideTheLabelEditTheListShownAndHideInLiveMode)
+{
+    const auto alerts = std::make_shared<RecordingAlerts>();
+    alerts->answer = 1; // OK
+    AlertPresenter::setCurrent(alerts);
+    auto *toolbar = window->findChild<QToolBar *>(QStringLiteral("toolbar"));
+    auto *cueLabel = window->findChild<QLabel *>(QStringLiteral("cueLabelField"));
+    ASSERT_TRUE(toolbar && cueLabel);
+    const auto button = [&](const char *name) { return window->findChild<QAction *>(QLatin1String(name)); };
+    const auto click = [&](const char *name) {
+        drainEvents(); // the toolbar lays out the buttons it shows
+        QWidget *widget = toolbar->widgetForAction(button(name));
+        ASSERT_TRUE(widget && widget->isVisible() && widget->isEnabled()) << name;
+        QTest::mouseClick(widget, Qt::LeftButton);
+    };
+    makeCue(*doc().cues(), 1, 1, 1, 10);
+    makeCue(*doc().cues(), 2, 1, 1, 20);
+    show->displayModes()->setCueDisplayMode();
+    doc().setCurrentCueAndUpdate(doc().cues()->existingCueForCueNumber(1));
+    show->updateDisplay();
+    for (const char *name : {"currentCueButton", "prevCueButton", "nextCueButton", "addCueButton", "deleteCueButton"})
+        ASSERT_TRUE(button(name) && button(name)->isVisible()) << name;
+    EXPECT_EQ(button("nextCueButton")->toolTip(), QStringLiteral("Next Cue"));
+
+    click("nextCueButton");
+    EXPECT_EQ(cueLabel->text(), QStringLiteral("Cue: 2"));
+    click("prevCueButton");
+    EXPECT_EQ(cueLabel->text(), QStringLiteral("Cue: 1"));
+    click("addCueButton");
+    EXPECT_EQ(cueLabel->text(), QStringLiteral("Cue: 1.1"));
+    EXPECT_EQ(doc().cues()->count(), 3);
+    // The question names the cue that goes.
+    click("deleteCueButton");
+    EXPECT_EQ(alerts->asked, QStringList{QStringLiteral("Delete cue 1.1?")});
+    EXPECT_EQ(doc().cues()->count(), 2);
+    EXPECT_EQ(doc().undoManager().undoActionName(), QStringLiteral("Delete Cue"));
+
+    // In group display they are titled for groups; no current cue there.
+    show->displayModes()->setGroupDisplayMode();
+    EXPECT_EQ(button("addCueButton")->toolTip(), QStringLiteral("Add Group"));
+    EXPECT_TRUE(button("addCueButton")->isVisible());
+    EXPECT_FALSE(button("currentCueButton")->isVisible());
+
+    // Live mode edits what is on stage: none of them show.
+    show->displayModes()->setToLiveMode();
+    for (const char *name : {"currentCueButton", "prevCueButton", "nextCueButton", "addCueButton", "deleteCueButton"})
+        EXPECT_FALSE(button(name)->isVisible()) << name;
+    show->displayModes()->setCueDisplayMode();
+    EXPECT_TRUE(button("nextCueButton")->isVisible());
+    AlertPresenter::setCurrent(nullptr);
+}
+
+// A second show opened and closed leaves this show's window as it was: the
+// channel display shows the cue the inspector and the cue label name, and
+// the next change of cue reaches all three at once.
+TEST_F(ShowMenus, AnotherShowOpenedAndClosedLeavesTheDisplayAndLabelsOnTheSameCue)
+{
+    auto *cueLabel = window->findChild<QLabel *>(QStringLiteral("cueLabelField"));
+    ASSERT_TRUE(cueLabel);
+    const auto shownLevel = [&](qint64 channel) {
+        const auto &shown = view->shownAppearances();
+        return size_t(channel) <= shown.size() ? shown[size_t(channel - 1)].level : QString();
+    };
+    makeCue(*doc().cues(), 1, 1, 1, 10);
+    makeCue(*doc().cues(), 7, 1, 1, 70);
+    show->displayModes()->setCueDisplayMode();
+    doc().setCurrentCueAndUpdate(doc().cues()->existingCueForCueNumber(7));
+    show->updateDisplay();
+    ASSERT_TRUE(waitFor([&] { return shownLevel(1) == QStringLiteral("70"); })) << shownLevel(1).toStdString();
+
+    ASSERT_TRUE(shows.openUntitledDocument());
+    QZShowWindowController *other = shows.showAt(1);
+    ASSERT_TRUE(other && other != show);
+    other->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other->mainWindow()));
+    other->mainWindow()->close();
+    ASSERT_TRUE(waitFor([&] { return shows.numberOfOpenDocuments() == 1; }));
+    window->activateWindow();
+    drainEvents();
+    EXPECT_EQ(cueLabel->text(), QStringLiteral("Cue: 7"));
+    EXPECT_TRUE(waitFor([&] { return shownLevel(1) == QStringLiteral("70"); })) << shownLevel(1).toStdString();
+
+    QWidget *previous = window->findChild<QToolBar *>(QStringLiteral("toolbar"))
+                            ->widgetForAction(window->findChild<QAction *>(QStringLiteral("prevCueButton")));
+    QTest::mouseClick(previous, Qt::LeftButton);
+    EXPECT_EQ(cueLabel->text(), QStringLiteral("Cue: 1"));
+    EXPECT_TRUE(waitFor([&] { return shownLevel(1) == QStringLiteral("10"); })) << shownLevel(1).toStdString();
+}
+
+// After GOs in live mode the toolbar's cue label and the inspector's cue
+// field name the same cue.
+TEST_F(ShowMenus, AfterAGoTheCueLabelAndTheInspectorNameTheSameCue)
+{
+    auto *cueLabel = window->findChild<QLabel *>(QStringLiteral("cueLabelField"));
+    auto *cueField = window->findChild<QLineEdit *>(QStringLiteral("cueField"));
+    ASSERT_TRUE(cueLabel && cueField);
+    for (float n : {1.0f, 2.0f, 3.0f})
+        makeCue(*doc().cues(), n, 1, 1, 10 * n)->setUp(0);
+    show->displayModes()->setCueDisplayMode();
+    doc().setCurrentCueAndUpdate(doc().cues()->existingCueForCueNumber(1));
+    show->displayModes()->setToLiveMode();
+    for (int go = 0; go < 2; ++go) {
+        show->playback()->liveController().go(QZLiveController::Source::Window);
+        EXPECT_TRUE(waitFor([&] {
+            return cueLabel->text() == QStringLiteral("Cue: ") + cueField->text();
+        })) << cueLabel->text().toStdString() << " / " << cueField->text().toStdString();
+    }
 }
 
 } // namespace

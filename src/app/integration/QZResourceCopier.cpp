@@ -6,6 +6,7 @@
 #include "foundation/CTStatusMessage.h"
 #include "foundation/QZApplicationSupport.h"
 #include "foundation/TildePath.h"
+#include "patch/QZDimmerProfileManager.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -53,9 +54,10 @@ bool copyTree(const QString &source, const QString &destination, QString &error)
 
 } // namespace
 
-QZResourceCopier::QZResourceCopier(QString resources, QString downloads, URLOpener opener)
+QZResourceCopier::QZResourceCopier(QString resources, QString downloads, URLOpener opener, QString profiles)
     : m_resources(std::move(resources))
     , m_downloads(std::move(downloads))
+    , m_profiles(profiles.isEmpty() ? QZDimmerProfileManager::userProfilePath() : std::move(profiles))
     , m_open(opener ? std::move(opener) : URLOpener([](const QUrl &url) { QDesktopServices::openUrl(url); }))
 {
 }
@@ -87,6 +89,23 @@ bool QZResourceCopier::copyBuiltinScripts()
     return copyFileNamedToPathMessage(QStringLiteral("/scripts"),
                                       m_downloads + QStringLiteral("/Tessaline example scripts/"),
                                       QStringLiteral("Example scripts copied to downloads."));
+}
+
+bool QZResourceCopier::copyUserProfiles()
+{
+    // The folder may not exist yet on a fresh install.
+    QDir().mkpath(QFileInfo(m_profiles).absolutePath());
+    return copyFileNamedToPathMessage(QStringLiteral("/profiles.txt"), m_profiles,
+                                      QStringLiteral("User profiles installed in %1.")
+                                          .arg(QDir::toNativeSeparators(m_profiles)));
+}
+
+bool QZResourceCopier::copyOSCTwoSceneFiles()
+{
+    // The show only: no controller layout of ours is shipped beside it.
+    return copyFileNamedToPathMessage(QStringLiteral("/Two Scene Preset Demo.qzcues"),
+                                      m_downloads + QStringLiteral("/Two Scene Preset Demo.qzcues"),
+                                      QStringLiteral("Two Scene Preset Demo files copied to downloads."));
 }
 
 void QZResourceCopier::copyArduinoSketches()

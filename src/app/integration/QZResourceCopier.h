@@ -16,8 +16,9 @@ class QZResourceCopier
 public:
     using URLOpener = std::function<void(const QUrl &)>;
 
-    // resources: the program's resources folder; downloads: where copies go.
-    QZResourceCopier(QString resources, QString downloads, URLOpener opener = {});
+    // resources: the program's resources folder; downloads: where copies go;
+    // profiles: the user's dimmer profile file (empty: the user's own).
+    QZResourceCopier(QString resources, QString downloads, URLOpener opener = {}, QString profiles = {});
     // The installed resources folder and the user's downloads folder.
     QZResourceCopier();
 
@@ -27,6 +28,11 @@ public:
     bool copyFileNamedToPathMessage(const QString &name, const QString &destination, const QString &message);
 
     bool copyBuiltinScripts();
+    // Our shipped dimmer profiles into the user's profile file, to edit and
+    // keep there (an existing file is left alone and the copy refused).
+    bool copyUserProfiles();
+    // The two-scene demo show into the downloads folder.
+    bool copyOSCTwoSceneFiles();
     void copyArduinoSketches();
     void openD2XXDownloadPage();
     void openQZWebsite();
@@ -36,6 +42,7 @@ public:
 private:
     QString m_resources;
     QString m_downloads;
+    QString m_profiles;
     URLOpener m_open;
 };
 

@@ -9,6 +9,7 @@
 #include "patch/QZChannelSetupSheetController.h"
 #include "patch/HighlightedChannelsText.h"
 #include "patch/QZChannelsSetup.h"
+#include "ui/CTMessageWindowController.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/QZChannelSetupSheet.h"
@@ -48,6 +49,11 @@ QZChannelSetupSheet *openChannelSetupSheet(QZShowWindowController &show, qint64 
     auto values = std::make_shared<QZDefinedValueEditor>(commandLine->editor());
     if (!values->setupChannelNumber(channel))
         return nullptr;
+    // A patch fault found after the sheet's OK is put in front of the operator.
+    values->setShowMessagesHandler([] {
+        if (CTMessageWindowController *messages = CTMessageWindowController::sharedMessages())
+            messages->showMessagesWindow();
+    });
     const auto setup = show.document().channelsSetup();
     if (!setup->highlightForChannelAtNumber(channel))
         setup->setHighlightForChannelAtNumber(true, channel);

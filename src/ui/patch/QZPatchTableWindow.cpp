@@ -1,5 +1,7 @@
 #include "ui/patch/QZPatchTableWindow.h"
 
+#include "ui/ShowWindowTitles.h"
+
 #include "app/patch/QZPatchTableController.h"
 #include "document/QZCueDocument.h"
 #include "playback/QZDisplayRefresh.h"
@@ -47,7 +49,8 @@ QZPatchTableWindow::QZPatchTableWindow(QZShowWindowController &show, QWidget *pa
     : QWidget(parent, flags), m_show(show),
       m_controller(std::make_unique<QZPatchTableController>(show.document()))
 {
-    setWindowTitle(QStringLiteral("Patch"));
+    // Named for its show, like every window of the show.
+    ShowWindowTitles::name(*this, show.document(), QStringLiteral("Patch"));
     QZPatchTableController &controller = *m_controller;
 
     QZFunctionTableModel::Source source;

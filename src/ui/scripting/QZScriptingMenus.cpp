@@ -123,6 +123,9 @@ void QZScriptingMenus::install(QMenuBar &bar, TessalineAppDelegate &delegate, QZ
     addAction(*help, QStringLiteral("Check for Update…"), [&delegate] { delegate.integration().checkForUpdate(); });
     help->addSeparator();
     addAction(*help, QStringLiteral("Copy Example Scripts to Downloads"), [] { QZResourceCopier().copyBuiltinScripts(); });
+    addAction(*help, QStringLiteral("Install User Dimmer Profiles"), [] { QZResourceCopier().copyUserProfiles(); });
+    addAction(*help, QStringLiteral("Copy Two Scene Preset Demo to Downloads"),
+              [] { QZResourceCopier().copyOSCTwoSceneFiles(); });
     addAction(*help, QStringLiteral("Open Library Folder"), [] { QZResourceCopier().openUserLibraryFolder(); });
     addAction(*help, QStringLiteral("Arduino Sketches"), [] { QZResourceCopier().copyArduinoSketches(); });
     addAction(*help, QStringLiteral("FTDI D2XX Driver Download"), [] { QZResourceCopier().openD2XXDownloadPage(); });

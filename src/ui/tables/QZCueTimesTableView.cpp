@@ -3,6 +3,7 @@
 #include "app/tables/QZCueTimesTableModel.h"
 #include "app/tables/QZCueTimesWindowController.h"
 #include "platform/CTNotificationCenter.h"
+#include "ui/AppearanceFollower.h"
 #include "ui/tables/TableEditActions.h"
 
 #include <QContextMenuEvent>
@@ -35,6 +36,8 @@ QZCueTimesTableView::QZCueTimesTableView(QZCueTimesWindowController &controller,
         this, QLatin1String(QZCueTimesWindowController::kSelectRowNotification), &m_controller,
         [this](const CTNotification &n) { selectRowFromShow(n.userInfo.value(QStringLiteral("row")).toInt()); });
     TableEditActions::install(*this, m_controller);
+    // Rows are painted for the desktop's light or dark scheme, and follow a switch.
+    AppearanceFollower::follow(*this, [model = m_model](bool dark) { model->setDarkAppearance(dark); });
 }
 
 QZCueTimesTableView::~QZCueTimesTableView()

@@ -1,6 +1,7 @@
 #include "ui/tables/QZTrackSheetWindow.h"
 
 #include "app/tables/QZTrackSheetTableModel.h"
+#include "ui/AppearanceFollower.h"
 #include "app/tables/QZTrackSheetWindowController.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZSubindexList.h"
@@ -50,6 +51,8 @@ QZTrackSheetWindow::QZTrackSheetWindow(QZTrackSheetWindowController &controller,
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_table->setColumnWidth(0, 60); });
+    // Cells are painted for the desktop's light or dark scheme, and follow a switch.
+    AppearanceFollower::follow(*m_table, [model = m_model](bool dark) { model->setDarkAppearance(dark); });
 
     m_mode->addItems({QStringLiteral("Cues"), QStringLiteral("Groups"), QStringLiteral("Subs")});
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int index) {
