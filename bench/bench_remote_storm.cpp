@@ -9,6 +9,7 @@
 // over the second half of the run (flat: about 0).
 // The storm lasts STORM_SECONDS (default 10; scripts/bench runs 600).
 #include "OSCRemoteShow.h"
+#include "PrivateSessionBus.h"
 #include "ResidentMemory.h"
 
 #include "app/QZShowRemoteControl.h"
@@ -25,7 +26,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
@@ -83,15 +83,12 @@ void BM_RemoteCommandStorm(benchmark::State &state)
     const char *env = std::getenv("STORM_SECONDS");
     const double seconds = env ? std::max(1.0, std::atof(env)) : 10.0;
 
-    QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                              QStringLiteral("--print-address=1")});
-    if (!bus.waitForStarted() || !bus.waitForReadyRead(10000)) {
+    const PrivateSessionBus bus;
+    const QString busAddress = bus.address();
+    if (busAddress.isEmpty()) {
         state.SkipWithError("no dbus-daemon");
         return;
     }
-    const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toUtf8());
 
     OSCRemoteShow<QZShowRemoteControl> show{std::make_shared<NullOutput>(),
                                             [](QZCueDocument &doc, QZDocumentPlayback &playback) {
@@ -199,8 +196,6 @@ void BM_RemoteCommandStorm(benchmark::State &state)
     state.counters["undo_groups"] = show.doc.undoManager().undoGroupCount();
 
     http.endNetSharing();
-    bus.kill();
-    bus.waitForFinished();
 }
 BENCHMARK(BM_RemoteCommandStorm)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -41,7 +41,7 @@ QZDMXPageConfig QZDMXPageConfig::pageWithStringPage(const QString &text, int pag
 {
     QZDMXPageConfig config(page);
     const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 6)
+    if (parts.size() != kPageFields)
         return config;
     const int net = intValue(parts[0]);
     const int sub = intValue(parts[1]);

@@ -15,6 +15,8 @@ public:
     static constexpr int kMaxSubnet = 15;
     static constexpr int kMaxArtNetUniverse = 15;
     static constexpr int kMaxSacnUniverse = 63998;
+    // Numbers in a page's text.
+    static constexpr int kPageFields = 6;
 
     // The default page p: net 0, sub-net 0, Art-Net universe p, sACN universe p + 1, both on.
     explicit QZDMXPageConfig(int page = 0);

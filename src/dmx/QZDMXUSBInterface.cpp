@@ -340,6 +340,11 @@ void QZDMXUSBInterface::deviceLoop()
     m_deviceThreadId.store(std::this_thread::get_id());
     m_lastInput = std::chrono::steady_clock::now();
     while (!m_stopping.load()) {
+        if (m_openGivenUp.load()) {
+            // Output passes keep waking this thread; nothing is tried until it stops.
+            waitForWork(kReopenInterval);
+            continue;
+        }
         if (!ensureOpen()) {
             // Output passes keep waking this thread; the device is tried again
             // only once the interval has passed.
@@ -373,8 +378,14 @@ bool QZDMXUSBInterface::ensureOpen()
         return true;
     if (!m_connection->openConnection()) {
         m_openFailures.fetch_add(1);
-        if (noteOutage())
+        if (!m_connection->retriesFailedOpen()) {
+            m_openGivenUp.store(true);
+            CTLog::log(QStringLiteral("USB DMX widget %1 not available; it is looked for again when USB output is "
+                                      "switched on again.")
+                           .arg(m_name));
+        } else if (noteOutage()) {
             CTLog::log(QStringLiteral("USB DMX widget %1 not available; trying again every second.").arg(m_name));
+        }
         return false;
     }
     m_connected.store(true);

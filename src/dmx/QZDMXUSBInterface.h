@@ -23,8 +23,9 @@
 // second API and port assignment).
 //
 // Owns: the connection to the device and one device thread that opens it
-// (and opens it again after a failure, once a second), writes the latest
-// output frame, sends requests and reads what the widget sends.
+// (and opens it again after a failure, once a second, unless the connection
+// gives up after a failed open), writes the latest output frame, sends
+// requests and reads what the widget sends.
 //
 // Threads:
 // - Main Output Loop: prepareBufferForWrite, writeTo/addToBuffer...,
@@ -134,6 +135,8 @@ public:
     quint64 messagesSent() const { return m_messagesSent.load(); }
     quint64 sendErrors() const { return m_sendErrors.load(); }
     quint64 openFailures() const { return m_openFailures.load(); }
+    // The device failed to open and is not tried again (until a new interface is made).
+    bool openGivenUp() const { return m_openGivenUp.load(); }
 
 private:
     // The text heading the widget parameter report.
@@ -241,6 +244,7 @@ private:
     std::atomic<quint64> m_messagesSent{0};
     std::atomic<quint64> m_sendErrors{0};
     std::atomic<quint64> m_openFailures{0};
+    std::atomic<bool> m_openGivenUp{false};
     std::thread m_deviceThread;
     std::atomic<std::thread::id> m_deviceThreadId{};
 };

@@ -160,8 +160,11 @@ void QZDMXUSBWidgetManager::start()
 void QZDMXUSBWidgetManager::setStartAddress(int address)
 {
     m_startAddress.store(address);
-    if (const auto widget = sharedQZDMXInterface())
+    if (const auto widget = sharedQZDMXInterface()) {
         widget->setStartAddress(widgetStartIndex(address));
+        // The widget shows the new window of addresses now, not at the next level change.
+        QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
+    }
 }
 
 void QZDMXUSBWidgetManager::stop(bool zeroOutput)

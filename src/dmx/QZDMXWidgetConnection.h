@@ -34,6 +34,9 @@ public:
     // A descriptor that polls readable when input waits, -1 when there is none.
     virtual int pollDescriptor() const { return -1; }
     virtual bool canListen() const { return true; }
+    // Whether a device that failed to open is tried again by itself; one
+    // that is not waits until the operator opens the output again.
+    virtual bool retriesFailedOpen() const { return true; }
     // The name shown to people (the device file's name, "D2XX Driver", "uDMX").
     virtual QString connection() const = 0;
     // Named in the widget parameter report ("VCP", "d2xx").

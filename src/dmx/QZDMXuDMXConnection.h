@@ -33,6 +33,8 @@ public:
     bool writeBytes(std::span<const quint8>) override { return false; }
     qint64 readBytes(std::span<quint8>) override { return 0; }
     bool canListen() const override { return false; }
+    // A dongle that is not found once is not looked for every second.
+    bool retriesFailedOpen() const override { return false; }
     QString connection() const override { return QStringLiteral("uDMX"); }
     // Port 1 only: the first 512 slots, padded with zeros.
     bool sendDMXMessageWithBufferSizeLabel(std::span<const quint8> slots, quint8 label) override;

@@ -28,6 +28,9 @@ public:
     // within the timeout or the socket was closed.
     virtual qint64 receive(void *buffer, std::size_t capacity, std::chrono::milliseconds timeout) = 0;
     virtual void close() = 0;
+    // Ends the connection with a reset, so the peer's next send fails rather
+    // than vanish; like close() otherwise.
+    virtual void abort() { close(); }
     virtual bool isOpen() const = 0;
     virtual quint32 peerAddress() const = 0;
     virtual quint16 peerPort() const = 0;

@@ -94,6 +94,11 @@ void TcpSocket::close()
     m_socket.shutDown();
 }
 
+void TcpSocket::abort()
+{
+    m_socket.reset();
+}
+
 bool TcpSocket::isOpen() const
 {
     return !m_socket.isClosed();

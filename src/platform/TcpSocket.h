@@ -23,6 +23,7 @@ public:
     qint64 send(const void *data, std::size_t size) override;
     qint64 receive(void *buffer, std::size_t capacity, std::chrono::milliseconds timeout) override;
     void close() override;
+    void abort() override;
     bool isOpen() const override;
     quint32 peerAddress() const override { return m_peerAddress; }
     quint16 peerPort() const override { return m_peerPort; }

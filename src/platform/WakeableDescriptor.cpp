@@ -36,6 +36,20 @@ void WakeableDescriptor::shutDown()
     signalWakeDescriptor(m_wake);
 }
 
+void WakeableDescriptor::reset()
+{
+    if (m_closed.exchange(true))
+        return;
+    if (m_fd >= 0) {
+        // Disconnecting a TCP socket (AF_UNSPEC) aborts it: the peer gets a reset.
+        sockaddr unspecified{};
+        unspecified.sa_family = AF_UNSPEC;
+        if (::connect(m_fd, &unspecified, sizeof unspecified) != 0)
+            ::shutdown(m_fd, SHUT_RDWR);
+    }
+    signalWakeDescriptor(m_wake);
+}
+
 bool WakeableDescriptor::wait(short events, std::chrono::milliseconds timeout) const
 {
     return waitForDescriptor(m_fd, events, m_wake, timeout);

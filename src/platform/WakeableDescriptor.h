@@ -27,6 +27,9 @@ public:
     bool isClosed() const { return m_closed; }
     // Shuts the socket down both ways and wakes a wait, the first time only.
     void shutDown();
+    // The same for a connected TCP socket, ending it with a reset instead of
+    // an orderly end (the descriptor stays ours, unconnected, until the destructor).
+    void reset();
     // Waits until the socket is ready for the poll events; false on timeout,
     // error or shutDown().
     bool wait(short events, std::chrono::milliseconds timeout) const;

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tessaline {
@@ -789,8 +790,13 @@ void QZFadeBuffer::setProfileForDimmer(quint8 profile, qint64 address)
 {
     if (address < 1 || address > kMaxDimBufferLength)
         return;
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_profiles[size_t(address - 1)] = profile;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (std::exchange(m_profiles[size_t(address - 1)], profile) == profile)
+            return;
+    }
+    // A profile changes what the address sends: it goes out now.
+    wakeOutputLoop();
 }
 
 QString QZFadeBuffer::profilesStringRepresentationForUniverseLocked(int universe) const
@@ -860,16 +866,22 @@ void QZFadeBuffer::setProfilesFromStringUniverse(const QString &text, int univer
 {
     if (universe < 0 || universe >= DMXUniverseCount)
         return;
-    std::lock_guard<std::mutex> guard(m_lock);
-    setProfilesFromStringUniverseLocked(text, universe);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        setProfilesFromStringUniverseLocked(text, universe);
+    }
+    wakeOutputLoop();
 }
 
 void QZFadeBuffer::setProfilesFromString(const QString &text)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    const auto parts = QStringView(text).split(kUniverseSeparator);
-    for (qsizetype u = 0; u < parts.size() && u < DMXUniverseCount; ++u)
-        setProfilesFromStringUniverseLocked(parts[u], int(u));
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto parts = QStringView(text).split(kUniverseSeparator);
+        for (qsizetype u = 0; u < parts.size() && u < DMXUniverseCount; ++u)
+            setProfilesFromStringUniverseLocked(parts[u], int(u));
+    }
+    wakeOutputLoop();
 }
 
 std::shared_ptr<CTXMLObject> QZFadeBuffer::xmlobject() const

@@ -7,6 +7,7 @@
 #include "document/QZLiveScenes.h"
 #include "playback/QZLiveController.h"
 #include "remote/QZHTTPResponse.h"
+#include "remote/QZNetSharingController.h"
 
 namespace tessaline {
 
@@ -39,7 +40,8 @@ QZLiveWebPages::QZLiveWebPages(QZCueDocument &document, QZLiveController &live, 
 
 QString QZLiveWebPages::htmlFormWithHref(const QString &url)
 {
-    return QStringLiteral("<form action=\"") + url + QStringLiteral("\" method=post>");
+    return QStringLiteral("<form action=\"") + url + QStringLiteral("\" method=post>")
+           + QZNetSharingController::commandTokenFormField();
 }
 
 QString QZLiveWebPages::sceneRows() const
@@ -85,7 +87,7 @@ QString QZLiveWebPages::HTMLScenesForNetAddress(const QString &address) const
 {
     const QString target = address.isEmpty() ? QString() : m_base(address) + QStringLiteral("/scenes.html");
     QString page = QLatin1String(kHead);
-    page += QStringLiteral("<form action=\"%1\" method=post>\n").arg(target);
+    page += htmlFormWithHref(target) + QLatin1Char('\n');
     page += QStringLiteral("<table>") + sceneRows() + QStringLiteral("</tr></table></form><BR>\n</body></html>");
     return page;
 }

@@ -381,34 +381,11 @@ QString QZNetSharingController::commandToken()
     return token;
 }
 
-bool QZNetSharingController::mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const
+bool QZNetSharingController::isOwnHost(const QString &name, const QHostAddress &reachedAt) const
 {
-    if (request.method == "GET" && !request.queryArgs)
-        return true;
-    // What a browser says of the page that sent the request: only the
-    // console's own pages, or the operator's own address bar, may command.
-    const QByteArray site = request.header("sec-fetch-site").trimmed().toLower();
-    if (!site.isEmpty() && site != "same-origin" && site != "none")
-        return false;
-    // A browser may be made to send a GET by any page (an image, a link),
-    // even without saying where from: one must carry what only the show's
-    // own pages hold.
-    if (request.method == "GET" && sentByABrowser(request)
-        && request.queryArgs->value(QLatin1String(kCommandTokenArgument)) != commandToken())
-        return false;
-    QByteArray source = request.header("origin");
-    if (source.isEmpty())
-        source = request.header("referer");
-    if (source.isEmpty())
-        return true;
-    // "null" (a sandboxed or local page) and anything unreadable are refused.
-    const QUrl url(QString::fromLatin1(source), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()
-        || url.port(80) != int(m_chosenPort))
-        return false;
-    const QString host = url.host().toLower();
     // Names a rebinding attacker's domain cannot take: the console's own
     // addresses and host names only.
+    const QString host = name.toLower();
     const QString machine = QSysInfo::machineHostName().toLower();
     if (host == QLatin1String("localhost") || (!machine.isEmpty() && (host == machine || host == machine + QLatin1String(".local"))))
         return true;
@@ -424,12 +401,72 @@ bool QZNetSharingController::mayRunCommands(const QZHTTPRequest &request, const 
     return address.isEqual(QHostAddress(shown.left(shown.lastIndexOf(u':'))), QHostAddress::ConvertV4MappedToIPv4);
 }
 
+// A page on a name that an attacker has pointed at this console reads as
+// the same site to the browser: only the console's own names are served to
+// a browser, pages included (they hold the command token).
+bool QZNetSharingController::isServedHost(const QZHTTPRequest &request, const QHostAddress &reachedAt) const
+{
+    if (!sentByABrowser(request))
+        return true;
+    const QUrl host(QStringLiteral("http://") + QString::fromLatin1(request.header("host")), QUrl::StrictMode);
+    return host.isValid() && !host.host().isEmpty() && host.userInfo().isEmpty() && host.path().isEmpty()
+           && isOwnHost(host.host(), reachedAt);
+}
+
+bool QZNetSharingController::mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const
+{
+    if (!isServedHost(request, reachedAt))
+        return false;
+    const bool browser = sentByABrowser(request);
+    if (request.method == "GET" && !request.queryArgs)
+        return true;
+    // What a browser says of the page that sent the request: only the
+    // console's own pages, or the operator's own address bar, may command.
+    const QByteArray site = request.header("sec-fetch-site").trimmed().toLower();
+    if (!site.isEmpty() && site != "same-origin" && site != "none")
+        return false;
+    // A browser may be made to send a GET (an image, a link) or a form by any
+    // page, even without saying where from: one must carry what only the
+    // show's own pages hold.
+    if (browser && (request.method == "GET" || request.method == "POST")) {
+        const QString token = QLatin1String(kCommandTokenArgument);
+        const bool carried = (request.queryArgs && request.queryArgs->value(token) == commandToken())
+                             || (request.method == "POST" && request.formArgs
+                                 && request.formArgs->value(token) == commandToken());
+        if (!carried)
+            return false;
+    }
+    QByteArray source = request.header("origin");
+    if (source.isEmpty())
+        source = request.header("referer");
+    if (source.isEmpty())
+        return true;
+    // "null" (a sandboxed or local page) and anything unreadable are refused.
+    const QUrl url(QString::fromLatin1(source), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()
+        || url.port(80) != int(m_chosenPort))
+        return false;
+    return isOwnHost(url.host(), reachedAt);
+}
+
+QString QZNetSharingController::commandTokenFormField()
+{
+    return QStringLiteral("<input type=hidden name=%1 value=\"%2\">").arg(QLatin1String(kCommandTokenArgument), commandToken());
+}
+
 void QZNetSharingController::answerRequest(const QZHTTPRequest &request, QZHTTPResponse &response,
                                            const QHostAddress &reachedAt)
 {
     using Operation = QZNetSharingDelegate::Operation;
     if (!m_delegate) {
         response.setText(503, QStringLiteral("Service Unavailable"));
+        return;
+    }
+    if (!isServedHost(request, reachedAt)) {
+        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 refused: a browser asked for it at a name not this console's (host: %3)")
+                       .arg(QString::fromLatin1(request.method), request.path.left(200),
+                            QString::fromLatin1(request.header("host")).left(200)));
+        response.setText(403, QString::fromLatin1(kForeignHostRefused));
         return;
     }
     if (!mayRunCommands(request, reachedAt)) {

@@ -108,19 +108,29 @@ public:
     // server's own names for the same-site check).
     void answerRequest(const QZHTTPRequest &request, QZHTTPResponse &response,
                        const QHostAddress &reachedAt = QHostAddress());
-    // Whether a request may run commands: a plain GET of a page always; any
-    // other only when no browser marks it cross-site, its Origin (else its
-    // Referer), if it sends one, names this server by one of its own
-    // addresses or host names and its port, and, for a GET from a browser,
-    // it carries the command token.
+    // Whether a request may be answered: from a browser, only when its Host
+    // names this server by one of its own addresses or host names. Then a
+    // plain GET of a page always; any other only when no browser marks it
+    // cross-site, its Origin (else its Referer), if it sends one, names this
+    // server by one of its own names and its port, and, for a GET or a form
+    // POST from a browser, it carries the command token.
     bool mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const;
+    // Any request not from a browser; a browser's only when its Host names
+    // this server by one of its own names.
+    bool isServedHost(const QZHTTPRequest &request, const QHostAddress &reachedAt) const;
+    // localhost, this computer's host name (with ".local"), or an address
+    // this server is reached at, bound to or shows.
+    bool isOwnHost(const QString &host, const QHostAddress &reachedAt) const;
 
     static constexpr const char *kCrossSiteRefused = "Commands are only taken from this console's own pages";
+    static constexpr const char *kForeignHostRefused = "This console answers browsers only at its own names and addresses";
     // The query argument that carries the command token.
     static constexpr const char *kCommandTokenArgument = "token";
     // A random text made once per run of the program; the show's pages put
-    // it in the command GETs they send.
+    // it in the command GETs and forms they send.
     static QString commandToken();
+    // The hidden form field that carries the token in the pages' forms.
+    static QString commandTokenFormField();
 
 private:
     struct Connection;

@@ -196,16 +196,18 @@ void QZOSCInterface::addTCPConnection(std::unique_ptr<StreamSocket> socket)
     reapFinishedConnections();
     std::unique_ptr<QZOSCTCPInterface> closing;
     bool refused = false;
+    const quint32 peer = socket->peerAddress();
+    const double now = m_transport.clock->now();
     {
         std::lock_guard lock(m_lock);
         std::vector<QZOSCTCPRoom::Held> held;
         held.reserve(m_connections.size());
         for (const auto &c : m_connections)
-            held.push_back({c->peerAddress(), c->acceptedAt(), c->lastActivity()});
-        const int victim = m_room.admit(socket->peerAddress(), held, m_transport.clock->now());
+            held.push_back({c->peerAddress(), c->acceptedAt(), c->lastActivity(), c->hasSpoken()});
+        const int victim = m_room.admit(peer, held, now);
         refused = victim == QZOSCTCPRoom::kRefuse;
         if (refused) {
-            socket->close(); // the newcomer goes before it costs a thread
+            socket->abort(); // the newcomer goes before it costs a thread, and its sends fail
         } else {
             if (victim >= 0) {
                 closing = std::move(m_connections[std::size_t(victim)]);
@@ -217,13 +219,20 @@ void QZOSCInterface::addTCPConnection(std::unique_ptr<StreamSocket> socket)
             m_connections.push_back(std::move(connection));
         }
     }
-    if (closing)
-        closing->stopListening(); // joins, outside the lock
-    if (closing || refused) {
-        // Counted, reported at 1, 2, 4, 8, ... so a flood of peers cannot flood the log.
-        ++m_closedForRoom;
-        if ((m_closedForRoom & (m_closedForRoom - 1)) == 0)
-            report(QStringLiteral("OSC tcp: %1 connections closed so far to keep within the limits").arg(m_closedForRoom), 1);
+    if (closing) {
+        // Its client learns at its next send that it was cut off.
+        closing->abortListening(); // joins, outside the lock
+        report(QStringLiteral("OSC tcp: a connection from %1 that sent nothing was closed for one from %2")
+                   .arg(UdpSocket::ipv4String(closing->peerAddress()), UdpSocket::ipv4String(peer)),
+               2);
+    }
+    if (refused && m_room.shouldReportRefusal(peer, now)) {
+        // Said once a minute per address, so a flood of peers cannot flood the log.
+        report(QStringLiteral("OSC tcp: connection from %1 refused: %2 connections open, %3 at most from one address")
+                   .arg(UdpSocket::ipv4String(peer))
+                   .arg(kMaxTCPConnections)
+                   .arg(kMaxTCPConnectionsPerAddress),
+               1);
     }
 }
 

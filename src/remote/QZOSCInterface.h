@@ -51,9 +51,9 @@ class QZOSCInterface
 public:
     // Open TCP connections at most, of all peers and of one address. When a
     // new one would pass either, QZOSCTCPRoom chooses a connection to close
-    // or closes the new one: idle peers cannot lock others out, and peers
-    // that reconnect as fast as they are dropped cannot push out busy ones.
-    static constexpr int kMaxTCPConnections = 8;
+    // or closes the new one: peers that send nothing cannot lock others out,
+    // and no stranger pushes out a client that has sent OSC.
+    static constexpr int kMaxTCPConnections = 32;
     static constexpr int kMaxTCPConnectionsPerAddress = 4;
     static constexpr double kTCPIdleSeconds = 300;
 
@@ -106,7 +106,6 @@ private:
     std::atomic<bool> m_listening{false};
     std::atomic<bool> m_print_diagnostics{true};
     QZOSCTCPRoom m_room{kMaxTCPConnections, kMaxTCPConnectionsPerAddress}; // listen thread only
-    quint64 m_closedForRoom = 0;                                           // listen thread only
 
     mutable std::mutex m_lock;
     std::vector<std::unique_ptr<QZOSCTCPInterface>> m_connections;

@@ -198,6 +198,7 @@ qint64 QZOSCPacketDecoder::processMessageAt(qint64 start, qint64 limit)
                             : QStringLiteral("OSC Received-> ") + text,
                0);
     }
+    ++m_messagesDecoded;
     if (m_delegate)
         m_delegate->oscMessageReceived(message);
     return failed ? -1 : pos;

@@ -32,6 +32,8 @@ public:
     // The sender of the bytes that follow: set on every message, and shown
     // in the diagnostic dump.
     void setSenderAddress(quint32 address) { m_sender = address; }
+    // Messages handed to the delegate so far.
+    quint64 messagesDecoded() const { return m_messagesDecoded; }
 
     static qint32 decodeInt(const std::uint8_t *bytes);
     static float decodeFloat(const std::uint8_t *bytes);
@@ -50,6 +52,7 @@ private:
     qint64 m_length = 0;
     bool m_print_diagnostics = false;
     quint32 m_sender = 0;
+    quint64 m_messagesDecoded = 0;
 };
 
 } // namespace tessaline

@@ -220,8 +220,9 @@ void QZOSCSenderInterface::sendOSCToOstrelmMessageString(const QString &address,
                          [&] { s->sendMessageString(address, text); }, false);
 }
 
-// Two consoles forwarding to each other would pass a message back and forth
-// for ever: a message that came from the forward target is not forwarded.
+// The forward target may share the sender's computer (another program on
+// the surface's laptop), so a message goes there whoever sent it. Without a
+// forward target a message never goes back to the surface that sent it.
 void QZOSCSenderInterface::forwardOSCMessage(const QZOSCMessage &message)
 {
     const auto s = sharedOSCSenderInterface();
@@ -233,10 +234,7 @@ void QZOSCSenderInterface::forwardOSCMessage(const QZOSCMessage &message)
         QString host;
         qint64 port = 0;
         splitHostPort(forwarding, &host, &port);
-        quint32 address = 0;
         if (port <= 0 || host.isEmpty())
-            return;
-        if (UdpSocket::parseIPv4(host, &address) && address == message.sourceAddress())
             return;
         s->sendToPortMessage(host, int(port), message);
         return;

@@ -34,6 +34,13 @@ void QZOSCTCPInterface::acceptAndStartListening()
     m_thread = std::thread([this] { listen2tcp(); });
 }
 
+void QZOSCTCPInterface::abortListening()
+{
+    if (m_socket)
+        m_socket->abort();
+    stopListening();
+}
+
 void QZOSCTCPInterface::stopListening()
 {
     m_listening = false;
@@ -64,6 +71,8 @@ void QZOSCTCPInterface::listen2tcp()
         m_reader.addBytes(buffer.data(), std::size_t(n), [this](const std::uint8_t *frame, std::size_t length) {
             m_decoder.packetReceived(frame, length);
         });
+        if (!m_spoken.load() && m_decoder.messagesDecoded() > 0)
+            m_spoken = true;
     }
     m_socket->close();
     m_finished = true;

@@ -14,8 +14,8 @@
 // connection silent for longer than the idle limit is closed.
 // Threads: the socket, reader and decoder belong to the connection's thread;
 // stopListening() (any other thread) closes the socket, which wakes the read,
-// and joins. finished(), lastActivity() and acceptedAt() are atomics the endpoint reads to
-// reap the connection or to choose which one makes room for a new one.
+// and joins. finished(), lastActivity(), acceptedAt() and hasSpoken() are atomics the
+// endpoint reads to reap the connection or to choose which one makes room for a new one.
 namespace tessaline {
 
 class QZPlaybackClock;
@@ -34,12 +34,17 @@ public:
 
     void acceptAndStartListening();
     void stopListening();
+    // Stops with a reset: the peer's sends fail from now on (a connection
+    // closed to make room, or refused).
+    void abortListening();
     bool finished() const { return m_finished.load(); }
     quint32 peerAddress() const { return m_peerAddress; }
     // The clock's time of the last bytes received (of the accept before any).
     double lastActivity() const { return m_lastActivity.load(); }
     // The clock's time of the accept.
     double acceptedAt() const { return m_acceptedAt.load(); }
+    // Whether a whole OSC message has come: the peer is a client that speaks OSC.
+    bool hasSpoken() const { return m_spoken.load(); }
 
 private:
     void listen2tcp();
@@ -54,6 +59,7 @@ private:
     std::atomic<bool> m_finished{false};
     std::atomic<double> m_lastActivity{0};
     std::atomic<double> m_acceptedAt{0};
+    std::atomic<bool> m_spoken{false};
     const quint32 m_peerAddress;
     std::thread m_thread;
 };

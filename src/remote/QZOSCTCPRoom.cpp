@@ -1,6 +1,6 @@
 #include "remote/QZOSCTCPRoom.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace tessaline {
 
@@ -10,33 +10,8 @@ QZOSCTCPRoom::QZOSCTCPRoom(int maxConnections, int maxPerAddress)
 {
 }
 
-double QZOSCTCPRoom::recentConnections(quint32 peer, double now) const
+int QZOSCTCPRoom::admit(quint32 peer, const std::vector<Held> &held, double now) const
 {
-    const auto it = m_history.find(peer);
-    if (it == m_history.end())
-        return 0;
-    return it->second.connections * std::exp2(-(now - it->second.at) / kHalfLifeSeconds);
-}
-
-void QZOSCTCPRoom::remember(quint32 peer, double now)
-{
-    const double count = recentConnections(peer, now) + 1;
-    if (m_history.size() >= kMaxAddresses && m_history.find(peer) == m_history.end()) {
-        auto least = m_history.begin();
-        for (auto it = m_history.begin(); it != m_history.end(); ++it) {
-            if (recentConnections(it->first, now) < recentConnections(least->first, now))
-                least = it;
-        }
-        m_history.erase(least);
-    }
-    m_history[peer] = History{count, now};
-}
-
-int QZOSCTCPRoom::admit(quint32 peer, const std::vector<Held> &held, double now)
-{
-    const bool comingBack = recentConnections(peer, now) >= kComingBackConnections;
-    remember(peer, now);
-
     std::unordered_map<quint32, int> slots;
     for (const Held &h : held)
         ++slots[h.peer];
@@ -44,43 +19,46 @@ int QZOSCTCPRoom::admit(quint32 peer, const std::vector<Held> &held, double now)
     if (!addressFull && int(held.size()) < m_maxConnections)
         return kRoom;
 
-    // An address over its share competes only with itself.
-    const auto inPool = [&](const Held &h) { return !addressFull || h.peer == peer; };
-
-    // A connection silent for long gives way to its own address, or to a
-    // newcomer that does not keep coming back.
-    int silentLongest = -1;
-    for (int i = 0; i < int(held.size()); ++i) {
-        if (inPool(held[std::size_t(i)])
-            && (silentLongest < 0 || held[std::size_t(i)].lastActivity < held[std::size_t(silentLongest)].lastActivity))
-            silentLongest = i;
-    }
-    if (silentLongest >= 0 && now - held[std::size_t(silentLongest)].lastActivity >= kSilentSeconds
-        && (addressFull || !comingBack))
-        return silentLongest;
-
-    // Otherwise the address that holds more and connects more than the
-    // newcomer's (counting the newcomer) loses its connection silent longest.
-    const auto score = [&](quint32 address) { return slots[address] + recentConnections(address, now); };
-    // Scores closer than kScoreTie are equal: the decay must not rank peers
-    // that connected a moment apart.
-    const double newcomer = score(peer) + 1; // its own history already counts this connection
     int victim = kRefuse;
-    double victimScore = 0;
+    if (addressFull) {
+        // The address's own connection silent longest: most likely one its
+        // client has left behind.
+        for (int i = 0; i < int(held.size()); ++i) {
+            const Held &h = held[std::size_t(i)];
+            if (h.peer == peer && (victim < 0 || h.lastActivity < held[std::size_t(victim)].lastActivity))
+                victim = i;
+        }
+        return victim;
+    }
+    // A connection that has sent nothing for a while after its accept, of the
+    // address holding most, the oldest first.
     for (int i = 0; i < int(held.size()); ++i) {
         const Held &h = held[std::size_t(i)];
-        if (!inPool(h) || h.peer == peer || (comingBack && now - h.acceptedAt < kFreshSeconds))
+        if (h.spoken || now - h.acceptedAt < kMuteSeconds)
             continue;
-        const double s = score(h.peer);
-        if (s <= newcomer + kScoreTie)
-            continue;
-        if (victim == kRefuse || s > victimScore + kScoreTie
-            || (s >= victimScore - kScoreTie && h.lastActivity < held[std::size_t(victim)].lastActivity)) {
+        if (victim < 0) {
             victim = i;
-            victimScore = s;
+            continue;
         }
+        const Held &v = held[std::size_t(victim)];
+        if (slots[h.peer] > slots[v.peer] || (slots[h.peer] == slots[v.peer] && h.acceptedAt < v.acceptedAt))
+            victim = i;
     }
     return victim;
+}
+
+bool QZOSCTCPRoom::shouldReportRefusal(quint32 peer, double now)
+{
+    const auto it = m_reported.find(peer);
+    if (it != m_reported.end() && now - it->second < kReportSeconds)
+        return false;
+    if (it == m_reported.end() && m_reported.size() >= kMaxAddresses) {
+        const auto oldest = std::min_element(m_reported.begin(), m_reported.end(),
+                                             [](const auto &a, const auto &b) { return a.second < b.second; });
+        m_reported.erase(oldest);
+    }
+    m_reported[peer] = now;
+    return true;
 }
 
 } // namespace tessaline

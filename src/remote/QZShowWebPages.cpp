@@ -141,7 +141,8 @@ QString QZShowWebPages::HTMLStringForNetAddress(const QString &address) const
 {
     const QString base = baseHrefForNetSharingAddress(address);
     QString page = pageStart();
-    page += QStringLiteral("<form action=\"%1/window.html\" method=post>\n").arg(base);
+    page += QStringLiteral("<form action=\"%1/window.html\" method=post>").arg(base)
+            + QZNetSharingController::commandTokenFormField() + QLatin1Char('\n');
     page += QStringLiteral("<table><tr><td> </td><td width=100><INPUT type=submit value=\"Cue\" name=cue></td>"
                            "<td width=100><INPUT type=submit value=\"Group\" name=group></td>"
                            "<td width=100><INPUT type=submit value=\"Sub\" name=sub></td>"

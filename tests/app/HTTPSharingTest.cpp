@@ -213,7 +213,8 @@ TEST_F(HTTPSharingTest, ThePicturePageAnswersTheDisplayAsJPEG)
 }
 
 // Debian's chromium, headless, kept to loopback: no proxy, every other host
-// unresolvable, no background traffic, a profile of its own. Answers its
+// unresolvable but "rebound.example" (a name an attacker has pointed at this
+// console), no background traffic, a profile of its own. Answers its
 // standard output (the DOM with --dump-dom).
 QByteArray runChromium(const QStringList &args)
 {
@@ -226,7 +227,8 @@ QByteArray runChromium(const QStringList &args)
                                         QStringLiteral("--disable-gpu"),
                                         QStringLiteral("--user-data-dir=") + profile.path(),
                                         QStringLiteral("--no-proxy-server"),
-                                        QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"),
+                                        QStringLiteral("--host-resolver-rules=MAP rebound.example 127.0.0.1 , "
+                                                       "MAP * ~NOTFOUND , EXCLUDE 127.0.0.1"),
                                         QStringLiteral("--disable-background-networking"),
                                         QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
                                         QStringLiteral("--no-first-run"), QStringLiteral("--disable-dev-shm-usage")}
@@ -239,6 +241,20 @@ QByteArray runChromium(const QStringList &args)
     }
     return browser.readAllStandardOutput();
 }
+
+// The shared log written to a file of the test's own while it lives.
+struct LogFile
+{
+    LogFile() { CTLog::beginSharedCTLogWithPathStartMessage(path(), QStringLiteral("test")); }
+    ~LogFile() { CTLog::endSharedCTLog(); }
+    QString path() const { return folder.filePath(QStringLiteral("test.log")); }
+    bool contains(const QByteArray &text) const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+    }
+    QTemporaryDir folder;
+};
 
 // A page that opens the remote page in a frame and presses its GO button, as a
 // person would.
@@ -313,17 +329,9 @@ TEST_F(HTTPSharingTest, ChromiumRunsTheRemotePagesCommandButNotAnotherSitesImage
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
     const quint16 port = switchOn();
     const QString show = urlEncodeAlphanumeric(title());
-    QTemporaryDir logs;
-    struct OpenLog
-    {
-        explicit OpenLog(const QString &path) { CTLog::beginSharedCTLogWithPathStartMessage(path, QStringLiteral("test")); }
-        ~OpenLog() { CTLog::endSharedCTLog(); }
-    } openLog(logs.filePath(QStringLiteral("test.log")));
+    const LogFile log;
     const QByteArray refusal = "GET /" + title().toUtf8() + " refused";
-    const auto logged = [&] {
-        QFile file(logs.filePath(QStringLiteral("test.log")));
-        return file.open(QIODevice::ReadOnly) && file.readAll().contains(refusal);
-    };
+    const auto logged = [&] { return log.contains(refusal); };
 
     QTemporaryDir elsewhere;
     QFile page(elsewhere.filePath(QStringLiteral("page.html")));
@@ -345,6 +353,39 @@ TEST_F(HTTPSharingTest, ChromiumRunsTheRemotePagesCommandButNotAnotherSitesImage
                  QStringLiteral("http://127.0.0.1:%1/press/page.html").arg(port)});
     EXPECT_TRUE(waitFor([&] { return level(4) == 20.0; }));
     app->removeSharingWindow(&typing);
+}
+
+// DNS rebinding: a page at a name that now leads to the console reads as
+// the console's own site to the browser, so it could read the token from the
+// main page and send a command without a Referer. The console serves a
+// browser nothing at a name that is not its own, and the command never runs.
+TEST_F(HTTPSharingTest, ChromiumAtANameReboundToTheConsoleGetsNothing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
+    const quint16 port = switchOn();
+    const QString show = urlEncodeAlphanumeric(title());
+    const LogFile log;
+    const auto logged = [&] { return log.contains("(host: rebound.example:" + QByteArray::number(port)); };
+
+    // The attacker's script, as it runs once the name leads here.
+    const QString steal = QStringLiteral(
+        "fetch('/%1/window.html').then(function (r) { return r.text(); }).then(function (t) {"
+        "  var m = t.match(/token=([0-9a-f]+)/);"
+        "  fetch('/%1/window.html?token=' + (m ? m[1] : '') + '&cmdline=4@20', {referrerPolicy: 'no-referrer'});"
+        "});").arg(show);
+    PressingWindow rebound(title(), steal);
+    app->addSharingWindow(&rebound);
+    runChromium({QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                 QStringLiteral("http://rebound.example:%1/press/page.html").arg(port)});
+    EXPECT_TRUE(waitFor(logged)) << "the browser asked, and was refused";
+    EXPECT_DOUBLE_EQ(level(4), 0.0);
+
+    // The same page at the console's address runs the command.
+    runChromium({QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                 QStringLiteral("http://127.0.0.1:%1/press/page.html").arg(port)});
+    EXPECT_TRUE(waitFor([&] { return level(4) == 20.0; }));
+    app->removeSharingWindow(&rebound);
 }
 
 // The remote page holds this run's command token, and a browser's command

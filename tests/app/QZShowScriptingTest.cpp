@@ -588,11 +588,12 @@ public:
     }
 };
 
-// A client that sends thousands of calls without waiting for the answers has
-// its share run and the rest answered at once as busy; a call from another
-// client queued behind them all is run in the same pass, so the backlog
-// costs the console little and the next client is answered soon.
-TEST_F(ShowScripting, AFloodOfCallsFromOneClientIsAnsweredBusyBeyondItsShare)
+// A client that sends calls faster than they are answered has its share of
+// main-thread time run and the rest answered at once as busy, whether it
+// sends commands or reads a property; a call from another client queued
+// behind them all is run in the same pass, so the backlog costs the console
+// little and the next client is answered soon.
+TEST_F(ShowScripting, AFloodOfCallsFromOneClientIsAnsweredBusyBeyondItsShareOfTime)
 {
     OrderMark mark;
     QThread markThread;
@@ -600,49 +601,66 @@ TEST_F(ShowScripting, AFloodOfCallsFromOneClientIsAnsweredBusyBeyondItsShare)
     markThread.start();
     QDBusConnection console(QStringLiteral("tessaline-scripting"));
     ASSERT_TRUE(console.registerVirtualObject(QStringLiteral("/test/mark"), &mark));
-    QDBusConnection flood = QDBusConnection::connectToBus(address, QStringLiteral("flood"));
-    QDBusConnection probe = QDBusConnection::connectToBus(address, QStringLiteral("probe"));
-    ASSERT_TRUE(flood.isConnected() && probe.isConnected());
     const auto command = [&](const QString &text) {
         return QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName), path,
                                               QLatin1String(QZShowScripting::kInterfaceName),
                                               QStringLiteral("doCommandFromScript"))
                << text;
     };
+    const auto levels = QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName), path,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"))
+                        << QLatin1String(QZShowScripting::kInterfaceName) << QStringLiteral("currentChannelLevels");
     const auto markCall = QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName),
                                                          QStringLiteral("/test/mark"), QString(), QStringLiteral("mark"));
+    // A command of a hundred pieces, as a heavy script sends.
+    QStringList pieces;
+    for (int c = 1; c <= 100; ++c)
+        pieces << QStringLiteral("%1@%2").arg(c).arg(1 + c % 99);
+    const struct
+    {
+        const char *what;
+        QDBusMessage call;
+        int count;
+    } floods[] = {{"heavy commands", command(pieces.join(u';')), 300}, {"property reads", levels, 3000}};
 
-    const int calls = 2000;
-    std::vector<QDBusPendingCall> flooded;
-    for (int i = 0; i < calls; ++i)
-        flooded.push_back(flood.asyncCall(command(QStringLiteral("1@%1").arg(1 + i % 99))));
-    flood.asyncCall(markCall);
-    QDBusPendingCall next = probe.asyncCall(command(QStringLiteral("2@60")));
-    probe.asyncCall(markCall);
-    // The main thread waits until every call is queued for it, as when it was busy.
-    ASSERT_TRUE(mark.seen.tryAcquire(2, 30000));
+    int probeLevel = 60;
+    for (const auto &f : floods) {
+        ++probeLevel;
+        QDBusConnection flood = QDBusConnection::connectToBus(address, QStringLiteral("flood"));
+        QDBusConnection probe = QDBusConnection::connectToBus(address, QStringLiteral("probe"));
+        ASSERT_TRUE(flood.isConnected() && probe.isConnected());
+        std::vector<QDBusPendingCall> flooded;
+        for (int i = 0; i < f.count; ++i)
+            flooded.push_back(flood.asyncCall(f.call));
+        flood.asyncCall(markCall);
+        QDBusPendingCall next = probe.asyncCall(command(QStringLiteral("2@%1").arg(probeLevel)));
+        probe.asyncCall(markCall);
+        // The main thread waits until every call is queued for it, as when it was busy.
+        ASSERT_TRUE(mark.seen.tryAcquire(2, 30000)) << f.what;
 
-    ASSERT_TRUE(waitFor([&] { return next.isFinished(); }, 30000));
-    EXPECT_FALSE(next.isError()) << next.error().message().toStdString();
-    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(2, 0), 60);
-    ASSERT_TRUE(waitFor([&] { return flooded.back().isFinished(); }, 30000));
-    int run = 0;
-    int busy = 0;
-    for (QDBusPendingCall &call : flooded) {
-        call.waitForFinished();
-        if (!call.isError())
-            ++run;
-        else if (call.error().name() == QLatin1String(QZScriptingCallGate::kBusyError))
-            ++busy;
+        ASSERT_TRUE(waitFor([&] { return next.isFinished(); }, 30000)) << f.what;
+        EXPECT_FALSE(next.isError()) << f.what << ": " << next.error().message().toStdString();
+        EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(2, 0), probeLevel) << f.what;
+        ASSERT_TRUE(waitFor([&] { return flooded.back().isFinished(); }, 30000)) << f.what;
+        int run = 0;
+        int busy = 0;
+        for (QDBusPendingCall &call : flooded) {
+            call.waitForFinished();
+            if (!call.isError())
+                ++run;
+            else if (call.error().name() == QLatin1String(QZScriptingCallGate::kBusyError))
+                ++busy;
+        }
+        EXPECT_GT(run, 0) << f.what;
+        EXPECT_GT(busy, f.count / 2) << f.what;
+        EXPECT_EQ(run + busy, f.count) << f.what;
+        QDBusConnection::disconnectFromBus(QStringLiteral("flood"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
     }
-    EXPECT_LE(run, QZScriptingCallGate::kCallsPerPass);
-    EXPECT_EQ(run + busy, calls);
-
     console.unregisterObject(QStringLiteral("/test/mark"));
     markThread.quit();
     markThread.wait();
-    QDBusConnection::disconnectFromBus(QStringLiteral("flood"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
 }
 
 // One question at a time: a script's second record over an existing cue,

@@ -10,9 +10,11 @@
 #include "dmx/QZDMXuDMXInterface.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
+#include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferManager.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <mutex>
 
@@ -185,6 +187,45 @@ TEST(USBWidgetManager, StartAddressOfThePreferencesIsTheAddressOfSlotOne)
     manager.stop();
 }
 
+// The real output loop with nothing moving: a changed start address or a
+// dimmer profile reaches the widget at once, not at the next level change.
+TEST(USBWidgetManager, StartAddressAndProfileChangesGoOutAtOnce)
+{
+    PtyWidget pty;
+    auto manager = std::make_shared<QZDMXUSBWidgetManager>(settingsFor(pty.path()));
+    QZFadeBufferManager loop;
+    QZFadeBufferManager::setSharedFadeBufferManager(&loop);
+    const auto unshare = qScopeGuard([&] {
+        loop.stopALL();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+        manager->stop();
+    });
+    // Address 3 at full, the dimmer check's way of lighting one address.
+    const auto buffer = std::make_shared<QZFadeBuffer>(nullptr);
+    buffer->setDimmerToCheck(3);
+    buffer->setDimmerCheckLevel(100);
+    loop.addFadeBuffer(buffer);
+    loop.setInterfacesForDMXOutput({manager});
+    manager->start();
+    // The first slots of the last frame, after the start code.
+    const auto lastFrame = [&](int slots = 1) {
+        const test::WidgetMessage *sent = pty.lastOfLabel(WidgetLabel::SendDMX);
+        return sent ? sent->data.mid(1, slots) : QByteArray();
+    };
+    ASSERT_TRUE(waitFor([&] { return lastFrame(3) == QByteArray("\x00\x00\xff", 3); })) << lastFrame().toHex().constData();
+    ASSERT_TRUE(waitFor([&] { return loop.isWaiting(); })) << "nothing moves";
+
+    manager->setStartAddress(3);
+    EXPECT_TRUE(waitFor([&] { return lastFrame() == QByteArray("\xff", 1); })) << lastFrame().toHex().constData();
+    ASSERT_TRUE(waitFor([&] { return loop.isWaiting(); }));
+
+    buffer->setProfileForDimmer(9, 3); // "off"
+    EXPECT_TRUE(waitFor([&] { return lastFrame() == QByteArray("\x00", 1); })) << lastFrame().toHex().constData();
+    ASSERT_TRUE(waitFor([&] { return loop.isWaiting(); }));
+    buffer->setProfilesFromString(QStringLiteral("3=0"));
+    EXPECT_TRUE(waitFor([&] { return lastFrame() == QByteArray("\xff", 1); })) << lastFrame().toHex().constData();
+}
+
 // What a listening widget receives reaches the shared input merge as the
 // source "USB", and from it the main thread.
 TEST(USBWidgetManager, ReceivedFramesGoToTheInputMerge)
@@ -300,7 +341,7 @@ TEST(USBWidgetManager, UDMXTransferFailureReopensTheDongle)
     EXPECT_TRUE(log.text().contains(QLatin1String("uDMX error fake failure")));
 }
 
-TEST(USBWidgetManager, UDMXMissingLibraryOrDeviceIsReportedOnce)
+TEST(USBWidgetManager, UDMXMissingLibraryOrDeviceIsReportedOnceAndADongleNotFoundIsNotSoughtAgain)
 {
     USBLogCapture log;
     {
@@ -320,10 +361,20 @@ TEST(USBWidgetManager, UDMXMissingLibraryOrDeviceIsReportedOnce)
         EXPECT_FALSE(manager.usbDMXEnabled());
         EXPECT_EQ(log.count(QStringLiteral("libusb-compat Not found.")), 1);
     }
+    // No dongle of ours: the failed open is said once and not tried again,
+    // however often output passes come.
     FakeLibusb other(true, "someone else", "uDMX");
     QZDMXuDMXInterface widget{QStringLiteral(TESSALINE_FAKE_LIBUSB)};
     widget.start();
-    ASSERT_TRUE(waitFor([&] { return widget.openFailures() >= 2; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return widget.openGivenUp(); }, 5000));
+    Levels levels{};
+    EXPECT_FALSE(waitFor(
+        [&] {
+            pass(widget, levels, 1);
+            return widget.openFailures() > 1;
+        },
+        int(3 * QZDMXUSBInterface::kReopenInterval.count())));
+    EXPECT_EQ(widget.openFailures(), 1u);
     EXPECT_EQ(log.count(QStringLiteral("No uDMX device found")), 1);
     EXPECT_FALSE(widget.isConnected());
 }

@@ -379,7 +379,7 @@ TEST_F(NetSharingControllerTest, AHeadThatKeepsComingIsCutAtTheHeadDeadline)
 // them through the browser (its Origin or Referer names that site); the
 // console's own pages, and clients that send neither header, are served. A
 // GET with a command that names an origin is a browser's, and needs the
-// command token besides (below).
+// command token besides (below); the forms posted here carry it.
 TEST_F(NetSharingControllerTest, CommandsFromAnotherSiteAreRefused)
 {
     start();
@@ -411,7 +411,8 @@ TEST_F(NetSharingControllerTest, CommandsFromAnotherSiteAreRefused)
         const std::size_t before = delegate.calls.size();
         const CurlResult get = runCurl(QStringList{QStringLiteral("-i")} + header + QStringList{url("/Show/window.html?cmdline=record!:1")});
         const CurlResult post = runCurl(QStringList{QStringLiteral("-i")} + header
-                                        + QStringList{QStringLiteral("--data"), QStringLiteral("docmd=1&cmd=GO"),
+                                        + QStringList{QStringLiteral("--data"),
+                                                      QStringLiteral("docmd=1&cmd=GO&token=") + QZNetSharingController::commandToken(),
                                                       url("/Show/window.html")});
         const auto status = [](bool served) -> QByteArray { return served ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 403 "; };
         EXPECT_TRUE(get.out.startsWith(status(c.getServed))) << c.header.toStdString() << " -> " << get.out.constData();
@@ -426,9 +427,10 @@ TEST_F(NetSharingControllerTest, CommandsFromAnotherSiteAreRefused)
 }
 
 // The heads a browser sends, byte for byte, over a real socket. A page of
-// any site can make the browser send a GET (an image, with no Referer), so a
-// command GET is taken from a browser only with the token the show's own
-// pages hold, and never when the browser says another site sent it; curl,
+// any site can make the browser send a GET (an image, with no Referer) or a
+// form, so a command is taken from a browser only with the token the show's
+// own pages hold, and never when the browser says another site sent it; a
+// browser is served nothing at a name that is not the console's. curl,
 // which says nothing of the kind, is served as ever.
 TEST_F(NetSharingControllerTest, ABrowsersCommandNeedsTheConsolesTokenAndNoOtherSite)
 {
@@ -448,7 +450,9 @@ TEST_F(NetSharingControllerTest, ABrowsersCommandNeedsTheConsolesTokenAndNoOther
         QByteArray query; // of a GET, or the form of a POST
         QByteArray headers;
         bool served;
+        QByteArray host = {}; // this server's address when empty
     };
+    const QByteArray port = QByteArray::number(server->chosenPort());
     const Case cases[] = {
         {"an image on another site", "GET", "cmdline=4@20", image + "Sec-Fetch-Site: cross-site\r\n", false},
         {"an image on another site, with the token", "GET", "token=" + token + "&cmdline=4@20",
@@ -472,12 +476,28 @@ TEST_F(NetSharingControllerTest, ABrowsersCommandNeedsTheConsolesTokenAndNoOther
          false},
         {"a form on another site that hides its origin", "POST", "docmd=1&cmd=GO",
          chrome + "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\n", false},
-        {"the main page's form", "POST", "docmd=1&cmd=GO",
+        {"the main page's form", "POST", "docmd=1&cmd=GO&token=" + token,
          chrome + "Origin: " + own + "\r\nSec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\n", true},
+        {"a form without the token", "POST", "docmd=1&cmd=GO",
+         chrome + "Origin: " + own + "\r\nSec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\n", false},
+        {"a form with another token", "POST", "docmd=1&cmd=GO&token=0123",
+         chrome + "Origin: " + own + "\r\nSec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\n", false},
+        // A name rebound to this console: the browser takes it for the same
+        // site and sends no Referer when told not to.
+        {"a page at a rebound name", "GET", "", chrome + "Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\n",
+         false, "rebound.example:" + port},
+        {"a command with the token at a rebound name", "GET", "token=" + token + "&cmdline=4@20",
+         chrome + "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: cors\r\n", false, "rebound.example:" + port},
+        {"a form at a rebound name", "POST", "docmd=1&cmd=GO&token=" + token,
+         chrome + "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\n", false, "rebound.example:" + port},
+        {"a browser naming no host", "GET", "", chrome + "Sec-Fetch-Site: none\r\n", false, " "},
+        {"a browser at localhost", "GET", "", chrome + "Sec-Fetch-Site: none\r\n", true, "localhost:" + port},
+        {"curl at any name", "GET", "cmdline=4@20", "User-Agent: curl/7.88.1\r\n", true, "console.lan:" + port},
     };
     for (const Case &c : cases) {
-        QByteArray head = c.method + " /Show/window.html" + (c.method == "GET" ? "?" + c.query : QByteArray())
-                          + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server->chosenPort()) + "\r\n"
+        const bool get = c.method == "GET";
+        QByteArray head = c.method + " /Show/window.html" + (get && !c.query.isEmpty() ? "?" + c.query : QByteArray())
+                          + " HTTP/1.1\r\nHost: " + (c.host.isEmpty() ? "127.0.0.1:" + port : c.host.trimmed()) + "\r\n"
                           + c.headers;
         if (c.method == "POST")
             head += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "

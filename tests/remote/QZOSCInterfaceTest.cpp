@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 using namespace tessaline;
@@ -300,44 +301,135 @@ std::unique_ptr<QTcpSocket> connectFrom(int last, quint16 port)
     return socket;
 }
 
-bool closedByPeer(QTcpSocket &socket)
+// A raw TCP client from one loopback address, which can tell a reset (the
+// endpoint cut it off) from an orderly end.
+class RawPeer
 {
-    return waitFor([&] {
-        socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    });
-}
+public:
+    RawPeer(int last, quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(0x7f000000u | quint32(last));
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local), 0);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        server.sin_port = htons(port);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<const sockaddr *>(&server), sizeof server), 0);
+    }
+    ~RawPeer() { ::close(m_fd); }
+    RawPeer(const RawPeer &) = delete;
+    RawPeer &operator=(const RawPeer &) = delete;
 
-// Peers that open connections and send nothing cannot lock a surface out
-// of OSC over TCP: a new client takes the place of a connection of the
-// address that holds most; an address that keeps connecting is refused
-// rather than push out what it opened a moment ago or anyone else.
-TEST(QZOSCInterface, SilentTCPPeersCannotLockOthersOut)
-{
-    Recorder recorder;
-    QZOSCInterface osc(QStringLiteral("127.0.0.1"), 0, QString(), &recorder, noBonjour());
-    ASSERT_TRUE(osc.startListening());
-    std::vector<std::unique_ptr<QTcpSocket>> silent;
-    for (int i = 0; i < QZOSCInterface::kMaxTCPConnections; ++i) {
-        silent.push_back(connectFrom(2 + i / 2, osc.boundPort()));
-        ASSERT_TRUE(waitFor([&] { return osc.tcpConnectionCount() == i + 1; }));
+    qint64 send(const QByteArray &bytes) const
+    {
+        return ::send(m_fd, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    // The connection was reset (seen once by the system, remembered here).
+    bool wasReset()
+    {
+        char byte;
+        if (!m_reset && ::recv(m_fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && errno == ECONNRESET)
+            m_reset = true;
+        return m_reset;
     }
 
-    auto surface = connectFrom(1, osc.boundPort());
-    const QByteArray frame = slip(QZOSCSendMessage::messageWithValue("/go", 1));
-    surface->write(frame);
-    EXPECT_TRUE(waitFor([&] { return recorder.messages().size() == 1; }));
-    EXPECT_TRUE(closedByPeer(*silent[0])) << "the one silent longest made room";
-    EXPECT_EQ(silent[1]->state(), QAbstractSocket::ConnectedState);
+private:
+    int m_fd = -1;
+    bool m_reset = false;
+};
 
-    std::vector<std::unique_ptr<QTcpSocket>> greedy;
-    for (int i = 0; i < QZOSCInterface::kMaxTCPConnectionsPerAddress + 1; ++i)
-        greedy.push_back(connectFrom(9, osc.boundPort()));
-    EXPECT_TRUE(closedByPeer(*greedy.back()));
-    EXPECT_EQ(greedy[0]->state(), QAbstractSocket::ConnectedState);
-    EXPECT_EQ(surface->state(), QAbstractSocket::ConnectedState);
-    EXPECT_LE(osc.tcpConnectionCount(), QZOSCInterface::kMaxTCPConnections);
-    osc.stopListening();
+struct TCPEndpoint
+{
+    Recorder recorder;
+    std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
+    std::unique_ptr<QZOSCInterface> osc;
+
+    TCPEndpoint()
+    {
+        QZOSCInterface::Transport t = noBonjour();
+        t.clock = clock;
+        osc = std::make_unique<QZOSCInterface>(QStringLiteral("127.0.0.1"), 0, QString(), &recorder, t);
+        EXPECT_TRUE(osc->startListening());
+    }
+    ~TCPEndpoint() { osc->stopListening(); }
+    // A client from 127.0.0.last, once the endpoint holds it.
+    std::unique_ptr<RawPeer> connect(int last)
+    {
+        const int before = osc->tcpConnectionCount();
+        auto peer = std::make_unique<RawPeer>(last, osc->boundPort());
+        EXPECT_TRUE(waitFor([&] { return osc->tcpConnectionCount() > before; })) << "from 127.0.0." << last;
+        return peer;
+    }
+    bool reported(const QString &text) const
+    {
+        const auto reports = recorder.reports();
+        return std::any_of(reports.begin(), reports.end(), [&](const auto &r) { return r.first.contains(text); });
+    }
+};
+
+// Every slot held by clients that have sent OSC (the first a surface quiet
+// for a minute between cues): a stranger is refused, with a reset so its
+// sends fail, and said in the log with its address; the surface keeps its
+// connection.
+TEST(QZOSCInterface, AClientThatHasSentOSCIsNeverPushedOutByAStranger)
+{
+    TCPEndpoint e;
+    const QByteArray hello = slip(QZOSCSendMessage::messageWithValue("/hello", 1));
+    auto surface = e.connect(200);
+    ASSERT_GT(surface->send(hello), 0);
+    ASSERT_TRUE(e.recorder.waitForMessages(1));
+    // Eight connections that speak now and then lock nobody out: the others
+    // take the rest of the room, four to an address.
+    std::vector<std::unique_ptr<RawPeer>> others;
+    for (int i = 0; i + 1 < QZOSCInterface::kMaxTCPConnections; ++i) {
+        others.push_back(e.connect(2 + i / QZOSCInterface::kMaxTCPConnectionsPerAddress));
+        ASSERT_GT(others.back()->send(hello), 0);
+    }
+    ASSERT_TRUE(e.recorder.waitForMessages(std::size_t(QZOSCInterface::kMaxTCPConnections)));
+
+    e.clock->advance(60);
+    RawPeer stranger(250, e.osc->boundPort());
+    EXPECT_TRUE(waitFor([&] { return stranger.wasReset(); })) << "refused";
+    EXPECT_LT(stranger.send(hello), 0);
+    EXPECT_TRUE(waitFor([&] { return e.reported(QStringLiteral("connection from 127.0.0.250 refused")); }));
+
+    EXPECT_FALSE(surface->wasReset());
+    ASSERT_GT(surface->send(slip(QZOSCSendMessage::messageWithValue("/go", 1))), 0);
+    EXPECT_TRUE(e.recorder.waitForMessages(std::size_t(QZOSCInterface::kMaxTCPConnections) + 1));
+    EXPECT_EQ(e.recorder.addresses().last(), QStringLiteral("/go"));
+    EXPECT_EQ(e.osc->tcpConnectionCount(), QZOSCInterface::kMaxTCPConnections);
+}
+
+// Connections that have sent nothing for a while give way to a newcomer, the
+// oldest of the address holding most first; the one cut off learns it at its
+// next send. An address holding its whole share replaces its own connection.
+TEST(QZOSCInterface, SilentConnectionsGiveWayAndTheirClientsSendsFail)
+{
+    TCPEndpoint e;
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int i = 0; i < QZOSCInterface::kMaxTCPConnections; ++i)
+        silent.push_back(e.connect(2 + i / 2));
+    // Just accepted: a newcomer is refused rather than cut them off.
+    RawPeer early(100, e.osc->boundPort());
+    EXPECT_TRUE(waitFor([&] { return early.wasReset(); }));
+
+    e.clock->advance(QZOSCTCPRoom::kMuteSeconds);
+    auto surface = std::make_unique<RawPeer>(101, e.osc->boundPort());
+    ASSERT_GT(surface->send(slip(QZOSCSendMessage::messageWithValue("/go", 1))), 0);
+    EXPECT_TRUE(e.recorder.waitForMessages(1));
+    EXPECT_TRUE(waitFor([&] { return silent[0]->wasReset(); })) << "the oldest silent one made room";
+    EXPECT_LT(silent[0]->send(QByteArray("\xc0", 1)), 0);
+    EXPECT_FALSE(silent[1]->wasReset());
+
+    std::vector<std::unique_ptr<RawPeer>> own;
+    for (int i = 0; i <= QZOSCInterface::kMaxTCPConnectionsPerAddress; ++i)
+        own.push_back(std::make_unique<RawPeer>(102, e.osc->boundPort()));
+    EXPECT_TRUE(waitFor([&] { return own[0]->wasReset(); })) << "its own oldest made room";
+    EXPECT_FALSE(surface->wasReset());
+    EXPECT_EQ(e.osc->tcpConnectionCount(), QZOSCInterface::kMaxTCPConnections);
 }
 
 int countAddress(const Recorder &recorder, const QString &address)
@@ -345,15 +437,16 @@ int countAddress(const Recorder &recorder, const QString &address)
     return int(recorder.addresses().count(address));
 }
 
-// Eight chatty peers from eight addresses, each connecting again whenever it
-// is dropped, keep every slot busy; a surface from another address that
-// sends now and then keeps its connection and every one of its messages.
+// Chatty peers from as many addresses as there are slots, each connecting
+// again whenever it is dropped or refused, keep every slot busy; a surface
+// from another address that sends now and then keeps its connection and
+// every one of its messages.
 TEST(QZOSCInterface, PeersThatKeepReconnectingCannotPushOutAQuieterClient)
 {
     Recorder recorder;
     QZOSCInterface osc(QStringLiteral("127.0.0.1"), 0, QString(), &recorder, noBonjour());
     ASSERT_TRUE(osc.startListening());
-    auto surface = connectFrom(20, osc.boundPort());
+    auto surface = connectFrom(200, osc.boundPort());
     surface->write(slip(QZOSCSendMessage::messageWithValue("/surface", 0)));
     ASSERT_TRUE(waitFor([&] { return countAddress(recorder, "/surface") == 1; }));
 

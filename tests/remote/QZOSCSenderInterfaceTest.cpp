@@ -154,7 +154,7 @@ TEST_F(QZOSCSenderTest, LoopbackGuardSkipsExactlyOneSubFeedback)
     EXPECT_TRUE(unguarded->allowSendSubChange());
 }
 
-TEST_F(QZOSCSenderTest, ForwardingGoesToTheForwardTargetButNeverBackToIt)
+TEST_F(QZOSCSenderTest, ForwardingGoesToTheForwardTargetWhoeverSentIt)
 {
     auto &defaults = CTUserDefaults::standardUserDefaults();
     QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:9000"), memory());
@@ -175,9 +175,12 @@ TEST_F(QZOSCSenderTest, ForwardingGoesToTheForwardTargetButNeverBackToIt)
     EXPECT_EQ(sent[0].address, UdpSocket::ipv4(127, 0, 0, 9));
     EXPECT_EQ(sent[0].port, 9100);
 
-    m.setSourceAddress(UdpSocket::ipv4(127, 0, 0, 9)); // came from the console we forward to
+    m.setSourceAddress(UdpSocket::ipv4(127, 0, 0, 9)); // another program on the sender's computer
     QZOSCSenderInterface::forwardOSCMessage(m);
-    EXPECT_TRUE(wire->takeSent().empty());
+    sent = wire->takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].address, UdpSocket::ipv4(127, 0, 0, 9));
+    EXPECT_EQ(sent[0].port, 9100);
     defaults.setObjectForKey(QString(), QStringLiteral("osc_forwarding_address"));
     m.setSourceAddress(kLoopback); // from the main target
     QZOSCSenderInterface::forwardOSCMessage(m);

@@ -42,8 +42,8 @@ protected:
 };
 
 // The pages go out as their text and come back into the table; a file that
-// is not a pages text (or holds an address out of range) is refused with an
-// alert and the pages stay as they were.
+// is not a pages text (no whole page, words, or an address out of range) is
+// refused with an alert and the pages stay as they were.
 TEST_F(DMXPagesSheetTest, PagesAreExportedAndImportedAndBadFilesRefused)
 {
     editCell(sheet->table(), 2, QZDMXPagesSheet::SACNUniverse, QStringLiteral("40"));
@@ -67,9 +67,17 @@ TEST_F(DMXPagesSheetTest, PagesAreExportedAndImportedAndBadFilesRefused)
     EXPECT_EQ(QZDMXPagesConfig::sharedDMXPagesConfig()->artNetUniverseForPage(0), 5);
     EXPECT_EQ(QZDMXPagesConfig::sharedDMXPagesConfig()->sacnUniverseForPage(11), 12);
 
+    // A page of five numbers takes its defaults; the file's other pages are read.
+    ASSERT_TRUE(sheet->importConfiguration(write(QStringLiteral("short"), "0,0,7,1,8,1;0,0,9,1,30;0,0,3,1,40,0")));
+    const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
+    EXPECT_EQ(pages->artNetUniverseForPage(0), 7);
+    EXPECT_EQ(pages->artNetUniverseForPage(1), 1);
+    EXPECT_EQ(pages->sacnUniverseForPage(1), 2);
+    EXPECT_EQ(pages->sacnUniverseForPage(2), 40);
+
     const QString before = QZDMXPagesConfig::sharedStringRepresentation();
     const QByteArray thirteen = QString(QStringLiteral("0,0,0,1,1,1;")).repeated(13).chopped(1).toUtf8();
-    for (const QByteArray &bad : {QByteArray("0,0,1,1,2"), QByteArray("16,0,0,1,1,1"), QByteArray("0,0,0,1,63999,1"),
+    for (const QByteArray &bad : {QByteArray("0,0,1,1,2"), QByteArray("0,0,1,1,2,1;two"), QByteArray("16,0,0,1,1,1"), QByteArray("0,0,0,1,63999,1"),
                                   QByteArray("0,0,0,1,99999999999,1"), thirteen, QByteArray("\x00\x01\x02", 3),
                                   QByteArray("<?xml version=\"1.0\"?><pages/>")}) {
         alerts->asked.clear();

@@ -164,8 +164,43 @@ TEST_F(PrefsWindowTest, AStoredUSBWidgetThatIsNotPluggedInShowsAsMissing)
     QZPrefsWindow &w = open(5);
     auto *menu = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("dmx_connection")));
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->currentText(), QStringLiteral("Missing Connection"));
+    EXPECT_EQ(menu->currentText(), QStringLiteral("/dev/ttyUSB-gone"));
+    auto *note = w.findChild<QLabel *>(QStringLiteral("dmx_connection_note"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), QStringLiteral("Missing Connection"));
     EXPECT_EQ(prefs().stringForKey(QStringLiteral("dmx_connection")), QStringLiteral("/dev/ttyUSB-gone"));
+}
+
+// A widget the search does not list (a pseudo-terminal behind a link here)
+// is chosen by typing its path into the menu; USB output then opens it.
+TEST_F(PrefsWindowTest, AUSBWidgetIsChosenByTypingItsPath)
+{
+    PtyWidget pty;
+    FakeOpener opener;
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    TessalineAppDelegate delegate(opener, std::move(options));
+    delegate.applicationWillFinishLaunching();
+    QZPrefsWindow &w = open(5);
+    auto *menu = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("dmx_connection")));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->isEditable());
+    EXPECT_EQ(menu->findData(pty.path()), -1) << "not found by the search";
+
+    menu->lineEdit()->setFocus();
+    menu->lineEdit()->selectAll();
+    QTest::keyClicks(menu->lineEdit(), pty.path());
+    QTest::keyClick(menu->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(prefs().stringForKey(QLatin1String(DMXConnectionKey)), pty.path());
+    EXPECT_EQ(menu->currentText(), pty.path()) << "the window shows what is stored";
+    EXPECT_TRUE(w.findChild<QLabel *>(QStringLiteral("dmx_connection_note"))->text().isEmpty());
+
+    delegate.dmxOutputs().enableUSBDMX();
+    QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
+    ASSERT_TRUE(usb);
+    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }, 10000));
+    EXPECT_EQ(usb->sharedQZDMXInterface()->connection(), QFileInfo(pty.path()).fileName());
+    delegate.dmxOutputs().closeUSBDMX();
 }
 
 // Ports listed by the system stand in the MIDI menus; a name typed for a

@@ -71,9 +71,10 @@ protected:
     TessalineSetupWindow *window = nullptr;
 };
 
-// "Detect" switches OSC in on and shows the next address received; "Add"
-// makes a channel action of it, and undo in the window takes the row out.
-TEST_F(ConsoleSetupWindowTest, DetectLearnsAnOSCAddressIntoANewActionRowThatUndoRemoves)
+// "Detect" switches OSC in on and shows the next address received; after
+// "Stop", "Add" makes a channel action of it, and undo in the window takes
+// the row out.
+TEST_F(ConsoleSetupWindowTest, DetectAndStopLearnAnOSCAddressIntoANewActionRowThatUndoRemoves)
 {
     window->selectPage(TessalineSetupWindow::OSC);
     QTableView *table = window->tableNamed(QStringLiteral("oscActionsTable"));
@@ -95,6 +96,12 @@ TEST_F(ConsoleSetupWindowTest, DetectLearnsAnOSCAddressIntoANewActionRowThatUndo
         8000);
     ASSERT_TRUE(learned);
 
+    // Stopping ends learning and keeps the address learned for Add.
+    click(QStringLiteral("detectOSCbutton"));
+    EXPECT_FALSE(window->controller().isDetectingOSC());
+    EXPECT_EQ(window->buttonNamed(QStringLiteral("detectOSCbutton"))->text(), QStringLiteral("Detect"));
+    EXPECT_EQ(detected->text(), QStringLiteral("/qzchannel/12"));
+
     click(QStringLiteral("addOSCAction"));
     ASSERT_EQ(table->model()->rowCount(), rowsBefore + 1);
     EXPECT_EQ(table->model()->index(rowsBefore, 0).data().toString(), QStringLiteral("/qzchannel/12"));
@@ -107,11 +114,6 @@ TEST_F(ConsoleSetupWindowTest, DetectLearnsAnOSCAddressIntoANewActionRowThatUndo
     QTest::keySequence(window, QKeySequence(QKeySequence::Redo));
     EXPECT_EQ(table->model()->rowCount(), rowsBefore + 1) << "redo puts it back";
 
-    // Stopping ends learning and empties the field.
-    click(QStringLiteral("detectOSCbutton"));
-    EXPECT_FALSE(window->controller().isDetectingOSC());
-    EXPECT_EQ(window->buttonNamed(QStringLiteral("detectOSCbutton"))->text(), QStringLiteral("Detect"));
-    EXPECT_TRUE(detected->text().isEmpty());
 }
 
 // "Delete" takes out the selected row as one undo step; with no row

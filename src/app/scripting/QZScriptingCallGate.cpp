@@ -18,20 +18,32 @@ QZScriptingCallGate::QZScriptingCallGate(QObject *context)
 
 bool QZScriptingCallGate::admit(const QDBusMessage &call)
 {
+    const Clock::time_point now = Clock::now();
     if (m_countedPass != m_pass) {
-        m_calls.clear();
+        m_spent.clear();
+        m_running.clear();
         m_countedPass = m_pass;
+    } else if (!m_running.isNull()) {
+        m_spent[m_running] += now - m_runningSince;
     }
-    return ++m_calls[call.service()] <= kCallsPerPass;
+    const QString client = call.service();
+    const auto it = m_spent.constFind(client);
+    if (it != m_spent.constEnd() && *it >= kTimePerPass) {
+        m_running.clear(); // a busy answer costs next to nothing
+        return false;
+    }
+    m_running = client;
+    m_runningSince = now;
+    return true;
 }
 
 QDBusMessage QZScriptingCallGate::busyReply(const QDBusMessage &call)
 {
     return call.createErrorReply(
         QLatin1String(kBusyError),
-        QStringLiteral("Busy: this client sent more than %1 calls before the earlier ones were answered; "
-                       "the rest were not run. Wait for the answers, then call again.")
-            .arg(kCallsPerPass));
+        QStringLiteral("Busy: this client's calls have taken their share of the console's time (%1 ms) before "
+                       "the console could answer others; the rest were not run. Wait for the answers, then call again.")
+            .arg(std::chrono::duration_cast<std::chrono::milliseconds>(kTimePerPass).count()));
 }
 
 } // namespace tessaline

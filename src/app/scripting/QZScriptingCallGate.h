@@ -3,29 +3,37 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
+
 class QDBusMessage;
 class QObject;
 
 // Keeps one D-Bus client from holding the main thread. Every call of a show's
-// scripting objects passes here first: while the event loop works through
-// calls without coming back to wait for more, each client (bus name) has
-// kCallsPerPass of them run and the rest answered at once with kBusyError. A
-// client that sends without waiting for answers then costs nearly nothing
-// beyond its share, a backlog drains in one quick pass, and a call from
-// another client behind it is run as soon as the pass reaches it.
+// scripting objects, property reads and writes included, passes here first:
+// while the event loop works through calls without coming back to wait for
+// more, each client (bus name) has kTimePerPass of main-thread time for its
+// calls, and once that is spent the rest of its calls in the pass are
+// answered at once with kBusyError. The first call of a client in a pass
+// always runs, so a call from another client behind a flood is run as soon
+// as the pass reaches it, whatever the flood's calls cost; a client that
+// sends without waiting for answers costs nearly nothing beyond its share.
 // Main thread only.
 namespace tessaline {
 
 class QZScriptingCallGate
 {
 public:
-    static constexpr int kCallsPerPass = 16;
+    static constexpr std::chrono::microseconds kTimePerPass{20000};
     static constexpr const char *kBusyError = "org.tessaline.Error.Busy";
+    using Clock = std::chrono::steady_clock;
 
     // context: the object whose life bounds the gate's watch of the event loop.
     explicit QZScriptingCallGate(QObject *context);
 
-    // Counts the call; false when its client is over its share of this pass.
+    // Whether the call runs: its client has time left in this pass. The call
+    // admitted before it in the pass is charged the time until now (calls
+    // run one after another on the main thread), so a slot's cost is known
+    // without wrapping it.
     bool admit(const QDBusMessage &call);
     // The answer to a call that was not admitted.
     static QDBusMessage busyReply(const QDBusMessage &call);
@@ -33,7 +41,9 @@ public:
 private:
     quint64 m_pass = 0;
     quint64 m_countedPass = 0;
-    QHash<QString, int> m_calls; // by client, in the counted pass
+    QHash<QString, Clock::duration> m_spent; // by client, in the counted pass
+    QString m_running;                       // the client of the call admitted last in the pass
+    Clock::time_point m_runningSince;
 };
 
 } // namespace tessaline

@@ -2,6 +2,7 @@
 
 #include "app/QZDisplayModes.h"
 #include "app/TessalineAppDelegate.h"
+#include "app/scripting/QZShowPropertiesAdaptor.h"
 #include "app/scripting/QZUpdateScript.h"
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZCue.h"
@@ -120,8 +121,11 @@ QZShowScripting::QZShowScripting(QZCueDocument &document, QZCommandLineControlle
         return;
     const QString path = QStringLiteral("/shows/%1").arg(s_nextShow++);
     QDBusConnection connection(*bus);
+    // Properties are described as exported and answered by the adaptor, through the gate.
+    new QZShowPropertiesAdaptor(this, *this, m_gate, QLatin1String(kInterfaceName)); // owned by this object
     if (!connection.registerObject(path, this,
-                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)) {
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties
+                                       | QDBusConnection::ExportAdaptors)) {
         CTLog::log(QStringLiteral("Could not publish the show at %1 on D-Bus").arg(path));
         return;
     }

@@ -33,7 +33,8 @@ class QZDocumentPlayback;
 // answers a D-Bus error. The show's cues, groups and subs are objects of
 // their own below the show's path (QZCueScripting); "presets" lists those of
 // the list the show edits now. A client that sends calls faster than they
-// are answered has its share run and the rest refused (QZScriptingCallGate).
+// are answered has its share run and the rest refused (QZScriptingCallGate);
+// property reads and writes pass the same gate (QZShowPropertiesAdaptor).
 // Main thread (QtDBus delivers the calls there).
 class QZShowScripting : public QZGatedDBusObject, protected QDBusContext
 {

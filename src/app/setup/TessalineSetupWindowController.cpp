@@ -856,8 +856,9 @@ void TessalineSetupWindowController::stopDetectingOSC()
     if (!m_detectOSC)
         return;
     CTNotificationCenter::defaultCenter().removeObserver(&m_detectOSC);
+    // The address learned stays in the field: Stop then Add is how an
+    // action is made of it.
     m_detectOSC = false;
-    m_detectOSCText.clear();
 }
 
 } // namespace tessaline

@@ -192,12 +192,17 @@ void QZDMXPagesSheet::chooseFile(bool save)
 bool QZDMXPagesSheet::isPagesText(const QString &text)
 {
     // At most six digits: a longer number is out of every range and would not parse.
-    static const QRegularExpression page(QStringLiteral("^\\s*-?\\d{1,6}(\\s*,\\s*-?\\d{1,6}){5}\\s*$"));
+    // A page of other than six numbers takes its defaults, as the pages text
+    // reader gives it; a file needs one whole page to be a pages text at all.
+    static const QRegularExpression page(QStringLiteral("^\\s*-?\\d{1,6}(\\s*,\\s*-?\\d{1,6})*\\s*$"));
     const QStringList pages = text.trimmed().split(QLatin1Char(';'));
-    return pages.size() <= QZDMXPagesConfig::kNumberOfPages &&
-           std::all_of(pages.begin(), pages.end(), [](const QString &p) {
+    const auto isWholePage = [](const QString &p) { return p.count(QLatin1Char(',')) == QZDMXPageConfig::kPageFields - 1; };
+    return pages.size() <= QZDMXPagesConfig::kNumberOfPages && std::any_of(pages.begin(), pages.end(), isWholePage) &&
+           std::all_of(pages.begin(), pages.end(), [&](const QString &p) {
                if (!page.match(p).hasMatch())
                    return false;
+               if (!isWholePage(p))
+                   return true;
                const QStringList n = p.split(QLatin1Char(','));
                return QZDMXPageConfig::isValidNet(n[0].trimmed().toInt()) &&
                       QZDMXPageConfig::isValidSubnet(n[1].trimmed().toInt()) &&

@@ -40,7 +40,8 @@ public:
     // (a file that is not one is refused with an alert and changes nothing).
     bool exportConfiguration(const QString &path) const;
     bool importConfiguration(const QString &path);
-    // Up to 12 page texts of six whole numbers each, separated by ";".
+    // Up to 12 page texts of whole numbers separated by ";", at least one of
+    // them a whole page of six.
     static bool isPagesText(const QString &text);
 
 private:

@@ -27,6 +27,7 @@
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -325,24 +326,43 @@ void QZPrefsWindow::addConnectionMenu(QFormLayout *page)
     const QString key = QStringLiteral("dmx_connection");
     auto *menu = new QComboBox;
     menu->setObjectName(key);
+    // A widget the search does not find (a link of the operator's, a serial
+    // adapter of another name) is chosen by typing its path.
+    menu->setEditable(true);
+    menu->setInsertPolicy(QComboBox::NoInsert);
+    menu->lineEdit()->setPlaceholderText(QStringLiteral("Type a device path"));
+    auto *note = new QLabel;
+    note->setObjectName(key + QStringLiteral("_note"));
     page->addRow(QStringLiteral("USB connection:"), menu);
+    page->addRow(QString(), note);
     connect(menu, &QComboBox::activated, this, [this, menu, key](int index) {
         if (!menu->itemData(index).isNull())
             write(key, menu->itemData(index));
     });
+    connect(menu->lineEdit(), &QLineEdit::editingFinished, this, [this, menu, key] {
+        // An item shows a title; only text that is not the chosen item's is a path.
+        const QString typed = menu->currentText().trimmed();
+        const int current = menu->currentIndex();
+        if (typed.isEmpty() || (current >= 0 && menu->itemText(current) == typed) || typed == prefs().stringForKey(key))
+            return;
+        write(key, typed);
+    });
     // The menu is filled again at each refresh: widgets come and go.
-    m_bindings.push_back({key, menu, [menu, key] {
+    m_bindings.push_back({key, menu, [menu, note, key] {
                               menu->clear();
                               for (const auto &c : QZPrefsController::usbConnectionChoices())
                                   menu->addItem(c.title, c.value);
                               const QString stored = prefs().stringForKey(key);
-                              int i = menu->findData(stored);
-                              if (i < 0 && !stored.isEmpty()) {
-                                  // A stored widget that is not plugged in stays chosen, marked missing.
-                                  menu->addItem(QStringLiteral("Missing Connection"));
-                                  i = menu->count() - 1;
-                              }
+                              const int i = menu->findData(stored);
                               menu->setCurrentIndex(i);
+                              // A stored widget that is not offered stays chosen as typed,
+                              // marked missing unless it is a path that leads somewhere.
+                              if (i < 0)
+                                  menu->setEditText(stored);
+                              const bool missing = i < 0 && !stored.isEmpty()
+                                                   && !(stored.startsWith(u'/') && QFileInfo::exists(stored));
+                              note->setText(missing ? QStringLiteral("Missing Connection") : QString());
+                              note->setVisible(missing);
                           }});
     addButton(page, QStringLiteral("dmxConnectionRefresh"), QStringLiteral("Look for Widgets"), [this] { refresh(); });
 }
