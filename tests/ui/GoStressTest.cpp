@@ -77,14 +77,8 @@ TEST(GoStress, EveryGoAndBackOverDBusAndOSCReachesTheWireUnderCPULoad)
     ASSERT_EQ(rig.show(QStringLiteral("setMode"), {QStringLiteral("live")}).code, 0);
 
     // The first GO is answered with an error until the output is on.
-    Reply first;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            first = rig.show(QStringLiteral("liveGo"));
-            return first.code == 0;
-        },
-        kTimeoutMs))
-        << first.err.toStdString();
+    const Reply first = rig.callUntilTaken(QStringLiteral("liveGo"), "first GO");
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
     ASSERT_TRUE(rig.waitForWire(kCue1)) << "cue 1 never reached the wire";
 
     CpuLoad load;

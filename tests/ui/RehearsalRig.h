@@ -29,6 +29,7 @@
 #include <cstring>
 #include <csignal>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 
@@ -197,6 +198,23 @@ public:
     {
         return gdbus(QStringLiteral("/shows/1"),
                      QLatin1String(QZShowScripting::kInterfaceName) + QLatin1Char('.') + method, arguments);
+    }
+
+    // Calls a method of show 1 that acts (a GO) until it answers success,
+    // once per try: a try that succeeded is never repeated. Every refusal is
+    // told to the log with its reason. Answers the last reply.
+    Reply callUntilTaken(const QString &method, const char *when)
+    {
+        QDeadlineTimer deadline(kTimeoutMs);
+        Reply reply;
+        while (true) {
+            reply = show(method);
+            if (reply.code == 0 || deadline.hasExpired())
+                return reply;
+            std::cerr << when << ": " << method.toStdString() << " refused: " << reply.err.toStdString() << '\n';
+            // A refused GO is pressed again as an operator would, a moment later.
+            QThread::msleep(100);
+        }
     }
 
     // The level of "channel" or "channel.subindex" in a cue of show 1, -1 when it cannot be read.

@@ -84,16 +84,8 @@ void goThroughTheStack(RehearsalRig &rig, const char *when)
             rig.drainWire();
             // A GO refused while the last one is still taken in or before
             // the output is on (an error, nothing done) is pressed again.
-            Reply go;
-            ASSERT_TRUE(waitFor(
-                [&] {
-                    go = rig.show(QStringLiteral("liveGo"));
-                    if (go.code != 0)
-                        std::cerr << when << ": GO refused: " << go.err.toStdString() << '\n';
-                    return go.code == 0;
-                },
-                kTimeoutMs))
-                << when << ": GO to cue " << i + 1 << ": " << go.err.toStdString();
+            const Reply go = rig.callUntilTaken(QStringLiteral("liveGo"), when);
+            ASSERT_EQ(go.code, 0) << when << ": GO to cue " << i + 1 << ": " << go.err.toStdString();
         }
         ASSERT_TRUE(rig.waitForWire(kStack[i].wire)) << when << ": cue " << kStack[i].cue.toStdString()
                                                      << " on the wire" << (i == 3 ? " after the follow" : "");
