@@ -213,6 +213,7 @@ public:
     bool updateFadeBufferWithCurrentCueIfNeeded() override;
     bool updateFadeBufferWithSubbufferCueIfNeeded() override;
     bool updateDisplayOnOutputLoop() override;
+    // Output thread: tells the GO trace which pass first wrote a GO's fade.
     void levelsWritten(quint64 pass) override;
 
 private:
