@@ -29,6 +29,7 @@
 #include "platform/CTUserDefaults.h"
 #include "platform/CopyUnderLock.h"
 #include "playback/QZFadeBufferManager.h"
+#include "playback/QZOutputReadiness.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,6 +87,8 @@ TessalineAppDelegate::~TessalineAppDelegate()
 {
     CTNotificationCenter::defaultCenter().removeObserver(this);
     QZPrefsController::setPreferencesReplacedHandler(nullptr);
+    // A restore that never came leaves no console waiting for it.
+    QZOutputReadiness::setWaiting(false);
     if (g_sharedDelegate == this)
         g_sharedDelegate = nullptr;
 }
@@ -164,6 +167,11 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
 
     if (m_options.safeStart)
         safeStart();
+    // Until the remembered network output comes on, GO cannot reach the
+    // stage: the doors say so rather than act unseen.
+    if (prefs().boolForKey(QStringLiteral("remember_live_status"))
+        && prefs().boolForKey(QStringLiteral("live_ethernet_status")) && !m_dmx.ethernetEnabled())
+        QZOutputReadiness::setWaiting(true);
 
     step(QStringLiteral("DMX pages"));
     QZDMXPagesConfig::initSharedDMXPagesConfig();
@@ -415,6 +423,7 @@ void TessalineAppDelegate::restoreLiveStates()
         if (remembered(service.key))
             m_services.restore(service.service);
     updateOutputIfShouldRestore();
+    QZOutputReadiness::setWaiting(false);
     checkShouldOpenUntitledFile();
 }
 

@@ -864,7 +864,7 @@ QString QZCommandLineController::cleanCueNumberCollectCommandStringPrevious(QCha
     if (isSlot(c, 50)) {
         if (text.size() < 7) {
             if (m_playback)
-                m_playback->liveController().go();
+                m_playback->liveController().go(QZLiveController::Source::CommandLine);
         } else {
             QString t = text;
             t.remove(u' ');

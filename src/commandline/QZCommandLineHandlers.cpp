@@ -614,7 +614,7 @@ void QZCommandLineController::handleCueNumberCommand(const QString &s)
     } else if (const auto cue = m_doc.currentCueList()->existingCueForNumberString(rest)) {
         m_playback->setLiveCueCurrentAndNextCue(cue);
         if (m_playback->liveController().quickmode())
-            m_playback->liveController().go();
+            m_playback->liveController().go(QZLiveController::Source::CommandLine);
     }
 }
 
@@ -1255,7 +1255,7 @@ void QZCommandLineController::handleGoToCueCommand(const QString &text)
     }
     if (m_doc.cues()->cueForDescriptionString(name)) {
         m_playback->goToCue(name);
-        m_playback->liveController().go();
+        m_playback->liveController().go(QZLiveController::Source::CommandLine);
     } else {
         if (t >= 0)
             m_playback->liveController().setLiveCueTime(std::nullopt);

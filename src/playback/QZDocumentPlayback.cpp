@@ -495,6 +495,8 @@ void QZDocumentPlayback::reportsArrived()
     }
     if (m_liveChannelsPending.exchange(false))
         liveChannelsChanged();
+    if (m_goWrittenPending.exchange(false))
+        m_goTrace.reportWritten();
 }
 
 void QZDocumentPlayback::doFadeHasEnded()
@@ -993,6 +995,13 @@ bool QZDocumentPlayback::updateFadeBufferWithSubbufferCueIfNeeded()
     }
     // Mixed and written in this same pass, as above.
     return false;
+}
+
+void QZDocumentPlayback::levelsWritten(quint64 pass)
+{
+    if (m_goTrace.levelsWritten(m_fadeBuffer->computedGeneration(), pass, m_clock->now())
+        && !m_goWrittenPending.exchange(true))
+        m_wake->signal();
 }
 
 bool QZDocumentPlayback::updateDisplayOnOutputLoop()

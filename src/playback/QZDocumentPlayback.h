@@ -2,6 +2,7 @@
 
 #include "playback/QZFadeBufferOwner.h"
 #include "playback/QZFadeProgressPace.h"
+#include "playback/QZGoTrace.h"
 #include "playback/QZPlaybackClock.h"
 
 #include <QString>
@@ -74,6 +75,9 @@ public:
     void setFeedback(QZPlaybackFeedback *feedback) { m_feedback = feedback; }
     // The remote surfaces' feedback, or nullptr (main thread).
     QZPlaybackFeedback *feedback() const { return m_feedback; }
+    // The debug trace of the show's GOs (main thread, but for the output
+    // thread's own hook).
+    QZGoTrace &goTrace() { return m_goTrace; }
     const std::shared_ptr<const QZPlaybackClock> &clock() const { return m_clock; }
     QZFadeBufferManager *manager() const;
     // "senddmx_as_channels", as last read (any thread).
@@ -209,6 +213,8 @@ public:
     bool updateFadeBufferWithCurrentCueIfNeeded() override;
     bool updateFadeBufferWithSubbufferCueIfNeeded() override;
     bool updateDisplayOnOutputLoop() override;
+    // Output thread: tells the GO trace which pass first wrote a GO's fade.
+    void levelsWritten(quint64 pass) override;
 
 private:
     void startFadeBody(const std::shared_ptr<QZCue> &cue, bool stopIfFading, bool manual);
@@ -281,6 +287,8 @@ private:
     std::atomic<quint64> m_endGeneration{0};
     std::atomic<bool> m_progressPending{false};
     QZFadeProgressPace m_progressPace;
+    QZGoTrace m_goTrace;
+    std::atomic<bool> m_goWrittenPending{false};
     // Set by the output thread after a fade moved the cue levels; cleared by
     // the main thread, under the live-state lock, just before it reads them
     // back into the live cue. The pass resends the live cue only when clear.

@@ -551,6 +551,7 @@ bool QZFadeBuffer::updateOutputForFade()
             if (m_manualShouldUpdate) {
                 m_manualShouldUpdate = false;
                 computeLevelsLocked(true);
+                m_computedGeneration.store(m_fadeGeneration);
                 report.progress = true;
                 if (fadeIsFinishedLocked()) {
                     m_fading = false;
@@ -568,6 +569,7 @@ bool QZFadeBuffer::updateOutputForFade()
                 if (fadeIsFinishedLocked())
                     m_settledVersion = m_cueBufferVersion;
             }
+            m_computedGeneration.store(m_fadeGeneration);
             report.progress = true;
             // A follow-on time ends the fade then, finished or not.
             if (m_hasFollow ? m_current >= m_fot : fadeIsFinishedLocked()) {

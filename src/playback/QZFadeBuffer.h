@@ -133,6 +133,8 @@ public:
     double endDueTime() const;
     // The number of the fade that runs or ran last; every prepared fade has a new one.
     quint64 generation() const { return m_generation.load(); }
+    // The fade whose steps the cue levels last took (any thread); 0 before any.
+    quint64 computedGeneration() const { return m_computedGeneration.load(); }
 
     // Output thread, once per pass.
     bool updateOutputForFade();
@@ -253,6 +255,7 @@ private:
     double m_endDue = 0;
     std::atomic<quint64> m_generation{0};
     quint64 m_fadeGeneration = 0;
+    std::atomic<quint64> m_computedGeneration{0};
 
     qint64 m_dimmerToCheck = 0;
     float m_dimmerCheckLevel = 100;

@@ -318,11 +318,16 @@ QZFadeBufferManager::PassResult QZFadeBufferManager::pass()
         }
         interface->finishBufferWrite();
     }
+    const quint64 passNumber = m_passCount.load() + 1;
+    if (!interfaces->empty())
+        for (const auto &buffer : *buffers)
+            if (auto *owner = buffer->owner())
+                owner->levelsWritten(passNumber);
     bool display = false;
     for (const auto &buffer : *buffers)
         if (auto *owner = buffer->owner())
             display |= owner->updateDisplayOnOutputLoop();
-    m_passCount.fetch_add(1);
+    m_passCount.store(passNumber);
     return {more, display};
 }
 

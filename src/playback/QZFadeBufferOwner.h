@@ -31,6 +31,9 @@ public:
     virtual bool updateFadeBufferWithCurrentCueIfNeeded() = 0;
     virtual bool updateFadeBufferWithSubbufferCueIfNeeded() = 0;
     virtual bool updateDisplayOnOutputLoop() = 0;
+    // Output thread, after a pass wrote the buffer's levels to at least one
+    // output; pass counts the passes from 1.
+    virtual void levelsWritten(quint64 pass) { Q_UNUSED(pass); }
 };
 
 } // namespace tessaline

@@ -15,6 +15,8 @@
 #include "platform/MainThreadWake.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBuffer.h"
+#include "playback/QZGoTrace.h"
+#include "playback/QZOutputReadiness.h"
 #include "playback/QZPlaybackFeedback.h"
 
 #include <mutex>
@@ -140,9 +142,46 @@ void QZLiveController::unmarkOnGo()
 
 // ---- GO ----
 
+QString QZLiveController::sourceName(Source source)
+{
+    switch (source) {
+    case Source::Window: return QStringLiteral("the window");
+    case Source::Key: return QStringLiteral("the GO key");
+    case Source::DBus: return QStringLiteral("D-Bus");
+    case Source::OSC: return QStringLiteral("OSC");
+    case Source::MIDI: return QStringLiteral("MIDI");
+    case Source::Web: return QStringLiteral("the web");
+    case Source::CommandLine: return QStringLiteral("the command line");
+    case Source::Action: return QStringLiteral("a cue action");
+    case Source::Other: break;
+    }
+    return QStringLiteral("elsewhere");
+}
+
+QString QZLiveController::outputWaitingText()
+{
+    return QZOutputReadiness::waiting() ? QString::fromLatin1(QZOutputReadiness::kWaitingText) : QString();
+}
+
+void QZLiveController::traceGo(Source source, const QString &answer, bool started)
+{
+    if (!QZGoTrace::category().isDebugEnabled() && !started)
+        return;
+    m_playback.goTrace().answered(sourceName(source), answer, started ? m_playback.fadeBuffer()->generation() : 0,
+                                  m_clock->now());
+}
+
 bool QZLiveController::goIsRefused(Source source)
 {
     m_goRefusal.clear();
+    // Before the double-GO guard, which would otherwise count this GO.
+    if (const QString waiting = outputWaitingText(); !waiting.isEmpty()) {
+        m_goRefusal = QStringLiteral("GO: ") + waiting;
+        CTLog::log(m_goRefusal);
+        if (m_window)
+            m_window->addMessage(m_goRefusal, QZLiveWindow::Colour::Yellow);
+        return true;
+    }
     if (checkDoubleGo())
         return true;
     // Only a GO from the window needs its key view focused; remote, key and
@@ -161,13 +200,18 @@ bool QZLiveController::manualFromFader()
 
 void QZLiveController::go(Source source)
 {
-    if (!goIsRefused(source))
-        doGo();
+    if (goIsRefused(source)) {
+        traceGo(source, m_goRefusal.isEmpty() ? QStringLiteral("refused: the window's fields are being edited")
+                                              : QStringLiteral("refused: ") + m_goRefusal,
+                false);
+        return;
+    }
+    doGo(source);
 }
 
 void QZLiveController::cueStartActionGo()
 {
-    doGo();
+    doGo(Source::Action);
 }
 
 void QZLiveController::nonQuickGo(Source source)
@@ -177,12 +221,13 @@ void QZLiveController::nonQuickGo(Source source)
     m_disableQuick = false;
 }
 
-void QZLiveController::doGo()
+void QZLiveController::doGo(Source source)
 {
     m_goRefusal.clear();
     m_stopped = false;
     if (m_holding) {
         stopHolding();
+        traceGo(source, QStringLiteral("resumed the held fade"), true);
         return;
     }
     float number;
@@ -202,6 +247,7 @@ void QZLiveController::doGo()
     if (!m_playback.document().cues()->existingCueForCueNumber(number))
         reportNoCueToGoTo(number);
     m_playback.startFadeToCueNumberAllowFollowManual(number, allowFollow, manual);
+    traceStartedGo(source, number, manual);
     if (m_goObserver)
         m_goObserver();
     m_liveCueTime.reset();
@@ -212,15 +258,19 @@ void QZLiveController::doGo()
 
 void QZLiveController::directgo(Source source)
 {
-    if (goIsRefused(source))
+    if (goIsRefused(source)) {
+        traceGo(source, QStringLiteral("refused: ") + m_goRefusal, false);
         return;
+    }
     const float staged = m_stagedCue;
     m_stopped = false;
     float number;
     if (m_holding) {
         stopHolding();
-        if (staged <= 0)
+        if (staged <= 0) {
+            traceGo(source, QStringLiteral("resumed the held fade"), true);
             return;
+        }
         m_stagedCue = kNoStagedCue;
         number = staged;
     } else if (staged > 0) {
@@ -233,9 +283,21 @@ void QZLiveController::directgo(Source source)
     if (!m_playback.document().cues()->existingCueForCueNumber(number))
         reportNoCueToGoTo(number);
     m_playback.startFadeToCueNumberAllowFollowManual(number, true, manual);
+    traceStartedGo(source, number, manual);
     if (m_goObserver)
         m_goObserver();
     changed();
+}
+
+void QZLiveController::traceStartedGo(Source source, float number, bool manual)
+{
+    const QString cue = QZCueTime::cueFormattedFloat(number);
+    if (!m_goRefusal.isEmpty())
+        traceGo(source, QStringLiteral("started nothing: ") + m_goRefusal, false);
+    else if (manual)
+        traceGo(source, QStringLiteral("manual fade to cue %1 armed: the manual fader at 0 moves it").arg(cue), false);
+    else
+        traceGo(source, QStringLiteral("started cue %1").arg(cue), true);
 }
 
 void QZLiveController::goToCueNamed(const QString &number)
@@ -444,7 +506,7 @@ bool QZLiveController::keyControlReceived(const QString &characters, bool comman
     if (checkBounce())
         return true;
     if (key == m_goKey)
-        go();
+        go(Source::Key);
     else if (key == m_stopKey)
         stop();
     else if (key == m_holdKey)

@@ -46,7 +46,10 @@ public:
 class QZLiveController
 {
 public:
-    enum class Source { Window, Other };
+    // Where a GO came from: the window's buttons and menu (which need its key
+    // view focused), the live keys, the remote doors, a cue's own action.
+    enum class Source { Window, Key, DBus, OSC, MIDI, Web, CommandLine, Action, Other };
+    static QString sourceName(Source source);
     static constexpr float kNoStagedCue = -1;
 
     QZLiveController(QZDocumentPlayback &playback,
@@ -69,10 +72,12 @@ public:
 
     // GO, Back, Stop, Hold.
     // Why the last GO or direct GO started nothing (a dropped double GO, no
-    // cue of that number); empty when it acted.
+    // cue of that number, the outputs not on yet); empty when it acted.
     const QString &lastGoRefusal() const { return m_goRefusal; }
     void go(Source source = Source::Other);
     void cueStartActionGo();
+    // The reason a GO cannot reach the stage now, empty when it can.
+    static QString outputWaitingText();
     void nonQuickGo(Source source = Source::Other);
     void directgo(Source source = Source::Other);
     void goToCueNamed(const QString &number);
@@ -162,7 +167,11 @@ private:
     bool checkDoubleGo();
     bool goIsRefused(Source source);
     bool manualFromFader();
-    void doGo();
+    void doGo(Source source);
+    // The debug trace of a GO's answer at its door; started: it set a fade
+    // going whose first pass on the wire the trace then awaits.
+    void traceGo(Source source, const QString &answer, bool started);
+    void traceStartedGo(Source source, float number, bool manual);
     void unmarkOnGo();
     void focus();
     void changed();

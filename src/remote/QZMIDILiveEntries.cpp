@@ -128,7 +128,7 @@ void QZMIDILiveEntries::mscResume(const QZMIDIMessage &message)
         return;
     const QString number = message.stringFromBytesStartingAtIndex(kCueNumberIndex);
     if (number.isNull() || isRunningCue(number))
-        live.go();
+        live.go(QZLiveController::Source::MIDI);
 }
 
 void QZMIDILiveEntries::mscTimedGo(const QZMIDIMessage &message)

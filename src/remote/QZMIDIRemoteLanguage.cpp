@@ -94,7 +94,7 @@ void QZMIDIRemoteLanguage::executeUIMIDIActionCommand(const std::shared_ptr<QZMI
         const QString number = tessaline::replaceVelocityArgumentsInStringLevelVelocity(command.mid(3), float(velocity),
                                                                                         velocity);
         if (m_show.playback.setLiveCueNextCueWithNumberString(number))
-            m_show.playback.liveController().go();
+            m_show.playback.liveController().go(QZLiveController::Source::MIDI);
         return;
     }
     // Channel-control words go to the channel controls with the level.

@@ -230,22 +230,23 @@ bool QZOSCCommandExecutor::tryPlaybackWord(const QString &piece, const WordValue
     QZDocumentPlayback &playback = m_show.playback;
     QZLiveController &live = playback.liveController();
     const bool gate = values.gate;
+    const auto door = values.midi ? QZLiveController::Source::MIDI : QZLiveController::Source::OSC;
     *handled = true;
     if (piece == QLatin1String("GO")) {
         if (gate)
-            values.midi ? live.directgo() : live.go();
+            values.midi ? live.directgo(door) : live.go(door);
     } else if (piece == QLatin1String("QuickGO") || piece == QLatin1String("QuickBACK")) {
         if (gate) {
             const bool quick = live.quickmode();
             live.setQuickmode(true);
-            piece == QLatin1String("QuickGO") ? live.go() : live.back();
+            piece == QLatin1String("QuickGO") ? live.go(door) : live.back();
             values.midi ? live.setQuickmodeUpdateUI(quick) : live.setQuickmode(quick);
         }
     } else if (piece == QLatin1String("START") && !values.midi) {
         const float number = values.argument;
         if (gate && playback.fadeBuffer()->shouldStartFadeToCueNumber(number)) {
             live.setStagedCueForGo(number);
-            live.directgo();
+            live.directgo(door);
         }
     } else if (piece == QLatin1String("BACK")) {
         if (gate)
@@ -271,6 +272,12 @@ bool QZOSCCommandExecutor::tryPlaybackWord(const QString &piece, const WordValue
         if ((always && !piece.contains(u'@')) || (submaster && !values.midi))
             script += stringWithFormat("@%f", double(percent));
         const bool on = values.midi ? gate : percent > 0;
+        // A start the outputs could not show yet is refused with why, not lost unseen.
+        if (!always && on && m_show.effects)
+            if (const QString waiting = QZLiveController::outputWaitingText(); !waiting.isEmpty()) {
+                CTLog::reportStatusLevel(QStringLiteral("%1 not started: %2").arg(piece, waiting), StatusLevelError);
+                return false;
+            }
         if ((always || on) && m_show.effects)
             m_show.effects->executeEFXScript(script);
         return false;

@@ -65,6 +65,10 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
         if (parts == tessaline::parts(OSCAddress::KeyAnswer) && first == word(OSCAddress::KeyAnswer, 0)
             && (enter || key == word(OSCAddress::KeyAnswerCancel, 1)) && message.floatAtIndex(0) > 0)
             m_alert.dismissExistingWarningAlert(enter);
+        else if (first == word(OSCAddress::Commands, 0))
+            // A command (a GO among them) is not lost unseen.
+            CTLog::log(QStringLiteral("OSC: %1 ignored: a question is open in the show window")
+                           .arg(message.addressPatternString()));
         return;
     }
     if (first == word(OSCAddress::TessalineKey, 0)) {
@@ -184,7 +188,7 @@ bool QZOSCDispatcher::showControlMessageReceived(const QZOSCMessage &message)
     if (first == word(OSCAddress::ShowPanic, 0)) {
         playback.stopAll();
     } else if (first == word(OSCAddress::ShowGo, 0)) {
-        live.go();
+        live.go(QZLiveController::Source::OSC);
     } else if (first == word(OSCAddress::ShowStop, 0)) {
         live.stop();
     } else if (first == word(OSCAddress::ShowPause, 0)) {

@@ -13,8 +13,10 @@
 #include "platform/CTAttributedString.h"
 #include "platform/CTError.h"
 #include "platform/CTUserDefaults.h"
+#include "playback/QZOutputReadiness.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -327,6 +329,65 @@ TEST_F(Playback, DoubleGoGuardCountsFromTheLastAcceptedGo)
     EXPECT_FLOAT_EQ(currentNumber(), 3);
     show.live().setWindow(nullptr);
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("no_double_go"));
+}
+
+// Until the outputs are on, a GO is refused with the reason at its door and
+// in the messages, and it does not count for the double-GO guard: the first
+// GO once they are on plays at once.
+TEST_F(Playback, AGoBeforeTheOutputIsOnIsRefusedWithWhyAndTheFirstOneAfterPlays)
+{
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("no_double_go"));
+    CTUserDefaults::standardUserDefaults().setDoubleForKey(0.5, QStringLiteral("no_double_go_time"));
+    show.live().windowDidBecomeKey();
+    OptionWindow window;
+    show.live().setWindow(&window);
+    show.cue(1, 1, 10, 100, 0, 0);
+    show.live().setGoCueFieldText(QStringLiteral("1"));
+    QZOutputReadiness::setWaiting(true);
+    clock->set(1000);
+    show.live().go(QZLiveController::Source::DBus);
+    show.live().directgo(QZLiveController::Source::OSC);
+    EXPECT_FALSE(running());
+    const QString why = QStringLiteral("GO: ") + QLatin1String(QZOutputReadiness::kWaitingText);
+    EXPECT_EQ(show.live().lastGoRefusal(), why);
+    EXPECT_EQ(window.messages, (QStringList{why, why}));
+    QZOutputReadiness::setWaiting(false);
+    clock->set(1000.1);
+    show.live().go(QZLiveController::Source::DBus);
+    EXPECT_TRUE(show.live().lastGoRefusal().isEmpty());
+    passAt(0.1);
+    EXPECT_EQ(out->levels[0], 255);
+    show.live().setWindow(nullptr);
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("no_double_go"));
+}
+
+// With the GO trace on, each GO leaves its door and answer, and the first
+// output pass that wrote its fade, in the debug log.
+TEST_F(Playback, TheGoTraceNamesTheDoorTheAnswerAndThePassThatSentIt)
+{
+    static QStringList lines;
+    lines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("tessaline.go.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context,
+                                                                const QString &text) {
+        if (QLatin1String(context.category) == QLatin1String("tessaline.go"))
+            lines.append(text);
+    });
+    show.cue(1, 1, 10, 100, 0, 0);
+    show.live().setGoCueFieldText(QStringLiteral("1"));
+    passAt(0);
+    show.live().go(QZLiveController::Source::OSC);
+    passAt(0.1);
+    show.live().setGoCueFieldText(QStringLiteral("7"));
+    clock->set(1001);
+    show.live().go(QZLiveController::Source::DBus);
+    passAt(1.1);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("GO 1 from OSC: started cue 1"));
+    EXPECT_EQ(lines[1], QStringLiteral("GO 1 first sent in output pass 2, 0.100 s after its answer"));
+    EXPECT_EQ(lines[2], QStringLiteral("GO 2 from D-Bus: started nothing: GO: there is no cue 7"));
 }
 
 TEST_F(Playback, GrandMasterScalesIntensityAndMasterReportsCollapse)

@@ -7,6 +7,7 @@
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
+#include "playback/QZOutputReadiness.h"
 #include "app/playback/QZLiveScenesTableModel.h"
 #include "platform/CTError.h"
 #include "platform/CTUndoManager.h"
@@ -76,6 +77,23 @@ TEST_F(LiveControlsPane, GoButtonFadesToTheTypedCueOnTheWire)
     QTest::mouseClick(pane->backButton(), Qt::LeftButton);
     EXPECT_TRUE(waitForSlot(12, 0));
     EXPECT_TRUE(waitForSlot(10, 128));
+}
+
+// Until the outputs are on, the pane says so and its GO button is answered
+// in the messages; once they are on, the button plays the cue.
+TEST_F(LiveControlsPane, UntilTheOutputIsOnThePaneSaysSoAndGoWaits)
+{
+    makeCue(*doc().cues(), 1, 1, 10, 50);
+    QZOutputReadiness::setWaiting(true);
+    EXPECT_TRUE(pane->outputWaitingLabel()->isVisibleTo(pane));
+    EXPECT_TRUE(pane->outputWaitingLabel()->text().startsWith(QStringLiteral("Output is not on yet")));
+    goTo(QStringLiteral("1"));
+    EXPECT_TRUE(live->lastGoRefusal().contains(QLatin1String(QZOutputReadiness::kWaitingText)));
+    EXPECT_FALSE(doc().liveCue()->isRunning());
+    QZOutputReadiness::setWaiting(false);
+    EXPECT_FALSE(pane->outputWaitingLabel()->isVisibleTo(pane));
+    QTest::mouseClick(pane->goButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitForSlot(1, 128));
 }
 
 // A show read from its file opens ready to run: the GO field holds its first

@@ -478,7 +478,7 @@ void QZShowScripting::readDMX()
 
 void QZShowScripting::liveGo()
 {
-    m_playback.go();
+    m_playback.liveController().go(QZLiveController::Source::DBus);
     // A GO that started nothing is no success for the caller.
     if (const QString &why = m_playback.liveController().lastGoRefusal(); !why.isEmpty() && calledFromDBus())
         sendErrorReply(QDBusError::Failed, why);

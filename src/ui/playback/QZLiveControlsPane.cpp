@@ -8,6 +8,8 @@
 #include "document/QZLiveScenes.h"
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZOutputReadiness.h"
+#include "platform/CTNotificationCenter.h"
 #include "ui/CTKeyControlView.h"
 #include "ui/CTMessageWindowController.h"
 #include "ui/CommandKeys.h"
@@ -144,6 +146,10 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     texts->addWidget(m_goCueField, 2, 1);
     texts->addWidget(m_goTimeLabel, 2, 2);
     texts->addWidget(m_followCountdownLabel, 3, 1, 1, 2);
+    m_outputWaitingLabel = new QLabel(this);
+    m_outputWaitingLabel->setWordWrap(true);
+    setTextColour(m_outputWaitingLabel, QColor(200, 120, 0));
+    texts->addWidget(m_outputWaitingLabel, 4, 0, 1, 3);
     texts->setColumnStretch(2, 1);
     grid->addLayout(texts, 0, 0, 1, 2);
 
@@ -257,11 +263,14 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     controller.changeSecondFaderMode(controller.secondFaderMode());
     controller.setMasterLevel(m_playback.masterLevel());
     m_playback.displayRefresh().addObserver(this);
+    CTNotificationCenter::defaultCenter().addObserver(this, QLatin1String(QZOutputReadiness::kChangedNotification),
+                                                      nullptr, [this](const CTNotification &) { refresh(); });
     refresh();
 }
 
 QZLiveControlsPane::~QZLiveControlsPane()
 {
+    CTNotificationCenter::defaultCenter().removeObserver(this);
     m_playback.displayRefresh().removeObserver(this);
     live().setWindow(nullptr);
     m_keyControl->setListener(nullptr); // the listener goes before the view
@@ -303,6 +312,9 @@ void QZLiveControlsPane::refresh()
     if (!m_goCueField->hasFocus())
         m_goCueField->setText(c.goCueField());
     m_goTimeLabel->setText(c.goTimeLabel());
+    const QString waiting = QZLiveController::outputWaitingText();
+    m_outputWaitingLabel->setText(waiting.isEmpty() ? QString() : waiting.at(0).toUpper() + waiting.mid(1));
+    m_outputWaitingLabel->setVisible(!waiting.isEmpty());
     m_faderLabel->setText(c.faderLabel());
     setTextColour(m_faderLabel, colourFor(c.faderLabelColour(), palette()));
     const QColor running = colourFor(c.runningCueColour(), palette());

@@ -45,6 +45,7 @@ public:
     ~QZLiveControlsPane() override;
 
     QPushButton *goButton() const { return m_go; }
+    QLabel *outputWaitingLabel() const { return m_outputWaitingLabel; }
     QPushButton *manualGoButton() const { return m_manualGo; }
     QPushButton *backButton() const { return m_back; }
     QPushButton *stopButton() const { return m_stop; }
@@ -107,6 +108,8 @@ private:
     QLineEdit *m_goCueField;
     QLabel *m_goTimeLabel, *m_lastCueField, *m_runningCueLabel, *m_runningCueField, *m_runningFadeLabel,
         *m_followCountdownLabel;
+    // Shown while the outputs are not on yet (the first seconds after launch).
+    QLabel *m_outputWaitingLabel;
     QWidget *m_scenesView;
     QTableView *m_scenesTable;
     QZLiveScenesTableModel *m_scenesModel;
