@@ -36,6 +36,19 @@
 
 namespace tessaline {
 
+namespace {
+
+// A cue fade ended or was stopped, so what is on stage is settled. In live
+// mode the refresh that follows asks for the update script; in the other
+// display modes no refresh does, though the stage changed.
+void askForUpdateScriptOutsideLiveMode(QZDocumentPlayback &playback)
+{
+    if (!playback.document().liveMode())
+        playback.runUpdateScript();
+}
+
+} // namespace
+
 QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<const QZPlaybackClock> clock,
                                        QZFadeBufferManager *manager)
     : m_doc(document),
@@ -81,6 +94,14 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     m_sequences = std::make_unique<QZSequenceList>(*this);
     m_faders = std::make_unique<QZFaderList>(*this);
     m_doc.setContentChangedHandler([this] {
+        // An edit, undo or redo may change what the cues after it track: in
+        // tracking mode they take it at once, so that a cue plays the same
+        // levels however it is started (GO, follow, link, jump, sequence or
+        // action) and the track sheet and a save show what it plays.
+        if (m_doc.trackingMode()) {
+            std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+            m_doc.updateTrackingForAllCues();
+        }
         if (m_effects)
             m_effects->stepCuesMayHaveChanged();
         // Every edit, undo and redo reaches the windows on the next full
@@ -468,6 +489,7 @@ void QZDocumentPlayback::doFadeHasStopped()
 {
     updateAuxWindowsForRunningCue();
     displayChanged();
+    askForUpdateScriptOutsideLiveMode(*this);
 }
 
 void QZDocumentPlayback::reportsArrived()
@@ -540,6 +562,7 @@ void QZDocumentPlayback::doFadeHasEnded()
     }
     updateAuxWindowsForRunningCue();
     displayChanged();
+    askForUpdateScriptOutsideLiveMode(*this);
     m_interruptedcue = 0;
 }
 
@@ -760,7 +783,9 @@ void QZDocumentPlayback::stopAll()
 
 void QZDocumentPlayback::stopAllButCue()
 {
+    // Stopped effects hold their last look; stopping all takes them off stage.
     m_effects->stopAllEffects();
+    m_effects->clearAllEffects();
     m_sequences->stopAllSequences();
 }
 
