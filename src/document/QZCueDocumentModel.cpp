@@ -132,14 +132,7 @@ bool QZCueDocument::trackingMode() const
 
 void QZCueDocument::setTrackingMode(bool on)
 {
-    const bool was = trackingMode();
     m_settings->setTrackingMode(on);
-    // Switched on, every cue takes at once what it tracks from the cues
-    // before it, as it would at its GO (no undo: it follows the edits).
-    if (on && !was) {
-        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-        updateTrackingForAllCues();
-    }
 }
 
 // Current entries.

@@ -47,6 +47,33 @@ void askForUpdateScriptOutsideLiveMode(QZDocumentPlayback &playback)
         playback.runUpdateScript();
 }
 
+// A cue goes out with what it tracks from the cue before it and its group
+// presets as they stand now, however it is started (a GO, a follow, a link).
+// That changes the stored cue, so a change is one undo step: a start never
+// rewrites a cue beyond undo.
+void updateCueAsItStarts(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue)
+{
+    if (!cue || std::dynamic_pointer_cast<QZSub>(cue))
+        return;
+    QZCue::ChannelArray before = cue->channels();
+    {
+        std::lock_guard<std::recursive_mutex> guard(doc.liveStateLock());
+        if (doc.trackingMode())
+            doc.updateTrackingForCue(cue);
+        else if (const auto *groups = dynamic_cast<const QZGroupList *>(doc.groups().get()))
+            cue->updateWithPresets(*groups);
+    }
+    if (cue->channels() != before) {
+        CTUndoManager &undo = doc.undoManager();
+        undo.beginUndoGrouping();
+        doc.updateDisplayForUndo();
+        registerCueChannelsForUndo(doc, cue, std::move(before));
+        doc.updateDisplayForRedo();
+        undo.setActionName(QStringLiteral("Tracked Levels"));
+        undo.endUndoGrouping();
+    }
+}
+
 } // namespace
 
 QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<const QZPlaybackClock> clock,
@@ -94,14 +121,6 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     m_sequences = std::make_unique<QZSequenceList>(*this);
     m_faders = std::make_unique<QZFaderList>(*this);
     m_doc.setContentChangedHandler([this] {
-        // An edit, undo or redo may change what the cues after it track: in
-        // tracking mode they take it at once, so that a cue plays the same
-        // levels however it is started (GO, follow, link, jump, sequence or
-        // action) and the track sheet and a save show what it plays.
-        if (m_doc.trackingMode()) {
-            std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-            m_doc.updateTrackingForAllCues();
-        }
         if (m_effects)
             m_effects->stepCuesMayHaveChanged();
         // Every edit, undo and redo reaches the windows on the next full
@@ -274,26 +293,7 @@ void QZDocumentPlayback::startFadeToCueNumberAllowFollowManual(float number, boo
     auto cue = m_doc.cues()->existingCueForCueNumber(number);
     if (!cue)
         return;
-    // The cue goes out with what it tracks from the cues before it and its
-    // group presets as they stand now. That changes the stored cue, so a
-    // change is one undo step: a GO never rewrites a cue beyond undo.
-    QZCue::ChannelArray before = cue->channels();
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
-        if (m_doc.trackingMode())
-            m_doc.updateTrackingForCue(cue);
-        else if (const auto *groups = dynamic_cast<const QZGroupList *>(m_doc.groups().get()))
-            cue->updateWithPresets(*groups);
-    }
-    if (cue->channels() != before) {
-        CTUndoManager &undo = m_doc.undoManager();
-        undo.beginUndoGrouping();
-        m_doc.updateDisplayForUndo();
-        registerCueChannelsForUndo(m_doc, cue, std::move(before));
-        m_doc.updateDisplayForRedo();
-        undo.setActionName(QStringLiteral("Tracked Levels"));
-        undo.endUndoGrouping();
-    }
+    updateCueAsItStarts(m_doc, cue);
     startFadeToQZCueStopIfFadingManual(cue, true, manual);
 }
 
@@ -551,7 +551,9 @@ void QZDocumentPlayback::doFadeHasEnded()
             return;
         m_startingFollowOn = true;
         m_followOnDue = m_fadeBuffer->endDueTime();
-        startFadeToQZCueStopIfFadingManual(m_doc.cues()->nextCueLinkFx(current.get(), true, true), false, false);
+        const auto next = m_doc.cues()->nextCueLinkFx(current.get(), true, true);
+        updateCueAsItStarts(m_doc, next);
+        startFadeToQZCueStopIfFadingManual(next, false, false);
         m_startingFollowOn = false;
         return;
     }

@@ -973,6 +973,7 @@ TEST_F(ShowFileTest, CueTextOpenedAsAShowMarksItsChangesAndSaysWhatItCannotPlay)
         EXPECT_TRUE(second->markForChannelSubindex(3, 0)) << "0 in cue 1, 70 here";
         EXPECT_FALSE(doc.readNotes().summary().contains(noPatch));
         doc.setTrackingMode(true);
+        doc.updateTrackingForCue(second); // as a GO to it does
         EXPECT_DOUBLE_EQ(second->levelForChannelSubindex(1, 0), 0) << "tracking keeps the text's levels";
     }
     for (const QByteArray &empty : {QByteArray(), QByteArray(" \r\n\n\t")}) {

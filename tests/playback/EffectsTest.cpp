@@ -53,10 +53,8 @@ protected:
     }
     QZEffectList &list() { return show->playback->effectList(); }
     // Cues 1-3 on channels 1, 2, 3 at 100, and an effect "Chase" stepping them.
-    // The show is cue only: no cue takes the channels of the cues before it.
     std::shared_ptr<QZEffect> chase(std::initializer_list<double> steps = {1, 2, 3})
     {
-        show->doc.setTrackingMode(false);
         for (int n = 1; n <= 3; ++n)
             show->cue(float(n), n, n, 100, 0, 0);
         list().addNewPresetEffect();

@@ -383,10 +383,11 @@ TEST(EndToEnd, StopAllTakesAStoppedChaseOffTheWire)
 
 // Tracking on: channels 21-30 at 60 % from cue 1 track through cues 2-7,
 // each of which records only its own channel; cue 6 follows on into cue 7.
-// Cue 3 is edited to 70 % at the command line. Every later cue then plays
-// 70 % however it is started (a jump straight to cue 5, cue 7 started by
-// cue 6's follow), the stored cues say so, and the GOs change nothing.
-TEST(EndToEnd, AfterAnEditEveryCueAfterItPlaysWhatItTracksHoweverItStarts)
+// Cue 3 is edited to 70 % at the command line, then GOs run through cues
+// 4 to 6: cue 7, started by cue 6's follow, plays 70 % as cues 4 to 6 did,
+// and keeps them (as the track sheet and the file show it), one undo step
+// like a GO's.
+TEST(EndToEnd, ACueStartedByAFollowPlaysWhatItTracksAsAGoWould)
 {
     ShowOnTheWire wire;
     Show &show = *wire.show;
@@ -395,7 +396,13 @@ TEST(EndToEnd, AfterAnEditEveryCueAfterItPlaysWhatItTracksHoweverItStarts)
     show.cue(1, 21, 30, 60, 0, 0);
     for (int n = 2; n <= 7; ++n)
         show.cue(float(n), n, n, 100, 0, 0, n == 6 ? 0 : -1);
+    for (const char *number : {"1", "2", "3", "4", "5", "6"}) {
+        show.live().goToCueNamed(QString::fromLatin1(number));
+        wire.pass(1.0);
+    }
+    ASSERT_TRUE(wire.passUntilTheWireCarries({{7, 255}, {21, 153}})) << "a first run at 60 %";
     drainEvents();
+
     QZCommandLineController commandLine(doc, show.playback.get());
     ASSERT_FALSE(doc.liveMode());
     doc.setCurrentQZCue(doc.cues()->existingCueForCueNumber(3));
@@ -403,22 +410,18 @@ TEST(EndToEnd, AfterAnEditEveryCueAfterItPlaysWhatItTracksHoweverItStarts)
         commandLine.addCharacterFromStringToCommandLineSetSelection(QString(c), true);
     drainEvents(); // the edit's undo group closes with the event-loop pass
     ASSERT_NEAR(doc.cues()->existingCueForCueNumber(3)->levelForChannelSubindex(21, 0), 70, 0.01);
-    for (int n = 4; n <= 7; ++n)
-        EXPECT_NEAR(doc.cues()->existingCueForCueNumber(float(n))->levelForChannelSubindex(25, 0), 70, 0.01)
-            << "cue " << n << " as the track sheet and the file show it";
-    const qint64 changes = doc.changeCount();
-    const QString lastEdit = doc.undoManager().undoActionName();
 
-    show.live().goToCueNamed(QStringLiteral("5"));
-    EXPECT_TRUE(wire.passUntilTheWireCarries({{5, 255}, {21, 179}, {30, 179}})) << "cue 5, reached by a jump";
-    wire.pass(1.0);
+    for (const char *number : {"4", "5"}) {
+        show.live().goToCueNamed(QString::fromLatin1(number));
+        EXPECT_TRUE(wire.passUntilTheWireCarries({{21, 179}, {30, 179}})) << "cue " << number;
+        wire.pass(1.0);
+    }
     show.live().goToCueNamed(QStringLiteral("6"));
     EXPECT_TRUE(wire.passUntilTheWireCarries({{7, 255}, {21, 179}, {30, 179}})) << "cue 7, started by a follow";
-    EXPECT_EQ(doc.changeCount(), changes) << "GOs alone leave the show as it was";
-    EXPECT_EQ(doc.undoManager().undoActionName(), lastEdit);
-
-    // Undoing the edit puts the levels it tracked into the cues after it back.
-    doc.undoManager().undo();
     drainEvents();
-    EXPECT_NEAR(doc.cues()->existingCueForCueNumber(7)->levelForChannelSubindex(21, 0), 60, 0.01);
+    const auto seventh = doc.cues()->existingCueForCueNumber(7);
+    EXPECT_NEAR(seventh->levelForChannelSubindex(25, 0), 70, 0.01) << "what the track sheet shows";
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Tracked Levels"));
+    doc.undoManager().undo();
+    EXPECT_NEAR(seventh->levelForChannelSubindex(25, 0), 60, 0.01) << "the follow's tracking undoes alone";
 }
