@@ -213,8 +213,9 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
         return false;
     }
 
-    // A show read from text that patches nothing (a CLEAR ALL and no PATCH)
-    // would run dark without a word: whoever opens it is told.
+    // A show read from text that patches nothing (a CLEAR ALL and no PATCH,
+    // or another console's patch records left unread) would run dark
+    // without a word: whoever opens it is told.
     if (!importing && patch->numberOfChannels() > 0
         && patch->highestAddressForUniverseStartingAddressMaximumAddresses(0, QZChannelsSetup::kNumberOfAddresses) <= 0)
         CTReadNotes::note(QStringLiteral("No channel is patched to a dimmer: nothing is sent until channels are "
