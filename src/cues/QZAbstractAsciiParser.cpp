@@ -342,8 +342,12 @@ void QZAbstractAsciiParser::addMessage(const QString &text)
 
 void QZAbstractAsciiParser::skipRecord(const QString &keyword)
 {
+    // A keyword is a word; a file full of long ones names each by its start,
+    // and counts each by it too.
+    constexpr qsizetype kShownLength = 32;
+    const QStringView shown = QStringView(keyword).left(kShownLength);
     for (SkippedKind &kind : m_skipped) {
-        if (kind.keyword.compare(keyword, Qt::CaseInsensitive) == 0) {
+        if (shown.compare(kind.keyword, Qt::CaseInsensitive) == 0) {
             ++kind.count;
             return;
         }
@@ -352,9 +356,7 @@ void QZAbstractAsciiParser::skipRecord(const QString &keyword)
         ++m_skippedOther;
         return;
     }
-    // A keyword is a word; a file full of long ones names each by its start.
-    constexpr qsizetype kShownLength = 32;
-    m_skipped.append({keyword.left(kShownLength), 1});
+    m_skipped.append({shown.toString(), 1});
 }
 
 void QZAbstractAsciiParser::tellSkippedRecords()

@@ -10,6 +10,7 @@
 #include "cues/QZCueListParser.h"
 #include "document/QZShowSettings.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTReadNotes.h"
 #include "foundation/CTXMLObject.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelTemplate.h"
@@ -212,6 +213,13 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
         return false;
     }
 
+    // A show read from text that patches nothing (a CLEAR ALL and no PATCH,
+    // or another console's patch records left unread) would run dark
+    // without a word: whoever opens it is told.
+    if (!importing && patch->numberOfChannels() > 0
+        && patch->highestAddressForUniverseStartingAddressMaximumAddresses(0, QZChannelsSetup::kNumberOfAddresses) <= 0)
+        CTReadNotes::note(QStringLiteral("No channel is patched to a dimmer: nothing is sent until channels are "
+                                         "patched."));
     // A patch of another size: every list is laid out on it.
     if (patch->numberOfChannels() != setup->numberOfChannels()) {
         for (auto *list : {&cues, &groups, &subs})

@@ -61,6 +61,7 @@ const QString kTrackingModeKey = QStringLiteral("tracking_mode");
 const QString kLastFileKey = QStringLiteral("last_file");
 const QString kSnapshotDirectoryKey = QStringLiteral("snapshot_directory");
 const QString kSaveTemporaryKey = QStringLiteral("save_tmp_on_record");
+const QString kEmptyFileReason = QStringLiteral("The file is empty.");
 
 constexpr qint64 kSavedLevelsOfUndo = 10;
 
@@ -114,7 +115,7 @@ CTXMLObject::Ptr showFileRootWithData(const QByteArray &data, CTError *error)
         return nullptr;
     };
     if (data.trimmed().isEmpty())
-        return refuse(QStringLiteral("The file is empty."));
+        return refuse(kEmptyFileReason);
     QString problem;
     const auto root = CTXMLObject::wellFormedRootWithData(data, &problem);
     if (!root)
@@ -330,7 +331,8 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
         auto readAlternate = [&](const CTXMLObject &element, bool multimaster) {
             auto alternate = QZChannelsSetup::channelsSetup();
             if (multimaster) {
-                alternate->importMultimastersXMLFromRootImportMode(element, QZChannelsSetup::kShowFileImportMode);
+                alternate->importMultimastersXMLFromRootImportMode(*child(element, kMultimasterPatch),
+                                                                   QZChannelsSetup::kShowFileImportMode);
                 alternate->removeFineSubchannels();
             } else {
                 alternate->setupWithXMLObjectChannelsImportMode(*child(element, kChannelsSetup), channels,
@@ -353,8 +355,8 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
             if (child(root, QStringLiteral("master_channels"))) {
                 CTLog::reportStatusLevel(
                     QStringLiteral("Could not read patch from old file version.  Open with Tessaline v5.x or older."), StatusLevelError);
-            } else if (child(root, kMultimasterPatch)) {
-                setup->importMultimastersXMLFromRootImportMode(root, QZChannelsSetup::kShowFileImportMode);
+            } else if (const auto older = child(root, kMultimasterPatch)) {
+                setup->importMultimastersXMLFromRootImportMode(*older, QZChannelsSetup::kShowFileImportMode);
                 setup->removeFineSubchannels();
             }
             if (const auto alt = child(root, kAltMultimasterPatch); alt && child(*alt, kMultimasterPatch))
@@ -483,6 +485,13 @@ bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QStrin
 
 bool QZCueDocument::readFromAsciiDataError(const QByteArray &data, CTError *error)
 {
+    // Nothing to read is no show: an empty text would open as an empty one.
+    if (data.trimmed().isEmpty()) {
+        CTLog::reportStatusLevel(kEmptyFileReason, StatusLevelError);
+        if (error)
+            *error = readError(kEmptyFileReason);
+        return false;
+    }
     // A new show read from cue text keeps no undo history of the read.
     CTUndoManager &undo = undoManager();
     undo.disableUndoRegistration();
@@ -506,6 +515,9 @@ bool QZCueDocument::readFromAsciiDataError(const QByteArray &data, CTError *erro
     undo.removeAllActions();
     {
         std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+        // Each cue records what differs from the cue before it, as a recorded
+        // cue does: turning tracking on then keeps every level the text gave.
+        m_cues->trackLevelsAndMarkDifferencesInAllCuesWithPresets(false, nullptr);
         m_liveCue->setupWithQZChannelsSetup(channelsSetup().get());
     }
     // The show is new: saving asks for a name (and a show file), and until

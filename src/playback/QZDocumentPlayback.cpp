@@ -36,6 +36,46 @@
 
 namespace tessaline {
 
+namespace {
+
+// A cue fade ended or was stopped, so what is on stage is settled. In live
+// mode the refresh that follows asks for the update script; in the other
+// display modes no refresh does, though the stage changed.
+void askForUpdateScriptOutsideLiveMode(QZDocumentPlayback &playback)
+{
+    if (!playback.document().liveMode())
+        playback.runUpdateScript();
+}
+
+// A cue goes out with what it tracks from the cue before it and its group
+// presets as they stand now, however it is started (a GO, a follow, a link).
+// That changes the stored cue, so a change is one undo step: a start never
+// rewrites a cue beyond undo.
+void updateCueAsItStarts(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue)
+{
+    if (!cue || std::dynamic_pointer_cast<QZSub>(cue))
+        return;
+    QZCue::ChannelArray before = cue->channels();
+    {
+        std::lock_guard<std::recursive_mutex> guard(doc.liveStateLock());
+        if (doc.trackingMode())
+            doc.updateTrackingForCue(cue);
+        else if (const auto *groups = dynamic_cast<const QZGroupList *>(doc.groups().get()))
+            cue->updateWithPresets(*groups);
+    }
+    if (cue->channels() != before) {
+        CTUndoManager &undo = doc.undoManager();
+        undo.beginUndoGrouping();
+        doc.updateDisplayForUndo();
+        registerCueChannelsForUndo(doc, cue, std::move(before));
+        doc.updateDisplayForRedo();
+        undo.setActionName(QStringLiteral("Tracked Levels"));
+        undo.endUndoGrouping();
+    }
+}
+
+} // namespace
+
 QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<const QZPlaybackClock> clock,
                                        QZFadeBufferManager *manager)
     : m_doc(document),
@@ -253,26 +293,7 @@ void QZDocumentPlayback::startFadeToCueNumberAllowFollowManual(float number, boo
     auto cue = m_doc.cues()->existingCueForCueNumber(number);
     if (!cue)
         return;
-    // The cue goes out with what it tracks from the cues before it and its
-    // group presets as they stand now. That changes the stored cue, so a
-    // change is one undo step: a GO never rewrites a cue beyond undo.
-    QZCue::ChannelArray before = cue->channels();
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
-        if (m_doc.trackingMode())
-            m_doc.updateTrackingForCue(cue);
-        else if (const auto *groups = dynamic_cast<const QZGroupList *>(m_doc.groups().get()))
-            cue->updateWithPresets(*groups);
-    }
-    if (cue->channels() != before) {
-        CTUndoManager &undo = m_doc.undoManager();
-        undo.beginUndoGrouping();
-        m_doc.updateDisplayForUndo();
-        registerCueChannelsForUndo(m_doc, cue, std::move(before));
-        m_doc.updateDisplayForRedo();
-        undo.setActionName(QStringLiteral("Tracked Levels"));
-        undo.endUndoGrouping();
-    }
+    updateCueAsItStarts(m_doc, cue);
     startFadeToQZCueStopIfFadingManual(cue, true, manual);
 }
 
@@ -468,6 +489,7 @@ void QZDocumentPlayback::doFadeHasStopped()
 {
     updateAuxWindowsForRunningCue();
     displayChanged();
+    askForUpdateScriptOutsideLiveMode(*this);
 }
 
 void QZDocumentPlayback::reportsArrived()
@@ -531,7 +553,9 @@ void QZDocumentPlayback::doFadeHasEnded()
             return;
         m_startingFollowOn = true;
         m_followOnDue = m_fadeBuffer->endDueTime();
-        startFadeToQZCueStopIfFadingManual(m_doc.cues()->nextCueLinkFx(current.get(), true, true), false, false);
+        const auto next = m_doc.cues()->nextCueLinkFx(current.get(), true, true);
+        updateCueAsItStarts(m_doc, next);
+        startFadeToQZCueStopIfFadingManual(next, false, false);
         m_startingFollowOn = false;
         return;
     }
@@ -542,6 +566,7 @@ void QZDocumentPlayback::doFadeHasEnded()
     }
     updateAuxWindowsForRunningCue();
     displayChanged();
+    askForUpdateScriptOutsideLiveMode(*this);
     m_interruptedcue = 0;
 }
 
@@ -762,7 +787,9 @@ void QZDocumentPlayback::stopAll()
 
 void QZDocumentPlayback::stopAllButCue()
 {
+    // Stopped effects hold their last look; stopping all takes them off stage.
     m_effects->stopAllEffects();
+    m_effects->clearAllEffects();
     m_sequences->stopAllSequences();
 }
 

@@ -4,6 +4,7 @@
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
 #include "ui/QZConsoleMainWindow.h"
+#include "ui/QZReadNotesSheet.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
 #include "ui/tables/QZOptionSheetDialog.h"
@@ -119,15 +120,7 @@ QZShowFileActions::Dialogs QZShowFileActions::standardDialogs()
         return dialog.exec() == QDialog::Accepted;
     };
     dialogs.showReadNotes = [](QWidget *parent, const QString &name, const QString &notes) {
-        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessaline"),
-                                    QStringLiteral("\u201c%1\u201d was changed as it was read.").arg(name),
-                                    QMessageBox::Ok, parent);
-        box->setInformativeText(QStringLiteral("The show is marked as changed: save it under another name to "
-                                               "keep the file as it was.\n\n")
-                                + notes);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
-        box->open();
+        QZReadNotesSheet::openSheet(parent, name, notes);
     };
     return dialogs;
 }
@@ -150,7 +143,8 @@ void QZShowFileActions::tellReadNotes(QZShowWindowController &show)
 {
     const CTReadNotes &notes = show.document().readNotes();
     if (!notes.isEmpty())
-        dialogsInUse().showReadNotes(show.mainWindow(), show.document().displayName(), notes.summary());
+        dialogsInUse().showReadNotes(show.mainWindow(), show.document().displayName(),
+                                     notes.summary(int(notes.notes().size())));
 }
 
 bool QZShowFileActions::runAsciiOptions(QWidget *parent, bool input)

@@ -210,6 +210,17 @@ TEST(QZAbstractAsciiParser, RecordsOfOtherMakersAreCountedByKind)
     EXPECT_EQ(notes.summary(), counts + "line 17: Warning: (ignored) unknown or out of place Frob");
 }
 
+// A keyword longer than a kind's name is counted by its start, once a kind.
+TEST(QZAbstractAsciiParser, AKindWithALongKeywordIsCountedOnce)
+{
+    RecordingParser p;
+    const QString keyword = QStringLiteral("$$ShowControlSettingsOfTheLightingDesk");
+    ASSERT_GT(keyword.size(), 32);
+    EXPECT_TRUE(p.processString("Ident 3:0\n" + keyword + " 1\n" + keyword.toUpper() + " 2\n" + keyword
+                                + " 3\nEnddata\n"));
+    EXPECT_EQ(p.message(), "3 " + keyword.left(32) + " records not read\nline 5: 0000 processing complete\n");
+}
+
 TEST(QZAbstractAsciiParser, BadShapesAreWarnedAndIgnored)
 {
     const struct { const char *line; const char *warning; } cases[] = {

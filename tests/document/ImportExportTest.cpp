@@ -234,7 +234,8 @@ TEST_F(ImportExportTest, EveryPatchPairOfAFileKeepsItsDimmer)
 }
 
 // Another console's export opened as a show: the records this reader does
-// not take are told by kind before the warnings, which name the file's lines.
+// not take are told by kind before the warnings, which name the file's lines;
+// its patch was among them, so the show is told it sends nothing.
 TEST_F(ImportExportTest, WhatTheReaderLeavesOutIsToldByKindAndWarningsByTheirLine)
 {
     const QByteArray text = "Ident 3:0\r\nManufacturer ETC\r\nConsole Eos\r\n\r\n"
@@ -246,6 +247,8 @@ TEST_F(ImportExportTest, WhatTheReaderLeavesOutIsToldByKindAndWarningsByTheirLin
     ASSERT_TRUE(doc.readFromDataOfTypeError(text, kAscii, &error)) << qPrintable(error.description());
     EXPECT_EQ(doc.readNotes().summary(), "2 $Patch records not read\n1 $$Param record not read\n"
                                          "1 $Group record not read\n"
+                                         "No channel is patched to a dimmer: nothing is sent until channels "
+                                         "are patched.\n"
                                          "line 13: Warning:  level above 100 (taken as 100) 2@999");
     ASSERT_TRUE(doc.cueForString(QStringLiteral("1")));
     EXPECT_EQ(doc.cueForString(QStringLiteral("1"))->levelForChannelSubindex(1, 0), 50);

@@ -14,6 +14,7 @@
 #include "document/QZShowSettings.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTXMLObject.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
@@ -895,4 +896,100 @@ TEST_F(ShowFileTest, CueTextCutShortOpensAsAChangedShowThatSaysWhere)
     EXPECT_TRUE(doc.fileURL().isEmpty());
     doc.windowControllerDidLoadNib();
     EXPECT_TRUE(doc.isDocumentEdited());
+}
+
+// A show written with "write patches older versions read" on, then stripped
+// of the current patch form, as an older version would have left it: the
+// older form alone gives the show its patch and its alternate patch.
+TEST_F(ShowFileTest, APatchKeptOnlyInTheOlderFormOpensWithThatPatch)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    auto parser = QZCueListParser::parserWithCueListChannelsSetupAllowPatchTranslations(doc.cues(), doc.channelsSetup(),
+                                                                                        true, nullptr);
+    ASSERT_TRUE(parser->parseData("$$sPatch 1 11.1<1000@100\n"));
+    doc.channelsSetup()->patchAddressStringExclusivelyToSubchannel(
+        QStringLiteral("40"), doc.channelsSetup()->subchannelForNumberSubindex(3, 0).get());
+    doc.updateAllForChannelsSetup();
+    auto alternate = doc.channelsSetup()->copy();
+    alternate->patchAddressStringExclusivelyToSubchannel(QStringLiteral("300"),
+                                                         alternate->subchannelForNumberSubindex(1, 0).get());
+    doc.setAltChannelsSetup(alternate);
+    defaults.setBoolForKey(true, QStringLiteral("backward_compatible_patch"));
+    const QByteArray written = dataOf(doc);
+    defaults.removeObjectForKey(QStringLiteral("backward_compatible_patch"));
+    const auto root = CTXMLObject::rootWithString(QString::fromUtf8(written));
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(root->oneChildWithIdent(QStringLiteral("ml_master_channels")));
+    ASSERT_TRUE(root->oneChildWithIdent(QStringLiteral("alt_master_channels")));
+    root->removeChildrenWithIdent(QStringLiteral("channels_setup"));
+    root->removeChildrenWithIdent(QStringLiteral("alt_channels_setup"));
+
+    QZCueDocument opened;
+    CTError error;
+    ASSERT_TRUE(opened.readFromDataOfTypeError(root->nsdataWithDocType(QString()), kType, &error))
+        << error.description().toStdString();
+    const auto setup = opened.channelsSetup();
+    ASSERT_EQ(setup->numberOfChannels(), 100);
+    struct Case
+    {
+        std::shared_ptr<QZChannelsSetup> patch;
+        qint64 channel, subindex, address;
+    };
+    const auto openedAlternate = opened.altChannelsSetup();
+    ASSERT_TRUE(openedAlternate);
+    for (const Case &c : {Case{setup, 1, 0, 1}, Case{setup, 3, 0, 40}, Case{setup, 11, 0, 11},
+                          Case{setup, 11, 1, 1000}, Case{openedAlternate, 1, 0, 300}, Case{openedAlternate, 3, 0, 40}}) {
+        const auto subchannel = c.patch->subchannelForNumberSubindex(c.channel, c.subindex);
+        ASSERT_TRUE(subchannel) << c.channel << "." << c.subindex;
+        EXPECT_EQ(subchannel->address(), c.address) << c.channel << "." << c.subindex;
+    }
+}
+
+// Cue text opened as a show: each cue marks where it differs from the cue
+// before (so tracking keeps the levels the text gave); an empty text is
+// refused with its reason; a text that clears the patch and patches nothing
+// opens with a note that nothing is sent.
+TEST_F(ShowFileTest, CueTextOpenedAsAShowMarksItsChangesAndSaysWhatItCannotPlay)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    for (const char *key : {"ascii_cues_enabled", "ascii_clear_enabled", "ascii_patch_enabled"})
+        defaults.setBoolForKey(true, QString::fromLatin1(key));
+    const QString ascii = QString::fromLatin1(QZCueDocument::kAsciiType);
+    const QString noPatch = QStringLiteral("No channel is patched");
+    {
+        QZCueDocument doc;
+        CTError error;
+        ASSERT_TRUE(doc.readFromDataOfTypeError("Ident 3:0\nPatch 1 1<1@100 2<2@100 3<3@100\n"
+                                                "Cue 1\nChan 1@50 2@50\nCue 2\nChan 2@50 3@70\nEnddata\n",
+                                                ascii, &error))
+            << error.description().toStdString();
+        const auto first = doc.cueForString(QStringLiteral("1"));
+        const auto second = doc.cueForString(QStringLiteral("2"));
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(second->markForChannelSubindex(1, 0)) << "50 in cue 1, 0 here";
+        EXPECT_FALSE(second->markForChannelSubindex(2, 0)) << "50 in both";
+        EXPECT_TRUE(second->markForChannelSubindex(3, 0)) << "0 in cue 1, 70 here";
+        EXPECT_FALSE(doc.readNotes().summary().contains(noPatch));
+        doc.setTrackingMode(true);
+        doc.updateTrackingForCue(second); // as a GO to it does
+        EXPECT_DOUBLE_EQ(second->levelForChannelSubindex(1, 0), 0) << "tracking keeps the text's levels";
+    }
+    for (const QByteArray &empty : {QByteArray(), QByteArray(" \r\n\n\t")}) {
+        QZCueDocument doc;
+        CTError error;
+        EXPECT_FALSE(doc.readFromDataOfTypeError(empty, ascii, &error));
+        EXPECT_EQ(error.localizedFailureReason, QStringLiteral("The file is empty."));
+    }
+    {
+        QZCueDocument doc;
+        CTError error;
+        ASSERT_TRUE(doc.readFromDataOfTypeError("Ident 3:0\nClear All\nCue 1\nChan 1@50\nEnddata\n", ascii, &error));
+        EXPECT_TRUE(doc.readNotes().summary().contains(noPatch)) << doc.readNotes().summary().toStdString();
+        doc.windowControllerDidLoadNib();
+        EXPECT_TRUE(doc.isDocumentEdited());
+    }
+    for (const char *key : {"ascii_cues_enabled", "ascii_clear_enabled", "ascii_patch_enabled"})
+        defaults.removeObjectForKey(QString::fromLatin1(key));
 }

@@ -1,6 +1,11 @@
 #include "common/LoopbackArtNet.h"
 #include "ShowFixture.h"
 
+#include "commandline/QZCommandLineController.h"
+#include "platform/CTUndoManager.h"
+#include "playback/QZEffect.h"
+#include "playback/QZEffectList.h"
+
 #include "dmx/QZDMXEthernetInterface.h"
 #include "foundation/CTXMLObject.h"
 #include "dmx/QZDMXPagesConfig.h"
@@ -10,6 +15,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -286,4 +292,136 @@ TEST(EndToEnd, TheShippedMovingHeadsLightAtFullWithNothingElseSet)
         artnet->close();
     }
     QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+}
+
+namespace {
+
+// A show of 100 dimmers on a test clock whose passes the test runs, sending
+// Art-Net to a receiver on 127.0.0.1; reads what reaches the receiver.
+class ShowOnTheWire
+{
+public:
+    ShowOnTheWire()
+    {
+        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+        EXPECT_EQ(openLoopbackReceiver(m_receiver), 0);
+        m_artnet = loopbackArtNetInterface(m_receiver.localPort());
+        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+        manager.setInterfacesForDMXOutput({std::make_shared<QZDMXEthernetOutput>(m_artnet)});
+        show = std::make_unique<Show>(clock, &manager);
+    }
+    ~ShowOnTheWire()
+    {
+        show.reset();
+        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+        m_artnet->close();
+        QZDMXPagesConfig::releaseSharedDMXPagesConfig();
+    }
+    void pass(double seconds = 0.05)
+    {
+        clock->advance(seconds);
+        manager.runPass();
+        drainEvents();
+    }
+    // Runs passes until the newest packet on the wire holds every value at
+    // its slot (from 1); false when it never does within 20 s of the clock.
+    bool passUntilTheWireCarries(std::initializer_list<std::pair<int, quint8>> slots)
+    {
+        for (int i = 0; i < 400; ++i) {
+            pass();
+            std::array<char, 1024> packet{};
+            qint64 n;
+            while ((n = m_receiver.receive(packet.data(), packet.size(), 20ms, nullptr)) > 0)
+                m_latest.add(packet.data(), n);
+            if (std::all_of(slots.begin(), slots.end(), [&](const auto &s) { return m_latest.carries(s.first, s.second); }))
+                return true;
+        }
+        return false;
+    }
+
+    std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
+    QZFadeBufferManager manager{false, clock};
+    std::unique_ptr<Show> show;
+
+private:
+    UdpSocket m_receiver;
+    std::shared_ptr<QZDMXEthernetInterface> m_artnet;
+    LatestArtDmx m_latest;
+};
+
+} // namespace
+
+// A chase of channels 1-3 runs; Stop All, or a cue whose action stops all,
+// takes its last step off the wire instead of leaving it at full.
+TEST(EndToEnd, StopAllTakesAStoppedChaseOffTheWire)
+{
+    for (const bool byCueAction : {false, true}) {
+        SCOPED_TRACE(byCueAction ? "stopall: action" : "Stop All");
+        ShowOnTheWire wire;
+        Show &show = *wire.show;
+        for (int n = 1; n <= 3; ++n)
+            show.cue(float(n), n, n, 100, 0, 0);
+        // Cue 4 leaves channels 1-3 dark itself and stops everything else.
+        show.cue(4, 1, 3, 0, 0, 0)->setActionsWithString(QStringLiteral("stopall:"));
+        QZEffectList &effects = show.playback->effectList();
+        effects.addNewPresetEffect();
+        const auto chase = effects.effectAtIndex(effects.numberOfEffects() - 1);
+        chase->setName(QStringLiteral("Chase"));
+        chase->setPresetReferences({1, 2, 3});
+        chase->setOverrideTime(true);
+        chase->startEffect();
+        ASSERT_TRUE(wire.passUntilTheWireCarries({{2, 255}})) << "the chase on the wire";
+
+        if (byCueAction)
+            show.live().goToCueNamed(QStringLiteral("4"));
+        else
+            show.playback->stopAll();
+        EXPECT_TRUE(wire.passUntilTheWireCarries({{1, 0}, {2, 0}, {3, 0}}));
+        EXPECT_FALSE(chase->effectIsRunning());
+    }
+}
+
+// Tracking on: channels 21-30 at 60 % from cue 1 track through cues 2-7,
+// each of which records only its own channel; cue 6 follows on into cue 7.
+// Cue 3 is edited to 70 % at the command line, then GOs run through cues
+// 4 to 6: cue 7, started by cue 6's follow, plays 70 % as cues 4 to 6 did,
+// and keeps them (as the track sheet and the file show it), one undo step
+// like a GO's.
+TEST(EndToEnd, ACueStartedByAFollowPlaysWhatItTracksAsAGoWould)
+{
+    ShowOnTheWire wire;
+    Show &show = *wire.show;
+    QZCueDocument &doc = show.doc;
+    doc.setTrackingMode(true);
+    show.cue(1, 21, 30, 60, 0, 0);
+    for (int n = 2; n <= 7; ++n)
+        show.cue(float(n), n, n, 100, 0, 0, n == 6 ? 0 : -1);
+    for (const char *number : {"1", "2", "3", "4", "5", "6"}) {
+        show.live().goToCueNamed(QString::fromLatin1(number));
+        wire.pass(1.0);
+    }
+    ASSERT_TRUE(wire.passUntilTheWireCarries({{7, 255}, {21, 153}})) << "a first run at 60 %";
+    drainEvents();
+
+    QZCommandLineController commandLine(doc, show.playback.get());
+    ASSERT_FALSE(doc.liveMode());
+    doc.setCurrentQZCue(doc.cues()->existingCueForCueNumber(3));
+    for (QChar c : QStringLiteral("21>30@70\r"))
+        commandLine.addCharacterFromStringToCommandLineSetSelection(QString(c), true);
+    drainEvents(); // the edit's undo group closes with the event-loop pass
+    ASSERT_NEAR(doc.cues()->existingCueForCueNumber(3)->levelForChannelSubindex(21, 0), 70, 0.01);
+
+    for (const char *number : {"4", "5"}) {
+        show.live().goToCueNamed(QString::fromLatin1(number));
+        EXPECT_TRUE(wire.passUntilTheWireCarries({{21, 179}, {30, 179}})) << "cue " << number;
+        wire.pass(1.0);
+    }
+    show.live().goToCueNamed(QStringLiteral("6"));
+    EXPECT_TRUE(wire.passUntilTheWireCarries({{7, 255}, {21, 179}, {30, 179}})) << "cue 7, started by a follow";
+    drainEvents();
+    const auto seventh = doc.cues()->existingCueForCueNumber(7);
+    EXPECT_NEAR(seventh->levelForChannelSubindex(25, 0), 70, 0.01) << "what the track sheet shows";
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Tracked Levels"));
+    doc.undoManager().undo();
+    EXPECT_NEAR(seventh->levelForChannelSubindex(25, 0), 60, 0.01) << "the follow's tracking undoes alone";
 }

@@ -831,3 +831,32 @@ TEST_F(Playback, AFadeOnlyWindowsOrNobodyFollowIsReadBackAtASlowerPace)
     EXPECT_LE(passesToEdit[1], 1);
     show.playback->setWindowsSeenCheck(nullptr);
 }
+
+// Outside live mode no display refresh asks for the update script, yet a GO
+// changes what is on stage: the end of its fade asks, and so does a stop
+// part-way through one.
+TEST_F(Playback, AGoOutsideLiveModeAsksForTheUpdateScriptOnceTheStageSettles)
+{
+    UpdateScriptCount script;
+    show.playback->setFeedback(&script);
+    ASSERT_FALSE(show.doc.liveMode());
+    const auto cue = show.cue(1, 1, 10, 100, 2, 2);
+    show.cue(2, 1, 10, 0, 2, 2);
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "ended");
+        const double t0 = stopped ? 10 : 0;
+        passAt(t0);
+        show.playback->setLiveCueNextCue(show.doc.cues()->existingCueForCueNumber(stopped ? 2 : 1));
+        show.live().go();
+        passAt(t0 + 0.5);
+        const int before = script.requests;
+        if (stopped)
+            show.live().stop();
+        else
+            passAt(t0 + 3);
+        passAt(t0 + 3.5);
+        EXPECT_FALSE(running());
+        EXPECT_GT(script.requests, before);
+    }
+    show.playback->setFeedback(nullptr);
+}

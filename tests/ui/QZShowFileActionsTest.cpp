@@ -23,6 +23,7 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueDocumentAuxWindow.h"
 #include "ui/QZCueView.h"
+#include "ui/QZReadNotesSheet.h"
 #include "ui/QZShowFileActions.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
@@ -48,6 +49,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -397,11 +401,53 @@ TEST_F(ShowFileActionsTest, CueTextOpensAsANewChangedShowThroughItsOptions)
     EXPECT_TRUE(shows.showAt(4)->document().cueForString(QStringLiteral("2")));
 }
 
+// A file of sixteen kinds of records this reader does not take (as many as
+// it names one by one), one of them with a long keyword met three times,
+// and forty bad levels: the sheet names every kind once and every line, in
+// a list that scrolls, with nothing left behind "and ... more".
+TEST_F(ShowFileActionsTest, TheReadNotesSheetNamesEverySkippedKind)
+{
+    QByteArray text = "Ident 3:0\nCue 1\nChan 1@50\n";
+    // Forty levels out of range, each told with its line.
+    for (int i = 0; i < 40; ++i)
+        text += "Chan 2@999\n";
+    for (int i = 1; i <= 15; ++i)
+        text += QStringLiteral("$Kind%1 1\n").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
+    const QByteArray longKeyword = "$ShowControlSettingsOfTheLightingDeskAbc";
+    for (int i = 0; i < 3; ++i)
+        text += longKeyword + " " + QByteArray::number(i) + "\n";
+    text += "Enddata\n";
+    QFile file(folder.filePath(QStringLiteral("kinds.asc")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    openPaths = {file.fileName()};
+    QZShowFileActions::openShows(shows, show->mainWindow());
+    ASSERT_EQ(shows.numberOfOpenDocuments(), 2) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(readNotes.size(), 1);
+    const QString name = shows.showAt(1)->document().displayName();
+    ASSERT_TRUE(readNotes[0].startsWith(name + QLatin1Char(' ')));
+    const QString notes = readNotes[0].mid(name.size() + 1);
+    for (int i = 1; i <= 15; ++i)
+        EXPECT_TRUE(notes.contains(QStringLiteral("1 $Kind%1 record not read").arg(i, 2, 10, QLatin1Char('0')))) << i;
+    EXPECT_EQ(notes.count(QString::fromLatin1(longKeyword.left(32))), 1) << notes.toStdString();
+    EXPECT_EQ(notes.count(QStringLiteral("level above 100")), 40);
+    EXPECT_FALSE(notes.contains(QStringLiteral(" more"))) << notes.toStdString();
+
+    // The sheet itself: every line, scrolling within a window of its size.
+    QPointer<QZReadNotesSheet> sheet = QZReadNotesSheet::openSheet(shows.showAt(1)->mainWindow(), name, notes);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(sheet->notesView()->toPlainText(), notes);
+    EXPECT_GT(sheet->notesView()->verticalScrollBar()->maximum(), 0) << "more lines than the sheet shows at once";
+    sheet->accept();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+}
+
 // Cue text carries levels, not marks. Opened as a show after a saved show
 // left its window size and the tracking preference behind, it stays cue
 // only, and GOs through it (from the GO field, by cue number, typed) play
-// every cue as stored. Should the operator switch tracking on, a GO that
-// tracks levels into a cue is an undo step.
+// every cue as stored, with tracking switched on as well.
 TEST_F(ShowFileActionsTest, CueTextOpenedAsAShowPlaysItsCuesAsStored)
 {
     struct Preferences
@@ -456,14 +502,18 @@ TEST_F(ShowFileActionsTest, CueTextOpenedAsAShowPlaysItsCuesAsStored)
     QCoreApplication::processEvents();
     EXPECT_FALSE(document.undoManager().canUndo()) << "the GOs changed nothing";
 
+    // Each cue marks where it differs from the cue before, as a recorded cue
+    // does: with tracking on, every cue keeps the levels the text gave it.
     document.setTrackingMode(true);
-    live.goToCueNamed(QStringLiteral("3"));
-    QCoreApplication::processEvents(); // the GO's undo group closes with the event-loop pass
+    unchanged("tracking on");
+    for (const char *number : {"1", "2", "3"}) {
+        live.goToCueNamed(QString::fromLatin1(number));
+        QCoreApplication::processEvents(); // a GO's undo group would close with the event-loop pass
+        unchanged(number);
+    }
     const auto third = document.cues()->existingCueForCueNumber(3);
-    EXPECT_DOUBLE_EQ(third->levelForChannelSubindex(3, 0), 70) << "tracked from cue 2";
-    ASSERT_TRUE(document.undoManager().canUndo());
-    document.undoManager().undo();
-    EXPECT_TRUE(third->channels() == stored[3]) << "the undo puts cue 3 back as stored";
+    EXPECT_DOUBLE_EQ(third->levelForChannelSubindex(3, 0), 0) << "cue 3 keeps channel 3 dark";
+    EXPECT_FALSE(document.undoManager().canUndo()) << "the GOs changed nothing";
 }
 
 TEST_F(ShowFileActionsTest, AShowOpensAgainWithItsWindowsWhereTheyWere)
