@@ -1,5 +1,6 @@
 #include "ui/CTKeyControlView.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -70,12 +71,25 @@ quint16 CTKeyControlView::keyCharacterForEvent(const QKeyEvent &event)
     return text.isEmpty() ? 0 : text.at(0).unicode();
 }
 
+bool CTKeyControlView::windowActionAnswers(const QKeyEvent &event) const
+{
+    if (!(event.modifiers() & Qt::ControlModifier))
+        return false;
+    const QKeySequence pressed(event.keyCombination());
+    for (const QAction *action : window()->findChildren<QAction *>())
+        if (action->isEnabled() && action->shortcuts().contains(pressed))
+            return true;
+    return false;
+}
+
 bool CTKeyControlView::event(QEvent *e)
 {
     // Shortcut keys come here as key presses, so they reach the listener
-    // before the window's actions.
+    // before the window's actions; a Control key that one of the window's
+    // menu items answers (Quit, Save, Undo) goes to that item first.
     if (e->type() == QEvent::ShortcutOverride && m_listener) {
-        if (static_cast<QKeyEvent *>(e)->key() != Qt::Key_Tab) {
+        const auto *key = static_cast<QKeyEvent *>(e);
+        if (key->key() != Qt::Key_Tab && !windowActionAnswers(*key)) {
             e->accept();
             return true;
         }

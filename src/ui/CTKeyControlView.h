@@ -50,6 +50,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Whether an enabled action of the window has this Control key.
+    bool windowActionAnswers(const QKeyEvent &event) const;
+
     CTKeyControlListener *m_listener = nullptr;
     bool m_drawsFocusIndication = false;
 };

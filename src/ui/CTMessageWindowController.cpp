@@ -1,6 +1,7 @@
 #include "ui/CTMessageWindowController.h"
 
 #include "ui/ApplicationOwned.h"
+#include "ui/QZShowMenuBar.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTStatusMessage.h"
 #include "platform/CTNotificationCenter.h"
@@ -34,6 +35,7 @@ CTMessageWindowController::CTMessageWindowController()
     m_messages->setReadOnly(true);
     m_messages->setDocument(m_messageString.get());
     layout->addWidget(m_messages);
+    QZShowMenuBar::addApplicationMenus(*m_window);
     CTNotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(StatusUpdateNotification), nullptr, [this](const CTNotification &n) {
             if (const auto *message = n.payloadAs<CTStatusMessage>()) {

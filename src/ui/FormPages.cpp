@@ -1,4 +1,5 @@
 #include "ui/FormPages.h"
+#include "ui/ScrollBarLook.h"
 
 #include <QFormLayout>
 #include <QListWidget>
@@ -15,14 +16,8 @@ QFormLayout *addPage(QListWidget &titles, QStackedWidget &pages, const QString &
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A handle darker than its track: with the desktop's default style the
-    // long light handle of a page that barely scrolls looks like the track,
-    // and the short dark rest of the track like a handle at the wrong end.
-    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 12px; background: palette(base); }"
-        "QScrollBar::handle:vertical { background: palette(mid); min-height: 24px; border-radius: 4px; margin: 2px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    // The program's scroll bar look, also where a page is shown on its own.
+    scroll->verticalScrollBar()->setStyleSheet(ScrollBarLook::styleSheet());
     auto *content = new QWidget(scroll);
     auto *form = new QFormLayout(content);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);

@@ -30,14 +30,20 @@ bool serviceOn(TessalineAppDelegate &d, QZLiveServices::Switch which)
 
 } // namespace
 
+QMenu *QZMainMenu::menuTitled(const QMenuBar &bar, const QString &title)
+{
+    QMenu *found = nullptr;
+    for (QAction *action : bar.actions())
+        if (action->menu() && action->text() == title)
+            found = action->menu();
+    return found;
+}
+
 QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delegate, std::function<bool()> mayQuit)
 {
     // File comes first, before the show's own menus.
     // The show window may have made it already for its own items.
-    QMenu *file = nullptr;
-    for (QAction *action : bar.actions())
-        if (action->menu() && action->text() == QLatin1String("&File"))
-            file = action->menu();
+    QMenu *file = menuTitled(bar, QStringLiteral("&File"));
     if (!file) {
         file = new QMenu(QStringLiteral("&File"), &bar);
         bar.insertMenu(bar.actions().value(0), file);
@@ -49,7 +55,8 @@ QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &dele
                      [&bar] { PageSetupPrinting::runPageLayout(bar.window()); });
     QZPrefsWindow::addMenuItem(*file);
     QAction *quit = file->addAction(QStringLiteral("&Quit"));
-    quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q on every desktop (the platform's standard key may be unset).
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QObject::connect(quit, &QAction::triggered, quit, [&delegate, mayQuit = std::move(mayQuit)] {
         if (!mayQuit || mayQuit())
             delegate.terminate();
@@ -74,10 +81,7 @@ QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &dele
          [](TessalineAppDelegate &d) { return serviceOn(d, QZLiveServices::UpdateScript); }},
     };
     // The show window may have made the Live menu for its GO, Back and the rest.
-    QMenu *live = nullptr;
-    for (QAction *action : bar.actions())
-        if (action->menu() && action->text() == QLatin1String("&Live"))
-            live = action->menu();
+    QMenu *live = menuTitled(bar, QStringLiteral("&Live"));
     if (!live)
         live = bar.addMenu(QStringLiteral("&Live"));
     else
@@ -125,7 +129,12 @@ QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &dele
     QObject::connect(live, &QMenu::aboutToShow, unplug,
                      [&delegate, unplug] { unplug->setEnabled(delegate.dmxOutputs().usbDMXEnabled()); });
 
-    QMenu *window = bar.addMenu(QStringLiteral("&Window"));
+    // A show's window may have its Window menu already.
+    QMenu *window = menuTitled(bar, QStringLiteral("&Window"));
+    if (!window)
+        window = bar.addMenu(QStringLiteral("&Window"));
+    else
+        window->addSeparator();
     QAction *messages = window->addAction(QStringLiteral("Messages"));
     QObject::connect(messages, &QAction::triggered, messages, [] {
         if (CTMessageWindowController *m = CTMessageWindowController::sharedMessages())

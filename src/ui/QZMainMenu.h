@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class QMenu;
@@ -16,6 +18,8 @@ class TessalineAppDelegate;
 class QZMainMenu
 {
 public:
+    // The bar's menu of that title (with its "&"), none when it has none.
+    static QMenu *menuTitled(const QMenuBar &bar, const QString &title);
     static QMenu *addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &delegate,
                                       std::function<bool()> mayQuit = {});
 };

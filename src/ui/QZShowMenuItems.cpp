@@ -120,9 +120,8 @@ void QZShowMenuItems::addWindowItems(QMenu &menu, QZShowWindowController &show)
             panes->showEffectsWindow();
     });
     open("Sequences", [](QZShowWindowController &s) {
-        QZPlaybackPanes *panes = s.playbackPanes();
-        if (panes && s.playback() && panes->liveControlsDock())
-            QZSequencesWindow::showSequencesWindow(*s.playback(), *panes->liveControlsDock());
+        if (QZPlaybackPanes *panes = s.playbackPanes())
+            panes->showSequencesWindow();
     });
 }
 

@@ -18,6 +18,7 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZChannelContextMenu.h"
 #include "ui/QZCueDocumentAuxWindow.h"
+#include "ui/QZShowMenuBar.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowMenus.h"
 #include "ui/QZShowWindowState.h"
@@ -29,6 +30,7 @@
 #include "ui/playback/QZPlaybackPanes.h"
 #include "ui/setup/TessalineSetupWindow.h"
 #include "ui/tables/QZTableWindows.h"
+#include "ui/WindowFront.h"
 
 #include <QDockWidget>
 #include <QLineEdit>
@@ -75,6 +77,7 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     QZShowWindowMenus::addModeSelector(*toolbar, *this);
     QZShowWindowMenus::addParameterControls(*toolbar, *this);
     m_playbackPanes = installPlaybackPanes(*m_mainWindow, *m_playback, &m_remote->midi().actions());
+    m_playbackPanes->setWindowMenus([this](QWidget &window) { QZShowMenuBar::addShowMenus(window, *this); });
     QZChannelContextMenu::install(*this);
     QZInspectorPane::installInspector(*this);
     m_windowState->applyToMainWindow();
@@ -308,8 +311,7 @@ QZCueDocumentAuxWindow &QZShowWindowController::auxWindowNamed(
             prepare(*window);
         it = m_auxWindows.emplace(name, std::move(window)).first;
     }
-    it->second->QWidget::show(); // the window's show() is its show controller
-    it->second->raise();
+    bringWindowToFront(*it->second);
     return *it->second;
 }
 

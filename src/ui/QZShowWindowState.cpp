@@ -102,17 +102,23 @@ void QZShowWindowState::applyMainWindowFrame()
     QZConsoleMainWindow *window = m_show.mainWindow();
     if (!window)
         return;
-    const QRectF frame = m_show.document().windowAttributes().mainWindowFrame();
-    if (frame.width() > 0 && frame.height() > 0) {
-        // Kept on a screen, never larger than it.
-        window->setGeometry(QZStoredWindowFrame::onScreenFrame(frame.topLeft(), frame.size()));
-    } else {
+    if (m_show.document().windowAttributes().mainWindowFrame().isEmpty()) {
         const auto &defaults = CTUserDefaults::standardUserDefaults();
         const double width = defaults.floatForKey(QStringLiteral("wframe_w"));
         const double height = defaults.floatForKey(QStringLiteral("wframe_h"));
         if (width > 0 && height > 0)
-            window->resize(QZStoredWindowFrame::sizeOnScreen(QSizeF(width, height).toSize()));
+            window->resize(QSizeF(width, height).toSize());
     }
+    // Kept on a screen with the window manager's frame, never larger than it.
+    // The show reads the frame back when it is saved: nothing to store here.
+    QZStoredWindowFrame::Storage placeOnly;
+    placeOnly.location = [&show = m_show] {
+        const QRectF frame = show.document().windowAttributes().mainWindowFrame();
+        return frame.isEmpty() ? QPointF(QZCueDocWindowAttributes::kUnset, QZCueDocWindowAttributes::kUnset)
+                               : frame.topLeft();
+    };
+    placeOnly.size = [&show = m_show] { return show.document().windowAttributes().mainWindowFrame().size(); };
+    new QZStoredWindowFrame(*window, std::move(placeOnly), {});
 }
 
 void QZShowWindowState::applyToMainWindow()

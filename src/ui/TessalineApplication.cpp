@@ -8,8 +8,10 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZMainMenu.h"
 #include "ui/QZShowFileActions.h"
+#include "ui/QZShowMenuBar.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
+#include "ui/ScrollBarLook.h"
 #include "ui/WidgetAlertPresenter.h"
 #include "ui/playback/QZStoredWindowFrame.h"
 #include "ui/scripting/QZScriptingMenus.h"
@@ -54,10 +56,13 @@ TessalineApplication::TessalineApplication(Arguments arguments)
             messages->close();
     };
     m_delegate = std::make_unique<TessalineAppDelegate>(*m_shows, std::move(options));
-    m_shows->setWindowDecorator([this](QZShowWindowController &show) {
-        QMenu *file = QZMainMenu::addApplicationMenus(*show.mainWindow()->menuBar(), *m_delegate, [this] {
-            return m_shows->reviewUnsavedDocuments(&QZShowFileActions::mayClose);
-        });
+    ScrollBarLook::applyToApplication();
+    const auto mayQuit = [this] { return m_shows->reviewUnsavedDocuments(&QZShowFileActions::mayClose); };
+    // Every other window carries the same application menus.
+    QZShowMenuBar::setApplicationMenus(
+        [this, mayQuit](QMenuBar &bar) { QZMainMenu::addApplicationMenus(bar, *m_delegate, mayQuit); });
+    m_shows->setWindowDecorator([this, mayQuit](QZShowWindowController &show) {
+        QMenu *file = QZMainMenu::addApplicationMenus(*show.mainWindow()->menuBar(), *m_delegate, mayQuit);
         QZShowFileActions::install(*file, show, *m_shows);
         show.installServiceButtons(*m_delegate);
         show.installSharing(*m_delegate);
@@ -72,6 +77,7 @@ TessalineApplication::~TessalineApplication()
         m_delegate->applicationWillTerminate();
     }
     QObject::disconnect(m_lastWindowClosed);
+    QZShowMenuBar::setApplicationMenus(nullptr);
     m_signals.reset();
     CTMessageWindowController::applicationWillTerminate();
     AlertPresenter::setCurrent(nullptr);

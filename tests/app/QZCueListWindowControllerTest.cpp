@@ -166,6 +166,28 @@ TEST_F(CueSheetTest, ARowTallerThanAPageIsCutAcrossSheets)
     EXPECT_TRUE(text.contains(QStringLiteral("line-149")));
 }
 
+// Paper is not the screen: the printed sheet has its column titles, the
+// cues' waits under their times, and every text whole however narrow the
+// columns are in the window.
+TEST_F(CueSheetTest, PrintsColumnTitlesWaitsAndWholeTextsWhateverTheWindowsWidths)
+{
+    makeCues(2);
+    cueNumber(1)->setUpDelay(2);
+    const QString word = QStringLiteral("Thunderclap-and-lightning-over-the-island");
+    cueNumber(2)->setWhat(CTAttributedString(word + QStringLiteral(" then the storm rolls away to the east")));
+    cueNumber(2)->setWhen(CTAttributedString(QStringLiteral("Prospero raises his staff")));
+    for (const auto column : {QZCueListWindowController::NumberColumn, QZCueListWindowController::WhenColumn,
+                              QZCueListWindowController::WhatColumn})
+        sheet.setColumnWidth(column, 25);
+    sheet.reload();
+    const QString text = poppler(QStringLiteral("pdftotext"), {writePDF(sheet.pdfData()), QStringLiteral("-")});
+    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const QString &expected : {QStringLiteral("Cue"), QStringLiteral("When"), QStringLiteral("What"), word,
+                                    QStringLiteral("Prospero"), QStringLiteral("staff"), QStringLiteral("east")})
+        EXPECT_TRUE(words.contains(expected)) << expected.toStdString() << " in:\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Delay 2 / 0"))) << text.toStdString();
+}
+
 TEST_F(CueSheetTest, RowsGrowWithTheirTextsAndKeepTheirHeightsUntilReload)
 {
     makeCues(2);

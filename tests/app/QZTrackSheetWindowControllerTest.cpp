@@ -2,9 +2,12 @@
 
 #include "app/tables/QZTrackSheetTableModel.h"
 #include "app/tables/QZTrackSheetWindowController.h"
+#include "document/QZShowSettings.h"
 
 #include <QBrush>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
 using namespace tessaline;
 using namespace tessaline::test;
@@ -153,4 +156,46 @@ TEST_F(TrackSheetTest, ExportsEveryChannelAsCSVOrTabText)
     const QList<QStringList> tabbed = csvRows(QString::fromUtf8(file.readAll()), QStringLiteral("\t"));
     ASSERT_EQ(tabbed.size(), 4);
     EXPECT_EQ(tabbed[1].size(), 101);
+}
+
+// On paper the grid holds every channel of the sheet, not only the columns
+// the window shows: 100 channels cannot stand side by side on a page, so
+// they print in bands, each band repeating the cue numbers, every level
+// readable.
+TEST_F(TrackSheetTest, PrintsEveryChannelInReadableBands)
+{
+    doc.settings().setShow(QStringLiteral("Tempest"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("track.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sheet.printableSheet().pdfData());
+    file.close();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QStringList pages = printed.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GT(pages.size(), 1) << "100 channels take more than one band";
+    QSet<QString> words;
+    for (const QString &word : printed.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        words.insert(word);
+    for (int channel = 1; channel <= 100; ++channel)
+        EXPECT_TRUE(words.contains(QString::number(channel))) << channel;
+    for (const QString &page : pages) {
+        EXPECT_TRUE(page.contains(QStringLiteral("Track Sheet: Tempest")));
+        // Every band starts with the cues' numbers.
+        EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("\\n\\s*Cue\\s+\\d"))));
+        EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("\\n\\s*5\\s"))));
+    }
+    // The first channels' levels, whole, on their cues' lines.
+    for (const float cue : {1.f, 4.f}) {
+        QStringList line{QRegularExpression::escape(cueNumber(cue)->numberString())};
+        for (qint64 channel = 1; channel <= 4; ++channel)
+            if (const QString level = cueNumber(cue)->levelStringForChannelSubindex(channel, 0); !level.isEmpty())
+                line << QRegularExpression::escape(level);
+        EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("\\n\\s*") + line.join(QStringLiteral("\\s+"))
+                                                        + QStringLiteral("\\s"))))
+            << line.join(QLatin1Char(' ')).toStdString();
+    }
 }

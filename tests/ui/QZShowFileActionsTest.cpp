@@ -53,6 +53,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -583,7 +585,11 @@ TEST_F(ShowFileActionsTest, AShowOpensAgainWithItsWindowsWhereTheyWere)
     // A new show takes the size and the tracking mode of the show saved last.
     ASSERT_TRUE(shows.openUntitledDocument());
     const QZShowWindowController *fresh = shows.showAt(1);
-    EXPECT_EQ(fresh->mainWindow()->size(), mainFrame.size());
+    // (No larger than leaves its frame on the screen.)
+    const QRect drawn = fresh->mainWindow()->frameGeometry(), area = fresh->mainWindow()->geometry();
+    const QSize frame(drawn.width() - area.width(), drawn.height() - area.height());
+    EXPECT_EQ(fresh->mainWindow()->size(),
+              mainFrame.size().boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size() - frame));
     EXPECT_FALSE(fresh->document().trackingMode());
 }
 

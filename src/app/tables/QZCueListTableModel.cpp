@@ -19,10 +19,7 @@ ShowTableCells cueSheetCells(Controller &c)
     return {
         .rows = [&c] { return c.numberOfRows(); },
         .columns = [] { return int(Controller::ColumnCount); },
-        .title = [](int column) {
-            static const char *const titles[] = {"Cue", "When", "What"};
-            return QString::fromLatin1(titles[column]);
-        },
+        .title = [](int column) { return Controller::titleOfColumn(Controller::Column(column)); },
         .text = [&c](int row, int column) { return c.textForColumnRow(Controller::Column(column), row); },
         .setText = [&c](int row, int column, const QString &text) {
             return c.setTextForColumnRow(Controller::Column(column), row, text);

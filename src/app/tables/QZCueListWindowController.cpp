@@ -116,6 +116,12 @@ double QZCueListWindowController::heightOfRow(qsizetype row)
     return m_heights.value(row, kDefaultRowHeight);
 }
 
+QString QZCueListWindowController::titleOfColumn(Column column)
+{
+    static const char *const titles[] = {"Cue", "When", "What"};
+    return column >= 0 && column < ColumnCount ? QString::fromLatin1(titles[column]) : QString();
+}
+
 QString QZCueListWindowController::textForColumnRow(Column column, qsizetype row) const
 {
     const auto cue = cueAtIndex(row);
@@ -219,10 +225,22 @@ PrintableSheet QZCueListWindowController::printableSheet()
     PrintableSheet sheet;
     sheet.title = QStringLiteral("Cue Sheet");
     sheet.headingLines = {settings.show(), settings.venue(), settings.designer()};
-    sheet.columnWidths = {columnWidth(NumberColumn), columnWidth(WhenColumn), columnWidth(WhatColumn)};
+    for (int column = 0; column < ColumnCount; ++column) {
+        sheet.columnTitles.append(titleOfColumn(Column(column)));
+        sheet.columnWidths.append(columnWidth(Column(column)));
+    }
     sheet.rowCount = numberOfRows();
-    sheet.cellText = [this](qsizetype row, int column) { return textForColumnRow(Column(column), row); };
-    sheet.rowHeight = [this](qsizetype row) { return heightOfRow(row); };
+    sheet.cellText = [this](qsizetype row, int column) {
+        QString text = textForColumnRow(Column(column), row);
+        // On paper the cue's waits go under its times.
+        const auto cue = cueAtIndex(row);
+        if (column == NumberColumn && cue && (cue->upDelay() > 0 || cue->downDelay() > 0)) {
+            const auto orZero = [](const QString &time) { return time.isEmpty() ? QStringLiteral("0") : time; };
+            text += QStringLiteral("\nDelay %1 / %2").arg(orZero(cue->upDelayString()), orZero(cue->downDelayString()));
+        }
+        return text;
+    };
+    sheet.minimumRowHeight = cueDocument().settings().cueListRowHeight();
     sheet.pageBreak = [this](qsizetype row) { return cueAtIndex(row)->hasPageBreak(); };
     sheet.outlineRows = CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kBorderModeKey));
     return sheet;

@@ -43,6 +43,8 @@ public:
     double calculateHeightOfRow(qsizetype row) const;
     double heightOfRow(qsizetype row);
     QString textForColumnRow(Column column, qsizetype row) const;
+    // The column's heading: "Cue", "When", "What".
+    static QString titleOfColumn(Column column);
     // "when" and "what" edits, one undo step each.
     bool setTextForColumnRow(Column column, qsizetype row, const QString &text);
     // The rich "when" or "what" text of a row (none when the cue has none).

@@ -8,9 +8,11 @@
 #include "cues/QZCueList.h"
 #include "document/ChannelDisplayQueries.h"
 #include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
 #include "platform/CTNumberText.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QRegularExpression>
 
 namespace tessaline {
@@ -247,6 +249,24 @@ QString QZTrackSheetWindowController::delimitedStringForRowToDelimiter(qsizetype
         text += csvLine(fields, delimiter);
     }
     return text;
+}
+
+PrintableSheet QZTrackSheetWindowController::printableSheet()
+{
+    static const char *const rowTitles[] = {"Cue", "Group", "Sub"};
+    PrintableSheet sheet;
+    sheet.title = QStringLiteral("Track Sheet: %1").arg(cueDocument().settings().show());
+    sheet.headingLines = {cueDocument().titleForSubindex(m_currentsubindex)};
+    const qsizetype columns = numberOfChannelColumns();
+    sheet.columnTitles.append(QLatin1String(rowTitles[std::clamp(int(m_mode), 0, 2)]));
+    for (qsizetype c = 0; c < columns; ++c)
+        sheet.columnTitles.append(QString::number(channelForColumn(c)));
+    sheet.columnWidths = QList<double>(sheet.columnTitles.size(), 0);
+    sheet.rowCount = numberOfRows();
+    sheet.cellText = [this](qsizetype row, int column) {
+        return column == 0 ? numberStringForRow(row) : levelStringForChannelRow(channelForColumn(column - 1), row);
+    };
+    return sheet;
 }
 
 bool QZTrackSheetWindowController::exportTextFile(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tables/PrintableSheet.h"
 #include "app/tables/ReloadListeners.h"
 
 #include <QList>
@@ -75,6 +76,9 @@ public:
     QString delimitedStringForRowToDelimiter(qsizetype first, qsizetype last, const QString &delimiter);
     // "," for a ".csv" path, a tab otherwise.
     bool exportTextFile(const QString &path);
+    // The grid on paper: every row and every channel shown, in the level
+    // display chosen, under the show's name and the parameter.
+    PrintableSheet printableSheet();
 
 private:
     QZCommandLineController &m_cl;

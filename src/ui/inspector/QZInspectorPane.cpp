@@ -110,6 +110,9 @@ QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
     splitter->addWidget(pane);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
+    // The channel display and the command line keep their room however far
+    // the divider is dragged; the inspector may close.
+    splitter->setCollapsible(0, false);
     upper->addWidget(splitter);
     window->setCentralWidget(upper);
     pane->hostPlaybackPanes(*upper);
@@ -418,6 +421,7 @@ void QZInspectorPane::setScenesMode()
     // The inspector takes the whole window below the live controls.
     if (m_splitter) {
         m_splitter->handle(1)->hide();
+        m_splitter->setCollapsible(0, true);
         m_splitter->setSizes({0, std::max(m_splitter->height(), 1)});
     }
     if (auto *toolbar = window()->findChild<QToolBar *>(QStringLiteral("toolbar"))) {
@@ -444,8 +448,10 @@ void QZInspectorPane::leaveScenesMode()
         page->deleteLater();
     m_tabWidget->tabBar()->show();
     m_show.document().windowAttributes().setLiveWindowSceneMode(false);
-    if (m_splitter)
+    if (m_splitter) {
         m_splitter->handle(1)->show();
+        m_splitter->setCollapsible(0, false);
+    }
     const double stored = m_show.document().windowAttributes().mainWindowSplitPosition();
     setPositionForMainSplitViewDivider(QZInspectorTabs::openHeightForStoredPosition(stored));
     if (auto *toolbar = window()->findChild<QToolBar *>(QStringLiteral("toolbar")))

@@ -14,6 +14,8 @@
 #include "ui/QZShowWindowController.h"
 #include "ui/patch/QZChannelSetupSheet.h"
 #include "ui/patch/QZPatchTableWindow.h"
+#include "ui/QZShowMenuBar.h"
+#include "ui/WindowFront.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -29,10 +31,11 @@ QZPatchTableWindow *openPatchTable(QZShowWindowController &show)
     for (auto *candidate : owner->findChildren<QZPatchTableWindow *>(QString(), Qt::FindDirectChildrenOnly))
         if (candidate->isWindow())
             window = candidate;
-    if (!window)
+    if (!window) {
         window = new QZPatchTableWindow(show, owner); // the main window owns it
-    window->show();
-    window->raise();
+        QZShowMenuBar::addShowMenus(*window, show);
+    }
+    bringWindowToFront(*window);
     return window;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/playback/QZFadersView.h"
 #include "ui/playback/QZLiveControlsPane.h"
 #include "ui/playback/QZSequencesWindow.h"
+#include "ui/WindowFront.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -51,7 +52,7 @@ void QZPlaybackPanes::addEffectsMenuItem(QMenuBar &bar)
             QAction *effects = item->menu()->addAction(QStringLiteral("Effects"));
             effects->setObjectName(QStringLiteral("effectsWindowAction"));
             QObject::connect(effects, &QAction::triggered, m_liveDock, [this] { showEffectsWindow(); });
-            QZSequencesWindow::addMenuItem(*item->menu(), m_playback, *m_liveDock);
+            QZSequencesWindow::addMenuItem(*item->menu(), *m_liveDock, [this] { showSequencesWindow(); });
             return;
         }
 }
@@ -88,9 +89,10 @@ QZEffectsWindow &QZPlaybackPanes::showEffectsWindow()
     if (!m_effectsWindow) {
         m_effectsWindow = std::make_unique<QZEffectsWindow>(m_playback.effectList(), m_playback.document().undoManager());
         ShowWindowTitles::name(*m_effectsWindow, m_playback.document(), QStringLiteral("Effects"));
+        if (m_windowMenus)
+            m_windowMenus(*m_effectsWindow);
     }
-    m_effectsWindow->show();
-    m_effectsWindow->raise();
+    bringWindowToFront(*m_effectsWindow);
     return *m_effectsWindow;
 }
 
@@ -107,8 +109,11 @@ bool QZPlaybackPanes::effectsWindowIsOpen() const
 
 void QZPlaybackPanes::showSequencesWindow()
 {
-    if (m_liveDock)
-        QZSequencesWindow::showSequencesWindow(m_playback, *m_liveDock);
+    if (!m_liveDock)
+        return;
+    QZSequencesWindow &window = QZSequencesWindow::showSequencesWindow(m_playback, *m_liveDock);
+    if (m_windowMenus)
+        m_windowMenus(window);
 }
 
 bool QZPlaybackPanes::sequencesWindowIsOpen() const

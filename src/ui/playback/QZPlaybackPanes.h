@@ -2,11 +2,13 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QDockWidget;
 class QMainWindow;
 class QMenuBar;
+class QWidget;
 
 namespace tessaline {
 
@@ -42,6 +44,9 @@ public:
     // The show's Sequences window (owned by the live controls' dock).
     void showSequencesWindow();
     bool sequencesWindowIsOpen() const;
+    // Gives the Effects and Sequences windows their menus as they are made
+    // (asked again each time one is shown: it keeps the menus made).
+    void setWindowMenus(std::function<void(QWidget &)> install) { m_windowMenus = std::move(install); }
 
 private:
     void addEffectsMenuItem(QMenuBar &bar);
@@ -51,6 +56,7 @@ private:
     std::unique_ptr<QZEffectsWindow> m_effectsWindow;
     QPointer<QZLiveControlsPane> m_live;
     QPointer<QZFadersView> m_faders;
+    std::function<void(QWidget &)> m_windowMenus;
 };
 
 // Adds the playback panes to a show window.

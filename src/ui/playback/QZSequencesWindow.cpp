@@ -17,6 +17,7 @@
 #include "ui/playback/QZCueActionEditSheet.h"
 #include "ui/playback/QZStoredWindowFrame.h"
 #include "ui/FilePanel.h"
+#include "ui/WindowFront.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -199,11 +200,11 @@ QZSequencesWindow::~QZSequencesWindow()
     m_controller.setRefreshHandler(nullptr);
 }
 
-void QZSequencesWindow::addMenuItem(QMenu &windowMenu, QZDocumentPlayback &playback, QWidget &owner)
+void QZSequencesWindow::addMenuItem(QMenu &windowMenu, QWidget &owner, std::function<void()> open)
 {
     QAction *item = windowMenu.addAction(QStringLiteral("Sequences"));
     item->setObjectName(QLatin1String(kMenuActionName));
-    QObject::connect(item, &QAction::triggered, &owner, [&playback, &owner] { showSequencesWindow(playback, owner); });
+    QObject::connect(item, &QAction::triggered, &owner, std::move(open));
 }
 
 QZSequencesWindow &QZSequencesWindow::showSequencesWindow(QZDocumentPlayback &playback, QWidget &owner)
@@ -211,8 +212,7 @@ QZSequencesWindow &QZSequencesWindow::showSequencesWindow(QZDocumentPlayback &pl
     auto *window = owner.findChild<QZSequencesWindow *>(QString(), Qt::FindDirectChildrenOnly);
     if (!window)
         window = new QZSequencesWindow(playback, owner); // owned by owner
-    window->show();
-    window->raise();
+    bringWindowToFront(*window);
     window->m_sequences->setFocus();
     return *window;
 }

@@ -42,9 +42,9 @@ public:
     QZSequencesWindow(QZDocumentPlayback &playback, QWidget &owner);
     ~QZSequencesWindow() override;
 
-    // Adds "Sequences" to a Window menu: it shows the show's Sequences
-    // window, made the first time, owned by owner.
-    static void addMenuItem(QMenu &windowMenu, QZDocumentPlayback &playback, QWidget &owner);
+    // Adds "Sequences" to a Window menu: open shows the show's Sequences
+    // window; the item goes with owner.
+    static void addMenuItem(QMenu &windowMenu, QWidget &owner, std::function<void()> open);
     static QZSequencesWindow &showSequencesWindow(QZDocumentPlayback &playback, QWidget &owner);
 
     QZSequencesWindowController &controller() { return m_controller; }

@@ -4,10 +4,12 @@
 #include "document/QZCueDocWindowAttributes.h"
 
 #include <QEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -34,16 +36,23 @@ QZStoredWindowFrame::QZStoredWindowFrame(QWidget &window, Storage storage, std::
     m_window.installEventFilter(this);
 }
 
-QRect QZStoredWindowFrame::onScreenFrame(QPointF location, QSizeF size)
+QRect QZStoredWindowFrame::onScreenFrame(QPointF location, QSizeF size, const QMargins &margins)
 {
     const int top = mainScreenBottom() - int(std::lround(location.y() + size.height()));
-    QRect frame(int(std::lround(location.x())), top, int(std::lround(size.width())),
-                int(std::lround(size.height())));
+    const QRect frame(int(std::lround(location.x())), top, int(std::lround(size.width())),
+                      int(std::lround(size.height())));
+    return fittedFrame(frame, margins);
+}
+
+QRect QZStoredWindowFrame::fittedFrame(const QRect &frame, const QMargins &margins)
+{
+    // The whole window as drawn: the area and the frame around it.
+    const QRect drawn = frame.marginsAdded(margins);
     // The screen it overlaps most keeps it, else the main screen takes it.
     const QScreen *best = QGuiApplication::primaryScreen();
     qint64 bestArea = 0;
     for (const QScreen *screen : QGuiApplication::screens()) {
-        const QRect overlap = screen->availableGeometry().intersected(frame);
+        const QRect overlap = screen->availableGeometry().intersected(drawn);
         const qint64 area = qint64(overlap.width()) * overlap.height();
         if (!overlap.isEmpty() && area > bestArea) {
             best = screen;
@@ -52,13 +61,30 @@ QRect QZStoredWindowFrame::onScreenFrame(QPointF location, QSizeF size)
     }
     if (!best)
         return frame;
-    return fitFrameToScreen(QRectF(frame), QRectF(best->availableGeometry())).toRect();
+    return fitFrameToScreen(QRectF(drawn), QRectF(best->availableGeometry())).toRect().marginsRemoved(margins);
 }
 
-QSize QZStoredWindowFrame::sizeOnScreen(QSize size)
+QMargins QZStoredWindowFrame::windowManagerMargins(const QWidget &window)
+{
+    const auto margins = [](const QWidget &w) {
+        const QRect outer = w.frameGeometry();
+        const QRect inner = w.geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    if (window.isVisible() && !margins(window).isNull())
+        return margins(window);
+    // Not drawn yet: as the window manager draws the program's other windows.
+    for (const QWidget *other : QApplication::topLevelWidgets())
+        if (other != &window && other->isVisible() && !margins(*other).isNull())
+            return margins(*other);
+    return QMargins();
+}
+
+QSize QZStoredWindowFrame::sizeOnScreen(QSize size, const QMargins &margins)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? size.boundedTo(screen->availableGeometry().size()) : size;
+    return screen ? size.boundedTo(screen->availableGeometry().size().shrunkBy(margins)) : size;
 }
 
 QPointF QZStoredWindowFrame::storedLocation(const QRect &frame)
@@ -77,6 +103,7 @@ QRectF QZStoredWindowFrame::mainScreenVisibleFrame()
 
 void QZStoredWindowFrame::restore()
 {
+    const QMargins margins = windowManagerMargins(m_window);
     const QPointF location = m_storage.location();
     QSizeF size = m_window.size();
     if (m_storage.size && stored(m_storage.size().width()) && m_storage.size().width() > 0
@@ -86,14 +113,39 @@ void QZStoredWindowFrame::restore()
     size = size.expandedTo(QSizeF(m_window.minimumSizeHint()));
     if (!stored(location.x())) {
         // Placed by the window manager on the main screen: never larger than it.
-        m_window.resize(sizeOnScreen(size.toSize()));
+        m_window.resize(sizeOnScreen(size.toSize(), margins));
         return;
     }
-    m_window.setGeometry(onScreenFrame(location, size));
+    m_opened = onScreenFrame(location, size, margins);
+    m_window.setGeometry(m_opened);
+}
+
+void QZStoredWindowFrame::fitOnScreen()
+{
+    const QRect now = m_window.geometry();
+    const QMargins margins = windowManagerMargins(m_window);
+    const QRect fitted = fittedFrame(now, margins);
+    if (fitted == now)
+        return;
+    // Keeping the window in reach is not a change the operator made: where
+    // it was asked to go (no smaller than it can be), and where it is once
+    // the window system has answered, are where it opened.
+    m_refitted = QRect(fitted.topLeft(), fitted.size().expandedTo(m_window.minimumSize()).boundedTo(m_window.maximumSize()));
+    m_opened = m_refitted;
+    // Placed by its frame's corner, as the window manager places a window it
+    // has framed.
+    m_window.resize(fitted.size());
+    m_window.move(fitted.topLeft() - QPoint(margins.left(), margins.top()));
+    QTimer::singleShot(0, this, [this] {
+        if (!m_opened.isNull())
+            m_opened = m_window.geometry();
+    });
 }
 
 void QZStoredWindowFrame::record()
 {
+    if (!m_storage.setLocation)
+        return;
     // The window's own area, as it is restored (the frame around it is the
     // window manager's).
     const QRect frame = m_window.geometry();
@@ -120,22 +172,35 @@ bool QZStoredWindowFrame::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::Show:
             // The placement that comes with opening is not a move by the user.
-            if (!m_awake)
+            if (!m_awake) {
+                if (QWindow *handle = m_window.windowHandle(); handle && !m_framed)
+                    handle->installEventFilter(this);
                 QTimer::singleShot(0, this, [this] {
-                    m_opened = m_window.geometry();
+                    // Where it opened, unless it was put back in reach since
+                    // (the window system may not have said so yet).
+                    if (m_refitted.isNull())
+                        m_opened = m_window.geometry();
                     m_awake = true;
                 });
+            }
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (m_awake && m_window.isVisible() && m_window.geometry() != m_opened) {
-                m_opened = QRect();
+            if (m_awake && m_window.isVisible() && m_window.geometry() != m_opened
+                && m_window.geometry() != m_refitted) {
+                m_opened = m_refitted = QRect();
                 record();
             }
             break;
         default:
             break;
         }
+    } else if (event->type() == QEvent::Expose && !m_framed && m_window.windowHandle() == watched) {
+        // Drawn for the first time: the window manager's frame is known now,
+        // and the whole window, title bar too, goes on the screen.
+        m_framed = true;
+        watched->removeEventFilter(this);
+        fitOnScreen();
     }
     return QObject::eventFilter(watched, event);
 }

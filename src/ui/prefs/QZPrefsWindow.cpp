@@ -19,6 +19,8 @@
 #include "ui/prefs/QZLiveKeyLearner.h"
 #include "ui/setup/QZArtNetPortAddressWindow.h"
 #include "app/tables/QZCallbackTableModel.h"
+#include "ui/QZShowMenuBar.h"
+#include "ui/WindowFront.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -135,6 +137,7 @@ QZPrefsWindow &QZPrefsWindow::sharedPreferences()
 {
     if (!sharedWindow()) {
         sharedWindow() = std::make_unique<QZPrefsWindow>();
+        QZShowMenuBar::addApplicationMenus(*sharedWindow());
         // A window must go before the application object does.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, sharedWindow().get(), [] {
             QZArtNetPortAddressWindow::releaseArtNetNodes();
@@ -156,9 +159,7 @@ void QZPrefsWindow::addMenuItem(QMenu &menu)
     item->setMenuRole(QAction::PreferencesRole);
     QObject::connect(item, &QAction::triggered, item, [] {
         QZPrefsWindow &window = sharedPreferences();
-        window.show();
-        window.raise();
-        window.activateWindow();
+        bringWindowToFront(window);
     });
 }
 

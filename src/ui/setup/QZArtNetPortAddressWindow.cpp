@@ -6,6 +6,8 @@
 #include "dmx/QZRdmDevice.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/UdpSocket.h"
+#include "ui/QZShowMenuBar.h"
+#include "ui/WindowFront.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -123,11 +125,12 @@ QZArtNetPortAddressWindow::~QZArtNetPortAddressWindow()
 
 QZArtNetPortAddressWindow &QZArtNetPortAddressWindow::showArtNetNodes()
 {
-    if (!sharedWindow())
+    if (!sharedWindow()) {
         sharedWindow() = std::make_unique<QZArtNetPortAddressWindow>();
+        QZShowMenuBar::addApplicationMenus(*sharedWindow());
+    }
     sharedWindow()->reloadTable();
-    sharedWindow()->show();
-    sharedWindow()->raise();
+    bringWindowToFront(*sharedWindow());
     return *sharedWindow();
 }
 

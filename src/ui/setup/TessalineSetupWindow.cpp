@@ -27,6 +27,8 @@
 #include "app/tables/QZCallbackTableModel.h"
 #include "ui/setup/QZCommandComboDelegate.h"
 #include "ui/FilePanel.h"
+#include "ui/QZShowMenuBar.h"
+#include "ui/WindowFront.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -138,12 +140,12 @@ TessalineSetupWindow &TessalineSetupWindow::showForShow(QZShowWindowController &
 {
     QWidget *owner = show.mainWindow();
     auto *window = madeWindow(show);
-    if (!window)
+    if (!window) {
         window = new TessalineSetupWindow(show, owner);
+        QZShowMenuBar::addShowMenus(*window, show);
+    }
     window->updateSetupDisplay();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringWindowToFront(*window);
     return *window;
 }
 

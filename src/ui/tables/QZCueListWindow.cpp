@@ -4,13 +4,13 @@
 #include "app/tables/RichTextConversion.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "ui/QZFlowLayout.h"
 #include "ui/QZTextViewSheetController.h"
 #include "ui/tables/QZCueListTableView.h"
 #include "ui/tables/QZCueSheetTextDelegate.h"
 #include "ui/tables/TablePrinting.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
@@ -22,7 +22,9 @@ namespace tessaline {
 QZCueListWindow::QZCueListWindow(QZCueListWindowController &controller, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_table(new QZCueListTableView(controller, this))
 {
-    auto *commands = new QHBoxLayout;
+    // The commands wrap onto more rows in a narrow window, so two sheets
+    // fit side by side on a small screen.
+    auto *commands = new QZFlowLayout;
     const auto addCommand = [&](const QString &title, const QString &name, auto run) {
         auto *button = new QPushButton(title, this);
         button->setObjectName(name);
@@ -68,7 +70,6 @@ QZCueListWindow::QZCueListWindow(QZCueListWindowController &controller, QWidget 
     });
     colors->setMenu(menu);
     commands->addWidget(colors);
-    commands->addStretch();
     m_controller.setTextSheetHandler([this](qsizetype row) { openTextSheet(row); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(commands);

@@ -15,6 +15,7 @@
 #include "ui/tables/QZShowPrinting.h"
 #include "ui/tables/QZTrackSheetWindow.h"
 #include "ui/playback/QZStoredWindowFrame.h"
+#include "ui/WindowFront.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -116,9 +117,7 @@ Content &openWindow(QZShowWindowController &show, const QString &name, Make make
         }
     });
     auto *content = qobject_cast<Content *>(window.centralWidget());
-    // The window's own show() names its show controller.
-    window.QWidget::show();
-    window.raise();
+    bringWindowToFront(window);
     return *content;
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -79,6 +80,17 @@ QZTrackSheetWindow::QZTrackSheetWindow(QZTrackSheetWindowController &controller,
                                       [this](const QString &path) { m_controller.exportTextFile(path); });
     });
 
+    // The grid on paper, as the cue sheet prints.
+    auto *printButton = new QPushButton(QStringLiteral("Print…"), this);
+    printButton->setObjectName(QStringLiteral("print"));
+    connect(printButton, &QPushButton::clicked, this,
+            [this] { TablePrinting::printWithDialog(m_controller.printableSheet(), this); });
+    auto *pdfButton = new QPushButton(QStringLiteral("Save as PDF…"), this);
+    pdfButton->setObjectName(QStringLiteral("pdf"));
+    connect(pdfButton, &QPushButton::clicked, this, [this] {
+        TablePrinting::savePDFWithPanel(m_controller.printableSheet(), this, m_baseName + QStringLiteral("-TrackSheet.pdf"));
+    });
+
     auto *top = new QHBoxLayout;
     top->addWidget(m_mode);
     top->addWidget(m_subindex);
@@ -86,6 +98,8 @@ QZTrackSheetWindow::QZTrackSheetWindow(QZTrackSheetWindowController &controller,
     top->addWidget(m_patchedOnly);
     top->addStretch();
     top->addWidget(exportButton);
+    top->addWidget(printButton);
+    top->addWidget(pdfButton);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("Channels"), this));
     bottom->addWidget(m_channelField);
@@ -97,20 +111,37 @@ QZTrackSheetWindow::QZTrackSheetWindow(QZTrackSheetWindowController &controller,
     layout->addLayout(top);
     layout->addWidget(m_table);
     layout->addLayout(bottom);
+    // A patch change reloads the sheet: the parameters offered follow it.
+    m_reloaded = m_controller.reloadListeners().add([this] { fillSubindexPopup(); });
     updateForChannelsSetup();
 }
 
 void QZTrackSheetWindow::updateForChannelsSetup()
 {
-    m_subindex->clear();
+    fillSubindexPopup();
+    m_controller.reload();
+}
+
+void QZTrackSheetWindow::fillSubindexPopup()
+{
     const QZCueDocument &doc = m_controller.cueDocument();
+    QStringList titles;
     if (const auto &list = doc.subindexList())
         for (qint64 i = 0; i < list->count(); ++i)
-            m_subindex->addItem(list->titleForSubindex(list->subindexAtIndex(i)));
+            titles << list->titleForSubindex(list->subindexAtIndex(i));
+    QStringList shown;
+    for (int i = 0; i < m_subindex->count(); ++i)
+        shown << m_subindex->itemText(i);
+    if (titles != shown) {
+        const QSignalBlocker quiet(m_subindex);
+        m_subindex->clear();
+        m_subindex->addItems(titles);
+    }
     const QString current = doc.titleForSubindex(m_controller.currentSubindex());
-    if (const int index = m_subindex->findText(current); index >= 0)
+    if (const int index = m_subindex->findText(current); index >= 0 && index != m_subindex->currentIndex()) {
+        const QSignalBlocker quiet(m_subindex);
         m_subindex->setCurrentIndex(index);
-    m_controller.reload();
+    }
 }
 
 void QZTrackSheetWindow::setLevels()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/tables/ReloadListeners.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -34,6 +36,8 @@ public:
 
 private:
     void setLevels();
+    // The parameters of the show's subindex list, the shown one selected.
+    void fillSubindexPopup();
 
     QZTrackSheetWindowController &m_controller;
     QZTrackSheetTableModel *m_model;
@@ -46,6 +50,7 @@ private:
     QLineEdit *m_levelField;
     QPushButton *m_setButton;
     QString m_baseName;
+    ReloadListeners::Subscription m_reloaded;
 };
 
 } // namespace tessaline

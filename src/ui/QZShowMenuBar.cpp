@@ -1,0 +1,135 @@
+#include "ui/QZShowMenuBar.h"
+
+#include "app/QZDisplayModes.h"
+#include "document/QZCueDocument.h"
+#include "ui/QZMainMenu.h"
+#include "ui/QZShowFileActions.h"
+#include "ui/QZShowMenuItems.h"
+#include "ui/QZShowWindowController.h"
+#include "ui/ValidatedMenuItems.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tessaline {
+
+namespace {
+constexpr char kBarName[] = "windowMenuBar";
+
+std::function<void(QMenuBar &)> &applicationMenus()
+{
+    static std::function<void(QMenuBar &)> install;
+    return install;
+}
+
+QMenu *fileMenu(QMenuBar &bar)
+{
+    QMenu *file = QZMainMenu::menuTitled(bar, QStringLiteral("&File"));
+    return file ? file : bar.addMenu(QStringLiteral("&File"));
+}
+} // namespace
+
+void QZShowMenuBar::setApplicationMenus(std::function<void(QMenuBar &)> install)
+{
+    applicationMenus() = std::move(install);
+}
+
+void QZShowMenuBar::installApplicationMenus(QMenuBar &bar)
+{
+    if (applicationMenus())
+        applicationMenus()(bar);
+}
+
+void QZShowMenuBar::addCloseItem(QMenuBar &bar, QWidget &window)
+{
+    QAction *closeAction = fileMenu(bar)->addAction(QStringLiteral("Close"));
+    closeAction->setObjectName(QStringLiteral("closeWindowAction"));
+    closeAction->setShortcut(QKeySequence::Close);
+    QObject::connect(closeAction, &QAction::triggered, &window, [&window] { window.close(); });
+}
+
+void QZShowMenuBar::fill(QMenuBar &bar, QWidget &window, QZShowWindowController &show)
+{
+    QMenu *file = fileMenu(bar);
+    QAction *saveAction = file->addAction(QStringLiteral("Save"));
+    saveAction->setObjectName(QStringLiteral("saveShowAction"));
+    saveAction->setShortcut(QKeySequence::Save);
+    QObject::connect(saveAction, &QAction::triggered, &window, [&show] { QZShowFileActions::save(show); });
+    QAction *saveAsAction = file->addAction(QStringLiteral("Save As\u2026"));
+    saveAsAction->setShortcut(QKeySequence::SaveAs);
+    QObject::connect(saveAsAction, &QAction::triggered, &window, [&show] { QZShowFileActions::saveAs(show); });
+    file->addSeparator();
+    addCloseItem(bar, window);
+    QZShowMenuItems::addUndoItems(*bar.addMenu(QStringLiteral("&Edit")), show);
+    QMenu *live = bar.addMenu(QStringLiteral("&Live"));
+    QAction *liveMode = ValidatedMenuItems::addItem(*live, QStringLiteral("Live Mode"), [&show] {
+        if (QZDisplayModes *modes = show.displayModes())
+            modes->toggleLiveMode();
+    });
+    liveMode->setObjectName(QStringLiteral("liveModeAction"));
+    ValidatedMenuItems::setChecked(*live, *liveMode, [&show] { return show.document().liveMode(); });
+    live->addSeparator();
+    QZShowMenuItems::addLiveItems(*live, show);
+    QZShowMenuItems::addWindowItems(*bar.addMenu(QStringLiteral("&Window")), show);
+    installApplicationMenus(bar);
+}
+
+QMenuBar *QZShowMenuBar::madeBar(QWidget &window)
+{
+    if (auto *main = qobject_cast<QMainWindow *>(&window))
+        return main->menuBar();
+    return window.findChild<QMenuBar *>(QLatin1String(kBarName), Qt::FindDirectChildrenOnly);
+}
+
+QMenuBar &QZShowMenuBar::newBar(QWidget &window)
+{
+    if (auto *main = qobject_cast<QMainWindow *>(&window))
+        return *main->menuBar();
+    auto *bar = new QMenuBar(&window);
+    bar->setObjectName(QLatin1String(kBarName));
+    if (window.layout())
+        window.layout()->setMenuBar(bar);
+    return *bar;
+}
+
+void QZShowMenuBar::leaveKeysToTheWindow(QMenuBar &bar, const QWidget &window)
+{
+    // A key that two actions of one window answer would run neither.
+    QList<QKeySequence> own;
+    for (const QAction *action : window.actions())
+        own += action->shortcuts();
+    if (own.isEmpty())
+        return;
+    for (QAction *item : bar.findChildren<QAction *>()) {
+        QList<QKeySequence> keys = item->shortcuts();
+        if (keys.removeIf([&own](const QKeySequence &key) { return own.contains(key); }) > 0)
+            item->setShortcuts(keys);
+    }
+}
+
+QMenuBar &QZShowMenuBar::addShowMenus(QWidget &window, QZShowWindowController &show)
+{
+    if (QMenuBar *bar = madeBar(window); bar && !bar->actions().isEmpty())
+        return *bar;
+    QMenuBar &bar = newBar(window);
+    fill(bar, window, show);
+    leaveKeysToTheWindow(bar, window);
+    return bar;
+}
+
+QMenuBar &QZShowMenuBar::addApplicationMenus(QWidget &window)
+{
+    if (QMenuBar *bar = madeBar(window); bar && !bar->actions().isEmpty())
+        return *bar;
+    QMenuBar &bar = newBar(window);
+    addCloseItem(bar, window);
+    installApplicationMenus(bar);
+    leaveKeysToTheWindow(bar, window);
+    return bar;
+}
+
+} // namespace tessaline
