@@ -74,8 +74,14 @@ void QZDocumentDMXInput::setReadingDMX(bool on)
     if (p >= 0) {
         const auto interface = p == kSACNProtocol ? QZDMXEthernetInterface::sharedSACNInterface()
                                                   : QZDMXEthernetInterface::sharedArtNetInterface();
-        if (!interface || !interface->setEnableDMXIn(on))
+        if (!interface || !interface->setEnableDMXIn(on)) {
+            // Switched on and refused: the operator reads why the mark stays off.
+            if (on)
+                CTLog::reportStatusLevel(p == kSACNProtocol ? QStringLiteral("sACN DMX input not available.")
+                                                            : QStringLiteral("Art-Net DMX input not available."),
+                                         StatusLevelError);
             m_readingDMX = false;
+        }
     } else if (p == kUSBProtocol) {
         if (on && !(m_usbInput && m_usbInput(true))) {
             CTLog::reportStatusLevel(QStringLiteral("USB DMX input not available."), StatusLevelError);
@@ -84,6 +90,8 @@ void QZDocumentDMXInput::setReadingDMX(bool on)
             m_usbInput(false);
         }
     } else {
+        if (on)
+            CTLog::reportStatusLevel(QStringLiteral("No DMX input is chosen in the preferences."), StatusLevelError);
         m_readingDMX = false;
     }
 }

@@ -237,7 +237,9 @@ TEST_F(CueSheetTest, CSVAndHTMLReadBackWithQuotingAndEscaping)
     const QList<QStringList> rows = csvRows(sheet.csvString());
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], (QStringList{"Cue", "Time", "What", "When"}));
-    EXPECT_EQ(rows[1][2], tricky);
+    // The line break of a text stays out of the file, so each cue is one line.
+    EXPECT_EQ(rows[1][2], QString(tricky).remove(QLatin1Char('\n')));
+    EXPECT_EQ(sheet.csvString().count(QLatin1Char('\n')), 3);
     EXPECT_EQ(rows[2][3], QStringLiteral("a,b"));
 
     const QString html = sheet.HTMLStringForNetAddress(QString());

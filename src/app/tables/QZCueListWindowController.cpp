@@ -9,6 +9,7 @@
 #include "cues/QZCueList.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
+#include "foundation/CTTextConversions.h"
 #include "document/QZShowSettings.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
@@ -338,7 +339,9 @@ QString QZCueListWindowController::csvString() const
         QString time = cue->upString() + QLatin1Char('/') + cue->downString();
         if (cue->followon() >= 0)
             time += QStringLiteral("=>") + cue->followonString();
-        text += csvLine({cue->numberString(), time, plain(cue->what()), plain(cue->when())});
+        // One line per cue: a spreadsheet reads the texts' line breaks as new rows.
+        text += csvLine({cue->numberString(), time, removeLineBreaks(plain(cue->what())),
+                         removeLineBreaks(plain(cue->when()))});
     }
     return text;
 }

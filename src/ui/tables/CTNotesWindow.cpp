@@ -2,6 +2,7 @@
 
 #include "app/tables/RichTextConversion.h"
 #include "document/CTNote.h"
+#include "document/CTNotes.h"
 #include "ui/tables/PageSetupPrinting.h"
 #include "ui/tables/TablePrinting.h"
 
@@ -129,6 +130,11 @@ void CTNotesWindow::updateForCurrentNote()
     } else {
         m_text->setPlainText(QStringLiteral("This page has no content."));
     }
+    // With a single page there is nowhere to move to.
+    const bool pages = m_controller.notes().notes().size() > 1;
+    for (const QString &name : {QStringLiteral("Previous"), QStringLiteral("Next")})
+        if (auto *button = findChild<QPushButton *>(name))
+            button->setEnabled(pages);
     m_showing = false;
 }
 
