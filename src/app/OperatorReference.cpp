@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <cstring>
+
 namespace tessaline {
 
 namespace {
@@ -50,6 +52,20 @@ QString operatorReferenceMarkdown()
     for (std::size_t i = 0; i < slots.size(); ++i)
         addRow(lines, {code(QString(QLatin1Char(QZCommandLineController::kDefaultShortcuts[i]))),
                        cell(slots[i].word), cell(slots[i].does)});
+    // Keys two words share, named together so that neither row is read alone.
+    QStringList shared;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const char key = QZCommandLineController::kDefaultShortcuts[i];
+        QStringList words;
+        for (std::size_t j = 0; j < slots.size(); ++j)
+            if (QZCommandLineController::kDefaultShortcuts[j] == key)
+                words << QString::fromUtf8(slots[j].word);
+        if (words.size() > 1 && std::strchr(QZCommandLineController::kDefaultShortcuts, key) == &QZCommandLineController::kDefaultShortcuts[i])
+            shared << code(QString(QLatin1Char(key))) + QStringLiteral(" (") + words.join(QStringLiteral(", ")) + u')';
+    }
+    lines << QString()
+          << QStringLiteral("Keys that two words share, each word's row saying when it applies: ") +
+                 shared.join(QStringLiteral(", ")) + u'.';
     lines << QString() << QStringLiteral("These keys belong to the command line itself and take no shortcut:")
           << QString();
     addRow(lines, {QStringLiteral("Key"), QStringLiteral("What it does")});

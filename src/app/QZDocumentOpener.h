@@ -14,6 +14,9 @@ public:
     virtual int numberOfOpenDocuments() const = 0;
     virtual bool openUntitledDocument() = 0;
     virtual bool openDocumentAtPath(const QString &path) = 0;
+    // Opens the show of a file with the contents of another (a copy saved
+    // since), marked changed: saving writes the copy's contents to the show.
+    virtual bool openDocumentAtPathFromCopy(const QString &path, const QString &copy) = 0;
     // The file of the last show in the list; empty for an untitled show or none.
     virtual QString lastDocumentPath() const = 0;
     // Closes every show (quit); their windows tear their live connections down.

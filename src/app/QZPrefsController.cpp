@@ -15,6 +15,7 @@
 #include "dmx/QZDMXUSBWidgetManager.h"
 #include "dmx/QZDMXuDMXConnection.h"
 #include "foundation/CTLog.h"
+#include "foundation/QZApplicationSupport.h"
 #include "foundation/TildePath.h"
 #include "foundation/AlertPresenter.h"
 #include "platform/CTNotificationCenter.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -153,7 +155,33 @@ void QZPrefsController::registerStandardDefaults()
     const QZPreferenceKeyTable &table = QZPreferenceKeyTable::standardTable();
     CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
     d.registerDefaults(table.defaults());
+    d.registerDefaults({{QStringLiteral("snapshot_directory"), defaultSnapshotsFolder()}});
     table.removeWrongTypedValues(d);
+}
+
+QString QZPrefsController::defaultSnapshotsFolder()
+{
+    // The desktop's documents folder when this user has one; many Linux
+    // homes have none, and the program's own data folder always exists.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return QDir(documents).filePath(QStringLiteral("Tessaline Snapshots"));
+    return QDir(QZApplicationSupport::userSupportPath()).filePath(QStringLiteral("Snapshots"));
+}
+
+QString QZPrefsController::folderCreationProblem(const QString &path)
+{
+    if (QDir().mkpath(path) && snapDirExists(path))
+        return {};
+    // The nearest folder that exists tells why the rest could not be made.
+    QFileInfo blocking(path);
+    while (!blocking.exists() && blocking.absoluteFilePath() != blocking.absolutePath())
+        blocking = QFileInfo(blocking.absolutePath());
+    if (!blocking.isDir())
+        return QStringLiteral("\u201c%1\u201d is a file, not a folder.").arg(blocking.absoluteFilePath());
+    if (!blocking.isWritable())
+        return QStringLiteral("You have no permission to make folders in \u201c%1\u201d.").arg(blocking.absoluteFilePath());
+    return QStringLiteral("The system refused to make it in \u201c%1\u201d.").arg(blocking.absoluteFilePath());
 }
 
 QString QZPrefsController::backupFilePath()
@@ -237,8 +265,14 @@ QString QZPrefsController::snapshotsFolder()
         ask(QStringLiteral("Snapshot folder does not exist.  Create one?"),
             QStringLiteral("When a snapshot folder exists, a backup copy of a cue file is placed there each time the "
                            "file is saved."),
-            {QStringLiteral("OK"), QStringLiteral("cancel")}) == 0)
-        QDir().mkdir(path);
+            {QStringLiteral("OK"), QStringLiteral("cancel")}) == 0) {
+        // Made with the folders above it; a failure says why.
+        if (const QString why = folderCreationProblem(path); !why.isEmpty()) {
+            const QString message = QStringLiteral("The snapshot folder \u201c%1\u201d could not be created.").arg(path);
+            CTLog::log(message + QLatin1Char(' ') + why);
+            tell(message, why);
+        }
+    }
     return snapDirExists(path) ? path : QString();
 }
 

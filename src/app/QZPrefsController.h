@@ -46,6 +46,11 @@ public:
     // missing; answers the folder when it exists afterwards, else a null text.
     static QString snapshotsFolder();
     static bool snapDirExists(const QString &path);
+    // The factory snapshot folder: in the user's documents folder when there
+    // is one, else in the program's data folder.
+    static QString defaultSnapshotsFolder();
+    // Makes the folder with its parents; why it could not, else empty.
+    static QString folderCreationProblem(const QString &path);
     // A new sACN source identity; refused (false, with an alert) while sACN runs.
     static bool resetACNConsoleID();
     // Asks the running USB widget for its parameters (its answer goes to the

@@ -13,6 +13,7 @@
 #include "app/QZOSCOutService.h"
 #include "app/QZPrefsController.h"
 #include "cues/QZDocumentSession.h"
+#include "document/QZCueDocument.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "foundation/AlertPresenter.h"
@@ -31,6 +32,7 @@
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZOutputReadiness.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -137,6 +139,16 @@ void TessalineAppDelegate::applicationWillFinishLaunching()
     center.addObserver(this, QLatin1String(NetworkIPv4ConfigurationChangedNotification), nullptr,
                        [this](const CTNotification &) { networkAddressChanged(); });
     QZPrefsController::setPreferencesReplacedHandler([this] { m_dmx.updateDMXSendProtocols(); });
+    // Each live switch is written down when it changes, not only at quit: a
+    // crash or a power cut must not leave the stage dark at the next start.
+    const auto remember = [this](const CTNotification &) {
+        if (!m_terminating)
+            rememberLiveStates();
+    };
+    center.addObserver(this, QLatin1String(QZDMXOutputSwitches::kEthernetEnabledChanged), this, remember);
+    for (int i = 0; i < QZLiveServices::SwitchCount; ++i)
+        center.addObserver(this, QLatin1String(QZLiveServices::notificationName(QZLiveServices::Switch(i))), this,
+                           remember);
 
     step(QStringLiteral("colour library"));
     QZColorLibrary::initSharedLibraryWithStandardFiles();
@@ -259,7 +271,32 @@ void TessalineAppDelegate::safeStart()
 
 void TessalineAppDelegate::openFileAtLaunch(const QString &path)
 {
-    m_hasopenednew = m_opener.openDocumentAtPath(path) || m_hasopenednew;
+    m_hasopenednew = openShowOrNewerCopy(path) || m_hasopenednew;
+}
+
+bool TessalineAppDelegate::openShowOrNewerCopy(const QString &path)
+{
+    // A record writes a temporary copy of the show; one newer than the show
+    // file means programming that was never saved (a crash, a power cut).
+    const QFileInfo show(path);
+    const QFileInfo copy(QZCueDocument::temporaryFilePathForShow(path));
+    const bool newerCopy = show.isFile() && show.suffix().compare(QLatin1String("asc"), Qt::CaseInsensitive) != 0
+                           && !copy.filePath().isEmpty() && copy.isFile() && copy.lastModified() > show.lastModified();
+    if (newerCopy) {
+        const auto when = [](const QFileInfo &file) {
+            return file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        };
+        const int answer = AlertPresenter::ask(
+            QStringLiteral("\u201c%1\u201d has a newer temporary copy.").arg(show.fileName()),
+            QStringLiteral("Tessaline did not quit normally last time: the copy saved at a record (%1) is newer than "
+                           "the show file (%2). Open the copy to get that programming back; the show file stays as "
+                           "it is until you save.")
+                .arg(when(copy), when(show)),
+            {QStringLiteral("Open Copy"), QStringLiteral("Open Show File")});
+        if (answer == 0)
+            return m_opener.openDocumentAtPathFromCopy(path, copy.filePath());
+    }
+    return m_opener.openDocumentAtPath(path);
 }
 
 bool TessalineAppDelegate::applicationShouldOpenUntitledFile()
@@ -283,7 +320,7 @@ void TessalineAppDelegate::reopenLastFile(const QString &path)
 {
     if (m_opener.numberOfOpenDocuments() > 0)
         return;
-    m_hasopenednew = m_opener.openDocumentAtPath(path);
+    m_hasopenednew = openShowOrNewerCopy(path);
     // A last show that is gone must not leave the console without a window.
     if (!m_hasopenednew) {
         CTLog::reportStatusLevel(QStringLiteral("The show of the last session could not be opened: %1").arg(path),

@@ -31,8 +31,8 @@ class QZNetSharingWindow;
 // where the process-wide services start, in a fixed order, before and after
 // launching finishes, and stop again, in a fixed order, at quit. It owns the
 // live switches (network and USB DMX, MIDI in, MSC out, OSC in and out, HTTP
-// sharing, the update script), remembers at quit which were on and switches
-// them on again 5.0 s after launch, rebuilds the network services when the
+// sharing, the update script), remembers which are on each time one changes
+// (and at quit) and switches them on again 5.0 s after launch, rebuilds the network services when the
 // host's addresses change, opens the last show (or an untitled one), and
 // keeps what belongs to no single show: the page set-up, the copied levels
 // and colour, the frame title.
@@ -161,6 +161,8 @@ private:
     void step(const QString &name);
     void schedule(std::chrono::milliseconds delay, std::function<void()> work);
     void checkForOtherInstance();
+    // Opens a show at launch, offering a newer temporary copy of it instead.
+    bool openShowOrNewerCopy(const QString &path);
     void stopSharingQuietly();
 
     QZDocumentOpener &m_opener;

@@ -48,7 +48,8 @@ constexpr std::array<CommandLineKeySlot, QZCommandLineController::kShortcutCount
     {"out (second key)", "As the out key."},
     {"down", "Lowers the channels (on an empty line, the last ones) one step: \"@--\"."},
     {"down (second key)", "As the down key."},
-    {"up", "Raises the channels (on an empty line, the last ones) one step: \"@++\"."},
+    {"up", "Raises the channels (on an empty line, the last ones) one step: \"@++\". In live mode an empty line "
+           "gives the unmark key's word first, where the two share a key."},
     {"up (second key)", "As the up key."},
     {"Frame", "Types \"@Frame\" after the channels (on an empty line, the last ones); Return runs it."},
     {"thru", "Types \">\" between channels or cues: \"1>10\"."},
@@ -62,7 +63,9 @@ constexpr std::array<CommandLineKeySlot, QZCommandLineController::kShortcutCount
     {"block", "Cue display: starts \"block tracking: \"."},
     {"Color", "After \"@\": \"Color\" then hue and saturation (\"10@Color33,100\")."},
     {"park", "After \"@\": parks the channels (\"Park\")."},
-    {"unmark", "In live mode types \"unmark\": Return unmarks the live cue."},
+    {"unmark", "In live mode, on an empty line, types \"unmark\": Return releases every captured (marked) level of "
+               "the live cue. After channels a key it shares with up is up; \"unmark all\" releases the highlighted "
+               "channels alone."},
     {"Update Group", "Starts \"Update group: \"."},
     {"find", "Starts \"find:\": alone lists the unused addresses, with a text finds the next matching patch row."},
     {"display", "Starts \"Display:\" (then a parameter letter: the display shows that parameter)."},

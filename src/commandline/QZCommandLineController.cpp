@@ -687,6 +687,10 @@ QString QZCommandLineController::cleanCommandOneChar(QChar c)
         }
         return QString();
     }
+    // In live mode the unmark key comes before a repeat key it shares (the
+    // standard "u" is also up): on an empty line it releases captured levels.
+    if (isSlot(c, 46) && m_doc.liveMode())
+        return QStringLiteral("unmark");
     const bool last = !m_lastCommand.isEmpty();
     // A repeat key with no channels typed yet does nothing, and says so.
     const bool repeatKey = c == u'@' || isSlot(c, {22, 24, 26, 28, 29, 30, 31, 32, 33, 34});
@@ -721,8 +725,6 @@ QString QZCommandLineController::cleanCommandOneChar(QChar c)
             setNextCueCommandMode(true);
         return QString();
     }
-    if (isSlot(c, 46))
-        return m_doc.liveMode() ? QStringLiteral("unmark") : QString();
     if (isSlot(c, 47))
         return start(kGroupSub, "Update group: ", false);
     if (m_doc.displayMode() == 0) {
@@ -866,9 +868,12 @@ QString QZCommandLineController::cleanCueNumberCollectCommandStringPrevious(QCha
             if (m_playback)
                 m_playback->liveController().go(QZLiveController::Source::CommandLine);
         } else {
+            // "cue: 5" or "GoToCue: 5", and the key just typed: the number
+            // is what lies between the word's colon and the key.
             QString t = text;
             t.remove(u' ');
-            handleGoToCueCommand(t.mid(4, t.size() - 5));
+            t.chop(1);
+            handleGoToCueCommand(t.mid(t.indexOf(u':') + 1));
         }
         m_commandState = kEmpty;
         return QString();

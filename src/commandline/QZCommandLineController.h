@@ -222,6 +222,10 @@ public:
     void setHilitesForGroupSubCommandStringHiliteSub(const QString &text, bool hiliteSub);
     void handleLevelCommandCommandLine(const QString &normalised, const QString &typed);
     void doAtCommandStringLevel(const ChannelRefs &refs, const QString &level);
+    // Why time texts (up, down, follow-on) are refused, else empty.
+    static QString timesProblem(const QStringList &times);
+    // Tells the window when levels went to another part than the current one.
+    void noteLevelsOutsideCurrentPart(const std::shared_ptr<QZCue> &cue, const ChannelRefs &refs) const;
     void doHomeCommandString(const ChannelRefs &refs);
     void doFrameCommandString(const QString &frame);
     // "hue,saturation" in percent, at full brightness, on the highlighted

@@ -29,6 +29,8 @@
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -64,13 +66,12 @@ std::shared_ptr<QZCue> cueNumbered(const QZCueList &list, float n)
     return nullptr;
 }
 
-// Cue numbers a command may make: finite and not negative.
-bool acceptsCueNumber(double number)
+// Cue numbers a command may make: finite and not negative. Why not, else empty.
+QString cueNumberRefusal(double number)
 {
     if (std::isfinite(number) && number >= 0)
-        return true;
-    CTLog::reportStatusLevel(QStringLiteral("Cue number %1 refused.").arg(number), StatusLevelNotice);
-    return false;
+        return QString();
+    return QStringLiteral("Cue number %1 refused.").arg(number);
 }
 
 // The record commands of the cue state: the mode (-1 the current list, 0
@@ -89,7 +90,7 @@ constexpr qint64 kMaxRecordNames = 1000;
 // number between its ends and every cue already there, so that new cues can
 // be recorded over a range (the list's own range form names existing cues
 // only); a range of more than kMaxRecordNames numbers is refused.
-QStringList recordNamesWithString(const QZCueList &list, const QString &text)
+QStringList recordNamesWithString(const QZCueList &list, const QString &text, QString *refusal)
 {
     const qsizetype thru = text.indexOf(u'>');
     if (thru < 0 || text.contains(u'&'))
@@ -99,7 +100,9 @@ QStringList recordNamesWithString(const QZCueList &list, const QString &text)
     const double low = std::min(a, b);
     const double high = std::max(a, b);
     if (low < 0 || high - low > double(kMaxRecordNames)) {
-        CTLog::reportStatusLevel(QStringLiteral("Record range %1 is refused.").arg(text), StatusLevelNotice);
+        *refusal = QStringLiteral("Record range %1 is refused: one record makes at most %2 cues.")
+                       .arg(text)
+                       .arg(kMaxRecordNames);
         return {};
     }
     QList<float> numbers;
@@ -291,7 +294,13 @@ void QZCommandLineController::doRecordCommandStringModeHiliteOnlyOverwriteSkipSu
                                                         : m_doc.currentCueList();
     int options = (mode + 1) + (hilite ? kOptionHilite : 0) + (overwrite ? kOptionOverwrite : 0)
                   + (skipSubs ? kOptionSkipSubs : 0);
-    const QStringList namesList = names.isEmpty() ? QStringList{QString()} : recordNamesWithString(*list, names);
+    QString refusal;
+    const QStringList namesList =
+        names.isEmpty() ? QStringList{QString()} : recordNamesWithString(*list, names, &refusal);
+    if (!refusal.isEmpty()) {
+        reportRefusedCommand(refusal);
+        return;
+    }
     if (!overwrite && namesList.size() >= 2 && list->atLeastOneCueExistsInNames(namesList)) {
         if (!askToReplace(QStringLiteral("%1s %2: one or more exist. %3")
                               .arg(entryKind(m_doc, list), names,
@@ -424,8 +433,10 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
                 m_editor.markDifferencesWithPreviousForCue(target);
         } else {
             const float number = floatValue(name);
-            if (!acceptsCueNumber(number))
+            if (const QString why = cueNumberRefusal(number); !why.isEmpty()) {
+                reportRefusedCommand(why);
                 return;
+            }
             if (sameMode && !live && source->number() == 0 && list->indexOfCue(source.get()) != QZCue::kNotFound) {
                 // A new show's only cue 0 takes the number instead.
                 editableList();
@@ -514,11 +525,20 @@ QString QZCommandLineController::cueNumbersProblem(const QString &s) const
                 return recordNames(s.mid(at + qsizetype(strlen(keyword))));
         return {};
     }
-    // A cue named by its "what" text, or by a cue number.
+    // A cue named by its "what" text, or by a cue number: a finer number
+    // than commands make only when such a cue exists (read from a file), and
+    // never a text that merely begins with a number ("1&nan").
     const auto cueName = [](const std::shared_ptr<QZCueList> &list, const QString &name) {
-        if (list && list->cueForDescriptionString(name))
+        const QString why = QZCueNumberText::problem(name);
+        if (why.isEmpty() || !list)
+            return why;
+        static const QRegularExpression plainNumber(QStringLiteral("^\\d*\\.?\\d+$"));
+        if (plainNumber.match(name).hasMatch() && list->existingCueForNumberString(name))
             return QString();
-        return QZCueNumberText::problem(name);
+        for (const auto &cue : list->cues())
+            if (const auto what = cue->what(); what && what->string().compare(name, Qt::CaseInsensitive) == 0)
+                return QString();
+        return why;
     };
     for (const char *keyword : {"copyTo:", "moveTo:"}) {
         const bool move = keyword[0] == 'm';
@@ -596,6 +616,10 @@ void QZCommandLineController::handleCueNumberCommand(const QString &s)
         return;
     const QString rest = s.mid(4);
     if (const qsizetype t = rest.indexOf(QLatin1String("time:")); t >= 0) {
+        if (const QString why = timesProblem(parseTimeString(rest.mid(t + 5))); !why.isEmpty()) {
+            reportRefusedCommand(why);
+            return;
+        }
         const QStringList times = parseTimeString(rest.mid(t));
         for (const auto &cue : m_doc.currentCueList()->arrayOfCuesWithString(rest.left(t)))
             doSetTimesForCue(times, cue);
@@ -651,8 +675,12 @@ bool QZCommandLineController::doCopyCueNumberTo(float src, float dst)
 {
     const auto list = m_doc.currentCueList();
     const auto source = cueNumbered(*list, src);
-    if (!source || !acceptsCueNumber(dst))
+    if (!source)
         return false;
+    if (const QString why = cueNumberRefusal(dst); !why.isEmpty()) {
+        reportRefusedCommand(why);
+        return false;
+    }
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
     if (const auto existing = list->existingCueForCueNumber(dst)) {
         if (!askToReplace(existingWarningString(entryKind(m_doc, list), *existing, false))) {
@@ -707,8 +735,12 @@ int QZCommandLineController::doMoveCueNumberTo(float src, float dst)
 {
     const auto list = m_doc.currentCueList();
     const auto source = cueNumbered(*list, src);
-    if (!source || !acceptsCueNumber(dst))
+    if (!source)
         return -1;
+    if (const QString why = cueNumberRefusal(dst); !why.isEmpty()) {
+        reportRefusedCommand(why);
+        return -1;
+    }
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
     if (const auto existing = list->existingCueForCueNumber(dst); existing && existing != source) {
         if (!askToReplace(existingWarningString(entryKind(m_doc, list), *existing, false))) {

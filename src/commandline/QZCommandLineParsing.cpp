@@ -315,6 +315,7 @@ void QZCommandLineController::doAtCommandStringLevel(const ChannelRefs &refs, co
     }
     setClickClearsCommand(true);
     m_editor.updateDisplayNowForRedo();
+    noteLevelsOutsideCurrentPart(cue, refs);
     if (without.size() == 1)
         reportRefusedCommand(QStringLiteral("Channel %1 has no parameter %2.")
                                  .arg(without.front().channel)
@@ -324,6 +325,36 @@ void QZCommandLineController::doAtCommandStringLevel(const ChannelRefs &refs, co
                                  .arg(without.size())
                                  .arg(without.front().channel)
                                  .arg(without.front().subindex));
+}
+
+void QZCommandLineController::noteLevelsOutsideCurrentPart(const std::shared_ptr<QZCue> &cue, const ChannelRefs &refs) const
+{
+    // A level keeps the part its channel belongs to, whichever part is
+    // current: the operator is told where it went and how to move it.
+    if (!cue || cue->numberOfParts() == 0 || !m_view)
+        return;
+    const qint64 current = cue->currentPartIndex();
+    std::vector<ChannelRef> elsewhere;
+    for (const ChannelRef &ref : refs)
+        if (cue->partForChannelSubindex(ref.channel, ref.subindex) != current)
+            elsewhere.push_back(ref);
+    if (elsewhere.empty())
+        return;
+    const ChannelRef &first = elsewhere.front();
+    const QString note =
+        elsewhere.size() == 1
+            ? QStringLiteral("Channel %1 is in part %2, so its level went there; Edit \u203a Add Highlighted to Part "
+                             "moves it to part %3.")
+                  .arg(first.channel)
+                  .arg(cue->partForChannelSubindex(first.channel, first.subindex) + 1)
+                  .arg(current + 1)
+            : QStringLiteral("%1 channels (from %2) are in another part, so their levels went there; Edit \u203a Add "
+                             "Highlighted to Part moves them to part %3.")
+                  .arg(elsewhere.size())
+                  .arg(first.channel)
+                  .arg(current + 1);
+    CTLog::log(note);
+    m_view->commandRefused(note);
 }
 
 void QZCommandLineController::doHomeCommandString(const ChannelRefs &refs)
@@ -456,9 +487,14 @@ void QZCommandLineController::doTimeCommandStringForCue(const QString &text, con
             m_playback->liveController().setQuickmode(t == QLatin1String("!"));
         return;
     }
+    const QStringList times = parseTimeString(t);
+    if (const QString why = timesProblem(times); !why.isEmpty()) {
+        reportRefusedCommand(why);
+        return;
+    }
     if (!cue)
         return;
-    doSetTimesForCue(parseTimeString(t), cue);
+    doSetTimesForCue(times, cue);
     if (m_nextCueCommandMode) {
         if (m_playback)
             m_playback->setLiveCueNextCue(cue);
@@ -479,6 +515,22 @@ QStringList QZCommandLineController::parseTimeString(const QString &t)
     if (follow >= 0)
         parts.append(rest.mid(follow + 7));
     return parts;
+}
+
+QString QZCommandLineController::timesProblem(const QStringList &times)
+{
+    // Seconds, minutes:seconds or hours:minutes:seconds (or a timecode's four
+    // fields), from 0: "nan", "-5" or "abc" would be read as some other time.
+    static const QRegularExpression time(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)(:\\d*(\\.\\d*)?){0,3}$"));
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        const QString &text = times[i];
+        // "*" keeps a time; an empty follow-on removes it.
+        if (text == QLatin1String("*") || text == QLatin1String("time:") || (i == 2 && text.isEmpty()))
+            continue;
+        if (!time.match(text).hasMatch())
+            return QStringLiteral("\"%1\" is not a time (seconds, or minutes:seconds, from 0).").arg(text.left(40));
+    }
+    return QString();
 }
 
 void QZCommandLineController::doSetTimesForCue(const QStringList &times, const std::shared_ptr<QZCue> &cue)

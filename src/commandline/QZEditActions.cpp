@@ -236,6 +236,9 @@ void QZEditActions::step(Action action)
         break;
     case Action::SelectNonZeroChannels:
         (m_doc.liveMode() ? std::static_pointer_cast<QZCue>(m_doc.liveCue()) : cue)->hiliteNonZeroChannels();
+        // The selection becomes the command line's last command too, so "@"
+        // on an empty line acts on it and not on the channels typed before.
+        m_cl.setLastCommand(m_doc.lastCommand());
         break;
     case Action::DimUnselectedChannels:
         if (runningLiveCueIsCurrent()) {

@@ -405,6 +405,9 @@ public:
     bool hasSnapshotsDirectory() const;
     bool saveSnapshotData(const QByteArray &data);
     bool saveTemporaryFile();
+    // Where saveTemporaryFile puts the copy of the show of that file (empty
+    // without a snapshot folder preference).
+    static QString temporaryFilePathForShow(const QString &showPath);
     QString nameForAuxWindowTitle() const;
 
     // Imports and exports.

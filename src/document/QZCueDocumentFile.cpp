@@ -671,10 +671,19 @@ QString QZCueDocument::nameForAuxWindowTitle() const
 
 namespace {
 
+QString snapshotFolder()
+{
+    return stringByExpandingTildeInPath(CTUserDefaults::standardUserDefaults().stringForKey(kSnapshotDirectoryKey));
+}
+
+QString temporaryFileName(const QString &showName)
+{
+    return QStringLiteral("%1~tmp.qzcues").arg(showName);
+}
+
 bool writeSnapshotFile(const QString &fileName, const QByteArray &data)
 {
-    const QString folder =
-        stringByExpandingTildeInPath(CTUserDefaults::standardUserDefaults().stringForKey(kSnapshotDirectoryKey));
+    const QString folder = snapshotFolder();
     CTError error;
     if (writeFileSafely(QDir(folder).filePath(fileName), data, &error))
         return true;
@@ -697,8 +706,15 @@ bool QZCueDocument::saveTemporaryFile()
 {
     if (!CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey) || !hasSnapshotsDirectory())
         return false;
-    return writeSnapshotFile(QStringLiteral("%1~tmp.qzcues").arg(nameForAuxWindowTitle()),
-                             xmlObject()->nsdataWithDocType(QString()));
+    return writeSnapshotFile(temporaryFileName(nameForAuxWindowTitle()), xmlObject()->nsdataWithDocType(QString()));
+}
+
+QString QZCueDocument::temporaryFilePathForShow(const QString &showPath)
+{
+    const QString folder = snapshotFolder();
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(temporaryFileName(QFileInfo(showPath).completeBaseName()));
 }
 
 } // namespace tessaline

@@ -83,7 +83,9 @@ bool CTLog::beginLogAtPathStartMessage(const QString &path, const QString &start
     const bool logAll = CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(LogAllMessagesKey));
     setLogAllMessages(logAll);
 
-    if (logAll && QFileInfo::exists(path)) {
+    // The previous session's log is always kept: after a crash its last
+    // lines are the only account of what happened.
+    if (QFileInfo::exists(path)) {
         const QFileInfo info(path);
         const QString past = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_past.log");
         QFile::remove(past);

@@ -45,10 +45,10 @@ public:
     static void alertUserToStatusLevel(const QString &text, quint64 level);
     static void alertUserIfNeeded();
 
-    // With "app_should_log_all_messages" on, the last log moves to
-    // "<name>_past.log", the file stays open and standard output and error
-    // are redirected into it. The start message ("<message>, <date>") begins
-    // the file anew (when all messages are logged, it begins the fresh file).
+    // The last session's log moves to "<name>_past.log" (replacing the one
+    // before). With "app_should_log_all_messages" on, the file stays open and
+    // standard output and error are redirected into it. The start message
+    // ("<message>, <date>") begins the fresh file.
     bool beginLogAtPathStartMessage(const QString &path, const QString &startMessage);
     void appendStringToLog(const QString &text);
     // Main thread: posts the status notification.

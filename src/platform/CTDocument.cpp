@@ -97,7 +97,13 @@ std::optional<QByteArray> CTDocument::readFileError(const QString &path, CTError
 
 bool CTDocument::readFromURLOfTypeError(const QString &path, const QString &type, CTError *error)
 {
-    const auto bytes = readFileError(path, error);
+    return readContentsOfURLAsURLOfTypeError(path, path, type, error);
+}
+
+bool CTDocument::readContentsOfURLAsURLOfTypeError(const QString &source, const QString &path, const QString &type,
+                                                   CTError *error)
+{
+    const auto bytes = readFileError(source, error);
     if (!bytes)
         return false;
     // The reader may look at the file (and forget it, for imports).

@@ -61,6 +61,10 @@ public:
 
     // Opening: reads the file, then takes it as the document's file and type.
     bool readFromURLOfTypeError(const QString &path, const QString &type, CTError *error);
+    // The same with the contents of another file (a copy saved since): the
+    // document takes path as its file.
+    bool readContentsOfURLAsURLOfTypeError(const QString &source, const QString &path, const QString &type,
+                                           CTError *error);
 
     // Writes the document's data in a type to a file. Save and save as then
     // take the file and type and mark the document unchanged; save to (a copy)

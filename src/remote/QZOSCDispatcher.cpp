@@ -77,7 +77,7 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
         if (parts == tessaline::parts(OSCAddress::Commands))
             tessalineCommandsOSCMessageReceivedCommands(message, message.lastAddressPart());
         else if (message.argumentIsStringAtIndex(0))
-            tessalineCommandsOSCMessageReceivedCommands(message, message.stringAtIndex(0));
+            tessalineCommandsOSCMessageReceivedCommands(pressed(message), message.stringAtIndex(0));
     } else if (first == word(OSCAddress::Fader, 0)) {
         if (m_show.effects)
             m_show.effects->faderOSCMessageReceived(message);
@@ -115,6 +115,15 @@ void QZOSCDispatcher::tessalineOSCMessageReceived(const QZOSCMessage &message)
         tessalineKeyOSCMessageReceived(message);
     else if (second == word(OSCAddress::TouchEncoder, 1))
         tessalineTouchOSCMessageReceived(message);
+}
+
+QZOSCMessage QZOSCDispatcher::pressed(const QZOSCMessage &message)
+{
+    // The command text is the argument, so no value comes with it: the
+    // commands act as they do for a button's press (/cmd.tessaline/GO f 1).
+    QZOSCMessage press = message;
+    press.setArguments({QZOSCArgument::argumentWithFloat(1.0f)});
+    return press;
 }
 
 void QZOSCDispatcher::tessalineCommandsOSCMessageReceivedCommands(const QZOSCMessage &message,

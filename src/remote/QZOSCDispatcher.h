@@ -30,6 +30,8 @@ public:
     void oscMessageReceived(const QZOSCMessage &message);
     void tessalineOSCMessageReceived(const QZOSCMessage &message);
     void tessalineCommandsOSCMessageReceivedCommands(const QZOSCMessage &message, const QString &commands);
+    // The message with the value of a press (1) in place of its arguments.
+    static QZOSCMessage pressed(const QZOSCMessage &message);
     void tessalineKeyOSCMessageReceived(const QZOSCMessage &message);
     void tessalineTouchOSCMessageReceived(const QZOSCMessage &message);
 

@@ -24,6 +24,10 @@
 
 namespace tessaline {
 
+namespace {
+const QString kCommandPlaceholder = QStringLiteral("command");
+} // namespace
+
 QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_channelArea(new QZDarkView)
@@ -39,7 +43,7 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     // Low enough that a short window still leaves the inspector its fields.
     m_channelArea->setMinimumSize(400, 120);
     m_commandField->setObjectName(QStringLiteral("commandField"));
-    m_commandField->setPlaceholderText(QStringLiteral("command"));
+    m_commandField->setPlaceholderText(kCommandPlaceholder);
     QFont font = m_commandField->font();
     font.setFamily(QStringLiteral("Monospace"));
     font.setPointSize(font.pointSize() + 2);
@@ -79,6 +83,8 @@ QZConsoleMainWindow::~QZConsoleMainWindow()
 
 void QZConsoleMainWindow::placeCommandStatus()
 {
+    // An answer on an empty field takes the placeholder's place, never its pixels.
+    m_commandField->setPlaceholderText(m_commandStatus->text().isEmpty() ? kCommandPlaceholder : QString());
     if (m_commandStatus->text().isEmpty()) {
         m_commandStatus->hide();
         return;

@@ -87,6 +87,25 @@ bool QZShowWindows::openDocumentAtPath(const QString &path)
     return true;
 }
 
+bool QZShowWindows::openDocumentAtPathFromCopy(const QString &path, const QString &copy)
+{
+    if (showForPath(path))
+        return openDocumentAtPath(path);
+    CTError error;
+    auto document = std::make_unique<QZCueDocument>();
+    if (!document->readContentsOfURLAsURLOfTypeError(copy, path, QLatin1String(QZCueDocument::kShowFileType), &error)) {
+        CTLog::reportStatusLevel(QStringLiteral("Could not open %1: %2").arg(copy, error.localizedDescription),
+                                 StatusLevelError);
+        QZShowFileActions::reportOpenFailure(m_shows.empty() ? nullptr : m_shows.back()->mainWindow(), copy, error);
+        return false;
+    }
+    QZShowWindowController &show = add(std::move(document));
+    // Unsaved: the show file on disk is still the older one.
+    show.document().updateChangeCount(CTDocument::ChangeKind::Done);
+    QZShowFileActions::tellReadNotes(show);
+    return true;
+}
+
 bool QZShowWindows::openDocumentAtPath(const QString &path, CTError *error)
 {
     if (QZShowWindowController *open = showForPath(path)) {

@@ -3,12 +3,15 @@
 #include "app/QZInstanceLock.h"
 #include "app/TessalineAppDelegate.h"
 #include "dmx/QZDMXEthernetInterface.h"
+#include "document/QZCueDocument.h"
 #include "foundation/QZApplicationSupport.h"
 #include "playback/QZFadeBufferManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QDateTime>
 
 namespace tessaline::test {
 namespace {
@@ -162,6 +165,37 @@ TEST_F(DelegateTest, LiveStatesRememberedAtQuitComeBackInOrderAfterFiveSeconds)
     quit(*delegate);
 }
 
+// A crash or a power cut runs no quit step: each switch is on disk the moment
+// it changes, so the next start brings the same services back.
+TEST_F(DelegateTest, EachLiveSwitchIsWrittenToDiskWhenItChanges)
+{
+    QStringList journal;
+    auto delegate = makeDelegate();
+    delegate->liveServices().setService(QZLiveServices::OSCIn, std::make_unique<FakeService>("osc", &journal));
+    launch(*delegate);
+    runScheduled(5000ms);
+    const QString file = prefs().filePath();
+    const auto onDisk = [&file](const char *key) {
+        return QSettings(file, QSettings::IniFormat).value(QLatin1String(key)).toBool();
+    };
+    delegate->enableEthernet();
+    delegate->enableOSC();
+    // The network switch tells its windows once the pending events are done.
+    EXPECT_TRUE(waitFor([&] { return onDisk("live_ethernet_status"); }, 3000));
+    EXPECT_TRUE(onDisk("live_osc_in_status"));
+    EXPECT_FALSE(onDisk("live_sharing_status"));
+
+    delegate->enableOSC();
+    EXPECT_FALSE(onDisk("live_osc_in_status")) << "switched off, written off";
+    EXPECT_TRUE(onDisk("live_ethernet_status"));
+
+    // With remembering off, a switch writes nothing.
+    prefs().setBoolForKey(false, QStringLiteral("remember_live_status"));
+    delegate->enableOSC();
+    EXPECT_FALSE(onDisk("live_osc_in_status"));
+    quit(*delegate);
+}
+
 // A quit in the first seconds, before the remembered services came back,
 // keeps them remembered for the next start.
 TEST_F(DelegateTest, AQuitBeforeTheRestoreKeepsTheRememberedLiveStates)
@@ -186,6 +220,52 @@ TEST_F(DelegateTest, QuitWithRememberingOffLeavesTheLiveStatesAlone)
     EXPECT_TRUE(scheduled.empty()) << "no restore while the option is off";
     quit(*delegate);
     EXPECT_TRUE(prefs().boolForKey(QStringLiteral("live_osc_in_status")));
+}
+
+// A crash after a record leaves the record's temporary copy newer than the
+// show: reopening the show asks which to open.
+TEST_F(DelegateTest, ReopeningAShowOffersItsNewerTemporaryCopy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("snapshots")));
+    prefs().setObjectForKey(dir.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    const QString show = dir.filePath(QStringLiteral("opening night.qzcues"));
+    const QString copy = QZCueDocument::temporaryFilePathForShow(show);
+    EXPECT_EQ(copy, dir.filePath(QStringLiteral("snapshots/opening night~tmp.qzcues")));
+    for (const QString &path : {show, copy}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<show/>");
+    }
+    const struct {
+        int copyAge; // seconds the copy is older than the show (negative: newer)
+        int answer;
+        QString opened;
+        bool asked;
+    } cases[] = {
+        {-60, 0, QStringLiteral("open %1 from %2").arg(show, copy), true},
+        {-60, 1, QStringLiteral("open ") + show, true},
+        {60, 0, QStringLiteral("open ") + show, false},
+    };
+    const QDateTime showTime = QDateTime::currentDateTime().addSecs(-3600);
+    for (const auto &c : cases) {
+        QFile showFile(show), copyFile(copy);
+        ASSERT_TRUE(showFile.open(QIODevice::ReadWrite) && copyFile.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(showFile.setFileTime(showTime, QFileDevice::FileModificationTime));
+        ASSERT_TRUE(copyFile.setFileTime(showTime.addSecs(-c.copyAge), QFileDevice::FileModificationTime));
+        prefs().setObjectForKey(show, QStringLiteral("last_file"));
+        opener = FakeOpener();
+        opener.openablePaths << show;
+        alerts->asked.clear();
+        alerts->answers = {c.answer};
+        scheduled.clear();
+        auto delegate = makeDelegate();
+        launch(*delegate);
+        runScheduled(0ms);
+        EXPECT_EQ(opener.calls, QStringList{c.opened}) << c.copyAge << " " << c.answer;
+        EXPECT_EQ(alerts->asked.filter(QStringLiteral("newer temporary copy")).size(), c.asked ? 1 : 0);
+        quit(*delegate);
+    }
 }
 
 TEST_F(DelegateTest, TheLastShowReopensAndItsPathIsStoredOnceAtQuit)

@@ -61,6 +61,12 @@ public:
         open << path;
         return true;
     }
+    bool openDocumentAtPathFromCopy(const QString &path, const QString &copy) override
+    {
+        calls << QStringLiteral("open %1 from %2").arg(path, copy);
+        open << path;
+        return true;
+    }
     QString lastDocumentPath() const override { return open.isEmpty() ? QString() : open.back(); }
     void closeAllDocuments() override { open.clear(); }
 

@@ -1,10 +1,12 @@
 #include "AppTestSupport.h"
 
 #include "app/QZPreferenceKeyTable.h"
+#include "foundation/QZApplicationSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace tessaline::test {
 namespace {
@@ -22,7 +24,11 @@ TEST_F(PreferencesTest, FreshFolderHasEveryKeyOfTheTableWithItsDefault)
     const QZPreferenceKeyTable &table = QZPreferenceKeyTable::standardTable();
     ASSERT_GT(table.keys().size(), 150u) << "the resource was not found";
     for (const auto &key : table.keys()) {
-        EXPECT_EQ(prefs().objectForKey(key.name), key.defaultValue) << key.name.toStdString();
+        // The snapshot folder's default depends on the user's home.
+        const QVariant expected = key.name == QLatin1String("snapshot_directory")
+                                      ? QVariant(QZPrefsController::defaultSnapshotsFolder())
+                                      : key.defaultValue;
+        EXPECT_EQ(prefs().objectForKey(key.name), expected) << key.name.toStdString();
         EXPECT_TRUE(QZPreferenceKeyTable::valueFitsType(key.defaultValue, key.type)) << key.name.toStdString();
     }
     EXPECT_EQ(prefs().integerForKey(QStringLiteral("merge_limit_channel_low")), 1);
@@ -137,11 +143,46 @@ TEST_F(PreferencesTest, SnapshotFolderIsMadeOnlyWhenTheUserAgrees)
     EXPECT_EQ(QZPrefsController::snapshotsFolder(), folder);
     EXPECT_TRUE(QZPrefsController::snapDirExists(folder));
 
-    // A folder whose parent is missing is not made, and nothing opens.
-    prefs().setObjectForKey(base + QStringLiteral("/missing/snapshots"), QStringLiteral("snapshot_directory"));
+    // A fresh home has no documents folder: the folder is made with its parents.
+    const QString deep = base + QStringLiteral("/Documents/Tessaline Snapshots");
+    prefs().setObjectForKey(deep, QStringLiteral("snapshot_directory"));
     alerts->answers = {0};
+    EXPECT_EQ(QZPrefsController::snapshotsFolder(), deep);
+    EXPECT_TRUE(QZPrefsController::snapDirExists(deep));
+
+    // One that cannot be made says why, and nothing opens.
+    QFile blocker(base + QStringLiteral("/a file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    prefs().setObjectForKey(blocker.fileName() + QStringLiteral("/snapshots"), QStringLiteral("snapshot_directory"));
+    alerts->answers = {0, 0};
+    alerts->asked.clear();
     EXPECT_TRUE(QZPrefsController::snapshotsFolder().isNull());
+    ASSERT_EQ(alerts->asked.size(), 2);
+    EXPECT_TRUE(alerts->asked.last().contains(QStringLiteral("could not be created"))) << alerts->asked.last().toStdString();
     QDir(base).removeRecursively();
+}
+
+// The factory folder is one that can exist for every user: in the documents
+// folder when the home has one, else in the program's data folder.
+TEST_F(PreferencesTest, TheDefaultSnapshotFolderFollowsTheHomesDocumentsFolder)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    // No user-dirs file: the documents folder is ~/Documents.
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    const QString withoutDocuments = QZPrefsController::defaultSnapshotsFolder();
+    const QString dataFolder = QZApplicationSupport::userSupportPath();
+    QDir(home.path()).mkdir(QStringLiteral("Documents"));
+    const QString withDocuments = QZPrefsController::defaultSnapshotsFolder();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    EXPECT_EQ(withoutDocuments, dataFolder + QStringLiteral("/Snapshots"));
+    EXPECT_EQ(withDocuments, home.path() + QStringLiteral("/Documents/Tessaline Snapshots"));
+    QZPrefsController::registerStandardDefaults();
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("snapshot_directory")), QZPrefsController::defaultSnapshotsFolder());
 }
 
 } // namespace

@@ -524,6 +524,39 @@ TEST_F(ShowScripting, CueNumbersOutsideTheCueRangeAreRefusedWithTheReason)
     EXPECT_EQ(doc.cues()->count(), count + 1) << "0 records into the next free number";
 }
 
+// Every command the console refuses answers its caller an error with the
+// reason, never success; and cues read from a file with numbers the lists
+// show alike (5.25 beside 5.3) are still one object each.
+TEST_F(ShowScripting, RefusedCommandsAnswerTheirReasonAndEveryCueHasItsOwnPath)
+{
+    const auto setup = doc.channelsSetup();
+    for (const char *number : {"1", "5.25", "5.3"})
+        doc.cues()->cueForNumberStringCreateChannelsSetup(QLatin1String(number), true, setup.get());
+    doc.cues()->sortCues();
+    const struct {
+        const char *command;
+        const char *reason;
+    } refused[] = {
+        {"record!:5.002", "is not a cue number"},   {"record!:0.001", "is not a cue number"},
+        {"record!:1>9999", "Record range 1>9999"}, {"cue:1&nan", "is not a cue number"},
+        {"GoToCue:1x", "is not a cue number"},      {"time:nan", "is not a time"},
+        {"time:-5", "is not a time"},              {"cue:1time:abc", "is not a time"},
+    };
+    for (const auto &c : refused) {
+        const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(c.command)});
+        EXPECT_NE(reply.exitCode, 0) << c.command;
+        EXPECT_TRUE(reply.err.contains(QLatin1String(c.reason))) << c.command << ": " << reply.err.toStdString();
+    }
+    EXPECT_EQ(doc.cues()->count(), 3);
+    // A cue that exists answers to its finer number.
+    EXPECT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("cue:5.25")}).exitCode, 0);
+
+    const Reply cues = gdbusAt(path, QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                               {QLatin1String(QZShowScripting::kInterfaceName), QStringLiteral("presets")});
+    EXPECT_EQ(cues.out, QStringLiteral("(<[objectpath '%1/cues/1', '%1/cues/5_25', '%1/cues/5_3']>,)").arg(path))
+        << cues.err.toStdString();
+}
+
 // Stays up until the test answers it.
 struct HeldSheet : QZWarningAlertSheet
 {

@@ -127,3 +127,18 @@ TEST_F(EditActionsTest, ChannelNumbersFromTheSheetsAndNavigation)
     EXPECT_FALSE(actions.perform(Action::AutocreateGroups));
     EXPECT_EQ(doc.groups(), groups);
 }
+
+// Select Non-Zero Channels makes its selection the last command: "@" and a
+// level on an empty line then set those channels, not the ones typed before.
+TEST_F(EditActionsTest, SelectNonZeroChannelsIsWhatTheNextAtActsOn)
+{
+    type(QStringLiteral("3&9@40"));
+    type(QStringLiteral("20@00"));
+    cueNumber(2)->setChannelSubindexLevel(4, 0, 10);
+    ASSERT_TRUE(actions.perform(Action::SelectNonZeroChannels));
+    EXPECT_EQ(cl->lastCommand(), QStringLiteral("3&4&9"));
+    type(QStringLiteral("@75"));
+    for (const qint64 channel : {3, 4, 9})
+        EXPECT_NEAR(level(channel), 75, 0.01) << channel;
+    EXPECT_EQ(level(20), 0) << "the channels typed before are left alone";
+}

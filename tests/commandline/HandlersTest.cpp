@@ -54,17 +54,23 @@ TEST_F(Handlers, RecordInANewShowRenumbersCueZero)
     EXPECT_FLOAT_EQ(cueNumber(3)->levelForChannelSubindex(1, 0), 50);
 }
 
-TEST_F(Handlers, RecordKeepsNumbersToAThousandth)
+// The lists show a cue number with one fraction digit: a record takes
+// numbers in tenths, and a finer one is refused with the reason (it would
+// make a cue that reads like another, or reads "0").
+TEST_F(Handlers, RecordTakesOnlyNumbersTheListsShowApart)
 {
     run("1@40");
     run("record:2.5");
-    run("record:2.502");
-    EXPECT_EQ(numbers(), (QList<float>{1, 2.5f, 2.502f}));
+    for (const char *refused : {"record:2.502", "record:0.001", "record!:5.01", "record:2.5005"}) {
+        cl->exchangeLastRefusal(QString());
+        run(refused);
+        EXPECT_TRUE(cl->exchangeLastRefusal(QString()).contains(QStringLiteral("is not a cue number"))) << refused;
+    }
+    EXPECT_EQ(numbers(), (QList<float>{1, 2.5f}));
     EXPECT_TRUE(alerts->asked.empty());
-    EXPECT_FLOAT_EQ(cueNumber(2.502f)->levelForChannelSubindex(1, 0), 40);
-    run("record:2.5005");
-    EXPECT_EQ(alerts->asked.size(), 1u) << "within a thousandth is the same cue";
-    EXPECT_EQ(numbers().size(), 3);
+    run("record:2.50");
+    EXPECT_EQ(alerts->asked.size(), 1u) << "2.50 is cue 2.5";
+    EXPECT_EQ(numbers().size(), 2);
 }
 
 TEST_F(Handlers, RecordOverARangeAsksOnce)

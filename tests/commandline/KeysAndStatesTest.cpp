@@ -98,7 +98,8 @@ TEST_F(CommandLineTest, RepeatKeysReuseTheLastChannelList)
     EXPECT_FLOAT_EQ(level(4), 100);
     type(QStringLiteral("x"));
     EXPECT_FLOAT_EQ(level(4), 0);
-    type(QStringLiteral("u"));
+    // The second up key: in live mode an empty line makes "u" unmark.
+    type(QStringLiteral("+"));
     EXPECT_FLOAT_EQ(level(2), 10) << "one level bump";
 }
 
@@ -195,3 +196,47 @@ TEST_F(CommandLineTest, OscCharactersAreFedOneByOne)
 }
 
 } // namespace
+
+// The go-to-cue key after a cue number goes to that cue, whether the number
+// was started with the go-to-cue key itself or with the cue key.
+TEST_F(CommandLineTest, TheGoToCueKeyAfterACueNumberGoesThere)
+{
+    for (int n = 1; n <= 9; ++n)
+        doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, doc.channelsSetup().get());
+    doc.setModeToLive(true);
+    for (const char *keys : {"E9E", "E4.5E", "q7E"}) {
+        if (QString::fromLatin1(keys) == QLatin1String("E4.5E"))
+            doc.cues()->cueForCueNumberCreateChannelsSetup(4.5f, true, doc.channelsSetup().get());
+        const QString number = QString::fromLatin1(keys).mid(1).chopped(1);
+        cl->clearCommandLine();
+        cl->exchangeLastRefusal(QString());
+        // Past the double-GO guard since the last go.
+        clock->set(clock->now() + 5);
+        type(QString::fromLatin1(keys));
+        EXPECT_EQ(cl->exchangeLastRefusal(QString()), QString()) << keys;
+        ASSERT_TRUE(doc.liveCue()->currentCue()) << keys;
+        EXPECT_FLOAT_EQ(doc.liveCue()->currentCue()->number(), number.toFloat()) << keys;
+        EXPECT_EQ(cl->currentCommand(), QString()) << keys;
+    }
+}
+
+// "u" is both up and unmark: in live mode an empty line makes it unmark,
+// which releases the captured levels; after channels it is up.
+TEST_F(CommandLineTest, TheSharedUnmarkKeyReleasesCapturedLevelsOnAnEmptyLiveLine)
+{
+    doc.setModeToLive(true);
+    type(QStringLiteral("5>6@50"));
+    ASSERT_TRUE(doc.liveCue()->markForChannelSubindex(5, 0));
+    type(QStringLiteral("5u"));
+    EXPECT_GT(doc.liveCue()->levelForChannelSubindex(5, 0), 50) << "after channels, up";
+    cl->clearCommandLine();
+    type(QStringLiteral("u"));
+    EXPECT_EQ(cl->currentCommand(), QStringLiteral("unmark"));
+    type(QStringLiteral("\r"));
+    EXPECT_FALSE(doc.liveCue()->markForChannelSubindex(5, 0));
+    EXPECT_FALSE(doc.liveCue()->markForChannelSubindex(6, 0));
+    // Outside live mode the key is up on the last channels.
+    doc.setModeToLive(false);
+    type(QStringLiteral("u"));
+    EXPECT_NE(cl->currentCommand(), QStringLiteral("unmark"));
+}

@@ -131,18 +131,22 @@ TEST_F(LogTest, AlertPostsInformThenCheck)
     EXPECT_EQ(linesOf(logPath()).size(), 1);
 }
 
-TEST_F(LogTest, EachStartReplacesTheFileWhenNotLoggingEverything)
+TEST_F(LogTest, EachStartBeginsAFreshFileAndKeepsThePreviousRunsLog)
 {
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         CTLog::beginSharedCTLogWithPathStartMessage(logPath(), QStringLiteral("Run %1").arg(run));
         CTLog::log(QStringLiteral("line of run %1").arg(run));
         CTLog::endSharedCTLog();
     }
     const QStringList lines = linesOf(logPath());
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Run 1, ")));
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("line of run 1")));
-    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/tessaline_past.log")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Run 2, ")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("line of run 2")));
+    // The run before (a crashed one, perhaps) is kept whole; older ones go.
+    const QStringList past = linesOf(dir.path() + QStringLiteral("/tessaline_past.log"));
+    ASSERT_EQ(past.size(), 2);
+    EXPECT_TRUE(past[0].startsWith(QStringLiteral("Run 1, ")));
+    EXPECT_TRUE(past[1].endsWith(QStringLiteral("line of run 1")));
 }
 
 TEST_F(LogTest, LoggingEverythingKeepsThePastLogAndCatchesPrintedOutput)

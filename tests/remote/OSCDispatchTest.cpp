@@ -67,6 +67,17 @@ TEST_F(OSCDispatch, CommandAddresses)
     EXPECT_EQ(effects.calls, QStringList{QStringLiteral("/fader.tessaline/2")});
 }
 
+// A command text in the argument carries no value: its words act as they do
+// for a press, as the address form with f 1 does.
+TEST_F(OSCDispatch, ACommandInTheArgumentActsAsAPress)
+{
+    QZOSCMessage withText(QStringLiteral("/cmd.tessaline"));
+    withText.addArgument(QZOSCArgument::argumentWithString(QStringLiteral("EFXstart:Chase;SEQStart:Walk")));
+    remote.dispatcher().oscMessageReceived(withText);
+    drainEvents();
+    EXPECT_EQ(effects.calls, (QStringList{QStringLiteral("efx:EFXstart:Chase"), QStringLiteral("seq:SEQStart:Walk")}));
+}
+
 TEST_F(OSCDispatch, UserActionsRunInListOrder)
 {
     remote.oscActions().addNewOSCAction() = QZOSCAction(QStringLiteral("/surface/a"), QStringLiteral("first"));

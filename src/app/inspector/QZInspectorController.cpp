@@ -2,6 +2,7 @@
 
 #include "app/tables/CueTableEditing.h"
 
+#include "commandline/QZCueNumberText.h"
 #include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZDocumentEditor.h"
 #include "cues/QZCue.h"
@@ -163,7 +164,8 @@ QString QZInspectorController::cueNumberChanged(const QString &text)
     if (!cue)
         return text;
     const float n = cuefieldValueForMode(text);
-    if (n <= 0)
+    // Finer numbers than the lists show (5.002 beside 5) are not taken.
+    if (n <= 0 || !QZCueNumberText::isCueNumber(n))
         return QZCueTime::cueFormattedFloat(cue->number());
     if (n == cue->number())
         return QZCueTime::cueFormattedFloat(n);

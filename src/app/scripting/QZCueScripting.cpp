@@ -63,9 +63,21 @@ QString QZCueScripting::pathElementForNumber(const QString &number)
     return QString(number).replace(notAllowed, QStringLiteral("_"));
 }
 
+QString QZCueScripting::exactNumberText(const QZCue &cue)
+{
+    // Cues match within 0.001, so three fraction digits tell any two apart
+    // (the lists' one digit does not for cues read from files: 5.25, 5.3).
+    QString text = QString::number(double(cue.number()), 'f', 3);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
 QString QZCueScripting::pathForCue(const QString &showPath, const QZCue &cue) const
 {
-    return showPath + QLatin1Char('/') + folderName(m_kind) + QLatin1Char('/') + pathElementForNumber(cue.numberString());
+    return showPath + QLatin1Char('/') + folderName(m_kind) + QLatin1Char('/') + pathElementForNumber(exactNumberText(cue));
 }
 
 std::shared_ptr<QZCueList> QZCueScripting::list() const
@@ -118,7 +130,7 @@ QString QZCueScripting::introspect(const QString &path) const
         QString nodes;
         if (cues)
             for (const auto &cue : cues->cues())
-                nodes += QStringLiteral("  <node name=\"%1\"/>\n").arg(pathElementForNumber(cue->numberString()));
+                nodes += QStringLiteral("  <node name=\"%1\"/>\n").arg(pathElementForNumber(exactNumberText(*cue)));
         return nodes;
     }
     if (!cueForPath(path))

@@ -36,6 +36,8 @@ public:
     static QString folderName(Kind kind);
     // The path element of a cue number text ("12.5" -> "12_5").
     static QString pathElementForNumber(const QString &number);
+    // The cue's number with as many fraction digits as tell it apart ("5.25").
+    static QString exactNumberText(const QZCue &cue);
     // The object path of a cue under the show's path.
     QString pathForCue(const QString &showPath, const QZCue &cue) const;
     std::shared_ptr<QZCueList> list() const;

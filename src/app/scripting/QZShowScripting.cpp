@@ -72,7 +72,7 @@ QStringList numbersOf(const std::shared_ptr<QZCueList> &list)
     QStringList numbers;
     if (list)
         for (const auto &cue : list->cues())
-            numbers << cue->numberString();
+            numbers << QZCueScripting::exactNumberText(*cue);
     return numbers;
 }
 

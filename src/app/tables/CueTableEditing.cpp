@@ -1,6 +1,7 @@
 #include "app/tables/CueTableEditing.h"
 
 #include "app/tables/TableExport.h"
+#include "commandline/QZCueNumberText.h"
 #include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZDocumentEditor.h"
 #include "cues/QZCue.h"
@@ -44,6 +45,10 @@ bool renumberEntry(QZDocumentEditor &editor, QZCueStructureEditor &structure,
     const float number = floatValue(text);
     if (!(number > 0)) {
         refuseEdit(QStringLiteral("\"%1\" is not a number above 0.").arg(text));
+        return false;
+    }
+    if (!QZCueNumberText::isCueNumber(number)) {
+        refuseEdit(QZCueNumberText::problem(text.trimmed()));
         return false;
     }
     const auto existing = list->existingCueForCueNumber(number);

@@ -107,9 +107,10 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
     QStringList partColumns = kPartColumns;
     QStringList partTitles = kPartTitles;
     if (model.settingUpMultipleChannels()) {
-        // The address step to the next highlighted channel, third.
+        // The address step to the next highlighted channel, third, named
+        // in words: a symbol alone told the operator nothing.
         partColumns.insert(2, QStringLiteral("+A"));
-        partTitles.insert(2, QStringLiteral("∆+"));
+        partTitles.insert(2, QStringLiteral("Address step"));
     }
     m_parts = new QZFunctionTableModel(
         partColumns, partTitles,

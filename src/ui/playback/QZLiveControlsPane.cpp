@@ -2,6 +2,7 @@
 
 #include "app/playback/QZLiveScenesTableModel.h"
 #include "app/playback/SceneButtonLayout.h"
+#include "cues/QZLiveCue.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
 #include "document/QZLiveScene.h"
@@ -31,7 +32,9 @@
 #include <QTableView>
 #include <QHeaderView>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace tessaline {
 
@@ -150,6 +153,9 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     m_outputWaitingLabel->setWordWrap(true);
     setTextColour(m_outputWaitingLabel, QColor(200, 120, 0));
     texts->addWidget(m_outputWaitingLabel, 4, 0, 1, 3);
+    m_capturedLabel = new QLabel(this);
+    m_capturedLabel->setObjectName(QStringLiteral("capturedLabel"));
+    texts->addWidget(m_capturedLabel, 5, 0, 1, 3);
     texts->setColumnStretch(2, 1);
     grid->addLayout(texts, 0, 0, 1, 2);
 
@@ -332,9 +338,31 @@ void QZLiveControlsPane::refresh()
             m_mode->setCurrentIndex(c.secondFaderMode());
     }
     m_hold->setDown(c.holding());
+    const qint64 captured = capturedChannels();
+    m_capturedLabel->setText(captured == 0 ? QString()
+                             : QStringLiteral("Captured: %1 channel%2, kept through GO until unmarked")
+                                   .arg(captured)
+                                   .arg(captured == 1 ? QString() : QStringLiteral("s")));
     showLevel(m_master, c.masterSlider());
     showLevel(m_second, c.secondSlider());
     resetSceneButtonsIfNeeded();
+}
+
+qint64 QZLiveControlsPane::capturedChannels() const
+{
+    QZCueDocument &doc = m_playback.document();
+    if (!doc.liveMode())
+        return 0;
+    // The OSC channel path marks live levels from its own thread.
+    std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
+    const auto &liveCue = doc.liveCue();
+    if (!liveCue)
+        return 0;
+    qint64 count = 0;
+    for (const QZQChannel &channel : liveCue->channels())
+        count += std::any_of(channel.levels().begin(), channel.levels().end(),
+                             [](const QZQLevel &level) { return level.mark(); });
+    return count;
 }
 
 void QZLiveControlsPane::resetSceneButtonsIfNeeded()

@@ -63,6 +63,9 @@ public:
     QLabel *runningCueLabel() const { return m_runningCueLabel; }
     QLabel *runningCueField() const { return m_runningCueField; }
     QLabel *runningFadeLabel() const { return m_runningFadeLabel; }
+    // Says how many channels are captured (marked) in the live cue, which a
+    // GO leaves where they are until they are released; empty when none.
+    QLabel *capturedLabel() const { return m_capturedLabel; }
     QWidget *scenesView() const { return m_scenesView; }
     // The scenes table (edited in place, rows dragged to reorder) and its buttons.
     QTableView *scenesTable() const { return m_scenesTable; }
@@ -96,6 +99,7 @@ private:
     QZLiveController &live() const;
     // Lays the scene buttons out again when the scenes or the view's size changed.
     void resetSceneButtonsIfNeeded();
+    qint64 capturedChannels() const;
 
     QZDocumentPlayback &m_playback;
     QPushButton *m_go, *m_manualGo, *m_back, *m_stop, *m_hold;
@@ -107,7 +111,7 @@ private:
     QLabel *m_faderLabel;
     QLineEdit *m_goCueField;
     QLabel *m_goTimeLabel, *m_lastCueField, *m_runningCueLabel, *m_runningCueField, *m_runningFadeLabel,
-        *m_followCountdownLabel;
+        *m_followCountdownLabel, *m_capturedLabel;
     // Shown while the outputs are not on yet (the first seconds after launch).
     QLabel *m_outputWaitingLabel;
     QWidget *m_scenesView;
