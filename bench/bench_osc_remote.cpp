@@ -161,7 +161,8 @@ void sustained(Bench &b)
     const int idlePasses = b.output->passes() - first;
 
     first = b.output->passes();
-    const int before = b.received;
+    // Read off the socket (a level merged into a newer one was not lost).
+    const auto readBefore = b.show.notifier.counts().received;
     const int count = int(5000 * seconds);
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < count; ++i) {
@@ -171,12 +172,13 @@ void sustained(Bench &b)
         b.send(float(i % 256) / 255.0f);
     }
     end = Clock::now() + std::chrono::seconds(1);
-    while (b.received - before < count && Clock::now() < end)
+    const auto read = [&] { return int(b.show.notifier.counts().received - readBefore); };
+    while (read() < count && Clock::now() < end)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double loaded = jitterP99(*b.output, first, b.output->passes(), period);
     std::printf("5000 /qzchannel messages a second for %.0f s: %d sent, %d lost; pass start jitter p99 %.1f us over "
                 "%d passes (without messages %.1f us over %d passes)\n",
-                seconds, count, count - (b.received - before), loaded, b.output->passes() - first, idle, idlePasses);
+                seconds, count, count - read(), loaded, b.output->passes() - first, idle, idlePasses);
 }
 
 Bench *g_bench = nullptr;

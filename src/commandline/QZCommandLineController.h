@@ -252,8 +252,11 @@ public:
     void handleCueNumberCommand(const QString &text);
     void doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(const QString &text, int mode, bool hilite,
                                                               bool overwrite, bool skipSubs);
+    // levelsAsked: the levels on stage when a question about this record was
+    // asked; recorded instead of what is on stage once it is answered.
     void recordCuesToCueListTimeSmodeOptions(const QStringList &names, const std::shared_ptr<QZCueList> &list,
-                                             QString time, const QString &smode, int options);
+                                             QString time, const QString &smode, int options,
+                                             std::shared_ptr<const QZCue> levelsAsked = nullptr);
     void doHighlightedChannelsCopyToCommand(const QString &names);
     void doCopyCueTo(const QString &source, const QString &destination);
     bool doCopyCueNumberTo(float source, float destination);

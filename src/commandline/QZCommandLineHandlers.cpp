@@ -301,7 +301,11 @@ void QZCommandLineController::doRecordCommandStringModeHiliteOnlyOverwriteSkipSu
         reportRefusedCommand(refusal);
         return;
     }
+    std::shared_ptr<const QZCue> levelsAsked;
     if (!overwrite && namesList.size() >= 2 && list->atLeastOneCueExistsInNames(namesList)) {
+        // Remote commands may change the stage while the question is open.
+        if (const auto source = m_doc.currentCueForMode(m_doc.displayMode()))
+            levelsAsked = source->copy();
         if (!askToReplace(QStringLiteral("%1s %2: one or more exist. %3")
                               .arg(entryKind(m_doc, list), names,
                                    hilite ? QStringLiteral("Merge into them?") : QStringLiteral("Replace?")),
@@ -309,7 +313,7 @@ void QZCommandLineController::doRecordCommandStringModeHiliteOnlyOverwriteSkipSu
             return;
         options |= kOptionOverwrite;
     }
-    recordCuesToCueListTimeSmodeOptions(namesList, list, time, smode, options);
+    recordCuesToCueListTimeSmodeOptions(namesList, list, time, smode, options, levelsAsked);
 }
 
 std::optional<std::shared_ptr<QZSubindexList>> QZCommandLineController::subindicesForRecordMode(const QString &mode) const
@@ -357,7 +361,8 @@ void QZCommandLineController::copyHighlightedLevels(const QZCue &from, QZCue &to
 
 void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringList &names,
                                                                   const std::shared_ptr<QZCueList> &inList,
-                                                                  QString time, const QString &smode, int options)
+                                                                  QString time, const QString &smode, int options,
+                                                                  std::shared_ptr<const QZCue> levelsAsked)
 {
     const int m = options & 15;
     const bool sameMode = m == 0 || m - 1 == m_doc.displayMode();
@@ -410,25 +415,38 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
         }
         if (!source)
             return;
+        const QZCue &from = levelsAsked ? *levelsAsked : *source;
+        const auto record = [&](QZCue &cue) {
+            if (hilite) {
+                copyHighlightedLevels(from, cue, subindices);
+            } else {
+                cue.copyLevelsFromCue(from);
+                if (live)
+                    cue.copyMarksFromCue(from);
+            }
+            recordSubs(cue);
+        };
         // Whether the display stays on its list after the record, or shows
         // the recorded entry.
         const bool stay = !(sameModeSwitch && sameMode) || live || liveRecord;
         const bool existed = target != nullptr;
-        if (target) {
-            if (!overwrite && !liveRecord && !askToReplace(existingWarningString(kind, *target, hilite), hilite)) {
+        if (target && !overwrite && !liveRecord) {
+            // The record is made as the question is asked, on a copy: remote
+            // commands run while it is open, and what OK confirms is the stage
+            // as it was when asked.
+            const auto recorded = target->copy();
+            record(*recorded);
+            if (!askToReplace(existingWarningString(kind, *target, hilite), hilite)) {
                 time.clear();
                 continue;
             }
             m_editor.editCueChannelsUndoably(target, [&](QZCue &cue) {
-                if (hilite) {
-                    copyHighlightedLevels(*source, cue, subindices);
-                } else {
-                    cue.copyLevelsFromCue(*source);
-                    if (live)
-                        cue.copyMarksFromCue(*source);
-                }
-                recordSubs(cue);
+                cue.copyLevelsFromCue(*recorded);
+                cue.copyMarksFromCue(*recorded);
             });
+            m_editor.markDifferencesWithPreviousForCue(target);
+        } else if (target) {
+            m_editor.editCueChannelsUndoably(target, record);
             if (!liveRecord)
                 m_editor.markDifferencesWithPreviousForCue(target);
         } else {
@@ -451,14 +469,7 @@ void QZCommandLineController::recordCuesToCueListTimeSmodeOptions(const QStringL
             if (!target)
                 return;
             std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
-            if (hilite) {
-                copyHighlightedLevels(*source, *target, subindices);
-            } else {
-                target->copyLevelsFromCue(*source);
-                if (live)
-                    target->copyMarksFromCue(*source);
-            }
-            recordSubs(*target);
+            record(*target);
             list->sortCues();
             if (list == m_doc.cues())
                 m_doc.cues()->markDifferencesWithPreviousForCue(*target);

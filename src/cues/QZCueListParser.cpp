@@ -655,7 +655,7 @@ void QZCueListParser::patchPairOnPage(QZChannelsSetup &setup, FilePatch &file, c
     const QString text = level.isEmpty() ? dimmer : dimmer + u'@' + level;
     const qint64 address = dmxAddressFromString(dimmer);
     if (file.addresses.contains(address))
-        setup.patchAddressStringToSubchannel(text, subchannel.get());
+        setup.patchAddressStringAlsoToSubchannel(text, *subchannel);
     else
         setup.patchAddressStringExclusivelyToSubchannel(text, subchannel.get());
     file.addresses.insert(address);

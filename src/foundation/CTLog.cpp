@@ -14,6 +14,7 @@
 #include <QMetaObject>
 
 #include <cerrno>
+#include <deque>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +27,63 @@ constexpr char DefaultTimestampPattern[] = "yyyy-MM-dd HH:mm:ss.SSSS";
 
 std::mutex g_sharedLock;
 std::shared_ptr<CTLog> g_shared;
+
+// Status messages waiting for the main thread, delivered in batches: one
+// posted delivery takes every message waiting, so a reporter that logs a
+// line per input costs the main thread one turn, not one per line. Plain
+// messages beyond kMaxWaitingStatus leave from the front (the window would
+// show only the newest anyway); those that ask to inform or alert the user
+// always stay.
+constexpr std::size_t kMaxWaitingStatus = 10000;
+
+struct WaitingStatus
+{
+    std::shared_ptr<CTLog> log;
+    CTStatusMessage message;
+};
+
+std::mutex g_statusLock;
+std::deque<WaitingStatus> g_waitingStatus;
+quint64 g_leftOutStatus = 0;
+bool g_statusPosted = false;
+
+bool isPlain(const CTStatusMessage &message)
+{
+    return !message.shouldInformUser() && !message.checkAndAlertUser();
+}
+
+void deliverWaitingStatus()
+{
+    std::deque<WaitingStatus> batch;
+    quint64 leftOut;
+    {
+        std::lock_guard guard(g_statusLock);
+        batch.swap(g_waitingStatus);
+        leftOut = std::exchange(g_leftOutStatus, 0);
+        g_statusPosted = false;
+    }
+    if (leftOut > 0 && !batch.empty())
+        batch.front().log->postStatus(
+            CTStatusMessage(QStringLiteral("(%1 earlier messages left out)").arg(leftOut), StatusLevelExplanation));
+    for (const WaitingStatus &waiting : batch)
+        waiting.log->postStatus(waiting.message);
+}
+
+void queueStatus(std::shared_ptr<CTLog> log, const CTStatusMessage &message)
+{
+    bool post;
+    {
+        std::lock_guard guard(g_statusLock);
+        while (g_waitingStatus.size() >= kMaxWaitingStatus && isPlain(g_waitingStatus.front().message)) {
+            g_waitingStatus.pop_front();
+            ++g_leftOutStatus;
+        }
+        g_waitingStatus.push_back({std::move(log), message});
+        post = !std::exchange(g_statusPosted, true);
+    }
+    if (post)
+        postToMainThread(deliverWaitingStatus);
+}
 
 // The platform log: standard error.
 void platformLog(const QString &text)
@@ -114,6 +172,10 @@ bool CTLog::beginLogAtPathStartMessage(const QString &path, const QString &start
             std::fflush(stderr);
             ::dup2(fd, STDOUT_FILENO);
             ::dup2(fd, STDERR_FILENO);
+            // Printed lines go out whole as they end: a file makes standard
+            // output fully buffered, and a line cut at a buffer's end would
+            // have the log's own lines written into its middle.
+            std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
         }
         if (!startLine.isEmpty())
             writeAll(fd, startLine);
@@ -202,7 +264,7 @@ void CTLog::reportStatusLevel(const QString &text, quint64 level)
         shared->postStatus(message);
         return;
     }
-    postToMainThread([shared, message] { shared->postStatus(message); });
+    queueStatus(std::move(shared), message);
 }
 
 void CTLog::log(const QString &text)

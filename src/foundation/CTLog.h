@@ -16,6 +16,9 @@
 // Any thread may call the static operations. Appends are serialised and go to
 // a file opened for appending, so lines from several threads never mix or
 // get lost (their order between threads is the order they got the lock).
+// Status messages wait in one process-wide list (its own lock) and reach the
+// main thread in batches, one posted delivery for all that wait; the list is
+// bounded, plain messages leaving from its front when it is full.
 namespace tessaline {
 
 inline constexpr char StatusUpdateNotification[] = "CTSTATUS_UPDATE_NOTIF";

@@ -432,6 +432,11 @@ bool QZChannelPart::patchAddressStringExclusivelyToSubchannel(const QString &tex
     qint64 address = 0;
     double level = 100.0;
     QZStringUtilities::decodeAddressLevelStringAddressLevel(text, address, level);
+    return patchAddressExclusivelyLevelToSubchannel(address, level, target);
+}
+
+bool QZChannelPart::patchAddressExclusivelyLevelToSubchannel(qint64 address, double level, const QZSubchannel *target)
+{
     bool result = true;
     for (const auto &sc : m_subchannels) {
         if (isVirtualIntensitySubchannel(*sc))

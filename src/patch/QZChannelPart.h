@@ -123,6 +123,8 @@ public:
     bool patchAddressLevelToSubchannel(qint64 address, double level, const QZSubchannel *target);
     bool patchAddressToSubchannel(qint64 address, const QZSubchannel *target);
     bool patchAddressStringExclusivelyToSubchannel(const QString &text, const QZSubchannel *target);
+    // The same with the address and level already read from the text.
+    bool patchAddressExclusivelyLevelToSubchannel(qint64 address, double level, const QZSubchannel *target);
     bool patchBaseAddress(qint64 base);
     bool patchBaseAddressExclusively(qint64 base);
     QString patchStringForPatchTableByChannel() const;

@@ -3,6 +3,7 @@
 #include "foundation/CTLog.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTXMLObject.h"
+#include "foundation/QZStringUtilities.h"
 #include "patch/EverySucceeds.h"
 #include "patch/QZAddressRowArray.h"
 #include "patch/QZChannelSummaryRow.h"
@@ -187,6 +188,7 @@ std::shared_ptr<QZSubchannel> QZChannelTemplate::subchannelForSubindexPartCreate
                                                                                     bool create, const QString &key)
 {
     bool created = false;
+    const qint64 partsBefore = m_parts.size();
     std::shared_ptr<QZSubchannel> sc;
     if (part >= 1) {
         const auto p = partForNumberCreate(part, create);
@@ -214,9 +216,31 @@ std::shared_ptr<QZSubchannel> QZChannelTemplate::subchannelForSubindexPartCreate
                 sc = p->subchannelForSubindexCreateKeyCreated(subindex, true, key, &created);
         }
     }
-    if (created)
-        makeSubchannelRefs();
+    if (created) {
+        const bool inNewLastPart = m_parts.size() == partsBefore + 1 && m_parts.last()->containsSubchannel(sc.get())
+                                   && m_parts.last()->subchannels().size() == 1;
+        if (inNewLastPart)
+            addLastPartToSubchannelRefs();
+        else
+            makeSubchannelRefs();
+    }
     return sc;
+}
+
+void QZChannelTemplate::addLastPartToSubchannelRefs()
+{
+    const qint64 first = m_subchannelrefs.size();
+    m_parts.last()->addSubindexesToMutableArray(m_subchannelrefs);
+    if (m_intensityIndex < 0) {
+        for (qint64 i = first; i < m_subchannelrefs.size(); ++i) {
+            if (m_subchannelrefs.at(i)->subindex() == QZIntensitySubindex) {
+                m_intensityIndex = i;
+                break;
+            }
+        }
+    }
+    if (m_owner)
+        m_owner->slotsChanged();
 }
 
 std::shared_ptr<QZSubchannel> QZChannelTemplate::subchannelForSubindex(qint64 subindex) const
@@ -332,8 +356,17 @@ bool QZChannelTemplate::patchAddressToSubchannel(qint64 address, const QZSubchan
 
 bool QZChannelTemplate::patchAddressStringExclusivelyToSubchannel(const QString &text, const QZSubchannel *target)
 {
+    qint64 address = 0;
+    double level = 100.0;
+    QZStringUtilities::decodeAddressLevelStringAddressLevel(text, address, level);
+    return patchAddressExclusivelyLevelToSubchannel(address, level, target);
+}
+
+bool QZChannelTemplate::patchAddressExclusivelyLevelToSubchannel(qint64 address, double level,
+                                                                 const QZSubchannel *target)
+{
     return everySucceeds(m_parts, [&](const auto &part) {
-        return part->patchAddressStringExclusivelyToSubchannel(text, target);
+        return part->patchAddressExclusivelyLevelToSubchannel(address, level, target);
     });
 }
 

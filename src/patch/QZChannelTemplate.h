@@ -96,6 +96,8 @@ public:
     bool patchAddressLevelToSubchannel(qint64 address, double level, const QZSubchannel *target);
     bool patchAddressToSubchannel(qint64 address, const QZSubchannel *target);
     bool patchAddressStringExclusivelyToSubchannel(const QString &text, const QZSubchannel *target);
+    // The same with the address and level already read from the text.
+    bool patchAddressExclusivelyLevelToSubchannel(qint64 address, double level, const QZSubchannel *target);
     bool patchBaseAddressToSubchannel(qint64 address, const QZSubchannel *target);
     bool patchOwnerAddressStringExclusivelyToSubchannel(const QString &text, const QZSubchannel *target);
     qint64 patchPartToAddressLevel(const QString &partText, qint64 baseAddress, const QString &levelText);
@@ -146,6 +148,10 @@ public:
 private:
     std::shared_ptr<QZChannelPart> appendNewPart();
     bool growPartsTo(qint64 count);
+    // The slots of a part just added after all others, added to the slots the
+    // other parts made: the same slots makeSubchannelRefs would make, without
+    // going over every part again (a reader adding a dimmer at a time).
+    void addLastPartToSubchannelRefs();
 
     bool m_highlight = false;
     QZChannelsSetup *m_owner = nullptr;

@@ -392,10 +392,23 @@ bool QZChannelsSetup::patchBaseAddressToSubchannel(qint64 address, const QZSubch
 bool QZChannelsSetup::patchAddressStringExclusivelyToSubchannel(const QString &addressText,
                                                                 const QZSubchannel *subchannel)
 {
+    // Read once here, not once for every part of the patch.
+    qint64 address = 0;
+    double level = 100.0;
+    QZStringUtilities::decodeAddressLevelStringAddressLevel(addressText, address, level);
     Lock lock(m_lock);
     return everySucceeds(m_templates, [&](const auto &channel) {
-        return channel->patchAddressStringExclusivelyToSubchannel(addressText, subchannel);
+        return channel->patchAddressExclusivelyLevelToSubchannel(address, level, subchannel);
     });
+}
+
+void QZChannelsSetup::patchAddressStringAlsoToSubchannel(const QString &addressText, QZSubchannel &subchannel)
+{
+    qint64 address = 0;
+    double level = 100.0;
+    QZStringUtilities::decodeAddressLevelStringAddressLevel(addressText, address, level);
+    Lock lock(m_lock);
+    subchannel.patchAddressLevelToSubchannel(address, level, &subchannel);
 }
 
 void QZChannelsSetup::doPatchChannelDimmerLevel(const QString &channelText, const QString &addressText,

@@ -6,14 +6,19 @@
 
 namespace tessaline {
 
+QZOSCReceivedNotifier::QZOSCReceivedNotifier()
+    : m_inbox([](const QZOSCMessage &message) {
+        CTNotification notification;
+        notification.name = QString::fromLatin1(QZOSCReceivedNotification);
+        notification.payload = message;
+        CTNotificationCenter::defaultCenter().postNotification(notification);
+    })
+{
+}
+
 void QZOSCReceivedNotifier::oscMessageReceived(const QZOSCMessage &message)
 {
-    CTNotification notification;
-    notification.name = QString::fromLatin1(QZOSCReceivedNotification);
-    notification.payload = message;
-    m_handOff.runAndWait([notification = std::move(notification)] {
-        CTNotificationCenter::defaultCenter().postNotification(notification);
-    });
+    m_inbox.push(message);
 }
 
 // Errors and warnings reach the messages window; information and diagnostics

@@ -6,7 +6,6 @@
 #include "remote/QZWarningAlertSheet.h"
 
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 namespace tessaline {
@@ -48,21 +47,14 @@ bool QZWarningAlert::ask(const AlertRequest &request, const QString &echo)
     if (!m_sheet)
         return AlertPresenter::current()->runModal(request) == 0;
     m_alertReturnStatus = -1;
-    m_dismissable = false;
     m_open = true;
     m_sheet->beginSheet(request, [this](int code) { m_alertReturnStatus = code; });
-    for (;;) {
-        if (!runSlice() || m_alertReturnStatus != -1)
-            break;
-        if (!runSlice() || m_alertReturnStatus != -1 || !m_sheet->isVisible())
-            break;
-        if (!runSlice())
-            break;
-        m_dismissable = true;
+    // A remote key answers from the moment the question is up: the loop
+    // needs no first pass before an answer counts.
+    while (m_alertReturnStatus == -1 && runSlice() && m_alertReturnStatus == -1 && m_sheet->isVisible()) {
     }
     m_sheet->endSheet();
     m_open = false;
-    m_dismissable = false;
     return m_alertReturnStatus == kOK;
 }
 
@@ -82,11 +74,10 @@ bool QZWarningAlert::runSlice()
     return code != -1;
 }
 
+// Never waits: the caller is the main thread, whose loop is the question's.
 void QZWarningAlert::dismissExistingWarningAlert(bool ok)
 {
-    if (m_open && !m_dismissable)
-        QThread::msleep(500);
-    if (!m_open || !m_dismissable)
+    if (!m_open || m_alertReturnStatus != -1)
         return;
     m_alertReturnStatus = ok ? kOK : kCancel;
     if (m_loop)

@@ -10,7 +10,7 @@ class QEventLoop;
 // asked as a sheet and waited for in a nested event loop, so that the record
 // command that asks gets a plain answer while the event loop (and with it
 // every remote message) keeps running. The question is echoed to OSC peers,
-// and a remote Enter or Clear answers it once the loop has made one pass.
+// and a remote Enter or Clear answers it from the moment it is asked.
 // Without a sheet (no windows) the question goes to the alert presenter.
 // Threads: main thread only.
 namespace tessaline {
@@ -33,8 +33,9 @@ public:
     bool shouldReplaceExistingWithMessageForMerge(const QString &message, bool merge);
     bool shouldDirectlyIncludeGroup(const QString &text);
     bool hasExistingWarningAlert() const { return m_open; }
-    bool existingWarningAlertDismissable() const { return m_dismissable; }
-    // YES answers OK, NO Cancel; dropped unless a question is open and dismissable.
+    // A question is answerable as soon as it is open.
+    bool existingWarningAlertDismissable() const { return m_open; }
+    // YES answers OK, NO Cancel; dropped unless a question is open.
     void dismissExistingWarningAlert(bool ok);
 
 private:
@@ -45,7 +46,6 @@ private:
     QZWarningAlertSheet *m_sheet = nullptr;
     qint64 m_alertReturnStatus = -1;
     bool m_open = false;
-    bool m_dismissable = false;
     // The slice running now, which an answer ends early.
     QEventLoop *m_loop = nullptr;
 };

@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tessaline {
 
 namespace {
@@ -32,6 +34,8 @@ CTMessageWindowController::CTMessageWindowController()
     auto *layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     m_messages = new QTextEdit(m_window.get());
+    // Older lines leave from the top; this also keeps no undo history.
+    m_messageString->setMaximumBlockCount(kMaxLines);
     m_messages->setReadOnly(true);
     m_messages->setDocument(m_messageString.get());
     layout->addWidget(m_messages);
@@ -85,11 +89,38 @@ bool CTMessageWindowController::isDark() const
 
 void CTMessageWindowController::addMessage(const QString &text, std::optional<QColor> color)
 {
-    const QString line = text.isNull() ? QStringLiteral("(null)") : text;
-    performOnMainThread([this, guard = alive(), line, color] {
-        if (guard)
-            append(line, color);
-    }, false);
+    QString line = text.isNull() ? QStringLiteral("(null)") : text;
+    // A text of more lines than the window keeps: only its end can show.
+    qsizetype lines = line.count(u'\n') + 1;
+    qint64 cut = 0;
+    if (lines > kMaxLines - 1) {
+        qsizetype from = line.size();
+        for (int kept = 0; kept < kMaxLines - 1; ++kept)
+            from = line.lastIndexOf(u'\n', from - 1);
+        cut = lines - (kMaxLines - 1);
+        line = line.mid(from + 1);
+        lines = kMaxLines - 1;
+    }
+    bool post = false;
+    {
+        std::lock_guard guard(m_pendingLock);
+        m_leftOut += cut;
+        m_pending.push_back({std::move(line), color, lines});
+        m_pendingLines += lines;
+        // Waiting lines beyond what the window keeps would leave it at once
+        // (one line is left for the note saying how many were left out).
+        while (m_pendingLines - m_pending.front().lines >= kMaxLines - 1) {
+            m_pendingLines -= m_pending.front().lines;
+            m_leftOut += m_pending.front().lines;
+            m_pending.pop_front();
+        }
+        post = !std::exchange(m_appendPosted, true);
+    }
+    if (post)
+        performOnMainThread([this, guard = alive()] {
+            if (guard)
+                appendPending();
+        }, false);
 }
 
 void CTMessageWindowController::addMessageLevel(const QString &text, int level)
@@ -125,16 +156,35 @@ void CTMessageWindowController::statusUpdate(const CTStatusMessage &message)
         m_shouldShow = true;
 }
 
-void CTMessageWindowController::append(const QString &line, std::optional<QColor> color)
+void CTMessageWindowController::appendPending()
 {
+    std::deque<Pending> batch;
+    qint64 leftOut;
+    {
+        std::lock_guard guard(m_pendingLock);
+        batch.swap(m_pending);
+        m_pendingLines = 0;
+        leftOut = std::exchange(m_leftOut, 0);
+        m_appendPosted = false;
+    }
     QTextCursor cursor(m_messageString.get());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    if (color)
-        format.setForeground(*color);
-    if (!m_messageString->isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(line, format);
+    bool empty = m_messageString->isEmpty();
+    const auto insert = [&](const QString &line, std::optional<QColor> color) {
+        QTextCharFormat format;
+        if (color)
+            format.setForeground(*color);
+        if (!empty)
+            cursor.insertBlock();
+        cursor.insertText(line, format);
+        empty = false;
+    };
+    if (leftOut > 0)
+        insert(QStringLiteral("(%1 earlier lines left out)").arg(leftOut), QColor(Qt::gray));
+    for (const Pending &line : batch)
+        insert(line.text, line.color);
+    cursor.endEditBlock();
     if (m_window->isVisible() && !m_closed)
         m_messages->verticalScrollBar()->setValue(m_messages->verticalScrollBar()->maximum());
 }
@@ -160,6 +210,12 @@ void CTMessageWindowController::close()
 
 void CTMessageWindowController::clearMessages()
 {
+    {
+        std::lock_guard guard(m_pendingLock);
+        m_pending.clear();
+        m_pendingLines = 0;
+        m_leftOut = 0;
+    }
     m_messageString->clear();
 }
 

@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <deque>
 
 class QTextDocument;
 class QTextEdit;
@@ -18,9 +20,14 @@ class CTStatusMessage;
 // The process-wide messages window: every status message of the log, one
 // coloured line each. Errors bring the window up; a message that asks to
 // inform the user marks the window to be shown at the next check.
+// Lines are taken in batches: an added line waits in a list, and one pass of
+// the main thread puts every waiting line into the text at once. The window
+// keeps the newest kMaxLines lines (the log file keeps them all), so a flood
+// of lines costs the main thread a bounded amount of work per pass.
 // Owns: the message text (a text document) and the window.
-// Threads: any thread may add messages; the text and the window are touched
-// only on the main thread (additions from other threads are queued there).
+// Threads: any thread may add messages; m_pendingLock guards the waiting
+// lines and the posted flag; the text and the window are touched only on the
+// main thread.
 class CTMessageWindowController
 {
 public:
@@ -34,6 +41,9 @@ public:
     static void makeSharedMessages();
     // Closes the shared window and lets it go (quit).
     static void applicationWillTerminate();
+
+    // Lines the window keeps; older ones leave from the top.
+    static constexpr int kMaxLines = 5000;
 
     // A line of the text ("(null)" for a null text), in a colour when given.
     void addMessage(const QString &text, std::optional<QColor> color = std::nullopt);
@@ -55,7 +65,14 @@ public:
     QColor colorOfLine(int line) const;
 
 private:
-    void append(const QString &line, std::optional<QColor> color);
+    struct Pending
+    {
+        QString text;
+        std::optional<QColor> color;
+        qsizetype lines;
+    };
+    // Main thread: every waiting line into the text, in one edit.
+    void appendPending();
     bool isDark() const;
     // Work queued for the main thread runs only while this (and its window) lives.
     QPointer<QWidget> alive() const;
@@ -65,6 +82,12 @@ private:
     QTextEdit *m_messages = nullptr;
     bool m_shouldShow = false;
     bool m_closed = false;
+
+    std::mutex m_pendingLock;
+    std::deque<Pending> m_pending;
+    qsizetype m_pendingLines = 0;
+    qint64 m_leftOut = 0; // lines dropped before they were shown
+    bool m_appendPosted = false;
 };
 
 } // namespace tessaline

@@ -601,6 +601,44 @@ TEST_F(ShowScripting, ACommandThatAsksTheOperatorAnswersTheCallerAtOnce)
     EXPECT_TRUE(waitFor([&] { return doc.cues()->existingCueForCueNumber(5)->levelForChannelSubindex(1, 0) == 70; }));
 }
 
+// Other remote commands change the stage while the record's question is up:
+// what OK records is the stage as it was when the record was asked for.
+TEST_F(ShowScripting, AConfirmedRecordTakesTheLevelsOnStageWhenItWasAsked)
+{
+    HeldSheet sheet;
+    QZWarningAlert &alert = remote->remote().warningAlert();
+    alert.setSheet(&sheet);
+    alert.setSlice(20ms);
+    auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(5, true, doc.channelsSetup().get());
+    doc.setCueChannelSubindexLevel(cue, 1, 0, 10);
+
+    QProcess record;
+    Reply meanwhile;
+    bool answered = false;
+    QTimer operatorLooks;
+    operatorLooks.setSingleShot(true);
+    QObject::connect(&operatorLooks, &QTimer::timeout, [&] {
+        if (!alert.hasExistingWarningAlert() || record.state() != QProcess::NotRunning) {
+            operatorLooks.start(20);
+            return;
+        }
+        meanwhile = gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("1@20;2@90")});
+        answered = true;
+        alert.dismissExistingWarningAlert(true);
+    });
+    operatorLooks.start(20);
+    record.start(QStringLiteral("gdbus"),
+                 {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                  QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"), path,
+                  QStringLiteral("--method"), QStringLiteral("org.tessaline.Show.doCommandFromScript"),
+                  QStringLiteral("1@70;record:5")});
+    ASSERT_TRUE(waitFor([&] { return answered && !alert.hasExistingWarningAlert(); }, 30000));
+    EXPECT_EQ(meanwhile.exitCode, 0) << meanwhile.err.toStdString();
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(2, 0), 90) << "the other command ran meanwhile";
+    EXPECT_DOUBLE_EQ(cue->levelForChannelSubindex(1, 0), 70);
+    EXPECT_DOUBLE_EQ(cue->levelForChannelSubindex(2, 0), 0);
+}
+
 } // namespace
 
 namespace {

@@ -403,59 +403,6 @@ TEST_F(SurfaceFeedback, TheIncludeGroupQuestionIsAnsweredFromTheSurface)
 }
 
 } // namespace
-namespace {
-
-// One OSC datagram: an address and one string argument.
-QByteArray oscStringMessage(const QByteArray &address, const QByteArray &text)
-{
-    const auto padded = [](QByteArray bytes) {
-        bytes.append('\0');
-        while (bytes.size() % 4)
-            bytes.append('\0');
-        return bytes;
-    };
-    return padded(address) + padded(",s") + padded(text);
-}
-
-} // namespace
-
-// A peer sends commands far faster than the show runs them while the main
-// thread is busy: the receiver waits for the show instead of queueing every
-// message in memory, the excess stays in (and is dropped by) the socket's
-// bounded buffer, and a message sent after the flood is still handled.
-TEST_F(ShowRemoteControl, ACommandFloodWaitsForTheShowAndALaterMessageIsHandled)
-{
-    int handled = 0;
-    bool endSeen = false;
-    int handledBeforeEnd = 0;
-    CTNotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(QZOSCReceivedNotification), nullptr, [&](const CTNotification &n) {
-            const auto *message = n.payloadAs<QZOSCMessage>();
-            if (message && message->addressPatternString() == QLatin1String("/flood/end")) {
-                endSeen = true;
-                handledBeforeEnd = handled;
-            }
-            ++handled;
-        });
-    UdpSocket peer;
-    ASSERT_EQ(peer.open(), 0);
-    const QByteArray command = oscStringMessage("/cmd.tessaline", "1>10@30");
-    constexpr int kFlood = 100000;
-    // The main thread handles nothing while the flood is sent.
-    for (int i = 0; i < kFlood; ++i)
-        peer.sendTo(command.constData(), std::size_t(command.size()), UdpSocket::ipv4(127, 0, 0, 1), port);
-    const QByteArray end = oscStringMessage("/flood/end", "x");
-    // Until the flood's backlog has been read, the socket may still drop it.
-    ASSERT_TRUE(waitFor([&] {
-        peer.sendTo(end.constData(), std::size_t(end.size()), UdpSocket::ipv4(127, 0, 0, 1), port);
-        return endSeen;
-    }, 60000));
-    CTNotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_GT(handledBeforeEnd, 0);
-    // Only what the socket buffers (a few hundred here) waited, not the flood.
-    EXPECT_LT(handledBeforeEnd, kFlood / 50) << handledBeforeEnd;
-    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(10, 0), 30);
-}
 
 // Remote commands (as the web pages and scripts hand them to the command
 // line) each close an undo group: the history keeps the preferred number of
@@ -593,4 +540,57 @@ TEST_F(ShowRemoteControl, AGoOverOSCActsWhileOneAddressHoldsAThousandWebConnecti
     EXPECT_TRUE(waitFor([&] { return flood.answered() > before; }, 30000)) << "still answered";
     EXPECT_TRUE(server.stop());
     prefs.removeObjectForKey(QStringLiteral("no_double_go"));
+}
+
+namespace {
+
+// One OSC datagram: an address and one float argument.
+QByteArray oscFloatMessage(const QByteArray &address, float value)
+{
+    QByteArray bytes = address;
+    do
+        bytes.append('\0');
+    while (bytes.size() % 4);
+    bytes.append(",f\0\0", 4);
+    quint32 bits;
+    std::memcpy(&bits, &value, 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((bits >> shift) & 0xff));
+    return bytes;
+}
+
+} // namespace
+
+// A surface's fader sends 5,000 levels a second beside a web client holding
+// 64 connections, while the main thread is busy (here: sending them) for a
+// whole second. The receiving thread keeps reading the socket and merges the
+// levels, so the last level is not lost to a full socket buffer: it reaches
+// the wire.
+TEST_F(ShowRemoteControl, TheLastValueOfAnOSCFloodBesideAWebFloodReachesTheWire)
+{
+    FloodedWebServer server;
+    ASSERT_TRUE(server.start(64));
+    const test::ConnectionFlood &flood = *server.flood;
+    ASSERT_TRUE(waitFor([&] { return flood.answered() >= 500; }, 60000))
+        << flood.answered() << " answered, " << flood.failed() << " failed";
+
+    UdpSocket peer;
+    ASSERT_EQ(peer.open(), 0);
+    const auto send = [&](const QByteArray &datagram) {
+        peer.sendTo(datagram.constData(), std::size_t(datagram.size()), UdpSocket::ipv4(127, 0, 0, 1), port);
+    };
+    constexpr int kLevels = 5000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kLevels; ++i) {
+        // Paced at 5,000 a second; the main thread handles no event meanwhile.
+        const auto due = start + std::chrono::microseconds(200) * i;
+        while (std::chrono::steady_clock::now() < due) {
+        }
+        send(oscFloatMessage("/qzchannel/5", float(i % 100) / 100.0f));
+    }
+    send(oscFloatMessage("/qzchannel/5", 1.0f)); // above every level of the flood
+    EXPECT_TRUE(waitForArtDmx(0, 5, 255)) << "the last level is on the wire";
+    const long before = flood.answered();
+    EXPECT_TRUE(waitFor([&] { return flood.answered() > before; }, 30000)) << "the web is still answered";
+    EXPECT_TRUE(server.stop());
 }

@@ -13,6 +13,7 @@
 #include "platform/CTUserDefaults.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,45 @@ TEST_F(ImportExportTest, WhatTheReaderLeavesOutIsToldByKindAndWarningsByTheirLin
                                          "line 13: Warning:  level above 100 (taken as 100) 2@999");
     ASSERT_TRUE(doc.cueForString(QStringLiteral("1")));
     EXPECT_EQ(doc.cueForString(QStringLiteral("1"))->levelForChannelSubindex(1, 0), 50);
+}
+
+// Generated cue text, opened from a file as the operator opens it: channels
+// on every one of the 6,144 addresses, a pair a dimmer as consoles write
+// them. Reading is linear in the pairs (it once went over every part of the
+// patch for each pair, and such a file froze the window for minutes).
+TEST_F(ImportExportTest, ChannelsOnEveryAddressOpenFromAGeneratedFile)
+{
+    constexpr int kAddresses = 6144;
+    constexpr int kChannels = 6;
+    QByteArray text = "Ident 3:0\nManufacturer Electronic Theatre Controls\nConsole Expression\nClear Patch\n";
+    for (int channel = 1; channel <= kChannels; ++channel) {
+        for (int address = 1; address <= kAddresses; address += 8) {
+            text += "Patch 1";
+            for (int a = address; a < address + 8; ++a)
+                text += ' ' + QByteArray::number(channel) + '<' + QByteArray::number(a) + "@Hff";
+            text += '\n';
+        }
+    }
+    text += "Cue 1\nChan 1@FL 6@50\nEnddata\n";
+    const QString path = m_dir.filePath(QStringLiteral("every address.asc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    QZCueDocument doc;
+    CTError error;
+    ASSERT_TRUE(doc.readFromURLOfTypeError(path, kAscii, &error)) << qPrintable(error.description());
+    const auto setup = doc.channelsSetup();
+    for (int channel = 1; channel <= kChannels; ++channel) {
+        QSet<qint64> addresses;
+        for (const auto &part : setup->channelTemplateForNumber(channel)->parts())
+            for (const auto &sc : part->subchannels())
+                if (sc->address() > 0)
+                    addresses.insert(sc->address());
+        EXPECT_EQ(addresses.size(), kAddresses) << channel;
+    }
+    EXPECT_EQ(doc.cueForString(QStringLiteral("1"))->levelForChannelSubindex(6, 0), 50);
 }
 
 TEST_F(ImportExportTest, ConsoleFilesOpenAndSaveAsAsciiReadsBackTheSameShow)

@@ -176,6 +176,30 @@ TEST_F(LogTest, LoggingEverythingKeepsThePastLogAndCatchesPrintedOutput)
     EXPECT_EQ(lines[2], QStringLiteral("printed by the process"));
 }
 
+// Long printed lines and the log's own lines, in turns: every line of the
+// file is whole, none broken off where an output buffer happened to end.
+TEST_F(LogTest, PrintedLinesReachTheLogWholeBetweenLoggedOnes)
+{
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QString::fromLatin1(LogAllMessagesKey));
+    const QString printed(3000, QLatin1Char('p'));
+    {
+        RedirectedStream out(STDOUT_FILENO, dir.path() + QStringLiteral("/out"));
+        RedirectedStream err(STDERR_FILENO, dir.path() + QStringLiteral("/err"));
+        CTLog::beginSharedCTLogWithPathStartMessage(logPath(), QString());
+        for (int i = 0; i < 4; ++i) {
+            std::printf("%s\n", qPrintable(printed));
+            CTLog::log(QStringLiteral("logged %1").arg(i));
+        }
+        CTLog::endSharedCTLog();
+    }
+    const QStringList lines = linesOf(logPath());
+    ASSERT_EQ(lines.size(), 8) << readFile(logPath()).left(200).toStdString();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[2 * i], printed) << i;
+        EXPECT_TRUE(lines[2 * i + 1].endsWith(QStringLiteral(" logged %1").arg(i))) << i;
+    }
+}
+
 TEST_F(LogTest, ReportsBeforeTheLogExistGoToStandardOutput)
 {
     const QString outPath = dir.path() + QStringLiteral("/out");

@@ -133,7 +133,7 @@ TEST_F(OSCDispatch, OpenQuestionTakesOnlyRemoteEnterAndClear)
         receive(QStringLiteral("/tessaline/key/5"), {1.0f});
         receive(QStringLiteral("/go"), {1.0f});
     });
-    // Answered once the question's loop has made its first pass.
+    // Answered while the question is open.
     const AnswerWhenDismissable enter(remote.warningAlert(), sheet,
                                       [&] { receive(QStringLiteral("/key.tessaline/enter"), {1.0f}); });
     const bool answer = remote.warningAlert().shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 3 exists"), false);

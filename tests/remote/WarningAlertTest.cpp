@@ -34,21 +34,27 @@ TEST_F(WarningAlert, ClosedSheetAnswersNo)
     EXPECT_FALSE(alert.shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 1 exists"), false));
 }
 
-TEST_F(WarningAlert, EarlyRemoteAnswerIsDroppedALaterOneAnswers)
+// A remote key answers from the moment the question is up, in the first pass
+// of its loop. The sheet closes after ten seconds so that a dropped answer
+// fails instead of hanging.
+TEST_F(WarningAlert, RemoteAnswerInTheFirstPassAnswers)
 {
-    bool earlyWasOpen = false;
-    QTimer::singleShot(0, [&] {
-        earlyWasOpen = alert.hasExistingWarningAlert();
-        alert.dismissExistingWarningAlert(true);
-    });
-    bool cancelled = false;
-    const AnswerWhenDismissable later(alert, sheet, [&] {
-        cancelled = true;
-        alert.dismissExistingWarningAlert(false);
-    });
-    EXPECT_FALSE(alert.shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 1 exists"), false));
-    EXPECT_TRUE(earlyWasOpen);
-    EXPECT_TRUE(cancelled);
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        alert.setSlice(std::chrono::milliseconds(250));
+        bool wasOpen = false;
+        QTimer::singleShot(0, [&] {
+            wasOpen = alert.hasExistingWarningAlert();
+            alert.dismissExistingWarningAlert(ok);
+        });
+        QTimer fallback;
+        fallback.setSingleShot(true);
+        QObject::connect(&fallback, &QTimer::timeout, [&] { sheet.visible = false; });
+        fallback.start(10000);
+        EXPECT_EQ(alert.shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 1 exists"), false), ok);
+        EXPECT_TRUE(wasOpen);
+        EXPECT_TRUE(fallback.isActive()) << "the answer was dropped";
+    }
 }
 
 // A quit (SIGTERM ends in QCoreApplication::exit) while the question is up:

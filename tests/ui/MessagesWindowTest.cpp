@@ -1,11 +1,19 @@
+#include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
 #include "foundation/CTStatusMessage.h"
+#include "platform/CTError.h"
+#include "platform/CTUserDefaults.h"
 #include "ui/CTMessageWindowController.h"
 
 #include "common/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
+
+#include <thread>
 
 namespace tessaline::test {
 namespace {
@@ -54,6 +62,55 @@ TEST_F(MessagesWindowTest, ACheckShowsTheWindowOnlyAfterAMessageAskedToInform)
     messages.statusUpdate(CTStatusMessage(QString(), 80));
     EXPECT_TRUE(waitFor([&] { return messages.window()->isVisible(); }));
     EXPECT_FALSE(messages.shouldShowMessages());
+}
+
+// A door that logs a line per input, from its own thread: the window takes
+// the lines in batches and keeps the newest of them, however many come.
+TEST_F(MessagesWindowTest, AFloodOfLinesLeavesTheNewestInABoundedWindow)
+{
+    constexpr int kLines = 3 * CTMessageWindowController::kMaxLines;
+    std::thread door([&] {
+        for (int i = 1; i <= kLines; ++i)
+            messages.addMessageLevel(QStringLiteral("line %1").arg(i), 0);
+    });
+    door.join();
+    ASSERT_TRUE(waitFor([&] { return messages.plainText().endsWith(QStringLiteral("line %1").arg(kLines)); }));
+    const QStringList lines = messages.plainText().split(u'\n');
+    EXPECT_LE(lines.size(), CTMessageWindowController::kMaxLines);
+    EXPECT_TRUE(lines.contains(QStringLiteral("line %1").arg(kLines - CTMessageWindowController::kMaxLines + 2)));
+}
+
+// A cue text with a bad patch pair on every line, opened from its file: the
+// reader's notes reach the window, which keeps the newest lines only.
+TEST_F(MessagesWindowTest, AFileOfBadPatchLinesOpensIntoABoundedWindow)
+{
+    CTMessageWindowController::makeSharedMessages();
+    CTMessageWindowController &shared = *CTMessageWindowController::sharedMessages();
+    QTemporaryDir folder;
+    CTLog::beginSharedCTLogWithPathStartMessage(folder.filePath(QStringLiteral("test.log")), QString());
+    constexpr int kBadLines = 20000;
+    QByteArray text = "Ident 3:0\nManufacturer Electronic Theatre Controls\nConsole Expression\n";
+    for (int i = 0; i < kBadLines; ++i)
+        text += "Patch 1 1<" + QByteArray::number(7000 + i) + "@Hff\n";
+    text += "Cue 1\nChan 1@FL\nEnddata\n";
+    const QString path = folder.filePath(QStringLiteral("bad patch.asc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    prefs.setBoolForKey(true, QStringLiteral("ascii_patch_enabled"));
+    QZCueDocument doc;
+    CTError error;
+    ASSERT_TRUE(doc.readFromURLOfTypeError(path, QString::fromLatin1(QZCueDocument::kAsciiType), &error));
+    prefs.removeObjectForKey(QStringLiteral("ascii_patch_enabled"));
+    const QString last = QStringLiteral("address outside 1-6144 (ignored) %1").arg(7000 + kBadLines - 1);
+    EXPECT_TRUE(waitFor([&] { return shared.plainText().contains(last); }, 30000))
+        << shared.plainText().right(300).toStdString();
+    EXPECT_LE(shared.plainText().count(u'\n') + 1, CTMessageWindowController::kMaxLines);
+    CTLog::endSharedCTLog();
+    CTMessageWindowController::applicationWillTerminate();
 }
 
 } // namespace
