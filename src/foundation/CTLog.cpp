@@ -207,6 +207,12 @@ void CTLog::appendStringToLog(const QString &text)
         platformLog(QStringLiteral("-%1").arg(text));
         return;
     }
+    // Standard output shares the file: what was printed before this line
+    // goes out first, so the two never interleave mid-line.
+    if (m_logAllMessages) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
     if (!writeAll(fd, line))
         platformLog(QStringLiteral("-%1").arg(text));
     if (!m_logAllMessages)
