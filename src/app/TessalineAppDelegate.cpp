@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <map>
 
 namespace tessaline {
 
@@ -442,9 +443,14 @@ void TessalineAppDelegate::restoreLiveStates()
 {
     if (m_terminating)
         return;
-    m_liveStatesRestored = true;
     step(QStringLiteral("restore live states"));
-    auto remembered = [](const char *key) { return prefs().boolForKey(QLatin1String(key)); };
+    // Every switch below writes the live states down as it changes: read
+    // them all first, so a switch coming on does not record the later ones
+    // as off before their turn.
+    std::map<QString, bool> stored;
+    for (const LiveStateKey &k : kLiveStateKeys)
+        stored[QLatin1String(k.key)] = prefs().boolForKey(QLatin1String(k.key));
+    auto remembered = [&stored](const char *key) { return stored[QLatin1String(key)]; };
     if (remembered("live_ethernet_status") && !m_dmx.ethernetEnabled())
         enableEthernet();
     static constexpr struct
@@ -459,6 +465,7 @@ void TessalineAppDelegate::restoreLiveStates()
     for (const auto &service : kRememberedServices)
         if (remembered(service.key))
             m_services.restore(service.service);
+    m_liveStatesRestored = true;
     updateOutputIfShouldRestore();
     QZOutputReadiness::setWaiting(false);
     checkShouldOpenUntitledFile();
