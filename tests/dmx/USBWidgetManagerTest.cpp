@@ -136,11 +136,12 @@ TEST(USBWidgetManager, AWidgetReleasedForUnplugIsMadeAgainOnlyAfterTheReplug)
     manager->releaseWidgetForUnplug();
     EXPECT_TRUE(manager->isReleasedForUnplug());
     EXPECT_FALSE(manager->usbDMXEnabled());
-    Levels levels{};
-    for (int i = 0; i < 20; ++i) {
-        pass(*manager, levels, 1);
+    // Passes of the output loop itself (one thread drives the outputs).
+    const quint64 passes = loop.passCount();
+    ASSERT_TRUE(waitFor([&] {
         QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
-    }
+        return loop.passCount() >= passes + 20;
+    }));
     EXPECT_FALSE(manager->usbDMXEnabled());
 
     pty.clear();
