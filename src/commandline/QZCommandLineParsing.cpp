@@ -8,6 +8,7 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
+#include "document/HomeLevels.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTStatusMessage.h"
@@ -362,11 +363,12 @@ void QZCommandLineController::doHomeCommandString(const ChannelRefs &refs)
     const auto cue = currentCueForCommand();
     const auto setup = m_doc.channelsSetup();
     m_editor.updateDisplayForUndo();
-    for (const ChannelRef &ref : refs) {
-        m_editor.setCueChannelSubindexLevelString(cue, ref.channel, ref.subindex,
-                                                  setup->homeStringForChannelNumberSubindex(ref.channel, ref.subindex));
-        m_editor.setCueChannelSubindexMark(cue, ref.channel, ref.subindex, true);
-    }
+    for (const ChannelRef &ref : refs)
+        for (const qint64 subindex : homeSubindicesForChannelSubindex(*setup, ref.channel, ref.subindex)) {
+            m_editor.setCueChannelSubindexLevelString(cue, ref.channel, subindex,
+                                                      setup->homeStringForChannelNumberSubindex(ref.channel, subindex));
+            m_editor.setCueChannelSubindexMark(cue, ref.channel, subindex, true);
+        }
     setClickClearsCommand(true);
     m_editor.updateDisplayNowForRedo();
 }

@@ -3,6 +3,7 @@
 #include "patch/HighlightedChannelsText.h"
 
 #include "commandline/QZDocumentEditor.h"
+#include "document/HomeLevels.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
 #include "patch/QZChannelPart.h"
@@ -212,6 +213,7 @@ void QZDefinedValueEditor::setupHighlightedChannelsWithSetupController(const QZC
         alternate->makeSubchannelRefs();
         m_doc.setAlternateChannelsSetupWithUndo(alternate);
     }
+    sendNewParametersHome(m_doc, m_editor.currentCueForMode(), *current);
     checkPatch();
     m_editor.updateDisplayNowForRedo();
     m_editor.endUndoGroup();

@@ -1,9 +1,8 @@
-// A show driven from outside as an operator's surface would: real OSC in on
-// 127.0.0.1 (liblo's oscsend as the peer), the real output loop sending
-// Art-Net to a receiver on 127.0.0.1, the show's real command line.
+// A show driven from outside as an operator's surface would, through its
+// real command line.
 #include "common/LoopbackArtNet.h"
 #include "common/WaitFor.h"
-#include "LoopbackOSCIn.h"
+#include "RemoteShowRig.h"
 #include "remote/ConnectionFlood.h"
 
 #include "app/QZOSCInService.h"
@@ -62,41 +61,12 @@ struct OpenSheet : QZWarningAlertSheet
     bool visible = false;
 };
 
-class ShowRemoteControl : public ::testing::Test
+class ShowRemoteControl : public RemoteShowFixture
 {
 protected:
-    void SetUp() override
+    ShowRemoteControl()
+        : RemoteShowFixture(600)
     {
-        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
-        ASSERT_EQ(openLoopbackReceiver(receiver), 0);
-        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
-        manager.setInterfacesForDMXOutput(
-            {std::make_shared<QZDMXEthernetOutput>(loopbackArtNetInterface(receiver.localPort()))});
-        const auto setup = doc.channelsSetup();
-        setup->initializeNumberOfChannels(600);
-        setup->patchOneToOne();
-        setup->makeSubchannelRefs();
-        doc.liveCue()->setupWithQZChannelsSetup(setup.get());
-        doc.setModeToLive(true);
-        playback = std::make_unique<QZDocumentPlayback>(doc);
-        remote = std::make_unique<QZShowRemoteControl>(doc, *playback);
-
-        oscIn = startLoopbackOSCIn(port);
-        ASSERT_TRUE(oscIn);
-    }
-    void TearDown() override
-    {
-        oscIn.reset();
-        remote.reset();
-        playback.reset();
-        manager.stopALL();
-        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
-    }
-    void oscsend(const QStringList &message)
-    {
-        ASSERT_EQ(QProcess::execute(QStringLiteral("oscsend"),
-                                    QStringList{QStringLiteral("127.0.0.1"), QString::number(port)} + message),
-                  0);
     }
     // Handles events until an ArtDmx packet for the universe holds the level
     // at the slot (from 1).
@@ -110,14 +80,6 @@ protected:
             return found;
         });
     }
-
-    UdpSocket receiver;
-    QZFadeBufferManager manager;
-    QZCueDocument doc;
-    std::unique_ptr<QZDocumentPlayback> playback;
-    std::unique_ptr<QZShowRemoteControl> remote;
-    std::unique_ptr<QZOSCInService> oscIn;
-    quint16 port = 0;
 };
 
 TEST_F(ShowRemoteControl, ChannelAndDMXAddressLevelsReachArtNet)
