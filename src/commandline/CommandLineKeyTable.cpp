@@ -42,7 +42,7 @@ constexpr std::array<CommandLineKeySlot, QZCommandLineController::kShortcutCount
     {"at (second key)", "As the at key after channels."},
     {"full", "Sets the channels (on an empty line, the last ones) to full: \"@100\"."},
     {"full (second key)", "Full after \"@\", after a group or a sub, or in dimmer check."},
-    {"home", "Sets the channels (on an empty line, the last ones) to their home levels."},
+    {"home", "Sets the channels (on an empty line, the last ones) to their home levels: every parameter of each channel, or only the current parameter when one other than intensity is chosen."},
     {"select", "After a group: selects its channels."},
     {"out", "Sets the channels (on an empty line, the last ones) to zero: \"@00\"."},
     {"out (second key)", "As the out key."},
