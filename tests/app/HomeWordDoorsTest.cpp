@@ -16,6 +16,8 @@
 #include "platform/CTUndoManager.h"
 
 #include <array>
+#include <functional>
+#include <vector>
 
 using namespace tessaline;
 using namespace std::chrono_literals;

@@ -1,21 +1,14 @@
-// A moving head patched from a profile the program ships rests at the
-// profile's home: brought up from any door it points where the profile says,
-// and the home word sends it there again.
+// A moving head set up in the show window from a profile the program ships
+// rests at the profile's home, judged on a loopback Art-Net receiver.
 #include "ui/ShowWindowFixture.h"
 
-#include "commandline/QZCommandLineController.h"
 #include "cues/QZLiveCue.h"
 #include "foundation/CTTextConversions.h"
-#include "patch/QZChannelPart.h"
-#include "patch/QZChannelSetupSheetController.h"
-#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTUndoManager.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZChannelSetupSheet.h"
-
-#include "common/WaitFor.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
