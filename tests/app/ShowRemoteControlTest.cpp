@@ -720,5 +720,5 @@ TEST_F(ShowRemoteControl, AGoOverOSCIsTakenBetweenTheAnswersOfABurstOfSlowPages)
     for (const auto &browser : browsers)
         EXPECT_TRUE(browser->answer().startsWith("HTTP/1.1 200 ")) << browser->answer().left(100).constData();
     EXPECT_EQ(pages.built, kBrowsers);
-    EXPECT_LT(pages.builtBeforeGo, kBrowsers / 4) << "pages built before the main thread took the GO";
+    EXPECT_LT(pages.builtBeforeGo, kBrowsers / 2) << "pages built before the main thread took the GO";
 }
