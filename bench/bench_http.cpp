@@ -1,13 +1,15 @@
-// HTTP sharing: requests parsed per second, and the server under load. Before
-// the Google Benchmark runs it serves a show's main page on 127.0.0.1 and
-// prints the Main Output Loop's pass-start jitter (p99) over
+// HTTP sharing: requests parsed per second, a main page answered for an
+// unchanged show and for one changed before every request, and the server
+// under load. Before the Google Benchmark runs it serves a show's main page
+// on 127.0.0.1 and prints the Main Output Loop's pass-start jitter (p99) over
 // BENCH_WRK_SECONDS (default 20) with no requests, then again while wrk
 // keeps 64 connections busy on the main page, with wrk's requests per
 // second, p99 latency and errors. The two jitter figures should match.
+#include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
 #include "remote/QZHTTPRequestParser.h"
 #include "remote/QZHTTPResponse.h"
 #include "remote/QZNetSharingController.h"
-#include "remote/QZShowWebActions.h"
 #include "remote/QZShowWebPages.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include "BenchWebActions.h"
 #include "PassStarts.h"
 
 #include <benchmark/benchmark.h>
@@ -43,16 +46,36 @@ void BM_ParseRequest(benchmark::State &state)
 }
 BENCHMARK(BM_ParseRequest);
 
-// The show's pages with nothing behind the windows' hooks.
-struct BenchActions : QZShowWebActions
+// One request for the main page of a show with a current cue: while the show
+// is unchanged the kept page is sent; with a change before every request
+// (the last command here) the page is built each time.
+void mainPageRequests(benchmark::State &state, bool changeEachTime)
 {
-    QString netSharingAddress() const override { return QStringLiteral("127.0.0.1:8080"); }
-    QString interpretExternalCommandString(const QString &) override { return {}; }
-    void performPageButton(const QString &) override {}
-    QString cueLabel() const override { return QStringLiteral("Cue"); }
-    QImage displayImage() override { return {}; }
-    QZNetSharingDelegate *pageOwner(const QString &) override { return nullptr; }
-};
+    QZCueDocument doc;
+    doc.setFileURL(QStringLiteral("/shows/Show One"));
+    doc.setCurrentQZCue(doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get()));
+    BenchWebActions actions;
+    QZShowWebPages pages(doc, actions, nullptr);
+    const QString path = QStringLiteral("/Show One/window.html");
+    qint64 n = 0;
+    for (auto _ : state) {
+        if (changeEachTime)
+            doc.setLastCommand(QString::number(++n));
+        QZHTTPResponse response;
+        pages.writeSharingDataToFileHandleForGETRequest(response, path);
+        benchmark::DoNotOptimize(response.toBytes());
+    }
+}
+void BM_MainPageUnchangedShow(benchmark::State &state)
+{
+    mainPageRequests(state, false);
+}
+BENCHMARK(BM_MainPageUnchangedShow);
+void BM_MainPageChangedBeforeEachRequest(benchmark::State &state)
+{
+    mainPageRequests(state, true);
+}
+BENCHMARK(BM_MainPageChangedBeforeEachRequest);
 
 struct LoadFigures
 {
@@ -71,7 +94,7 @@ LoadFigures measure(double seconds, bool load)
     manager.setInterfacesForDMXOutput({out});
     FadingShow show(manager);
     show.doc.setFileURL(QStringLiteral("/shows/Show One"));
-    BenchActions actions;
+    BenchWebActions actions;
     QZShowWebPages pages(show.doc, actions, &show.playback->liveController());
     QZNetSharingController::Options options;
     options.bindAddress = QHostAddress::LocalHost;

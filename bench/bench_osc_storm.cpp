@@ -1,8 +1,8 @@
 // The show-control doors under a storm, end to end on 127.0.0.1: a surface
 // sends "/qzchannel/5" at 5,000 messages a second into the real OSC
 // endpoint with a "/cmd.tessaline/GO" every half second, while 64 web
-// connections from 127.0.0.2 ask for a page built from the show's levels
-// (each reconnecting as soon as it is answered) and the show is saved
+// connections from 127.0.0.2 ask for the show's main page (each
+// reconnecting as soon as it is answered) and the show is saved
 // halfway, all for BENCH_STORM_SECONDS (default 5). The real Main Output
 // Loop writes to an output that notes slot 5, slot 7 and the start of every
 // pass. Printed: OSC messages applied or merged (goal: at least 99 %), GOs
@@ -10,6 +10,7 @@
 // after the last message its value was on the output (goal for both: at
 // most 2 output periods), web answers a second (goal: at least 1,000) and
 // output gaps (passes more than 2 periods apart; goal: 0).
+#include "BenchWebActions.h"
 #include "OSCRemoteShow.h"
 #include "remote/ConnectionFlood.h"
 
@@ -18,11 +19,10 @@
 #include "platform/CTError.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZLiveController.h"
-#include "remote/QZHTTPResponse.h"
 #include "remote/QZNetSharingController.h"
-#include "remote/QZNetSharingDelegate.h"
 #include "remote/QZOSCSendMessage.h"
 #include "remote/QZRemoteControl.h"
+#include "remote/QZShowWebPages.h"
 #include "platform/CTUserDefaults.h"
 
 #include <QCoreApplication>
@@ -34,7 +34,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -92,34 +91,6 @@ private:
     std::array<Clock::time_point, 1 << 16> m_starts{};
 };
 
-// The show's levels as a page, built for every request as a window page is.
-class LevelsPage : public QZNetSharingDelegate
-{
-public:
-    explicit LevelsPage(QZCueDocument &doc) : m_doc(doc) {}
-    bool respondsTo(Operation) const override { return true; }
-    void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &) override
-    {
-        QString page = QStringLiteral("<html><body><table>");
-        const auto live = m_doc.liveCue();
-        for (qint64 channel = 1; channel <= 64; ++channel)
-            page += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
-                        .arg(channel)
-                        .arg(live->levelForChannelSubindex(channel, 0));
-        handle.setHTML(page + QStringLiteral("</table></body></html>"));
-    }
-    void writeSharingDataToFileHandleForGETRequestArgs(QZHTTPResponse &handle, const QString &path,
-                                                       const QZHTTPArgs &) override
-    {
-        writeSharingDataToFileHandleForGETRequest(handle, path);
-    }
-    void writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPResponse &, const QString &, const QZHTTPArgs *) override {}
-    void writeSharingDataToFileHandleForPUTRequestDataString(QZHTTPResponse &, const QString &, const QString &) override {}
-
-private:
-    QZCueDocument &m_doc;
-};
-
 double ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -152,19 +123,24 @@ int main(int argc, char **argv)
                                             return std::make_unique<QZRemoteControl>(QZRemoteShow{doc, playback});
                                         },
                                         kChannels};
-    // Cues 1, 2, 3 ... alternate channel 7 between full and out, at once.
+    // Cues 1, 2, 3 ... alternate channel 7 between full and 40 %, at once;
+    // each level is the cue's own (marked), so no tracking carries the level
+    // before it into the cue.
     const int gos = int(seconds * 2);
     for (int n = 1; n <= gos + 1; ++n) {
         auto cue = show.doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, show.doc.channelsSetup().get());
         cue->setUp(0);
         cue->setDown(0);
-        show.doc.setCueChannelSubindexLevel(cue, 7, 0, n % 2 ? 100 : 0);
+        cue->setChannelSubindexLevel(7, 0, n % 2 ? 100 : 40);
+        cue->setChannelSubindexMark(7, 0, true);
     }
     show.playback->liveController().windowDidBecomeKey();
     show.playback->setLiveCueNextCueWithNumberString(QStringLiteral("1"));
     const double period = show.manager.outputSpeed();
 
-    LevelsPage page(show.doc);
+    show.doc.setFileURL(QStringLiteral("/shows/Show"));
+    BenchWebActions actions;
+    QZShowWebPages page(show.doc, actions, &show.playback->liveController());
     QZNetSharingController::Options options;
     options.bindAddress = QHostAddress::LocalHost;
     options.publish = false;
@@ -191,16 +167,16 @@ int main(int argc, char **argv)
     const int count = int(5000 * seconds);
     const int goEvery = 2500;
     std::vector<Clock::time_point> goSent;
-    // The GO on its way: sent when, and slot 7 before it.
-    std::optional<Clock::time_point> goPending;
+    // A GO on its way (the last one sent), and slot 7 before it.
+    bool goPending = false;
     int slot7Before = -1;
     double longestGo = 0;
     int gosSeen = 0;
     const auto checkGo = [&] {
         if (goPending && output->slot7() != slot7Before) {
-            longestGo = std::max(longestGo, ms(output->slot7Since() - *goPending));
+            longestGo = std::max(longestGo, ms(output->slot7Since() - goSent.back()));
             ++gosSeen;
-            goPending.reset();
+            goPending = false;
         }
     };
     bool saved = false;
@@ -217,7 +193,7 @@ int main(int argc, char **argv)
         if (i % goEvery == goEvery / 2 && int(goSent.size()) < gos && !goPending) {
             slot7Before = output->slot7();
             goSent.push_back(Clock::now());
-            goPending = goSent.back();
+            goPending = true;
             send(QStringLiteral("/cmd.tessaline/GO"), 1.0f);
         }
         if (!saved && i >= count / 2) {

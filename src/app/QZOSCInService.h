@@ -21,6 +21,9 @@ public:
     bool isActive() const override;
     bool start() override;
     void stop() override;
+    // What the receiving threads have queued for the main thread, and what
+    // it has taken, so far.
+    QZOSCInbox::Counts counts() const { return m_notifier.counts(); }
 
 private:
     QZOSCInterface::Transport m_transport;

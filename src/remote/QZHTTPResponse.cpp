@@ -9,6 +9,13 @@ void QZHTTPResponse::setHTML(const QString &page)
     m_body = page.toUtf8();
 }
 
+void QZHTTPResponse::setHTMLData(const QByteArray &page)
+{
+    m_status = 200;
+    m_contentType = kHTMLContentType;
+    m_body = page;
+}
+
 void QZHTTPResponse::setText(int status, const QString &text)
 {
     m_status = status;

@@ -30,6 +30,8 @@ public:
 
     // Status 200, an HTML page.
     void setHTML(const QString &page);
+    // Status 200, an HTML page already in UTF-8.
+    void setHTMLData(const QByteArray &page);
     // A status with a short UTF-8 text as an HTML body (replaces any body).
     void setText(int status, const QString &text);
 

@@ -92,11 +92,26 @@ QString QZLiveWebPages::HTMLScenesForNetAddress(const QString &address) const
     return page;
 }
 
+QStringList QZLiveWebPages::scenesState(const QString &address) const
+{
+    // The base holds the show's name, which the links show.
+    QStringList state{address, address.isEmpty() ? QString() : m_base(address)};
+    for (const auto &scene : m_doc.windowAttributes().scenes().scenes())
+        state << scene->label();
+    return state;
+}
+
 void QZLiveWebPages::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path)
 {
     const QString address = m_address();
-    handle.setHTML(path.endsWith(QLatin1String("live.html")) ? HTMLStringForNetAddress(address)
-                                                             : HTMLScenesForNetAddress(address));
+    if (path.endsWith(QLatin1String("live.html"))) {
+        const QStringList state = scenesState(address)
+                                  << m_live.lastCueField() << m_live.runningCueField() << m_live.goCueField();
+        handle.setHTMLData(m_livePage.bytesForState(state, [&] { return HTMLStringForNetAddress(address); }));
+    } else {
+        handle.setHTMLData(
+            m_scenesPage.bytesForState(scenesState(address), [&] { return HTMLScenesForNetAddress(address); }));
+    }
 }
 
 void QZLiveWebPages::writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPResponse &handle, const QString &path,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/QZCachedPage.h"
 #include "remote/QZNetSharingDelegate.h"
 
 #include <QString>
@@ -41,12 +42,17 @@ public:
 
 private:
     QString sceneRows() const;
+    // What the scenes page shows; the live page shows more.
+    QStringList scenesState(const QString &address) const;
 
     QZCueDocument &m_doc;
     QZLiveController &m_live;
     std::function<QString()> m_address;
     BaseForAddress m_base;
     LinksWriter m_links;
+    // Built once per change of what they show, not per request.
+    QZCachedPage m_livePage;
+    QZCachedPage m_scenesPage;
 };
 
 } // namespace tessaline

@@ -10,12 +10,16 @@
 #include "remote/QZNetSharingDelegate.h"
 #include "remote/QZWaitingConnections.h"
 
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtMath>
 #include <QUrl>
+
+#include <algorithm>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -68,6 +72,8 @@ struct QZNetSharingController::Connection
     QHostAddress peer;
     QHostAddress reachedAt;
     bool headDone = false;
+    bool queued = false; // read in full, waiting for its turn to be answered
+    bool peerClosed = false; // closed while queued: run, but nobody to answer
     bool answered = false;
     bool halfClosed = false;
 };
@@ -152,6 +158,7 @@ void QZNetSharingController::endNetSharing()
     m_listeningSocket.reset();
     m_waitingDeadline.reset();
     m_waiting.reset();
+    m_unanswered.clear();
     for (auto &[socket, connection] : m_connections) {
         socket->disconnect(&m_context);
         connection->deadline->disconnect(&m_context);
@@ -267,13 +274,15 @@ void QZNetSharingController::serve(int descriptor, const QHostAddress &peer)
     connection->deadline->setSingleShot(true);
     QTcpSocket *raw = socket.get();
     QObject::connect(raw, &QTcpSocket::readyRead, &m_context, [this, raw] { readFrom(raw); });
-    QObject::connect(raw, &QTcpSocket::disconnected, &m_context, [this, raw] { drop(raw); });
+    QObject::connect(raw, &QTcpSocket::disconnected, &m_context, [this, raw] { peerClosed(raw); });
     QObject::connect(raw, &QTcpSocket::bytesWritten, &m_context, [this, raw] { closeWhenSent(raw); });
     QObject::connect(connection->deadline.get(), &QTimer::timeout, &m_context, [this, raw] {
         auto it = m_connections.find(raw);
         if (it == m_connections.end())
             return;
         Connection &c = *it->second;
+        if (c.queued)
+            return; // read in time; the server owes the answer
         if (!c.answered && c.parser.hasStarted()) {
             QZHTTPResponse late;
             late.setText(408, QStringLiteral("Request Timeout"));
@@ -296,9 +305,9 @@ void QZNetSharingController::readFrom(QTcpSocket *socket)
     if (it == m_connections.end())
         return;
     Connection &connection = *it->second;
-    if (connection.answered) {
-        // The rest of a refused body is read and dropped, so the peer is not
-        // reset before it has read the answer.
+    if (connection.answered || connection.queued) {
+        // The rest of a refused body (or anything after a request) is read
+        // and dropped, so the peer is not reset before it has read the answer.
         while (socket->bytesAvailable() > 0)
             socket->read(kReadBufferBytes);
         return;
@@ -316,19 +325,62 @@ void QZNetSharingController::readFrom(QTcpSocket *socket)
         if (socket->bytesAvailable() > 0)
             QTimer::singleShot(0, &m_context, [this, socket] { readFrom(socket); });
         return;
-    case QZHTTPRequestParser::State::Failed: {
-        QZHTTPResponse refusal;
-        refusal.setText(connection.parser.errorStatus(), QString::fromLatin1(kBadRequest));
-        send(connection, refusal);
+    case QZHTTPRequestParser::State::Failed:
+    case QZHTTPRequestParser::State::Complete:
+        queueAnswer(connection);
         return;
     }
-    case QZHTTPRequestParser::State::Complete: {
+}
+
+void QZNetSharingController::queueAnswer(Connection &connection)
+{
+    // The peer has done its part in time: from here the wait is the server's.
+    connection.queued = true;
+    connection.deadline->stop();
+    m_unanswered.push_back(connection.socket.get());
+    scheduleAnswers();
+}
+
+void QZNetSharingController::scheduleAnswers()
+{
+    if (std::exchange(m_answersScheduled, true))
+        return;
+    // Posted behind what the event loop already holds (OSC's queue, D-Bus
+    // calls, the output's reports), which run before the next answers.
+    QMetaObject::invokeMethod(&m_context, [this] { answerQueued(); }, Qt::QueuedConnection);
+}
+
+void QZNetSharingController::answerQueued()
+{
+    m_answersScheduled = false;
+    // A command run by a request may end sharing, or release this server.
+    const QPointer<QObject> alive(&m_context);
+    const auto start = std::chrono::steady_clock::now();
+    while (!m_unanswered.empty()) {
+        QTcpSocket *socket = m_unanswered.front();
+        m_unanswered.pop_front();
+        auto it = m_connections.find(socket);
+        if (it == m_connections.end())
+            continue;
+        it->second->queued = false;
+        const QZHTTPRequestParser &parser = it->second->parser;
         QZHTTPResponse response;
-        answerRequest(connection.parser.request(), response, connection.reachedAt);
-        send(connection, response);
-        return;
+        if (parser.state() == QZHTTPRequestParser::State::Failed)
+            response.setText(parser.errorStatus(), QString::fromLatin1(kBadRequest));
+        else
+            answerRequest(parser.request(), response, it->second->reachedAt);
+        if (!alive)
+            return;
+        it = m_connections.find(socket);
+        if (it != m_connections.end() && it->second->peerClosed)
+            drop(socket);
+        else if (it != m_connections.end())
+            send(*it->second, response);
+        if (std::chrono::steady_clock::now() - start >= m_options.answerBudget)
+            break;
     }
-    }
+    if (!m_unanswered.empty())
+        scheduleAnswers();
 }
 
 void QZNetSharingController::send(Connection &connection, const QZHTTPResponse &response)
@@ -351,6 +403,18 @@ void QZNetSharingController::closeWhenSent(QTcpSocket *socket)
     ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
 }
 
+void QZNetSharingController::peerClosed(QTcpSocket *socket)
+{
+    // A client may close its sending side once its request is sent (which
+    // ends the whole socket here): what it sent in full still runs, as a
+    // pushed text must not be lost, though the answer has nowhere to go.
+    auto it = m_connections.find(socket);
+    if (it != m_connections.end() && it->second->queued)
+        it->second->peerClosed = true;
+    else
+        drop(socket);
+}
+
 void QZNetSharingController::drop(QTcpSocket *socket)
 {
     auto it = m_connections.find(socket);
@@ -366,6 +430,11 @@ void QZNetSharingController::drop(QTcpSocket *socket)
     // once the event loop is back.
     connection->socket.release()->deleteLater();
     connection->deadline.release()->deleteLater();
+    if (connection->queued) {
+        const auto waiting = std::find(m_unanswered.begin(), m_unanswered.end(), socket);
+        if (waiting != m_unanswered.end())
+            m_unanswered.erase(waiting);
+    }
     if (--m_perAddress[connection->peer] <= 0)
         m_perAddress.remove(connection->peer);
     admitWaiting();

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -27,7 +28,10 @@ struct QZHTTPRequest;
 // over Bonjour as "_http._tcp", reads each connection's request as its bytes
 // arrive (never waiting for them), hands it to the delegate and sends the
 // delegate's answer, then closes the connection. Requests are answered in the
-// order they complete. A request has limits on its head and body size and on
+// order they complete, for at most the answer budget in each turn of the
+// event loop: what is left waits in order for the next turn, so a flood of
+// page requests never holds back the show-control doors (OSC, D-Bus, GO)
+// that share the main thread. A request has limits on its head and body size and on
 // the time it may take (its head within the head deadline, the whole request
 // within the request deadline); a peer that breaks them gets an error status
 // and is closed, and nothing it sends shows an alert. A client over a limit
@@ -67,6 +71,9 @@ public:
         // Connections accepted but waiting for a slot of their address.
         int maxWaitingConnections = 512;
         int listenBacklog = 128;
+        // Main-thread time spent answering requests in one turn of the event
+        // loop; the request that crosses it is the turn's last.
+        std::chrono::microseconds answerBudget{4000};
     };
 
     static constexpr const char *kServiceType = "_http._tcp";
@@ -144,8 +151,13 @@ private:
     void closeExpiredWaiting();
     void updateAccepting();
     void readFrom(QTcpSocket *socket);
+    // Queues a read request (or a refusal) for its answer.
+    void queueAnswer(Connection &connection);
+    void scheduleAnswers();
+    void answerQueued();
     void send(Connection &connection, const QZHTTPResponse &response);
     void closeWhenSent(QTcpSocket *socket);
+    void peerClosed(QTcpSocket *socket);
     void drop(QTcpSocket *socket);
     void answerPUT(const QZHTTPRequest &request, QZHTTPResponse &response);
 
@@ -162,6 +174,9 @@ private:
     QHash<QHostAddress, int> m_perAddress; // served connections of each peer
     std::unique_ptr<QZBonjourPublisher> m_netService;
     std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
+    // Connections whose request is read and waits for its answer, in order.
+    std::deque<QTcpSocket *> m_unanswered;
+    bool m_answersScheduled = false;
     quint64 m_waitedCount = 0;
     quint64 m_expiredCount = 0;
 };

@@ -12,7 +12,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QImageWriter>
+
+#include <sys/stat.h>
 
 namespace tessaline {
 
@@ -23,12 +26,32 @@ QString esc(const QString &text)
     return text.toHtmlEscaped();
 }
 
-// An application resource as UTF-8 text, read again for every page; empty
-// when it cannot be read (logged once, not once per request).
+// An application resource as UTF-8 text, read again whenever the file has
+// changed (so an edited template shows at the next request); empty when it
+// cannot be read (logged once, not once per request).
 QString resourceText(const QString &name)
 {
-    QFile file(QZApplicationSupport::appSupportPath() + u'/' + name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    struct Kept
+    {
+        QString path;
+        bool found = false;
+        timespec modified{};
+        off_t size = -1;
+        QString text;
+    };
+    static QHash<QString, Kept> kept; // main thread only
+    const QString path = QZApplicationSupport::appSupportPath() + u'/' + name;
+    struct stat info{};
+    const bool found = ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    Kept &resource = kept[name];
+    if (resource.path == path && resource.found == found
+        && (!found
+            || (resource.modified.tv_sec == info.st_mtim.tv_sec && resource.modified.tv_nsec == info.st_mtim.tv_nsec
+                && resource.size == info.st_size)))
+        return resource.text;
+    resource = {path, found, info.st_mtim, info.st_size, QString()};
+    QFile file(path);
+    if (!found || !file.open(QIODevice::ReadOnly)) {
         static QStringList reported; // main thread only
         if (!reported.contains(name)) {
             reported << name;
@@ -36,8 +59,12 @@ QString resourceText(const QString &name)
         }
         return {};
     }
-    return QString::fromUtf8(file.readAll());
+    resource.text = QString::fromUtf8(file.readAll());
+    return resource.text;
 }
+
+const char kHeaderResource[] = "remote_header.html";
+const char kTemplateResource[] = "remote_template.html";
 
 bool endsWith(const QString &path, const char *end)
 {
@@ -118,13 +145,13 @@ QString QZShowWebPages::imageTagWithHref(const QString &base)
 
 QString QZShowWebPages::HTMLRemoteHeader() const
 {
-    QString header = resourceText(QStringLiteral("remote_header.html"));
+    QString header = resourceText(QLatin1String(kHeaderResource));
     return header.replace(QLatin1String("__lastComandString__"), esc(m_doc.lastCommand()));
 }
 
 QString QZShowWebPages::filledTemplate(const QString &address) const
 {
-    QString page = resourceText(QStringLiteral("remote_template.html"));
+    QString page = resourceText(QLatin1String(kTemplateResource));
     page.replace(QLatin1String("__homeurl__"), QStringLiteral("http://") + address);
     page.replace(QLatin1String("__file__"), baseHrefForNetSharingAddress(address) + QStringLiteral("/window.html"));
     page.replace(QLatin1String("__token__"), QZNetSharingController::commandToken());
@@ -195,9 +222,27 @@ QByteArray QZShowWebPages::webDisplayData() const
     return bytes;
 }
 
-void QZShowWebPages::writeMainPage(QZHTTPResponse &handle) const
+QStringList QZShowWebPages::remotePageState(const QString &address) const
 {
-    handle.setHTML(HTMLStringForNetAddress(m_actions.netSharingAddress()));
+    return {address, m_doc.displayName(), m_doc.lastCommand(), resourceText(QLatin1String(kHeaderResource)),
+            resourceText(QLatin1String(kTemplateResource))};
+}
+
+void QZShowWebPages::writeMainPage(QZHTTPResponse &handle)
+{
+    const QString address = m_actions.netSharingAddress();
+    const auto cue = m_doc.currentCueForMode(m_doc.masterDisplayMode());
+    const QStringList state = remotePageState(address)
+                              << m_actions.cueLabel() << (cue ? cue->numberString() : QString())
+                              << (cue ? cue->upString() : QString()) << (cue ? cue->downString() : QString())
+                              << (m_doc.liveMode() ? QStringLiteral("live") : QString());
+    handle.setHTMLData(m_mainPage.bytesForState(state, [&] { return HTMLStringForNetAddress(address); }));
+}
+
+void QZShowWebPages::writeRemotePage(QZHTTPResponse &handle)
+{
+    const QString address = m_actions.netSharingAddress();
+    handle.setHTMLData(m_remotePage.bytesForState(remotePageState(address), [&] { return HTMLRemoteString(); }));
 }
 
 void QZShowWebPages::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &path)
@@ -205,7 +250,7 @@ void QZShowWebPages::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &h
     if (endsWith(path, "window.html")) {
         writeMainPage(handle);
     } else if (endsWith(path, ".jshtml")) {
-        handle.setHTML(HTMLRemoteString());
+        writeRemotePage(handle);
     } else if (endsWith(path, "live.html") || endsWith(path, "scenes.html")) {
         if (m_livePages)
             m_livePages->writeSharingDataToFileHandleForGETRequest(handle, path);
@@ -279,7 +324,7 @@ void QZShowWebPages::writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPRespon
             } else if (key == QLatin1String("rmtcmd")) {
                 m_actions.interpretExternalCommandString(it.value());
                 if (endsWith(path, "jshtml")) {
-                    handle.setHTML(HTMLRemoteString());
+                    writeRemotePage(handle);
                     return;
                 }
             } else {

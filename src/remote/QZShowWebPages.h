@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/QZCachedPage.h"
 #include "remote/QZNetSharingWindow.h"
 
 #include <QString>
@@ -56,11 +57,17 @@ private:
     void appendSharingLinks(QString &page, const QString &address) const;
     QString pageStart() const;
     QString filledTemplate(const QString &address) const;
-    void writeMainPage(QZHTTPResponse &handle) const;
+    // What the remote page shows; the main page shows more.
+    QStringList remotePageState(const QString &address) const;
+    void writeMainPage(QZHTTPResponse &handle);
+    void writeRemotePage(QZHTTPResponse &handle);
 
     QZCueDocument &m_doc;
     QZShowWebActions &m_actions;
     std::unique_ptr<QZLiveWebPages> m_livePages;
+    // Built once per change of what they show, not per request.
+    QZCachedPage m_mainPage;
+    QZCachedPage m_remotePage;
 };
 
 } // namespace tessaline

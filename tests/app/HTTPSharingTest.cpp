@@ -10,6 +10,7 @@
 #include "app/TessalineAppDelegate.h"
 #include "commandline/QZCommandLineView.h"
 #include "cues/QZCueList.h"
+#include "cues/QZCueTime.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZLiveScene.h"
 #include "document/QZLiveScenes.h"
@@ -24,6 +25,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <functional>
 
 namespace tessaline::test {
 namespace {
@@ -192,6 +195,67 @@ TEST_F(HTTPSharingTest, MainPageButtonsAndTheLivePage)
     EXPECT_TRUE(r.body().contains("value=\"&lt;b&gt;Blackout&lt;/b&gt;\" name=scene1"));
     post(show + QStringLiteral("/live.html"), {{"next", "7"}});
     EXPECT_EQ(playback->liveController().goCueField(), QStringLiteral("7"));
+}
+
+// The pages are kept between requests and built again only when what they
+// show changes: each change below, made after the page was served, shows at
+// the very next request.
+TEST_F(HTTPSharingTest, EveryPageShowsAChangeOfTheShowAtTheNextRequest)
+{
+    switchOn();
+    const QString show = u'/' + title();
+    const auto one = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
+    const auto two = doc.cues()->cueForCueNumberCreateChannelsSetup(2, true, doc.channelsSetup().get());
+    post(show + QStringLiteral("/window.html"), {{"cue", "Cue"}});
+    doc.setCurrentQZCue(one);
+    auto scene = std::make_shared<QZLiveScene>();
+    scene->setLabel(QStringLiteral("Preset"));
+    doc.windowAttributes().scenes().setScenes({scene});
+
+    struct Case
+    {
+        const char *what;
+        const char *page;
+        std::function<void()> change;
+        QByteArray shown;
+    };
+    const Case cases[] = {
+        {"the current cue's time edited", "window.html", [&] { one->setUp(7.5f); },
+         "Up: <b>" + QZCueTime::cueFormattedTime(7.5f).toUtf8() + "</b>"},
+        {"another current cue", "window.html", [&] { doc.setCurrentQZCue(two); }, " <b>2</b>"},
+        {"the display mode", "window.html", [&] { doc.setMasterDisplayMode(1); }, "Group <b>"},
+        {"the last command", "window.html", [&] { doc.setLastCommand(QStringLiteral("3@30")); },
+         "Last command: <b>3@30</b>"},
+        {"the sharing address", "window.html",
+         [&] { prefs().setObjectForKey(QStringLiteral("127.0.0.3"), QStringLiteral("preferred_netsharing_ip")); },
+         "<a href=\"http://127.0.0.3:"},
+        {"the last command", "remote.jshtml", [&] { doc.setLastCommand(QStringLiteral("4@40")); },
+         "Last command: <b>4@40</b>"},
+        {"the next cue typed", "live.html", [&] { playback->liveController().setGoCueFieldText(QStringLiteral("12")); },
+         "name=\"next\" size=6 value=\"12\""},
+        {"a scene renamed", "live.html", [&] { scene->setLabel(QStringLiteral("Finale")); },
+         "value=\"Finale\" name=scene1"},
+        {"a scene added", "scenes.html",
+         [&] {
+             auto added = std::make_shared<QZLiveScene>();
+             added->setLabel(QStringLiteral("Bows"));
+             doc.windowAttributes().scenes().setScenes({scene, added});
+         },
+         "value=\"Bows\" name=scene2"},
+        {"the show's name", "window.html", [&] { doc.setFileURL(QStringLiteral("/shows/Renamed.tessaline")); },
+         "<title>Renamed.tessaline</title>"},
+    };
+    QString name = show;
+    for (const Case &c : cases) {
+        const QString path = name + u'/' + QLatin1String(c.page);
+        const QByteArray before = get(path).body();
+        ASSERT_FALSE(before.contains(c.shown)) << c.what;
+        c.change();
+        name = u'/' + title();
+        const QZHTTPResponse after = get(name + u'/' + QLatin1String(c.page));
+        EXPECT_EQ(after.status(), 200) << c.what;
+        EXPECT_TRUE(after.body().contains(c.shown)) << c.what << " on " << c.page;
+    }
 }
 
 TEST_F(HTTPSharingTest, ThePicturePageAnswersTheDisplayAsJPEG)

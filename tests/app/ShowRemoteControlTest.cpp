@@ -35,12 +35,19 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tessaline;
 using namespace std::chrono_literals;
@@ -67,6 +74,23 @@ protected:
     ShowRemoteControl()
         : RemoteShowFixture(600)
     {
+    }
+    // The GO guard's preference goes back to its default for the next test.
+    ~ShowRemoteControl() override
+    {
+        CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("no_double_go"));
+    }
+    // Cue 1, channel 7 at full with no fade, waits as the next cue, and a GO
+    // is taken however soon it follows another.
+    bool armCueOne()
+    {
+        CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("no_double_go"));
+        auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
+        cue->setUp(0);
+        cue->setDown(0);
+        doc.setCueChannelSubindexLevel(cue, 7, 0, 100);
+        playback->liveController().windowDidBecomeKey();
+        return playback->setLiveCueNextCueWithNumberString(QStringLiteral("1"));
     }
     // Handles events until an ArtDmx packet for the universe holds the level
     // at the slot (from 1).
@@ -481,14 +505,7 @@ TEST_F(ShowRemoteControl, AGoOverOSCActsWhileOneAddressHoldsAThousandWebConnecti
         setrlimit(RLIMIT_NOFILE, &files);
     }
     ASSERT_GE(files.rlim_cur, rlim_t(2200)) << "too few descriptors for the flood";
-    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
-    prefs.setBoolForKey(false, QStringLiteral("no_double_go"));
-    auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
-    cue->setUp(0);
-    cue->setDown(0);
-    doc.setCueChannelSubindexLevel(cue, 7, 0, 100);
-    playback->liveController().windowDidBecomeKey();
-    ASSERT_TRUE(playback->setLiveCueNextCueWithNumberString(QStringLiteral("1")));
+    ASSERT_TRUE(armCueOne());
 
     FloodedWebServer server;
     ASSERT_TRUE(server.start(1000));
@@ -501,7 +518,6 @@ TEST_F(ShowRemoteControl, AGoOverOSCActsWhileOneAddressHoldsAThousandWebConnecti
     const long before = flood.answered();
     EXPECT_TRUE(waitFor([&] { return flood.answered() > before; }, 30000)) << "still answered";
     EXPECT_TRUE(server.stop());
-    prefs.removeObjectForKey(QStringLiteral("no_double_go"));
 }
 
 namespace {
@@ -555,4 +571,120 @@ TEST_F(ShowRemoteControl, TheLastValueOfAnOSCFloodBesideAWebFloodReachesTheWire)
     const long before = flood.answered();
     EXPECT_TRUE(waitFor([&] { return flood.answered() > before; }, 30000)) << "the web is still answered";
     EXPECT_TRUE(server.stop());
+}
+
+namespace {
+
+// A page that holds the main thread 5 ms to build, as a large show's lists
+// can. The first request runs first() once; every page notes whether
+// goTaken() held when it was built.
+struct SlowPages : QZNetSharingDelegate
+{
+    void writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &handle, const QString &) override
+    {
+        if (built++ == 0)
+            first();
+        if (!goTaken())
+            ++builtBeforeGo;
+        const auto end = std::chrono::steady_clock::now() + 5ms;
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        handle.setHTML(QStringLiteral("<p>page</p>"));
+    }
+    std::function<void()> first;
+    std::function<bool()> goTaken;
+    int built = 0;
+    int builtBeforeGo = 0;
+};
+
+// A browser's connection that sent its request without running the event
+// loop (so a burst of them reaches the server at once), then reads its
+// answer while the test handles events.
+class SentRequest
+{
+public:
+    SentRequest(quint16 port, const QByteArray &request)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        server.sin_port = htons(port);
+        m_sent = m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr *>(&server), sizeof server) == 0
+                 && ::send(m_fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) == request.size();
+    }
+    ~SentRequest()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SentRequest(const SentRequest &) = delete;
+    SentRequest &operator=(const SentRequest &) = delete;
+
+    bool sent() const { return m_sent; }
+    // Reads what has come; true once the server has closed its side.
+    bool answered()
+    {
+        char buffer[4096];
+        ssize_t n;
+        while (!m_closed && (n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT)) >= 0) {
+            m_closed = n == 0;
+            m_answer.append(buffer, qsizetype(n));
+        }
+        return m_closed;
+    }
+    const QByteArray &answer() const { return m_answer; }
+
+private:
+    int m_fd = -1;
+    bool m_sent = false;
+    bool m_closed = false;
+    QByteArray m_answer;
+};
+
+} // namespace
+
+// Sixty-four browsers ask at once for a page that takes the main thread 5 ms
+// to build (a third of a second in all), and a GO comes over OSC while the
+// first of them is answered. The web is answered in bounded turns, so the GO
+// is taken between its answers rather than after them all, and its cue
+// reaches the wire; every browser still gets its page.
+TEST_F(ShowRemoteControl, AGoOverOSCIsTakenBetweenTheAnswersOfABurstOfSlowPages)
+{
+    ASSERT_TRUE(armCueOne());
+
+    UdpSocket surface;
+    ASSERT_EQ(surface.open(), 0);
+    const quint64 takenBefore = oscIn->counts().delivered;
+    SlowPages pages;
+    pages.first = [&] {
+        const quint64 queued = oscIn->counts().received;
+        const QByteArray go = oscFloatMessage("/cmd.tessaline/GO", 1.0f);
+        surface.sendTo(go.constData(), std::size_t(go.size()), UdpSocket::ipv4(127, 0, 0, 1), port);
+        // Until the OSC thread has queued it for the main thread.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (oscIn->counts().received == queued && std::chrono::steady_clock::now() < deadline)
+            QThread::yieldCurrentThread();
+    };
+    pages.goTaken = [&] { return oscIn->counts().delivered > takenBefore; };
+    QZNetSharingController::Options options = loopbackWebOptions();
+    constexpr int kBrowsers = 64;
+    options.maxConnectionsPerAddress = kBrowsers;
+    QZNetSharingController web(&pages, 0, options);
+    ASSERT_TRUE(web.beginNetSharing());
+
+    std::vector<std::unique_ptr<SentRequest>> browsers;
+    for (int i = 0; i < kBrowsers; ++i) {
+        browsers.push_back(std::make_unique<SentRequest>(
+            web.chosenPort(), "GET /Show/window.html HTTP/1.1\r\nHost: console\r\n\r\n"));
+        ASSERT_TRUE(browsers.back()->sent());
+    }
+    EXPECT_TRUE(waitForArtDmx(0, 7, 255)) << "the GO's cue is on the wire";
+    EXPECT_TRUE(waitFor([&] {
+        return std::all_of(browsers.begin(), browsers.end(), [](const auto &b) { return b->answered(); });
+    }, 30000));
+    for (const auto &browser : browsers)
+        EXPECT_TRUE(browser->answer().startsWith("HTTP/1.1 200 ")) << browser->answer().left(100).constData();
+    EXPECT_EQ(pages.built, kBrowsers);
+    EXPECT_LT(pages.builtBeforeGo, kBrowsers / 2) << "pages built before the main thread took the GO";
 }

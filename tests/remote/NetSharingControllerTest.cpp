@@ -14,6 +14,11 @@
 
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace tessaline::test {
 namespace {
 
@@ -220,6 +225,38 @@ TEST_F(NetSharingControllerTest, PushedTextReachesTheDelegateWithoutItsMarker)
                                     QStringLiteral("--data-binary"), QStringLiteral("no name\\ENDDATA\\"), url("/x")});
     EXPECT_TRUE(bad.out.startsWith("HTTP/1.1 400 ")) << bad.out.constData();
     EXPECT_TRUE(bad.out.endsWith(QZNetSharingController::kBadRequest));
+}
+
+// A companion client may close its sending side as soon as its push is
+// sent, while the push waits behind other requests for its turn to be
+// answered: the text still arrives.
+TEST_F(NetSharingControllerTest, APushWhoseClientStopsSendingAtOnceStillArrives)
+{
+    options.answerBudget = std::chrono::microseconds(1); // one answer a turn
+    start();
+    const auto connectAndSend = [&](const QByteArray &bytes) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(server->chosenPort());
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to), 0);
+        EXPECT_EQ(::send(fd, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL), bytes.size());
+        return fd;
+    };
+    std::vector<int> before;
+    for (int i = 0; i < 20; ++i)
+        before.push_back(connectAndSend("GET /page HTTP/1.1\r\n\r\n"));
+    const int pusher = connectAndSend("PUT /x HTTP/1.1\r\n\r\nPUT Notes\nall of it\\ENDDATA\\");
+    ::shutdown(pusher, SHUT_WR);
+    EXPECT_TRUE(waitFor([&] { return delegate.calls.size() == 21; }));
+    for (const int fd : before)
+        ::close(fd);
+    ::close(pusher);
+    ASSERT_FALSE(delegate.calls.empty());
+    EXPECT_EQ(delegate.calls.back().operation, QStringLiteral("PUT"));
+    EXPECT_EQ(delegate.calls.back().data, QStringLiteral("all of it"));
+    EXPECT_TRUE(waitFor([&] { return server->numberOfConnections() == 0; }));
 }
 
 TEST_F(NetSharingControllerTest, MalformedRequestsGetAStatusAndNoPeerRaisesAnAlert)
