@@ -92,6 +92,9 @@ TEST(WindowManagerFrames, ShowWindowsOpenWholeOnTheScreenUnderOpenbox)
     QProcess child;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QLatin1String(kChildVariable), display);
+    // The second start runs both checks and writes no report over this one's.
+    for (const char *name : {"GTEST_OUTPUT", "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        env.remove(QLatin1String(name));
     // No session bus: libdbus would start one for the display.
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("no-bus")));
     child.setProcessEnvironment(env);
