@@ -241,7 +241,9 @@ void QZChannelDisplay::layoutAutomatically(double width, double height, double z
             }
         }
         QZChannelBox box(i, QRectF(x, y, colW, rowH));
-        if (!wide && !last)
+        // A number that fits its box is drawn whole; only one that would run
+        // into the next box loses its first digit in three of five columns.
+        if (!wide && !last && !numberFitsBox(i, colW))
             box.setShortNameForColumnIndex(col);
         m_channelBoxes.push_back(box);
         ++col;
@@ -255,6 +257,12 @@ void QZChannelDisplay::layoutAutomatically(double width, double height, double z
         for (QZChannelBox &box : m_channelBoxes)
             box.offsetFrameByXByY(0, dy);
     }
+}
+
+bool QZChannelDisplay::numberFitsBox(qint64 channel, double width) const
+{
+    // Drawn a unit in from the box's left edge, and a unit clear of the next.
+    return QFontMetricsF(m_largeFont).horizontalAdvance(channelNumberText(channel, false)) <= width - 2;
 }
 
 const QZChannelBox *QZChannelDisplay::channelBoxForPoint(const QPointF &pixel) const

@@ -121,6 +121,8 @@ public:
 private:
     double boundsHeight() const { return m_frameSize.height() / m_options.zoom; }
     void layoutAutomatically(double width, double height, double z);
+    // Whether a channel's whole number fits a box of a width (display units).
+    bool numberFitsBox(qint64 channel, double width) const;
     // The labels and lines of the current configuration, over the boxes.
     void drawAnnotations(QPainter &painter) const;
     QZLabelTextAttributes annotationAttributes() const;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
@@ -100,6 +101,28 @@ TEST_F(ChannelDisplayTest, RowsBelowTheBottomMoveUpAndTheDisplayGrows)
     EXPECT_EQ(lowest, 20);
     EXPECT_EQ(display.frameSize().height(), display.channelBoxes()[0].frame().bottom() + 2);
     EXPECT_GT(display.frameSize().height(), 100) << "taller than the viewport: it scrolls";
+}
+
+// Numbers over 99 in compact boxes are drawn whole at every zoom the window
+// offers, each inside its own box (not "00 101 102 03" along a row).
+TEST_F(ChannelDisplayTest, ThreeDigitChannelNumbersAreDrawnWhole)
+{
+    ASSERT_TRUE(doc.setUndoableNumberOfChannels(520));
+    const QFontMetricsF metrics(display.fontForAttributes(0));
+    for (const double zoom : {0.9, 1.0, 1.5}) {
+        QZChannelDisplayOptions options;
+        options.zoom = zoom;
+        display.setOptions(options);
+        display.createChannelBoxesForViewport(QSizeF(1366, 400));
+        const auto looks = display.appearances(display.channelBoxContext());
+        const auto &boxes = display.channelBoxes();
+        ASSERT_EQ(looks.size(), 520u);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(looks[i].number, QString::number(boxes[i].channel())) << "zoom " << zoom;
+            EXPECT_LE(metrics.horizontalAdvance(looks[i].number), boxes[i].frame().width() - 1)
+                << qPrintable(looks[i].number) << " at zoom " << zoom;
+        }
+    }
 }
 
 TEST_F(ChannelDisplayTest, ACustomLayoutIsRecordedOnlyFromIntensity)

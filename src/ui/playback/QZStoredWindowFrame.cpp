@@ -23,6 +23,9 @@ int mainScreenBottom()
     return screen ? screen->geometry().y() + screen->geometry().height() : 0;
 }
 
+// How long the window manager may take to answer a move back into reach.
+constexpr int kSettleMs = 1000;
+
 bool stored(double coordinate)
 {
     return coordinate != QZCueDocWindowAttributes::kUnset;
@@ -120,26 +123,29 @@ void QZStoredWindowFrame::restore()
     m_window.setGeometry(m_opened);
 }
 
-void QZStoredWindowFrame::fitOnScreen()
+bool QZStoredWindowFrame::fitOnScreen()
 {
     const QRect now = m_window.geometry();
     const QMargins margins = windowManagerMargins(m_window);
     const QRect fitted = fittedFrame(now, margins);
     if (fitted == now)
-        return;
+        return false;
     // Keeping the window in reach is not a change the operator made: where
-    // it was asked to go (no smaller than it can be), and where it is once
-    // the window system has answered, are where it opened.
+    // it was asked to go (no smaller than it can be) is where it opened.
     m_refitted = QRect(fitted.topLeft(), fitted.size().expandedTo(m_window.minimumSize()).boundedTo(m_window.maximumSize()));
-    m_opened = m_refitted;
     // Placed by its frame's corner, as the window manager places a window it
     // has framed.
     m_window.resize(fitted.size());
     m_window.move(fitted.topLeft() - QPoint(margins.left(), margins.top()));
-    QTimer::singleShot(0, this, [this] {
-        if (!m_opened.isNull())
-            m_opened = m_window.geometry();
-    });
+    return true;
+}
+
+void QZStoredWindowFrame::wake()
+{
+    if (m_awake)
+        return;
+    m_opened = m_window.geometry();
+    m_awake = true;
 }
 
 void QZStoredWindowFrame::record()
@@ -171,23 +177,21 @@ bool QZStoredWindowFrame::eventFilter(QObject *watched, QEvent *event)
     if (watched == &m_window) {
         switch (event->type()) {
         case QEvent::Show:
-            // The placement that comes with opening is not a move by the user.
-            if (!m_awake) {
-                if (QWindow *handle = m_window.windowHandle(); handle && !m_framed)
-                    handle->installEventFilter(this);
-                QTimer::singleShot(0, this, [this] {
-                    // Where it opened, unless it was put back in reach since
-                    // (the window system may not have said so yet).
-                    if (m_refitted.isNull())
-                        m_opened = m_window.geometry();
-                    m_awake = true;
-                });
-            }
+            if (QWindow *handle = m_window.windowHandle(); handle && !m_framed)
+                handle->installEventFilter(this);
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (m_awake && m_window.isVisible() && m_window.geometry() != m_opened
-                && m_window.geometry() != m_refitted) {
+            if (!m_awake) {
+                // Until it is drawn, the window manager places and frames the
+                // window; then it answers the move back into reach. Once it
+                // is where it was put (its move and resize both arrived), the
+                // window is where it opened.
+                if (m_framed && !m_refitted.isNull() && m_window.geometry() == m_refitted)
+                    QTimer::singleShot(0, this, [this] { wake(); });
+                break;
+            }
+            if (m_window.isVisible() && m_window.geometry() != m_opened && m_window.geometry() != m_refitted) {
                 m_opened = m_refitted = QRect();
                 record();
             }
@@ -196,11 +200,14 @@ bool QZStoredWindowFrame::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     } else if (event->type() == QEvent::Expose && !m_framed && m_window.windowHandle() == watched) {
-        // Drawn for the first time: the window manager's frame is known now,
-        // and the whole window, title bar too, goes on the screen.
+        // Drawn for the first time: the window manager has framed and placed
+        // it, and the whole window, title bar too, goes on the screen. The
+        // placement that comes with opening is not a move by the operator.
         m_framed = true;
         watched->removeEventFilter(this);
-        fitOnScreen();
+        // A window manager that puts the window elsewhere than asked still
+        // answers within the settling time.
+        QTimer::singleShot(fitOnScreen() ? kSettleMs : 0, this, [this] { wake(); });
     }
     return QObject::eventFilter(watched, event);
 }

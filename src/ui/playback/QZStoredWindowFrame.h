@@ -20,8 +20,9 @@ namespace tessaline {
 // (the one it overlaps most, else the main one) with the window manager's
 // frame, so that it never opens out of reach; when the window is first
 // drawn, with the frame the window manager really draws, the whole window
-// is fitted onto the screen once more. From the first time
-// the window has been shown, each move or resize by the operator that changes
+// is fitted onto the screen once more. From then on (the window manager's
+// placement and its answer to the refit are part of opening), each move or
+// resize by the operator that changes
 // the stored values is stored back and reported (the show is then changed);
 // opening a window and keeping it in reach change nothing. Without setters
 // (the show window, whose frame is read when the show is saved) it only
@@ -63,7 +64,10 @@ protected:
 
 private:
     void restore();
-    void fitOnScreen();
+    // Puts the whole drawn window on a screen; false when it already was.
+    bool fitOnScreen();
+    // From now on moves and resizes are the operator's.
+    void wake();
     void record();
 
     QWidget &m_window;
@@ -72,7 +76,7 @@ private:
     // Where the window was put (opening it, keeping it on the screen), until
     // it first moves away from there.
     QRect m_opened;
-    bool m_awake = false;
+    bool m_awake = false;     // placed, framed and fitted: moves are recorded
     bool m_framed = false;    // drawn once, with the window manager's frame
     QRect m_refitted;         // where it was then put back on the screen
 };
