@@ -204,8 +204,9 @@ void BM_AsciiSaveThroughDocument(benchmark::State &state)
 BENCHMARK(BM_AsciiSaveThroughDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The shapes: one channel on every address (64 KB), eight channels on every
-// address (0.5 MB), 48 channels on every address (3 MB), and 2,048 channels
-// sharing every address 48 ways (3 MB).
+// address (0.5 MB), 48 channels on every address (3 MB), 2,048 channels
+// sharing every address 48 ways (3 MB), and one channel on every address with
+// each part's type named (0.3 MB).
 PatchLineText patchLineShape(int shape)
 {
     switch (shape) {
@@ -215,8 +216,10 @@ PatchLineText patchLineShape(int shape)
         return PatchLineText::everyAddress(8);
     case 2:
         return PatchLineText::everyAddress(48);
-    default:
+    case 3:
         return PatchLineText::sharedAddresses(2048, 48 * PatchLineText::kAddresses);
+    default:
+        return PatchLineText::everyAddress(1, true);
     }
 }
 
@@ -232,7 +235,7 @@ void BM_AsciiOpenPatchLines(benchmark::State &state)
     }
     state.counters["bytes"] = double(text.size());
 }
-BENCHMARK(BM_AsciiOpenPatchLines)->ArgName("shape")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_AsciiOpenPatchLines)->ArgName("shape")->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(1);
 
 } // namespace

@@ -257,14 +257,15 @@ TEST_F(ImportExportTest, WhatTheReaderLeavesOutIsToldByKindAndWarningsByTheirLin
 }
 
 // Generated cue texts, opened from a file as the operator opens it: one
-// channel on every one of the 6,144 addresses, six channels on every address,
-// and 2,048 channels sharing every address four ways, a pair a dimmer as
-// consoles write them. Every pair keeps its dimmer. (Reading once went over
-// the whole patch for each pair, and such files froze the window for
-// minutes.)
+// channel on every one of the 6,144 addresses with the type of each part
+// named, six channels on every address, and 2,048 channels sharing every
+// address four ways, a pair a dimmer as consoles write them. Every pair keeps
+// its dimmer as a part of its own. (Reading once went over the whole patch for
+// each pair, and over every part for each part type: such files froze the
+// window for minutes.)
 TEST_F(ImportExportTest, ChannelsOnEveryAddressOpenFromAGeneratedFile)
 {
-    for (const PatchLineText &shape : {PatchLineText::everyAddress(1), PatchLineText::everyAddress(6),
+    for (const PatchLineText &shape : {PatchLineText::everyAddress(1, true), PatchLineText::everyAddress(6),
                                        PatchLineText::sharedAddresses(2048, 4 * PatchLineText::kAddresses)}) {
         SCOPED_TRACE(shape.channels);
         const QString path = m_dir.filePath(QStringLiteral("every address.asc"));
@@ -276,21 +277,22 @@ TEST_F(ImportExportTest, ChannelsOnEveryAddressOpenFromAGeneratedFile)
         QZCueDocument doc;
         CTError error;
         ASSERT_TRUE(doc.readFromURLOfTypeError(path, kAscii, &error)) << qPrintable(error.description());
-        QList<QList<qint64>> expected(shape.channels + 1);
+        QList<QStringList> expected(shape.channels + 1);
         for (int i = 0; i < shape.pairs; ++i) {
             const auto [channel, address] = shape.pair(i);
-            expected[channel] << address;
+            const QString type = shape.partTypes ? QStringLiteral("LED %1").arg(address) : QStringLiteral("dimmer");
+            expected[channel] << QStringLiteral("%1 %2").arg(address, 4).arg(type);
         }
         const auto setup = doc.channelsSetup();
         ASSERT_EQ(setup->numberOfChannels(), shape.channels);
         for (int channel = 1; channel <= shape.channels; ++channel) {
-            QList<qint64> addresses;
+            QStringList parts;
             for (const auto &part : setup->channelTemplateForNumber(channel)->parts())
                 for (const auto &sc : part->subchannels())
-                    addresses << sc->address();
-            std::sort(addresses.begin(), addresses.end());
-            std::sort(expected[channel].begin(), expected[channel].end());
-            ASSERT_EQ(addresses, expected[channel]) << channel;
+                    parts << QStringLiteral("%1 %2").arg(sc->address(), 4).arg(part->typeName());
+            parts.sort();
+            expected[channel].sort();
+            ASSERT_EQ(parts, expected[channel]) << channel;
         }
         EXPECT_EQ(doc.cueForString(QStringLiteral("1"))->levelForChannelSubindex(shape.channels, 0), 50);
     }
