@@ -4,9 +4,12 @@
 // (peak_MB) and the memory one run leaves in use (held_MB). Also an import
 // into a new show whose patch grows and whose parameters first appear late,
 // and the show opened from and saved as cue text through the show document,
-// with the show's own in-memory size (show_MB) beside the peak.
+// with the show's own in-memory size (show_MB) beside the peak. Last, cue
+// texts of patch lines that put channels on many dimmers, opened through the
+// show document: from 64 KB to 3 MB, the time grows with the size.
 #include "PeakMemory.h"
 #include "ThousandCueShow.h"
+#include "common/PatchLineText.h"
 
 #include "cues/QZCueAsciiWriter.h"
 #include "cues/QZCueListParser.h"
@@ -199,6 +202,41 @@ void BM_AsciiSaveThroughDocument(benchmark::State &state)
     memory.report(state);
 }
 BENCHMARK(BM_AsciiSaveThroughDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The shapes: one channel on every address (64 KB), eight channels on every
+// address (0.5 MB), 48 channels on every address (3 MB), 2,048 channels
+// sharing every address 48 ways (3 MB), and one channel on every address with
+// each part's type named (0.3 MB).
+PatchLineText patchLineShape(int shape)
+{
+    switch (shape) {
+    case 0:
+        return PatchLineText::everyAddress(1);
+    case 1:
+        return PatchLineText::everyAddress(8);
+    case 2:
+        return PatchLineText::everyAddress(48);
+    case 3:
+        return PatchLineText::sharedAddresses(2048, 48 * PatchLineText::kAddresses);
+    default:
+        return PatchLineText::everyAddress(1, true);
+    }
+}
+
+void BM_AsciiOpenPatchLines(benchmark::State &state)
+{
+    const QByteArray text = patchLineShape(int(state.range(0))).text();
+    for (auto _ : state) {
+        QZCueDocument document;
+        CTError error;
+        if (!document.readFromDataOfTypeError(text, kAsciiType, &error))
+            state.SkipWithError("the show did not open");
+        benchmark::DoNotOptimize(document.numberOfCues());
+    }
+    state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(BM_AsciiOpenPatchLines)->ArgName("shape")->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -561,6 +561,7 @@ bool QZCueListParser::doSetItemValue(const QString &item, const QString &value)
     // "Set Patch Default": every channel on the address of its number.
     if (is(item, "patch") && is(value, "default")) {
         m_channelsSetup->patchOneToOne();
+        m_filePatch.holders.invalidate();
         layoutChanged();
         return true;
     }
@@ -576,6 +577,8 @@ bool QZCueListParser::doSetItemValue(const QString &item, const QString &value)
         m_channelsSetup->subchannelForStringInPartCreateKey(QString::number(m), -1, true, QString());
     else
         m_channelsSetup->setNumberOfChannels(m);
+    // The resized patch holds copies of the channels it had.
+    m_filePatch.holders.invalidate();
     setupListsAgain();
     m_channels_canbe_set = false;
     m_highestchan = m_channelsSetup->numberOfChannels();
@@ -608,7 +611,7 @@ bool QZCueListParser::doPatchPageChannelDimmerLevel(const QString &page, const Q
         addMessage(QStringLiteral("Warning:  address outside 1-6144 (ignored) ") + dimmer);
         return true;
     }
-    patchPairOnPage(*setup, setup == m_channelsSetup ? m_filePatch : m_altFilePatch, channel, dimmer, level);
+    patchPairOnPage(*setup, setup == m_channelsSetup ? m_filePatch : m_altFilePatch, channel, dimmer, address, level);
     layoutChanged();
     return true;
 }
@@ -619,7 +622,7 @@ bool QZCueListParser::doPatchPageChannelDimmerLevel(const QString &page, const Q
 // replaces what the show had patched to it, and the text's first use of an
 // address takes it from the show's other channels.
 void QZCueListParser::patchPairOnPage(QZChannelsSetup &setup, FilePatch &file, const QString &channelText,
-                                      const QString &dimmer, const QString &level)
+                                      const QString &dimmer, qint64 address, const QString &level)
 {
     qint64 c = 0;
     qint64 s = 0;
@@ -631,14 +634,17 @@ void QZCueListParser::patchPairOnPage(QZChannelsSetup &setup, FilePatch &file, c
     const QPair<qint64, qint64> pair(c, s);
     const QString key = QZSubindexList::keyForStandardSubindex(s);
     std::shared_ptr<QZSubchannel> subchannel;
+    std::shared_ptr<QZChannelPart> part;
     bool created = false;
     if (file.patched.contains(pair)) {
-        // A further dimmer of the channel: a part of its own.
+        // A further dimmer of the channel: a part of its own, after the others.
         const auto channel = setup.channelTemplateForNumber(c);
         if (!channel)
             return;
         subchannel = setup.subchannelForStringInPartCreateKey(channelText, qint64(channel->parts().size()) + 1,
                                                               true, key);
+        if (subchannel)
+            part = channel->parts().last();
         created = true;
     } else {
         subchannel = setup.subchannelForNumberSubindex(c, s);
@@ -646,18 +652,22 @@ void QZCueListParser::patchPairOnPage(QZChannelsSetup &setup, FilePatch &file, c
             subchannel = setup.subchannelForStringInPartCreateKey(channelText, -1, true, key);
             created = true;
         }
+        if (const auto channel = subchannel ? setup.channelTemplateForNumber(c) : nullptr) {
+            const qint64 number = channel->partForSubchannel(subchannel.get());
+            if (number >= 1 && number <= channel->parts().size())
+                part = channel->parts().at(number - 1);
+        }
     }
-    if (!subchannel)
+    if (!subchannel || !part)
         return;
     file.patched.insert(pair);
     if (created)
         file.created.insert(pair);
-    const QString text = level.isEmpty() ? dimmer : dimmer + u'@' + level;
-    const qint64 address = dmxAddressFromString(dimmer);
+    const double percent = level.isEmpty() ? 100.0 : percentFromLevelString(level);
     if (file.addresses.contains(address))
-        setup.patchAddressStringAlsoToSubchannel(text, *subchannel);
+        file.holders.patchAlso(setup, part, *subchannel, address, percent);
     else
-        setup.patchAddressStringExclusivelyToSubchannel(text, subchannel.get());
+        file.holders.patchExclusively(setup, part, *subchannel, address, percent);
     file.addresses.insert(address);
 }
 
@@ -834,28 +844,39 @@ bool QZCueListParser::keywordPartType()
 
 void QZCueListParser::nameWhatThePatchMade(QZChannelsSetup &setup, const FilePatch &file, bool alternate) const
 {
-    for (const auto &[channel, subindex] : file.created) {
-        const auto key = m_fileKeys.constFind(subindex);
-        const auto target = key == m_fileKeys.cend() ? nullptr : setup.channelTemplateForNumber(channel);
+    // One walk of each channel, however many parameters or parts the text
+    // names in it.
+    QHash<qint64, QSet<qint64>> keyed;
+    for (const auto &[channel, subindex] : file.created)
+        if (m_fileKeys.contains(subindex))
+            keyed[channel].insert(subindex);
+    for (auto it = keyed.cbegin(); it != keyed.cend(); ++it) {
+        const auto target = setup.channelTemplateForNumber(it.key());
         if (!target)
             continue;
         for (const auto &part : target->parts())
             for (const auto &subchannel : part->subchannels())
-                if (subchannel->subindex() == subindex)
-                    subchannel->setKey(*key);
+                if (it.value().contains(subchannel->subindex()))
+                    subchannel->setKey(m_fileKeys.value(subchannel->subindex()));
     }
+    // A named type goes to the first part of the channel that holds the address.
+    using PartsByAddress = QHash<qint64, std::shared_ptr<QZChannelPart>>;
+    QHash<qint64, PartsByAddress> channels;
     for (const PartType &named : m_partTypes) {
-        const auto target = named.alternate == alternate ? setup.channelTemplateForNumber(named.channel) : nullptr;
-        if (!target)
+        if (named.alternate != alternate)
             continue;
-        for (const auto &part : target->parts()) {
-            const auto &subchannels = part->subchannels();
-            if (std::any_of(subchannels.cbegin(), subchannels.cend(),
-                            [&](const auto &subchannel) { return subchannel->address() == named.address; })) {
-                part->setTypeName(named.type);
-                break;
-            }
+        auto found = channels.find(named.channel);
+        if (found == channels.end()) {
+            PartsByAddress parts;
+            const auto target = setup.channelTemplateForNumber(named.channel);
+            for (const auto &part : target ? target->parts() : QZChannelTemplate::PartList())
+                for (const auto &subchannel : part->subchannels())
+                    if (!parts.contains(subchannel->address()))
+                        parts.insert(subchannel->address(), part);
+            found = channels.insert(named.channel, parts);
         }
+        if (const auto part = found->value(named.address))
+            part->setTypeName(named.type);
     }
 }
 

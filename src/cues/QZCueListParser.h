@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cues/QZAbstractAsciiParser.h"
+#include "patch/AddressHolders.h"
 
 #include <QHash>
 #include <QList>
@@ -92,11 +93,19 @@ public:
     qint64 droppedLevels() const { return m_droppedLevels; }
     void setHighChannel(qint64 channel) { m_highchannel = channel; }
     std::shared_ptr<QZChannelsSetup> channelsSetup() const { return m_channelsSetup; }
-    void setChannelsSetup(std::shared_ptr<QZChannelsSetup> setup) { m_channelsSetup = std::move(setup); }
+    void setChannelsSetup(std::shared_ptr<QZChannelsSetup> setup)
+    {
+        m_channelsSetup = std::move(setup);
+        m_filePatch.holders.invalidate();
+    }
     std::shared_ptr<QZChannelsSetup> altChannelsSetup() const { return m_altChannelsSetup; }
     // The show's title a "$$ShowName" line gave; null without one.
     QString showName() const { return m_showName; }
-    void setAltChannelsSetup(std::shared_ptr<QZChannelsSetup> setup) { m_altChannelsSetup = std::move(setup); }
+    void setAltChannelsSetup(std::shared_ptr<QZChannelsSetup> setup)
+    {
+        m_altChannelsSetup = std::move(setup);
+        m_altFilePatch.holders.invalidate();
+    }
 
     void setCue(const QString &cue) override;
     void setGroup(const QString &group) override;
@@ -160,6 +169,9 @@ private:
         QSet<QPair<qint64, qint64>> patched;
         QSet<QPair<qint64, qint64>> created;
         QSet<qint64> addresses;
+        // Who holds each address, so that a pair patches without walking
+        // the whole patch.
+        AddressHolders holders;
     };
     // A part's type named by a "$$PartType" line: the part of the channel
     // that holds the address.
@@ -170,8 +182,9 @@ private:
         qint64 address = 0;
         QString type;
     };
+    // The dimmer text's address, 1-6144, is read already.
     void patchPairOnPage(QZChannelsSetup &setup, FilePatch &file, const QString &channelText,
-                         const QString &dimmer, const QString &level);
+                         const QString &dimmer, qint64 address, const QString &level);
     // Parameter names and part types the text gave, onto the patch it made.
     void nameWhatThePatchMade(QZChannelsSetup &setup, const FilePatch &file, bool alternate) const;
     bool channelTextInRange(const QString &channelText);

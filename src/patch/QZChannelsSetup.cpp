@@ -402,15 +402,6 @@ bool QZChannelsSetup::patchAddressStringExclusivelyToSubchannel(const QString &a
     });
 }
 
-void QZChannelsSetup::patchAddressStringAlsoToSubchannel(const QString &addressText, QZSubchannel &subchannel)
-{
-    qint64 address = 0;
-    double level = 100.0;
-    QZStringUtilities::decodeAddressLevelStringAddressLevel(addressText, address, level);
-    Lock lock(m_lock);
-    subchannel.patchAddressLevelToSubchannel(address, level, &subchannel);
-}
-
 void QZChannelsSetup::doPatchChannelDimmerLevel(const QString &channelText, const QString &addressText,
                                                 const QString &levelText)
 {

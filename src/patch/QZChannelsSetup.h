@@ -131,10 +131,6 @@ public:
     bool patchAddressStringToSubchannel(const QString &addressText, const QZSubchannel *subchannel);
     bool patchBaseAddressToSubchannel(qint64 address, const QZSubchannel *subchannel);
     bool patchAddressStringExclusivelyToSubchannel(const QString &addressText, const QZSubchannel *subchannel);
-    // The subchannel takes the address and level; whoever else holds the
-    // address keeps it. Touches only the subchannel, so a reader adding a
-    // dimmer that other channels share pays nothing for the size of the patch.
-    void patchAddressStringAlsoToSubchannel(const QString &addressText, QZSubchannel &subchannel);
     void doPatchChannelDimmerLevel(const QString &channelText, const QString &addressText, const QString &levelText);
     qint64 patchChannelPartToAddressLevel(qint64 channel, const QString &part, qint64 address,
                                           const QString &levelText);

@@ -4,7 +4,9 @@
 #include "cues/QZCueAsciiWriter.h"
 #include "cues/QZGroupList.h"
 #include "cues/QZSubList.h"
+#include "patch/QZChannelPart.h"
 #include "patch/QZChannelTranslations.h"
+#include "patch/QZSubchannel.h"
 #include "platform/CTUserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -451,4 +453,37 @@ TEST(QZCueListParser, LevelsOutsideTheMergeRangeAreCounted)
     EXPECT_FLOAT_EQ(float(one->levelForChannelSubindex(6, 0)), 0);
     EXPECT_EQ(reader.parser.droppedLevels(), 3);
     EXPECT_TRUE(reader.parser.message().contains(QLatin1String("3 levels of channels outside")));
+}
+
+// A pair patching an address the text has not used yet takes it from every
+// channel holding it at that moment, also from channels the text's own
+// "Set Patch Default" or "Set Channels" patched or remade after earlier pairs.
+TEST(QZCueListParser, APairTakesItsAddressFromWhoeverHoldsItWhenItIsRead)
+{
+    const struct
+    {
+        const char *text;
+        QList<QList<qint64>> addresses; // of channels 1 to 6
+    } cases[] = {
+        {"PATCH 1 1 3 100 2 3 100 4 3 100\n", {{3}, {3}, {}, {3}, {5}, {6}}},
+        {"CLEAR PATCH\nPATCH 1 1 1 100\nSET PATCH DEFAULT\nPATCH 1 2 6 100\n", {{1}, {6}, {3}, {4}, {5}, {}}},
+        {"PATCH 1 1 9 100\nSET CHANNELS 6\nPATCH 1 2 4 100\n", {{9}, {4}, {3}, {}, {5}, {6}}},
+        {"PATCH 1 1 5 100\nCLEAR PATCH\nPATCH 1 2 5 100 3 1 100\n", {{}, {5}, {1}, {}, {}, {}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ShowFixture show(8);
+        Reader reader(show);
+        reader.parser.setAllowClear(true);
+        reader.parser.setHighestChannel(8);
+        ASSERT_TRUE(reader.parser.processString(QString::fromLatin1(c.text) + "ENDDATA\n"));
+        for (qint64 channel = 1; channel <= 6; ++channel) {
+            QList<qint64> addresses;
+            for (const auto &part : reader.show.setup->channelTemplateForNumber(channel)->parts())
+                for (const auto &subchannel : part->subchannels())
+                    if (subchannel->address() > 0)
+                        addresses << subchannel->address();
+            EXPECT_EQ(addresses, c.addresses[channel - 1]) << channel;
+        }
+    }
 }

@@ -12,8 +12,9 @@
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 
+#include "common/PatchLineText.h"
+
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -255,43 +256,46 @@ TEST_F(ImportExportTest, WhatTheReaderLeavesOutIsToldByKindAndWarningsByTheirLin
     EXPECT_EQ(doc.cueForString(QStringLiteral("1"))->levelForChannelSubindex(1, 0), 50);
 }
 
-// Generated cue text, opened from a file as the operator opens it: channels
-// on every one of the 6,144 addresses, a pair a dimmer as consoles write
-// them. Reading is linear in the pairs (it once went over every part of the
-// patch for each pair, and such a file froze the window for minutes).
+// Generated cue texts, opened from a file as the operator opens it: one
+// channel on every one of the 6,144 addresses with the type of each part
+// named, six channels on every address, and 2,048 channels sharing every
+// address four ways, a pair a dimmer as consoles write them. Every pair keeps
+// its dimmer as a part of its own. (Reading once went over the whole patch for
+// each pair, and over every part for each part type: such files froze the
+// window for minutes.)
 TEST_F(ImportExportTest, ChannelsOnEveryAddressOpenFromAGeneratedFile)
 {
-    constexpr int kAddresses = 6144;
-    constexpr int kChannels = 6;
-    QByteArray text = "Ident 3:0\nManufacturer Electronic Theatre Controls\nConsole Expression\nClear Patch\n";
-    for (int channel = 1; channel <= kChannels; ++channel) {
-        for (int address = 1; address <= kAddresses; address += 8) {
-            text += "Patch 1";
-            for (int a = address; a < address + 8; ++a)
-                text += ' ' + QByteArray::number(channel) + '<' + QByteArray::number(a) + "@Hff";
-            text += '\n';
-        }
-    }
-    text += "Cue 1\nChan 1@FL 6@50\nEnddata\n";
-    const QString path = m_dir.filePath(QStringLiteral("every address.asc"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    file.close();
+    for (const PatchLineText &shape : {PatchLineText::everyAddress(1, true), PatchLineText::everyAddress(6),
+                                       PatchLineText::sharedAddresses(2048, 4 * PatchLineText::kAddresses)}) {
+        SCOPED_TRACE(shape.channels);
+        const QString path = m_dir.filePath(QStringLiteral("every address.asc"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(shape.text());
+        file.close();
 
-    QZCueDocument doc;
-    CTError error;
-    ASSERT_TRUE(doc.readFromURLOfTypeError(path, kAscii, &error)) << qPrintable(error.description());
-    const auto setup = doc.channelsSetup();
-    for (int channel = 1; channel <= kChannels; ++channel) {
-        QSet<qint64> addresses;
-        for (const auto &part : setup->channelTemplateForNumber(channel)->parts())
-            for (const auto &sc : part->subchannels())
-                if (sc->address() > 0)
-                    addresses.insert(sc->address());
-        EXPECT_EQ(addresses.size(), kAddresses) << channel;
+        QZCueDocument doc;
+        CTError error;
+        ASSERT_TRUE(doc.readFromURLOfTypeError(path, kAscii, &error)) << qPrintable(error.description());
+        QList<QStringList> expected(shape.channels + 1);
+        for (int i = 0; i < shape.pairs; ++i) {
+            const auto [channel, address] = shape.pair(i);
+            const QString type = shape.partTypes ? QStringLiteral("LED %1").arg(address) : QStringLiteral("dimmer");
+            expected[channel] << QStringLiteral("%1 %2").arg(address, 4).arg(type);
+        }
+        const auto setup = doc.channelsSetup();
+        ASSERT_EQ(setup->numberOfChannels(), shape.channels);
+        for (int channel = 1; channel <= shape.channels; ++channel) {
+            QStringList parts;
+            for (const auto &part : setup->channelTemplateForNumber(channel)->parts())
+                for (const auto &sc : part->subchannels())
+                    parts << QStringLiteral("%1 %2").arg(sc->address(), 4).arg(part->typeName());
+            parts.sort();
+            expected[channel].sort();
+            ASSERT_EQ(parts, expected[channel]) << channel;
+        }
+        EXPECT_EQ(doc.cueForString(QStringLiteral("1"))->levelForChannelSubindex(shape.channels, 0), 50);
     }
-    EXPECT_EQ(doc.cueForString(QStringLiteral("1"))->levelForChannelSubindex(6, 0), 50);
 }
 
 TEST_F(ImportExportTest, ConsoleFilesOpenAndSaveAsAsciiReadsBackTheSameShow)
