@@ -143,7 +143,7 @@ TEST(GoStress, EveryGoAndBackOverDBusAndOSCReachesTheWireUnderCPULoad)
             ASSERT_TRUE(rig.waitForWire(kCue1)) << "the stage cannot be brought back to cue 1";
         }
     }
-    // From the send (a D-Bus call includes starting gdbus) to the first packet
+    // From the send (a D-Bus call until its answer is back) to the first packet
     // that carries the cue.
     std::cout << "GO to the wire over D-Bus: " << dbusLatency.summary() << "\nGO to the wire over OSC: "
               << oscLatency.summary() << std::endl;
