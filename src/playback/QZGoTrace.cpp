@@ -11,6 +11,9 @@ const QLoggingCategory &QZGoTrace::category()
 
 void QZGoTrace::answered(const QString &door, const QString &answer, quint64 generation, double now)
 {
+    // A pass may have sent the last GO before the main thread heard of it:
+    // its line comes first, before this GO takes over the awaited one.
+    reportWritten();
     ++m_count;
     qCDebug(lcGo).noquote() << QStringLiteral("GO %1 from %2: %3").arg(m_count).arg(door, answer);
     if (generation == 0)

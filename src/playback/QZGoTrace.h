@@ -21,7 +21,8 @@ public:
     static const QLoggingCategory &category();
 
     // A GO was answered at now (clock seconds). generation: the fade it
-    // started (0: none started, the answer says why).
+    // started (0: none started, the answer says why). The last GO's sent
+    // line, when a pass wrote it and it is not told yet, comes first.
     void answered(const QString &door, const QString &answer, quint64 generation, double now);
     // Output thread: a pass wrote levels computed for that fade generation to
     // the outputs. True when this is the first pass to write the awaited GO.

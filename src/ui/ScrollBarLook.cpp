@@ -1,5 +1,7 @@
 #include "ui/ScrollBarLook.h"
 
+#include "ui/StyleSheetPaletteFollower.h"
+
 #include <QApplication>
 
 namespace tessaline::ScrollBarLook {
@@ -23,6 +25,9 @@ void applyToApplication()
     const QString look = styleSheet();
     if (!application->styleSheet().contains(look))
         application->setStyleSheet(application->styleSheet() + look);
+    // An application style sheet would hold the widgets to the palette of
+    // their polish.
+    StyleSheetPaletteFollower::install();
 }
 
 } // namespace tessaline::ScrollBarLook

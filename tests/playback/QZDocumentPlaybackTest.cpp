@@ -382,12 +382,25 @@ TEST_F(Playback, TheGoTraceNamesTheDoorTheAnswerAndThePassThatSentIt)
     clock->set(1001);
     show.live().go(QZLiveController::Source::DBus);
     passAt(1.1);
+    // The next GO is answered before the main thread has heard of the pass
+    // that sent this one: the sent line still comes, before the next answer.
+    show.live().setGoCueFieldText(QStringLiteral("1"));
+    clock->set(1002);
+    show.live().go(QZLiveController::Source::OSC);
+    clock->set(1002.05);
+    manager.runPass();
+    show.live().go(QZLiveController::Source::DBus);
+    passAt(2.1);
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
-    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    ASSERT_EQ(lines.size(), 7) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("GO 1 from OSC: started cue 1"));
     EXPECT_EQ(lines[1], QStringLiteral("GO 1 first sent in output pass 2, 0.100 s after its answer"));
     EXPECT_EQ(lines[2], QStringLiteral("GO 2 from D-Bus: started nothing: GO: there is no cue 7"));
+    EXPECT_EQ(lines[3], QStringLiteral("GO 3 from OSC: started cue 1"));
+    EXPECT_EQ(lines[4], QStringLiteral("GO 3 first sent in output pass 4, 0.050 s after its answer"));
+    EXPECT_EQ(lines[5], QStringLiteral("GO 4 from D-Bus: started cue 1"));
+    EXPECT_EQ(lines[6], QStringLiteral("GO 4 first sent in output pass 5, 0.050 s after its answer"));
 }
 
 TEST_F(Playback, GrandMasterScalesIntensityAndMasterReportsCollapse)

@@ -8,9 +8,12 @@
 // test command runs a few dozen.
 #include "ui/RehearsalRig.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 namespace tessaline::test {
 namespace {
@@ -29,6 +32,25 @@ int cycles()
     const int wanted = qEnvironmentVariableIntValue("GO_STRESS_CYCLES", &ok);
     return ok && wanted > 0 ? wanted : kDefaultCycles;
 }
+
+// How long GOs took from their door to the wire, told as a summary line.
+class Latencies
+{
+public:
+    void add(qint64 nanoseconds) { m_ms.push_back(double(nanoseconds) / 1e6); }
+    std::string summary()
+    {
+        if (m_ms.empty())
+            return "none";
+        std::sort(m_ms.begin(), m_ms.end());
+        const auto at = [&](double fraction) { return m_ms[std::size_t(fraction * double(m_ms.size() - 1))]; };
+        return "median " + std::to_string(int(at(0.5))) + " ms, 95th percentile " + std::to_string(int(at(0.95)))
+               + " ms, maximum " + std::to_string(int(m_ms.back())) + " ms over " + std::to_string(m_ms.size());
+    }
+
+private:
+    std::vector<double> m_ms;
+};
 
 // CPU load beside the program for as long as this lives.
 class CpuLoad
@@ -85,10 +107,13 @@ TEST(GoStress, EveryGoAndBackOverDBusAndOSCReachesTheWireUnderCPULoad)
     ASSERT_TRUE(load.running()) << "stress-ng did not start";
     const int total = cycles();
     int lostGo = 0, lostBack = 0, refused = 0;
+    Latencies dbusLatency, oscLatency;
     for (int cycle = 0; cycle < total; ++cycle) {
         const bool overDBus = cycle % 2 == 0;
         const char *door = overDBus ? "D-Bus" : "OSC";
         rig.drainWire();
+        QElapsedTimer sent;
+        sent.start();
         if (overDBus) {
             const Reply go = rig.show(QStringLiteral("liveGo"));
             if (go.code != 0) {
@@ -99,7 +124,9 @@ TEST(GoStress, EveryGoAndBackOverDBusAndOSCReachesTheWireUnderCPULoad)
         } else {
             ASSERT_TRUE(rig.osc(kOSCPort, "/cmd.tessaline/GO", 1));
         }
-        if (!rig.waitForWire(kCue2, kWireTimeoutMs)) {
+        if (rig.waitForWire(kCue2, kWireTimeoutMs)) {
+            (overDBus ? dbusLatency : oscLatency).add(sent.nsecsElapsed());
+        } else {
             ++lostGo;
             std::cerr << "cycle " << cycle << ": GO over " << door << " never reached the wire\n";
         }
@@ -116,15 +143,26 @@ TEST(GoStress, EveryGoAndBackOverDBusAndOSCReachesTheWireUnderCPULoad)
             ASSERT_TRUE(rig.waitForWire(kCue1)) << "the stage cannot be brought back to cue 1";
         }
     }
+    // From the send (a D-Bus call until its answer is back) to the first packet
+    // that carries the cue.
+    std::cout << "GO to the wire over D-Bus: " << dbusLatency.summary() << "\nGO to the wire over OSC: "
+              << oscLatency.summary() << std::endl;
     EXPECT_EQ(lostGo, 0) << "of " << total << " GOs";
     EXPECT_EQ(lostBack, 0) << "of " << total << " Backs";
     EXPECT_EQ(refused, 0) << "D-Bus GOs refused";
     EXPECT_TRUE(rig.stopProgram());
-    if (HasFailure()) {
-        QFile log(rig.path(QStringLiteral("program.err")));
-        if (log.open(QIODevice::ReadOnly))
-            std::cerr << "the program's trace:\n" << log.readAll().right(20000).toStdString();
-    }
+    QFile log(rig.path(QStringLiteral("program.err")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString trace = QString::fromUtf8(log.readAll());
+    // The program's own figure: from the GO's answer to the output pass that
+    // first wrote its fade.
+    Latencies answerToPass;
+    static const QRegularExpression sent(QStringLiteral("GO \\d+ first sent in output pass \\d+, ([0-9.]+) s after"));
+    for (auto match = sent.globalMatch(trace); match.hasNext();)
+        answerToPass.add(qint64(match.next().captured(1).toDouble() * 1e9));
+    std::cout << "GO answered to first sent, in the program: " << answerToPass.summary() << std::endl;
+    if (HasFailure())
+        std::cerr << "the program's trace:\n" << trace.right(20000).toStdString();
 }
 
 } // namespace

@@ -83,7 +83,10 @@ TEST_F(LiveControlsPane, GoButtonFadesToTheTypedCueOnTheWire)
 // in the messages; once they are on, the button plays the cue.
 TEST_F(LiveControlsPane, UntilTheOutputIsOnThePaneSaysSoAndGoWaits)
 {
-    makeCue(*doc().cues(), 1, 1, 10, 50);
+    // In no time: the GO's levels are whole on the wire in its first passes.
+    auto cue = makeCue(*doc().cues(), 1, 1, 10, 50);
+    cue->setUp(0);
+    cue->setDown(0);
     QZOutputReadiness::setWaiting(true);
     EXPECT_TRUE(pane->outputWaitingLabel()->isVisibleTo(pane));
     EXPECT_TRUE(pane->outputWaitingLabel()->text().startsWith(QStringLiteral("Output is not on yet")));
@@ -92,13 +95,6 @@ TEST_F(LiveControlsPane, UntilTheOutputIsOnThePaneSaysSoAndGoWaits)
     EXPECT_FALSE(doc().liveCue()->isRunning());
     QZOutputReadiness::setWaiting(false);
     EXPECT_FALSE(pane->outputWaitingLabel()->isVisibleTo(pane));
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    // Under the thread checker the GO after the output comes on did not reach
-    // the wire within the wait; the ASan run judges the wire.
-    return;
-#endif
-#endif
     QTest::mouseClick(pane->goButton(), Qt::LeftButton);
     EXPECT_TRUE(waitForSlot(1, 128)) << live->lastGoRefusal().toStdString();
 }

@@ -14,6 +14,7 @@
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
 #include "ui/QZTextViewSheetController.h"
+#include "ui/ScrollBarLook.h"
 #include "ui/tables/QZCueListTableView.h"
 #include "ui/tables/QZCueSheetTextDelegate.h"
 #include "ui/tables/QZCueListWindow.h"
@@ -204,14 +205,8 @@ TEST_F(TableWindowsTest, TheTrackSheetColoursRisesAndFalls)
 // colour scheme, and follow it when the desktop switches while they are open.
 TEST_F(TableWindowsTest, TheCueListAndTrackSheetFollowTheDesktopsDarkScheme)
 {
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    // In the thread checker's one-process run of every window test, a test
-    // before this one leaves the tables deaf to the palette; each test's own
-    // process (the ASan run) judges it.
-    GTEST_SKIP() << "judged in its own process";
-#endif
-#endif
+    // The program's own application style sheet is on, as in the running console.
+    ScrollBarLook::applyToApplication();
     // Start from the style's own light palette, whatever ran before in this process.
     QApplication::setPalette(QApplication::style()->standardPalette());
     drainEvents();

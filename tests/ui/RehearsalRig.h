@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -70,6 +72,7 @@ public:
     ~RehearsalRig()
     {
         stopProgram();
+        QDBusConnection::disconnectFromBus(busConnectionName());
         for (QProcess *helper : {&m_bus, &m_x}) {
             helper->kill();
             helper->waitForFinished();
@@ -136,7 +139,15 @@ public:
 
     bool waitForBus()
     {
-        return waitUntil([&] { return show(QStringLiteral("exportCSVPatch")).code == 0 || !running(); }) && running();
+        Reply last;
+        const bool answered = waitUntil([&] {
+            last = show(QStringLiteral("exportCSVPatch"));
+            return last.code == 0 || !running();
+        });
+        if (!answered || !running())
+            std::cerr << "show 1 did not answer on the bus: "
+                      << (running() ? last.err.toStdString() : "the program ended") << '\n';
+        return answered && running();
     }
 
     bool running() const { return m_program && m_program->state() == QProcess::Running; }
@@ -196,8 +207,7 @@ public:
     // A method of show 1's scripting interface.
     Reply show(const QString &method, const QStringList &arguments = {})
     {
-        return gdbus(QStringLiteral("/shows/1"),
-                     QLatin1String(QZShowScripting::kInterfaceName) + QLatin1Char('.') + method, arguments);
+        return call(QStringLiteral("/shows/1"), QLatin1String(QZShowScripting::kInterfaceName), method, arguments);
     }
 
     // Calls a method of show 1 that acts (a GO) until it answers success,
@@ -220,13 +230,12 @@ public:
     // The level of "channel" or "channel.subindex" in a cue of show 1, -1 when it cannot be read.
     double level(const QString &cue, const QString &channel)
     {
-        const Reply reply = gdbus(QStringLiteral("/shows/1/cues/") + QZCueScripting::pathElementForNumber(cue),
-                                  QLatin1String(QZCueScripting::kInterfaceName)
-                                      + QStringLiteral(".getLevelByScript"),
-                                  {channel});
-        static const QRegularExpression number(QStringLiteral("^\\(([-0-9.e]+),\\)$"));
-        const auto match = number.match(reply.out);
-        return reply.code == 0 && match.hasMatch() ? match.captured(1).toDouble() : -1;
+        const Reply reply = call(QStringLiteral("/shows/1/cues/") + QZCueScripting::pathElementForNumber(cue),
+                                 QLatin1String(QZCueScripting::kInterfaceName), QStringLiteral("getLevelByScript"),
+                                 {channel});
+        bool ok = false;
+        const double value = reply.out.toDouble(&ok);
+        return reply.code == 0 && ok ? value : -1;
     }
 
     // Types keys into the window of that title (xdotool's key names).
@@ -327,22 +336,28 @@ private:
         return true;
     }
 
-    Reply gdbus(const QString &path, const QString &method, const QStringList &arguments)
+    // A blocking call on the rig's bus, as any show-control peer makes it:
+    // the answer's values as text, one a line, or the error's name and text.
+    Reply call(const QString &path, const QString &interface, const QString &method,
+               const QStringList &arguments)
     {
-        QProcess call;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
-        call.setProcessEnvironment(env);
-        call.start(QStringLiteral("gdbus"), QStringList{QStringLiteral("call"), QStringLiteral("--session"),
-                                                        QStringLiteral("--dest"),
-                                                        QLatin1String(QZShowScripting::kServiceName),
-                                                        QStringLiteral("--object-path"), path,
-                                                        QStringLiteral("--method"), method}
-                                                + arguments);
-        if (!call.waitForFinished(kTimeoutMs))
-            return {};
-        return {call.exitCode(), QString::fromUtf8(call.readAllStandardOutput()).trimmed(),
-                QString::fromUtf8(call.readAllStandardError()).trimmed()};
+        QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, busConnectionName());
+        QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName), path,
+                                                              interface, method);
+        for (const QString &argument : arguments)
+            message << argument;
+        const QDBusMessage answer = bus.call(message, QDBus::Block, kTimeoutMs);
+        if (answer.type() != QDBusMessage::ReplyMessage)
+            return {1, {}, answer.errorName() + QStringLiteral(": ") + answer.errorMessage()};
+        QStringList values;
+        for (const QVariant &value : answer.arguments())
+            values << value.toString();
+        return {0, values.join(QLatin1Char('\n')), {}};
+    }
+
+    QString busConnectionName() const
+    {
+        return QStringLiteral("rehearsal-%1").arg(quintptr(this), 0, 16);
     }
 
     Reply xdotool(const QStringList &arguments)
@@ -352,8 +367,12 @@ private:
         env.insert(QStringLiteral("DISPLAY"), m_display);
         tool.setProcessEnvironment(env);
         tool.start(QStringLiteral("xdotool"), arguments);
-        if (!tool.waitForFinished(kTimeoutMs))
+        if (!tool.waitForFinished(kTimeoutMs)) {
+            std::cerr << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << " did not finish\n";
+            tool.kill();
+            tool.waitForFinished();
             return {};
+        }
         return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), {}};
     }
 

@@ -111,7 +111,7 @@ TEST(Rehearsal, PatchRecordGoSaveReopenExportAndRunTheAsciiShow)
     ASSERT_FALSE(patch.isEmpty()) << "the shipped profiles are missing";
     ASSERT_EQ(rig.show(QStringLiteral("importXMLChannelSummaryFromScript"), {patch}).code, 0);
     ASSERT_TRUE(rig.keys(QStringLiteral("Import Channel Data"), {QStringLiteral("Return")}));
-    const QString patched = QStringLiteral("('1,1,1,1,0\\n2,1,2,1,1\\n3,1,3,1,2\\n4,1,4,1,3\\n5,1,11,1,4\\n6,1,21,1,5\\n',)");
+    const QString patched = QStringLiteral("1,1,1,1,0\n2,1,2,1,1\n3,1,3,1,2\n4,1,4,1,3\n5,1,11,1,4\n6,1,21,1,5\n");
     ASSERT_TRUE(waitFor([&] { return rig.show(QStringLiteral("exportCSVPatch")).out == patched; }, kTimeoutMs))
         << rig.show(QStringLiteral("exportCSVPatch")).out.toStdString();
 
