@@ -1,16 +1,23 @@
 // How long another client waits for the console while D-Bus clients flood a
 // show's scripting object, on a session bus of the bench's own, with the
-// show's real object on the main thread:
+// show's real object on the main thread of this process and every client a
+// process of its own (this program, started with a client's role), as
+// scripts are:
 //  - property reads: one client asks for currentChannelLevels of a
 //    512-channel show 5,000 times a second without waiting for answers;
 //  - heavy commands: eight clients send doCommandFromScript calls of 300
 //    pieces each, 400 a second in all, without waiting.
-// A probe client calls doCommandFromScript once every 100 ms and waits for
-// the answer; the counters give its slowest and middle answer times (the
-// goal: under a second) and how many flood calls were sent.
-// The flood lasts FLOOD_SECONDS (default 5).
+// The flood's calls ask for answers that their client never waits for (the
+// costlier kind for the console: each is answered). A probe client calls
+// doCommandFromScript once every 100 ms and waits for the answer; the
+// counters give its slowest and middle answer times (the goal: under a
+// second), how many flood calls were sent, and the console's resident
+// memory before the flood and once its answers are out.
+// The flood lasts FLOOD_SECONDS (default 5); FLOOD_SCALE multiplies its rate
+// (default 1), to find where the console stops keeping up.
 #include "OSCRemoteShow.h"
 #include "PrivateSessionBus.h"
+#include "ResidentMemory.h"
 
 #include "app/QZShowRemoteControl.h"
 #include "app/scripting/QZShowScripting.h"
@@ -18,15 +25,18 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QProcess>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -34,6 +44,8 @@ using namespace tessaline;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+constexpr const char *kClientRole = "--dbus-client";
 
 class NullOutput : public QZDMXOutputInterface
 {
@@ -50,6 +62,70 @@ QDBusMessage showCall(const QString &path, const QString &member)
 {
     return QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName), path,
                                           QLatin1String(QZShowScripting::kInterfaceName), member);
+}
+
+QString heavyCommand()
+{
+    QStringList pieces;
+    for (int c = 1; c <= 300; ++c)
+        pieces << QStringLiteral("%1@%2").arg(1 + c % 512).arg(c % 101);
+    return pieces.join(u';');
+}
+
+// A client process: "reads" or "commands" floods at perSecond calls a second
+// and prints how many it sent; "probe" calls every 100 ms, waiting for each
+// answer, and prints each answer's time in milliseconds ("error" for an
+// error answer). Both stop after the given seconds.
+int runClient(const QStringList &arguments)
+{
+    const QString role = arguments.value(0);
+    const QString address = arguments.value(1);
+    const QString path = arguments.value(2);
+    const auto length = std::chrono::duration<double>(arguments.value(3).toDouble());
+    const double perSecond = arguments.value(4).toDouble();
+    QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("client"));
+    if (!connection.isConnected())
+        return 1;
+    const auto start = Clock::now();
+    if (role == QLatin1String("probe")) {
+        for (int n = 0; Clock::now() - start < length; ++n) {
+            const auto asked = Clock::now();
+            const QDBusMessage reply = connection.call(
+                showCall(path, QStringLiteral("doCommandFromScript")) << QStringLiteral("2@%1").arg(n % 101),
+                QDBus::Block, 300000);
+            if (reply.type() == QDBusMessage::ErrorMessage)
+                std::printf("error\n");
+            else
+                std::printf("%f\n", std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return 0;
+    }
+    const QDBusMessage call = role == QLatin1String("reads")
+                                  ? QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName), path,
+                                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                                   QStringLiteral("Get"))
+                                        << QLatin1String(QZShowScripting::kInterfaceName)
+                                        << QStringLiteral("currentChannelLevels")
+                                  : showCall(path, QStringLiteral("doCommandFromScript")) << heavyCommand();
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / perSecond));
+    long sent = 0;
+    for (auto next = start; Clock::now() - start < length; next += period) {
+        connection.asyncCall(call); // an answer is asked for, never awaited
+        ++sent;
+        std::this_thread::sleep_until(next + period);
+    }
+    std::printf("%ld\n", sent);
+    return 0;
+}
+
+QProcess &startClient(std::vector<std::unique_ptr<QProcess>> &clients, const QStringList &arguments)
+{
+    auto &client = clients.emplace_back(std::make_unique<QProcess>());
+    client->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client->start(QCoreApplication::applicationFilePath(), QStringList{QLatin1String(kClientRole)} + arguments);
+    return *client;
 }
 
 void BM_DBusFloodProbeLatency(benchmark::State &state)
@@ -71,83 +147,54 @@ void BM_DBusFloodProbeLatency(benchmark::State &state)
                                             },
                                             512};
     const QString path = show.remote->scripting().objectPath();
+    const double rssBefore = residentMegabytes();
 
-    QStringList pieces;
-    for (int c = 1; c <= 300; ++c)
-        pieces << QStringLiteral("%1@%2").arg(1 + c % 512).arg(c % 101);
-    const QString heavy = pieces.join(u';');
-
-    std::atomic<bool> flooding{true};
-    std::atomic<long> floodSent{0};
-    std::vector<std::thread> clients;
     const int floodClients = kind == PropertyReads ? 1 : 8;
-    const double perSecond = kind == PropertyReads ? 5000.0 : 400.0 / floodClients;
-    for (int c = 0; c < floodClients; ++c) {
-        clients.emplace_back([&, c] {
-            const QString name = QStringLiteral("flood%1").arg(c);
-            QDBusConnection connection = QDBusConnection::connectToBus(busAddress, name);
-            QDBusMessage call = kind == PropertyReads
-                                    ? QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName), path,
-                                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                                     QStringLiteral("Get"))
-                                          << QLatin1String(QZShowScripting::kInterfaceName)
-                                          << QStringLiteral("currentChannelLevels")
-                                    : showCall(path, QStringLiteral("doCommandFromScript")) << heavy;
-            const auto period = std::chrono::duration<double>(1.0 / perSecond);
-            auto next = Clock::now();
-            while (flooding) {
-                connection.send(call); // no answer awaited
-                ++floodSent;
-                next += std::chrono::duration_cast<Clock::duration>(period);
-                std::this_thread::sleep_until(next);
-            }
-            QDBusConnection::disconnectFromBus(name);
-        });
-    }
-    std::mutex probeLock;
-    std::vector<double> answers; // seconds
-    long probeErrors = 0;
-    clients.emplace_back([&] {
-        QDBusConnection connection = QDBusConnection::connectToBus(busAddress, QStringLiteral("probe"));
-        for (int n = 0; flooding; ++n) {
-            QDBusMessage call = showCall(path, QStringLiteral("doCommandFromScript")) << QStringLiteral("2@%1").arg(n % 101);
-            const auto asked = Clock::now();
-            const QDBusMessage reply = connection.call(call, QDBus::Block, 60000);
-            const double took = std::chrono::duration<double>(Clock::now() - asked).count();
-            {
-                std::lock_guard lock(probeLock);
-                answers.push_back(took);
-                probeErrors += reply.type() == QDBusMessage::ErrorMessage;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
-    });
+    const char *scale = std::getenv("FLOOD_SCALE");
+    const double perSecond = (kind == PropertyReads ? 5000.0 : 400.0 / floodClients) * (scale ? std::atof(scale) : 1.0);
+    const QString length = QString::number(seconds);
+    std::vector<std::unique_ptr<QProcess>> clients;
+    for (int c = 0; c < floodClients; ++c)
+        startClient(clients, {kind == PropertyReads ? QStringLiteral("reads") : QStringLiteral("commands"), busAddress,
+                              path, length, QString::number(perSecond)});
+    QProcess &probe = startClient(clients, {QStringLiteral("probe"), busAddress, path, length, QStringLiteral("0")});
 
-    const auto start = Clock::now();
+    // The console answers until every client has stopped by itself.
     for (auto _ : state) {
-        while (Clock::now() - start < std::chrono::duration<double>(seconds))
+        const auto running = [&] {
+            return std::any_of(clients.begin(), clients.end(),
+                               [](const auto &c) { return c->state() != QProcess::NotRunning; });
+        };
+        const auto giveUp = Clock::now() + std::chrono::duration<double>(seconds + 600);
+        while (running() && Clock::now() < giveUp)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    flooding = false;
-    // The clients' last calls are answered while the main thread still runs.
-    std::atomic<bool> joined{false};
-    std::thread joiner([&] {
-        for (auto &c : clients)
-            c.join();
-        joined = true;
-    });
-    while (!joined)
+    // What the flood left queued goes out before memory is read again.
+    const auto settle = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < settle)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    joiner.join();
+
+    std::vector<double> answers; // milliseconds
+    long probeErrors = 0;
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        if (line == "error")
+            ++probeErrors;
+        else if (!line.isEmpty())
+            answers.push_back(line.toDouble());
+    }
+    long floodSent = 0;
+    for (const auto &c : clients)
+        if (c.get() != &probe)
+            floodSent += c->readAllStandardOutput().trimmed().toLong();
 
     std::sort(answers.begin(), answers.end());
     state.counters["probe_calls"] = double(answers.size());
     state.counters["probe_errors"] = double(probeErrors);
-    state.counters["probe_median_ms"] = answers.empty() ? 0 : answers[answers.size() / 2] * 1000;
-    state.counters["probe_max_ms"] = answers.empty() ? 0 : answers.back() * 1000;
-    state.counters["flood_sent"] = double(floodSent.load());
-
+    state.counters["probe_median_ms"] = answers.empty() ? 0 : answers[answers.size() / 2];
+    state.counters["probe_max_ms"] = answers.empty() ? 0 : answers.back();
+    state.counters["flood_sent"] = double(floodSent);
+    state.counters["rss_before_mb"] = rssBefore;
+    state.counters["rss_after_mb"] = residentMegabytes();
 }
 BENCHMARK(BM_DBusFloodProbeLatency)
     ->ArgName("flood")
@@ -162,6 +209,8 @@ BENCHMARK(BM_DBusFloodProbeLatency)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], kClientRole) == 0)
+        return runClient(app.arguments().mid(2));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

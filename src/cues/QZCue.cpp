@@ -1164,11 +1164,13 @@ qint64 QZCue::addAllChannelLevelsToInhibitiveSubBufferMaxUnlessMarkedInCue(std::
 QStringList QZCue::channelLevelsWithSubBufferMasterLevel(const QZCue *subBuffer, float masterLevel) const
 {
     const bool subOK = !CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("mark_over_sub"));
+    // One preference read for the whole show: reading it per channel cost more than the levels.
+    const QByteArray separator = universeSeparator().toUtf8();
     QStringList array{QStringLiteral("-1")};
     for (size_t i = 0; i < m_channels.size(); ++i) {
         const QZQChannel *theirs = subBuffer && i < subBuffer->m_channels.size() ? &subBuffer->m_channels[i] : nullptr;
         m_channels[i].addLevelsToArrayWithChannelNumberSubBufferChannelSubOKMasterLevel(array, qint64(i + 1), theirs,
-                                                                                        subOK, masterLevel);
+                                                                                        subOK, masterLevel, separator);
     }
     return array;
 }

@@ -637,7 +637,14 @@ void QZQChannel::addLevelsToArrayWithChannelNumberSubBufferChannelSubOKMasterLev
     QStringList &array, qint64 channelNumber, const QZQChannel *subBufferChannel, bool subOK,
     float masterLevel) const
 {
-    const QByteArray separator = universeSeparator().toUtf8();
+    addLevelsToArrayWithChannelNumberSubBufferChannelSubOKMasterLevel(array, channelNumber, subBufferChannel, subOK,
+                                                                      masterLevel, universeSeparator().toUtf8());
+}
+
+void QZQChannel::addLevelsToArrayWithChannelNumberSubBufferChannelSubOKMasterLevel(
+    QStringList &array, qint64 channelNumber, const QZQChannel *subBufferChannel, bool subOK, float masterLevel,
+    const QByteArray &separator) const
+{
     for (size_t i = 0; i < m_levels.size(); ++i) {
         const double v = feedbackLevel(m_levels[i], subBufferChannel, i, subOK, false);
         if (v > 0)

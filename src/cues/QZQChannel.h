@@ -137,6 +137,11 @@ public:
     void addLevelsToArrayWithChannelNumberSubBufferChannelSubOKMasterLevel(QStringList &array, qint64 channelNumber,
                                                                            const QZQChannel *subBufferChannel,
                                                                            bool subOK, float masterLevel) const;
+    // The same with the universe separator as UTF-8, read once by a caller that walks every channel.
+    void addLevelsToArrayWithChannelNumberSubBufferChannelSubOKMasterLevel(QStringList &array, qint64 channelNumber,
+                                                                           const QZQChannel *subBufferChannel,
+                                                                           bool subOK, float masterLevel,
+                                                                           const QByteArray &separator) const;
     // 12-byte big-endian records (channel, subindex, level) per level above 0.
     void addLevelsToDataWithChannelNumberSubBufferChannelSubOKMasterLevel(QByteArray &data, qint32 channelNumber,
                                                                           const QZQChannel *subBufferChannel,

@@ -49,7 +49,10 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <deque>
+#include <thread>
 
 using namespace tessaline;
 using namespace std::chrono_literals;
@@ -125,6 +128,20 @@ protected:
     {
         return gdbusAt(cuePath, QStringLiteral("org.freedesktop.DBus.Properties.") + QLatin1String(call),
                        QStringList{QLatin1String(QZCueScripting::kInterfaceName)} + arguments);
+    }
+    // A script's command, and a read of the live levels, as calls of the show.
+    QDBusMessage command(const QString &text) const
+    {
+        return QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName), path,
+                                              QLatin1String(QZShowScripting::kInterfaceName),
+                                              QStringLiteral("doCommandFromScript"))
+               << text;
+    }
+    QDBusMessage levelsCall() const
+    {
+        return QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName), path,
+                                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
+               << QLatin1String(QZShowScripting::kInterfaceName) << QStringLiteral("currentChannelLevels");
     }
     bool waitForArtDmx(int slot, int level)
     {
@@ -672,16 +689,6 @@ TEST_F(ShowScripting, AFloodOfCallsFromOneClientIsAnsweredBusyBeyondItsShareOfTi
     markThread.start();
     QDBusConnection console(QStringLiteral("tessaline-scripting"));
     ASSERT_TRUE(console.registerVirtualObject(QStringLiteral("/test/mark"), &mark));
-    const auto command = [&](const QString &text) {
-        return QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName), path,
-                                              QLatin1String(QZShowScripting::kInterfaceName),
-                                              QStringLiteral("doCommandFromScript"))
-               << text;
-    };
-    const auto levels = QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName), path,
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("Get"))
-                        << QLatin1String(QZShowScripting::kInterfaceName) << QStringLiteral("currentChannelLevels");
     const auto markCall = QDBusMessage::createMethodCall(QLatin1String(QZShowScripting::kServiceName),
                                                          QStringLiteral("/test/mark"), QString(), QStringLiteral("mark"));
     // A command of a hundred pieces, as a heavy script sends.
@@ -693,7 +700,7 @@ TEST_F(ShowScripting, AFloodOfCallsFromOneClientIsAnsweredBusyBeyondItsShareOfTi
         const char *what;
         QDBusMessage call;
         int count;
-    } floods[] = {{"heavy commands", command(pieces.join(u';')), 300}, {"property reads", levels, 3000}};
+    } floods[] = {{"heavy commands", command(pieces.join(u';')), 300}, {"property reads", levelsCall(), 3000}};
 
     int probeLevel = 60;
     for (const auto &f : floods) {
@@ -732,6 +739,72 @@ TEST_F(ShowScripting, AFloodOfCallsFromOneClientIsAnsweredBusyBeyondItsShareOfTi
     console.unregisterObject(QStringLiteral("/test/mark"));
     markThread.quit();
     markThread.wait();
+}
+
+// Another client is answered while a flood goes on, not after it: a client
+// keeps a thousand calls (or, for heavy commands, fifty) in flight without
+// ever waiting for a particular one, and stops only when the other client's
+// call has been answered or after far more calls than the console admits in
+// many passes.
+TEST_F(ShowScripting, AnotherClientIsAnsweredWhileAFloodGoesOn)
+{
+    // Channels 3 to 100: the other client's channel 2 keeps its level.
+    QStringList pieces;
+    for (int c = 3; c <= 100; ++c)
+        pieces << QStringLiteral("%1@%2").arg(c).arg(1 + c % 99);
+    const struct
+    {
+        const char *what;
+        QDBusMessage call;
+        size_t inFlight;
+        long cap;
+    } floods[] = {
+        {"property reads", levelsCall(), 1000, 200000},
+        {"heavy commands", command(pieces.join(u';')), 50, 20000},
+    };
+    int probeLevel = 40;
+    for (const auto &f : floods) {
+        ++probeLevel;
+        std::atomic<bool> answered{false};
+        std::atomic<long> sent{0};
+        std::thread flooding([&] {
+            QDBusConnection flood = QDBusConnection::connectToBus(address, QStringLiteral("flood"));
+            std::deque<QDBusPendingCall> pending;
+            while (!answered && sent < f.cap) {
+                if (pending.size() >= f.inFlight) {
+                    pending.front().waitForFinished();
+                    pending.pop_front();
+                }
+                pending.push_back(flood.asyncCall(f.call));
+                ++sent;
+            }
+            for (QDBusPendingCall &call : pending)
+                call.waitForFinished();
+            pending.clear();
+            QDBusConnection::disconnectFromBus(QStringLiteral("flood"));
+        });
+        QDBusConnection probe = QDBusConnection::connectToBus(address, QStringLiteral("probe"));
+        // The other client calls once the flood is in full flow.
+        ASSERT_TRUE(waitFor([&] { return sent >= long(f.inFlight) * 2; }, 60000)) << f.what;
+        QDBusPendingCall next = probe.asyncCall(command(QStringLiteral("2@%1").arg(probeLevel)));
+        const bool finished = waitFor([&] { return next.isFinished(); }, 120000);
+        answered = true;
+        const long sentByThen = sent;
+        // The flood's last calls are answered by this thread's event loop.
+        std::atomic<bool> done{false};
+        std::thread joiner([&] {
+            flooding.join();
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done.load(); }, 120000)) << f.what;
+        joiner.join();
+        QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
+
+        ASSERT_TRUE(finished) << f.what;
+        EXPECT_FALSE(next.isError()) << f.what << ": " << next.error().message().toStdString();
+        EXPECT_LT(sentByThen, f.cap) << f.what << ": answered only once the flood had stopped";
+        EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(2, 0), probeLevel) << f.what;
+    }
 }
 
 // One question at a time: a script's second record over an existing cue,

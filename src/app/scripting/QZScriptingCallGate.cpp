@@ -1,6 +1,7 @@
 #include "app/scripting/QZScriptingCallGate.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
 
@@ -37,13 +38,16 @@ bool QZScriptingCallGate::admit(const QDBusMessage &call)
     return true;
 }
 
-QDBusMessage QZScriptingCallGate::busyReply(const QDBusMessage &call)
+void QZScriptingCallGate::sendBusyReply(const QDBusMessage &call, const QDBusConnection &connection)
 {
-    return call.createErrorReply(
-        QLatin1String(kBusyError),
+    if (!call.isReplyRequired())
+        return;
+    // Written once: a flood is answered thousands of times a second.
+    static const QString text =
         QStringLiteral("Busy: this client's calls have taken their share of the console's time (%1 ms) before "
                        "the console could answer others; the rest were not run. Wait for the answers, then call again.")
-            .arg(std::chrono::duration_cast<std::chrono::milliseconds>(kTimePerPass).count()));
+            .arg(std::chrono::duration_cast<std::chrono::milliseconds>(kTimePerPass).count());
+    connection.send(call.createErrorReply(QLatin1String(kBusyError), text));
 }
 
 } // namespace tessaline

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+class QDBusConnection;
 class QDBusMessage;
 class QObject;
 
@@ -35,8 +36,9 @@ public:
     // run one after another on the main thread), so a slot's cost is known
     // without wrapping it.
     bool admit(const QDBusMessage &call);
-    // The answer to a call that was not admitted.
-    static QDBusMessage busyReply(const QDBusMessage &call);
+    // Answers a call that was not admitted with kBusyError, unless its caller
+    // asked for no answer: a flood of such calls then costs one check each.
+    static void sendBusyReply(const QDBusMessage &call, const QDBusConnection &connection);
 
 private:
     quint64 m_pass = 0;

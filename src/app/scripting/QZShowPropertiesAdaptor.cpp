@@ -24,7 +24,7 @@ bool QZShowPropertiesAdaptor::admit()
     if (m_gate.admit(m_context.message()))
         return true;
     m_context.setDelayedReply(true); // the busy answer is the reply
-    m_context.connection().send(QZScriptingCallGate::busyReply(m_context.message()));
+    QZScriptingCallGate::sendBusyReply(m_context.message(), m_context.connection());
     return false;
 }
 

@@ -148,7 +148,7 @@ bool QZShowScripting::admitCall()
     if (!calledFromDBus() || m_gate.admit(message()))
         return true;
     setDelayedReply(true); // the busy answer is the reply
-    connection().send(QZScriptingCallGate::busyReply(message()));
+    QZScriptingCallGate::sendBusyReply(message(), connection());
     return false;
 }
 
