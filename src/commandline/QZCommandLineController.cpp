@@ -558,32 +558,6 @@ void QZCommandLineController::handleControlTextDidChange()
 
 // ---- states ----
 
-int QZCommandLineController::commandStateForString(const QString &text)
-{
-    if (text.isEmpty())
-        return kEmpty;
-    // Before the keyword tests: the search text may hold any word.
-    if (text.startsWith(QLatin1String("find:")))
-        return kFind;
-    if (text.contains(QLatin1String("dimmer")))
-        return kDimmerCheck;
-    if (text.contains(QLatin1String("patch")))
-        return kPatch;
-    if (isDigit(text[0])) {
-        const qsizetype at = text.indexOf(u'@');
-        if (at < 0 || at == text.size() - 1)
-            return text.contains(QLatin1String("copyTo")) ? kRecordChannels : kChannels;
-        return text.contains(QLatin1String("record")) ? kRecordChannels : kLevel;
-    }
-    if (text.size() == 1)
-        return kOtherCommand;
-    if (text.startsWith(QLatin1String("GoTo")) || QStringView(u"Rcmr").contains(text[0]))
-        return kCue;
-    if (QStringView(u"Ggs").contains(text[0]) || text.startsWith(QLatin1String("Update")))
-        return kGroupSub;
-    return kOtherCommand;
-}
-
 void QZCommandLineController::setCommandStateWithString(const QString &text)
 {
     m_commandState = commandStateForString(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandline/QZCommandParser.h"
 #include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZDocumentEditor.h"
 #include "commandline/QZTrackingEditor.h"
@@ -42,33 +43,25 @@ class QZSubindexList;
 class QZCommandLineController
 {
 public:
-    enum CommandState {
-        kEmpty = 0,
-        kChannels = 1,
-        kLevel = 2,
-        kCue = 3,
-        kGroupSub = 4,
-        kOtherCommand = 5,
-        kRecordChannels = 6,
-        kDimmerCheck = 7,
-        kPatch = 8,
-        kFind = 9
-    };
-    // One channel and subindex named by a channel list.
-    struct ChannelRef
-    {
-        qint64 channel;
-        qint64 subindex;
-        bool operator==(const ChannelRef &) const = default;
-    };
-    using ChannelRefs = std::vector<ChannelRef>;
+    using CommandState = QZCommandParser::CommandState;
+    static constexpr CommandState kEmpty = QZCommandParser::kEmpty;
+    static constexpr CommandState kChannels = QZCommandParser::kChannels;
+    static constexpr CommandState kLevel = QZCommandParser::kLevel;
+    static constexpr CommandState kCue = QZCommandParser::kCue;
+    static constexpr CommandState kGroupSub = QZCommandParser::kGroupSub;
+    static constexpr CommandState kOtherCommand = QZCommandParser::kOtherCommand;
+    static constexpr CommandState kRecordChannels = QZCommandParser::kRecordChannels;
+    static constexpr CommandState kDimmerCheck = QZCommandParser::kDimmerCheck;
+    static constexpr CommandState kPatch = QZCommandParser::kPatch;
+    static constexpr CommandState kFind = QZCommandParser::kFind;
+    using ChannelRef = QZCommandParser::ChannelRef;
+    using ChannelRefs = QZCommandParser::ChannelRefs;
 
     static constexpr int kShortcutCount = 51;
     static constexpr char kDefaultShortcuts[] = "rRcMtiq*gGsmik#pPTIZ`!a=f/hsxzd-u+Ft/,+nvVBbCpuU?^E";
     static constexpr const char *kShortcutsChangedNotification = "CommandLineShortcutsChanged";
-    // The most channels a patch holds; channel ranges beyond it are refused.
-    static constexpr qint64 kMaxChannels = 2048;
-    static constexpr qint64 kMaxAddress = 6144;
+    static constexpr qint64 kMaxChannels = QZCommandParser::kMaxChannels;
+    static constexpr qint64 kMaxAddress = QZCommandParser::kMaxAddress;
 
     explicit QZCommandLineController(QZCueDocument &document, QZDocumentPlayback *playback = nullptr);
     ~QZCommandLineController();
@@ -189,7 +182,7 @@ public:
     QString cleanRecordNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
     void setCommandStateWithString(const QString &text);
     // The state a command text puts the command line in (no side effects).
-    static int commandStateForString(const QString &text);
+    static int commandStateForString(const QString &text) { return QZCommandParser::commandStateForString(text); }
     int commandState() const { return m_commandState; }
     void setCommandState(int state) { m_commandState = state; }
     bool nextCueCommandMode() const { return m_nextCueCommandMode; }
@@ -223,7 +216,7 @@ public:
     void handleLevelCommandCommandLine(const QString &normalised, const QString &typed);
     void doAtCommandStringLevel(const ChannelRefs &refs, const QString &level);
     // Why time texts (up, down, follow-on) are refused, else empty.
-    static QString timesProblem(const QStringList &times);
+    static QString timesProblem(const QStringList &times) { return QZCommandParser::timesProblem(times); }
     // Tells the window when levels went to another part than the current one.
     void noteLevelsOutsideCurrentPart(const std::shared_ptr<QZCue> &cue, const ChannelRefs &refs) const;
     void doHomeCommandString(const ChannelRefs &refs);
@@ -235,7 +228,7 @@ public:
     void doDefinedValueCommandString(const QString &text);
     void doTimeCommandString(const QString &text);
     void doTimeCommandStringForCue(const QString &text, const std::shared_ptr<QZCue> &cue);
-    static QStringList parseTimeString(const QString &text);
+    static QStringList parseTimeString(const QString &text) { return QZCommandParser::parseTimeString(text); }
     void doSetTimesForCue(const QStringList &times, const std::shared_ptr<QZCue> &cue);
     void interpretExternalCommandString(const QString &text);
     // Why an external command string would not run as written (a word no
@@ -244,7 +237,10 @@ public:
     // a caller can refuse the whole string before any piece runs.
     QString externalCommandStringProblem(const QString &text) const;
     QString standardizeExternalCommandString(const QString &text) const;
-    static QString standardizeCommandString(const QString &text);
+    static QString standardizeCommandString(const QString &text)
+    {
+        return QZCommandParser::standardizeCommandString(text);
+    }
     void doExternalCommandString(const QString &text);
 
     // ---- handlers ----
@@ -295,8 +291,8 @@ private:
     QString switchGroupCommandString(bool next);
     // The cue edited by a time command.
     std::shared_ptr<QZCue> cueForTime() const;
-    // The parts of a channel list element, decoded; nothing for channel 0.
-    std::optional<ChannelRef> decodeChannel(const QString &text) const;
+    // What a channel list reads of this show.
+    QZCommandParser::ChannelListContext channelListContext() const;
     // The subindices named by a record mode text ("all", "color", "beam-position"...):
     // nullptr for every subindex, nothing for a mode that names none. No mode
     // is every parameter or the operator's choice of them.

@@ -109,13 +109,6 @@ void QZCommandLineController::parseCommandLine(const QString &cl)
 
 // ---- channel lists ----
 
-namespace {
-
-// The end of the note on the channels of a range past the patch's end.
-constexpr char kLeftOut[] = ": left out.";
-
-} // namespace
-
 void QZCommandLineController::parseCommandForChannels(const QString &text)
 {
     const auto setup = m_doc.channelsSetup();
@@ -133,13 +126,10 @@ void QZCommandLineController::parseCommandForChannels(const QString &text)
     channelsChanged();
 }
 
-std::optional<QZCommandLineController::ChannelRef> QZCommandLineController::decodeChannel(const QString &text) const
+QZCommandParser::ChannelListContext QZCommandLineController::channelListContext() const
 {
-    const double decoded = QZStringUtilities::decodeChannelProperty(QVariant(text)).x();
-    // Beyond any patch (or not a number): -1, which every use refuses.
-    const qint64 channel = decoded >= 0 && decoded <= double(kMaxChannels) ? qint64(decoded) : -1;
-    const qint64 subindex = text.contains(u'.') ? m_doc.subindexFromChannelDotString(text) : m_doc.currentSubindex();
-    return ChannelRef{channel, subindex};
+    return {m_doc.numberOfChannels(), m_doc.currentSubindex(),
+            [this](const QString &name) { return m_doc.subindexForSubindexString(name); }};
 }
 
 std::optional<QZCommandLineController::ChannelRefs>
@@ -147,70 +137,11 @@ QZCommandLineController::channelArrayFromCommandString(const QString &text)
 {
     if (m_commandState != kChannels && m_commandState != kLevel && m_commandState != kRecordChannels)
         return std::nullopt;
-    QString t = removeTabsAndSpaces(text);
-    if (m_commandState == kRecordChannels) {
-        t = t.left(t.indexOf(u'@'));
-        t = t.left(t.indexOf(QLatin1String("copyTo")));
-    } else if (m_commandState == kLevel) {
-        t = t.left(t.indexOf(u'@'));
-    }
+    const QString t = QZCommandParser::channelListText(text, m_commandState);
     setLastCommand(t);
-    const qint64 count = m_doc.numberOfChannels();
-    m_refusedChannels.clear();
-    QStringList outside;
-    QStringList beyond; // the parts of ranges past the patch's end
-    ChannelRefs refs;
-    for (const QString &element : t.split(u'&')) {
-        const qsizetype thru = element.indexOf(u'>');
-        if (thru < 0) {
-            const ChannelRef ref = *decodeChannel(element);
-            if (ref.channel >= 1 && ref.channel <= count)
-                refs.push_back(ref);
-            else if (!element.isEmpty())
-                outside.append(element);
-            continue;
-        }
-        QString to = element.mid(thru + 1);
-        if (to.isEmpty())
-            continue;
-        QList<qint64> exceptions;
-        if (const qsizetype minus = to.indexOf(u'-'); minus >= 0) {
-            for (const QString &e : to.mid(minus + 1).split(u'-'))
-                exceptions.append(intValue(e));
-            to = to.left(minus);
-        }
-        const ChannelRef from = *decodeChannel(element.left(thru));
-        const ChannelRef last = *decodeChannel(to);
-        if (from.channel == 0 || last.channel == 0 || from.subindex != last.subindex) {
-            m_refusedChannels = from.subindex != last.subindex && from.channel != 0 && last.channel != 0
-                                    ? QStringLiteral("Channel range %1 names two parameters.").arg(element)
-                                    : QStringLiteral("\"%1\" is not a channel range.").arg(element);
-            return std::nullopt;
-        }
-        // Ends beyond any patch would make the range loop for ever.
-        if (from.channel < 1 || last.channel < 1 || from.channel > kMaxChannels || last.channel > kMaxChannels) {
-            m_refusedChannels = QStringLiteral("Channel range %1 is outside 1-%2.").arg(element).arg(kMaxChannels);
-            return std::nullopt;
-        }
-        const qint64 low = std::min(from.channel, last.channel);
-        const qint64 high = std::min(std::max(from.channel, last.channel), count);
-        if (std::max(from.channel, last.channel) > count)
-            beyond.append(QStringLiteral("%1-%2").arg(std::max(low, count + 1)).arg(std::max(from.channel, last.channel)));
-        for (qint64 ch = low; ch <= high; ++ch)
-            if (!exceptions.contains(ch))
-                refs.push_back(ChannelRef{ch, from.subindex});
-    }
-    if (!outside.isEmpty())
-        m_refusedChannels = QStringLiteral("%1 %2 %3 not in the patch (1-%4).")
-                                .arg(outside.size() == 1 ? QStringLiteral("Channel") : QStringLiteral("Channels"),
-                                     outside.join(QStringLiteral(", ")),
-                                     outside.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))
-                                .arg(count);
-    else if (!beyond.isEmpty())
-        m_refusedChannels = QStringLiteral("Channels %1 are not in the patch (1-%2)").append(QLatin1String(kLeftOut))
-                                .arg(beyond.join(QStringLiteral(", ")))
-                                .arg(count);
-    return refs;
+    auto list = QZCommandParser::channelList(t, channelListContext());
+    m_refusedChannels = list.refusal;
+    return std::move(list.refs);
 }
 
 void QZCommandLineController::reportRefusedChannels()
@@ -219,7 +150,7 @@ void QZCommandLineController::reportRefusedChannels()
         return;
     // A range cut at the patch's end still ran: the note tells the operator,
     // but a door does not answer it as a refusal.
-    if (!m_refusedChannels.endsWith(QLatin1String(kLeftOut)))
+    if (!m_refusedChannels.endsWith(QLatin1String(QZCommandParser::kLeftOut)))
         m_lastRefusal = m_refusedChannels;
     CTLog::log(m_refusedChannels);
     if (m_view)
@@ -229,19 +160,10 @@ void QZCommandLineController::reportRefusedChannels()
 
 std::optional<QStringList> QZCommandLineController::arrayElementsUsingAndOrThru(const QString &text, qint64 limit)
 {
-    const qsizetype thru = text.indexOf(u'>');
-    if (thru < 0)
-        return text.split(u'&');
-    const qint64 a = integerValue(QStringView(text).left(thru));
-    const qint64 b = integerValue(QStringView(text).mid(thru + 1));
-    if (a < 0 || b < 0 || a > limit || b > limit) {
-        CTLog::reportStatusLevel(QStringLiteral("Range %1 is outside 0-%2.").arg(text).arg(limit), StatusLevelNotice);
-        return std::nullopt;
-    }
-    QStringList result;
-    for (qint64 i = std::min(a, b); i <= std::max(a, b); ++i)
-        result.append(QString::number(i));
-    return result;
+    auto elements = QZCommandParser::arrayElementsUsingAndOrThru(text, limit);
+    if (!elements.refusal.isEmpty())
+        CTLog::reportStatusLevel(elements.refusal, StatusLevelNotice);
+    return std::move(elements.elements);
 }
 
 void QZCommandLineController::setHilitesForGroupSubCommandStringHiliteSub(const QString &text, bool hiliteSub)
@@ -273,24 +195,19 @@ void QZCommandLineController::setHilitesForGroupSubCommandStringHiliteSub(const 
 
 void QZCommandLineController::handleLevelCommandCommandLine(const QString &s, const QString &cl)
 {
-    const qsizetype at = s.indexOf(u'@');
+    const auto command = QZCommandParser::levelCommand(s, cl);
     const auto refs = channelArrayFromCommandString(cl);
     reportRefusedChannels();
-    if (at >= 0 && refs) {
-        const QString level = s.mid(at + 1);
-        auto after = [&](const char *keyword) { return level.mid(level.indexOf(QLatin1String(keyword)) + qsizetype(std::strlen(keyword))); };
-        if (cl.endsWith(QLatin1String("home")))
-            doHomeCommandString(*refs);
-        else if (cl.contains(QLatin1String("Frame")))
-            doFrameCommandString(after("Frame"));
-        else if (cl.contains(QLatin1String("Color")))
-            doColorCommandString(after("Color"));
-        else if (cl.contains(QLatin1String("Park")))
-            doParkCommandForChannelsLevelString(*refs, after("Park"));
-        else if (level.endsWith(u'\''))
-            doDefinedValueCommandString(level);
-        else
-            doAtCommandStringLevel(*refs, level);
+    if (command && refs) {
+        using Form = QZCommandParser::LevelCommand::Form;
+        switch (command->form) {
+        case Form::Home: doHomeCommandString(*refs); break;
+        case Form::Frame: doFrameCommandString(command->argument); break;
+        case Form::Color: doColorCommandString(command->argument); break;
+        case Form::Park: doParkCommandForChannelsLevelString(*refs, command->argument); break;
+        case Form::DefinedValue: doDefinedValueCommandString(command->argument); break;
+        case Form::Level: doAtCommandStringLevel(*refs, command->argument); break;
+        }
     }
     setNextCueCommandMode(false);
 }
@@ -502,37 +419,6 @@ void QZCommandLineController::doTimeCommandStringForCue(const QString &text, con
     }
 }
 
-QStringList QZCommandLineController::parseTimeString(const QString &t)
-{
-    auto orKeep = [](const QString &s) { return s.isEmpty() ? QStringLiteral("*") : s; };
-    const qsizetype down = t.indexOf(QLatin1String("downtime:"));
-    if (down < 0)
-        return {orKeep(t)};
-    QStringList parts{orKeep(t.left(down))};
-    const QString rest = t.mid(down + 9);
-    const qsizetype follow = rest.indexOf(QLatin1String("follow:"));
-    parts.append(orKeep(follow < 0 ? rest : rest.left(follow)));
-    if (follow >= 0)
-        parts.append(rest.mid(follow + 7));
-    return parts;
-}
-
-QString QZCommandLineController::timesProblem(const QStringList &times)
-{
-    // Seconds, minutes:seconds or hours:minutes:seconds (or a timecode's four
-    // fields), from 0: "nan", "-5" or "abc" would be read as some other time.
-    static const QRegularExpression time(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)(:\\d*(\\.\\d*)?){0,3}$"));
-    for (qsizetype i = 0; i < times.size(); ++i) {
-        const QString &text = times[i];
-        // "*" keeps a time; an empty follow-on removes it.
-        if (text == QLatin1String("*") || text == QLatin1String("time:") || (i == 2 && text.isEmpty()))
-            continue;
-        if (!time.match(text).hasMatch())
-            return QStringLiteral("\"%1\" is not a time (seconds, or minutes:seconds, from 0).").arg(text.left(40));
-    }
-    return QString();
-}
-
 void QZCommandLineController::doSetTimesForCue(const QStringList &times, const std::shared_ptr<QZCue> &cue)
 {
     if (!cue || times.isEmpty())
@@ -559,107 +445,24 @@ void QZCommandLineController::interpretExternalCommandString(const QString &text
         doExternalCommandString(standardizeExternalCommandString(piece));
 }
 
-namespace {
-
-// The forms handleCommandCollectCommand takes.
-bool isCollectCommand(const QString &s)
-{
-    static const char *const prefixes[] = {"time:", "part:", "Display:"};
-    for (const char *prefix : prefixes)
-        if (s.startsWith(QLatin1String(prefix)))
-            return true;
-    if (s.compare(QLatin1String("UNMARK"), Qt::CaseInsensitive) == 0
-        || s.compare(QLatin1String("CLEARSUBS"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QString keyword = removeTabsAndSpaces(s);
-    static const char *const tracking[] = {"blocktracking:", "don'tblocktracking:", "dotrack:", "don'ttrack:"};
-    for (const char *form : tracking)
-        if (keyword.startsWith(QLatin1String(form)))
-            return true;
-    return false;
-}
-
-// A level as the level setter reads it: FL, a percentage, hex (h), DMX (d),
-// a fraction of bytes, a step up or down, or a named value in quotes.
-bool isLevelText(const QString &level)
-{
-    static const QRegularExpression form(QStringLiteral(
-        "^(FL|[hH][0-9A-Fa-f]+|[dD]\\d+|\\d+/\\d+|\\d+(\\.\\d*)?|\\.\\d+|select|\\+\\+|--"
-        "|[-+][ep]\\d*(\\.\\d*)?|[-+](FL|[hH][0-9A-Fa-f]+|[dD]\\d+|\\d+(\\.\\d*)?|\\.\\d+)|'[^']*')$"));
-    return form.match(level).hasMatch();
-}
-
-} // namespace
-
 QString QZCommandLineController::externalCommandStringProblem(const QString &text) const
 {
+    const auto context = channelListContext();
     for (const QString &piece : text.split(u';')) {
         const QString s = standardizeExternalCommandString(piece);
+        if (const QString why = QZCommandParser::externalCommandProblem(s, piece, context); !why.isEmpty())
+            return why;
         const int state = commandStateForString(s);
-        if (state == kOtherCommand && !isCollectCommand(removeBlanksOutsideDelimiters(s, '\'')))
-            return QStringLiteral("\"%1\" is not a command").arg(piece);
-        if (state == kCue || state == kRecordChannels) {
+        if (state == kCue || state == kRecordChannels)
             if (const QString why = cueNumbersProblem(removeBlanksOutsideDelimiters(s, '\'')); !why.isEmpty())
                 return why;
-        }
-        if (state != kChannels && state != kLevel)
-            continue;
-        const QString compact = removeTabsAndSpaces(s);
-        const qsizetype at = compact.indexOf(u'@');
-        const QString list = at < 0 ? compact : compact.left(at);
-        for (const QString &element : list.split(u'&')) {
-            QString ends = element;
-            if (const qsizetype minus = ends.indexOf(u'-', ends.indexOf(u'>')); minus > 0 && ends.contains(u'>'))
-                ends.truncate(minus);
-            // A range may reach past the patch (it is cut at its end); one channel may not.
-            const qint64 highest = ends.contains(u'>') ? kMaxChannels : m_doc.numberOfChannels();
-            for (const QString &end : ends.split(u'>')) {
-                const auto ref = decodeChannel(end);
-                if (end.isEmpty() || !ref || ref->channel < 1 || ref->channel > highest)
-                    return QStringLiteral("\"%1\" names no channel of the patch").arg(element);
-            }
-        }
-        if (state == kLevel) {
-            const QString level = compact.mid(at + 1);
-            const bool keyword = compact.endsWith(QLatin1String("home")) || compact.contains(QLatin1String("Frame"))
-                                 || compact.contains(QLatin1String("Color")) || compact.contains(QLatin1String("Park"));
-            if (!keyword && !isLevelText(level))
-                return QStringLiteral("\"%1\" is not a level").arg(level);
-        }
     }
     return {};
 }
 
-QString QZCommandLineController::standardizeCommandString(const QString &text)
-{
-    return replaceFirstOccurrence(replaceFirstOccurrence(text, QStringLiteral("*"), QStringLiteral("@")),
-                                  QStringLiteral("/"), QStringLiteral(">"));
-}
-
 QString QZCommandLineController::standardizeExternalCommandString(const QString &text) const
 {
-    const QString s = standardizeCommandString(text);
-    if (s.isEmpty())
-        return s;
-    auto starts = [&](const char *p) { return s.startsWith(QLatin1String(p)); };
-    const QString rest = s.mid(1);
-    const QChar first = s[0];
-    if (first == u'q' || first == u'Q')
-        return QStringLiteral("cue:") + rest;
-    if ((first == u't' && !starts("time:")) || (first == u'T' && !starts("Time:")))
-        return QStringLiteral("time:") + rest;
-    if ((first == u'g' && !starts("group:"))
-        || (first == u'G' && !starts("Group:") && !starts("Group!:") && !starts("GoTo")))
-        return QStringLiteral("group: ") + rest;
-    if ((first == u's' && !starts("sub:")) || (first == u'S' && !starts("Sub:")))
-        return QStringLiteral("sub: ") + rest;
-    if (first == u'@')
-        return (m_text.isEmpty() ? m_lastCommand : m_text) + s;
-    if ((first == u'+' || first == u'-') && m_text.isEmpty())
-        return m_lastCommand + u'@' + s;
-    if (first == u'^')
-        return QStringLiteral("Display:") + rest;
-    return s;
+    return QZCommandParser::standardizeExternalCommandString(text, m_text, m_lastCommand);
 }
 
 void QZCommandLineController::doExternalCommandString(const QString &text)
