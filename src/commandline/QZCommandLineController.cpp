@@ -48,18 +48,13 @@ bool isDigit(QChar c)
 } // namespace
 
 QZCommandLineController::QZCommandLineController(QZCueDocument &document, QZDocumentPlayback *playback)
-    : m_doc(document), m_editor(document),
-      m_tracking(m_editor,
-                 [this](const QList<qint64> &offered) { return chooseSubindices(offered); }),
-      m_playback(playback)
+    : m_doc(document), m_playback(playback)
 {
-    m_editor.setPlayback(playback);
-    m_editor.setLastLevelHandler([this](float level) { setLastLevel(level); });
     setupDefaultShortcuts();
     CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kShortcutsChangedNotification),
                                                       nullptr, [this](const CTNotification &) {
-                                                          if (m_view)
-                                                              m_view->buttonTitlesChanged();
+                                                          if (m_state.view())
+                                                              m_state.view()->buttonTitlesChanged();
                                                       });
 }
 
@@ -185,7 +180,7 @@ bool QZCommandLineController::isSlot(QChar c, std::initializer_list<int> slots)
 
 bool QZCommandLineController::keyDown(const QString &characters, bool commandHeld)
 {
-    if (m_text.isEmpty() && m_playback && m_playback->liveController().keyControlReceived(characters, commandHeld))
+    if (m_state.text.isEmpty() && m_playback && m_playback->liveController().keyControlReceived(characters, commandHeld))
         return true;
     addCharacterFromStringToCommandLineSetSelection(characters, true);
     return false;
@@ -199,8 +194,8 @@ void QZCommandLineController::addCharacterFromStringToCommandLineSetSelection(co
     if (c == 3)
         c = 13;
     if (c == 13 || c == 10) {
-        if (m_commandState == kChannels)
-            setLastCommand(m_text);
+        if (m_state.commandState == kChannels)
+            setLastCommand(m_state.text);
         commandFieldChanged();
     } else if (c == 27) {
         clearCommandLine();
@@ -230,7 +225,7 @@ void QZCommandLineController::addStringToCommandLine(const QString &text)
 {
     if (text.isEmpty())
         return;
-    m_text += text;
+    m_state.text += text;
     handleControlTextDidChange();
 }
 
@@ -248,9 +243,9 @@ void QZCommandLineController::appendStringToCommandLine(const QString &text)
     if (rest.isEmpty())
         return;
     const QChar first = rest[0];
-    if (m_commandState == kChannels && !m_text.isEmpty() && (isDigit(first) || first == u'-' || first == u'.'))
-        m_text += u'&';
-    m_text += rest;
+    if (m_state.commandState == kChannels && !m_state.text.isEmpty() && (isDigit(first) || first == u'-' || first == u'.'))
+        m_state.text += u'&';
+    m_state.text += rest;
     handleControlTextDidChange();
     if (execute)
         commandFieldChanged();
@@ -258,59 +253,59 @@ void QZCommandLineController::appendStringToCommandLine(const QString &text)
 
 void QZCommandLineController::addNoCommandStringToCommandLine(const QString &text)
 {
-    if (m_commandState != kEmpty)
+    if (m_state.commandState != kEmpty)
         clearTheCommandLine();
     addStringToCommandLine(text);
 }
 
 void QZCommandLineController::addRecordCommandStringToCommandLine(const QString &text)
 {
-    if (m_commandState == kEmpty || m_text == QLatin1String("record: "))
+    if (m_state.commandState == kEmpty || m_state.text == QLatin1String("record: "))
         addStringToCommandLine(text);
 }
 
 void QZCommandLineController::addTimeCommandStringToCommandLine()
 {
-    if (m_commandState == kEmpty)
+    if (m_state.commandState == kEmpty)
         addStringToCommandLine(QStringLiteral("time: "));
-    else if (m_text.startsWith(QLatin1String("time: ")))
-        addStringToCommandLine(m_text.contains(QLatin1String("downtime:")) ? QStringLiteral(" follow:")
+    else if (m_state.text.startsWith(QLatin1String("time: ")))
+        addStringToCommandLine(m_state.text.contains(QLatin1String("downtime:")) ? QStringLiteral(" follow:")
                                                                             : QStringLiteral(" downtime:"));
 }
 
 void QZCommandLineController::addLevelStringToCommandLine(const QString &text)
 {
-    const bool channels = m_commandState == kChannels || m_commandState == kDimmerCheck;
-    if (!channels && m_commandState != kLevel && !m_text.startsWith(QLatin1String("group"))
-        && !m_text.startsWith(QLatin1String("sub")))
+    const bool channels = m_state.commandState == kChannels || m_state.commandState == kDimmerCheck;
+    if (!channels && m_state.commandState != kLevel && !m_state.text.startsWith(QLatin1String("group"))
+        && !m_state.text.startsWith(QLatin1String("sub")))
         return;
     // A text that already ends with "@" (typed, or the at key) takes the
     // level's own "@" as that one.
-    if (m_text.endsWith(u'@') && text.startsWith(u'@'))
-        m_text.chop(1);
-    else if (!channels && !m_text.contains(u'@') && !text.contains(u'@'))
-        m_text += u'@';
-    m_text += text;
+    if (m_state.text.endsWith(u'@') && text.startsWith(u'@'))
+        m_state.text.chop(1);
+    else if (!channels && !m_state.text.contains(u'@') && !text.contains(u'@'))
+        m_state.text += u'@';
+    m_state.text += text;
     if (channels)
-        m_commandState = kLevel;
+        m_state.commandState = kLevel;
     handleControlTextDidChange();
 }
 
 void QZCommandLineController::addAmpersandToCommandLineAndSelect(bool)
 {
-    if (m_text.endsWith(u'@'))
+    if (m_state.text.endsWith(u'@'))
         return;
-    if (m_commandState == kEmpty) {
-        setText(m_lastCommand + u'@');
-        m_commandState = kLevel;
-    } else if (m_commandState == kChannels) {
-        m_text += u'@';
-        m_commandState = kLevel;
+    if (m_state.commandState == kEmpty) {
+        setText(m_state.lastCommand() + u'@');
+        m_state.commandState = kLevel;
+    } else if (m_state.commandState == kChannels) {
+        m_state.text += u'@';
+        m_state.commandState = kLevel;
         handleControlTextDidChange();
     } else {
         for (const char *keyword : {"group", "dimmer", "patch", "sub", "Group"})
-            if (m_text.startsWith(QLatin1String(keyword))) {
-                setText(m_text + u'@');
+            if (m_state.text.startsWith(QLatin1String(keyword))) {
+                setText(m_state.text + u'@');
                 return;
             }
     }
@@ -318,18 +313,18 @@ void QZCommandLineController::addAmpersandToCommandLineAndSelect(bool)
 
 void QZCommandLineController::deleteLastCommandCharacter()
 {
-    if (m_text.isEmpty())
+    if (m_state.text.isEmpty())
         return;
-    m_text.chop(1);
+    m_state.text.chop(1);
     handleControlTextDidChange();
 }
 
 void QZCommandLineController::replaceNumberAtEndOfCommandLine(qint64 number)
 {
-    qsizetype start = m_text.size();
-    while (start > 0 && isDigit(m_text[start - 1]))
+    qsizetype start = m_state.text.size();
+    while (start > 0 && isDigit(m_state.text[start - 1]))
         --start;
-    m_text = m_text.left(start) + QString::number(number);
+    m_state.text = m_state.text.left(start) + QString::number(number);
     handleControlTextDidChange();
 }
 
@@ -344,8 +339,8 @@ void QZCommandLineController::addChannelToCommandLineToggle(qint64 channel, bool
         setup->setHighlightForChannelAtNumber(false, channel);
     } else {
         setup->setHighlightForChannelAtNumber(true, channel);
-        if (m_commandState == kChannels) {
-            setText(m_text.isEmpty() ? QString::number(channel) : m_text + u'&' + QString::number(channel));
+        if (m_state.commandState == kChannels) {
+            setText(m_state.text.isEmpty() ? QString::number(channel) : m_state.text + u'&' + QString::number(channel));
             channelsChanged();
             return;
         }
@@ -355,7 +350,7 @@ void QZCommandLineController::addChannelToCommandLineToggle(qint64 channel, bool
         if (setup->highlightForChannelAtNumber(ch))
             parts.append(QString::number(ch));
     setText(parts.join(u'&'));
-    m_commandState = parts.isEmpty() ? kEmpty : kChannels;
+    m_state.commandState = parts.isEmpty() ? kEmpty : kChannels;
     channelsChanged();
 }
 
@@ -386,18 +381,18 @@ void QZCommandLineController::addChannelsContainingGroupStringToCommandLine(cons
 
 void QZCommandLineController::addForwardtrackToCue(const QZCue &cue)
 {
-    if (m_commandState != kChannels)
+    if (m_state.commandState != kChannels)
         return;
-    setText(m_text + QStringLiteral("copyTo:>") + cue.numberString());
-    m_commandState = kRecordChannels;
+    setText(m_state.text + QStringLiteral("copyTo:>") + cue.numberString());
+    m_state.commandState = kRecordChannels;
 }
 
 void QZCommandLineController::addBacktrackToCue(const QZCue &cue)
 {
-    if (m_commandState != kChannels)
+    if (m_state.commandState != kChannels)
         return;
-    setText(m_text + QStringLiteral("copyTo:") + cue.numberString() + u'>');
-    m_commandState = kRecordChannels;
+    setText(m_state.text + QStringLiteral("copyTo:") + cue.numberString() + u'>');
+    m_state.commandState = kRecordChannels;
 }
 
 bool QZCommandLineController::doBacktrackToCue(const QString &text)
@@ -453,85 +448,30 @@ bool QZCommandLineController::doTrackToCue(const QString &text, bool back)
 void QZCommandLineController::clearCommandLine()
 {
     setNextCueCommandMode(false);
-    m_text.clear();
+    m_state.text.clear();
     handleControlTextDidChange();
     setClickClearsCommand(false);
 }
 
 void QZCommandLineController::clearTheCommandLine()
 {
-    m_text.clear();
+    m_state.text.clear();
     handleControlTextDidChange();
-}
-
-void QZCommandLineController::setCommandFieldString(const QString &text)
-{
-    m_text = text;
-    if (m_view)
-        m_view->commandFieldChanged(m_text);
 }
 
 void QZCommandLineController::setCueCommandString(const QString &number)
 {
     setCommandFieldString(QStringLiteral("cue:") + number);
-    setCommandStateWithString(m_text);
-}
-
-void QZCommandLineController::setText(const QString &text)
-{
-    setCommandFieldString(text);
-    echo(m_text);
-}
-
-void QZCommandLineController::echo(const std::optional<QString> &text)
-{
-    if (m_feedback)
-        m_feedback->commandLineChanged(text);
-}
-
-void QZCommandLineController::channelsChanged()
-{
-    if (m_view)
-        m_view->channelsChanged();
-}
-
-void QZCommandLineController::setClickClearsCommand(bool on)
-{
-    if (m_view)
-        m_view->setClickClearsCommand(on);
-}
-
-void QZCommandLineController::setNextCueCommandMode(bool on)
-{
-    m_nextCueCommandMode = on;
-    if (m_view)
-        m_view->setNextCueTint(on);
-}
-
-std::shared_ptr<QZCue> QZCommandLineController::currentCueForCommand() const
-{
-    return m_nextCueCommandMode ? m_doc.nextCue() : m_doc.currentCueForMode(m_doc.displayMode());
-}
-
-void QZCommandLineController::setLastCommand(const QString &text)
-{
-    m_lastCommand = text;
-    m_doc.setLastCommand(text);
-}
-
-void QZCommandLineController::setLastLevel(float level)
-{
-    if (level > 0 && level <= 100)
-        m_last_level = level;
+    setCommandStateWithString(m_state.text);
 }
 
 void QZCommandLineController::handleControlTextDidChange()
 {
-    const QString text = cleanCommandString(m_text);
-    parseCommandForChannels(text);
+    const QString text = cleanCommandString(m_state.text);
+    m_handlers.parseCommandForChannels(text);
     setText(text);
-    if (m_commandState == kRecordChannels || m_commandState == kPatch
-        || (m_commandState == kDimmerCheck && !text.contains(u'@')))
+    if (m_state.commandState == kRecordChannels || m_state.commandState == kPatch
+        || (m_state.commandState == kDimmerCheck && !text.contains(u'@')))
         return;
     const qsizetype at = text.indexOf(u'@');
     if (at < 0)
@@ -560,8 +500,8 @@ void QZCommandLineController::handleControlTextDidChange()
 
 void QZCommandLineController::setCommandStateWithString(const QString &text)
 {
-    m_commandState = commandStateForString(text);
-    const bool channelList = m_commandState == kChannels || (m_commandState == kRecordChannels && !text.contains(u'@'));
+    m_state.commandState = commandStateForString(text);
+    const bool channelList = m_state.commandState == kChannels || (m_state.commandState == kRecordChannels && !text.contains(u'@'));
     if (channelList && text.endsWith(u'!')) {
         if (const auto cue = m_doc.currentCueForMode(m_doc.displayMode())) {
             std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
@@ -579,7 +519,7 @@ QString QZCommandLineController::cleanCommandString(const QString &text)
         return cleanCommandOneChar(text[0]);
     const QChar c = text.back();
     const QString previous = text.left(text.size() - 1);
-    switch (m_commandState) {
+    switch (m_state.commandState) {
     case kChannels: return cleanChannelCollectCommandStringPrevious(c, text, previous);
     case kLevel: return cleanLevelCollectCommandStringPrevious(c, text, previous);
     case kCue: return cleanCueNumberCollectCommandStringPrevious(c, text, previous);
@@ -595,15 +535,15 @@ QString QZCommandLineController::cleanCommandString(const QString &text)
 
 QString QZCommandLineController::repeatWith(const QString &level, bool stateFromWhole)
 {
-    const QString base = stateFromWhole || !m_lastCommand.contains(u'@')
-                             ? m_lastCommand
-                             : m_lastCommand.left(m_lastCommand.indexOf(u'@'));
+    const QString base = stateFromWhole || !m_state.lastCommand().contains(u'@')
+                             ? m_state.lastCommand()
+                             : m_state.lastCommand().left(m_state.lastCommand().indexOf(u'@'));
     if (base.startsWith(QLatin1String("group")))
-        m_commandState = kGroupSub;
+        m_state.commandState = kGroupSub;
     else if (base.startsWith(QLatin1String("dimmer")))
-        m_commandState = kDimmerCheck;
+        m_state.commandState = kDimmerCheck;
     else
-        m_commandState = kLevel;
+        m_state.commandState = kLevel;
     setClickClearsCommand(false);
     return base + level;
 }
@@ -614,7 +554,7 @@ QString QZCommandLineController::cleanCommandOneChar(QChar c)
         if (leaveNext)
             setNextCueCommandMode(false);
         if (state >= 0)
-            m_commandState = state;
+            m_state.commandState = state;
         return QString::fromLatin1(text);
     };
     // Keys that begin a command, tried in this order: the command state each
@@ -651,7 +591,7 @@ QString QZCommandLineController::cleanCommandOneChar(QChar c)
     if (isSlot(c, 15))
         return start(-1, "part:", true);
     if (isSlot(c, 20)) {
-        m_editor.setMarkOfHighlightedChannels(false, false);
+        m_handlers.editor().setMarkOfHighlightedChannels(false, false);
         return QString();
     }
     if (isSlot(c, 21)) {
@@ -665,11 +605,11 @@ QString QZCommandLineController::cleanCommandOneChar(QChar c)
     // standard "u" is also up): on an empty line it releases captured levels.
     if (isSlot(c, 46) && m_doc.liveMode())
         return QStringLiteral("unmark");
-    const bool last = !m_lastCommand.isEmpty();
+    const bool last = !m_state.lastCommand().isEmpty();
     // A repeat key with no channels typed yet does nothing, and says so.
     const bool repeatKey = c == u'@' || isSlot(c, {22, 24, 26, 28, 29, 30, 31, 32, 33, 34});
     if (repeatKey && !last) {
-        reportRefusedCommand(QStringLiteral("\"%1\" sets the last channels typed, and none were typed yet.").arg(c));
+        m_state.reportRefusedCommand(QStringLiteral("\"%1\" sets the last channels typed, and none were typed yet.").arg(c));
         return QString();
     }
     if (c == u'@' || isSlot(c, 22))
@@ -677,18 +617,18 @@ QString QZCommandLineController::cleanCommandOneChar(QChar c)
     if (isSlot(c, 24))
         return repeatWith(QStringLiteral("@100"), true);
     if (isSlot(c, 26)) {
-        m_commandState = kLevel;
+        m_state.commandState = kLevel;
         setClickClearsCommand(false);
-        return m_lastCommand + QStringLiteral("@home");
+        return m_state.lastCommand() + QStringLiteral("@home");
     }
     if (isSlot(c, {28, 29}))
         return repeatWith(QStringLiteral("@00"), true);
     if (isSlot(c, {30, 31, 32, 33})) {
         const bool up = isSlot(c, {32, 33});
-        if (m_lastCommand.startsWith(QLatin1String("group")) && pref(kGroupCheckModeKey)) {
-            m_commandState = kGroupSub;
+        if (m_state.lastCommand().startsWith(QLatin1String("group")) && pref(kGroupCheckModeKey)) {
+            m_state.commandState = kGroupSub;
             setClickClearsCommand(false);
-            return switchGroupCommandString(up);
+            return m_handlers.switchGroupCommandString(up);
         }
         return repeatWith(up ? QStringLiteral("@++") : QStringLiteral("@--"), true);
     }
@@ -715,7 +655,7 @@ QString QZCommandLineController::cleanCommandOneChar(QChar c)
         return start(kFind, "find:", false);
     if (isSlot(c, 49))
         return start(kOtherCommand, "Display:", false);
-    reportRefusedCommand(QStringLiteral("\"%1\" begins no command.").arg(c));
+    m_state.reportRefusedCommand(QStringLiteral("\"%1\" begins no command.").arg(c));
     return QString();
 }
 
@@ -734,7 +674,7 @@ QString QZCommandLineController::cleanChannelCollectCommandStringPrevious(QChar 
     if (isSlot(c, {22, 23}))
         return previous + u'@';
     if (isSlot(c, 24)) {
-        m_commandState = kLevel;
+        m_state.commandState = kLevel;
         return previous + QStringLiteral("@100");
     }
     if (c == u'&' || c == u'>')
@@ -747,16 +687,16 @@ QString QZCommandLineController::cleanChannelCollectCommandStringPrevious(QChar 
         {34, "@Frame"}, {26, "@home"}, {29, "@00"}, {28, "@00"}, {32, "@++"}, {30, "@--"}};
     for (const auto &[slot, level] : levels)
         if (isSlot(c, slot)) {
-            m_commandState = kLevel;
+            m_state.commandState = kLevel;
             return previous + QLatin1String(level);
         }
     if (isSlot(c, 11)) {
-        m_commandState = kDimmerCheck;
+        m_state.commandState = kDimmerCheck;
         return previous + QStringLiteral("dimmer:");
     }
     auto restart = [this](const char *keyword) {
         setNextCueCommandMode(false);
-        m_commandState = kCue;
+        m_state.commandState = kCue;
         return QString::fromLatin1(keyword);
     };
     if (isSlot(c, 0))
@@ -766,7 +706,7 @@ QString QZCommandLineController::cleanChannelCollectCommandStringPrevious(QChar 
     if (isSlot(c, {4, 5}))
         return restart("time: ");
     if (isSlot(c, 2)) {
-        m_commandState = kRecordChannels;
+        m_state.commandState = kRecordChannels;
         return previous + QStringLiteral("copyTo:");
     }
     return previous;
@@ -805,14 +745,14 @@ QString QZCommandLineController::cleanLevelCollectCommandStringPrevious(QChar c,
             {0, "record:"}, {6, "record cue:"}, {8, "record group:"}, {10, "record sub:"}};
         for (const auto &[slot, keyword] : records)
             if (isSlot(c, slot)) {
-                m_commandState = kRecordChannels;
+                m_state.commandState = kRecordChannels;
                 return previous + QLatin1String(keyword);
             }
     }
     if (c == u',' && text.contains(QLatin1String("Color")))
         return text;
     if (isSlot(c, 2) && afterAt) {
-        m_commandState = kRecordChannels;
+        m_state.commandState = kRecordChannels;
         return previous.left(previous.size() - 1) + QStringLiteral("copyTo:");
     }
     return previous;
@@ -847,9 +787,9 @@ QString QZCommandLineController::cleanCueNumberCollectCommandStringPrevious(QCha
             QString t = text;
             t.remove(u' ');
             t.chop(1);
-            handleGoToCueCommand(t.mid(t.indexOf(u':') + 1));
+            m_handlers.handleGoToCueCommand(t.mid(t.indexOf(u':') + 1));
         }
-        m_commandState = kEmpty;
+        m_state.commandState = kEmpty;
         return QString();
     }
     if (isSlot(c, 21) && !previous.isEmpty() && isSlot(previous[0], 0) && previous.contains(u':')) {
@@ -862,9 +802,9 @@ QString QZCommandLineController::cleanCueNumberCollectCommandStringPrevious(QCha
     if (previous != QLatin1String("record: ") && previous != QLatin1String("record:") && isSlot(c, {4, 5})) {
         for (const char *k : {"record:", "Record:", "record cue:", "cue:", "GoToCue:"})
             if (previous.startsWith(QLatin1String(k))) {
-                if (m_text.contains(QLatin1String("downtime:")))
+                if (m_state.text.contains(QLatin1String("downtime:")))
                     return previous + QStringLiteral(" follow:");
-                if (m_text.contains(QLatin1String("time:")))
+                if (m_state.text.contains(QLatin1String("time:")))
                     return previous + QStringLiteral(" downtime:");
                 return previous + QStringLiteral(" time:");
             }
@@ -878,7 +818,7 @@ QString QZCommandLineController::cleanCueNumberCollectCommandStringPrevious(QCha
             return QStringLiteral("record sub: ");
     }
     if (text == QLatin1String("record") || text == QLatin1String("Record") || text == QLatin1String("cue")) {
-        m_commandState = kEmpty;
+        m_state.commandState = kEmpty;
         return QString();
     }
     if (text == QLatin1String("record cue") || text == QLatin1String("record group")
@@ -932,22 +872,22 @@ QString QZCommandLineController::cleanCommandCollectCommandStringPrevious(QChar 
 {
     if (text.startsWith(QLatin1String("time"))) {
         if (isSlot(c, {4, 5}))
-            return previous + (m_text.contains(QLatin1String("downtime:")) ? QStringLiteral(" follow:")
+            return previous + (m_state.text.contains(QLatin1String("downtime:")) ? QStringLiteral(" follow:")
                                                                            : QStringLiteral(" downtime:"));
         if (c == u'f' && text == QLatin1String("time: f")) {
             if (m_playback)
                 m_playback->liveController().setQuickmode(false);
-            m_commandState = kEmpty;
+            m_state.commandState = kEmpty;
             return QString();
         }
         if (c == u'!' && text == QLatin1String("time: !")) {
             if (m_playback)
                 m_playback->liveController().setQuickmode(true);
-            m_commandState = kEmpty;
+            m_state.commandState = kEmpty;
             return QString();
         }
         if (text == QLatin1String("time")) {
-            m_commandState = kEmpty;
+            m_state.commandState = kEmpty;
             return QString();
         }
         if (text.endsWith(QLatin1String("downtime")))
