@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandline/QZCommandHandlers.h"
+#include "commandline/QZCommandLineKeys.h"
 #include "commandline/QZCommandLineState.h"
 #include "commandline/QZCommandParser.h"
 
@@ -10,7 +11,6 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,24 +19,22 @@
 
 namespace tessaline {
 
-class AlertPresenter;
 class QZCommandLineFeedback;
 class QZCommandLineView;
 class QZCue;
 class QZCueDocument;
-class QZCueList;
 class QZDocumentPlayback;
-class QZSubindexList;
 
-// The console's typed command language for one show: the key path, the
-// shortcut table, the command states with their per-state editors, the
-// parser of channel lists, levels and times, external command strings, and
-// the handlers that record, copy, move, time and choose cues, set groups and
-// subs, check dimmers, patch and find. Every executed command is one undo
-// group; its levels reach the output through the document editor's refresh.
-//
-// Holds the document and playback unretained (both outlive it); the view and
-// feedback are optional and not owned.
+// The console's typed command language for one show, wired for its window
+// and the remote doors. A command goes keys -> text -> command -> show:
+// QZCommandLineKeys turns each key into the new command text (and says
+// whether it runs now), QZCommandParser reads the text into a command, and
+// QZCommandHandlers carries it out on the show through the editors. Every
+// door (typed keys, keypad, OSC, MIDI, D-Bus, web) enters here and takes
+// that one path; each executed command is one undo group, named as typed.
+// Owns the command line's state (QZCommandLineState), the key path and the
+// handlers; holds the document and playback unretained (both outlive it);
+// the view and feedback are optional and not owned.
 // Threads: main thread only. The shortcut table is process-wide and also
 // main-thread only.
 class QZCommandLineController
@@ -56,9 +54,9 @@ public:
     using ChannelRef = QZCommandParser::ChannelRef;
     using ChannelRefs = QZCommandParser::ChannelRefs;
 
-    static constexpr int kShortcutCount = 51;
-    static constexpr char kDefaultShortcuts[] = "rRcMtiq*gGsmik#pPTIZ`!a=f/hsxzd-u+Ft/,+nvVBbCpuU?^E";
-    static constexpr const char *kShortcutsChangedNotification = "CommandLineShortcutsChanged";
+    static constexpr int kShortcutCount = QZCommandLineKeys::kShortcutCount;
+    static constexpr const char *kDefaultShortcuts = QZCommandLineKeys::kDefaultShortcuts;
+    static constexpr const char *kShortcutsChangedNotification = QZCommandLineKeys::kShortcutsChangedNotification;
     static constexpr qint64 kMaxChannels = QZCommandParser::kMaxChannels;
     static constexpr qint64 kMaxAddress = QZCommandParser::kMaxAddress;
 
@@ -105,17 +103,16 @@ public:
     // looks (a door that refuses a command before it runs says it here too).
     void reportRefusedCommand(const QString &why) { m_state.reportRefusedCommand(why); }
 
-    // ---- the shortcut table (process-wide) ----
-    static void setupDefaultShortcuts();
-    static void resetDefaultShortcuts();
-    static void setupShortcutsWithString(const QString &text);
-    static void setupShortcutsFromDefaults();
-    static void writeShortcutsToDefaults();
-    static QString shortcutStringAtindex(int index);
-    static void setShortcutAtIndex(const QString &text, int index);
-    static QString stringForSubindexAbbreviation(QChar c);
-    // The command buttons' titles from the table ("Record-r", ...), by button name.
-    static QMap<QString, QString> commandButtonTitles();
+    // ---- the shortcut table (process-wide, kept by the key path) ----
+    static void setupDefaultShortcuts() { QZCommandLineKeys::setupDefaultShortcuts(); }
+    static void resetDefaultShortcuts() { QZCommandLineKeys::resetDefaultShortcuts(); }
+    static void setupShortcutsWithString(const QString &text) { QZCommandLineKeys::setupShortcutsWithString(text); }
+    static void setupShortcutsFromDefaults() { QZCommandLineKeys::setupShortcutsFromDefaults(); }
+    static void writeShortcutsToDefaults() { QZCommandLineKeys::writeShortcutsToDefaults(); }
+    static QString shortcutStringAtindex(int index) { return QZCommandLineKeys::shortcutStringAtindex(index); }
+    static void setShortcutAtIndex(const QString &text, int index) { QZCommandLineKeys::setShortcutAtIndex(text, index); }
+    static QString stringForSubindexAbbreviation(QChar c) { return QZCommandLineKeys::stringForSubindexAbbreviation(c); }
+    static QMap<QString, QString> commandButtonTitles() { return QZCommandLineKeys::commandButtonTitles(); }
 
     // ---- keys and text ----
     // A key from the channel display or window; an empty field offers it to
@@ -170,18 +167,10 @@ public:
     void addUpToCmdLine() { button('u'); }
     void addDownToCmdLine() { button('d'); }
 
-    // ---- states and editors ----
-    QString cleanCommandString(const QString &text);
-    QString cleanCommandOneChar(QChar c);
-    QString cleanChannelCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
-    QString cleanLevelCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
-    QString cleanCueNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
-    QString cleanGroupSubNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
-    QString cleanCommandCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
-    QString cleanDimmerCheckCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
-    QString cleanPatchCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
-    QString cleanRecordNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
-    void setCommandStateWithString(const QString &text);
+    // ---- states ----
+    QString cleanCommandString(const QString &text) { return m_keys.cleanCommandString(text); }
+    QString cleanCommandOneChar(QChar c) { return m_keys.cleanCommandOneChar(c); }
+    void setCommandStateWithString(const QString &text) { m_keys.setCommandStateWithString(text); }
     // The state a command text puts the command line in (no side effects).
     static int commandStateForString(const QString &text) { return QZCommandParser::commandStateForString(text); }
     int commandState() const { return m_state.commandState; }
@@ -249,14 +238,26 @@ public:
     }
 
 private:
-    static bool isSlot(QChar c, int slot);
-    static bool isSlot(QChar c, std::initializer_list<int> slots);
     void button(char c) { addCharacterFromStringToCommandLineSetSelection(QString(QLatin1Char(c)), false); }
     void setText(const QString &text) { m_state.setText(text); }
     void channelsChanged() { m_state.channelsChanged(); }
     void setClickClearsCommand(bool on) { m_state.setClickClearsCommand(on); }
-    // The repeat keys: lastCommand followed by the level text.
-    QString repeatWith(const QString &level, bool stateFromWhole);
+    // What keys do to the show as they are typed.
+    class KeyActions final : public QZCommandLineKeys::Actions
+    {
+    public:
+        explicit KeyActions(QZCommandLineController &owner) : m_owner(owner) {}
+        void go() override;
+        void goToCue(const QString &text) override;
+        void setQuickmode(bool on) override;
+        QString switchGroup(bool next) override;
+        void selectSubindex(qint64 subindex) override;
+        void unmarkHighlighted() override;
+        void dimUnselectedChannels() override;
+
+    private:
+        QZCommandLineController &m_owner;
+    };
     QString groupLabelForChannel(qint64 channel) const;
     bool doTrackToCue(const QString &text, bool back);
 
@@ -264,9 +265,8 @@ private:
     QZDocumentPlayback *m_playback;
     QZCommandLineState m_state{m_doc};
     QZCommandHandlers m_handlers{m_doc, m_playback, m_state};
-
-    static std::array<char, kShortcutCount + 1> s_shortcuts;
-    static bool s_shortcutsSetup;
+    KeyActions m_keyActions{*this};
+    QZCommandLineKeys m_keys{m_doc, m_state, m_keyActions};
 };
 
 } // namespace tessaline
