@@ -1,6 +1,6 @@
 #include "commandline/CommandLineKeyTable.h"
 
-#include "commandline/QZCommandLineController.h"
+#include "commandline/QZCommandLineKeys.h"
 
 #include <array>
 
@@ -9,8 +9,8 @@ namespace tessaline {
 namespace {
 
 // In the shortcut table's slot order; the default key of each slot is
-// QZCommandLineController::kDefaultShortcuts at the same index.
-constexpr std::array<CommandLineKeySlot, QZCommandLineController::kShortcutCount> kSlots{{
+// QZCommandLineKeys::kDefaultShortcuts at the same index.
+constexpr std::array<CommandLineKeySlot, QZCommandLineKeys::kShortcutCount> kSlots{{
     {"record", "On an empty line starts \"record: \" (then the cue key makes it \"record cue: \", the group key "
                "\"record group: \", the sub key \"record sub: \"). After \"channels@\" records only those "
                "channels (\"12@record:5\")."},

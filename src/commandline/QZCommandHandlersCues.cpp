@@ -1,0 +1,675 @@
+// The command handlers of records, channel copies, cue copies and moves,
+// cue and time commands, and go-to-cue.
+#include "commandline/QZCommandHandlers.h"
+
+#include "commandline/QZCommandLineState.h"
+#include "commandline/QZCommandLineView.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
+#include "document/QZCueDocument.h"
+#include "foundation/AlertPresenter.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
+#include "foundation/CTTextConversions.h"
+#include "platform/CTNumberText.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
+#include "commandline/QZCueNumberText.h"
+#include "cues/QZSubList.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubindexList.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <tuple>
+#include <utility>
+
+namespace tessaline {
+
+namespace {
+
+constexpr int kOptionHilite = 16;
+constexpr int kOptionOverwrite = 32;
+constexpr int kOptionSkipSubs = 64;
+
+// The cue numbered n, cue 0 included (the list's lookup skips numbers of 0
+// and below).
+std::shared_ptr<QZCue> cueNumbered(const QZCueList &list, float n)
+{
+    for (qint64 i = 0; i < list.count(); ++i)
+        if (QZCue::cueMatchesNumber(*list.cueAtIndex(i), n))
+            return list.cueAtIndex(i);
+    return nullptr;
+}
+
+// Cue numbers a command may make: finite and not negative. Why not, else empty.
+QString cueNumberRefusal(double number)
+{
+    if (std::isfinite(number) && number >= 0)
+        return QString();
+    return QStringLiteral("Cue number %1 refused.").arg(number);
+}
+
+// The record commands of the cue state: the mode (-1 the current list, 0
+// cues, 1 groups, 2 subs), whether it records over a cue without asking,
+// and whether it leaves the subs out.
+constexpr std::pair<const char *, std::tuple<int, bool, bool>> kRecordForms[] = {
+    {"record:", {-1, false, false}},    {"recordcue:", {0, false, false}}, {"recordgroup:", {1, false, false}},
+    {"recordsub:", {2, false, false}},  {"record!:", {-1, true, false}},   {"recordcue!:", {0, true, false}},
+    {"recordgroup!:", {1, true, false}}, {"recordsub!:", {2, true, false}}, {"Record:", {-1, false, true}},
+};
+
+// The most cues one record command makes.
+constexpr qint64 kMaxRecordNames = 1000;
+
+// The cue names a record command records into. A range names every whole
+// number between its ends and every cue already there, so that new cues can
+// be recorded over a range (the list's own range form names existing cues
+// only); a range of more than kMaxRecordNames numbers is refused.
+QStringList recordNamesWithString(const QZCueList &list, const QString &text, QString *refusal)
+{
+    const qsizetype thru = text.indexOf(u'>');
+    if (thru < 0 || text.contains(u'&'))
+        return list.arrayOfCueNamesWithString(text);
+    const double a = doubleValue(QStringView(text).left(thru));
+    const double b = doubleValue(QStringView(text).mid(thru + 1));
+    const double low = std::min(a, b);
+    const double high = std::max(a, b);
+    if (low < 0 || high - low > double(kMaxRecordNames)) {
+        *refusal = QStringLiteral("Record range %1 is refused: one record makes at most %2 cues.")
+                       .arg(text)
+                       .arg(kMaxRecordNames);
+        return {};
+    }
+    QList<float> numbers;
+    for (double n = std::ceil(low); n <= high; n += 1)
+        numbers.append(float(n));
+    for (qint64 i = 0; i < list.count(); ++i) {
+        const float n = list.cueAtIndex(i)->number();
+        if (n >= low && n <= high
+            && std::none_of(numbers.begin(), numbers.end(), [n](float m) { return std::fabs(m - n) < 0.001f; }))
+            numbers.append(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    QStringList names;
+    for (float n : numbers)
+        names.append(QString::asprintf("%f", double(n)));
+    return names;
+}
+
+// "Sub 1 exists. Replace?": the question names the entry and its list.
+QString existingWarningString(const QString &kind, const QZCue &entry, bool merge)
+{
+    return QStringLiteral("%1 %2 exists. %3")
+        .arg(kind, entry.numberString(), merge ? QStringLiteral("Merge into it?") : QStringLiteral("Replace?"));
+}
+
+} // namespace
+
+// ---- channel records and copies ----
+
+void QZCommandHandlers::handleRecordCommandCommandLine(const QString &s, const QString &cl)
+{
+    if (const QString why = cueNumbersProblem(s); !why.isEmpty()) {
+        m_state.reportRefusedCommand(why);
+        m_state.setNextCueCommandMode(false);
+        return;
+    }
+    if (s.contains(u'@')) {
+        const bool listed = channelArrayFromCommandString(cl).has_value();
+        reportRefusedChannels();
+        if (listed) {
+            if (cl.contains(QLatin1String("record:")))
+                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(textAfter(s, "record:"), -1, true, false, false);
+            else if (s.contains(QLatin1String("recordcue:")))
+                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(textAfter(s, "cue:"), 0, true, false, false);
+            else if (s.contains(QLatin1String("recordgroup:")))
+                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(textAfter(s, "group:"), 1, true, false, false);
+            else if (s.contains(QLatin1String("recordsub:")))
+                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(textAfter(s, "sub:"), 2, true, false, false);
+            else
+                clearTheCommandLine();
+        }
+    } else if (cl.contains(QLatin1String("copyTo:"))) {
+        doHighlightedChannelsCopyToCommand(textAfter(cl, "copyTo:").remove(u' '));
+    } else {
+        clearTheCommandLine();
+    }
+    m_state.setNextCueCommandMode(false);
+}
+
+void QZCommandHandlers::doHighlightedChannelsCopyToCommand(const QString &names)
+{
+    const auto &live = m_doc.liveCue();
+    const auto reference = m_doc.liveMode() ? (m_state.nextCueCommandMode() ? live->nextCue() : live->currentCue())
+                                            : m_doc.currentCueForMode(m_doc.displayMode());
+    const auto list = m_doc.currentCueList();
+    if (!list)
+        return;
+    const QStringList targets = list->arrayOfCueNamesWithStringAllowCurrent(names, reference.get());
+    const std::shared_ptr<QZCue> source =
+        m_doc.liveMode() && !m_state.nextCueCommandMode() ? std::static_pointer_cast<QZCue>(live) : reference;
+    m_tracking.setHighlightedChannelsLevelsInCuesCurrentCue(targets, source);
+}
+
+// ---- record ----
+
+void QZCommandHandlers::doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(const QString &text, int mode,
+                                                                                   bool hilite, bool overwrite,
+                                                                                   bool skipSubs)
+{
+    QString names = text;
+    QString time;
+    QString smode;
+    if (const qsizetype t = text.indexOf(QLatin1String("time:")); t >= 0) {
+        names = text.left(t);
+        time = QStringLiteral("time:") + text.mid(t + 5);
+    } else if (const qsizetype minus = text.indexOf(u'-'); minus >= 0) {
+        names = text.left(minus);
+        smode = text.mid(minus + 1);
+    }
+    const std::shared_ptr<QZCueList> list = mode == 0   ? m_doc.cues()
+                                            : mode == 1 ? m_doc.groups()
+                                            : mode == 2 ? m_doc.subs()
+                                                        : m_doc.currentCueList();
+    int options = (mode + 1) + (hilite ? kOptionHilite : 0) + (overwrite ? kOptionOverwrite : 0)
+                  + (skipSubs ? kOptionSkipSubs : 0);
+    QString refusal;
+    const QStringList namesList =
+        names.isEmpty() ? QStringList{QString()} : recordNamesWithString(*list, names, &refusal);
+    if (!refusal.isEmpty()) {
+        m_state.reportRefusedCommand(refusal);
+        return;
+    }
+    std::shared_ptr<const QZCue> levelsAsked;
+    if (!overwrite && namesList.size() >= 2 && list->atLeastOneCueExistsInNames(namesList)) {
+        // Remote commands may change the stage while the question is open.
+        if (const auto source = m_doc.currentCueForMode(m_doc.displayMode()))
+            levelsAsked = source->copy();
+        if (!askToReplace(QStringLiteral("%1s %2: one or more exist. %3")
+                              .arg(entryKind(list), names,
+                                   hilite ? QStringLiteral("Merge into them?") : QStringLiteral("Replace?")),
+                          hilite))
+            return;
+        options |= kOptionOverwrite;
+    }
+    recordCuesToCueListTimeSmodeOptions(namesList, list, time, smode, options, levelsAsked);
+}
+
+std::optional<std::shared_ptr<QZSubindexList>> QZCommandHandlers::subindicesForRecordMode(const QString &mode) const
+{
+    if (mode.isEmpty())
+        return chosenSubindicesOfHighlightedChannels();
+    if (mode == QLatin1String("all"))
+        return m_doc.channelsSetup()->subindexListForHighlightedChannels(true);
+    auto list = QZSubindexList::subindexListForMode(mode);
+    if (!list || list->count() == 0) {
+        CTLog::reportStatusLevel(QStringLiteral("Record mode %1 is not known.").arg(mode), StatusLevelNotice);
+        return std::nullopt;
+    }
+    return list;
+}
+
+std::optional<std::shared_ptr<QZSubindexList>> QZCommandHandlers::chosenSubindicesOfHighlightedChannels() const
+{
+    // Channels of one parameter record everything; with more the operator
+    // chooses, once for the whole command, and a cancel records nothing.
+    const auto inUse = m_doc.channelsSetup()->subindexListForHighlightedChannels(true);
+    if (!inUse || inUse->count() < 2)
+        return std::shared_ptr<QZSubindexList>();
+    QList<qint64> offered;
+    for (qint64 i = 0; i < inUse->count(); ++i)
+        offered.append(inUse->subindexAtIndex(i));
+    const auto chosen = chooseSubindices(offered);
+    if (!chosen)
+        return std::nullopt;
+    auto list = QZSubindexList::emptySubindexList();
+    for (qint64 subindex : *chosen)
+        list->addSubindexRef(QZSubindexRef(subindex, 0));
+    return list;
+}
+
+void QZCommandHandlers::copyHighlightedLevels(const QZCue &from, QZCue &to,
+                                                    const std::shared_ptr<QZSubindexList> &subindices)
+{
+    const auto setup = m_doc.channelsSetup();
+    if (subindices)
+        to.copyLevelsFromCueIfHighlightedInSubindicesMark(from, *setup, *subindices, true);
+    else
+        to.copyLevelsFromCueIfHighlightedIn(from, *setup);
+}
+
+void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &names,
+                                                                  const std::shared_ptr<QZCueList> &inList,
+                                                                  QString time, const QString &smode, int options,
+                                                                  std::shared_ptr<const QZCue> levelsAsked)
+{
+    const int m = options & 15;
+    const bool sameMode = m == 0 || m - 1 == m_doc.displayMode();
+    const bool hilite = options & kOptionHilite;
+    const bool overwrite = options & kOptionOverwrite;
+    const bool live = m_doc.liveMode();
+    const auto source = m_doc.currentCueForMode(m_doc.displayMode());
+    // The subindices of a channel record; an unknown mode or a cancelled
+    // choice records nothing.
+    const auto recordMode = hilite ? subindicesForRecordMode(smode) : std::shared_ptr<QZSubindexList>();
+    if (!recordMode)
+        return;
+    const std::shared_ptr<QZSubindexList> subindices = *recordMode;
+    const bool skipSubs = options & kOptionSkipSubs;
+    QZSubList *subs = m_playback ? m_playback->subList() : nullptr;
+    // In live mode a whole-cue record takes the running sub levels too.
+    auto recordSubs = [&](QZCue &cue) {
+        if (live && !hilite && !skipSubs && subs)
+            subs->recordToSubBufferCue(cue);
+    };
+    std::shared_ptr<QZCueList> list = inList;
+    const QString kind = entryKind(inList);
+    // The list is copied for undo once per command, however many cues it makes.
+    bool listCopied = false;
+    auto editableList = [&] {
+        if (!listCopied) {
+            list = m_editor.listWithUndo(list);
+            listCopied = true;
+        }
+        return list;
+    };
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    const bool blindAfterRecord = defaults.boolForKey(QStringLiteral("blind_after_record"));
+    const bool sameModeSwitch = defaults.boolForKey(QStringLiteral("same_mode_switch_after_record"));
+    for (QString name : names) {
+        std::shared_ptr<QZCue> target;
+        bool liveRecord = false;
+        if (!name.isEmpty()) {
+            if (name == QLatin1String("0"))
+                name = QString::asprintf("%f", double(list->numberForNextCueAfter(
+                                                   live ? m_doc.liveCue()->currentCue().get() : source.get())));
+            target = list->existingCueForNumberString(name);
+        } else if (live) {
+            target = m_doc.liveCue()->currentCue();
+        } else if (!hilite) {
+            return;
+        } else {
+            target = m_doc.liveCue();
+            liveRecord = true;
+        }
+        if (!source)
+            return;
+        const QZCue &from = levelsAsked ? *levelsAsked : *source;
+        const auto record = [&](QZCue &cue) {
+            if (hilite) {
+                copyHighlightedLevels(from, cue, subindices);
+            } else {
+                cue.copyLevelsFromCue(from);
+                if (live)
+                    cue.copyMarksFromCue(from);
+            }
+            recordSubs(cue);
+        };
+        // Whether the display stays on its list after the record, or shows
+        // the recorded entry.
+        const bool stay = !(sameModeSwitch && sameMode) || live || liveRecord;
+        const bool existed = target != nullptr;
+        if (target && !overwrite && !liveRecord) {
+            // The record is made as the question is asked, on a copy: remote
+            // commands run while it is open, and what OK confirms is the stage
+            // as it was when asked.
+            const auto recorded = target->copy();
+            record(*recorded);
+            if (!askToReplace(existingWarningString(kind, *target, hilite), hilite)) {
+                time.clear();
+                continue;
+            }
+            m_editor.editCueChannelsUndoably(target, [&](QZCue &cue) {
+                cue.copyLevelsFromCue(*recorded);
+                cue.copyMarksFromCue(*recorded);
+            });
+            m_editor.markDifferencesWithPreviousForCue(target);
+        } else if (target) {
+            m_editor.editCueChannelsUndoably(target, record);
+            if (!liveRecord)
+                m_editor.markDifferencesWithPreviousForCue(target);
+        } else {
+            const float number = floatValue(name);
+            if (const QString why = cueNumberRefusal(number); !why.isEmpty()) {
+                m_state.reportRefusedCommand(why);
+                return;
+            }
+            if (sameMode && !live && source->number() == 0 && list->indexOfCue(source.get()) != QZCue::kNotFound) {
+                // A new show's only cue 0 takes the number instead.
+                editableList();
+                if (auto renumbered = cueNumbered(*list, 0)) {
+                    renumbered->setNumber(number);
+                    list->sortCues();
+                }
+                continue;
+            }
+            editableList();
+            target = list->cueForNumberStringCreateChannelsSetup(name, true, m_doc.channelsSetup().get());
+            if (!target)
+                return;
+            std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+            record(*target);
+            list->sortCues();
+            if (list == m_doc.cues())
+                m_doc.cues()->markDifferencesWithPreviousForCue(*target);
+        }
+        // Blind after record: the display goes to the list recorded into.
+        const bool switched = blindAfterRecord && !sameMode;
+        if (switched) {
+            m_doc.setModeToLive(false);
+            m_doc.setDisplayMode(m - 1);
+            m_state.setNextCueCommandMode(false);
+            m_doc.updateDisplay();
+        }
+        if (live && m < 2 && !liveRecord) {
+            // The recorded cue is the one on stage now: GO runs the cue after
+            // it (or, with "record_sets_go", the recorded cue itself).
+            if (m_playback) {
+                m_playback->setLiveCueCurrentCue(target);
+            } else {
+                std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+                m_doc.liveCue()->setCurrentQZCue(target);
+            }
+            if (defaults.boolForKey(QStringLiteral("record_sets_go")) && m_playback)
+                m_playback->setLiveCueNextCue(target);
+            if (defaults.boolForKey(QStringLiteral("record_updates_live"))) {
+                std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+                m_doc.liveCue()->copyLevelsFromCue(*target);
+            }
+        } else if ((existed ? switched && !liveRecord : blindAfterRecord) || !stay) {
+            // The recorded entry becomes the current one of the list shown.
+            m_doc.setCurrentCueAndUpdate(target);
+            m_doc.updateDisplay();
+        }
+        m_editor.cueWasRecorded();
+        if (!time.isEmpty())
+            doTimeCommandStringForCue(time, target);
+    }
+    m_editor.sendToOutput();
+}
+
+// ---- cue commands ----
+
+QString QZCommandHandlers::cueNumbersProblem(const QString &s) const
+{
+    // What a record names: nothing (the current cue), "0" (the next free
+    // number) or cue numbers, before its times or its mode ("-" and a word).
+    const auto recordNames = [](const QString &text) {
+        const qsizetype t = text.indexOf(QLatin1String("time:"));
+        const qsizetype minus = t >= 0 ? -1 : text.indexOf(u'-');
+        const QString names = t >= 0 ? text.left(t) : minus >= 0 ? text.left(minus) : text;
+        // A mode is a word; "-" and a number is a negative cue number.
+        if (names.isEmpty() && minus == 0 && text.size() > 1 && (text[1].isDigit() || text[1] == u'.'))
+            return QZCueNumberText::problem(text);
+        if (names.isEmpty() || names == QLatin1String("0"))
+            return QString();
+        return QZCueNumberText::listProblem(names);
+    };
+    for (const auto &[keyword, form] : kRecordForms)
+        if (s.startsWith(QLatin1String(keyword)))
+            return recordNames(s.mid(qsizetype(strlen(keyword))));
+    // A channel record ("1>5@record:3").
+    if (!s.isEmpty() && s[0].isDigit()) {
+        for (const char *keyword : {"record:", "recordcue:", "recordgroup:", "recordsub:"})
+            if (const qsizetype at = s.indexOf(QLatin1String(keyword)); at >= 0)
+                return recordNames(s.mid(at + qsizetype(strlen(keyword))));
+        return {};
+    }
+    // A cue named by its "what" text, or by a cue number: a finer number
+    // than commands make only when such a cue exists (read from a file), and
+    // never a text that merely begins with a number ("1&nan").
+    const auto cueName = [](const std::shared_ptr<QZCueList> &list, const QString &name) {
+        const QString why = QZCueNumberText::problem(name);
+        if (why.isEmpty() || !list)
+            return why;
+        static const QRegularExpression plainNumber(QStringLiteral("^\\d*\\.?\\d+$"));
+        if (plainNumber.match(name).hasMatch() && list->existingCueForNumberString(name))
+            return QString();
+        for (const auto &cue : list->cues())
+            if (const auto what = cue->what(); what && what->string().compare(name, Qt::CaseInsensitive) == 0)
+                return QString();
+        return why;
+    };
+    for (const char *keyword : {"copyTo:", "moveTo:"}) {
+        const bool move = keyword[0] == 'm';
+        const auto destination = [&](const QString &text) {
+            return move ? QZCueNumberText::problem(text) : QZCueNumberText::listProblem(text);
+        };
+        if (s.startsWith(QLatin1String(keyword)))
+            return destination(s.mid(qsizetype(strlen(keyword))));
+        if (s.startsWith(QLatin1String("cue:")) && s.contains(QLatin1String(keyword))) {
+            const QString rest = s.mid(4);
+            const QString source = rest.left(rest.indexOf(QLatin1String(keyword)));
+            if (const QString why = QZCueNumberText::listProblem(source); !why.isEmpty())
+                return why;
+            return destination(textAfter(rest, keyword));
+        }
+    }
+    if (s.startsWith(QLatin1String("GoToCue:"))) {
+        const QString name = s.mid(8);
+        return cueName(m_doc.cues(), name.left(name.indexOf(QLatin1String("time:"))));
+    }
+    if (s.startsWith(QLatin1String("cue:"))) {
+        const QString rest = s.mid(4);
+        if (const qsizetype t = rest.indexOf(QLatin1String("time:")); t >= 0)
+            return QZCueNumberText::listProblem(rest.left(t));
+        return cueName(m_doc.currentCueList(), rest);
+    }
+    return {};
+}
+
+void QZCommandHandlers::handleCueNumberCommand(const QString &s)
+{
+    if (const QString why = cueNumbersProblem(s); !why.isEmpty()) {
+        m_state.reportRefusedCommand(why);
+        return;
+    }
+    for (const auto &[keyword, form] : kRecordForms)
+        if (s.startsWith(QLatin1String(keyword))) {
+            const auto [mode, overwrite, skip] = form;
+            doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(s.mid(qsizetype(strlen(keyword))), mode, false,
+                                                                 overwrite, skip);
+            return;
+        }
+    const auto current = m_doc.liveMode() ? m_doc.liveCue()->currentCue() : m_doc.currentCueForMode(m_doc.displayMode());
+    // Copy and move act on the current cue, or on the cue named after "cue:".
+    using CueTransfer = void (QZCommandHandlers::*)(const QString &, const QString &);
+    static constexpr std::pair<const char *, CueTransfer> transfers[] = {
+        {"copyTo:", &QZCommandHandlers::doCopyCueTo},
+        {"moveTo:", &QZCommandHandlers::doMoveCueTo},
+    };
+    for (const auto &[keyword, transfer] : transfers) {
+        if (s.startsWith(QLatin1String(keyword))) {
+            if (current)
+                (this->*transfer)(current->numberString(), s.mid(qsizetype(strlen(keyword))));
+            return;
+        }
+        if (s.startsWith(QLatin1String("cue:")) && s.contains(QLatin1String(keyword))) {
+            const QString rest = s.mid(4);
+            (this->*transfer)(rest.left(rest.indexOf(QLatin1String(keyword))), textAfter(rest, keyword));
+            return;
+        }
+    }
+    if (s.startsWith(QLatin1String("GoToCue:"))) {
+        handleGoToCueCommand(s.mid(8));
+        return;
+    }
+    if (!s.startsWith(QLatin1String("cue:")))
+        return;
+    const QString rest = s.mid(4);
+    if (const qsizetype t = rest.indexOf(QLatin1String("time:")); t >= 0) {
+        if (const QString why = QZCommandParser::timesProblem(QZCommandParser::parseTimeString(rest.mid(t + 5))); !why.isEmpty()) {
+            m_state.reportRefusedCommand(why);
+            return;
+        }
+        const QStringList times = QZCommandParser::parseTimeString(rest.mid(t));
+        for (const auto &cue : m_doc.currentCueList()->arrayOfCuesWithString(rest.left(t)))
+            doSetTimesForCue(times, cue);
+        return;
+    }
+    if (!m_playback)
+        return;
+    const auto cues = m_doc.liveMode() ? m_doc.currentCueList() : m_doc.cues();
+    if (!rest.isEmpty() && cues && !cues->existingCueForNumberString(rest)) {
+        m_state.reportRefusedCommand(QStringLiteral("%1 %2 does not exist.").arg(entryKind(cues), rest));
+        return;
+    }
+    if (!m_doc.liveMode()) {
+        m_doc.setDisplayMode(0);
+        m_playback->goToCue(rest);
+    } else if (const auto cue = m_doc.currentCueList()->existingCueForNumberString(rest)) {
+        m_playback->setLiveCueCurrentAndNextCue(cue);
+        if (m_playback->liveController().quickmode())
+            m_playback->liveController().go(QZLiveController::Source::CommandLine);
+    }
+}
+
+void QZCommandHandlers::doCopyCueTo(const QString &source, const QString &destination)
+{
+    const auto list = m_doc.currentCueList();
+    const auto cues = list->arrayOfCuesWithString(source);
+    if (cues.isEmpty()) {
+        CTLog::alertUserToStatusLevel(QStringLiteral("Copy did not complete"), StatusLevelError);
+        return;
+    }
+    if (cues.size() == 1 && (destination.contains(u'&') || destination.contains(u'>'))) {
+        m_doc.setCopyOfCurrentCueListForUndo();
+        const float from = cues.front()->number();
+        const QStringList targets = destination.contains(u'&') ? destination.split(u'&')
+                                                               : list->arrayOfCueNamesWithString(destination);
+        for (const QString &target : targets)
+            doCopyCueNumberTo(from, floatValue(target));
+        return;
+    }
+    const float offset = floatValue(destination) - std::min(cues.front()->number(), cues.back()->number());
+    QList<float> numbers;
+    for (const auto &cue : cues)
+        numbers.append(cue->number());
+    m_doc.setCopyOfCurrentCueListForUndo();
+    for (float n : numbers)
+        if (!doCopyCueNumberTo(n, n + offset)) {
+            CTLog::reportStatusLevel(QStringLiteral("Copy cancelled"), StatusLevelNotice);
+            return;
+        }
+}
+
+bool QZCommandHandlers::doCopyCueNumberTo(float src, float dst)
+{
+    const auto list = m_doc.currentCueList();
+    const auto source = cueNumbered(*list, src);
+    if (!source)
+        return false;
+    if (const QString why = cueNumberRefusal(dst); !why.isEmpty()) {
+        m_state.reportRefusedCommand(why);
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+    if (const auto existing = list->existingCueForCueNumber(dst)) {
+        if (!askToReplace(existingWarningString(entryKind(list), *existing, false))) {
+            CTLog::reportStatusLevel(QStringLiteral("Copy cancelled"), StatusLevelNotice);
+            return true;
+        }
+        existing->setWithCue(*source);
+        existing->setNumber(dst);
+    } else if (source->number() != 0) {
+        const auto target = list->cueForCueNumberCreateChannelsSetup(dst, true, m_doc.channelsSetup().get());
+        if (!target)
+            return false;
+        target->setWithCue(*source);
+        target->setNumber(dst);
+    } else {
+        source->setNumber(dst);
+    }
+    list->sortCues();
+    if (m_doc.displayMode() == 0)
+        if (const auto target = list->existingCueForCueNumber(dst))
+            list->markDifferencesWithPreviousForCue(*target);
+    return true;
+}
+
+void QZCommandHandlers::doMoveCueTo(const QString &source, const QString &destination)
+{
+    auto cues = m_doc.currentCueList()->arrayOfCuesWithString(source);
+    if (cues.isEmpty()) {
+        CTLog::alertUserToStatusLevel(QStringLiteral("Move did not complete"), StatusLevelError);
+        return;
+    }
+    const float offset = floatValue(destination) - std::min(cues.front()->number(), cues.back()->number());
+    QList<float> numbers;
+    for (const auto &cue : cues)
+        numbers.append(cue->number());
+    // Upward moves go highest first, so no cue lands on one still to move.
+    if (offset > 0)
+        std::reverse(numbers.begin(), numbers.end());
+    m_doc.setCopyOfCurrentCueListForUndo();
+    int result = 1;
+    for (float n : numbers) {
+        result = doMoveCueNumberTo(n, n + offset);
+        if (result < 0)
+            break;
+    }
+    m_doc.currentCueList()->sortCues();
+    if (result == -1)
+        CTLog::alertUserToStatusLevel(QStringLiteral("Move did not complete"), StatusLevelError);
+}
+
+int QZCommandHandlers::doMoveCueNumberTo(float src, float dst)
+{
+    const auto list = m_doc.currentCueList();
+    const auto source = cueNumbered(*list, src);
+    if (!source)
+        return -1;
+    if (const QString why = cueNumberRefusal(dst); !why.isEmpty()) {
+        m_state.reportRefusedCommand(why);
+        return -1;
+    }
+    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+    if (const auto existing = list->existingCueForCueNumber(dst); existing && existing != source) {
+        if (!askToReplace(existingWarningString(entryKind(list), *existing, false))) {
+            CTLog::reportStatusLevel(QStringLiteral("Move cancelled"), StatusLevelNotice);
+            return -2;
+        }
+        list->replaceCueWithCue(existing, source);
+        source->setNumber(dst);
+        return 2;
+    }
+    source->setNumber(dst);
+    return 1;
+}
+
+void QZCommandHandlers::handleGoToCueCommand(const QString &text)
+{
+    // Typed with the go-to key, this comes here without the cue state.
+    if (const QString why = cueNumbersProblem(QStringLiteral("GoToCue:") + text); !why.isEmpty()) {
+        m_state.reportRefusedCommand(why);
+        return;
+    }
+    if (!m_playback)
+        return;
+    QString name = text;
+    const qsizetype t = text.indexOf(QLatin1String("time:"));
+    if (t >= 0) {
+        name = text.left(t);
+        m_playback->liveController().setLiveCueTime(QZCueTime::cueTimeWithString(text.mid(t + 5)));
+        m_playback->liveController().setLiveCueTimeIsQuick(false);
+    }
+    if (m_doc.cues()->cueForDescriptionString(name)) {
+        m_playback->goToCue(name);
+        m_playback->liveController().go(QZLiveController::Source::CommandLine);
+    } else {
+        if (t >= 0)
+            m_playback->liveController().setLiveCueTime(std::nullopt);
+        if (!name.isEmpty())
+            m_state.reportRefusedCommand(QStringLiteral("Cue %1 does not exist.").arg(name));
+    }
+}
+
+} // namespace tessaline

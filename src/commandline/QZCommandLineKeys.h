@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QChar>
+#include <QMap>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <initializer_list>
+
+namespace tessaline {
+
+class QZCommandLineState;
+class QZCueDocument;
+
+// Keys to text: what a key types given the text so far. Each key is added to
+// the command text, the text is classified into a command state and that
+// state's editor rewrites the key (a shortcut letter becomes its keyword, an
+// "@" shortcut "@100", a letter that means nothing there is dropped); then
+// the text either waits or runs now (a complete level). Owns the shortcut
+// table (process-wide, read through CommandLineKeyTable's fixed rules) and
+// the editors; writes the command state and the text in QZCommandLineState.
+// Reads the document only for what the states depend on (live mode, display
+// mode, the parameter shown); what a key does at once to the show (GO, go to
+// a cue, a parameter, unmark, dim, the quick time, the group step) it asks of
+// its Actions.
+// Threads: main thread only, the shortcut table included.
+class QZCommandLineKeys
+{
+public:
+    static constexpr int kShortcutCount = 51;
+    static constexpr char kDefaultShortcuts[] = "rRcMtiq*gGsmik#pPTIZ`!a=f/hsxzd-u+Ft/,+nvVBbCpuU?^E";
+    static constexpr const char *kShortcutsChangedNotification = "CommandLineShortcutsChanged";
+
+    // What a key does to the show as it is typed; the command line's owner
+    // carries it out.
+    class Actions
+    {
+    public:
+        virtual ~Actions() = default;
+        virtual void go() = 0;
+        // The go-to-cue key after a cue number ("5" or "5time:3").
+        virtual void goToCue(const QString &text) = 0;
+        virtual void setQuickmode(bool on) = 0;
+        // The group step keys: the adjacent group's command text, or empty.
+        virtual QString switchGroup(bool next) = 0;
+        virtual void selectSubindex(qint64 subindex) = 0;
+        virtual void unmarkHighlighted() = 0;
+        virtual void dimUnselectedChannels() = 0;
+    };
+
+    QZCommandLineKeys(const QZCueDocument &document, QZCommandLineState &state, Actions &actions);
+    QZCommandLineKeys(const QZCommandLineKeys &) = delete;
+    QZCommandLineKeys &operator=(const QZCommandLineKeys &) = delete;
+
+    // ---- the shortcut table (process-wide) ----
+    static void setupDefaultShortcuts();
+    static void resetDefaultShortcuts();
+    static void setupShortcutsWithString(const QString &text);
+    static void setupShortcutsFromDefaults();
+    static void writeShortcutsToDefaults();
+    static QString shortcutStringAtindex(int index);
+    static void setShortcutAtIndex(const QString &text, int index);
+    static QString stringForSubindexAbbreviation(QChar c);
+    // The command buttons' titles from the table ("Record-r", ...), by button name.
+    static QMap<QString, QString> commandButtonTitles();
+
+    // ---- states and editors ----
+    void setCommandStateWithString(const QString &text);
+    // The text after its last key, rewritten by the state's editor.
+    QString cleanCommandString(const QString &text);
+    // Whether the text, as cleaned, runs now (a complete level).
+    bool runsNow(const QString &text) const;
+    QString cleanCommandOneChar(QChar c);
+    QString cleanChannelCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanLevelCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanCueNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanGroupSubNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanCommandCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanDimmerCheckCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanPatchCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    QString cleanRecordNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+
+private:
+    static bool isSlot(QChar c, int slot);
+    static bool isSlot(QChar c, std::initializer_list<int> slots);
+    // The repeat keys: the last command followed by the level text.
+    QString repeatWith(const QString &level, bool stateFromWhole);
+
+    const QZCueDocument &m_doc;
+    QZCommandLineState &m_state;
+    Actions &m_actions;
+
+    static std::array<char, kShortcutCount + 1> s_shortcuts;
+    static bool s_shortcutsSetup;
+};
+
+} // namespace tessaline

@@ -1,0 +1,79 @@
+#include "commandline/QZCommandLineState.h"
+
+#include "commandline/QZCommandLineFeedback.h"
+#include "commandline/QZCommandLineView.h"
+#include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+
+namespace tessaline {
+
+void QZCommandLineState::setCommandFieldString(const QString &t)
+{
+    text = t;
+    if (m_view)
+        m_view->commandFieldChanged(text);
+}
+
+void QZCommandLineState::setText(const QString &t)
+{
+    setCommandFieldString(t);
+    echo(text);
+}
+
+void QZCommandLineState::echo(const std::optional<QString> &t) const
+{
+    if (m_feedback)
+        m_feedback->commandLineChanged(t);
+}
+
+void QZCommandLineState::dimmerCheckChanged(const QString &dimmer) const
+{
+    if (m_feedback)
+        m_feedback->dimmerCheckChanged(dimmer);
+}
+
+void QZCommandLineState::channelsChanged() const
+{
+    if (m_view)
+        m_view->channelsChanged();
+}
+
+void QZCommandLineState::setClickClearsCommand(bool on) const
+{
+    if (m_view)
+        m_view->setClickClearsCommand(on);
+}
+
+void QZCommandLineState::reportRefusedCommand(const QString &why)
+{
+    lastRefusal = why;
+    CTLog::log(why);
+    if (m_view)
+        m_view->commandRefused(why);
+}
+
+void QZCommandLineState::setNextCueCommandMode(bool on)
+{
+    m_nextCueCommandMode = on;
+    if (m_view)
+        m_view->setNextCueTint(on);
+}
+
+std::shared_ptr<QZCue> QZCommandLineState::currentCueForCommand() const
+{
+    return m_nextCueCommandMode ? m_doc.nextCue() : m_doc.currentCueForMode(m_doc.displayMode());
+}
+
+void QZCommandLineState::setLastCommand(const QString &t)
+{
+    m_lastCommand = t;
+    m_doc.setLastCommand(t);
+}
+
+void QZCommandLineState::setLastLevel(float level)
+{
+    if (level > 0 && level <= 100)
+        m_lastLevel = level;
+}
+
+} // namespace tessaline

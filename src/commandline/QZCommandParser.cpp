@@ -1,0 +1,304 @@
+#include "commandline/QZCommandParser.h"
+
+#include "foundation/CTTextConversions.h"
+#include "foundation/QZStringUtilities.h"
+#include "platform/CTNumberText.h"
+
+#include <QRegularExpression>
+#include <QStringView>
+#include <QVariant>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessaline {
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+int QZCommandParser::commandStateForString(const QString &text)
+{
+    if (text.isEmpty())
+        return kEmpty;
+    // Before the keyword tests: the search text may hold any word.
+    if (text.startsWith(QLatin1String("find:")))
+        return kFind;
+    if (text.contains(QLatin1String("dimmer")))
+        return kDimmerCheck;
+    if (text.contains(QLatin1String("patch")))
+        return kPatch;
+    if (isDigit(text[0])) {
+        const qsizetype at = text.indexOf(u'@');
+        if (at < 0 || at == text.size() - 1)
+            return text.contains(QLatin1String("copyTo")) ? kRecordChannels : kChannels;
+        return text.contains(QLatin1String("record")) ? kRecordChannels : kLevel;
+    }
+    if (text.size() == 1)
+        return kOtherCommand;
+    if (text.startsWith(QLatin1String("GoTo")) || QStringView(u"Rcmr").contains(text[0]))
+        return kCue;
+    if (QStringView(u"Ggs").contains(text[0]) || text.startsWith(QLatin1String("Update")))
+        return kGroupSub;
+    return kOtherCommand;
+}
+
+QZCommandParser::Command QZCommandParser::parse(const QString &typed, int state)
+{
+    return Command{state, removeBlanksOutsideDelimiters(typed, '\''), typed};
+}
+
+// ---- channel lists ----
+
+QString QZCommandParser::channelListText(const QString &text, int state)
+{
+    QString t = removeTabsAndSpaces(text);
+    if (state == kRecordChannels) {
+        t = t.left(t.indexOf(u'@'));
+        t = t.left(t.indexOf(QLatin1String("copyTo")));
+    } else if (state == kLevel) {
+        t = t.left(t.indexOf(u'@'));
+    }
+    return t;
+}
+
+QZCommandParser::ChannelRef QZCommandParser::decodeChannel(const QString &text, const ChannelListContext &context)
+{
+    const double decoded = QZStringUtilities::decodeChannelProperty(QVariant(text)).x();
+    // Beyond any patch (or not a number): -1, which every use refuses.
+    const qint64 channel = decoded >= 0 && decoded <= double(kMaxChannels) ? qint64(decoded) : -1;
+    qint64 subindex = context.currentSubindex;
+    if (const qsizetype dot = text.indexOf(u'.'); dot >= 0)
+        subindex = context.subindexForName ? context.subindexForName(text.mid(dot + 1)) : 0;
+    return ChannelRef{channel, subindex};
+}
+
+QZCommandParser::ChannelList QZCommandParser::channelList(const QString &t, const ChannelListContext &context)
+{
+    const qint64 count = context.channelCount;
+    QStringList outside;
+    QStringList beyond; // the parts of ranges past the patch's end
+    ChannelRefs refs;
+    for (const QString &element : t.split(u'&')) {
+        const qsizetype thru = element.indexOf(u'>');
+        if (thru < 0) {
+            const ChannelRef ref = decodeChannel(element, context);
+            if (ref.channel >= 1 && ref.channel <= count)
+                refs.push_back(ref);
+            else if (!element.isEmpty())
+                outside.append(element);
+            continue;
+        }
+        QString to = element.mid(thru + 1);
+        if (to.isEmpty())
+            continue;
+        QList<qint64> exceptions;
+        if (const qsizetype minus = to.indexOf(u'-'); minus >= 0) {
+            for (const QString &e : to.mid(minus + 1).split(u'-'))
+                exceptions.append(intValue(e));
+            to = to.left(minus);
+        }
+        const ChannelRef from = decodeChannel(element.left(thru), context);
+        const ChannelRef last = decodeChannel(to, context);
+        if (from.channel == 0 || last.channel == 0 || from.subindex != last.subindex) {
+            return {std::nullopt, from.subindex != last.subindex && from.channel != 0 && last.channel != 0
+                                      ? QStringLiteral("Channel range %1 names two parameters.").arg(element)
+                                      : QStringLiteral("\"%1\" is not a channel range.").arg(element)};
+        }
+        // Ends beyond any patch would make the range loop for ever.
+        if (from.channel < 1 || last.channel < 1 || from.channel > kMaxChannels || last.channel > kMaxChannels)
+            return {std::nullopt, QStringLiteral("Channel range %1 is outside 1-%2.").arg(element).arg(kMaxChannels)};
+        const qint64 low = std::min(from.channel, last.channel);
+        const qint64 high = std::min(std::max(from.channel, last.channel), count);
+        if (std::max(from.channel, last.channel) > count)
+            beyond.append(QStringLiteral("%1-%2").arg(std::max(low, count + 1)).arg(std::max(from.channel, last.channel)));
+        for (qint64 ch = low; ch <= high; ++ch)
+            if (!exceptions.contains(ch))
+                refs.push_back(ChannelRef{ch, from.subindex});
+    }
+    QString refusal;
+    if (!outside.isEmpty())
+        refusal = QStringLiteral("%1 %2 %3 not in the patch (1-%4).")
+                      .arg(outside.size() == 1 ? QStringLiteral("Channel") : QStringLiteral("Channels"),
+                           outside.join(QStringLiteral(", ")),
+                           outside.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+                      .arg(count);
+    else if (!beyond.isEmpty())
+        refusal = QStringLiteral("Channels %1 are not in the patch (1-%2)").append(QLatin1String(kLeftOut))
+                      .arg(beyond.join(QStringLiteral(", ")))
+                      .arg(count);
+    return {std::move(refs), refusal};
+}
+
+QZCommandParser::Elements QZCommandParser::arrayElementsUsingAndOrThru(const QString &text, qint64 limit)
+{
+    const qsizetype thru = text.indexOf(u'>');
+    if (thru < 0)
+        return {text.split(u'&'), QString()};
+    const qint64 a = integerValue(QStringView(text).left(thru));
+    const qint64 b = integerValue(QStringView(text).mid(thru + 1));
+    if (a < 0 || b < 0 || a > limit || b > limit)
+        return {std::nullopt, QStringLiteral("Range %1 is outside 0-%2.").arg(text).arg(limit)};
+    QStringList result;
+    for (qint64 i = std::min(a, b); i <= std::max(a, b); ++i)
+        result.append(QString::number(i));
+    return {result, QString()};
+}
+
+// ---- levels ----
+
+std::optional<QZCommandParser::LevelCommand> QZCommandParser::levelCommand(const QString &s, const QString &typed)
+{
+    const qsizetype at = s.indexOf(u'@');
+    if (at < 0)
+        return std::nullopt;
+    using Form = LevelCommand::Form;
+    const QString level = s.mid(at + 1);
+    auto after = [&](const char *keyword) {
+        return level.mid(level.indexOf(QLatin1String(keyword)) + qsizetype(std::strlen(keyword)));
+    };
+    if (typed.endsWith(QLatin1String("home")))
+        return LevelCommand{Form::Home, level};
+    if (typed.contains(QLatin1String("Frame")))
+        return LevelCommand{Form::Frame, after("Frame")};
+    if (typed.contains(QLatin1String("Color")))
+        return LevelCommand{Form::Color, after("Color")};
+    if (typed.contains(QLatin1String("Park")))
+        return LevelCommand{Form::Park, after("Park")};
+    if (level.endsWith(u'\''))
+        return LevelCommand{Form::DefinedValue, level};
+    return LevelCommand{Form::Level, level};
+}
+
+bool QZCommandParser::isLevelText(const QString &level)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(FL|[hH][0-9A-Fa-f]+|[dD]\\d+|\\d+/\\d+|\\d+(\\.\\d*)?|\\.\\d+|select|\\+\\+|--"
+        "|[-+][ep]\\d*(\\.\\d*)?|[-+](FL|[hH][0-9A-Fa-f]+|[dD]\\d+|\\d+(\\.\\d*)?|\\.\\d+)|'[^']*')$"));
+    return form.match(level).hasMatch();
+}
+
+bool QZCommandParser::isCollectCommand(const QString &s)
+{
+    static const char *const prefixes[] = {"time:", "part:", "Display:"};
+    for (const char *prefix : prefixes)
+        if (s.startsWith(QLatin1String(prefix)))
+            return true;
+    if (s.compare(QLatin1String("UNMARK"), Qt::CaseInsensitive) == 0
+        || s.compare(QLatin1String("CLEARSUBS"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QString keyword = removeTabsAndSpaces(s);
+    static const char *const tracking[] = {"blocktracking:", "don'tblocktracking:", "dotrack:", "don'ttrack:"};
+    for (const char *form : tracking)
+        if (keyword.startsWith(QLatin1String(form)))
+            return true;
+    return false;
+}
+
+// ---- times ----
+
+QStringList QZCommandParser::parseTimeString(const QString &t)
+{
+    auto orKeep = [](const QString &s) { return s.isEmpty() ? QStringLiteral("*") : s; };
+    const qsizetype down = t.indexOf(QLatin1String("downtime:"));
+    if (down < 0)
+        return {orKeep(t)};
+    QStringList parts{orKeep(t.left(down))};
+    const QString rest = t.mid(down + 9);
+    const qsizetype follow = rest.indexOf(QLatin1String("follow:"));
+    parts.append(orKeep(follow < 0 ? rest : rest.left(follow)));
+    if (follow >= 0)
+        parts.append(rest.mid(follow + 7));
+    return parts;
+}
+
+QString QZCommandParser::timesProblem(const QStringList &times)
+{
+    // Seconds, minutes:seconds or hours:minutes:seconds (or a timecode's four
+    // fields), from 0: "nan", "-5" or "abc" would be read as some other time.
+    static const QRegularExpression time(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)(:\\d*(\\.\\d*)?){0,3}$"));
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        const QString &text = times[i];
+        // "*" keeps a time; an empty follow-on removes it.
+        if (text == QLatin1String("*") || text == QLatin1String("time:") || (i == 2 && text.isEmpty()))
+            continue;
+        if (!time.match(text).hasMatch())
+            return QStringLiteral("\"%1\" is not a time (seconds, or minutes:seconds, from 0).").arg(text.left(40));
+    }
+    return QString();
+}
+
+// ---- external command strings ----
+
+QString QZCommandParser::standardizeCommandString(const QString &text)
+{
+    return replaceFirstOccurrence(replaceFirstOccurrence(text, QStringLiteral("*"), QStringLiteral("@")),
+                                  QStringLiteral("/"), QStringLiteral(">"));
+}
+
+QString QZCommandParser::standardizeExternalCommandString(const QString &text, const QString &fieldText,
+                                                          const QString &lastCommand)
+{
+    const QString s = standardizeCommandString(text);
+    if (s.isEmpty())
+        return s;
+    auto starts = [&](const char *p) { return s.startsWith(QLatin1String(p)); };
+    const QString rest = s.mid(1);
+    const QChar first = s[0];
+    if (first == u'q' || first == u'Q')
+        return QStringLiteral("cue:") + rest;
+    if ((first == u't' && !starts("time:")) || (first == u'T' && !starts("Time:")))
+        return QStringLiteral("time:") + rest;
+    if ((first == u'g' && !starts("group:"))
+        || (first == u'G' && !starts("Group:") && !starts("Group!:") && !starts("GoTo")))
+        return QStringLiteral("group: ") + rest;
+    if ((first == u's' && !starts("sub:")) || (first == u'S' && !starts("Sub:")))
+        return QStringLiteral("sub: ") + rest;
+    if (first == u'@')
+        return (fieldText.isEmpty() ? lastCommand : fieldText) + s;
+    if ((first == u'+' || first == u'-') && fieldText.isEmpty())
+        return lastCommand + u'@' + s;
+    if (first == u'^')
+        return QStringLiteral("Display:") + rest;
+    return s;
+}
+
+QString QZCommandParser::externalCommandProblem(const QString &s, const QString &piece,
+                                                const ChannelListContext &context)
+{
+    const int state = commandStateForString(s);
+    if (state == kOtherCommand && !isCollectCommand(removeBlanksOutsideDelimiters(s, '\'')))
+        return QStringLiteral("\"%1\" is not a command").arg(piece);
+    if (state != kChannels && state != kLevel)
+        return {};
+    const QString compact = removeTabsAndSpaces(s);
+    const qsizetype at = compact.indexOf(u'@');
+    const QString list = at < 0 ? compact : compact.left(at);
+    for (const QString &element : list.split(u'&')) {
+        QString ends = element;
+        if (const qsizetype minus = ends.indexOf(u'-', ends.indexOf(u'>')); minus > 0 && ends.contains(u'>'))
+            ends.truncate(minus);
+        // A range may reach past the patch (it is cut at its end); one channel may not.
+        const qint64 highest = ends.contains(u'>') ? kMaxChannels : context.channelCount;
+        for (const QString &end : ends.split(u'>')) {
+            const ChannelRef ref = decodeChannel(end, context);
+            if (end.isEmpty() || ref.channel < 1 || ref.channel > highest)
+                return QStringLiteral("\"%1\" names no channel of the patch").arg(element);
+        }
+    }
+    if (state == kLevel) {
+        const QString level = compact.mid(at + 1);
+        const bool keyword = compact.endsWith(QLatin1String("home")) || compact.contains(QLatin1String("Frame"))
+                             || compact.contains(QLatin1String("Color")) || compact.contains(QLatin1String("Park"));
+        if (!keyword && !isLevelText(level))
+            return QStringLiteral("\"%1\" is not a level").arg(level);
+    }
+    return {};
+}
+
+} // namespace tessaline
