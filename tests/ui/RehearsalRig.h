@@ -41,6 +41,7 @@ using namespace std::chrono_literals;
 
 inline constexpr char kInsideVariable[] = "TESSALINE_REHEARSAL_INSIDE";
 inline constexpr int kTimeoutMs = 60000;
+inline constexpr int kToolTimeoutMs = 10000;
 
 // Levels by DMX slot (from 1).
 using Wire = std::map<int, int>;
@@ -367,7 +368,10 @@ private:
         env.insert(QStringLiteral("DISPLAY"), m_display);
         tool.setProcessEnvironment(env);
         tool.start(QStringLiteral("xdotool"), arguments);
-        if (!tool.waitForFinished(kTimeoutMs)) {
+        // One call is given a short while: a call that stalls is told and
+        // ended, and the waits that search for a window try again, so only
+        // a display that stays stuck fails the test.
+        if (!tool.waitForFinished(kToolTimeoutMs)) {
             std::cerr << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << " did not finish\n";
             tool.kill();
             tool.waitForFinished();
