@@ -211,7 +211,9 @@ QString QZCommandHandlers::externalCommandStringProblem(const QString &text) con
             return why;
         const int state = QZCommandParser::commandStateForString(s);
         if (state == QZCommandParser::kCue || state == QZCommandParser::kRecordChannels)
-            if (const QString why = cueNumbersProblem(removeBlanksOutsideDelimiters(s, '\'')); !why.isEmpty())
+            if (const QString why = cueNumbersProblem(
+                    QZCommandParser::cueCommand({state, removeBlanksOutsideDelimiters(s, '\''), s}));
+                !why.isEmpty())
                 return why;
     }
     return {};

@@ -41,6 +41,7 @@ class QZCommandHandlers
 public:
     using ChannelRef = QZCommandParser::ChannelRef;
     using ChannelRefs = QZCommandParser::ChannelRefs;
+    using CueCommand = QZCommandParser::CueCommand;
     using ReplaceQuestion = std::function<bool(const QString &message, bool merge)>;
 
     static constexpr const char *kQuestionOpenMessage =
@@ -110,6 +111,7 @@ public:
     void handleCueNumberCommand(const QString &text);
     void doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(const QString &text, int mode, bool hilite,
                                                               bool overwrite, bool skipSubs);
+    void doRecord(const CueCommand &command);
     void recordCuesToCueListTimeSmodeOptions(const QStringList &names, const std::shared_ptr<QZCueList> &list,
                                              QString time, const QString &smode, int options,
                                              std::shared_ptr<const QZCue> levelsAsked = nullptr);
@@ -119,9 +121,10 @@ public:
     void doMoveCueTo(const QString &source, const QString &destination);
     int doMoveCueNumberTo(float source, float destination);
     void handleGoToCueCommand(const QString &text);
-    // Why the cue numbers a cue, copy, move, go-to or record command (blanks
-    // removed) names are not cue numbers; empty when they are.
-    QString cueNumbersProblem(const QString &s) const;
+    void doGoToCue(const CueCommand &command);
+    // Why the cue numbers a cue, copy, move, go-to or record command names
+    // are not cue numbers; empty when they are.
+    QString cueNumbersProblem(const CueCommand &command) const;
 
     // ---- groups and subs ----
     void handleGroupSubCommandCommandLine(const QString &normalised, const QString &typed);

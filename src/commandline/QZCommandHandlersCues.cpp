@@ -26,9 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
-#include <tuple>
 #include <utility>
 
 namespace tessaline {
@@ -56,15 +54,6 @@ QString cueNumberRefusal(double number)
         return QString();
     return QStringLiteral("Cue number %1 refused.").arg(number);
 }
-
-// The record commands of the cue state: the mode (-1 the current list, 0
-// cues, 1 groups, 2 subs), whether it records over a cue without asking,
-// and whether it leaves the subs out.
-constexpr std::pair<const char *, std::tuple<int, bool, bool>> kRecordForms[] = {
-    {"record:", {-1, false, false}},    {"recordcue:", {0, false, false}}, {"recordgroup:", {1, false, false}},
-    {"recordsub:", {2, false, false}},  {"record!:", {-1, true, false}},   {"recordcue!:", {0, true, false}},
-    {"recordgroup!:", {1, true, false}}, {"recordsub!:", {2, true, false}}, {"Record:", {-1, false, true}},
-};
 
 // The most cues one record command makes.
 constexpr qint64 kMaxRecordNames = 1000;
@@ -117,7 +106,8 @@ QString existingWarningString(const QString &kind, const QZCue &entry, bool merg
 
 void QZCommandHandlers::handleRecordCommandCommandLine(const QString &s, const QString &cl)
 {
-    if (const QString why = cueNumbersProblem(s); !why.isEmpty()) {
+    const auto command = QZCommandParser::cueCommand({QZCommandParser::kRecordChannels, s, cl});
+    if (const QString why = cueNumbersProblem(command); !why.isEmpty()) {
         m_state.reportRefusedCommand(why);
         m_state.setNextCueCommandMode(false);
         return;
@@ -126,19 +116,13 @@ void QZCommandHandlers::handleRecordCommandCommandLine(const QString &s, const Q
         const bool listed = channelArrayFromCommandString(cl).has_value();
         reportRefusedChannels();
         if (listed) {
-            if (cl.contains(QLatin1String("record:")))
-                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(textAfter(s, "record:"), -1, true, false, false);
-            else if (s.contains(QLatin1String("recordcue:")))
-                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(textAfter(s, "cue:"), 0, true, false, false);
-            else if (s.contains(QLatin1String("recordgroup:")))
-                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(textAfter(s, "group:"), 1, true, false, false);
-            else if (s.contains(QLatin1String("recordsub:")))
-                doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(textAfter(s, "sub:"), 2, true, false, false);
+            if (command.form == CueCommand::Form::Record)
+                doRecord(command);
             else
                 clearTheCommandLine();
         }
-    } else if (cl.contains(QLatin1String("copyTo:"))) {
-        doHighlightedChannelsCopyToCommand(textAfter(cl, "copyTo:").remove(u' '));
+    } else if (command.form == CueCommand::Form::CopyChannelsTo) {
+        doHighlightedChannelsCopyToCommand(command.names);
     } else {
         clearTheCommandLine();
     }
@@ -165,16 +149,18 @@ void QZCommandHandlers::doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(con
                                                                                    bool hilite, bool overwrite,
                                                                                    bool skipSubs)
 {
-    QString names = text;
-    QString time;
-    QString smode;
-    if (const qsizetype t = text.indexOf(QLatin1String("time:")); t >= 0) {
-        names = text.left(t);
-        time = QStringLiteral("time:") + text.mid(t + 5);
-    } else if (const qsizetype minus = text.indexOf(u'-'); minus >= 0) {
-        names = text.left(minus);
-        smode = text.mid(minus + 1);
-    }
+    doRecord(QZCommandParser::recordCommand(text, mode, overwrite, skipSubs, hilite));
+}
+
+void QZCommandHandlers::doRecord(const CueCommand &command)
+{
+    const QString &names = command.names;
+    const QString time = command.time ? QStringLiteral("time:") + *command.time : QString();
+    const QString &smode = command.mode;
+    const int mode = command.list;
+    const bool hilite = command.highlightedOnly;
+    const bool overwrite = command.overwrite;
+    const bool skipSubs = command.skipSubs;
     const std::shared_ptr<QZCueList> list = mode == 0   ? m_doc.cues()
                                             : mode == 1 ? m_doc.groups()
                                             : mode == 2 ? m_doc.subs()
@@ -398,31 +384,9 @@ void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &n
 
 // ---- cue commands ----
 
-QString QZCommandHandlers::cueNumbersProblem(const QString &s) const
+QString QZCommandHandlers::cueNumbersProblem(const CueCommand &command) const
 {
-    // What a record names: nothing (the current cue), "0" (the next free
-    // number) or cue numbers, before its times or its mode ("-" and a word).
-    const auto recordNames = [](const QString &text) {
-        const qsizetype t = text.indexOf(QLatin1String("time:"));
-        const qsizetype minus = t >= 0 ? -1 : text.indexOf(u'-');
-        const QString names = t >= 0 ? text.left(t) : minus >= 0 ? text.left(minus) : text;
-        // A mode is a word; "-" and a number is a negative cue number.
-        if (names.isEmpty() && minus == 0 && text.size() > 1 && (text[1].isDigit() || text[1] == u'.'))
-            return QZCueNumberText::problem(text);
-        if (names.isEmpty() || names == QLatin1String("0"))
-            return QString();
-        return QZCueNumberText::listProblem(names);
-    };
-    for (const auto &[keyword, form] : kRecordForms)
-        if (s.startsWith(QLatin1String(keyword)))
-            return recordNames(s.mid(qsizetype(strlen(keyword))));
-    // A channel record ("1>5@record:3").
-    if (!s.isEmpty() && s[0].isDigit()) {
-        for (const char *keyword : {"record:", "recordcue:", "recordgroup:", "recordsub:"})
-            if (const qsizetype at = s.indexOf(QLatin1String(keyword)); at >= 0)
-                return recordNames(s.mid(at + qsizetype(strlen(keyword))));
-        return {};
-    }
+    using Form = CueCommand::Form;
     // A cue named by its "what" text, or by a cue number: a finer number
     // than commands make only when such a cue exists (read from a file), and
     // never a text that merely begins with a number ("1&nan").
@@ -438,94 +402,85 @@ QString QZCommandHandlers::cueNumbersProblem(const QString &s) const
                 return QString();
         return why;
     };
-    for (const char *keyword : {"copyTo:", "moveTo:"}) {
-        const bool move = keyword[0] == 'm';
-        const auto destination = [&](const QString &text) {
-            return move ? QZCueNumberText::problem(text) : QZCueNumberText::listProblem(text);
-        };
-        if (s.startsWith(QLatin1String(keyword)))
-            return destination(s.mid(qsizetype(strlen(keyword))));
-        if (s.startsWith(QLatin1String("cue:")) && s.contains(QLatin1String(keyword))) {
-            const QString rest = s.mid(4);
-            const QString source = rest.left(rest.indexOf(QLatin1String(keyword)));
-            if (const QString why = QZCueNumberText::listProblem(source); !why.isEmpty())
+    const QString &names = command.names;
+    switch (command.form) {
+    case Form::Record: {
+        // A record names nothing (the current cue), "0" (the next free
+        // number) or cue numbers. A mode is a word; "-" and a number is a
+        // negative cue number.
+        const QString &mode = command.mode;
+        if (names.isEmpty() && !mode.isEmpty() && (mode[0].isDigit() || mode[0] == u'.'))
+            return QZCueNumberText::problem(u'-' + mode);
+        if (names.isEmpty() || names == QLatin1String("0"))
+            return QString();
+        return QZCueNumberText::listProblem(names);
+    }
+    case Form::CopyTo:
+    case Form::MoveTo:
+        if (command.source)
+            if (const QString why = QZCueNumberText::listProblem(*command.source); !why.isEmpty())
                 return why;
-            return destination(textAfter(rest, keyword));
-        }
-    }
-    if (s.startsWith(QLatin1String("GoToCue:"))) {
-        const QString name = s.mid(8);
-        return cueName(m_doc.cues(), name.left(name.indexOf(QLatin1String("time:"))));
-    }
-    if (s.startsWith(QLatin1String("cue:"))) {
-        const QString rest = s.mid(4);
-        if (const qsizetype t = rest.indexOf(QLatin1String("time:")); t >= 0)
-            return QZCueNumberText::listProblem(rest.left(t));
-        return cueName(m_doc.currentCueList(), rest);
+        return command.form == Form::MoveTo ? QZCueNumberText::problem(names) : QZCueNumberText::listProblem(names);
+    case Form::GoToCue: return cueName(m_doc.cues(), names);
+    case Form::SetTimes: return QZCueNumberText::listProblem(names);
+    case Form::Choose: return cueName(m_doc.currentCueList(), names);
+    case Form::CopyChannelsTo:
+    case Form::None: break;
     }
     return {};
 }
 
 void QZCommandHandlers::handleCueNumberCommand(const QString &s)
 {
-    if (const QString why = cueNumbersProblem(s); !why.isEmpty()) {
+    using Form = CueCommand::Form;
+    const auto command = QZCommandParser::cueCommand({QZCommandParser::kCue, s, s});
+    if (const QString why = cueNumbersProblem(command); !why.isEmpty()) {
         m_state.reportRefusedCommand(why);
         return;
     }
-    for (const auto &[keyword, form] : kRecordForms)
-        if (s.startsWith(QLatin1String(keyword))) {
-            const auto [mode, overwrite, skip] = form;
-            doRecordCommandStringModeHiliteOnlyOverwriteSkipSubs(s.mid(qsizetype(strlen(keyword))), mode, false,
-                                                                 overwrite, skip);
-            return;
+    const QString &names = command.names;
+    switch (command.form) {
+    case Form::Record: doRecord(command); return;
+    case Form::CopyTo:
+    case Form::MoveTo: {
+        // Copy and move act on the current cue, or on the cues named after "cue:".
+        const auto transfer = command.form == Form::CopyTo ? &QZCommandHandlers::doCopyCueTo
+                                                           : &QZCommandHandlers::doMoveCueTo;
+        if (command.source) {
+            (this->*transfer)(*command.source, names);
+        } else if (const auto current = m_doc.liveMode() ? m_doc.liveCue()->currentCue()
+                                                         : m_doc.currentCueForMode(m_doc.displayMode())) {
+            (this->*transfer)(current->numberString(), names);
         }
-    const auto current = m_doc.liveMode() ? m_doc.liveCue()->currentCue() : m_doc.currentCueForMode(m_doc.displayMode());
-    // Copy and move act on the current cue, or on the cue named after "cue:".
-    using CueTransfer = void (QZCommandHandlers::*)(const QString &, const QString &);
-    static constexpr std::pair<const char *, CueTransfer> transfers[] = {
-        {"copyTo:", &QZCommandHandlers::doCopyCueTo},
-        {"moveTo:", &QZCommandHandlers::doMoveCueTo},
-    };
-    for (const auto &[keyword, transfer] : transfers) {
-        if (s.startsWith(QLatin1String(keyword))) {
-            if (current)
-                (this->*transfer)(current->numberString(), s.mid(qsizetype(strlen(keyword))));
-            return;
-        }
-        if (s.startsWith(QLatin1String("cue:")) && s.contains(QLatin1String(keyword))) {
-            const QString rest = s.mid(4);
-            (this->*transfer)(rest.left(rest.indexOf(QLatin1String(keyword))), textAfter(rest, keyword));
-            return;
-        }
-    }
-    if (s.startsWith(QLatin1String("GoToCue:"))) {
-        handleGoToCueCommand(s.mid(8));
         return;
     }
-    if (!s.startsWith(QLatin1String("cue:")))
-        return;
-    const QString rest = s.mid(4);
-    if (const qsizetype t = rest.indexOf(QLatin1String("time:")); t >= 0) {
-        if (const QString why = QZCommandParser::timesProblem(QZCommandParser::parseTimeString(rest.mid(t + 5))); !why.isEmpty()) {
+    case Form::GoToCue: doGoToCue(command); return;
+    case Form::SetTimes: {
+        if (const QString why = QZCommandParser::timesProblem(QZCommandParser::parseTimeString(*command.time));
+            !why.isEmpty()) {
             m_state.reportRefusedCommand(why);
             return;
         }
-        const QStringList times = QZCommandParser::parseTimeString(rest.mid(t));
-        for (const auto &cue : m_doc.currentCueList()->arrayOfCuesWithString(rest.left(t)))
+        const QStringList times = QZCommandParser::parseTimeString(QStringLiteral("time:") + *command.time);
+        for (const auto &cue : m_doc.currentCueList()->arrayOfCuesWithString(names))
             doSetTimesForCue(times, cue);
         return;
+    }
+    case Form::Choose: break;
+    case Form::CopyChannelsTo:
+    case Form::None: return;
     }
     if (!m_playback)
         return;
     const auto cues = m_doc.liveMode() ? m_doc.currentCueList() : m_doc.cues();
-    if (!rest.isEmpty() && cues && !cues->existingCueForNumberString(rest)) {
-        m_state.reportRefusedCommand(QStringLiteral("%1 %2 does not exist.").arg(entryKind(cues), rest));
+    if (!names.isEmpty() && cues && !cues->existingCueForNumberString(names)) {
+        m_state.reportRefusedCommand(QStringLiteral("%1 %2 does not exist.").arg(entryKind(cues), names));
         return;
     }
     if (!m_doc.liveMode()) {
         m_doc.setDisplayMode(0);
-        m_playback->goToCue(rest);
-    } else if (const auto cue = m_doc.currentCueList()->existingCueForNumberString(rest)) {
+        m_playback->goToCue(names);
+    } else if (const auto cue = m_doc.currentCueList()->existingCueForNumberString(names)) {
         m_playback->setLiveCueCurrentAndNextCue(cue);
         if (m_playback->liveController().quickmode())
             m_playback->liveController().go(QZLiveController::Source::CommandLine);
@@ -648,24 +603,29 @@ int QZCommandHandlers::doMoveCueNumberTo(float src, float dst)
 void QZCommandHandlers::handleGoToCueCommand(const QString &text)
 {
     // Typed with the go-to key, this comes here without the cue state.
-    if (const QString why = cueNumbersProblem(QStringLiteral("GoToCue:") + text); !why.isEmpty()) {
+    const QString s = QStringLiteral("GoToCue:") + text;
+    const auto command = QZCommandParser::cueCommand({QZCommandParser::kCue, s, s});
+    if (const QString why = cueNumbersProblem(command); !why.isEmpty()) {
         m_state.reportRefusedCommand(why);
         return;
     }
+    doGoToCue(command);
+}
+
+void QZCommandHandlers::doGoToCue(const CueCommand &command)
+{
     if (!m_playback)
         return;
-    QString name = text;
-    const qsizetype t = text.indexOf(QLatin1String("time:"));
-    if (t >= 0) {
-        name = text.left(t);
-        m_playback->liveController().setLiveCueTime(QZCueTime::cueTimeWithString(text.mid(t + 5)));
+    const QString &name = command.names;
+    if (command.time) {
+        m_playback->liveController().setLiveCueTime(QZCueTime::cueTimeWithString(*command.time));
         m_playback->liveController().setLiveCueTimeIsQuick(false);
     }
     if (m_doc.cues()->cueForDescriptionString(name)) {
         m_playback->goToCue(name);
         m_playback->liveController().go(QZLiveController::Source::CommandLine);
     } else {
-        if (t >= 0)
+        if (command.time)
             m_playback->liveController().setLiveCueTime(std::nullopt);
         if (!name.isEmpty())
             m_state.reportRefusedCommand(QStringLiteral("Cue %1 does not exist.").arg(name));

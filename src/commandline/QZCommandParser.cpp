@@ -20,7 +20,121 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// The text after the keyword, empty when it is not there.
+QString textAfter(const QString &text, QLatin1String keyword)
+{
+    const qsizetype at = text.indexOf(keyword);
+    return at < 0 ? QString() : text.mid(at + keyword.size());
+}
+
+// The record commands of the cue state: the list (-1 the current one, 0
+// cues, 1 groups, 2 subs), whether it records over entries without asking,
+// and whether it leaves the subs out.
+struct RecordForm
+{
+    QLatin1String keyword;
+    int list;
+    bool overwrite;
+    bool skipSubs;
+};
+constexpr RecordForm kRecordForms[] = {
+    {QLatin1String("record:"), -1, false, false},       {QLatin1String("recordcue:"), 0, false, false},
+    {QLatin1String("recordgroup:"), 1, false, false},   {QLatin1String("recordsub:"), 2, false, false},
+    {QLatin1String("record!:"), -1, true, false},       {QLatin1String("recordcue!:"), 0, true, false},
+    {QLatin1String("recordgroup!:"), 1, true, false},   {QLatin1String("recordsub!:"), 2, true, false},
+    {QLatin1String("Record:"), -1, false, true},
+};
+
 } // namespace
+
+QZCommandParser::CueCommand QZCommandParser::recordCommand(const QString &arguments, int list, bool overwrite,
+                                                           bool skipSubs, bool highlightedOnly)
+{
+    CueCommand command;
+    command.form = CueCommand::Form::Record;
+    command.list = list;
+    command.overwrite = overwrite;
+    command.skipSubs = skipSubs;
+    command.highlightedOnly = highlightedOnly;
+    command.names = arguments;
+    if (const qsizetype t = arguments.indexOf(QLatin1String("time:")); t >= 0) {
+        command.names = arguments.left(t);
+        command.time = arguments.mid(t + 5);
+    } else if (const qsizetype minus = arguments.indexOf(u'-'); minus >= 0) {
+        command.names = arguments.left(minus);
+        command.mode = arguments.mid(minus + 1);
+    }
+    return command;
+}
+
+QZCommandParser::CueCommand QZCommandParser::cueCommand(const Command &command)
+{
+    using Form = CueCommand::Form;
+    const QString &s = command.text;
+    if (command.state == kRecordChannels) {
+        // "1>5@record:3" records the highlighted channels; "1>5 copyTo: 3"
+        // copies their levels.
+        if (s.contains(u'@')) {
+            constexpr std::pair<QLatin1String, int> channelRecords[] = {
+                {QLatin1String("record:"), -1},
+                {QLatin1String("recordcue:"), 0},
+                {QLatin1String("recordgroup:"), 1},
+                {QLatin1String("recordsub:"), 2},
+            };
+            for (const auto &[keyword, list] : channelRecords)
+                if (s.contains(keyword))
+                    return recordCommand(textAfter(s, keyword), list, false, false, true);
+            return {};
+        }
+        if (command.typed.contains(QLatin1String("copyTo:"))) {
+            CueCommand copy;
+            copy.form = Form::CopyChannelsTo;
+            copy.names = textAfter(command.typed, QLatin1String("copyTo:")).remove(u' ');
+            return copy;
+        }
+        return {};
+    }
+    if (command.state != kCue)
+        return {};
+    for (const RecordForm &form : kRecordForms)
+        if (s.startsWith(form.keyword))
+            return recordCommand(s.mid(form.keyword.size()), form.list, form.overwrite, form.skipSubs, false);
+    // Copy and move act on the current cue, or on the cues named after "cue:".
+    for (const auto &[keyword, form] : {std::pair{QLatin1String("copyTo:"), Form::CopyTo},
+                                        std::pair{QLatin1String("moveTo:"), Form::MoveTo}}) {
+        CueCommand transfer;
+        transfer.form = form;
+        if (s.startsWith(keyword)) {
+            transfer.names = s.mid(keyword.size());
+            return transfer;
+        }
+        if (s.startsWith(QLatin1String("cue:")) && s.contains(keyword)) {
+            const QString rest = s.mid(4);
+            transfer.source = rest.left(rest.indexOf(keyword));
+            transfer.names = textAfter(rest, keyword);
+            return transfer;
+        }
+    }
+    const auto named = [](Form form, const QString &rest) {
+        CueCommand cue;
+        cue.form = form;
+        cue.names = rest;
+        if (const qsizetype t = rest.indexOf(QLatin1String("time:")); t >= 0) {
+            cue.names = rest.left(t);
+            cue.time = rest.mid(t + 5);
+        }
+        return cue;
+    };
+    if (s.startsWith(QLatin1String("GoToCue:")))
+        return named(Form::GoToCue, s.mid(8));
+    if (s.startsWith(QLatin1String("cue:"))) {
+        CueCommand cue = named(Form::SetTimes, s.mid(4));
+        if (!cue.time)
+            cue.form = Form::Choose;
+        return cue;
+    }
+    return {};
+}
 
 int QZCommandParser::commandStateForString(const QString &text)
 {

@@ -83,6 +83,34 @@ public:
         bool operator==(const LevelCommand &) const = default;
     };
 
+    // A command on cues: record into entries of a list, copy or move cues,
+    // copy highlighted levels into cues, go to a cue, set cue times, or
+    // choose the current cue.
+    struct CueCommand
+    {
+        enum class Form { None, Record, CopyTo, MoveTo, CopyChannelsTo, GoToCue, SetTimes, Choose };
+        Form form = Form::None;
+        // Record: the list recorded into (-1 the current one, 0 cues, 1
+        // groups, 2 subs), whether entries are recorded over without asking,
+        // whether the subs are left out, and whether only the highlighted
+        // channels are recorded (a channel record, "1>5@record:3").
+        int list = -1;
+        bool overwrite = false;
+        bool skipSubs = false;
+        bool highlightedOnly = false;
+        // Copy and move: the cues copied or moved after "cue:"; none for the
+        // current cue.
+        std::optional<QString> source;
+        // The entries named: recorded into (empty for the current one),
+        // copied or moved to, gone to, timed or chosen.
+        QString names;
+        // Record, go-to and times: the text after "time:", when there is one.
+        std::optional<QString> time;
+        // Record: the record mode after "-" ("all", "int", ...).
+        QString mode;
+        bool operator==(const CueCommand &) const = default;
+    };
+
     // Ranges "a>b" of numbers, as the patch commands write them.
     struct Elements
     {
@@ -106,6 +134,14 @@ public:
     // "a&b" parts, or every integer of "a>b" as text; nothing for a range
     // with an end outside 0 to the limit.
     static Elements arrayElementsUsingAndOrThru(const QString &text, qint64 limit = kMaxAddress);
+
+    // The cue command a cue or channel-record command text stands for;
+    // Form::None for any other text.
+    static CueCommand cueCommand(const Command &command);
+    // The arguments of a record command: names, then "time:" and times, or
+    // "-" and a record mode.
+    static CueCommand recordCommand(const QString &arguments, int list, bool overwrite, bool skipSubs,
+                                    bool highlightedOnly);
 
     // The level part of a level command (normalised and as typed); nothing
     // without an "@".

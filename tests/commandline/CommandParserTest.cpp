@@ -49,6 +49,33 @@ const char *formName(P::LevelCommand::Form form)
     return "?";
 }
 
+// "record(0,over) 3>5 time=4": a cue command's form, its flags and what it names.
+QString describe(const P::CueCommand &cue)
+{
+    using F = P::CueCommand::Form;
+    static const char *const forms[] = {"", "record", "copy", "move", "copychannels", "goto", "times", "choose"};
+    QString form = QString::fromLatin1(forms[int(cue.form)]);
+    if (cue.form == F::Record) {
+        QStringList flags{QString::number(cue.list)};
+        if (cue.overwrite)
+            flags << QStringLiteral("over");
+        if (cue.skipSubs)
+            flags << QStringLiteral("nosubs");
+        if (cue.highlightedOnly)
+            flags << QStringLiteral("hilite");
+        form += QStringLiteral("(%1)").arg(flags.join(u','));
+    }
+    QStringList out{form};
+    if (cue.source)
+        out << QStringLiteral("from=%1").arg(*cue.source);
+    out << cue.names;
+    if (cue.time)
+        out << QStringLiteral("time=%1").arg(*cue.time);
+    if (!cue.mode.isEmpty())
+        out << QStringLiteral("mode=%1").arg(cue.mode);
+    return out.join(u' ');
+}
+
 // One line for what the parser makes of a typed command text.
 QString read(const QString &typed)
 {
@@ -68,6 +95,8 @@ QString read(const QString &typed)
     if (command.state == P::kLevel)
         if (const auto level = P::levelCommand(command.text, command.typed))
             out << QStringLiteral("%1(%2)").arg(QLatin1String(formName(level->form)), level->argument);
+    if (const auto cue = P::cueCommand(command); cue.form != P::CueCommand::Form::None)
+        out << describe(cue);
     if (command.text.startsWith(QLatin1String("time:"))) {
         const QStringList times = P::parseTimeString(command.text.mid(5));
         out << times.join(u'|');
@@ -104,8 +133,8 @@ const Row kRows[] = {
     {"find: dimmer patch", "find"},
     {"dimmer: 5", "dimmer"},
     {"patch:1@5", "patch"},
-    {"record: 5", "cue"},
-    {"GoToCue: 3", "cue"},
+    {"record: 5", "cue record(-1) 5"},
+    {"GoToCue: 3", "cue goto 3"},
     {"group: 2@50", "group/sub"},
     {"Update group: 2", "group/sub"},
     {"part:2", "other"},
@@ -117,8 +146,20 @@ const Row kRows[] = {
     {"7.4&7", "channels 7.4,7.0"},
     {"1>", "channels "},
     {"1 & 3 @ 50", "level 1.0,3.0 level(50)"},
-    {"1@record:5", "record 1.0"},
-    {"1>3copyTo:7", "record 1.0,2.0,3.0"},
+    {"1@record:5", "record 1.0 record(-1,hilite) 5"},
+    {"1>3copyTo:7", "record 1.0,2.0,3.0 copychannels 7"},
+    // cue commands: records, copies and moves, go-to, times, choosing a cue
+    {"recordcue!: 3>5 time: 4", "cue record(0,over) 3>5 time=4"},
+    {"Record:", "cue record(-1,nosubs) "},
+    {"recordsub: 2-all", "cue record(2) 2 mode=all"},
+    {"record:-5", "cue record(-1)  mode=5"},
+    {"2@recordgroup:4", "record 2.0 record(1,hilite) 4"},
+    {"copyTo: 4&6", "cue copy 4&6"},
+    {"cue: 2 moveTo: 5", "cue move from=2 5"},
+    {"cue:copyTo:5", "cue copy from= 5"},
+    {"GoToCue: 3 time: 2", "cue goto 3 time=2"},
+    {"cue: 1>3 time: 5/2", "cue times 1>3 time=5/2"},
+    {"cue: 7", "cue choose 7"},
     // channels the patch lacks, and lists that are no list
     {"150", "channels  [Channel 150 is not in the patch (1-100).]"},
     {"3&150&200", "channels 3.0 [Channels 150, 200 are not in the patch (1-100).]"},
