@@ -1,5 +1,6 @@
 // A show scripted over a private D-Bus session bus with gdbus as the caller,
 // the real output loop sending Art-Net to a receiver on 127.0.0.1.
+#include "RemoteShowRig.h"
 #include "common/LoopbackArtNet.h"
 #include "common/WaitFor.h"
 
@@ -72,13 +73,8 @@ protected:
     void SetUp() override
     {
         // A bus of the test's own, gone with the test.
-        bus.setProgram(QStringLiteral("dbus-daemon"));
-        bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        bus.start();
-        ASSERT_TRUE(bus.waitForStarted());
-        ASSERT_TRUE(waitFor([&] { return bus.canReadLine(); }));
-        address = QString::fromUtf8(bus.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        address = startPrivateSessionBus(bus);
+        ASSERT_FALSE(address.isEmpty());
 
         QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
         ASSERT_EQ(openLoopbackReceiver(receiver), 0);

@@ -63,9 +63,6 @@ public:
     QLabel *runningCueLabel() const { return m_runningCueLabel; }
     QLabel *runningCueField() const { return m_runningCueField; }
     QLabel *runningFadeLabel() const { return m_runningFadeLabel; }
-    // Says how many channels are captured (marked) in the live cue, which a
-    // GO leaves where they are until they are released; empty when none.
-    QLabel *capturedLabel() const { return m_capturedLabel; }
     QWidget *scenesView() const { return m_scenesView; }
     // The scenes table (edited in place, rows dragged to reorder) and its buttons.
     QTableView *scenesTable() const { return m_scenesTable; }
