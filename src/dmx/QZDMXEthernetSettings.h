@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dmx/QZDMXEthernetConfig.h"
+#include "foundation/SharedSnapshot.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -15,7 +16,7 @@
 // configuration and the unicast target read from it) replaced whole, and
 // the default broadcast address found when the output socket is made.
 //
-// Threads: any thread reads; snapshot() is one atomic load and never
+// Threads: any thread reads; snapshot() is one short-locked copy and never
 // allocates, so the output loop may call it. Every change (main thread,
 // send thread, receiving thread for an ArtAddress) reads, changes and
 // replaces the snapshot under m_lock, so changes from several threads never
@@ -64,7 +65,7 @@ private:
 
     const void *const m_owner;
     mutable std::mutex m_lock;
-    std::atomic<std::shared_ptr<const Snapshot>> m_snapshot;
+    SharedSnapshot<Snapshot> m_snapshot;
     QString m_defaultBroadcast;
     std::atomic<quint32> m_defaultBroadcastAddress{0};
     std::atomic<bool> m_localListen{false};

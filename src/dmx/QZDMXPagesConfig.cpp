@@ -1,19 +1,19 @@
 #include "dmx/QZDMXPagesConfig.h"
 
 #include "dmx/QZDMXEthernetConfig.h"
+#include "foundation/SharedSnapshot.h"
 #include "platform/CTUserDefaults.h"
 
 #include <QStringList>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 
 namespace tessaline {
 
 namespace {
 
-std::atomic<std::shared_ptr<const QZDMXPagesConfig>> g_shared;
+SharedSnapshot<QZDMXPagesConfig> g_shared;
 std::mutex g_sharedWriteLock; // serialises copy-edit-publish
 
 template <typename Edit>

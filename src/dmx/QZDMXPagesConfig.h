@@ -14,7 +14,8 @@
 // An instance is a plain value edited on one thread. The application shares one
 // instance through the class operations: it is immutable once published, every
 // shared setter publishes an edited copy, so the output thread reads a whole,
-// consistent table with one atomic load and never waits for an edit.
+// consistent table with one short-locked pointer copy and never waits for
+// an edit, only for the pointer swap that publishes it.
 namespace tessaline {
 
 inline constexpr char DMXPagesConfigKey[] = "qz_dmx_pages_config";
