@@ -180,8 +180,7 @@ public:
     std::shared_ptr<QZCue> currentCueForCommand() const { return m_state.currentCueForCommand(); }
     const QString &lastCommand() const { return m_state.lastCommand(); }
     void setLastCommand(const QString &text) { m_state.setLastCommand(text); }
-    float last_level() const { return m_state.lastLevel(); }
-    void setLast_level(float level) { m_state.setLast_level(level); }
+    float lastLevel() const { return m_state.lastLevel(); }
     // Kept only for 0 < level <= 100.
     void setLastLevel(float level) { m_state.setLastLevel(level); }
 

@@ -59,7 +59,6 @@ public:
     const QString &lastCommand() const { return m_lastCommand; }
     void setLastCommand(const QString &text);
     float lastLevel() const { return m_lastLevel; }
-    void setLast_level(float level) { m_lastLevel = level; }
     // Kept only for 0 < level <= 100.
     void setLastLevel(float level);
 

@@ -67,37 +67,27 @@ struct Reply
     QString err;
 };
 
-class ShowScripting : public ::testing::Test
+class ShowScripting : public RemoteShowFixture
 {
 protected:
+    ShowScripting()
+        : RemoteShowFixture(100)
+    {
+    }
     void SetUp() override
     {
         // A bus of the test's own, gone with the test.
         address = startPrivateSessionBus(bus);
         ASSERT_FALSE(address.isEmpty());
-
-        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
-        ASSERT_EQ(openLoopbackReceiver(receiver), 0);
-        QZFadeBufferManager::setSharedFadeBufferManager(&manager);
-        manager.setInterfacesForDMXOutput(
-            {std::make_shared<QZDMXEthernetOutput>(loopbackArtNetInterface(receiver.localPort()))});
-        const auto setup = doc.channelsSetup();
-        setup->initializeNumberOfChannels(100);
-        setup->patchOneToOne();
-        setup->makeSubchannelRefs();
-        doc.liveCue()->setupWithQZChannelsSetup(setup.get());
-        doc.setModeToLive(true);
-        playback = std::make_unique<QZDocumentPlayback>(doc);
-        remote = std::make_unique<QZShowRemoteControl>(doc, *playback);
+        startShow();
+        if (HasFatalFailure())
+            return;
         path = remote->scripting().objectPath();
         ASSERT_FALSE(path.isEmpty());
     }
     void TearDown() override
     {
-        remote.reset();
-        playback.reset();
-        manager.stopALL();
-        QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+        stopShow();
         bus.kill();
         bus.waitForFinished();
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -152,11 +142,6 @@ protected:
 
     QProcess bus;
     QString address;
-    UdpSocket receiver;
-    QZFadeBufferManager manager;
-    QZCueDocument doc;
-    std::unique_ptr<QZDocumentPlayback> playback;
-    std::unique_ptr<QZShowRemoteControl> remote;
     QString path;
 };
 

@@ -36,6 +36,21 @@ protected:
     }
     void SetUp() override
     {
+        startShow();
+        if (HasFatalFailure())
+            return;
+        oscIn = startLoopbackOSCIn(port);
+        ASSERT_TRUE(oscIn);
+    }
+    void TearDown() override
+    {
+        oscIn.reset();
+        stopShow();
+    }
+    // The show, its playback and remote doors, and the loopback receiver,
+    // without the OSC input.
+    void startShow()
+    {
         QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
         ASSERT_EQ(openLoopbackReceiver(receiver), 0);
         QZFadeBufferManager::setSharedFadeBufferManager(&manager);
@@ -49,13 +64,9 @@ protected:
         doc.setModeToLive(true);
         playback = std::make_unique<QZDocumentPlayback>(doc);
         remote = std::make_unique<QZShowRemoteControl>(doc, *playback);
-
-        oscIn = startLoopbackOSCIn(port);
-        ASSERT_TRUE(oscIn);
     }
-    void TearDown() override
+    void stopShow()
     {
-        oscIn.reset();
         remote.reset();
         playback.reset();
         manager.stopALL();

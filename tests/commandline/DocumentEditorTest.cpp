@@ -30,7 +30,7 @@ TEST_F(CommandLineTest, LevelStrings)
     // Absolute levels become the last level; bumps do not.
     ed.setCueChannelSubindexLevelString(c, 1, 0, QStringLiteral("40"));
     ed.setCueChannelSubindexLevelString(c, 1, 0, QStringLiteral("++"));
-    EXPECT_FLOAT_EQ(cl->last_level(), 40);
+    EXPECT_FLOAT_EQ(cl->lastLevel(), 40);
 }
 
 TEST_F(CommandLineTest, SettersRefuseChannelsAndSubindicesOutsideThePatch)
