@@ -77,7 +77,7 @@ void flood(QZNetSharingController &server, int connections, double seconds)
     const double cpuBefore = threadSeconds();
     const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     test::ConnectionFlood load(server.chosenPort(), connections,
-                               "GET /Show/window.html HTTP/1.1\r\nHost: console\r\nUser-Agent: flood\r\n\r\n",
+                               "GET /Show/window.html HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: flood\r\n\r\n",
                                0x7f000002);
     runEvents(length);
     load.stop();

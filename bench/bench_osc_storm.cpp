@@ -10,6 +10,14 @@
 // after the last message its value was on the output (goal for both: at
 // most 2 output periods), web answers a second (goal: at least 1,000) and
 // output gaps (passes more than 2 periods apart; goal: 0).
+//
+// BM_CommandFlood: a surface sends "/cmd.tessaline" "8>512@50" at 10,000
+// messages a second for BENCH_FLOOD_SECONDS (default 20), far more than the
+// main thread can run, with a "/cmd.tessaline/GO" every two seconds and a web
+// request every quarter second from another client. Counters: the slowest GO
+// from its datagram to the output, in ms and in output periods (goal: at most
+// 2), the slowest web answer (goal: under a second), and how many commands
+// the console dropped or refused to stay within a second of work.
 #include "BenchWebActions.h"
 #include "OSCRemoteShow.h"
 #include "remote/ConnectionFlood.h"
@@ -34,9 +42,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tessaline;
 using Clock = std::chrono::steady_clock;
@@ -103,16 +120,8 @@ void runEvents(Clock::duration length)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int runChannelStorm()
 {
-    QCoreApplication app(argc, argv);
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &files);
-    }
     const char *env = std::getenv("BENCH_STORM_SECONDS");
     const double seconds = env ? std::max(1.0, std::atof(env)) : 5.0;
     CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("no_double_go"));
@@ -162,7 +171,7 @@ int main(int argc, char **argv)
     const QZOSCInbox::Counts countsBefore = show.notifier.counts();
     const int firstPass = output->passes();
     test::ConnectionFlood load(web.chosenPort(), 64,
-                               "GET /Show/window.html HTTP/1.1\r\nHost: console\r\nUser-Agent: storm\r\n\r\n",
+                               "GET /Show/window.html HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: storm\r\n\r\n",
                                0x7f000002);
     const int count = int(5000 * seconds);
     const int goEvery = 2500;
@@ -249,3 +258,178 @@ int main(int argc, char **argv)
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("no_double_go"));
     return 0;
 }
+
+void BM_ChannelStormBesideTheWeb(benchmark::State &state)
+{
+    for (auto _ : state)
+        if (runChannelStorm() != 0)
+            state.SkipWithError("the storm could not start");
+}
+BENCHMARK(BM_ChannelStormBesideTheWeb)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+
+// One GET on a connection of its own; the milliseconds until the answer has
+// come in full (the server closes), or -1.
+double timedGet(quint16 port, const QByteArray &request)
+{
+    const Clock::time_point sent = Clock::now();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(port);
+    bool answered = false;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&server), sizeof server) == 0
+        && ::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            answered = true;
+        answered = answered && n == 0;
+    }
+    ::close(fd);
+    return answered ? ms(Clock::now() - sent) : -1;
+}
+
+void BM_CommandFlood(benchmark::State &state)
+{
+    const char *env = std::getenv("BENCH_FLOOD_SECONDS");
+    const double seconds = env ? std::max(2.0, std::atof(env)) : 20.0;
+    constexpr int kRate = 10000;
+    CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("no_double_go"));
+    const auto output = std::make_shared<WatchingOutput>();
+    OSCRemoteShow<QZRemoteControl> show{output,
+                                        [](QZCueDocument &doc, QZDocumentPlayback &playback) {
+                                            return std::make_unique<QZRemoteControl>(QZRemoteShow{doc, playback});
+                                        },
+                                        kChannels};
+    // Cues 1, 2, 3 ... alternate channel 7 (which the flood leaves alone)
+    // between full and 40 %, at once.
+    const int gos = int(seconds / 2);
+    for (int n = 1; n <= gos + 1; ++n) {
+        auto cue = show.doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, show.doc.channelsSetup().get());
+        cue->setUp(0);
+        cue->setDown(0);
+        cue->setChannelSubindexLevel(7, 0, n % 2 ? 100 : 40);
+        cue->setChannelSubindexMark(7, 0, true);
+    }
+    show.playback->liveController().windowDidBecomeKey();
+    show.playback->setLiveCueNextCueWithNumberString(QStringLiteral("1"));
+    const double period = show.manager.outputSpeed();
+    show.doc.setFileURL(QStringLiteral("/shows/Show"));
+    BenchWebActions actions;
+    QZShowWebPages page(show.doc, actions, &show.playback->liveController());
+    QZNetSharingController::Options options;
+    options.bindAddress = QHostAddress::LocalHost;
+    options.publish = false;
+    QZNetSharingController web(&page, 0, options);
+    if (!web.beginNetSharing()) {
+        state.SkipWithError("the sharing server could not listen on 127.0.0.1");
+        return;
+    }
+    runEvents(std::chrono::milliseconds(200));
+
+    for (auto _ : state) {
+        const QZOSCInbox::Counts before = show.notifier.counts();
+        std::atomic<bool> flooding{true};
+        std::atomic<bool> goWanted{false};
+        std::atomic<long> goSentAt{0}; // steady ticks of the last GO sent, 0 for none pending
+        const quint16 oscPort = show.oscPort();
+        std::thread surface([&] {
+            UdpSocket peer;
+            peer.open();
+            peer.bind(UdpSocket::ipv4(127, 0, 0, 1), 0);
+            const QZOSCSendMessage levels =
+                QZOSCSendMessage::messageWithString(QStringLiteral("/cmd.tessaline"), QStringLiteral("8>512@50"));
+            const QZOSCSendMessage go = QZOSCSendMessage::messageWithValue(QStringLiteral("/cmd.tessaline/GO"), 1.0f);
+            const int count = int(kRate * seconds);
+            const Clock::time_point start = Clock::now();
+            for (int i = 0; i < count; ++i) {
+                const Clock::time_point due = start + std::chrono::microseconds(1000000 / kRate) * i;
+                while (Clock::now() < due)
+                    std::this_thread::yield();
+                peer.sendTo(levels.bytes(), levels.length(), UdpSocket::ipv4(127, 0, 0, 1), oscPort);
+                if (goWanted.exchange(false)) {
+                    goSentAt = long(Clock::now().time_since_epoch().count());
+                    peer.sendTo(go.bytes(), go.length(), UdpSocket::ipv4(127, 0, 0, 1), oscPort);
+                }
+            }
+            flooding = false;
+        });
+        std::vector<double> webAnswers;
+        std::atomic<int> webUnanswered{0};
+        std::mutex webLock;
+        std::thread browser([&] {
+            while (flooding) {
+                const double took = timedGet(web.chosenPort(), "GET /Show/window.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                if (took < 0) {
+                    ++webUnanswered;
+                } else {
+                    std::lock_guard guard(webLock);
+                    webAnswers.push_back(took);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+        });
+        double slowestGo = 0;
+        int gosSeen = 0;
+        int gosSent = 0;
+        int slot7Before = output->slot7();
+        Clock::time_point nextGo = Clock::now() + std::chrono::seconds(1);
+        while (flooding || goSentAt != 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const long sentTicks = goSentAt;
+            if (sentTicks != 0 && output->slot7() != slot7Before) {
+                const Clock::time_point sent{Clock::duration(sentTicks)};
+                slowestGo = std::max(slowestGo, ms(output->slot7Since() - sent));
+                ++gosSeen;
+                goSentAt = 0;
+            }
+            if (sentTicks == 0 && !goWanted && flooding && Clock::now() >= nextGo && gosSent < gos) {
+                slot7Before = output->slot7();
+                goWanted = true;
+                ++gosSent;
+                nextGo = Clock::now() + std::chrono::seconds(2);
+            }
+            if (!flooding && sentTicks != 0 && Clock::now() > nextGo + std::chrono::seconds(10))
+                break; // a GO lost
+        }
+        surface.join();
+        browser.join();
+        runEvents(std::chrono::milliseconds(1500));
+        const QZOSCInbox::Counts after = show.notifier.counts();
+        std::sort(webAnswers.begin(), webAnswers.end());
+        state.counters["gos_sent"] = gosSent;
+        state.counters["gos_on_output"] = gosSeen;
+        state.counters["go_max_ms"] = slowestGo;
+        state.counters["go_max_periods"] = slowestGo / (period * 1000);
+        state.counters["web_answers"] = double(webAnswers.size());
+        state.counters["web_unanswered"] = webUnanswered.load();
+        state.counters["web_max_ms"] = webAnswers.empty() ? -1 : webAnswers.back();
+        state.counters["osc_received"] = double(after.received - before.received);
+        state.counters["osc_delivered"] = double(after.delivered - before.delivered);
+        state.counters["osc_dropped"] = double(after.dropped - before.dropped);
+        state.counters["osc_refused"] = double(after.refused - before.refused);
+    }
+    web.endNetSharing();
+    CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("no_double_go"));
+}
+BENCHMARK(BM_CommandFlood)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+

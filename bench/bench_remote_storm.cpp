@@ -125,7 +125,7 @@ void BM_RemoteCommandStorm(benchmark::State &state)
             TcpSocket socket;
             if (socket.connect(UdpSocket::ipv4(127, 0, 0, 1), httpPort, std::chrono::milliseconds(2000)) != 0)
                 continue;
-            const QByteArray request = "GET /Show/window.html?cmdline=" + command(n) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+            const QByteArray request = "GET /Show/window.html?cmdline=" + command(n) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
             socket.send(request.constData(), std::size_t(request.size()));
             char buffer[1024];
             while (socket.receive(buffer, sizeof buffer, std::chrono::milliseconds(2000)) > 0) {

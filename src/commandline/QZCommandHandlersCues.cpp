@@ -17,7 +17,7 @@
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
-#include "commandline/QZCueNumberText.h"
+#include "cues/QZCueNumberText.h"
 #include "cues/QZSubList.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
@@ -387,43 +387,50 @@ void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &n
 QString QZCommandHandlers::cueNumbersProblem(const CueCommand &command) const
 {
     using Form = CueCommand::Form;
-    // A cue named by its "what" text, or by a cue number: a finer number
-    // than commands make only when such a cue exists (read from a file), and
-    // never a text that merely begins with a number ("1&nan").
-    const auto cueName = [](const std::shared_ptr<QZCueList> &list, const QString &name) {
-        const QString why = QZCueNumberText::problem(name);
-        if (why.isEmpty() || !list)
-            return why;
-        static const QRegularExpression plainNumber(QStringLiteral("^\\d*\\.?\\d+$"));
-        if (plainNumber.match(name).hasMatch() && list->existingCueForNumberString(name))
-            return QString();
-        for (const auto &cue : list->cues())
-            if (const auto what = cue->what(); what && what->string().compare(name, Qt::CaseInsensitive) == 0)
-                return QString();
-        return why;
+    using Naming = QZCueNumberText::Naming;
+    // Every number names a cue of the show exactly (a file's 5.002 beside 5
+    // is its own cue) or, where the command makes cues, a new number in
+    // tenths; a cue may also be named by its "what" text where a name is
+    // looked up as such.
+    const auto names = [this](const std::shared_ptr<QZCueList> &list, const QString &text, Naming naming) {
+        return QZCueNumberText::namesProblem(list.get(), text, naming, entryKind(list));
     };
-    const QString &names = command.names;
+    const auto cueName = [&](const std::shared_ptr<QZCueList> &list, const QString &name) {
+        if (list)
+            for (const auto &cue : list->cues())
+                if (const auto what = cue->what(); what && what->string().compare(name, Qt::CaseInsensitive) == 0)
+                    return QString();
+        return names(list, name, Naming::Existing);
+    };
+    const QString &text = command.names;
+    const auto current = m_doc.currentCueList();
     switch (command.form) {
     case Form::Record: {
         // A record names nothing (the current cue), "0" (the next free
         // number) or cue numbers. A mode is a word; "-" and a number is a
         // negative cue number.
         const QString &mode = command.mode;
-        if (names.isEmpty() && !mode.isEmpty() && (mode[0].isDigit() || mode[0] == u'.'))
+        if (text.isEmpty() && !mode.isEmpty() && (mode[0].isDigit() || mode[0] == u'.'))
             return QZCueNumberText::problem(u'-' + mode);
-        if (names.isEmpty() || names == QLatin1String("0"))
+        if (text.isEmpty() || text == QLatin1String("0"))
             return QString();
-        return QZCueNumberText::listProblem(names);
+        const auto list = command.list == 0   ? m_doc.cues()
+                          : command.list == 1 ? m_doc.groups()
+                          : command.list == 2 ? m_doc.subs()
+                                              : current;
+        return names(list, text, Naming::ExistingOrNew);
     }
     case Form::CopyTo:
     case Form::MoveTo:
         if (command.source)
-            if (const QString why = QZCueNumberText::listProblem(*command.source); !why.isEmpty())
+            if (const QString why = names(current, *command.source, Naming::Existing); !why.isEmpty())
                 return why;
-        return command.form == Form::MoveTo ? QZCueNumberText::problem(names) : QZCueNumberText::listProblem(names);
-    case Form::GoToCue: return cueName(m_doc.cues(), names);
-    case Form::SetTimes: return QZCueNumberText::listProblem(names);
-    case Form::Choose: return cueName(m_doc.currentCueList(), names);
+        if (command.form == Form::MoveTo && (text.contains(u'&') || text.contains(u'>')))
+            return QZCueNumberText::problem(text);
+        return names(current, text, Naming::ExistingOrNew);
+    case Form::GoToCue: return cueName(m_doc.cues(), text);
+    case Form::SetTimes: return names(current, text, Naming::Existing);
+    case Form::Choose: return cueName(current, text);
     case Form::CopyChannelsTo:
     case Form::None: break;
     }
@@ -450,7 +457,7 @@ void QZCommandHandlers::handleCueNumberCommand(const QString &s)
             (this->*transfer)(*command.source, names);
         } else if (const auto current = m_doc.liveMode() ? m_doc.liveCue()->currentCue()
                                                          : m_doc.currentCueForMode(m_doc.displayMode())) {
-            (this->*transfer)(current->numberString(), names);
+            (this->*transfer)(QZCueNumberText::exactText(current->number()), names);
         }
         return;
     }

@@ -6,6 +6,7 @@
 #include "commandline/QZCommandLineFeedback.h"
 #include "commandline/QZCommandLineView.h"
 #include "cues/QZCue.h"
+#include "cues/QZCueNumberText.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
 #include "foundation/AlertPresenter.h"
@@ -356,7 +357,7 @@ void QZCommandLineController::addForwardtrackToCue(const QZCue &cue)
 {
     if (m_state.commandState != kChannels)
         return;
-    setText(m_state.text + QStringLiteral("copyTo:>") + cue.numberString());
+    setText(m_state.text + QStringLiteral("copyTo:>") + QZCueNumberText::exactText(cue.number()));
     m_state.commandState = kRecordChannels;
 }
 
@@ -364,7 +365,7 @@ void QZCommandLineController::addBacktrackToCue(const QZCue &cue)
 {
     if (m_state.commandState != kChannels)
         return;
-    setText(m_state.text + QStringLiteral("copyTo:") + cue.numberString() + u'>');
+    setText(m_state.text + QStringLiteral("copyTo:") + QZCueNumberText::exactText(cue.number()) + u'>');
     m_state.commandState = kRecordChannels;
 }
 

@@ -1,6 +1,7 @@
 #include "commandline/QZDocumentEditor.h"
 
 #include "cues/QZCue.h"
+#include "cues/QZCueNumberText.h"
 #include "cues/QZCueList.h"
 #include "cues/QZCueTime.h"
 #include "cues/QZLiveCue.h"
@@ -272,7 +273,7 @@ void QZDocumentEditor::setCueNumberObject(const std::shared_ptr<QZCue> &cue, con
                 CTLog::reportStatusLevel(QStringLiteral("Cue %1 exists already.").arg(other->numberString()), StatusLevelNotice);
                 return;
             }
-    m_doc.undoManager().registerUndoWithTarget(cue.get(), [this, cue, old = cue->numberString()] {
+    m_doc.undoManager().registerUndoWithTarget(cue.get(), [this, cue, old = QZCueNumberText::exactText(cue->number())] {
         setCueNumberObject(cue, old);
     });
     setCueNumber(cue, value);

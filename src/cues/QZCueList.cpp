@@ -1,6 +1,7 @@
 #include "cues/QZCueList.h"
 
 #include "cues/QZCue.h"
+#include "cues/QZCueNumberText.h"
 #include "cues/QZCueDocumentInterface.h"
 #include "cues/QZCuePartRef.h"
 #include "cues/QZGroup.h"
@@ -208,7 +209,7 @@ QStringList QZCueList::arrayOfCueNamesWithStringAllowCurrent(const QString &text
         if (from.isEmpty() || to.isEmpty()) {
             if (!current)
                 return {};
-            (from.isEmpty() ? from : to) = current->numberString();
+            (from.isEmpty() ? from : to) = QZCueNumberText::exactText(current->number());
         }
         return arrayOfCueNamesFromTo(from, to);
     }
@@ -220,8 +221,9 @@ QStringList QZCueList::arrayOfCueNamesWithStringAllowCurrent(const QString &text
 QStringList QZCueList::arrayOfCueNamesFromTo(const QString &from, const QString &to) const
 {
     QStringList names;
+    // Each cue's own number (a file's 5.002 is not the 5.0 the lists show).
     for (const auto &cue : arrayOfCuesFromTo(from, to))
-        names.append(cue->numberString());
+        names.append(QZCueNumberText::exactText(cue->number()));
     return names;
 }
 

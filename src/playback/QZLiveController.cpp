@@ -71,6 +71,10 @@ void QZLiveController::focus()
 
 float QZLiveController::goFieldNumber() const
 {
+    // The field shows one fraction digit: while it still shows the next
+    // cue, that cue's own number (5.002 from a file is not the 5.0 shown).
+    if (m_goCueFieldCue && m_goCueField == m_goCueFieldCue->first)
+        return m_goCueFieldCue->second;
     return floatValue(m_goCueField);
 }
 
@@ -481,6 +485,7 @@ void QZLiveController::updateGoCueFields()
     if (!next)
         return;
     m_goCueField = next->numberString();
+    m_goCueFieldCue = std::pair{m_goCueField, next->number()};
     m_goTimeLabel = shouldDoQuickMode() ? QStringLiteral("Quick") : next->timeDescriptionString();
     tellFeedback(m_playback, [&](QZPlaybackFeedback &f) { f.nextCueChanged(m_goCueField); });
     changed();

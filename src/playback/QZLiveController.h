@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tessaline {
 
@@ -208,6 +209,8 @@ private:
     bool m_liveCueTimeIsQuick = false;
     int m_secondFaderMode = 0;
 
+    // The text the go field was given for the next cue, and that cue's number.
+    std::optional<std::pair<QString, float>> m_goCueFieldCue;
     QString m_goCueField, m_goTimeLabel, m_runningCueField, m_runningCueLabel, m_runningFadeLabel, m_lastCueField,
         m_followCountdownLabel, m_faderLabel;
     QString m_goRefusal;

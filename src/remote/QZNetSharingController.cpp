@@ -461,30 +461,48 @@ bool QZNetSharingController::isOwnHost(const QString &name, const QHostAddress &
     const QHostAddress address(host);
     if (address.isNull())
         return false;
-    if (!reachedAt.isNull() && address.isEqual(reachedAt, QHostAddress::ConvertV4MappedToIPv4))
+    const auto same = [&](const QHostAddress &other) {
+        return !other.isNull() && address.isEqual(other, QHostAddress::ConvertV4MappedToIPv4);
+    };
+    if (same(reachedAt) || address.isLoopback())
         return true;
     if (m_options.bindAddress != QHostAddress::AnyIPv4 && m_options.bindAddress != QHostAddress::Any
-        && address.isEqual(m_options.bindAddress, QHostAddress::ConvertV4MappedToIPv4))
+        && same(m_options.bindAddress))
         return true;
     const QString shown = internetAddressPortString();
-    return address.isEqual(QHostAddress(shown.left(shown.lastIndexOf(u':'))), QHostAddress::ConvertV4MappedToIPv4);
+    if (same(QHostAddress(shown.left(shown.lastIndexOf(u':')))))
+        return true;
+    const QStringList interfaces = localIPv4AddressStrings();
+    return std::any_of(interfaces.begin(), interfaces.end(), [&](const QString &a) { return same(QHostAddress(a)); });
 }
 
-// A page on a name that an attacker has pointed at this console reads as
-// the same site to the browser: only the console's own names are served to
-// a browser, pages included (they hold the command token).
 bool QZNetSharingController::isServedHost(const QZHTTPRequest &request, const QHostAddress &reachedAt) const
 {
-    if (!sentByABrowser(request))
-        return true;
+    int hosts = 0;
+    for (const auto &header : request.headers)
+        hosts += header.first == "host";
+    if (hosts != 1)
+        return false;
     const QUrl host(QStringLiteral("http://") + QString::fromLatin1(request.header("host")), QUrl::StrictMode);
+    // With or without the port, but no other port.
     return host.isValid() && !host.host().isEmpty() && host.userInfo().isEmpty() && host.path().isEmpty()
+           && !host.hasQuery() && !host.hasFragment() && (host.port() == -1 || host.port() == int(m_chosenPort))
            && isOwnHost(host.host(), reachedAt);
+}
+
+bool QZNetSharingController::needsServedHost(const QZHTTPRequest &request)
+{
+    // A browser, anything that runs a command (a client that says it is no
+    // browser may be one all the same: some let a page set the User-Agent),
+    // and anything that carries the token.
+    if (sentByABrowser(request) || request.method != "GET" || request.queryArgs)
+        return true;
+    return request.target.contains(commandToken().toLatin1());
 }
 
 bool QZNetSharingController::mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const
 {
-    if (!isServedHost(request, reachedAt))
+    if (needsServedHost(request) && !isServedHost(request, reachedAt))
         return false;
     const bool browser = sentByABrowser(request);
     if (request.method == "GET" && !request.queryArgs)
@@ -531,11 +549,21 @@ void QZNetSharingController::answerRequest(const QZHTTPRequest &request, QZHTTPR
         response.setText(503, QStringLiteral("Service Unavailable"));
         return;
     }
-    if (!isServedHost(request, reachedAt)) {
-        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 refused: a browser asked for it at a name not this console's (host: %3)")
+    const auto refuseHost = [&] {
+        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 refused: asked for at a name not this console's (host: %3)")
                        .arg(QString::fromLatin1(request.method), request.path.left(200),
                             QString::fromLatin1(request.header("host")).left(200)));
         response.setText(403, QString::fromLatin1(kForeignHostRefused));
+    };
+    if (std::count_if(request.headers.begin(), request.headers.end(), [](const auto &h) { return h.first == "host"; }) > 1) {
+        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 refused: it names more than one host")
+                       .arg(QString::fromLatin1(request.method), request.path.left(200)));
+        response.setText(400, QString::fromLatin1(kBadRequest));
+        return;
+    }
+    const bool servedHost = isServedHost(request, reachedAt);
+    if (!servedHost && needsServedHost(request)) {
+        refuseHost();
         return;
     }
     if (!mayRunCommands(request, reachedAt)) {
@@ -566,6 +594,12 @@ void QZNetSharingController::answerRequest(const QZHTTPRequest &request, QZHTTPR
     }
     if (!response.isAnswered())
         response.setText(404, QString::fromLatin1(kNotFound));
+    // A page that carries the token (one whose forms run commands) goes
+    // only to the console's own names, whoever asks.
+    if (!servedHost && response.body().contains(commandToken().toLatin1())) {
+        response = QZHTTPResponse();
+        refuseHost();
+    }
 }
 
 void QZNetSharingController::answerPUT(const QZHTTPRequest &request, QZHTTPResponse &response)

@@ -48,7 +48,13 @@ struct QZHTTPRequest;
 // the operator's browser. A command GET that a browser sent (it has any of
 // those headers, or a browser's User-Agent) must also carry this run's
 // command token, which only the show's own pages hold. Clients that send
-// none of them (curl, companion apps) are served.
+// none of them (curl, companion apps) need no token.
+// Against a name rebound to this console's address, whatever the client
+// says it is: a request from a browser, one that runs a command or carries
+// the token, and the pages that carry the token are served only when the
+// request names exactly one host, and that host is one of this console's
+// own names or addresses (localhost, the host name, loopback, an interface
+// address), with this server's port or none. Two Host headers are refused.
 // Threads: main thread only (the socket notifications come through its event
 // loop); the Bonjour report comes from Avahi's thread and only logs.
 class QZNetSharingController
@@ -115,22 +121,26 @@ public:
     // server's own names for the same-site check).
     void answerRequest(const QZHTTPRequest &request, QZHTTPResponse &response,
                        const QHostAddress &reachedAt = QHostAddress());
-    // Whether a request may be answered: from a browser, only when its Host
-    // names this server by one of its own addresses or host names. Then a
-    // plain GET of a page always; any other only when no browser marks it
-    // cross-site, its Origin (else its Referer), if it sends one, names this
-    // server by one of its own names and its port, and, for a GET or a form
-    // POST from a browser, it carries the command token.
+    // Whether a request may run commands: where its host must be this
+    // console's, only when it is. Then a plain GET of a page always; any
+    // other only when no browser marks it cross-site, its Origin (else its
+    // Referer), if it sends one, names this server by one of its own names
+    // and its port, and, for a GET or a form POST from a browser, it carries
+    // the command token.
     bool mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const;
-    // Any request not from a browser; a browser's only when its Host names
-    // this server by one of its own names.
+    // Whether the request names exactly one host, and that one this
+    // console's own (with this server's port or none).
     bool isServedHost(const QZHTTPRequest &request, const QHostAddress &reachedAt) const;
-    // localhost, this computer's host name (with ".local"), or an address
-    // this server is reached at, bound to or shows.
+    // Whether the request is served only at this console's own names: from
+    // a browser, running a command, or carrying the token.
+    static bool needsServedHost(const QZHTTPRequest &request);
+    // localhost, this computer's host name (with ".local"), a loopback
+    // address, or an address this server is reached at, bound to, shows or
+    // has on an interface.
     bool isOwnHost(const QString &host, const QHostAddress &reachedAt) const;
 
     static constexpr const char *kCrossSiteRefused = "Commands are only taken from this console's own pages";
-    static constexpr const char *kForeignHostRefused = "This console answers browsers only at its own names and addresses";
+    static constexpr const char *kForeignHostRefused = "This console answers only at its own names and addresses";
     // The query argument that carries the command token.
     static constexpr const char *kCommandTokenArgument = "token";
     // A random text made once per run of the program; the show's pages put

@@ -1,5 +1,8 @@
 #include "remote/QZOSCDispatcher.h"
 
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZCueNumberText.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
 #include "platform/CTNumberText.h"
@@ -9,6 +12,7 @@
 #include "remote/OSCAddressTable.h"
 #include "remote/QZOSCActions.h"
 #include "remote/QZOSCCommandExecutor.h"
+#include "remote/QZOSCInbox.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "remote/QZRemoteCommandLine.h"
 #include "remote/QZRemoteEffects.h"
@@ -65,12 +69,13 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
         if (parts == tessaline::parts(OSCAddress::KeyAnswer) && first == word(OSCAddress::KeyAnswer, 0)
             && (enter || key == word(OSCAddress::KeyAnswerCancel, 1)) && message.floatAtIndex(0) > 0)
             m_alert.dismissExistingWarningAlert(enter);
-        else if (first == word(OSCAddress::Commands, 0))
-            // A command (a GO among them) is not lost unseen.
+        else if (first == word(OSCAddress::Commands, 0) || isIgnoredLevelToLog(message))
+            // A command (a GO among them) or a level is not lost unseen.
             CTLog::log(QStringLiteral("OSC: %1 ignored: a question is open in the show window")
                            .arg(message.addressPatternString()));
         return;
     }
+    m_lastIgnoredLevel.clear();
     if (first == word(OSCAddress::TessalineKey, 0)) {
         tessalineOSCMessageReceived(message);
     } else if (first == word(OSCAddress::Commands, 0)) {
@@ -106,6 +111,18 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
         if (matching.empty())
             QZOSCSenderInterface::forwardOSCMessage(message);
     }
+}
+
+bool QZOSCDispatcher::isIgnoredLevelToLog(const QZOSCMessage &message)
+{
+    // A fader moved while the question is open says so once, not at every step.
+    if (!QZOSCInbox::isLevelMessage(message))
+        return false;
+    const QString address = message.addressPatternString();
+    if (address == m_lastIgnoredLevel)
+        return false;
+    m_lastIgnoredLevel = address;
+    return true;
 }
 
 void QZOSCDispatcher::tessalineOSCMessageReceived(const QZOSCMessage &message)
@@ -159,8 +176,19 @@ bool QZOSCDispatcher::showControlMessageReceived(const QZOSCMessage &message)
     if (message.addressCount() == parts(OSCAddress::ShowCueStart) && first == word(OSCAddress::ShowCueStart, 0)) {
         const QString number = message.addressPartAt(1);
         const QString what = message.lastAddressPart();
+        // The cue is read as every door reads one: "1,5", "1.0001" or "0.05"
+        // name no cue of a show holding 1.5, 1 and 0.1.
+        const auto named = [&](const std::shared_ptr<QZCueList> &list) {
+            QZCueNumberText::Named cue = QZCueNumberText::cueNamed(list.get(), number, QZCueNumberText::Naming::Existing);
+            if (!cue.refusal.isEmpty())
+                CTLog::log(QStringLiteral("OSC: %1 refused: %2").arg(message.addressPatternString().left(200), cue.refusal));
+            return cue.cue;
+        };
         if (what == word(OSCAddress::ShowCueStart, 2)) {
-            const double n = floatValue(number);
+            const auto cue = named(m_show.document.cues());
+            if (!cue)
+                return true;
+            const double n = cue->number();
             const double now = m_clock->now();
             if (n != m_lastCueStarted || !m_lastCueStartedAtTime || now - *m_lastCueStartedAtTime >= kRepeatedStartInterval) {
                 m_lastCueStarted = n;
@@ -183,7 +211,7 @@ bool QZOSCDispatcher::showControlMessageReceived(const QZOSCMessage &message)
                                                 OSCAddress::ShowCueFollow};
         if (std::none_of(std::begin(fields), std::end(fields), [&](OSCAddress f) { return what == word(f, 2); }))
             return false;
-        const auto cue = m_show.document.cueForNumberString(number);
+        const auto cue = named(m_show.document.currentCueList());
         const bool text = what == word(OSCAddress::ShowCueWhat, 2) || what == word(OSCAddress::ShowCueWhen, 2);
         if (cue && m_show.commandLine && (!text || message.argumentCount() > 0)) {
             const QZOSCArgument *argument = message.argumentAtIndex(0);

@@ -13,6 +13,8 @@
 // actions; a message nothing takes is forwarded through the OSC output.
 // Address parts that become part of a command (channel numbers, DMX
 // universe and slot) are checked before use and refused with a log line.
+// Commands and levels that an open question keeps from running are logged
+// (a stream of levels for one address once).
 // Threads: main thread only (messages are posted there as they arrive).
 namespace tessaline {
 
@@ -42,6 +44,9 @@ private:
     // YES when the show-control table took the message (or refused it).
     bool showControlMessageReceived(const QZOSCMessage &message);
     void runTemporaryAction(const QString &command, const QZOSCMessage &message);
+    // Whether a level ignored while a question is open gets a log line: the
+    // first of each address in a row does.
+    bool isIgnoredLevelToLog(const QZOSCMessage &message);
 
     QZRemoteShow &m_show;
     QZOSCActions &m_actions;
@@ -51,6 +56,7 @@ private:
     double m_lastCueStarted = 0;
     // None until a start has been accepted.
     std::optional<double> m_lastCueStartedAtTime;
+    QString m_lastIgnoredLevel;
 };
 
 } // namespace tessaline

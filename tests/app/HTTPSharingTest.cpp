@@ -15,6 +15,7 @@
 #include "document/QZLiveScene.h"
 #include "document/QZLiveScenes.h"
 #include "foundation/CTTextConversions.h"
+#include "foundation/QZNetworkIPv4Notifier.h"
 #include "remote/QZHTTPResponse.h"
 #include "remote/QZNetSharingController.h"
 #include "remote/QZNetSharingWindow.h"
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -611,6 +613,81 @@ TEST_F(HTTPSharingTest, SharingListensOnTheChosenInterfaceOnly)
 
     prefs().setObjectForKey(QStringLiteral("0.0.0.0"), QStringLiteral("preferred_netsharing_ip"));
     EXPECT_EQ(app->netSharing()->servedAddressDescription(), QStringLiteral("port 0 of every interface"));
+}
+
+} // namespace
+} // namespace tessaline::test
+
+namespace tessaline::test {
+namespace {
+
+// A name rebound to the console's address reads nothing that carries the
+// command token and sends no token or command, whatever client asks: curl,
+// a browser, or a page's script that says it is no browser. Every spelling
+// of the console's own names and addresses is served; a request naming two
+// hosts is refused.
+TEST_F(HTTPSharingTest, OnlyTheConsolesOwnNamesReadTheTokenPagesOrSendTheToken)
+{
+    const quint16 port = switchOn();
+    ASSERT_NE(port, 0);
+    const QString p = QString::number(port);
+    const QString show = urlEncodeAlphanumeric(title());
+    const QByteArray token = QZNetSharingController::commandToken().toLatin1();
+    const QString machine = QSysInfo::machineHostName();
+    QStringList own{QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), machine, machine + QStringLiteral(".local")};
+    own += localIPv4AddressStrings();
+    own.removeAll(QString());
+    QStringList served;
+    for (const QString &name : own)
+        served << name << name + u':' + p;
+    const QStringList refused{QStringLiteral("evil.example:") + p, QStringLiteral("evil.example"),
+                              QStringLiteral("127.0.0.1.evil.example:") + p, machine + QStringLiteral(".evil.example"),
+                              QStringLiteral("127.0.0.1:") + QString::number(port + 1), QStringLiteral("127.0.0.1@evil.example")};
+    // Clients as they name themselves: curl, a script that says it is none,
+    // and a browser.
+    const QStringList clients{QString(), QStringLiteral("agent/1.0"),
+                              QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) Gecko/20100101 Firefox/115.0")};
+    int command = 0;
+    for (const QString &client : clients) {
+        for (const QString &host : served + refused) {
+            const bool serve = served.contains(host);
+            const QString what = host + QStringLiteral(" by ") + (client.isEmpty() ? QStringLiteral("curl") : client);
+            QStringList head{QStringLiteral("-i"), QStringLiteral("-H"), QStringLiteral("Host: ") + host};
+            if (!client.isEmpty())
+                head << QStringLiteral("-A") << client;
+            const QString base = QStringLiteral("http://127.0.0.1:%1/%2/").arg(port).arg(show);
+            for (const char *page : {"window.html", "remote.jshtml", "live.html"}) {
+                const CurlResult read = runCurl(head + QStringList{base + QLatin1String(page)});
+                EXPECT_TRUE(read.out.startsWith(serve ? "HTTP/1.1 200 " : "HTTP/1.1 403 ")) << what.toStdString() << " " << page;
+                EXPECT_EQ(read.out.contains(token), serve) << what.toStdString() << " " << page;
+            }
+            // The token sent with a command (each its own level, to tell them apart).
+            const int value = 1 + command++ % 90;
+            const CurlResult send = runCurl(head + QStringList{base + QStringLiteral("window.html?token=%1&cmdline=4@%2")
+                                                                              .arg(QString::fromLatin1(token))
+                                                                              .arg(value)});
+            EXPECT_TRUE(send.out.startsWith(serve ? "HTTP/1.1 200 " : "HTTP/1.1 403 ")) << what.toStdString();
+            EXPECT_EQ(level(4) == value, serve) << what.toStdString();
+            // A command without the token, as a script that is no browser sends it.
+            if (!client.isEmpty() && !client.startsWith(QLatin1String("Mozilla"))) {
+                const int other = 1 + command++ % 90;
+                const CurlResult bare = runCurl(head + QStringList{base + QStringLiteral("window.html?cmdline=4@%1").arg(other)});
+                EXPECT_TRUE(bare.out.startsWith(serve ? "HTTP/1.1 200 " : "HTTP/1.1 403 ")) << what.toStdString();
+                EXPECT_EQ(level(4) == other, serve) << what.toStdString();
+            }
+        }
+    }
+    // A page that carries no token still goes to any name.
+    EXPECT_TRUE(runCurl({QStringLiteral("-i"), QStringLiteral("-H"), QStringLiteral("Host: evil.example:") + p,
+                         QStringLiteral("http://127.0.0.1:%1/%2/cues.html").arg(port).arg(show)})
+                    .out.startsWith("HTTP/1.1 200 "));
+    // Two hosts, the console's first.
+    RawClient twice(port);
+    twice.send("GET /" + show.toLatin1() + "/window.html HTTP/1.1\r\nHost: 127.0.0.1:" + p.toLatin1()
+               + "\r\nHost: evil.example:" + p.toLatin1() + "\r\n\r\n");
+    const QByteArray answer = twice.readToClose();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << answer.left(200).constData();
+    EXPECT_FALSE(answer.contains(token));
 }
 
 } // namespace

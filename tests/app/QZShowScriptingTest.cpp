@@ -54,6 +54,7 @@
 #include <cstring>
 #include <deque>
 #include <thread>
+#include <vector>
 
 using namespace tessaline;
 using namespace std::chrono_literals;
@@ -883,3 +884,103 @@ TEST_F(ShowScripting, OneQuestionAtATimeAndEveryQuestionAnswersTheCallerAtOnce)
 }
 
 } // namespace
+
+// A show holding cues 5, 5.002 and 5.004 (as a file may: the cue lists show
+// them alike, as 5.0). Every door that names one of them acts on exactly that
+// cue: D-Bus commands (the command text of HTTP and cue actions too), D-Bus
+// lookups and OSC's /cue/N/start; a number that names none of them is refused
+// with the reason, and nothing answers success for an act on another cue.
+TEST_F(ShowScripting, EachFinerCueNumberNamesItsOwnCueAtEveryDoor)
+{
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    prefs.setBoolForKey(false, QStringLiteral("no_double_go"));
+    prefs.setBoolForKey(true, QStringLiteral("respond_to_qlab"));
+    const auto setup = doc.channelsSetup();
+    const struct
+    {
+        const char *number;
+        double level;
+        int byte;
+    } made[] = {{"5", 20, 51}, {"5.002", 40, 102}, {"5.004", 60, 153}};
+    std::vector<std::shared_ptr<QZCue>> cues;
+    for (const auto &m : made) {
+        auto cue = doc.cues()->cueForNumberStringCreateChannelsSetup(QString::fromLatin1(m.number), true, setup.get());
+        ASSERT_TRUE(cue);
+        cue->setUp(0);
+        cue->setDown(0);
+        doc.setCueChannelSubindexLevel(cue, 7, 0, m.level);
+        cues.push_back(cue);
+    }
+    doc.cues()->sortCues();
+    playback->liveController().windowDidBecomeKey();
+    const auto numbers = [&] {
+        QStringList n;
+        for (const auto &cue : doc.cues()->cues())
+            n << QString::number(double(cue->number()), 'f', 3);
+        return n.join(u' ');
+    };
+
+    // GO to each, over D-Bus and then OSC: its own level reaches the wire.
+    for (std::size_t i : {1, 2, 0, 2, 1}) {
+        const Reply go = gdbus(QStringLiteral("doCommandFromScript"),
+                               {QStringLiteral("GoToCue:") + QLatin1String(made[i].number)});
+        ASSERT_EQ(go.exitCode, 0) << made[i].number << ": " << go.err.toStdString();
+        EXPECT_TRUE(waitForArtDmx(7, made[i].byte)) << "GoToCue:" << made[i].number;
+        EXPECT_EQ(doc.liveCue()->currentCue(), cues[i]) << made[i].number;
+    }
+    oscIn = startLoopbackOSCIn(port);
+    ASSERT_TRUE(oscIn);
+    for (std::size_t i : {2, 0, 1}) {
+        oscsend({QStringLiteral("/cue/%1/start").arg(QLatin1String(made[i].number))});
+        EXPECT_TRUE(waitForArtDmx(7, made[i].byte)) << "/cue/" << made[i].number << "/start";
+    }
+    // Numbers that name none of them start nothing: the last start stays.
+    const quint64 before = oscIn->counts().delivered;
+    for (const char *n : {"1,5", "5.0001", "5.003", "5.001", "0.05", "5x"})
+        oscsend({QStringLiteral("/cue/%1/start").arg(QLatin1String(n))});
+    EXPECT_TRUE(waitFor([&] { return oscIn->counts().delivered >= before + 6; }));
+    drainEvents();
+    EXPECT_EQ(doc.liveCue()->currentCue(), cues[1]);
+    oscIn.reset();
+
+    // D-Bus lookups answer the cue's own number.
+    EXPECT_EQ(gdbus(QStringLiteral("getCueForScript"), {QStringLiteral("5.004")}).out, QStringLiteral("('5.004',)"));
+    EXPECT_EQ(gdbus(QStringLiteral("getCueForScript"), {QStringLiteral("5")}).out, QStringLiteral("('5',)"));
+    for (const char *n : {"5.003", "5.0001", "5.001"})
+        EXPECT_NE(gdbus(QStringLiteral("getCueForScript"), {QLatin1String(n)}).exitCode, 0) << n;
+
+    // Refused with the reason, changing nothing.
+    const QString unchanged = numbers();
+    for (const char *command : {"GoToCue:5.003", "cue:5.0001", "cue:5.001;moveTo:9", "record!:5.003",
+                                "cue:5.002copyTo:9.001", "cue:5.003time:3", "cue:5.004moveTo:5.003", "q5.006"}) {
+        const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(command)});
+        EXPECT_NE(reply.exitCode, 0) << command;
+        EXPECT_TRUE(reply.err.contains(QStringLiteral("does not exist")) || reply.err.contains(QStringLiteral("cue number")))
+            << command << ": " << reply.err.toStdString();
+        EXPECT_EQ(numbers(), unchanged) << command;
+    }
+
+    // Each form acts on exactly the cue it names.
+    const auto run = [&](const char *command) {
+        const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(command)});
+        EXPECT_EQ(reply.exitCode, 0) << command << ": " << reply.err.toStdString();
+    };
+    run("cue:5.002time:3");
+    EXPECT_DOUBLE_EQ(cues[1]->up(), 3);
+    EXPECT_DOUBLE_EQ(cues[0]->up(), 0);
+    EXPECT_DOUBLE_EQ(cues[2]->up(), 0);
+    run("1@33;record!:5.002");
+    EXPECT_DOUBLE_EQ(cues[1]->levelForChannelSubindex(1, 0), 33);
+    EXPECT_DOUBLE_EQ(cues[0]->levelForChannelSubindex(1, 0), 0);
+    EXPECT_DOUBLE_EQ(cues[2]->levelForChannelSubindex(1, 0), 0);
+    run("cue:5.004copyTo:9");
+    ASSERT_TRUE(doc.cues()->existingCueForCueNumber(9));
+    EXPECT_DOUBLE_EQ(doc.cues()->existingCueForCueNumber(9)->levelForChannelSubindex(7, 0), 60);
+    run("cue:5.004;moveTo:7");
+    EXPECT_FLOAT_EQ(cues[2]->number(), 7);
+    run("cue:5.002;moveTo:8");
+    EXPECT_FLOAT_EQ(cues[1]->number(), 8);
+    EXPECT_FLOAT_EQ(cues[0]->number(), 5);
+    prefs.removeObjectForKey(QStringLiteral("respond_to_qlab"));
+    prefs.removeObjectForKey(QStringLiteral("no_double_go"));
+}

@@ -13,6 +13,7 @@
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
 #include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "patch/QZChannelsSetup.h"
@@ -27,21 +28,27 @@
 #include "remote/QZHTTPResponse.h"
 #include "remote/QZNetSharingController.h"
 #include "remote/QZNetSharingDelegate.h"
+#include "remote/QZOSCInbox.h"
 #include "remote/QZOSCMessage.h"
+#include "remote/QZOSCSendMessage.h"
 #include "remote/QZOSCReceivedNotifier.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "remote/QZWarningAlertSheet.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -687,4 +694,71 @@ TEST_F(ShowRemoteControl, AGoOverOSCIsTakenBetweenTheAnswersOfABurstOfSlowPages)
         EXPECT_TRUE(browser->answer().startsWith("HTTP/1.1 200 ")) << browser->answer().left(100).constData();
     EXPECT_EQ(pages.built, kBrowsers);
     EXPECT_LT(pages.builtBeforeGo, kBrowsers / 2) << "pages built before the main thread took the GO";
+}
+
+// A surface floods the console with commands it cannot keep up with: 10,000
+// "8>512@50" a second (each costs the main thread far more than 0.1 ms). A
+// GO sent in the middle of the flood runs its cue to the wire while the flood
+// still goes on, a web request sent meanwhile is answered while it goes on,
+// and the commands the console could not take are counted in the log.
+TEST_F(ShowRemoteControl, AGoAndTheWebAreTakenInTheMiddleOfAFloodOfOSCCommands)
+{
+    ASSERT_TRUE(armCueOne());
+    QTemporaryDir logFolder;
+    const QString logPath = logFolder.filePath(QStringLiteral("test.log"));
+    CTLog::beginSharedCTLogWithPathStartMessage(logPath, QStringLiteral("test"));
+    FloodedWebServer server; // without its flood: one request below
+    ASSERT_TRUE(server.web.beginNetSharing());
+
+    constexpr int kRate = 10000;
+    constexpr int kSeconds = 6;
+    std::atomic<bool> flooding{true};
+    std::atomic<bool> sendGo{false};
+    std::atomic<int> sent{0};
+    std::thread surface([&] {
+        UdpSocket peer;
+        if (peer.open() != 0)
+            return;
+        const QZOSCSendMessage levels =
+            QZOSCSendMessage::messageWithString(QStringLiteral("/cmd.tessaline"), QStringLiteral("8>512@50"));
+        const QZOSCSendMessage go = QZOSCSendMessage::messageWithValue(QStringLiteral("/cmd.tessaline/GO"), 1.0f);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRate * kSeconds; ++i) {
+            const auto due = start + std::chrono::microseconds(1000000 / kRate) * i;
+            while (std::chrono::steady_clock::now() < due)
+                std::this_thread::yield();
+            peer.sendTo(levels.bytes(), levels.length(), UdpSocket::ipv4(127, 0, 0, 1), port);
+            sent = i + 1;
+            if (sendGo.exchange(false))
+                peer.sendTo(go.bytes(), go.length(), UdpSocket::ipv4(127, 0, 0, 1), port);
+        }
+        flooding = false;
+    });
+    // A third of the way in, the main thread well behind: a GO, and a page.
+    ASSERT_TRUE(waitFor([&] { return sent >= kRate * kSeconds / 3; }, 20000));
+    sendGo = true;
+    SentRequest page(server.web.chosenPort(), "GET /Show/cues.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(page.sent());
+    const bool goOnTheWire = waitForArtDmx(0, 7, 255);
+    const bool goDuringTheFlood = flooding;
+    const bool pageAnswered = waitFor([&] { return page.answered() || !flooding; }, 20000) && page.answered();
+    const bool pageDuringTheFlood = flooding;
+    surface.join();
+    EXPECT_TRUE(goOnTheWire);
+    EXPECT_TRUE(goDuringTheFlood) << "the GO waited for the flood's backlog";
+    EXPECT_TRUE(pageAnswered && pageDuringTheFlood) << "the web waited for the flood's backlog";
+    EXPECT_TRUE(page.answer().startsWith("HTTP/1.1 200 ")) << page.answer().left(100).constData();
+
+    const QZOSCInbox::Counts counts = oscIn->counts();
+    EXPECT_GT(counts.dropped + counts.refused, 0u) << "the console kept up with the whole flood";
+    EXPECT_TRUE(waitFor([&] { return oscIn->counts().delivered + oscIn->counts().dropped + oscIn->counts().refused
+                                      + oscIn->counts().merged >= oscIn->counts().received; },
+                        30000));
+    server.web.endNetSharing();
+    CTLog::endSharedCTLog();
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("repeatable messages dropped so far") || text.contains("messages refused so far"))
+        << text.right(2000).constData();
 }

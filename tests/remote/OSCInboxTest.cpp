@@ -94,18 +94,63 @@ TEST(OSCInbox, LevelsMergeInPlaceAndCommandsKeepTheirOrder)
     EXPECT_EQ(inbox.counts().delivered, 8u);
 }
 
-TEST(OSCInbox, ABacklogBeyondTheBoundIsRefusedAndCancelDropsTheQueue)
+// The main thread is far behind a flood of commands: the backlog is held to
+// about a second of the main thread's work by dropping the oldest commands
+// that only set levels (a newer one says the same), then by refusing; a GO
+// is never refused while they are, and goes ahead of the backlog.
+TEST(OSCInbox, AFloodIsBoundedByItsWorkAndAGoGoesAheadOfIt)
+{
+    QStringList delivered;
+    QZOSCInbox inbox([&](const QZOSCMessage &m) { delivered << described(m); });
+    constexpr int kFlood = 20000;
+    std::thread receiver([&] {
+        for (int i = 0; i < kFlood; ++i)
+            inbox.push(command(QStringLiteral("8>%1@50").arg(i + 9)));
+        for (int i = 0; i < 10; ++i)
+            inbox.push(message(QStringLiteral("/my/own/button"), 1));
+        inbox.push(message(QStringLiteral("/cmd.tessaline/GO"), 1));
+    });
+    receiver.join();
+    QZOSCInbox::Counts counts = inbox.counts();
+    EXPECT_EQ(counts.received, quint64(kFlood + 11));
+    EXPECT_GT(counts.dropped, 0u) << "the oldest level commands make room";
+    EXPECT_EQ(counts.refused, 0u) << "nothing refused while a repeatable command could go";
+    EXPECT_EQ(counts.overtook, 1u);
+    EXPECT_LE(inbox.backlog(), QZOSCInbox::kBacklogBudget + std::chrono::milliseconds(1));
+    EXPECT_EQ(quint64(inbox.queued()), counts.received - counts.dropped);
+
+    // Commands that are not repeatable are refused once nothing older can go.
+    std::thread more([&] {
+        for (int i = 0; i < kFlood; ++i)
+            inbox.push(message(QStringLiteral("/my/own/button"), 1));
+        inbox.push(command(QStringLiteral("GO")));
+    });
+    more.join();
+    counts = inbox.counts();
+    EXPECT_GT(counts.refused, 0u);
+    EXPECT_EQ(counts.overtook, 2u) << "a GO is not refused";
+
+    ASSERT_TRUE(waitFor([&] { return inbox.queued() == 0; }, 60000));
+    ASSERT_GE(delivered.size(), 3);
+    EXPECT_EQ(delivered[0], QStringLiteral("/cmd.tessaline/GO=1"));
+    EXPECT_EQ(delivered[1], QStringLiteral("/cmd.tessaline=GO"));
+    // The buttons pushed every level command out, oldest first, and were
+    // then refused; what is left runs in order.
+    EXPECT_EQ(delivered[2], QStringLiteral("/my/own/button=1"));
+    EXPECT_FALSE(delivered.join(u' ').contains(QStringLiteral("8>")));
+    EXPECT_EQ(counts.dropped, quint64(kFlood));
+    EXPECT_EQ(quint64(delivered.size()), counts.delivered);
+}
+
+TEST(OSCInbox, CancelDropsTheQueueAndRefusesUntilResumed)
 {
     int delivered = 0;
     QZOSCInbox inbox([&](const QZOSCMessage &) { ++delivered; });
     std::thread receiver([&] {
-        for (int i = 0; i < QZOSCInbox::kMaxQueued + 10; ++i)
+        for (int i = 0; i < 100; ++i)
             inbox.push(command(QStringLiteral("GO")));
     });
     receiver.join();
-    EXPECT_EQ(inbox.queued(), QZOSCInbox::kMaxQueued);
-    EXPECT_EQ(inbox.counts().refused, 10u);
-
     inbox.cancel();
     inbox.push(command(QStringLiteral("GO")));
     drainEvents();
@@ -114,6 +159,35 @@ TEST(OSCInbox, ABacklogBeyondTheBoundIsRefusedAndCancelDropsTheQueue)
     inbox.resume();
     inbox.push(command(QStringLiteral("GO")));
     EXPECT_TRUE(waitFor([&] { return delivered == 1; }));
+}
+
+// Which messages act on the running show at once, and which a newer one may
+// stand for.
+TEST(OSCInbox, KindsOfMessages)
+{
+    using Kind = QZOSCInbox::Kind;
+    const struct
+    {
+        QZOSCMessage message;
+        Kind kind;
+    } cases[] = {
+        {message(QStringLiteral("/cmd.tessaline/GO"), 1), Kind::Live},
+        {command(QStringLiteral("BACK;STOP")), Kind::Live},
+        {message(QStringLiteral("/cmd1.tessaline/HOLD"), 1), Kind::Live},
+        {message(QStringLiteral("/go"), 1), Kind::Live},
+        {message(QStringLiteral("/panic"), 1), Kind::Live},
+        {message(QStringLiteral("/cue/5/start"), 1), Kind::Live},
+        {message(QStringLiteral("/cue/5/what"), 1), Kind::Other},
+        {message(QStringLiteral("/qzchannel/5"), 0.5f), Kind::Level},
+        {command(QStringLiteral("8>512@50")), Kind::Repeatable},
+        {command(QStringLiteral("1&3@FL;5@d255")), Kind::Repeatable},
+        {command(QStringLiteral("1@++")), Kind::Other},
+        {command(QStringLiteral("record:5")), Kind::Other},
+        {command(QStringLiteral("GO;record:5")), Kind::Other},
+        {message(QStringLiteral("/key.tessaline/enter"), 1), Kind::Other},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QZOSCInbox::kindOfMessage(c.message), c.kind) << described(c.message).toStdString();
 }
 
 } // namespace

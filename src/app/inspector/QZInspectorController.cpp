@@ -2,7 +2,7 @@
 
 #include "app/tables/CueTableEditing.h"
 
-#include "commandline/QZCueNumberText.h"
+#include "cues/QZCueNumberText.h"
 #include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZDocumentEditor.h"
 #include "cues/QZCue.h"

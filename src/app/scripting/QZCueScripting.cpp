@@ -2,6 +2,7 @@
 
 #include "app/scripting/QZScriptingCallGate.h"
 #include "cues/QZCue.h"
+#include "cues/QZCueNumberText.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
 #include "foundation/QZStringUtilities.h"
@@ -103,7 +104,7 @@ std::shared_ptr<QZCue> QZCueScripting::cueForPath(const QString &path) const
     QString number = match.captured(1);
     if (match.hasCaptured(2))
         number += QLatin1Char('.') + match.captured(2);
-    return cues->existingCueForNumberString(number);
+    return QZCueNumberText::cueNamed(cues.get(), number, QZCueNumberText::Naming::Existing).cue;
 }
 
 std::optional<double> QZCueScripting::levelByScript(const QZCue *cue, const QString &chan, QString &error)

@@ -6,6 +6,7 @@
 #include "app/scripting/QZUpdateScript.h"
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZCue.h"
+#include "cues/QZCueNumberText.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
@@ -363,7 +364,7 @@ QString QZShowScripting::cueNumberOrError(const std::shared_ptr<QZCue> &cue, con
         refuse(QStringLiteral("no such cue: %1").arg(asked));
         return {};
     }
-    return cue->numberString();
+    return QZCueNumberText::exactText(cue->number());
 }
 
 void QZShowScripting::addDisplayConfiguration(const QString &xml, bool replace)
@@ -398,23 +399,28 @@ QString QZShowScripting::exportDisplayConfigurationXML()
     return config ? QZDisplayConfigManager::xmlStringOfDisplayConfig(*config) : QString();
 }
 
+std::shared_ptr<QZCue> QZShowScripting::cueNamed(const std::shared_ptr<QZCueList> &list, const QString &asked)
+{
+    return QZCueNumberText::cueNamed(list.get(), m_commandLine.cleanCommandString(asked),
+                                     QZCueNumberText::Naming::Existing)
+        .cue;
+}
+
 QString QZShowScripting::getCueForScript(const QString &cuenumber)
 {
-    return cueNumberOrError(m_document.cueForNumberString(m_commandLine.cleanCommandString(cuenumber)), cuenumber);
+    return cueNumberOrError(cueNamed(m_document.currentCueList(), cuenumber), cuenumber);
 }
 
 QString QZShowScripting::getSubForScript(const QString &cuenumber)
 {
     const auto subs = m_document.subs();
-    return cueNumberOrError(
-        subs ? subs->existingCueForNumberString(m_commandLine.cleanCommandString(cuenumber)) : nullptr, cuenumber);
+    return cueNumberOrError(cueNamed(subs, cuenumber), cuenumber);
 }
 
 QString QZShowScripting::getGroupForScript(const QString &cuenumber)
 {
     const auto groups = m_document.groups();
-    return cueNumberOrError(
-        groups ? groups->existingCueForNumberString(m_commandLine.cleanCommandString(cuenumber)) : nullptr, cuenumber);
+    return cueNumberOrError(cueNamed(groups, cuenumber), cuenumber);
 }
 
 QString QZShowScripting::gotoCue(const std::shared_ptr<QZCue> &cue)

@@ -150,6 +150,8 @@ private:
     template <class Find, class Read>
     QString channelValueForScript(const QString &chan, Find find, Read read);
     QString cueNumberOrError(const std::shared_ptr<class QZCue> &cue, const QString &asked);
+    // The entry of a list a script names, read as every door reads a cue number.
+    std::shared_ptr<class QZCue> cueNamed(const std::shared_ptr<class QZCueList> &list, const QString &asked);
     QString gotoCue(const std::shared_ptr<QZCue> &cue);
     void setSwitch(int which, bool on);
     void addDisplayConfiguration(const QString &xml, bool replace);

@@ -6,6 +6,7 @@
 #include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZDocumentEditor.h"
 #include "cues/QZCue.h"
+#include "cues/QZCueNumberText.h"
 #include "cues/QZCueList.h"
 #include "cues/QZCuePartRef.h"
 #include "document/QZCueDocument.h"
@@ -342,7 +343,7 @@ void QZCueTimesWindowController::rowWasSelected(qsizetype row)
     if (!ref || !ref->cue())
         return;
     if (CTUserDefaults::standardUserDefaults().integerForKey(QString::fromLatin1(kDoubleClickModeKey)) == 4)
-        m_cl.setCueCommandString(ref->cue()->numberString());
+        m_cl.setCueCommandString(QZCueNumberText::exactText(ref->cue()->number()));
     else if (m_playback)
         m_playback->setCueSheetSelectedCueAndGo(ref->cue(), false, false);
 }
@@ -354,7 +355,7 @@ void QZCueTimesWindowController::doCueNumberDoubleClick(qsizetype row, bool cont
         return;
     const qint64 mode = CTUserDefaults::standardUserDefaults().integerForKey(QString::fromLatin1(kDoubleClickModeKey));
     if (mode == 4 && !control && !option) {
-        m_cl.setCueCommandString(ref->cue()->numberString());
+        m_cl.setCueCommandString(QZCueNumberText::exactText(ref->cue()->number()));
         return;
     }
     const bool go = control || (!option && mode == 3);
