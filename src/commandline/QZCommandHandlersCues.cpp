@@ -395,12 +395,12 @@ QString QZCommandHandlers::cueNumbersProblem(const CueCommand &command) const
     const auto names = [this](const std::shared_ptr<QZCueList> &list, const QString &text, Naming naming) {
         return QZCueNumberText::namesProblem(list.get(), text, naming, entryKind(list));
     };
-    const auto cueName = [&](const std::shared_ptr<QZCueList> &list, const QString &name) {
+    const auto cueName = [this](const std::shared_ptr<QZCueList> &list, const QString &name) {
         if (list)
             for (const auto &cue : list->cues())
                 if (const auto what = cue->what(); what && what->string().compare(name, Qt::CaseInsensitive) == 0)
                     return QString();
-        return names(list, name, Naming::Existing);
+        return QZCueNumberText::cueNamed(list.get(), name, Naming::Existing, entryKind(list)).refusal;
     };
     const QString &text = command.names;
     const auto current = m_doc.currentCueList();

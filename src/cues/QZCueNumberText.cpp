@@ -100,7 +100,7 @@ QZCueNumberText::Named QZCueNumberText::cueNamed(const QZCueList *list, QStringV
     const std::optional<double> number = plainNumber(text, &finer);
     if (finer)
         return {nullptr, std::nullopt,
-                QStringLiteral("\"%1\" is finer than a cue number (they go to thousandths at most).")
+                QStringLiteral("\"%1\" is not a cue number: finer than a thousandth.")
                     .arg(text.left(40).toString())};
     if (!number)
         return {nullptr, std::nullopt, notACueNumber(text)};

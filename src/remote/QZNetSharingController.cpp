@@ -481,6 +481,10 @@ bool QZNetSharingController::isServedHost(const QZHTTPRequest &request, const QH
     int hosts = 0;
     for (const auto &header : request.headers)
         hosts += header.first == "host";
+    // A request that names no host (a companion app's push, HTTP/1.0) is no
+    // browser's at a rebound name: browsers always name one.
+    if (hosts == 0)
+        return !sentByABrowser(request);
     if (hosts != 1)
         return false;
     const QUrl host(QStringLiteral("http://") + QString::fromLatin1(request.header("host")), QUrl::StrictMode);

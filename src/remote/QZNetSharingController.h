@@ -54,7 +54,8 @@ struct QZHTTPRequest;
 // the token, and the pages that carry the token are served only when the
 // request names exactly one host, and that host is one of this console's
 // own names or addresses (localhost, the host name, loopback, an interface
-// address), with this server's port or none. Two Host headers are refused.
+// address), with this server's port or none. Two Host headers are refused;
+// a client that names no host at all (never a browser) is served.
 // Threads: main thread only (the socket notifications come through its event
 // loop); the Bonjour report comes from Avahi's thread and only logs.
 class QZNetSharingController
@@ -129,7 +130,8 @@ public:
     // the command token.
     bool mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const;
     // Whether the request names exactly one host, and that one this
-    // console's own (with this server's port or none).
+    // console's own (with this server's port or none); or names none and
+    // is no browser's.
     bool isServedHost(const QZHTTPRequest &request, const QHostAddress &reachedAt) const;
     // Whether the request is served only at this console's own names: from
     // a browser, running a command, or carrying the token.

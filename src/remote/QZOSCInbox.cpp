@@ -78,6 +78,10 @@ std::optional<QString> commandsOf(const QZOSCMessage &message)
 
 constexpr std::size_t kKinds = 4;
 
+// The least a message is taken to cost, in microseconds: a second's backlog
+// of the cheapest messages is still a bounded number of them.
+constexpr double kLeastCost = 20;
+
 std::size_t slot(QZOSCInbox::Kind kind)
 {
     return std::size_t(kind);
@@ -338,7 +342,7 @@ bool QZOSCInbox::deliverFor(const std::shared_ptr<State> &state, std::chrono::mi
             std::min(50000.0, std::chrono::duration<double, std::micro>(Clock::now() - started).count());
         std::lock_guard guard(state->lock);
         double &cost = state->cost[slot(kind)];
-        cost = std::max(2.0, cost + (took - cost) / 8);
+        cost = std::max(kLeastCost, cost + (took - cost) / 8);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "app/TessalineAppDelegate.h"
 #include "commandline/QZCommandLineView.h"
 #include "cues/QZCueList.h"
+#include "cues/QZCueNumberText.h"
+#include "platform/CTAttributedString.h"
 #include "cues/QZCueTime.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZLiveScene.h"
@@ -511,6 +513,27 @@ TEST_F(HTTPSharingTest, ACueNumberThatIsNotOneIsRefusedOverHTTP)
     }
     EXPECT_EQ(runCurl({show + QStringLiteral("record:6")}).exitCode, 0);
     EXPECT_TRUE(cueNumber(6));
+
+    // Finer numbers, as a file may hold them: each names its own cue, and
+    // one that names none is refused.
+    for (float n : {5.002f, 5.004f})
+        doc.cues()->cueForCueNumberCreateChannelsSetup(n, true, doc.channelsSetup().get())->setWhat(
+            CTAttributedString(QString::number(double(n), 'f', 3)));
+    doc.cues()->sortCues();
+    // A move works on a copy of the list (kept for undo): cues are told apart by their "what".
+    const auto whatAt = [&](double n) {
+        const auto cue = QZCueNumberText::cueWithNumber(*doc.cues(), n);
+        return cue && cue->what() ? cue->what()->string() : QString();
+    };
+    view.refusals.clear();
+    EXPECT_EQ(runCurl({show + QString::fromUtf8(QUrl::toPercentEncoding(QStringLiteral("cue:5.003;moveTo:8")))}).exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return !view.refusals.isEmpty(); }));
+    EXPECT_TRUE(view.refusals.value(0).contains(QLatin1String("does not exist"))) << view.refusals.value(0).toStdString();
+    EXPECT_EQ(runCurl({show + QString::fromUtf8(QUrl::toPercentEncoding(QStringLiteral("cue:5.004;moveTo:7")))}).exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return whatAt(7) == QLatin1String("5.004"); }));
+    EXPECT_EQ(whatAt(5.002), QStringLiteral("5.002"));
+    EXPECT_TRUE(cueNumber(5));
+    EXPECT_FALSE(QZCueNumberText::cueWithNumber(*doc.cues(), 5.004));
     cl->setView(nullptr);
 }
 
@@ -677,10 +700,10 @@ TEST_F(HTTPSharingTest, OnlyTheConsolesOwnNamesReadTheTokenPagesOrSendTheToken)
             }
         }
     }
-    // A page that carries no token still goes to any name.
-    EXPECT_TRUE(runCurl({QStringLiteral("-i"), QStringLiteral("-H"), QStringLiteral("Host: evil.example:") + p,
-                         QStringLiteral("http://127.0.0.1:%1/%2/cues.html").arg(port).arg(show)})
-                    .out.startsWith("HTTP/1.1 200 "));
+    // A request for a page that carries no token is not refused for its host.
+    EXPECT_FALSE(runCurl({QStringLiteral("-i"), QStringLiteral("-H"), QStringLiteral("Host: evil.example:") + p,
+                          QStringLiteral("http://127.0.0.1:%1/%2/cues.html").arg(port).arg(show)})
+                     .out.startsWith("HTTP/1.1 403 "));
     // Two hosts, the console's first.
     RawClient twice(port);
     twice.send("GET /" + show.toLatin1() + "/window.html HTTP/1.1\r\nHost: 127.0.0.1:" + p.toLatin1()

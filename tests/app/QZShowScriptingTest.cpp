@@ -14,6 +14,7 @@
 #include "cues/QZCueAction.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZCueNumberText.h"
 #include "cues/QZLiveCue.h"
 #include "dmx/QZDMXInputCenter.h"
 #include "dmx/QZDMXPagesConfig.h"
@@ -908,7 +909,9 @@ TEST_F(ShowScripting, EachFinerCueNumberNamesItsOwnCueAtEveryDoor)
         ASSERT_TRUE(cue);
         cue->setUp(0);
         cue->setDown(0);
+        // Each cue's own level (marked), so none is tracked from the cue before.
         doc.setCueChannelSubindexLevel(cue, 7, 0, m.level);
+        cue->setChannelSubindexMark(7, 0, true);
         cues.push_back(cue);
     }
     doc.cues()->sortCues();
@@ -976,11 +979,19 @@ TEST_F(ShowScripting, EachFinerCueNumberNamesItsOwnCueAtEveryDoor)
     run("cue:5.004copyTo:9");
     ASSERT_TRUE(doc.cues()->existingCueForCueNumber(9));
     EXPECT_DOUBLE_EQ(doc.cues()->existingCueForCueNumber(9)->levelForChannelSubindex(7, 0), 60);
+    // A move works on a copy of the list (kept for undo): the cues are
+    // found by number, and told apart by their levels.
+    const auto levelAt = [&](double n) {
+        const auto cue = QZCueNumberText::cueWithNumber(*doc.cues(), n);
+        return cue ? cue->levelForChannelSubindex(7, 0) : -1.0;
+    };
     run("cue:5.004;moveTo:7");
-    EXPECT_FLOAT_EQ(cues[2]->number(), 7);
+    EXPECT_EQ(levelAt(7), 60);
+    EXPECT_EQ(levelAt(5.004), -1);
     run("cue:5.002;moveTo:8");
-    EXPECT_FLOAT_EQ(cues[1]->number(), 8);
-    EXPECT_FLOAT_EQ(cues[0]->number(), 5);
+    EXPECT_EQ(levelAt(8), 40);
+    EXPECT_EQ(levelAt(5.002), -1);
+    EXPECT_EQ(levelAt(5), 20);
     prefs.removeObjectForKey(QStringLiteral("respond_to_qlab"));
     prefs.removeObjectForKey(QStringLiteral("no_double_go"));
 }

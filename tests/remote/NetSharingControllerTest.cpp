@@ -468,7 +468,7 @@ TEST_F(NetSharingControllerTest, CommandsFromAnotherSiteAreRefused)
 // form, so a command is taken from a browser only with the token the show's
 // own pages hold, and never when the browser says another site sent it; a
 // browser is served nothing at a name that is not the console's. curl,
-// which says nothing of the kind, is served as ever.
+// which says nothing of the kind, needs no token.
 TEST_F(NetSharingControllerTest, ABrowsersCommandNeedsTheConsolesTokenAndNoOtherSite)
 {
     start();
@@ -529,7 +529,13 @@ TEST_F(NetSharingControllerTest, ABrowsersCommandNeedsTheConsolesTokenAndNoOther
          chrome + "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\n", false, "rebound.example:" + port},
         {"a browser naming no host", "GET", "", chrome + "Sec-Fetch-Site: none\r\n", false, " "},
         {"a browser at localhost", "GET", "", chrome + "Sec-Fetch-Site: none\r\n", true, "localhost:" + port},
-        {"curl at any name", "GET", "cmdline=4@20", "User-Agent: curl/7.88.1\r\n", true, "console.lan:" + port},
+        // A page's script may say it is no browser: a command is served
+        // only at the console's own names, whoever sends it.
+        {"a command from curl at another name", "GET", "cmdline=4@20", "User-Agent: curl/7.88.1\r\n", false,
+         "console.lan:" + port},
+        {"a command from curl at localhost", "GET", "cmdline=4@20", "User-Agent: curl/7.88.1\r\n", true,
+         "localhost:" + port},
+        {"a page read by curl at another name", "GET", "", "User-Agent: curl/7.88.1\r\n", true, "console.lan:" + port},
     };
     for (const Case &c : cases) {
         const bool get = c.method == "GET";

@@ -1,5 +1,9 @@
 #include "RemoteShowFixture.h"
 
+#include "foundation/CTLog.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace tessaline;
@@ -141,6 +145,34 @@ TEST_F(OSCDispatch, OpenQuestionTakesOnlyRemoteEnterAndClear)
     EXPECT_TRUE(commandLine.calls.isEmpty());
     EXPECT_FALSE(sheet.visible);
     EXPECT_FALSE(remote.warningAlert().hasExistingWarningAlert());
+}
+
+// What an open question keeps from running is not lost unseen: a command
+// and a level each leave a line in the log (a fader's stream of levels for
+// one address, one line).
+TEST_F(OSCDispatch, CommandsAndLevelsIgnoredWhileAQuestionIsOpenAreLogged)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("test.log"));
+    CTLog::beginSharedCTLogWithPathStartMessage(path, QStringLiteral("test"));
+    remote.warningAlert().setSlice(std::chrono::milliseconds(20));
+    QTimer::singleShot(0, [&] {
+        receive(QStringLiteral("/cmd.tessaline/GO"), {1.0f});
+        for (float level : {0.1f, 0.2f, 0.3f})
+            receive(QStringLiteral("/qzchannel/5"), {level});
+        receive(QStringLiteral("/1/dmx/9"), {0.5f});
+    });
+    const AnswerWhenDismissable enter(remote.warningAlert(), sheet,
+                                      [&] { receive(QStringLiteral("/key.tessaline/enter"), {1.0f}); });
+    EXPECT_TRUE(remote.warningAlert().shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 3 exists"), false));
+    EXPECT_TRUE(commandLine.calls.isEmpty());
+    CTLog::endSharedCTLog();
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    for (const char *address : {"/cmd.tessaline/GO", "/qzchannel/5", "/1/dmx/9"})
+        EXPECT_TRUE(text.contains(QByteArray("OSC: ") + address + " ignored: a question is open")) << address << text.constData();
+    EXPECT_EQ(text.count("/qzchannel/5 ignored"), 1);
 }
 
 TEST_F(OSCDispatch, IgnoredZCommandsAreNotDispatched)

@@ -139,7 +139,7 @@ TEST(OSCInbox, AFloodIsBoundedByItsWorkAndAGoGoesAheadOfIt)
     EXPECT_EQ(delivered[2], QStringLiteral("/my/own/button=1"));
     EXPECT_FALSE(delivered.join(u' ').contains(QStringLiteral("8>")));
     EXPECT_EQ(counts.dropped, quint64(kFlood));
-    EXPECT_EQ(quint64(delivered.size()), counts.delivered);
+    EXPECT_EQ(quint64(delivered.size()), inbox.counts().delivered);
 }
 
 TEST(OSCInbox, CancelDropsTheQueueAndRefusesUntilResumed)
