@@ -27,6 +27,7 @@
 #include "platform/UdpSocket.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
 #include "platform/CTNotificationCenter.h"
@@ -937,12 +938,14 @@ TEST_F(ShowScripting, EachFinerCueNumberNamesItsOwnCueAtEveryDoor)
         oscsend({QStringLiteral("/cue/%1/start").arg(QLatin1String(made[i].number))});
         EXPECT_TRUE(waitForArtDmx(7, made[i].byte)) << "/cue/" << made[i].number << "/start";
     }
-    // Numbers that name none of them start nothing: the last start stays.
+    // Numbers that name none of them start nothing: no fade starts.
     const quint64 before = oscIn->counts().delivered;
+    const auto fades = playback->fadeBuffer()->generation();
     for (const char *n : {"1,5", "5.0001", "5.003", "5.001", "0.05", "5x"})
         oscsend({QStringLiteral("/cue/%1/start").arg(QLatin1String(n))});
     EXPECT_TRUE(waitFor([&] { return oscIn->counts().delivered >= before + 6; }));
     drainEvents();
+    EXPECT_EQ(playback->fadeBuffer()->generation(), fades);
     EXPECT_EQ(doc.liveCue()->currentCue(), cues[1]);
     oscIn.reset();
 
