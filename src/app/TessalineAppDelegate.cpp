@@ -20,6 +20,7 @@
 #include "foundation/BasicErrorAlert.h"
 #include "foundation/CTLog.h"
 #include "foundation/QZApplicationSupport.h"
+#include "foundation/QZBackgroundFileWriter.h"
 #include "foundation/QZNetworkIPv4Notifier.h"
 #include "foundation/TildePath.h"
 #include "patch/QZChannelsSetup.h"
@@ -30,10 +31,12 @@
 #include "platform/CTUserDefaults.h"
 #include "platform/CopyUnderLock.h"
 #include "playback/QZFadeBufferManager.h"
+#include "playback/QZLiveStateKeeper.h"
 #include "playback/QZOutputReadiness.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -280,24 +283,82 @@ bool TessalineAppDelegate::openShowOrNewerCopy(const QString &path)
     // A record writes a temporary copy of the show; one newer than the show
     // file means programming that was never saved (a crash, a power cut).
     const QFileInfo show(path);
-    const QFileInfo copy(QZCueDocument::temporaryFilePathForShow(path));
-    const bool newerCopy = show.isFile() && show.suffix().compare(QLatin1String("asc"), Qt::CaseInsensitive) != 0
-                           && !copy.filePath().isEmpty() && copy.isFile() && copy.lastModified() > show.lastModified();
+    const QString copyPath = QZCueDocument::temporaryFilePathForShow(path);
+    const QFileInfo copy(copyPath);
+    bool newerCopy = show.isFile() && show.suffix().compare(QLatin1String("asc"), Qt::CaseInsensitive) != 0
+                     && !copyPath.isEmpty() && copy.isFile() && copy.lastModified() > show.lastModified();
+    bool unreadable = false;
     if (newerCopy) {
-        const auto when = [](const QFileInfo &file) {
-            return file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        };
-        const int answer = AlertPresenter::ask(
-            QStringLiteral("\u201c%1\u201d has a newer temporary copy.").arg(show.fileName()),
-            QStringLiteral("Tessaline did not quit normally last time: the copy saved at a record (%1) is newer than "
-                           "the show file (%2). Open the copy to get that programming back; the show file stays as "
-                           "it is until you save.")
-                .arg(when(copy), when(show)),
-            {QStringLiteral("Open Copy"), QStringLiteral("Open Show File")});
-        if (answer == 0)
-            return m_opener.openDocumentAtPathFromCopy(path, copy.filePath());
+        bool readable = false;
+        const QString owner = QZCueDocument::showPathOfTemporaryCopy(copyPath, &readable);
+        if (!readable) {
+            // Said once, then put aside: it is not offered at every launch.
+            unreadable = true;
+            newerCopy = false;
+            const QString aside = copyPath + QStringLiteral(".unreadable");
+            QFile::remove(aside);
+            if (!QFile::rename(copyPath, aside))
+                QFile::remove(copyPath);
+        } else if (owner.isEmpty() || QZCueDocument::showPathKey(owner) != QZCueDocument::showPathKey(path)) {
+            // Another show's copy is never offered for this one.
+            newerCopy = false;
+        }
     }
+    // After an unclean end the show opens at once and brings its stage back;
+    // questions wait until the light is back.
+    const bool crashed = QZLiveStateKeeper::hasRecordForShow(path);
+    if (unreadable) {
+        const QString name = show.fileName();
+        CTLog::reportStatusLevel(
+            QStringLiteral("The temporary copy of \u201c%1\u201d cannot be read; the show file opens instead.").arg(name),
+            StatusLevelError);
+        afterLightIsBack([name] {
+            AlertPresenter::tell(QStringLiteral("The temporary copy of \u201c%1\u201d cannot be read.").arg(name),
+                                 QStringLiteral("It is not a complete show file. The show file opens instead; the "
+                                                "copy was put aside with the ending \u201c.unreadable\u201d."));
+        });
+    } else if (newerCopy && !crashed) {
+        return offerNewerCopy(path, copyPath, false);
+    }
+    const bool opened = m_opener.openDocumentAtPath(path);
+    if (opened && newerCopy)
+        afterLightIsBack([this, path, copyPath] { offerNewerCopy(path, copyPath, true); });
+    return opened;
+}
+
+bool TessalineAppDelegate::offerNewerCopy(const QString &path, const QString &copyPath, bool showIsOpen)
+{
+    const QFileInfo show(path);
+    const QFileInfo copy(copyPath);
+    const auto when = [](const QFileInfo &file) {
+        return file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    const int answer = AlertPresenter::ask(
+        QStringLiteral("\u201c%1\u201d has a newer temporary copy.").arg(show.fileName()),
+        QStringLiteral("Tessaline did not quit normally last time: the copy saved at a record (%1) is newer than "
+                       "the show file (%2). Open the copy to get that programming back; the show file stays as "
+                       "it is until you save.")
+            .arg(when(copy), when(show)),
+        {QStringLiteral("Open Copy"), QStringLiteral("Open Show File")});
+    if (showIsOpen) {
+        if (answer == 0 && !m_opener.takeCopyIntoOpenDocument(path, copyPath))
+            CTLog::reportStatusLevel(QStringLiteral("The temporary copy %1 could not be opened.").arg(copyPath),
+                                     StatusLevelInformUserError);
+        return true;
+    }
+    if (answer == 0 && m_opener.openDocumentAtPathFromCopy(path, copyPath))
+        return true;
     return m_opener.openDocumentAtPath(path);
+}
+
+void TessalineAppDelegate::afterLightIsBack(std::function<void()> work)
+{
+    // The restore is scheduled at launch whenever live states are remembered
+    // (a show named on the command line opens before that).
+    if (!m_liveStatesRestored && prefs().boolForKey(QStringLiteral("remember_live_status")))
+        m_afterLightIsBack.push_back(std::move(work));
+    else
+        schedule(std::chrono::milliseconds(0), std::move(work));
 }
 
 bool TessalineAppDelegate::applicationShouldOpenUntitledFile()
@@ -397,6 +458,9 @@ void TessalineAppDelegate::applicationWillTerminate()
         return;
     m_willTerminateDone = true;
     m_opener.closeAllDocuments();
+    // What the shows left to write (their last copies, the clean end of
+    // their live-state records) reaches the disk before the process goes.
+    QZBackgroundFileWriter::shutdownShared();
     step(QStringLiteral("stop sharing"));
     stopSharingQuietly();
     step(QStringLiteral("release output engine"));
@@ -469,6 +533,9 @@ void TessalineAppDelegate::restoreLiveStates()
     updateOutputIfShouldRestore();
     QZOutputReadiness::setWaiting(false);
     checkShouldOpenUntitledFile();
+    // The light is back: the questions that waited for it come now.
+    for (auto &work : std::exchange(m_afterLightIsBack, {}))
+        schedule(std::chrono::milliseconds(0), std::move(work));
 }
 
 bool TessalineAppDelegate::shouldRestoreDocumentOutput() const

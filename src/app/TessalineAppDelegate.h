@@ -161,8 +161,13 @@ private:
     void step(const QString &name);
     void schedule(std::chrono::milliseconds delay, std::function<void()> work);
     void checkForOtherInstance();
-    // Opens a show at launch, offering a newer temporary copy of it instead.
+    // Opens a show at launch, offering a newer temporary copy of it instead
+    // (after an unclean end: the show first, so its stage comes back, and
+    // the offer once the light is back).
     bool openShowOrNewerCopy(const QString &path);
+    bool offerNewerCopy(const QString &path, const QString &copy, bool showIsOpen);
+    // Runs work once the remembered outputs are back on (at once when none are awaited).
+    void afterLightIsBack(std::function<void()> work);
     void stopSharingQuietly();
 
     QZDocumentOpener &m_opener;
@@ -182,6 +187,7 @@ private:
     // The delayed restore of the live states has run (or will not run).
     bool m_liveStatesRestored = false;
     bool m_willTerminateDone = false;
+    std::vector<std::function<void()>> m_afterLightIsBack;
     std::optional<QZPageSetup> m_printinfo;
     QString m_prefferedframetitle;
     QVariantList m_levelsPasteboard;

@@ -392,11 +392,8 @@ public:
     // A saved show's file becomes "last_file" only once it is written, so a
     // failed save never names a file that does not hold the show.
     void didSave(const QString &type, SaveOperation operation) override;
-    void contentDidChange() override
-    {
-        if (m_contentChanged)
-            m_contentChanged();
-    }
+    // Also brings the temporary copy up to date, coalesced (see temporaryCopyWanted).
+    void contentDidChange() override;
     // The types a save offers: save as only the show file; the other saves
     // the show file and USITT ASCII.
     static QStringList writableTypesForSaveOperation(SaveOperation operation);
@@ -404,10 +401,28 @@ public:
     void windowControllerDidLoadNib();
     bool hasSnapshotsDirectory() const;
     bool saveSnapshotData(const QByteArray &data);
+    // With "save_tmp_on_record" on: the show as it is now goes to its
+    // temporary copy in the snapshot folder (made when missing). The bytes
+    // are made here and written by the background writer, so no caller waits
+    // on the disk; false when no copy is to be written.
     bool saveTemporaryFile();
-    // Where saveTemporaryFile puts the copy of the show of that file (empty
-    // without a snapshot folder preference).
+    // The show changed between saves: its temporary copy is brought up to
+    // date once the burst of changes has settled (at most once per
+    // kTemporaryCopyDelay), never inside the edit itself.
+    void temporaryCopyWanted();
+    static constexpr int kTemporaryCopyDelayMs = 400;
+    // Where saveTemporaryFile puts the copy of the show of that file: the
+    // snapshot folder, under the show's name and a key of its full path, so
+    // shows of one name in two folders never share a copy (empty without a
+    // snapshot folder or a path).
     static QString temporaryFilePathForShow(const QString &showPath);
+    // A short key of a show file's full path (the same file by any spelling
+    // of its path gives the same key).
+    static QString showPathKey(const QString &showPath);
+    // The show file a temporary copy was written for. readable is false
+    // when the copy is not a complete show file.
+    static QString showPathOfTemporaryCopy(const QString &copyPath, bool *readable);
+    static constexpr const char *kTemporaryCopyOfElement = "temporary_copy_of";
     QString nameForAuxWindowTitle() const;
 
     // Imports and exports.
@@ -555,6 +570,9 @@ private:
     std::function<void()> m_stopAll;
     std::function<void()> m_showFileRead;
     std::function<void()> m_contentChanged;
+    // Owns the pending timer of the temporary copy; it dies with the show.
+    std::unique_ptr<QObject> m_temporaryCopyTimer;
+    bool m_temporaryCopyDue = false;
     std::function<void(QZChannelsSetup *)> m_channelsSetupChanged;
     std::function<void()> m_outputNeedsUpdate;
     mutable std::recursive_mutex m_liveStateLock;

@@ -19,6 +19,7 @@
 #include "document/QZShowSettings.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
+#include "foundation/QZBackgroundFileWriter.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/TildePath.h"
@@ -30,8 +31,11 @@
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <utility>
 
@@ -593,8 +597,11 @@ void QZCueDocument::keepReadNotes(const CTReadNotes &notes)
                              StatusLevelError);
 }
 
-void QZCueDocument::didSave(const QString &type, SaveOperation)
+void QZCueDocument::didSave(const QString &type, SaveOperation operation)
 {
+    // The show file now holds what a pending copy would have.
+    if (operation != SaveOperation::SaveTo)
+        m_temporaryCopyDue = false;
     if (type == QLatin1String(kShowFileType) && !fileURL().isEmpty())
         CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
 }
@@ -676,9 +683,13 @@ QString snapshotFolder()
     return stringByExpandingTildeInPath(CTUserDefaults::standardUserDefaults().stringForKey(kSnapshotDirectoryKey));
 }
 
-QString temporaryFileName(const QString &showName)
+// The full path of a show file, spelled one way: the file's own path once it
+// exists, the cleaned absolute path before.
+QString canonicalShowPath(const QString &showPath)
 {
-    return QStringLiteral("%1~tmp.qzcues").arg(showName);
+    const QFileInfo info(showPath);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 bool writeSnapshotFile(const QString &fileName, const QByteArray &data)
@@ -704,17 +715,71 @@ bool QZCueDocument::saveSnapshotData(const QByteArray &data)
 
 bool QZCueDocument::saveTemporaryFile()
 {
-    if (!CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey) || !hasSnapshotsDirectory())
+    m_temporaryCopyDue = false;
+    if (!CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey))
         return false;
-    return writeSnapshotFile(temporaryFileName(nameForAuxWindowTitle()), xmlObject()->nsdataWithDocType(QString()));
+    const QString folder = snapshotFolder();
+    if (folder.isEmpty())
+        return false;
+    // An untitled show has no file to tie its copy to: its name alone.
+    const QString path = fileURL().isEmpty()
+                             ? QDir(folder).filePath(QStringLiteral("%1~tmp.qzcues").arg(nameForAuxWindowTitle()))
+                             : temporaryFilePathForShow(fileURL());
+    auto root = xmlObject();
+    // The copy says whose it is, so it is never offered for another show.
+    if (!fileURL().isEmpty())
+        root->addChildWithIdent(QLatin1String(kTemporaryCopyOfElement))->setData(canonicalShowPath(fileURL()));
+    QZBackgroundFileWriter::shared().write(path, root->nsdataWithDocType(QString()));
+    return true;
+}
+
+void QZCueDocument::contentDidChange()
+{
+    temporaryCopyWanted();
+    if (m_contentChanged)
+        m_contentChanged();
+}
+
+void QZCueDocument::temporaryCopyWanted()
+{
+    if (m_temporaryCopyDue || !CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey))
+        return;
+    if (!m_temporaryCopyTimer)
+        m_temporaryCopyTimer = std::make_unique<QObject>();
+    m_temporaryCopyDue = true;
+    QTimer::singleShot(kTemporaryCopyDelayMs, m_temporaryCopyTimer.get(), [this] {
+        if (m_temporaryCopyDue)
+            saveTemporaryFile();
+    });
+}
+
+QString QZCueDocument::showPathKey(const QString &showPath)
+{
+    const QByteArray hash =
+        QCryptographicHash::hash(canonicalShowPath(showPath).toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QString::fromLatin1(hash.left(12));
 }
 
 QString QZCueDocument::temporaryFilePathForShow(const QString &showPath)
 {
     const QString folder = snapshotFolder();
-    if (folder.isEmpty())
+    if (folder.isEmpty() || showPath.isEmpty())
         return {};
-    return QDir(folder).filePath(temporaryFileName(QFileInfo(showPath).completeBaseName()));
+    return QDir(folder).filePath(
+        QStringLiteral("%1~%2~tmp.qzcues").arg(QFileInfo(showPath).completeBaseName(), showPathKey(showPath)));
+}
+
+QString QZCueDocument::showPathOfTemporaryCopy(const QString &copyPath, bool *readable)
+{
+    QFile file(copyPath);
+    CTError error;
+    const auto root = file.open(QIODevice::ReadOnly) ? showFileRootWithData(file.readAll(), &error) : nullptr;
+    if (readable)
+        *readable = root != nullptr;
+    if (!root)
+        return {};
+    const auto owner = root->oneChildWithIdent(QLatin1String(kTemporaryCopyOfElement));
+    return owner ? owner->data() : QString();
 }
 
 } // namespace tessaline

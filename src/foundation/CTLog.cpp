@@ -142,12 +142,19 @@ bool CTLog::beginLogAtPathStartMessage(const QString &path, const QString &start
     setLogAllMessages(logAll);
 
     // The previous session's log is always kept: after a crash its last
-    // lines are the only account of what happened.
+    // lines are the only account of what happened. When it cannot be put
+    // aside (a folder in the place of the past log, a read-only folder) this
+    // session goes on at its end instead of wiping it.
+    bool keepOldLines = false;
     if (QFileInfo::exists(path)) {
         const QFileInfo info(path);
         const QString past = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_past.log");
-        QFile::remove(past);
-        QFile::rename(path, past);
+        if (QFileInfo::exists(past) && !QFile::remove(past))
+            keepOldLines = true;
+        else if (!QFile::rename(path, past))
+            keepOldLines = true;
+        if (keepOldLines)
+            platformLog(QStringLiteral("Could not keep the last log as %1; appending to %2").arg(past, path));
     }
 
     int fd = openForAppend(path, 0);
@@ -183,7 +190,9 @@ bool CTLog::beginLogAtPathStartMessage(const QString &path, const QString &start
         ::close(fd);
         if (!startLine.isEmpty()) {
             QFile file(path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            const QIODevice::OpenMode mode =
+                QIODevice::WriteOnly | (keepOldLines ? QIODevice::Append : QIODevice::Truncate);
+            if (file.open(mode))
                 file.write(startLine);
         }
     }

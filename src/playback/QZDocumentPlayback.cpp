@@ -343,6 +343,8 @@ void QZDocumentPlayback::startFadeToQZCueStopIfFadingManual(const std::shared_pt
         --m_startDepth;
     }
     m_chain.clear();
+    if (m_fadeStartObserver)
+        m_fadeStartObserver();
 }
 
 void QZDocumentPlayback::startFadeBody(const std::shared_ptr<QZCue> &cue, bool stopIfFading, bool manual)

@@ -123,6 +123,8 @@ public:
         std::function<void(double fraction)> setCueFadePercentage;
     };
     void setCueTablesFollower(CueTablesFollower follower) { m_cueTables = std::move(follower); }
+    // Told on the main thread once a GO (or any start of a fade) has been set going.
+    void setFadeStartObserver(std::function<void()> observer) { m_fadeStartObserver = std::move(observer); }
 
     // The show's GO, Hold, Back, Stop and quick mode, handed to its live controller.
     void go();
@@ -275,6 +277,7 @@ private:
     QZPlaybackFeedback *m_feedback = nullptr; // main thread
     std::function<bool()> m_windowsSeen;      // main thread
     CueTablesFollower m_cueTables;              // main thread
+    std::function<void()> m_fadeStartObserver; // main thread
 
     // Shared with the output thread.
     std::atomic<bool> m_closing{false};

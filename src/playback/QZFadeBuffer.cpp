@@ -920,6 +920,18 @@ QString QZFadeBuffer::bufferStateString() const
     return values.join(QLatin1Char(','));
 }
 
+QString QZFadeBuffer::fadeTargetStateString() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    QStringList values;
+    values.reserve(m_bufferlength);
+    for (size_t i = 0; i < size_t(m_bufferlength); ++i) {
+        const double level = m_fading ? m_initialstate[i] + m_deltastate[i] : m_cuebuffer[i];
+        values.append(stringWithFormat("%3.2f", level * 255 / 100));
+    }
+    return values.join(QLatin1Char(','));
+}
+
 void QZFadeBuffer::setBufferStateWithString(const QString &text)
 {
     const auto values = text.isEmpty() ? QList<QStringView>() : QStringView(text).split(QLatin1Char(','));

@@ -174,6 +174,9 @@ public:
 
     // The show file's "outputstate".
     QString bufferStateString() const override;
+    // The same for where a running fade goes (its target per slot); the
+    // cue buffer itself while nothing fades.
+    QString fadeTargetStateString() const;
     void setBufferStateWithString(const QString &text);
 
     std::shared_ptr<QZChannelsSetup> channelsSetup() const;

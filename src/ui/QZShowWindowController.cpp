@@ -1,4 +1,6 @@
 #include "ui/QZShowWindowController.h"
+
+#include "playback/QZLiveStateKeeper.h"
 #include "ui/ShowWindowTitles.h"
 
 #include "app/QZDisplayModes.h"
@@ -199,6 +201,8 @@ void QZShowWindowController::installSharing(TessalineAppDelegate &delegate)
 
 void QZShowWindowController::detachWindow()
 {
+    // A show closed normally leaves no live state to bring back.
+    m_liveStateKeeper.reset();
     m_document->setWindowState(nullptr);
     // The web pages go first: they reach the command line and the view.
     m_sharing.reset();
@@ -283,9 +287,38 @@ bool QZShowWindowController::saveDocumentTo(const QString &path, const QString &
 
 bool QZShowWindowController::revertDocumentToSaved(CTError *error)
 {
+    return replaceContents([&] { return m_document->revertDocumentToSaved(error); });
+}
+
+bool QZShowWindowController::takeContentsOfCopy(const QString &copy, CTError *error)
+{
+    // The stage as it is now is what goes back onto the copy's contents.
+    if (m_liveStateKeeper)
+        m_liveStateKeeper->recordNow();
+    const bool taken = replaceContents([&] {
+        if (!m_document->revertToContentsOfURLOfTypeError(copy, QLatin1String(QZCueDocument::kShowFileType), error))
+            return false;
+        // Unsaved: the show file on disk is still the older one.
+        m_document->updateChangeCount(CTDocument::ChangeKind::Done);
+        if (m_liveStateKeeper)
+            m_liveStateKeeper->restoreAgain();
+        return true;
+    });
+    updateTitle();
+    return taken;
+}
+
+void QZShowWindowController::installLiveStateKeeper()
+{
+    if (!m_liveStateKeeper && m_playback && !m_closing)
+        m_liveStateKeeper = std::make_unique<QZLiveStateKeeper>(*m_playback);
+}
+
+bool QZShowWindowController::replaceContents(const std::function<bool()> &read)
+{
     const bool notesWereOpen = QZTableWindows::showWillRevert(*this);
     TessalineSetupWindow::closeForShow(*this);
-    const bool reverted = m_document->revertDocumentToSaved(error);
+    const bool reverted = read();
     QZTableWindows::showDidRevert(*this, notesWereOpen);
     if (reverted && m_remote) {
         // The action tables are read from the show as it is now in the file.

@@ -28,6 +28,7 @@ class QZCueDocumentAuxWindow;
 class QZDocumentPlayback;
 class QZShowRemoteControl;
 class QZPlaybackPanes;
+class QZLiveStateKeeper;
 class QZShowWindowState;
 class QZWarningAlertDialogSheet;
 
@@ -92,6 +93,10 @@ public:
     // network; the picture page shows this window's channel display.
     void installSharing(TessalineAppDelegate &delegate);
     QZShowSharing *sharing() const { return m_sharing.get(); }
+    // The record of the show's live state that a crash leaves behind: a
+    // record left by a session that did not end cleanly is put back now.
+    void installLiveStateKeeper();
+    QZLiveStateKeeper *liveStateKeeper() const { return m_liveStateKeeper.get(); }
     bool isClosing() const { return m_closing; }
 
     // Shows the main window; the first time, the windows the show had open
@@ -106,6 +111,10 @@ public:
     // pending edits go into the show left behind); the notes window is made
     // again from the notes as saved.
     bool revertDocumentToSaved(CTError *error = nullptr);
+    // The contents of a copy of the show's file (its temporary copy) take the
+    // place of the show's, which stays the show of its file, marked changed;
+    // the live state stays on stage.
+    bool takeContentsOfCopy(const QString &copy, CTError *error = nullptr);
     // The title names the show and marks unsaved changes.
     void updateTitle();
 
@@ -126,6 +135,8 @@ public:
 private:
     // The window stops using the command line and playback.
     void detachWindow();
+    // Replaces the show's contents (a revert, a copy taken in).
+    bool replaceContents(const std::function<bool()> &read);
     // Whether a person can see any of the show's windows (the main window,
     // a floating pane, an auxiliary window).
     bool windowsSeen() const;
@@ -140,6 +151,7 @@ private:
     std::unique_ptr<QZDisplayModes> m_modes;
     std::unique_ptr<QZToolbarState> m_toolbarState;
     std::unique_ptr<QZShowSharing> m_sharing;
+    std::unique_ptr<QZLiveStateKeeper> m_liveStateKeeper;
     std::function<void(int)> m_modeSelector;
     std::vector<std::function<void()>> m_displayFollowers;
     std::unique_ptr<QZConsoleMainWindow> m_mainWindow;

@@ -106,6 +106,20 @@ bool QZShowWindows::openDocumentAtPathFromCopy(const QString &path, const QStrin
     return true;
 }
 
+bool QZShowWindows::takeCopyIntoOpenDocument(const QString &path, const QString &copy)
+{
+    QZShowWindowController *show = showForPath(path);
+    if (!show)
+        return false;
+    CTError error;
+    if (!show->takeContentsOfCopy(copy, &error)) {
+        QZShowFileActions::reportOpenFailure(show->mainWindow(), copy, error);
+        return false;
+    }
+    QZShowFileActions::tellReadNotes(*show);
+    return true;
+}
+
 bool QZShowWindows::openDocumentAtPath(const QString &path, CTError *error)
 {
     if (QZShowWindowController *open = showForPath(path)) {

@@ -33,6 +33,7 @@ public:
     // XML) opens, after its options sheet, as a new untitled show marked changed.
     bool openDocumentAtPath(const QString &path, CTError *error);
     bool openDocumentAtPathFromCopy(const QString &path, const QString &copy) override;
+    bool takeCopyIntoOpenDocument(const QString &path, const QString &copy) override;
     static bool fileIsAsciiCueText(const QString &path);
     QString lastDocumentPath() const override;
     void closeAllDocuments() override;

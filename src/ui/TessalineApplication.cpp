@@ -67,6 +67,8 @@ TessalineApplication::TessalineApplication(Arguments arguments)
         show.installServiceButtons(*m_delegate);
         show.installSharing(*m_delegate);
         QZScriptingMenus::install(*show.mainWindow()->menuBar(), *m_delegate, show);
+        // What is on stage survives a crash: a crashed session's stage comes back now.
+        show.installLiveStateKeeper();
     });
 }
 

@@ -5,6 +5,7 @@
 #include "dmx/QZDMXEthernetInterface.h"
 #include "document/QZCueDocument.h"
 #include "foundation/QZApplicationSupport.h"
+#include "foundation/QZBackgroundFileWriter.h"
 #include "playback/QZFadeBufferManager.h"
 
 #include <QDir>
@@ -223,36 +224,69 @@ TEST_F(DelegateTest, QuitWithRememberingOffLeavesTheLiveStatesAlone)
 }
 
 // A crash after a record leaves the record's temporary copy newer than the
-// show: reopening the show asks which to open.
-TEST_F(DelegateTest, ReopeningAShowOffersItsNewerTemporaryCopy)
+// show: reopening the show asks which to open. Only the show's own copy is
+// offered (not that of a show of the same name in another folder), and a copy
+// that cannot be read is said to be so, put aside, and the show file opens.
+TEST_F(DelegateTest, ReopeningAShowOffersItsOwnNewerTemporaryCopy)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("snapshots")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("other")));
     prefs().setObjectForKey(dir.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    prefs().setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
     const QString show = dir.filePath(QStringLiteral("opening night.qzcues"));
+    const QString other = dir.filePath(QStringLiteral("other/opening night.qzcues"));
     const QString copy = QZCueDocument::temporaryFilePathForShow(show);
-    EXPECT_EQ(copy, dir.filePath(QStringLiteral("snapshots/opening night~tmp.qzcues")));
-    for (const QString &path : {show, copy}) {
-        QFile file(path);
+    EXPECT_TRUE(copy.startsWith(dir.filePath(QStringLiteral("snapshots/opening night~")))) << copy.toStdString();
+    ASSERT_NE(copy, QZCueDocument::temporaryFilePathForShow(other));
+    // The copies as a record writes them, each naming its show.
+    const auto writeCopyOf = [](const QString &owner, const QString &at) {
+        QZCueDocument doc;
+        doc.windowControllerDidLoadNib();
+        doc.setFileURL(owner);
+        ASSERT_TRUE(doc.saveTemporaryFile());
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        if (at != QZCueDocument::temporaryFilePathForShow(owner)) {
+            ASSERT_TRUE(QFile::rename(QZCueDocument::temporaryFilePathForShow(owner), at));
+        }
+    };
+    {
+        QFile file(show);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<show/>");
     }
+    enum class Copy { Own, Other, Unreadable };
     const struct {
+        Copy kind;
         int copyAge; // seconds the copy is older than the show (negative: newer)
         int answer;
         QString opened;
         bool asked;
     } cases[] = {
-        {-60, 0, QStringLiteral("open %1 from %2").arg(show, copy), true},
-        {-60, 1, QStringLiteral("open ") + show, true},
-        {60, 0, QStringLiteral("open ") + show, false},
+        {Copy::Own, -60, 0, QStringLiteral("open %1 from %2").arg(show, copy), true},
+        {Copy::Own, -60, 1, QStringLiteral("open ") + show, true},
+        {Copy::Own, 60, 0, QStringLiteral("open ") + show, false},
+        // Another show's copy under this show's name is still not this show's.
+        {Copy::Other, -60, 0, QStringLiteral("open ") + show, false},
+        {Copy::Unreadable, -60, 0, QStringLiteral("open ") + show, false},
     };
     const QDateTime showTime = QDateTime::currentDateTime().addSecs(-3600);
     for (const auto &c : cases) {
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral(".unreadable"));
+        if (c.kind == Copy::Unreadable) {
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("<?xml version=\"1.0\"?>\n<qzcues><cues><cue");
+        } else {
+            writeCopyOf(c.kind == Copy::Own ? show : other, copy);
+        }
         QFile showFile(show), copyFile(copy);
         ASSERT_TRUE(showFile.open(QIODevice::ReadWrite) && copyFile.open(QIODevice::ReadWrite));
         ASSERT_TRUE(showFile.setFileTime(showTime, QFileDevice::FileModificationTime));
         ASSERT_TRUE(copyFile.setFileTime(showTime.addSecs(-c.copyAge), QFileDevice::FileModificationTime));
+        showFile.close();
+        copyFile.close();
         prefs().setObjectForKey(show, QStringLiteral("last_file"));
         opener = FakeOpener();
         opener.openablePaths << show;
@@ -262,10 +296,19 @@ TEST_F(DelegateTest, ReopeningAShowOffersItsNewerTemporaryCopy)
         auto delegate = makeDelegate();
         launch(*delegate);
         runScheduled(0ms);
-        EXPECT_EQ(opener.calls, QStringList{c.opened}) << c.copyAge << " " << c.answer;
+        // The word about an unreadable copy comes once the light is back.
+        runScheduled(5000ms);
+        runScheduled(0ms);
+        EXPECT_EQ(opener.calls, QStringList{c.opened}) << int(c.kind) << " " << c.copyAge << " " << c.answer;
         EXPECT_EQ(alerts->asked.filter(QStringLiteral("newer temporary copy")).size(), c.asked ? 1 : 0);
+        if (c.kind == Copy::Unreadable) {
+            EXPECT_EQ(alerts->asked.filter(QStringLiteral("cannot be read")).size(), 1) << alerts->asked.join(u'|').toStdString();
+            EXPECT_FALSE(QFile::exists(copy)) << "not offered again at the next launch";
+            EXPECT_TRUE(QFile::exists(copy + QStringLiteral(".unreadable")));
+        }
         quit(*delegate);
     }
+    prefs().removeObjectForKey(QStringLiteral("save_tmp_on_record"));
 }
 
 TEST_F(DelegateTest, TheLastShowReopensAndItsPathIsStoredOnceAtQuit)

@@ -14,12 +14,15 @@
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
+#include "patch/QZChannelsSetup.h"
 #include "platform/UdpSocket.h"
+#include "remote/QZOSCSendMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -27,7 +30,11 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cmath>
 #include <map>
+#include <optional>
+#include <set>
+#include <thread>
 #include <memory>
 
 namespace tessaline::test {
@@ -36,6 +43,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kTimeoutMs = 30000;
+
+QString writeShow(const QString &path);
 
 class CrashRecovery : public ::testing::Test
 {
@@ -97,17 +106,17 @@ protected:
     }
 
     // A method of show 1's scripting interface; its exit code.
-    int callShow(const QString &method)
+    int callShow(const QString &method, const QStringList &arguments = {})
     {
         QProcess call;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         call.setProcessEnvironment(env);
-        call.start(QStringLiteral("gdbus"),
-                   {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                    QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"),
-                    QStringLiteral("/shows/1"), QStringLiteral("--method"),
-                    QLatin1String(QZShowScripting::kInterfaceName) + QLatin1Char('.') + method});
+        const QStringList words = {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                   QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"),
+                                   QStringLiteral("/shows/1"), QStringLiteral("--method"),
+                                   QLatin1String(QZShowScripting::kInterfaceName) + QLatin1Char('.') + method};
+        call.start(QStringLiteral("gdbus"), words + arguments);
         return call.waitForFinished(kTimeoutMs) && call.exitStatus() == QProcess::NormalExit ? call.exitCode() : -1;
     }
     // Calls until the show answers (its door opens a moment after the start).
@@ -136,6 +145,46 @@ protected:
         return false;
     }
 
+    // The next ArtDmx packet's first slots (slot from 1), or none before the timeout.
+    std::optional<std::array<int, 4>> nextFrame(std::chrono::milliseconds timeout)
+    {
+        std::array<char, 1024> packet{};
+        QDeadlineTimer deadline(int(timeout.count()));
+        while (!deadline.hasExpired()) {
+            const qint64 n = wire.receive(packet.data(), packet.size(), 50ms, nullptr);
+            if (!artDmxSlot(packet.data(), n, 4))
+                continue;
+            std::array<int, 4> slots{};
+            for (int i = 0; i < 4; ++i)
+                slots[size_t(i)] = *artDmxSlot(packet.data(), n, i + 1);
+            return slots;
+        }
+        return std::nullopt;
+    }
+
+    // Files under the program's home whose names match.
+    QStringList filesNamed(const QString &pattern) const
+    {
+        QStringList found;
+        QDirIterator it(home.path(), {pattern}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    // The first session of each test: the show opened from its file,
+    // Network DMX switched on at the console and cue 1 GOne.
+    void startPlayingCue1(const QByteArray &preferences = {})
+    {
+        prepare(preferences);
+        showPath = home.filePath(QStringLiteral("show.qzcues"));
+        ASSERT_EQ(writeShow(showPath), QString());
+        start({showPath});
+        ASSERT_TRUE(callShowOnceUp(QStringLiteral("ethernetOn")));
+        ASSERT_EQ(callShow(QStringLiteral("liveGo")), 0);
+        ASSERT_TRUE(waitForWire({{1, 128}})) << "cue 1 on the wire";
+    }
+
     QString readText(const QString &relative) const
     {
         QFile file(home.filePath(relative));
@@ -147,43 +196,161 @@ protected:
     QProcess bus;
     QString busAddress;
     std::unique_ptr<QProcess> program;
+    QString showPath;
 };
 
-// The show of the test: cue 1 sets channel 1 to 50 %.
+// The show of the test: cue 1 sets channel 1 to 50 % at once; cue 2 fades
+// channels 1 and 2 to full in 6 s.
 QString writeShow(const QString &path)
 {
     QZCueDocument doc;
     doc.windowControllerDidLoadNib(); // its 100 channels, patched one to one
-    doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get())->setChannelSubindexLevel(1, 0, 50);
+    QZChannelsSetup *setup = doc.channelsSetup().get();
+    const auto first = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, setup);
+    first->setChannelSubindexLevel(1, 0, 50);
+    first->setUp(0);
+    first->setDown(0);
+    const auto second = doc.cues()->cueForCueNumberCreateChannelsSetup(2, true, setup);
+    second->setChannelSubindexLevel(1, 0, 100);
+    second->setChannelSubindexLevel(2, 0, 100);
+    second->setUp(6);
+    second->setDown(6);
     CTError error;
     return doc.saveDocumentAs(path, &error) ? QString() : error.description();
 }
 
-TEST_F(CrashRecovery, AKilledConsoleComesBackLitAndKeepsTheCrashedSessionsLog)
+// A crash in the middle of a fade, with a cue recorded and not saved: the
+// relaunch (nothing but the program, nobody answering anything) brings the
+// stage back by itself, without a dark frame, and the fade ends at its
+// target; the recorded cue is in the temporary copy it offers.
+TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue)
 {
-    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.*"), 180000))
+    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.AKillMidFade*"), 180000))
         return;
-    prepare({});
-    const QString show = home.filePath(QStringLiteral("show.qzcues"));
-    ASSERT_EQ(writeShow(show), QString());
-
-    // The first session: Network DMX switched on at the console, cue 1 GOne.
-    start({show});
-    ASSERT_TRUE(callShowOnceUp(QStringLiteral("ethernetOn")));
+    // The first session: cue 1 on stage, cue 2's fade set going, cue 3
+    // recorded (not saved) while it runs.
+    ASSERT_NO_FATAL_FAILURE(startPlayingCue1());
     ASSERT_EQ(callShow(QStringLiteral("liveGo")), 0);
-    ASSERT_TRUE(waitForWire({{1, 128}})) << "cue 1 on the wire";
+    ASSERT_EQ(callShow(QStringLiteral("doCommandFromScript"), {QStringLiteral("record cue:3")}), 0);
+    // On disk within a second of the record.
+    ASSERT_TRUE(waitFor([&] { return !filesNamed(QStringLiteral("show~*~tmp.qzcues")).isEmpty(); }, 1500))
+        << "no temporary copy after the record";
+    std::optional<std::array<int, 4>> frame;
+    std::array<int, 4> lastBeforeCrash{};
+    QDeadlineTimer fading(kTimeoutMs);
+    while (!fading.hasExpired() && (!frame || (*frame)[1] < 60))
+        if ((frame = nextFrame(100ms)))
+            lastBeforeCrash = *frame;
+    ASSERT_GE(lastBeforeCrash[1], 60) << "cue 2 fading in";
+    ASSERT_LT(lastBeforeCrash[1], 230) << "killed in the middle of the fade";
     crash();
     const QString crashedLog = readText(QStringLiteral("data/tessaline/logs/tessaline.log"));
     ASSERT_FALSE(crashedLog.isEmpty());
 
     // The next start, as the operator makes it: nothing but the program.
-    // Network DMX comes back by itself.
     start();
-    EXPECT_TRUE(waitForWire({{1, 0}})) << "no Art-Net: the console came back with its output off";
+    QDeadlineTimer tenSeconds(10000);
+    bool atTarget = false;
+    int frames = 0;
+    while (!atTarget && !tenSeconds.hasExpired()) {
+        const auto seen = nextFrame(100ms);
+        if (!seen)
+            continue;
+        ++frames;
+        // Channel 1 never below cue 1's level, channel 2 never dark again.
+        ASSERT_GE((*seen)[0], 127) << "frame " << frames << ": channel 1 went dark";
+        ASSERT_GT((*seen)[1], 0) << "frame " << frames << ": channel 2 went dark";
+        atTarget = (*seen)[0] == 255 && (*seen)[1] == 255;
+    }
+    EXPECT_TRUE(atTarget) << "the fade's target is not on the wire 10 s after the relaunch (" << frames << " frames)";
+    // The stage stays as it is.
+    for (int i = 0; i < 5; ++i) {
+        if (const auto seen = nextFrame(300ms)) {
+            EXPECT_TRUE((*seen)[0] == 255 && (*seen)[1] == 255);
+        }
+    }
+
     // The crashed session's log is kept beside the new one.
     EXPECT_EQ(readText(QStringLiteral("data/tessaline/logs/tessaline_past.log")), crashedLog);
     EXPECT_TRUE(readText(QStringLiteral("data/tessaline/logs/tessaline.log")).startsWith(QStringLiteral("Tessaline Log")));
-    // And it plays on: GO puts cue 1 on stage again.
+    // The copy on offer holds the cue recorded and never saved.
+    const QStringList copies = filesNamed(QStringLiteral("show~*~tmp.qzcues"));
+    ASSERT_EQ(copies.size(), 1);
+    QZCueDocument recovered;
+    CTError error;
+    ASSERT_TRUE(recovered.readFromURLOfTypeError(copies[0], QLatin1String(QZCueDocument::kShowFileType), &error))
+        << error.description().toStdString();
+    EXPECT_TRUE(recovered.cues()->existingCueForCueNumber(3));
+    crash();
+}
+
+// A crash in a burst of level changes (a fader moving over OSC): the
+// relaunch brings back one of the looks of the last half second.
+TEST_F(CrashRecovery, AKillInABurstOfOSCLevelsComesBackWithARecentLook)
+{
+    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.AKillInABurst*"), 180000))
+        return;
+    constexpr quint16 kOSCPort = 53111;
+    ASSERT_NO_FATAL_FAILURE(
+        startPlayingCue1(QByteArray("osc_ip_address=127.0.0.1\nosc_port=") + QByteArray::number(kOSCPort) + "\n"));
+    ASSERT_EQ(callShow(QStringLiteral("oscInOn")), 0);
+
+    UdpSocket osc;
+    ASSERT_EQ(osc.open(), 0);
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::pair<Clock::time_point, int>> sent; // when, DMX value of channel 3
+    const auto until = Clock::now() + 3s;
+    for (int step = 0; Clock::now() < until; ++step) {
+        const int percent = 10 + (step * 7) % 80;
+        const QZOSCSendMessage m =
+            QZOSCSendMessage::messageWithValue(QStringLiteral("/qzchannel/3"), float(percent) / 100);
+        osc.sendTo(m.bytes(), m.length(), UdpSocket::ipv4(127, 0, 0, 1), kOSCPort);
+        sent.push_back({Clock::now(), int(std::lround(percent * 255.0 / 100))});
+        std::this_thread::sleep_for(15ms);
+    }
+    ASSERT_TRUE(waitForWire({{3, sent.back().second}})) << "the levels reach the stage";
+    const auto killedAt = Clock::now();
+    crash();
+    std::set<int> recent;
+    for (const auto &[when, value] : sent)
+        if (killedAt - when <= 500ms + 200ms) // the wait for the wire above
+            recent.insert(value);
+
+    start();
+    std::optional<int> restored;
+    QDeadlineTimer tenSeconds(10000);
+    while (!restored && !tenSeconds.hasExpired())
+        if (const auto seen = nextFrame(100ms)) {
+            ASSERT_GE((*seen)[0], 127) << "channel 1 went dark";
+            if ((*seen)[2] != 0)
+                restored = (*seen)[2];
+            else
+                ADD_FAILURE() << "channel 3 went dark";
+        }
+    ASSERT_TRUE(restored) << "nothing on the wire 10 s after the relaunch";
+    const bool isRecent = std::any_of(recent.begin(), recent.end(), [&](int v) { return std::abs(v - *restored) <= 1; });
+    EXPECT_TRUE(isRecent) << "restored " << *restored << ", not a level of the last half second";
+    crash();
+}
+
+// A clean quit (a stop signal) keeps to the ordered quit: the stage is
+// zeroed, no live state is left to bring back, and the next start comes
+// back as a show opened anew.
+TEST_F(CrashRecovery, ACleanQuitLeavesNoLiveStateBehind)
+{
+    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.ACleanQuit*"), 180000))
+        return;
+    ASSERT_NO_FATAL_FAILURE(startPlayingCue1());
+    ASSERT_TRUE(waitFor([&] { return !filesNamed(QStringLiteral("*.xml")).filter(QStringLiteral("/live/")).isEmpty(); }, 3000))
+        << "the live state is recorded while the show runs";
+    ::kill(pid_t(program->processId()), SIGTERM);
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(waitForWire({{1, 0}})) << "zeroed at quit";
+    EXPECT_TRUE(filesNamed(QStringLiteral("*.xml")).filter(QStringLiteral("/live/")).isEmpty());
+
+    start();
+    EXPECT_TRUE(waitForWire({{1, 0}})) << "Network DMX back, the show as opened";
     ASSERT_TRUE(callShowOnceUp(QStringLiteral("liveGo")));
     EXPECT_TRUE(waitForWire({{1, 128}}));
     crash();

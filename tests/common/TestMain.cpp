@@ -10,6 +10,8 @@ using TestApplication = QApplication;
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #endif
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -30,6 +32,15 @@ int main(int argc, char **argv)
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit().constData(), 1);
     setenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit().constData(), 1);
+    // The documents folder (where the snapshots and temporary copies go by
+    // default) is a private one too.
+    if (!QDir().mkpath(home.path() + "/config") || !QDir().mkpath(home.path() + "/Documents"))
+        return 2;
+    QFile userDirs(home.path() + "/config/user-dirs.dirs");
+    if (!userDirs.open(QIODevice::WriteOnly))
+        return 2;
+    userDirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(home.path()) + "/Documents\"\n");
+    userDirs.close();
     // The launch's update check asks nothing outside the machine, and each
     // test keeps its own socket for URLs from other starts.
     setenv("TESSALINE_UPDATE_URL", "http://127.0.0.1:9/version.txt", 1);

@@ -1,3 +1,4 @@
+#include "common/WaitFor.h"
 #include "common/XMLChildNames.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
@@ -15,6 +16,7 @@
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTXMLObject.h"
+#include "foundation/QZBackgroundFileWriter.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
@@ -321,29 +323,80 @@ TEST_F(ShowFileTest, LifecycleChannelsChangedStateSnapshotsAndTemporaryFile)
     EXPECT_FALSE(files.at(0).contains(u':'));
     EXPECT_EQ(bytesOf(QDir(snapshots).filePath(files.at(0))), bytesOf(path(QStringLiteral("Small Show.qzcues"))));
 
+    CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("save_tmp_on_record"));
     EXPECT_FALSE(doc.saveTemporaryFile()); // preference off
     CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
     EXPECT_TRUE(doc.saveTemporaryFile());
-    EXPECT_TRUE(QFile::exists(QDir(snapshots).filePath(QStringLiteral("Small Show~tmp.qzcues"))));
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    const QString copy = QZCueDocument::temporaryFilePathForShow(doc.fileURL());
+    EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QLatin1String("Small Show~"))) << copy.toStdString();
+    EXPECT_TRUE(QFile::exists(copy));
+    // The copy names the show it belongs to.
+    bool readable = false;
+    EXPECT_EQ(QZCueDocument::showPathOfTemporaryCopy(copy, &readable), QFileInfo(doc.fileURL()).canonicalFilePath());
+    EXPECT_TRUE(readable);
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("save_tmp_on_record"));
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
+// Every change between saves reaches the temporary copy, after the burst has
+// settled, in the snapshot folder (made when missing); two shows of one name
+// in two folders never share a copy.
+TEST_F(ShowFileTest, ChangesReachTheShowsOwnTemporaryCopy)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    const QString snapshots = path(QStringLiteral("not yet/snapshots"));
+    defaults.setObjectForKey(snapshots, QStringLiteral("snapshot_directory"));
+    defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("a"))) && QDir().mkpath(path(QStringLiteral("b"))));
+    const QString showA = path(QStringLiteral("a/x.qzcues"));
+    const QString showB = path(QStringLiteral("b/x.qzcues"));
+    EXPECT_NE(QZCueDocument::temporaryFilePathForShow(showA), QZCueDocument::temporaryFilePathForShow(showB));
+    EXPECT_EQ(QZCueDocument::temporaryFilePathForShow(showA),
+              QZCueDocument::temporaryFilePathForShow(path(QStringLiteral("b/../a/x.qzcues"))));
+
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    CTError error;
+    ASSERT_TRUE(doc.saveDocumentAs(showA, &error));
+    const QString copy = QZCueDocument::temporaryFilePathForShow(showA);
+    EXPECT_FALSE(QFile::exists(copy));
+    doc.undoManager().setGroupsByEvent(false);
+    for (const QString &name : {QStringLiteral("First"), QStringLiteral("Edited")}) {
+        doc.undoManager().beginUndoGrouping();
+        doc.settings().setUndoableShow(name);
+        doc.undoManager().endUndoGrouping();
+    }
+    EXPECT_FALSE(QFile::exists(copy)) << "written after the burst, not inside the edit";
+    ASSERT_TRUE(waitFor([&] {
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        return QFile::exists(copy);
+    }, 3000));
+    EXPECT_TRUE(bytesOf(copy).contains("Edited"));
+    bool readable = false;
+    EXPECT_EQ(QZCueDocument::showPathOfTemporaryCopy(copy, &readable), QFileInfo(showA).canonicalFilePath());
+    EXPECT_FALSE(QFile::exists(QZCueDocument::temporaryFilePathForShow(showB)));
+    defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
 }
 
 TEST_F(ShowFileTest, AFailedTemporaryWriteIsLoggedAndLeavesNoFile)
 {
     auto &defaults = CTUserDefaults::standardUserDefaults();
     const QString snapshots = path(QStringLiteral("snapshots"));
-    // A folder in the place of the temporary file: the write cannot replace it.
-    ASSERT_TRUE(QDir().mkpath(QDir(snapshots).filePath(QStringLiteral("Show~tmp.qzcues"))));
     defaults.setObjectForKey(snapshots, QStringLiteral("snapshot_directory"));
     defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
     QZCueDocument doc;
     doc.windowControllerDidLoadNib();
     doc.setFileURL(path(QStringLiteral("Show.qzcues")));
+    // A folder in the place of the temporary file: the write cannot replace it.
+    const QString copy = QZCueDocument::temporaryFilePathForShow(doc.fileURL());
+    ASSERT_TRUE(QDir().mkpath(copy));
     {
         LogCapture log(path(QStringLiteral("tessaline.log")));
-        EXPECT_FALSE(doc.saveTemporaryFile());
-        EXPECT_TRUE(log.text().contains(QLatin1String("Show~tmp.qzcues"))) << log.text().toStdString();
+        EXPECT_TRUE(doc.saveTemporaryFile());
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        EXPECT_TRUE(log.text().contains(QFileInfo(copy).fileName())) << log.text().toStdString();
     }
     EXPECT_TRUE(QDir(snapshots).entryList(QDir::Files).isEmpty());
     defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));

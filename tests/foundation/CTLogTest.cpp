@@ -5,6 +5,7 @@
 
 #include "common/WaitFor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -147,6 +148,35 @@ TEST_F(LogTest, EachStartBeginsAFreshFileAndKeepsThePreviousRunsLog)
     ASSERT_EQ(past.size(), 2);
     EXPECT_TRUE(past[0].startsWith(QStringLiteral("Run 1, ")));
     EXPECT_TRUE(past[1].endsWith(QStringLiteral("line of run 1")));
+}
+
+// When the last log cannot be put aside as the past log, the new session
+// goes on at its end: a crashed session's account is never wiped.
+TEST_F(LogTest, ALastLogThatCannotBeKeptAsideIsAppendedTo)
+{
+    for (const bool logAll : {false, true}) {
+        CTUserDefaults::standardUserDefaults().setBoolForKey(logAll, QString::fromLatin1(LogAllMessagesKey));
+        QTemporaryDir folder;
+        const QString path = folder.path() + QStringLiteral("/tessaline.log");
+        // A folder in the place of the past log: neither removed nor replaced.
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("tessaline_past.log/inside")));
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the crashed run\n");
+        old.close();
+        {
+            RedirectedStream out(STDOUT_FILENO, folder.path() + QStringLiteral("/out"));
+            RedirectedStream err(STDERR_FILENO, folder.path() + QStringLiteral("/err"));
+            CTLog::beginSharedCTLogWithPathStartMessage(path, QStringLiteral("Started"));
+            CTLog::log(QStringLiteral("the new run"));
+            CTLog::endSharedCTLog();
+        }
+        const QStringList lines = linesOf(path);
+        ASSERT_EQ(lines.size(), 3) << logAll;
+        EXPECT_EQ(lines[0], QStringLiteral("the crashed run"));
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Started, ")));
+        EXPECT_TRUE(lines[2].endsWith(QStringLiteral("the new run")));
+    }
 }
 
 TEST_F(LogTest, LoggingEverythingKeepsThePastLogAndCatchesPrintedOutput)

@@ -8,6 +8,7 @@
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
+#include "foundation/QZBackgroundFileWriter.h"
 #include "platform/CTError.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
@@ -16,6 +17,7 @@
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZFaderList.h"
 #include "playback/QZLiveController.h"
+#include "playback/QZLiveStateKeeper.h"
 #include "playback/QZSequenceList.h"
 #include "remote/QZMIDIAction.h"
 #include "remote/QZMIDIActions.h"
@@ -321,6 +323,42 @@ TEST_F(ShowFileActionsTest, RevertReadsTheSavedShowAndACopyLeavesTheShowItsFile)
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("Hamlet copy.asc"))));
     EXPECT_EQ(show->document().fileURL(), folder.filePath(QStringLiteral("Hamlet.qzcues")));
     EXPECT_TRUE(show->document().isDocumentEdited());
+}
+
+// After a crash the show opens first, with its stage; a temporary copy the
+// operator then takes comes into that show in place: its cues, the show's own
+// file, marked changed, and the live state left on stage.
+TEST_F(ShowFileActionsTest, ATemporaryCopyTakenIntoTheOpenShowKeepsItsFileAndItsStage)
+{
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setObjectForKey(folder.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    QZCueDocument &document = show->document();
+    document.cues()->cueForCueNumberCreateChannelsSetup(1, true, document.channelsSetup().get())
+        ->setChannelSubindexLevel(1, 0, 50);
+    savePath = folder.filePath(QStringLiteral("Hamlet.qzcues"));
+    ASSERT_TRUE(QZShowFileActions::saveAs(*show));
+    // Cue 3 recorded after the save: only the copy has it.
+    document.cues()->cueForCueNumberCreateChannelsSetup(3, true, document.channelsSetup().get());
+    ASSERT_TRUE(document.saveTemporaryFile());
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    const QString copy = QZCueDocument::temporaryFilePathForShow(savePath);
+    ASSERT_TRUE(QFile::exists(copy));
+    ASSERT_TRUE(QZShowFileActions::revert(*show));
+    ASSERT_FALSE(document.cues()->existingCueForCueNumber(3));
+
+    show->installLiveStateKeeper();
+    ASSERT_TRUE(show->liveStateKeeper());
+    show->playback()->liveController().goToCueNamed(QStringLiteral("1"));
+    EXPECT_FALSE(shows.takeCopyIntoOpenDocument(folder.filePath(QStringLiteral("other.qzcues")), copy));
+    ASSERT_TRUE(shows.takeCopyIntoOpenDocument(savePath, copy));
+    EXPECT_TRUE(document.cues()->existingCueForCueNumber(3));
+    EXPECT_EQ(document.fileURL(), savePath);
+    EXPECT_TRUE(document.isDocumentEdited());
+    ASSERT_TRUE(document.liveCue()->currentCue());
+    EXPECT_FLOAT_EQ(document.liveCue()->currentCue()->number(), 1) << "the cue on stage stays on stage";
+    defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
 }
 
 TEST_F(ShowFileActionsTest, AFileThatIsNotAShowIsRefusedWithItsReason)
