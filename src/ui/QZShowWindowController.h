@@ -126,6 +126,9 @@ public:
 private:
     // The window stops using the command line and playback.
     void detachWindow();
+    // The controls follow the show's new current entry.
+    void currentEntryDidChange();
+    void selectCurrentCueInLists();
     // Whether a person can see any of the show's windows (the main window,
     // a floating pane, an auxiliary window).
     bool windowsSeen() const;
