@@ -232,13 +232,34 @@ public:
     int displayMode() const { return m_display_mode; }
     void setDisplayMode(int mode);
     bool liveMode() const { return m_live_mode; }
-    void setModeToLive(bool on) { m_live_mode = on; }
+    void setModeToLive(bool on);
     // 4 in live mode, else the display mode.
     int masterDisplayMode() const;
     // -1 and 4 live mode; 0, 1, 2 cue, group, sub display; others ignored.
     void setMasterDisplayMode(int mode);
     bool trackingMode() const;
     void setTrackingMode(bool on);
+
+    // The entry the windows name and edit: the display mode, live mode, the
+    // current cue, group and sub and, in live mode, the cue GO runs next.
+    // Every setter here that may change it tells the windows, on the main
+    // thread and at once: first kCurrentEntryWillChangeNotification, on which
+    // a text still being typed goes into the entry it was typed for, then,
+    // when the entry did change, kCurrentEntryDidChangeNotification, which
+    // every view that names or edits the entry follows. The object of both is
+    // the document (as a QZCueDocument pointer).
+    static constexpr const char *kCurrentEntryWillChangeNotification = "currentEntryWillChange";
+    static constexpr const char *kCurrentEntryDidChangeNotification = "currentEntryDidChange";
+    // Texts still being typed go into the entries they were typed for.
+    void commitPendingEdits();
+    // Posts the did-change notification when the entry is no longer the one
+    // last announced (the live cue's next cue moved, for example).
+    void announceCurrentEntry();
+    // Brackets changes of the current entry: pending edits are committed when
+    // the outermost bracket opens, and the entry is announced once, when it
+    // closes (a look at other entries that puts the current one back, such
+    // as printing every cue, announces nothing).
+    class CurrentEntryChange;
 
     std::shared_ptr<QZCueList> currentCueList() const;
     qsizetype numberOfCues() const;
@@ -558,6 +579,16 @@ private:
     std::weak_ptr<QZCue> m_currentcue;
     std::weak_ptr<QZCue> m_currentgroup;
     std::weak_ptr<QZCue> m_currentsub;
+    int m_entryChangeDepth = 0;
+    // The entry as last announced.
+    struct AnnouncedEntry
+    {
+        int mode = -1;
+        bool live = false;
+        std::weak_ptr<QZCue> cue, group, sub, next;
+    };
+    AnnouncedEntry m_announced;
+    AnnouncedEntry currentEntry() const;
 
     mutable std::mutex m_setupLock;
     std::shared_ptr<QZChannelsSetup> m_channelsSetup;
@@ -582,6 +613,27 @@ private:
     std::function<void(QZChannelsSetup *)> m_channelsSetupChanged;
     std::function<void()> m_outputNeedsUpdate;
     mutable std::recursive_mutex m_liveStateLock;
+};
+
+class QZCueDocument::CurrentEntryChange
+{
+public:
+    explicit CurrentEntryChange(QZCueDocument &document)
+        : m_doc(document)
+    {
+        if (m_doc.m_entryChangeDepth++ == 0)
+            m_doc.commitPendingEdits();
+    }
+    ~CurrentEntryChange()
+    {
+        if (--m_doc.m_entryChangeDepth == 0)
+            m_doc.announceCurrentEntry();
+    }
+    CurrentEntryChange(const CurrentEntryChange &) = delete;
+    CurrentEntryChange &operator=(const CurrentEntryChange &) = delete;
+
+private:
+    QZCueDocument &m_doc;
 };
 
 } // namespace tessaline

@@ -23,6 +23,7 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
 #include "patch/QZSubindexRef.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
@@ -104,11 +105,60 @@ void QZCueDocument::takeShowModelFrom(QZCueDocument &fresh)
     m_liveCue->setCurrentQZCue(m_cues->initialCue());
 }
 
+// The current entry and its notifications.
+
+namespace {
+
+bool sameEntry(const std::weak_ptr<QZCue> &a, const std::weak_ptr<QZCue> &b)
+{
+    return !a.owner_before(b) && !b.owner_before(a) && a.expired() == b.expired();
+}
+
+} // namespace
+
+QZCueDocument::AnnouncedEntry QZCueDocument::currentEntry() const
+{
+    AnnouncedEntry entry;
+    entry.mode = m_display_mode;
+    entry.live = m_live_mode;
+    entry.cue = m_currentcue;
+    entry.group = m_currentgroup;
+    entry.sub = m_currentsub;
+    if (m_live_mode && m_liveCue)
+        entry.next = m_liveCue->nextCue();
+    return entry;
+}
+
+void QZCueDocument::commitPendingEdits()
+{
+    CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kCurrentEntryWillChangeNotification),
+                                                               static_cast<const QZCueDocument *>(this));
+}
+
+void QZCueDocument::announceCurrentEntry()
+{
+    const AnnouncedEntry now = currentEntry();
+    if (now.mode == m_announced.mode && now.live == m_announced.live && sameEntry(now.cue, m_announced.cue)
+        && sameEntry(now.group, m_announced.group) && sameEntry(now.sub, m_announced.sub)
+        && sameEntry(now.next, m_announced.next))
+        return;
+    m_announced = now;
+    CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kCurrentEntryDidChangeNotification),
+                                                               static_cast<const QZCueDocument *>(this));
+}
+
 // Display modes.
 
 void QZCueDocument::setDisplayMode(int mode)
 {
+    const CurrentEntryChange change(*this);
     m_display_mode = mode;
+}
+
+void QZCueDocument::setModeToLive(bool on)
+{
+    const CurrentEntryChange change(*this);
+    m_live_mode = on;
 }
 
 int QZCueDocument::masterDisplayMode() const
@@ -118,6 +168,7 @@ int QZCueDocument::masterDisplayMode() const
 
 void QZCueDocument::setMasterDisplayMode(int mode)
 {
+    const CurrentEntryChange change(*this);
     if (mode == -1 || mode == kLiveDisplayMode) {
         setModeToLive(true);
     } else if (mode >= 0 && mode <= 2) {
@@ -179,16 +230,19 @@ std::shared_ptr<QZCue> QZCueDocument::lastCueForMode(int mode) const
 
 void QZCueDocument::setCurrentQZCue(std::shared_ptr<QZCue> cue)
 {
+    const CurrentEntryChange change(*this);
     m_currentcue = cue ? cue : m_cues->initialCue();
 }
 
 void QZCueDocument::setCurrentQZGroup(std::shared_ptr<QZCue> group)
 {
+    const CurrentEntryChange change(*this);
     m_currentgroup = group ? group : m_groups->initialCue();
 }
 
 void QZCueDocument::setCurrentQZSub(std::shared_ptr<QZCue> sub)
 {
+    const CurrentEntryChange change(*this);
     m_currentsub = sub ? sub : m_subs->initialCue();
 }
 
@@ -204,6 +258,7 @@ void QZCueDocument::setCurrentCueForMode(std::shared_ptr<QZCue> cue, int mode)
 
 void QZCueDocument::setCurrentCueAndMode(std::shared_ptr<QZCue> cue)
 {
+    const CurrentEntryChange change(*this);
     // Groups and subs are kinds of cue: the group test comes first.
     if (dynamic_cast<QZGroup *>(cue.get()))
         m_display_mode = 1;
@@ -216,6 +271,7 @@ void QZCueDocument::setCurrentCueAndMode(std::shared_ptr<QZCue> cue)
 
 void QZCueDocument::setCurrentCueAndUpdate(std::shared_ptr<QZCue> cue)
 {
+    const CurrentEntryChange change(*this);
     setCurrentCueForMode(std::move(cue), m_display_mode);
     if (m_display_mode == 0)
         updateTrackingForCue(m_currentcue.lock());
@@ -284,6 +340,7 @@ void QZCueDocument::setCuesKeepingCurrent(std::shared_ptr<QZCueList> cues)
 {
     if (!cues)
         return;
+    const CurrentEntryChange change(*this);
     const auto current = m_currentcue.lock();
     const auto live = m_liveCue->currentCue();
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
@@ -297,6 +354,7 @@ void QZCueDocument::setGroupsKeepingCurrent(std::shared_ptr<QZCueList> groups)
 {
     if (!groups)
         return;
+    const CurrentEntryChange change(*this);
     const auto current = m_currentgroup.lock();
     m_groups = std::move(groups);
     m_currentgroup = sameNumberOrFirst(*m_groups, current);
@@ -306,6 +364,7 @@ void QZCueDocument::setSubsKeepingCurrent(std::shared_ptr<QZCueList> subs)
 {
     if (!subs)
         return;
+    const CurrentEntryChange change(*this);
     const auto current = m_currentsub.lock();
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     m_subs = std::move(subs);
@@ -332,6 +391,8 @@ void QZCueDocument::setSubsWithUndo(std::shared_ptr<QZCueList> subs)
 
 void QZCueDocument::setCopyOfCurrentCueListForUndo()
 {
+    // What is typed goes into the cue it was typed for, before the copy is made.
+    commitPendingEdits();
     if (m_display_mode == 1)
         setGroupsWithUndo(m_groups->copy());
     else if (m_display_mode == 2)
@@ -344,6 +405,7 @@ void QZCueDocument::setCurrentCueList(std::shared_ptr<QZCueList> list)
 {
     if (!list || m_display_mode < 0 || m_display_mode > 2)
         return;
+    const CurrentEntryChange change(*this);
     const auto current = currentCueForMode(m_display_mode);
     {
         std::lock_guard<std::recursive_mutex> guard(liveStateLock());
@@ -469,6 +531,8 @@ void QZCueDocument::updateAllForChannelsSetup()
     m_cues->updateForChannelsSetup();
     m_groups->updateForChannelsSetup();
     updateSubindexList();
+    // The channel display, the patch tables and the output show the patch now in use.
+    updateDisplay();
 }
 
 void QZCueDocument::setChannelsSetupWithUndo(std::shared_ptr<QZChannelsSetup> setup)

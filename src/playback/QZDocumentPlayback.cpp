@@ -651,6 +651,7 @@ void QZDocumentPlayback::setLiveCueCurrentCue(const std::shared_ptr<QZCue> &cue)
         m_doc.liveCue()->setCurrentQZCue(cue);
     }
     m_liveController->updateGoCueFields();
+    m_doc.announceCurrentEntry();
 }
 
 bool QZDocumentPlayback::setLiveCueNextCue(const std::shared_ptr<QZCue> &cue)
@@ -661,11 +662,15 @@ bool QZDocumentPlayback::setLiveCueNextCue(const std::shared_ptr<QZCue> &cue)
     if (!cue || m_doc.cues()->indexOfCue(cue.get()) == QZCue::kNotFound)
         return false;
     m_settingLiveCueNextCue = true;
+    // Live, the inspector edits the next cue: what is typed for it goes into it first.
+    if (m_doc.liveMode())
+        m_doc.commitPendingEdits();
     {
         std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
         m_doc.liveCue()->setNextCue(cue);
     }
     m_liveController->updateGoCueFields();
+    m_doc.announceCurrentEntry();
     if (m_doc.liveMode())
         displayChanged();
     m_settingLiveCueNextCue = false;
@@ -679,12 +684,15 @@ bool QZDocumentPlayback::setLiveCueNextCueWithNumberString(const QString &number
 
 void QZDocumentPlayback::setLiveCueCurrentAndNextCue(const std::shared_ptr<QZCue> &cue)
 {
+    if (m_doc.liveMode())
+        m_doc.commitPendingEdits();
     {
         std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
         m_doc.liveCue()->setCurrentCue(cue);
         m_doc.liveCue()->setNextCue(cue);
     }
     m_liveController->updateGoCueFields();
+    m_doc.announceCurrentEntry();
     if (m_doc.liveMode())
         displayChanged();
 }

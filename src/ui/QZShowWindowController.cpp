@@ -11,6 +11,8 @@
 #include "remote/QZRemoteControl.h"
 #include "app/QZToolbarState.h"
 #include "commandline/QZCommandLineController.h"
+#include "cues/QZCue.h"
+#include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
 #include "platform/CTNotificationCenter.h"
@@ -97,11 +99,35 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
                 follow();
     });
     m_document->setEditedObserver([this](bool) { updateTitle(); });
+    // Every control that names the current entry (the mode cells, the cue
+    // buttons and label, the channel display, the lists) shows the new one
+    // as soon as the show says it changed, whoever changed it.
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(QZCueDocument::kCurrentEntryDidChangeNotification),
+        static_cast<const QZCueDocument *>(m_document.get()), [this](const CTNotification &) { currentEntryDidChange(); });
     updateTitle();
+}
+
+void QZShowWindowController::currentEntryDidChange()
+{
+    if (m_closing)
+        return;
+    updateDisplay();
+    selectCurrentCueInLists();
+}
+
+void QZShowWindowController::selectCurrentCueInLists()
+{
+    // The cue lists select the cue being edited; live, and while a fade
+    // runs, they follow the cue on stage.
+    const auto cue = m_document->currentQZCueForCuesheet();
+    if (cue && m_document->displayMode() == 0 && !m_document->liveMode() && !m_document->liveCue()->isRunning())
+        QZTableWindows::selectCueWithNumber(*this, cue->number());
 }
 
 QZShowWindowController::~QZShowWindowController()
 {
+    CTNotificationCenter::defaultCenter().removeObserver(this);
     m_mainWindow->setWillCloseHandler(nullptr);
     m_document->setUpdateDisplayHandler(nullptr);
     m_auxWindows.clear();
@@ -133,6 +159,7 @@ void QZShowWindowController::cueDisplayNeedsRefresh()
         follow();
     updateCueDisplay();
     QZTableWindows::reloadTables(*this);
+    selectCurrentCueInLists();
 }
 
 void QZShowWindowController::updateCueDisplayLevels()
@@ -166,6 +193,9 @@ void QZShowWindowController::performEditAction(QZEditActions::Action action, con
 {
     if (!m_editActions)
         return;
+    // A text being typed is a step of its own, not part of the action that
+    // moves away from its cue.
+    m_document->commitPendingEdits();
     CTUndoManager &history = m_document->undoManager();
     history.beginUndoGrouping();
     if (!undoName.isEmpty())
@@ -373,6 +403,8 @@ void QZShowWindowController::windowWillClose()
 {
     if (m_closing)
         return;
+    // Texts still being typed go into the show while the editors are there.
+    m_document->commitPendingEdits();
     m_closing = true;
     m_document->undoManager().removeAllActions();
     for (auto &[name, window] : m_auxWindows)

@@ -137,6 +137,9 @@ private:
     void detachWindow();
     // Replaces the show's contents (a revert, a copy taken in).
     bool replaceContents(const std::function<bool()> &read);
+    // The controls follow the show's new current entry.
+    void currentEntryDidChange();
+    void selectCurrentCueInLists();
     // Whether a person can see any of the show's windows (the main window,
     // a floating pane, an auxiliary window).
     bool windowsSeen() const;

@@ -5,6 +5,7 @@
 // receiver on 127.0.0.1, the show's remote control and real OSC in on
 // 127.0.0.1 (liblo's oscsend as the peer).
 #include "common/LoopbackArtNet.h"
+#include "common/PrivateSessionBus.h"
 #include "common/WaitFor.h"
 #include "LoopbackOSCIn.h"
 
@@ -96,20 +97,6 @@ protected:
 private:
     qint64 m_channels;
 };
-
-// A session bus of the test's own, made the one this process and its
-// children use; answers its address (empty when it did not start).
-inline QString startPrivateSessionBus(QProcess &bus)
-{
-    bus.setProgram(QStringLiteral("dbus-daemon"));
-    bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    bus.start();
-    if (!bus.waitForStarted() || !waitFor([&] { return bus.canReadLine(); }))
-        return {};
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-    return address;
-}
 
 // What gdbus answered to one call.
 struct GdbusReply

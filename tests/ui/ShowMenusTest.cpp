@@ -894,8 +894,9 @@ TEST_F(ShowMenus, AnotherShowOpenedAndClosedLeavesTheDisplayAndLabelsOnTheSameCu
     EXPECT_TRUE(waitFor([&] { return shownLevel(1) == QStringLiteral("10"); })) << shownLevel(1).toStdString();
 }
 
-// After GOs in live mode the toolbar's cue label and the inspector's cue
-// field name the same cue.
+// After GOs in live mode the toolbar's cue label names the cue on stage and
+// the inspector's cue field (under "Next Cue:") the cue GO runs next, each as
+// the show has them.
 TEST_F(ShowMenus, AfterAGoTheCueLabelAndTheInspectorNameTheSameCue)
 {
     auto *cueLabel = window->findChild<QLabel *>(QStringLiteral("cueLabelField"));
@@ -909,7 +910,10 @@ TEST_F(ShowMenus, AfterAGoTheCueLabelAndTheInspectorNameTheSameCue)
     for (int go = 0; go < 2; ++go) {
         show->playback()->liveController().go(QZLiveController::Source::Window);
         EXPECT_TRUE(waitFor([&] {
-            return cueLabel->text() == QStringLiteral("Cue: ") + cueField->text();
+            const auto &live = doc().liveCue();
+            return live->currentCue() && live->nextCue()
+                   && cueLabel->text() == QStringLiteral("Cue: ") + live->currentCue()->numberString()
+                   && cueField->text() == live->nextCue()->numberString();
         })) << cueLabel->text().toStdString() << " / " << cueField->text().toStdString();
     }
 }

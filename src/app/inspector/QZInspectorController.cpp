@@ -275,17 +275,31 @@ void QZInspectorController::setCueWhen(const std::shared_ptr<QZCue> &cue, const 
     cue->setWhen(when);
 }
 
+void QZInspectorController::whatDidChange()
+{
+    if (!m_whatneedsupdate)
+        m_whatCue = cueBeingEdited();
+    m_whatneedsupdate = true;
+}
+
+void QZInspectorController::whenDidChange()
+{
+    if (!m_whenneedsupdate)
+        m_whenCue = cueBeingEdited();
+    m_whenneedsupdate = true;
+}
+
 void QZInspectorController::checkTextViewsNeedUpdate()
 {
-    const auto cue = cueBeingEdited();
+    // An entry deleted since keeps nothing: the text goes with it.
     if (m_whatneedsupdate) {
         m_whatneedsupdate = false;
-        if (cue && m_whatSource)
+        if (const auto cue = m_whatCue.lock(); cue && m_whatSource)
             edit(cue, "What", [&] { m_doc.setCueWhat(cue, m_whatSource()); });
     }
     if (m_whenneedsupdate) {
         m_whenneedsupdate = false;
-        if (cue && m_whenSource)
+        if (const auto cue = m_whenCue.lock(); cue && m_whenSource)
             edit(cue, "When", [&] { setCueWhen(cue, m_whenSource()); });
     }
 }

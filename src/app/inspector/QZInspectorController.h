@@ -21,7 +21,8 @@ class QZDocumentEditor;
 // edits typed into them, each through the document editor's undoable
 // setters inside the refresh bracket (one undo step per edit). An unchanged
 // field registers nothing. Typed "what" and "when" texts stay pending until
-// editing ends or the show saves or closes. Also the list of the cue's actions
+// editing ends, the current entry changes or the show saves or closes, and
+// then go into the entry they were typed for. Also the list of the cue's actions
 // with its undoable add, delete, type and parameter edits.
 // Holds the document and editors unretained. Main thread only.
 class QZInspectorController
@@ -95,8 +96,10 @@ public:
         m_whatSource = std::move(what);
         m_whenSource = std::move(when);
     }
-    void whatDidChange() { m_whatneedsupdate = true; }
-    void whenDidChange() { m_whenneedsupdate = true; }
+    // A typed text belongs to the entry shown when typing began: it goes
+    // there, whatever is current by the time editing ends.
+    void whatDidChange();
+    void whenDidChange();
     bool hasPendingText() const { return m_whatneedsupdate || m_whenneedsupdate; }
     void checkTextViewsNeedUpdate();
 
@@ -163,6 +166,9 @@ private:
     QZCueStructureEditor &m_cues;
     bool m_whatneedsupdate = false;
     bool m_whenneedsupdate = false;
+    // The entries the pending texts were typed for.
+    std::weak_ptr<QZCue> m_whatCue;
+    std::weak_ptr<QZCue> m_whenCue;
     std::function<bool(const QString &)> m_askReplace;
     std::function<void()> m_goFields;
     std::function<void(const std::shared_ptr<QZCueAction> &)> m_editAction;

@@ -102,11 +102,14 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
     m_when->setObjectName(QStringLiteral("whenView"));
     m_effect->setObjectName(QStringLiteral("subEffectField"));
 
+    m_fieldCommits.emplace_back(m_cue, [this] {
+        m_cue->setModified(false);
+        m_cue->setText(m_controller.cueNumberChanged(m_cue->text()));
+    });
     connect(m_cue, &QLineEdit::editingFinished, this, [this] {
         if (!m_cue->isModified())
             return;
-        m_cue->setText(m_controller.cueNumberChanged(m_cue->text()));
-        m_cue->setModified(false);
+        commitTypedEdits();
         showFields();
     });
     m_up = addField(QStringLiteral("upField"), [this](const QString &t) { m_controller.cueUpChanged(t); });
@@ -153,6 +156,10 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
     toggle(m_niLive, [](QZInspectorController &c) { c.toggleNonIntensitySetsLive(); });
     toggle(m_inhibitive, [](QZInspectorController &c) { c.toggleInhibitiveMode(); });
     toggle(m_independent, [](QZInspectorController &c) { c.toggleIndependentMode(); });
+    m_fieldCommits.emplace_back(m_effect, [this] {
+        m_effect->setModified(false);
+        m_controller.subEffectFieldChanged(m_effect->text());
+    });
     connect(m_effect, &QLineEdit::editingFinished, this,
             [this] { m_controller.subEffectFieldChanged(m_effect->text()); });
 
@@ -277,14 +284,27 @@ QLineEdit *QZCueInspectorView::addField(const QString &name, std::function<void(
     auto *field = new QLineEdit;
     field->setObjectName(name);
     field->setMinimumWidth(50);
-    connect(field, &QLineEdit::editingFinished, this, [this, field, changed] {
-        if (!field->isModified())
-            return;
+    m_fieldCommits.emplace_back(field, [field, changed] {
         field->setModified(false);
         changed(field->text());
+    });
+    connect(field, &QLineEdit::editingFinished, this, [this, field] {
+        if (!field->isModified())
+            return;
+        commitTypedEdits();
         showFields();
     });
     return field;
+}
+
+void QZCueInspectorView::commitTypedEdits()
+{
+    // Each field's typed text goes into the entry the fields show now; the
+    // texts of the text views go where they were typed.
+    for (const auto &[field, commit] : m_fieldCommits)
+        if (field->isModified())
+            commit();
+    m_controller.checkTextViewsNeedUpdate();
 }
 
 void QZCueInspectorView::setFieldText(QLineEdit *field, const QString &text, bool enabled)

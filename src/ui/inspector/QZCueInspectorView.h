@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -40,6 +42,9 @@ public:
     QWidget *optionsPage() const { return m_options; }
     // The fields show the current entry (a field being typed in keeps its text).
     void showFields();
+    // Puts every text typed and not yet entered into the show: a field's into
+    // the entry shown, a text view's into the entry it was typed for.
+    void commitTypedEdits();
 
     QLineEdit *cueField() const { return m_cue; }
     QLineEdit *upField() const { return m_up; }
@@ -73,6 +78,8 @@ private:
     QPointer<QWidget> m_info;
     QPointer<QWidget> m_options;
     QLineEdit *m_cue;
+    // How each field's typed text goes into the show.
+    std::vector<std::pair<QLineEdit *, std::function<void()>>> m_fieldCommits;
     QLabel *m_cueLabel;
     QLabel *m_heading;
     QLabel *m_part;

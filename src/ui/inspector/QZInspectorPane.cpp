@@ -9,6 +9,8 @@
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
 #include "foundation/CTLog.h"
+#include "platform/CTNotificationCenter.h"
+#include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDisplayRefresh.h"
 #include "ui/QZSeenAgain.h"
@@ -160,7 +162,7 @@ void QZInspectorPane::documentWillSave(QWidget &mainWindow)
     if (!pane)
         return;
     if (pane->m_show.commandLine())
-        pane->m_inspector->checkTextViewsNeedUpdate();
+        pane->m_cueView->commitTypedEdits();
     pane->storeSplitPosition();
 }
 
@@ -236,6 +238,25 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
             m_cueView->editActionWithoutSheet(action);
     });
     m_tabs.setSelectedTab(int(show.document().settings().selectedTab()));
+    // The inspector edits the show's current entry: what is typed goes into
+    // the entry it was typed for before another becomes current, and the
+    // pages show the new one at once.
+    const auto *doc = static_cast<const QZCueDocument *>(&show.document());
+    CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
+    center.addObserver(this, QLatin1String(QZCueDocument::kCurrentEntryWillChangeNotification), doc,
+                       [this](const CTNotification &) {
+                           // An undo or redo that moves the current entry keeps its
+                           // own history: the text goes in without a step of its own.
+                           CTUndoManager &history = m_show.document().undoManager();
+                           const bool replaying = history.isUndoing() || history.isRedoing();
+                           if (replaying)
+                               history.disableUndoRegistration();
+                           m_cueView->commitTypedEdits();
+                           if (replaying)
+                               history.enableUndoRegistration();
+                       });
+    center.addObserver(this, QLatin1String(QZCueDocument::kCurrentEntryDidChangeNotification), doc,
+                       [this](const CTNotification &) { reloadNow(); });
     if (QZDocumentPlayback *playback = m_show.playback()) {
         playback->displayRefresh().addObserver(this);
         m_registered = true;
@@ -244,6 +265,7 @@ QZInspectorPane::QZInspectorPane(QZShowWindowController &show)
 
 QZInspectorPane::~QZInspectorPane()
 {
+    CTNotificationCenter::defaultCenter().removeObserver(this);
     // The show drops its playback before its window; a pane outliving the
     // playback has nothing to leave.
     if (m_registered)

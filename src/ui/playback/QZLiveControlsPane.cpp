@@ -315,7 +315,9 @@ void QZLiveControlsPane::refresh()
     m_runningCueField->setText(c.runningCueField());
     m_runningFadeLabel->setText(c.runningFadeLabel());
     m_followCountdownLabel->setText(c.followCountdownLabel());
-    if (!m_goCueField->hasFocus())
+    // The field shows what GO runs: a number typed into it, until the next
+    // cue moves, then that cue, even while the field keeps the focus.
+    if (m_goCueField->text() != c.goCueField())
         m_goCueField->setText(c.goCueField());
     m_goTimeLabel->setText(c.goTimeLabel());
     const QString waiting = QZLiveController::outputWaitingText();

@@ -57,6 +57,9 @@ int printChannelDisplay(QZShowWindowController &show, QPagedPaintDevice &device)
                                    area.height() / std::max(1.0, frame.height())});
     const QString date = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
 
+    // Each entry is made current only for its page: the windows go on
+    // showing the current one.
+    const QZCueDocument::CurrentEntryChange bracket(doc);
     int pages = 0;
     for (const auto &entry : list->cues()) {
         if (pages++ > 0)

@@ -175,6 +175,14 @@ void reloadTables(QZShowWindowController &show)
         showTables->reloadAll();
 }
 
+void selectCueWithNumber(QZShowWindowController &show, float number)
+{
+    if (QZShowTables *showTables = tables(show)) {
+        showTables->cueSheet().selectCueWithNumber(number);
+        showTables->cueTimes().selectCueWithNumber(number);
+    }
+}
+
 QZImportExportMenu *importExport(QZShowWindowController &show)
 {
     QZConsoleMainWindow *main = show.mainWindow();

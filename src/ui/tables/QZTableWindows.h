@@ -31,6 +31,9 @@ QZShowTables *tables(QZShowWindowController &show);
 void addSharingPages(QZShowWindowController &show, QZShowSharing::Hooks &hooks);
 // Every open table reads the show again.
 void reloadTables(QZShowWindowController &show);
+// The cue sheet and the cue times lists (window and inspector tab) select the
+// cue of that number, without making it current again.
+void selectCueWithNumber(QZShowWindowController &show, float number);
 
 QZCueTimesTableView &openCueTimes(QZShowWindowController &show);
 QZCueListWindow &openCueSheet(QZShowWindowController &show);
