@@ -210,11 +210,13 @@ QString QZCommandHandlers::externalCommandStringProblem(const QString &text) con
         if (const QString why = QZCommandParser::externalCommandProblem(s, piece, context); !why.isEmpty())
             return why;
         const int state = QZCommandParser::commandStateForString(s);
-        if (state == QZCommandParser::kCue || state == QZCommandParser::kRecordChannels)
-            if (const QString why = cueNumbersProblem(
-                    QZCommandParser::cueCommand({state, removeBlanksOutsideDelimiters(s, '\''), s}));
-                !why.isEmpty())
+        if (state == QZCommandParser::kCue || state == QZCommandParser::kRecordChannels) {
+            const auto command = QZCommandParser::cueCommand({state, removeBlanksOutsideDelimiters(s, '\''), s});
+            if (state == QZCommandParser::kCue && command.form == QZCommandParser::CueCommand::Form::None)
+                return notACueCommand(piece);
+            if (const QString why = cueNumbersProblem(command); !why.isEmpty())
                 return why;
+        }
     }
     return {};
 }
@@ -268,14 +270,6 @@ void QZCommandHandlers::reportRefusedChannels()
     if (m_state.view())
         m_state.view()->commandRefused(m_refusedChannels);
     m_refusedChannels.clear();
-}
-
-std::optional<QStringList> QZCommandHandlers::arrayElementsUsingAndOrThru(const QString &text, qint64 limit)
-{
-    auto elements = QZCommandParser::arrayElementsUsingAndOrThru(text, limit);
-    if (!elements.refusal.isEmpty())
-        CTLog::reportStatusLevel(elements.refusal, StatusLevelNotice);
-    return std::move(elements.elements);
 }
 
 void QZCommandHandlers::setHilitesForGroupSubCommandStringHiliteSub(const QString &text, bool hiliteSub)

@@ -89,8 +89,6 @@ public:
     std::optional<ChannelRefs> channelArrayFromCommandString(const QString &text);
     const QString &refusedChannels() const { return m_refusedChannels; }
     void reportRefusedChannels();
-    static std::optional<QStringList> arrayElementsUsingAndOrThru(const QString &text,
-                                                                  qint64 limit = QZCommandParser::kMaxAddress);
     void setHilitesForGroupSubCommandStringHiliteSub(const QString &text, bool hiliteSub);
 
     // ---- levels and times ----
@@ -125,6 +123,8 @@ public:
     // Why the cue numbers a cue, copy, move, go-to or record command names
     // are not cue numbers; empty when they are.
     QString cueNumbersProblem(const CueCommand &command) const;
+    // The refusal of a text read as a cue command that is none of them.
+    static QString notACueCommand(const QString &text);
 
     // ---- groups and subs ----
     void handleGroupSubCommandCommandLine(const QString &normalised, const QString &typed);

@@ -437,10 +437,21 @@ QString QZCommandHandlers::cueNumbersProblem(const CueCommand &command) const
     return {};
 }
 
+QString QZCommandHandlers::notACueCommand(const QString &text)
+{
+    return QStringLiteral("\"%1\" is not a command (cue commands: record:, record!:, recordcue:, recordcue!:, "
+                          "recordgroup:, recordsub:, Record:, cue:, copyTo:, moveTo:, GoToCue:).")
+        .arg(text);
+}
+
 void QZCommandHandlers::handleCueNumberCommand(const QString &s)
 {
     using Form = CueCommand::Form;
     const auto command = QZCommandParser::cueCommand({QZCommandParser::kCue, s, s});
+    if (command.form == Form::None) {
+        m_state.reportRefusedCommand(notACueCommand(s));
+        return;
+    }
     if (const QString why = cueNumbersProblem(command); !why.isEmpty()) {
         m_state.reportRefusedCommand(why);
         return;

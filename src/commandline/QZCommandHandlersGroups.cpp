@@ -389,76 +389,117 @@ void QZCommandHandlers::handleDimmerCheckCommand(const QString &s)
 
 void QZCommandHandlers::handlePatchCommand(const QString &s)
 {
-    if (!s.startsWith(QLatin1String("patch:")) || m_doc.patchIsLocked())
+    // Each form the command takes, for the refusals.
+    static const QString forms = QStringLiteral(
+        "The forms: patch:ADDRESS@CHANNEL (patch:5@12), patch:ADDRESS@CHANNEL>CHANNEL (channels one after "
+        "another from the address), patch:ADDRESS>ADDRESS@CHANNELpPART (a part of the channel at each address), "
+        "patch:0@CHANNELS (unpatch the channels), patch:ADDRESSES@0 (unpatch the addresses), "
+        "and \"@\" and a level after the channel for a dimmer's level.");
+    const auto refuse = [this](const QString &why) { m_state.reportRefusedCommand(why); };
+    if (!s.startsWith(QLatin1String("patch:"))) {
+        refuse(QStringLiteral("\"%1\" is not a patch command. %2").arg(s, forms));
         return;
+    }
+    if (m_doc.patchIsLocked()) {
+        refuse(QStringLiteral("The patch is locked."));
+        return;
+    }
     const auto setup = m_doc.channelsSetup();
     const QString body = s.mid(6);
     const qsizetype at = body.indexOf(u'@');
-    if (at < 0)
-        return;
-    QString addressText = body.left(at);
+    QString addressText = at < 0 ? QString() : body.left(at);
     if (addressText.isEmpty() && m_playback && m_playback->fadeBuffer()->dimmerToCheck() > 0)
         addressText = QString::number(m_playback->fadeBuffer()->dimmerToCheck());
-    const QString rest = body.mid(at + 1);
-    if (addressText.isEmpty() || rest.isEmpty())
+    const QString rest = at < 0 ? QString() : body.mid(at + 1);
+    if (at < 0 || addressText.isEmpty() || rest.isEmpty()) {
+        refuse(QStringLiteral("\"%1\" names no addresses and channels. %2").arg(s, forms));
         return;
+    }
     const qsizetype at2 = rest.indexOf(u'@');
     const QString channelText = at2 < 0 ? rest : rest.left(at2);
     const QString level = at2 < 0 ? QString() : rest.mid(at2 + 1);
     if (channelText.contains(u'.')) {
         CTLog::reportStatusLevel(QStringLiteral("Patch Command Error: Cannot directly patch subchannels."), StatusLevelNotice);
+        refuse(QStringLiteral("Patch Command Error: Cannot directly patch subchannels."));
         return;
     }
-    const auto channels = arrayElementsUsingAndOrThru(channelText, QZCommandParser::kMaxChannels);
-    const auto addresses = arrayElementsUsingAndOrThru(addressText, QZCommandParser::kMaxAddress);
-    if (!channels || !addresses)
-        return;
+    const auto channels = QZCommandParser::arrayElementsUsingAndOrThru(channelText, QZCommandParser::kMaxChannels);
+    const auto addresses = QZCommandParser::arrayElementsUsingAndOrThru(addressText, QZCommandParser::kMaxAddress);
+    for (const auto *list : {&channels, &addresses})
+        if (!list->elements) {
+            refuse(list->refusal);
+            return;
+        }
     auto channelOf = [](const QString &e) { return integerValue(e.left(e.indexOf(u'p'))); };
     auto partOf = [](const QString &e) { return e.contains(u'p') ? e.mid(e.indexOf(u'p') + 1) : QString(); };
     auto inRange = [](qint64 v, qint64 high) { return v >= 1 && v <= high; };
+    const qint64 count = setup->numberOfChannels();
+    const bool clearing = addresses.elements->size() == 1 && addresses.elements->front() == QLatin1String("0");
+    const bool unpatching = channels.elements->size() == 1 && channels.elements->front() == QLatin1String("0");
+    // Every channel and address is checked before the patch changes.
+    if (!unpatching)
+        for (const QString &e : *channels.elements)
+            if (!inRange(channelOf(e), count)) {
+                refuse(QStringLiteral("Channel %1 is not in the patch (1-%2).").arg(e).arg(count));
+                return;
+            }
+    if (!clearing)
+        for (const QString &a : *addresses.elements)
+            if (!inRange(dmxAddressFromString(a), QZCommandParser::kMaxAddress)) {
+                refuse(QStringLiteral("%1 is not a DMX address (1-%2).").arg(a).arg(QZCommandParser::kMaxAddress));
+                return;
+            }
+    if (!clearing && !unpatching && channels.elements->size() > 1 && addresses.elements->size() > 1) {
+        refuse(QStringLiteral("\"%1\" names several channels and several addresses. %2").arg(s, forms));
+        return;
+    }
+    // A range of addresses onto one channel reads like channels 1 to 60 at
+    // address 1; it makes a part at each address only when a part is typed.
+    if (!clearing && !unpatching && channels.elements->size() == 1 && addressText.contains(u'>')
+        && partOf(channels.elements->front()).isEmpty()) {
+        refuse(QStringLiteral("\"%1\" would give channel %2 a part at each of %3 addresses. To patch channels one "
+                              "after another from an address, type patch:%4@%2>...; to give the channel those parts, "
+                              "type patch:%5@%2p1.")
+                   .arg(s, channels.elements->front())
+                   .arg(addresses.elements->size())
+                   .arg(addresses.elements->front(), addressText));
+        return;
+    }
     // The patch is swapped whole for undo; the pass reads it under its lock.
     auto patch = setup->copy();
     patch->makeSubchannelRefs();
-    bool changed = false;
-    {
-        if (addresses->size() == 1 && addresses->front() == QLatin1String("0")) {
-            for (const QString &e : *channels)
-                if (inRange(channelOf(e), patch->numberOfChannels())) {
-                    patch->clearAddressesForPart(channelOf(e), partOf(e));
-                    changed = true;
-                }
-        } else if (channels->size() == 1 && channels->front() == QLatin1String("0")) {
-            for (const QString &a : *addresses)
-                if (const qint64 address = dmxAddressFromString(a); inRange(address, QZCommandParser::kMaxAddress)) {
-                    patch->unpatchAddress(address);
-                    changed = true;
-                }
-        } else if (channels->size() > 1 && addresses->size() == 1) {
-            qint64 address = dmxAddressFromString(addresses->front());
-            for (const QString &e : *channels) {
-                if (!inRange(address, QZCommandParser::kMaxAddress) || !inRange(channelOf(e), patch->numberOfChannels()))
-                    break;
-                const QString part = partOf(e).isEmpty() ? QStringLiteral("1") : partOf(e);
-                address += std::max<qint64>(1, patch->patchChannelPartToAddressLevel(channelOf(e), part, address, level));
-                changed = true;
+    if (clearing) {
+        for (const QString &e : *channels.elements)
+            if (inRange(channelOf(e), count))
+                patch->clearAddressesForPart(channelOf(e), partOf(e));
+    } else if (unpatching) {
+        for (const QString &a : *addresses.elements)
+            patch->unpatchAddress(dmxAddressFromString(a));
+    } else if (channels.elements->size() > 1) {
+        qint64 address = dmxAddressFromString(addresses.elements->front());
+        for (const QString &e : *channels.elements) {
+            if (!inRange(address, QZCommandParser::kMaxAddress)) {
+                refuse(QStringLiteral("The channels from %1 on run past the last address (%2).")
+                           .arg(e)
+                           .arg(QZCommandParser::kMaxAddress));
+                return;
             }
-        } else if (channels->size() == 1) {
-            const qint64 channel = channelOf(channels->front());
-            qint64 part = std::max<qint64>(1, integerValue(partOf(channels->front())));
-            if (inRange(channel, patch->numberOfChannels()))
-                for (const QString &a : *addresses) {
-                    const qint64 address = dmxAddressFromString(a);
-                    if (!inRange(address, QZCommandParser::kMaxAddress))
-                        continue;
-                    const QString partText =
-                        addresses->size() == 1 ? partOf(channels->front()) : QString::number(part++);
-                    patch->patchChannelPartToAddressLevel(channel, partText, address, level);
-                    changed = true;
-                }
+            const QString part = partOf(e).isEmpty() ? QStringLiteral("1") : partOf(e);
+            address += std::max<qint64>(1, patch->patchChannelPartToAddressLevel(channelOf(e), part, address, level));
+        }
+    } else {
+        const qint64 channel = channelOf(channels.elements->front());
+        const QString typedPart = partOf(channels.elements->front());
+        qint64 part = std::max<qint64>(1, integerValue(typedPart));
+        for (const QString &a : *addresses.elements) {
+            // One address with no part typed patches the channel's first
+            // part, so "patch:5@5" typed again adds no part.
+            const QString partText = addresses.elements->size() == 1
+                                         ? (typedPart.isEmpty() ? QStringLiteral("1") : typedPart)
+                                         : QString::number(part++);
+            patch->patchChannelPartToAddressLevel(channel, partText, dmxAddressFromString(a), level);
         }
     }
-    if (!changed)
-        return;
     patch->makeSubchannelRefs();
     m_doc.setChannelsSetupWithUndo(patch);
     if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager())

@@ -1,5 +1,6 @@
 #include "commandline/QZCommandParser.h"
 
+#include "foundation/CTStringUtilities.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
 #include "platform/CTNumberText.h"
@@ -278,11 +279,13 @@ std::optional<QZCommandParser::LevelCommand> QZCommandParser::levelCommand(const
     };
     if (typed.endsWith(QLatin1String("home")))
         return LevelCommand{Form::Home, level};
-    if (typed.contains(QLatin1String("Frame")))
+    // The keywords follow the "@": before it, "Frame", "Color" or "Park" is
+    // the name of a parameter ("61.Frame@14").
+    if (level.startsWith(QLatin1String("Frame")))
         return LevelCommand{Form::Frame, after("Frame")};
-    if (typed.contains(QLatin1String("Color")))
+    if (level.startsWith(QLatin1String("Color")))
         return LevelCommand{Form::Color, after("Color")};
-    if (typed.contains(QLatin1String("Park")))
+    if (level.startsWith(QLatin1String("Park")))
         return LevelCommand{Form::Park, after("Park")};
     if (level.endsWith(u'\''))
         return LevelCommand{Form::DefinedValue, level};
@@ -403,12 +406,14 @@ QString QZCommandParser::externalCommandProblem(const QString &s, const QString 
             const ChannelRef ref = decodeChannel(end, context);
             if (end.isEmpty() || ref.channel < 1 || ref.channel > highest)
                 return QStringLiteral("\"%1\" names no channel of the patch").arg(element);
+            if (ref.subindex == NotFound)
+                return QStringLiteral("\"%1\" names no parameter").arg(end);
         }
     }
     if (state == kLevel) {
         const QString level = compact.mid(at + 1);
-        const bool keyword = compact.endsWith(QLatin1String("home")) || compact.contains(QLatin1String("Frame"))
-                             || compact.contains(QLatin1String("Color")) || compact.contains(QLatin1String("Park"));
+        const bool keyword = compact.endsWith(QLatin1String("home")) || level.startsWith(QLatin1String("Frame"))
+                             || level.startsWith(QLatin1String("Color")) || level.startsWith(QLatin1String("Park"));
         if (!keyword && !isLevelText(level))
             return QStringLiteral("\"%1\" is not a level").arg(level);
     }

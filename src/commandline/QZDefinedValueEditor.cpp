@@ -214,6 +214,17 @@ void QZDefinedValueEditor::setupHighlightedChannelsWithSetupController(const QZC
         m_doc.setAlternateChannelsSetupWithUndo(alternate);
     }
     sendNewParametersHome(m_doc, m_editor.currentCueForMode(), *current);
+    // Channels whose addresses the set-up channels took are named, not left
+    // silently unpatched.
+    QList<qint64> setUp;
+    for (qint64 channel = 1; channel <= setup->numberOfChannels(); ++channel)
+        if (setup->highlightForChannelAtNumber(channel))
+            setUp.append(channel);
+    if (const QString lost = channelsThatLostAddressesText(*current, *setup, setUp); !lost.isEmpty()) {
+        CTLog::reportStatusLevel(lost, StatusLevelError);
+        if (m_showMessages)
+            m_showMessages();
+    }
     checkPatch();
     m_editor.updateDisplayNowForRedo();
     m_editor.endUndoGroup();

@@ -346,16 +346,16 @@ void QZAbstractAsciiParser::skipRecord(const QString &keyword)
     // and counts each by it too.
     constexpr qsizetype kShownLength = 32;
     const QStringView shown = QStringView(keyword).left(kShownLength);
-    for (SkippedKind &kind : m_skipped) {
-        if (shown.compare(kind.keyword, Qt::CaseInsensitive) == 0) {
-            ++kind.count;
-            return;
-        }
+    const QString folded = shown.toString().toCaseFolded();
+    if (const auto known = m_skippedIndex.constFind(folded); known != m_skippedIndex.cend()) {
+        ++m_skipped[*known].count;
+        return;
     }
     if (m_skipped.size() == kSkippedKinds) {
         ++m_skippedOther;
         return;
     }
+    m_skippedIndex.insert(folded, m_skipped.size());
     m_skipped.append({shown.toString(), 1});
 }
 
@@ -366,6 +366,7 @@ void QZAbstractAsciiParser::tellSkippedRecords()
         m_message += text + u'\n';
         CTReadNotes::note(text, 0);
     };
+    m_skippedIndex.clear();
     for (const SkippedKind &kind : std::exchange(m_skipped, {}))
         tell(QStringLiteral("%1 %2 %3 not read")
                  .arg(kind.count)

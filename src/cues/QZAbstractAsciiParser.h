@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -222,10 +223,12 @@ private:
     QString m_cuepage;
     QString m_grouppage;
     QString m_subpage;
-    // Skipped records by kind, in the order first met; the kinds are
-    // bounded, the rest counted together.
-    static constexpr qsizetype kSkippedKinds = 16;
+    // Skipped records by kind, in the order first met, each told to the
+    // reader; found by their case-folded keyword. Only a text made to flood
+    // the notes has more kinds than the bound: the rest are counted together.
+    static constexpr qsizetype kSkippedKinds = 4096;
     QList<SkippedKind> m_skipped;
+    QHash<QString, qsizetype> m_skippedIndex;
     qint64 m_skippedOther = 0;
 };
 

@@ -37,7 +37,7 @@ QZArtNetControlHandler::QZArtNetControlHandler(QZDMXEthernetSettings &settings, 
                                                QZArtPollReplyRecordList &nodes, QZDMXEthernetReceiver &input,
                                                const std::atomic<bool> &inputEnabled,
                                                std::shared_ptr<const QZPlaybackClock> clock, bool enabled,
-                                               QZDMXEthernetReceiver::Options control)
+                                               QZDMXEthernetReceiver::Options control, AddressCheck isThisComputer)
     : m_settings(settings)
     , m_sender(sender)
     , m_nodes(nodes)
@@ -45,6 +45,7 @@ QZArtNetControlHandler::QZArtNetControlHandler(QZDMXEthernetSettings &settings, 
     , m_inputEnabled(inputEnabled)
     , m_clock(clock ? std::move(clock) : QZPlaybackClock::steadyClock())
     , m_enabled(enabled)
+    , m_isThisComputer(isThisComputer ? std::move(isThisComputer) : AddressCheck(isLocalAddress))
 {
     control.controlOnly = true;
     m_controlReceiver = std::make_unique<QZDMXEthernetReceiver>([this] { return m_settings.config(); }, std::move(control));
@@ -60,17 +61,26 @@ QZArtNetControlHandler::~QZArtNetControlHandler()
 void QZArtNetControlHandler::updateControlListening()
 {
     const std::lock_guard guard(m_controlMutex);
-    const auto config = m_settings.config();
+    const auto snapshot = m_settings.snapshot();
+    const auto &config = snapshot->config;
     const bool inputHasPort = m_input.isListening() && config->inprotocol() != QZDMXEthernetConfig::kProtocolSACN;
-    // Only routing to polled nodes needs the replies. With a unicast target
-    // the port stays free for a receiver on this computer (the last socket
-    // bound to a shared port takes its unicast datagrams).
-    const bool routesToNodes = isArtNet(config->outprotocol()) && !config->sendToTarget();
-    const bool wanted = m_enabled && routesToNodes && m_sender.isSending() && !m_sender.isClosing() && !inputHasPort;
+    // Nodes answer on the Art-Net port wherever the output goes, so the port
+    // is held unless the output goes only to a receiver on this computer,
+    // which needs the port itself (the last socket bound to a shared port
+    // takes its unicast datagrams).
+    const bool targetHere = snapshot->target == QZDMXEthernetSettings::Snapshot::Unicast
+                            && m_isThisComputer(snapshot->targetAddress);
+    const bool running = m_enabled && isArtNet(config->outprotocol()) && m_sender.isSending() && !m_sender.isClosing();
+    const bool wanted = running && !targetHere && !inputHasPort;
     if (wanted && !m_controlReceiver->isListening())
         m_controlReceiver->startListening();
     else if (!wanted && m_controlReceiver->isListening())
         m_controlReceiver->stopListening();
+    Deafness deafness = Deafness::None;
+    if (running && !inputHasPort)
+        deafness = targetHere ? Deafness::TargetOnThisComputer
+                              : (m_controlReceiver->isListening() ? Deafness::None : Deafness::PortTaken);
+    m_deafness.store(deafness);
 }
 
 void QZArtNetControlHandler::startInputListening(const std::function<void()> &start)

@@ -28,9 +28,12 @@ class QZDMXEthernetSettings;
 // into the node list, ArtAddress programming of nodes and of our own input
 // port address, ArtCommand, tables of devices and RDM.
 //
-// While Art-Net output goes to polled nodes (no unicast target) and the
-// input does not listen for Art-Net, the control socket holds the Art-Net
-// port for node replies, polls and RDM. Packets go out from the output
+// While Art-Net output goes out of this computer (to polled nodes, a
+// broadcast or a unicast target elsewhere) and the input does not listen
+// for Art-Net, the control socket holds the Art-Net port for node replies,
+// polls and RDM. Only a unicast target on this computer leaves the port
+// free, for the receiver there; replies are then not heard, which
+// repliesUnheard() tells. Packets go out from the output
 // socket, else from the socket that holds the Art-Net port.
 //
 // Threads:
@@ -55,10 +58,13 @@ public:
 
     // enabled false: no polls, discovery or control socket (an output that
     // only sends data). control: the options of the control socket.
+    // isThisComputer: whether an address (network order) is one of this
+    // computer's (loopback or an interface's when null).
+    using AddressCheck = std::function<bool(quint32)>;
     QZArtNetControlHandler(QZDMXEthernetSettings &settings, QZDMXEthernetSender &sender,
                            QZArtPollReplyRecordList &nodes, QZDMXEthernetReceiver &input,
                            const std::atomic<bool> &inputEnabled, std::shared_ptr<const QZPlaybackClock> clock,
-                           bool enabled, QZDMXEthernetReceiver::Options control);
+                           bool enabled, QZDMXEthernetReceiver::Options control, AddressCheck isThisComputer = {});
     ~QZArtNetControlHandler();
     QZArtNetControlHandler(const QZArtNetControlHandler &) = delete;
     QZArtNetControlHandler &operator=(const QZArtNetControlHandler &) = delete;
@@ -78,6 +84,10 @@ public:
     void startInputListening(const std::function<void()> &start);
     void stopControlListening();
     bool isListeningForControl() const { return m_controlReceiver->isListening(); }
+    // Why Art-Net replies (node replies, polls, RDM answers) reach no
+    // socket of ours while Art-Net output runs, as of the last update.
+    enum class Deafness { None, TargetOnThisComputer, PortTaken };
+    Deafness repliesUnheard() const { return m_deafness.load(); }
     quint16 controlPort() const { return m_controlReceiver->localPort(); }
 
     // The send thread's part of a round: the control socket, the periodic
@@ -120,6 +130,8 @@ private:
     const std::shared_ptr<const QZPlaybackClock> m_clock;
     const bool m_enabled;
 
+    const AddressCheck m_isThisComputer;
+    std::atomic<Deafness> m_deafness{Deafness::None};
     std::unique_ptr<QZDMXEthernetReceiver> m_controlReceiver;
     std::mutex m_controlMutex;
     std::array<quint8, QZDMXEthernetReceiver::kMaxDatagram> m_prmessage{}; // send thread only

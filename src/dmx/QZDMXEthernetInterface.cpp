@@ -71,7 +71,7 @@ QZDMXEthernetInterface::QZDMXEthernetInterface(const QZDMXEthernetConfig &config
     m_receiver = std::make_unique<QZDMXEthernetReceiver>([this] { return this->config(); }, std::move(input));
     m_control = std::make_unique<QZArtNetControlHandler>(m_settings, m_sender, m_artPollReplyList, *m_receiver,
                                                          m_dmxinputenabled, m_options.clock, m_options.controlPlane,
-                                                         std::move(control));
+                                                         std::move(control), m_options.isThisComputer);
     if (m_options.sendThread)
         m_sender.startThread([this] { return sendIfDue(); });
 }

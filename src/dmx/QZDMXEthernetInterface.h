@@ -79,6 +79,9 @@ public:
         bool controlPlane = true;
         // DMX input: where the input socket listens and what it is made by.
         QZDMXEthernetReceiver::Options input;
+        // Which addresses are this computer's (loopback and the interfaces'
+        // when null): a unicast target here leaves the Art-Net port free.
+        QZArtNetControlHandler::AddressCheck isThisComputer;
     };
 
     // The protocol's ports, the configuration's bind address, the host's own broadcast address.
@@ -168,6 +171,7 @@ public:
     // does not listen for Art-Net.
     bool isListeningForControl() const { return m_control->isListeningForControl(); }
     quint16 controlPort() const { return m_control->controlPort(); }
+    QZArtNetControlHandler::Deafness repliesUnheard() const { return m_control->repliesUnheard(); }
 
     // Periodic packets (send thread): ArtPoll every 3 s for Art-Net, then, when
     // readReplies, what the output socket received and the node clean-up;

@@ -1,9 +1,16 @@
 #include "patch/HighlightedChannelsText.h"
 
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace tessaline {
 
@@ -13,6 +20,11 @@ QString highlightedChannelsText(const QZChannelsSetup &setup)
     for (qint64 channel = 1; channel <= setup.numberOfChannels(); ++channel)
         if (setup.highlightForChannelAtNumber(channel))
             channels.append(channel);
+    return channelsText(channels);
+}
+
+QString channelsText(const QList<qint64> &channels)
+{
     if (channels.isEmpty())
         return QString();
     QStringList pieces;
@@ -29,6 +41,51 @@ QString highlightedChannelsText(const QZChannelsSetup &setup)
         }
     }
     return (channels.size() == 1 ? QStringLiteral("Channel ") : QStringLiteral("Channels ")) + pieces.join(QStringLiteral(", "));
+}
+
+namespace {
+
+// Every address (coarse and fine bytes) a channel's parts hold.
+QSet<qint64> addressesOfChannel(const QZChannelTemplate &channel)
+{
+    QSet<qint64> addresses;
+    for (const auto &part : channel.parts())
+        for (const auto &sc : part->subchannels()) {
+            if (sc->address() > 0)
+                addresses.insert(sc->address());
+            if (sc->fineAddress() > 0)
+                addresses.insert(sc->fineAddress());
+        }
+    return addresses;
+}
+
+} // namespace
+
+QString channelsThatLostAddressesText(const QZChannelsSetup &before, const QZChannelsSetup &after,
+                                      const QList<qint64> &edited)
+{
+    const qint64 count = std::min(before.numberOfChannels(), after.numberOfChannels());
+    QHash<qint64, qint64> holders; // address -> channel, after
+    for (qint64 channel = 1; channel <= after.numberOfChannels(); ++channel)
+        if (const auto held = after.channelTemplateForNumber(channel))
+            for (const qint64 address : addressesOfChannel(*held))
+                holders.insert(address, channel);
+    QList<qint64> lost;
+    for (qint64 channel = 1; channel <= count; ++channel) {
+        const auto was = before.channelTemplateForNumber(channel);
+        if (!was || edited.contains(channel))
+            continue;
+        for (const qint64 address : addressesOfChannel(*was))
+            if (const qint64 holder = holders.value(address); holder > 0 && holder != channel) {
+                lost.append(channel);
+                break;
+            }
+    }
+    if (lost.isEmpty())
+        return QString();
+    return channelsText(lost)
+           + (lost.size() == 1 ? QStringLiteral(" lost its addresses: another channel holds them now.")
+                               : QStringLiteral(" lost their addresses: other channels hold them now."));
 }
 
 } // namespace tessaline

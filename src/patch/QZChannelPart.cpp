@@ -77,7 +77,8 @@ void QZChannelPart::setupWithXMLObjectImportMode(const CTXMLObject &xml, qint64 
         if (const auto address = xml.oneChildWithIdent(QStringLiteral("address"))) {
             const qint64 base = address->integerData();
             if (base >= 0 && base <= kNoPatchedSubchannel) {
-                m_baseAddress = base;
+                // Files may carry the past "no parameter patched" base: unpatched.
+                m_baseAddress = base == kNoPatchedSubchannel ? 0 : base;
             } else {
                 CTLog::log(QStringLiteral("Refused the base address %1 (allowed: 1 to 6144)").arg(base));
                 CTReadNotes::noteForElement(address.get(),
@@ -573,6 +574,13 @@ void QZChannelPart::findBaseAddressAndOffsets()
     for (const auto &sc : m_subchannels)
         if (sc->address() > 0)
             lowest = std::min(lowest, sc->address());
+    // A part with no address at all has no base, and its offsets stay as
+    // they are: a base beyond the addresses would be exported and checked
+    // against as if it were patched there.
+    if (lowest == kNoPatchedSubchannel) {
+        m_baseAddress = 0;
+        return;
+    }
     m_baseAddress = lowest;
     for (const auto &sc : m_subchannels)
         sc->setOffset(sc->address() - m_baseAddress);
@@ -857,8 +865,12 @@ void QZChannelPart::addExtendedPatchToArrayLevelsChannelTranslationsHexFormat(
 {
     for (const auto &sc : m_subchannels) {
         if (!translations) {
+            // The intensity's coarse byte is on the plain patch lines; its
+            // fine byte, when it has one, only here.
             if (sc->subindex() != QZIntensitySubindex)
                 sc->addExtendedPatchToArrayLevelsChannelHexFormat(patch, levels, channel, hexFormat);
+            else
+                sc->addFinePatchToArrayLevelsChannel(patch, levels, channel);
             continue;
         }
         const qint64 target = translations->reverseTranslateChannelSubindex(channel, sc->subindex());

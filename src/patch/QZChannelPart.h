@@ -39,7 +39,8 @@ public:
     // Type names given automatically.
     static constexpr char kDimmerTypeName[] = "dimmer";
     static constexpr char kDeviceTypeName[] = "device";
-    // The base address stored when no subchannel is patched.
+    // The base address older files store for a part with no subchannel
+    // patched; read as unpatched (0).
     static constexpr qint64 kNoPatchedSubchannel = 6145;
 
     QZChannelPart() = default;

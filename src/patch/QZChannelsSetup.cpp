@@ -412,8 +412,16 @@ void QZChannelsSetup::doPatchChannelDimmerLevel(const QString &channelText, cons
     const qint64 subindex = qint64(decoded.y());
     Lock lock(m_lock);
     if (subindex >= QZFirstFineSubindex && subindex <= QZLastFineSubindex) {
-        if (const auto coarse = subchannelForNumberSubindex(number, subindex - QZFineSubindexOffset))
+        if (const auto coarse = subchannelForNumberSubindex(number, subindex - QZFineSubindexOffset)) {
             coarse->setResolution(2);
+            // The fine byte where the line puts it, when that is not the
+            // next address.
+            qint64 fine = 0;
+            double level = 100.0;
+            QZStringUtilities::decodeAddressLevelStringAddressLevel(addressText, fine, level);
+            if (coarse->address() > 0 && fine > 0 && fine != coarse->address())
+                coarse->setFineOffset(fine - coarse->address());
+        }
         return;
     }
     auto subchannel = subchannelForNumberSubindex(number, subindex);

@@ -8,6 +8,7 @@
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZDMXTable.h"
+#include "patch/QZSubindexRef.h"
 #include "platform/CTNumberText.h"
 
 #include <algorithm>
@@ -293,10 +294,15 @@ void QZSubchannel::addExtendedPatchToArrayLevelsChannelHexFormat(QStringList &pa
         return;
     patch[i] = QString::number(channel) + QLatin1Char('.') + QString::number(m_subindex);
     levels[i] = stringWithLevelHexFormat(m_level, hexFormat);
+    addFinePatchToArrayLevelsChannel(patch, levels, channel);
+}
+
+void QZSubchannel::addFinePatchToArrayLevelsChannel(QStringList &patch, QStringList &levels, qint64 channel) const
+{
     // The fine byte at its own address.
     const qint64 fine = fineAddress() - 1;
     if (fine >= 0 && fine < patch.size() && fine < levels.size()) {
-        patch[fine] = QString::number(channel) + QLatin1Char('.') + QString::number(m_subindex + 500);
+        patch[fine] = QString::number(channel) + QLatin1Char('.') + QString::number(m_subindex + QZFineSubindexOffset);
         levels[fine] = QStringLiteral("100");
     }
 }

@@ -123,6 +123,9 @@ public:
                                                bool hexFormat) const;
     void addExtendedPatchToArrayLevelsChannelHexFormat(QStringList &patch, QStringList &levels, qint64 channel,
                                                        bool hexFormat) const;
+    // Only the fine byte's entry ("channel.subindex+500"), for a 16-bit
+    // parameter whose coarse byte another line carries.
+    void addFinePatchToArrayLevelsChannel(QStringList &patch, QStringList &levels, qint64 channel) const;
 
 private:
     bool acceptAddress(qint64 address) const;

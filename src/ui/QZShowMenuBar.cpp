@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QStringList>
 
 namespace tessaline {
 
@@ -64,7 +66,9 @@ void QZShowMenuBar::fill(QMenuBar &bar, QWidget &window, QZShowWindowController 
     QObject::connect(saveAsAction, &QAction::triggered, &window, [&show] { QZShowFileActions::saveAs(show); });
     file->addSeparator();
     addCloseItem(bar, window);
-    QZShowMenuItems::addUndoItems(*bar.addMenu(QStringLiteral("&Edit")), show);
+    QMenu *edit = bar.addMenu(QStringLiteral("&Edit"));
+    QZShowMenuItems::addUndoItems(*edit, show);
+    addWindowEditItems(*edit, window);
     QMenu *live = bar.addMenu(QStringLiteral("&Live"));
     QAction *liveMode = ValidatedMenuItems::addItem(*live, QStringLiteral("Live Mode"), [&show] {
         if (QZDisplayModes *modes = show.displayModes())
@@ -76,6 +80,63 @@ void QZShowMenuBar::fill(QMenuBar &bar, QWidget &window, QZShowWindowController 
     QZShowMenuItems::addLiveItems(*live, show);
     QZShowMenuItems::addWindowItems(*bar.addMenu(QStringLiteral("&Window")), show);
     installApplicationMenus(bar);
+}
+
+namespace {
+
+constexpr char kEditMenuTitle[] = "tessalineEditMenuTitle";
+constexpr char kWindowEditItem[] = "tessalineWindowEditItem";
+
+} // namespace
+
+void QZShowMenuBar::setEditMenuTitle(QAction &action, const QString &title)
+{
+    action.setProperty(kEditMenuTitle, title);
+}
+
+void QZShowMenuBar::addWindowEditItems(QMenu &edit, QWidget &window)
+{
+    QObject::connect(&edit, &QMenu::aboutToShow, &edit, [&edit, &window] {
+        for (QAction *item : edit.actions())
+            if (item->property(kWindowEditItem).toBool()) {
+                edit.removeAction(item);
+                item->deleteLater();
+            }
+        // One item a title: the action of the part of the window that has
+        // the focus, else the first that has the title.
+        const QWidget *focus = window.focusWidget();
+        const auto focused = [focus](const QAction *action) {
+            const auto *owner = qobject_cast<const QWidget *>(action->parent());
+            return focus && owner && (owner == focus || owner->isAncestorOf(focus));
+        };
+        QStringList titles;
+        QList<QPointer<QAction>> commands;
+        for (QAction *action : window.findChildren<QAction *>()) {
+            const QString title = action->property(kEditMenuTitle).toString();
+            if (title.isEmpty())
+                continue;
+            if (const qsizetype known = titles.indexOf(title); known < 0) {
+                titles << title;
+                commands << action;
+            } else if (focused(action) && !focused(commands[known])) {
+                commands[known] = action;
+            }
+        }
+        if (commands.isEmpty())
+            return;
+        edit.addSeparator()->setProperty(kWindowEditItem, true);
+        for (qsizetype i = 0; i < commands.size(); ++i) {
+            // The key is the command's own, shown beside the title; the item
+            // holds none, so the key stays where the window put it.
+            const QString key = commands[i]->shortcut().toString(QKeySequence::NativeText);
+            QAction *item = edit.addAction(key.isEmpty() ? titles[i] : titles[i] + QLatin1Char('\t') + key);
+            item->setProperty(kWindowEditItem, true);
+            QObject::connect(item, &QAction::triggered, &edit, [command = commands[i]] {
+                if (command)
+                    command->trigger();
+            });
+        }
+    });
 }
 
 QMenuBar *QZShowMenuBar::madeBar(QWidget &window)

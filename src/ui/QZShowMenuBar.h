@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
+class QAction;
+class QMenu;
 class QMenuBar;
 class QWidget;
 
@@ -30,6 +34,11 @@ public:
     // window test, where only the show's menus are made).
     static void setApplicationMenus(std::function<void(QMenuBar &)> install);
 
+    // Marks one of a window's own edit commands (an action holding its key,
+    // on the window or one of its tables) to be shown in the window's Edit
+    // menu under the title: "Cut", "Copy", "Paste", "Delete".
+    static void setEditMenuTitle(QAction &action, const QString &title);
+
 private:
     static QMenuBar *madeBar(QWidget &window);
     static QMenuBar &newBar(QWidget &window);
@@ -38,6 +47,10 @@ private:
     // The window's own actions keep their keys (its undo that also refreshes
     // it); the menu items of the same keys are then chosen from the menu.
     static void leaveKeysToTheWindow(QMenuBar &bar, const QWidget &window);
+    // The window's marked edit commands, as items under Undo and Redo that
+    // trigger them; gathered each time the menu opens, since a window's
+    // tables are made after its menus.
+    static void addWindowEditItems(QMenu &edit, QWidget &window);
 };
 
 } // namespace tessaline

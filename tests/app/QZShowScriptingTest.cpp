@@ -2,6 +2,7 @@
 // the real output loop sending Art-Net to a receiver on 127.0.0.1.
 #include "RemoteShowRig.h"
 #include "common/LoopbackArtNet.h"
+#include "common/ShippedHead.h"
 #include "common/WaitFor.h"
 
 #include "app/QZShowRemoteControl.h"
@@ -23,6 +24,7 @@
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfigManager.h"
 #include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZDMXOutputInterface.h"
@@ -544,6 +546,81 @@ TEST_F(ShowScripting, RefusedCommandsAnswerTheirReasonAndEveryCueHasItsOwnPath)
                                {QLatin1String(QZShowScripting::kInterfaceName), QStringLiteral("presets")});
     EXPECT_EQ(cues.out, QStringLiteral("(<[objectpath '%1/cues/1', '%1/cues/5_25', '%1/cues/5_3']>,)").arg(path))
         << cues.err.toStdString();
+}
+
+// The shipped moving spot as channel 61, its colour wheel named "Frame":
+// the parameter named as the window shows it takes the level, not the frame
+// command's text.
+TEST_F(ShowScripting, AParameterNamedLikeACommandWordTakesItsLevelByThatName)
+{
+    const auto setup = doc.channelsSetup();
+    const auto head = shippedHeadAtAddress(QStringLiteral("Moving Spot 16-bit"), 200);
+    ASSERT_TRUE(head);
+    ASSERT_TRUE(setup->replaceChannelTemplateAtIndex(60, head));
+    setup->makeSubchannelRefs();
+    doc.updateForChangeToPatchTable();
+    const auto wheel = head->parts().first()->subchannelForSubindex(1);
+    ASSERT_TRUE(wheel);
+    ASSERT_EQ(wheel->key(), QStringLiteral("Frame"));
+    for (const auto &[command, dmx] : {std::pair{"61.Frame@14", 36}, std::pair{"61.frame@20", 51},
+                                       std::pair{"61.Frame@40", 102}}) {
+        const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(command)});
+        EXPECT_EQ(reply.exitCode, 0) << command << ": " << reply.err.toStdString();
+        EXPECT_TRUE(waitForArtDmx(int(wheel->address()), dmx)) << command;
+    }
+    // A name no parameter has is refused with the reason.
+    const Reply unknown = gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("61.Wheel@50")});
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_TRUE(unknown.err.contains(QLatin1String("\"61.Wheel\" names no parameter"))) << unknown.err.toStdString();
+}
+
+// Commands the console cannot carry out as written answer the reason and
+// change nothing, on the wire too: a record with the "!" away from its
+// colon, a range of addresses patched onto one channel (which would give
+// it a part at each), a patch naming no channel. The forms that patch run.
+TEST_F(ShowScripting, CommandsThatCannotBeCarriedOutAnswerTheirReasonAndChangeNothing)
+{
+    const auto parts = [&](qint64 channel) {
+        return doc.channelsSetup()->channelTemplateForNumber(channel)->numberOfParts();
+    };
+    const struct {
+        const char *command;
+        const char *reason;
+    } refused[] = {
+        {"record! cue:283", "is not a command"},
+        {"patch:1>60@1", "a part at each of 60 addresses"},
+        {"patch:N@N", "Channel N is not in the patch"},
+        {"patch:5@1>3&7", "several channels and several addresses"},
+        {"patch:1", "names no addresses and channels"},
+    };
+    for (const auto &c : refused) {
+        const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(c.command)});
+        EXPECT_NE(reply.exitCode, 0) << c.command;
+        EXPECT_TRUE(reply.err.contains(QLatin1String(c.reason))) << c.command << ": " << reply.err.toStdString();
+    }
+    EXPECT_FALSE(doc.cues()->existingCueForCueNumber(283));
+    EXPECT_EQ(parts(1), 1);
+    ASSERT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("1@50")}).exitCode, 0);
+    // The packet that carries channel 1 at 50 % leaves address 2 to channel 2.
+    std::optional<quint8> second;
+    EXPECT_TRUE(waitFor([&] {
+        std::array<char, 1024> packet{};
+        const qint64 n = receiver.receive(packet.data(), packet.size(), 10ms, nullptr);
+        if (artDmxSlot(packet.data(), n, 1) == 128)
+            second = artDmxSlot(packet.data(), n, 2);
+        return second.has_value();
+    }));
+    EXPECT_EQ(second, std::optional<quint8>(0));
+
+    // Typed again, one address patches the channel's part, adding none;
+    // channels one after another from an address; parts when asked for.
+    for (const char *command : {"patch:1@1", "patch:1@1", "patch:200@3>4", "patch:300>301@6p1"})
+        EXPECT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(command)}).exitCode, 0) << command;
+    EXPECT_EQ(parts(1), 1);
+    EXPECT_EQ(parts(6), 2);
+    ASSERT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("3>4@100;6@100")}).exitCode, 0);
+    for (const int slot : {200, 201, 300, 301})
+        EXPECT_TRUE(waitForArtDmx(slot, 255)) << "slot " << slot;
 }
 
 // Stays up until the test answers it.

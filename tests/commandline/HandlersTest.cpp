@@ -167,7 +167,7 @@ TEST_F(Handlers, PatchForms)
         const auto ref = doc.channelsSetup()->channelAndSubindexForAddress(address);
         return ref ? ref->index() + 1 : qint64(0);
     };
-    run("patch:1>4@1");
+    run("patch:1>4@1p1");
     for (qint64 a = 1; a <= 4; ++a)
         EXPECT_EQ(channelAt(a), 1) << a;
     run("patch:0@5");

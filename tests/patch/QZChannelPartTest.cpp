@@ -174,7 +174,7 @@ TEST(QZChannelPart, OffsetsFromAddressesAndFromOrder)
     EXPECT_EQ(offsets(*part), (QList<qint64>{0, -10, 2}));
     auto none = partWith({0});
     none->findBaseAddressAndOffsets();
-    EXPECT_EQ(none->baseAddress(), QZChannelPart::kNoPatchedSubchannel);
+    EXPECT_EQ(none->baseAddress(), 0) << "nothing patched: no base";
 
     auto mixed = partWith({0, 2, 4});
     mixed->subchannels().at(1)->setResolution(2);

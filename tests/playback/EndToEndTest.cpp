@@ -1,7 +1,9 @@
 #include "common/LoopbackArtNet.h"
+#include "common/ShippedHead.h"
 #include "ShowFixture.h"
 
 #include "commandline/QZCommandLineController.h"
+#include "platform/CTError.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -216,6 +219,25 @@ TEST(EndToEnd, ALevelChangeIsNotHeldBackByAPendingDisplayRefresh)
     QZDMXPagesConfig::releaseSharedDMXPagesConfig();
 }
 
+// The shipped profile of that name made channel 1 of the show, at address
+// 1; the dimmers move past it. Answers the head's one part (nullptr when the
+// profile cannot be read).
+std::shared_ptr<QZChannelPart> patchShippedHeadAsChannelOne(Show &show, const QString &name)
+{
+    const auto head = shippedHeadAtAddress(name, 1);
+    if (!head)
+        return nullptr;
+    const auto part = head->parts().first();
+    const auto setup = show.doc.channelsSetup();
+    for (qint64 c = 2; c <= 100; ++c)
+        setup->channelTemplateForNumber(c)->clearAddresses();
+    if (!setup->replaceChannelTemplateAtIndex(0, head))
+        return nullptr;
+    setup->makeSubchannelRefs();
+    show.doc.updateForChangeToPatchTable();
+    return part;
+}
+
 } // namespace
 
 // The shipped moving heads, patched at address 1 and brought to full by a
@@ -227,11 +249,6 @@ TEST(EndToEnd, TheShippedMovingHeadsLightAtFullWithNothingElseSet)
     QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
     for (const char *name : {"Moving Spot 16-bit", "Moving Wash 16-bit"}) {
         SCOPED_TRACE(name);
-        QFile file(QStringLiteral(TESSALINE_SHARE_DIR "/channel_setups/%1.qzprofile").arg(QLatin1String(name)));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QString problem;
-        const auto chan = CTXMLObject::wellFormedRootWithData(file.readAll(), &problem);
-        ASSERT_TRUE(chan) << problem.toStdString();
 
         UdpSocket receiver;
         ASSERT_EQ(openLoopbackReceiver(receiver), 0);
@@ -242,20 +259,8 @@ TEST(EndToEnd, TheShippedMovingHeadsLightAtFullWithNothingElseSet)
             QZFadeBufferManager::setSharedFadeBufferManager(&manager);
             manager.setInterfacesForDMXOutput({std::make_shared<QZDMXEthernetOutput>(artnet)});
             Show show(clock, &manager);
-            const auto setup = show.doc.channelsSetup();
-            // Channel 1 becomes the head at address 1; the dimmers move past it.
-            auto head = QZChannelTemplate::channelTemplateWithXMLObjectImportMode(*chan, 0);
-            ASSERT_TRUE(head);
-            ASSERT_EQ(head->numberOfParts(), 1);
-            const auto part = head->parts().first();
-            part->setBaseAddress(1);
-            for (const auto &sc : part->subchannels())
-                sc->setAddress(1 + sc->offset());
-            for (qint64 c = 2; c <= 100; ++c)
-                setup->channelTemplateForNumber(c)->clearAddresses();
-            ASSERT_TRUE(setup->replaceChannelTemplateAtIndex(0, head));
-            setup->makeSubchannelRefs();
-            show.doc.updateForChangeToPatchTable();
+            const auto part = patchShippedHeadAsChannelOne(show, QLatin1String(name));
+            ASSERT_TRUE(part);
 
             show.cue(1, 1, 1, 100, 0, 0);
             show.live().goToCueNamed(QStringLiteral("1"));
@@ -380,6 +385,49 @@ TEST(EndToEnd, StopAllTakesAStoppedChaseOffTheWire)
         EXPECT_TRUE(wire.passUntilTheWireCarries({{1, 0}, {2, 0}, {3, 0}}));
         EXPECT_FALSE(chase->effectIsRunning());
     }
+}
+
+// The shipped 16-bit spot, its intensity on two slots, exported as USITT
+// ASCII and the file opened as a new show: at full and at 80 % the reopened
+// show sends both bytes of the intensity as the original did.
+TEST(EndToEnd, AnAsciiExportKeepsTheFineByteOfA16BitIntensity)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("spot.asc"));
+    qint64 coarse = 0;
+    qint64 fine = 0;
+    const auto goAndExpect = [&](ShowOnTheWire &wire, const char *cue, quint8 value) {
+        wire.show->live().goToCueNamed(QString::fromLatin1(cue));
+        EXPECT_TRUE(wire.passUntilTheWireCarries({{int(coarse), value}, {int(fine), value}}))
+            << "cue " << cue << ": both intensity bytes at " << int(value);
+    };
+    {
+        ShowOnTheWire wire;
+        const auto part = patchShippedHeadAsChannelOne(*wire.show, QStringLiteral("Moving Spot 16-bit"));
+        ASSERT_TRUE(part);
+        const auto intensity = part->subchannelForSubindex(QZIntensitySubindex);
+        ASSERT_TRUE(intensity);
+        coarse = intensity->address();
+        fine = intensity->fineAddress();
+        ASSERT_GT(fine, 0) << "the shipped spot's intensity is 16-bit";
+        wire.show->cue(1, 1, 1, 100, 0, 0);
+        wire.show->cue(2, 1, 1, 80, 0, 0);
+        goAndExpect(wire, "1", 255);
+        goAndExpect(wire, "2", 204);
+        CTError error;
+        ASSERT_TRUE(wire.show->doc.exportASCIIToFile(path, &error)) << error.description().toStdString();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ShowOnTheWire reopened;
+    CTError error;
+    ASSERT_TRUE(reopened.show->doc.readFromDataOfTypeError(bytes, QString::fromLatin1(QZCueDocument::kAsciiType),
+                                                           &error))
+        << error.description().toStdString();
+    goAndExpect(reopened, "1", 255);
+    goAndExpect(reopened, "2", 204);
 }
 
 // Tracking on: channels 21-30 at 60 % from cue 1 track through cues 2-7,

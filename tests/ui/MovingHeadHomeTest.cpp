@@ -9,12 +9,16 @@
 #include "platform/CTUndoManager.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZChannelSetupSheet.h"
+#include "ui/CTMessageWindowController.h"
+#include "foundation/CTLog.h"
+#include "common/WaitFor.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 
 namespace tessaline::test {
 namespace {
@@ -98,6 +102,25 @@ TEST_F(MovingHeadHome, HeadsSetUpFromAShippedProfileRestAtTheirHome)
                                                                         {addressOf(4, kPan), half},
                                                                         {addressOf(4, kTilt), percentToDmx16Bit(30) >> 8}})
         EXPECT_TRUE(latest.carries(int(slot), quint8(value))) << "slot " << slot;
+}
+
+
+// A nine-slot head set up on channel 3 over one-to-one dimmers takes
+// addresses 3-11: the Messages window names the channels that lost theirs.
+TEST_F(MovingHeadHome, AHeadSetUpOverDimmersNamesTheChannelsThatLostTheirAddresses)
+{
+    CTMessageWindowController::makeSharedMessages();
+    CTMessageWindowController &messages = *CTMessageWindowController::sharedMessages();
+    QTemporaryDir folder;
+    CTLog::beginSharedCTLogWithPathStartMessage(folder.filePath(QStringLiteral("test.log")), QString());
+    patchShippedProfile(3, 3, QStringLiteral("Moving Spot 16-bit"));
+    EXPECT_EQ(addressOf(4, 0), 0);
+    EXPECT_TRUE(waitFor([&] {
+        return messages.plainText().contains(
+            QStringLiteral("Channels 4\u201311 lost their addresses: other channels hold them now."));
+    })) << messages.plainText().right(300).toStdString();
+    CTLog::endSharedCTLog();
+    CTMessageWindowController::applicationWillTerminate();
 }
 
 } // namespace

@@ -543,5 +543,71 @@ TEST(ArtNetNodesRDM, StartAddressesAreCutToTenBitsAndSentOnlyInsideAUniverse)
     EXPECT_FALSE(QZArtNetPortAddressController::startAddressFromText(QStringLiteral("twelve")));
 }
 
+
+// Art-Net to one node, chosen in the window with "Send DMX Only to This
+// Node": the Art-Net port stays held, so the node's later replies are still
+// heard; DMX going only to a receiver on this computer leaves the port free
+// for it, and the window says replies cannot be heard. All on 127.0.0.1, with
+// ports the system chooses: the test names which loopback addresses count
+// as this computer (127.0.0.3) and which as another (127.0.0.1).
+TEST_F(ArtNetNodeSendingTest, SendingToOneNodeKeepsHearingItsRepliesAndSaysWhenItCannot)
+{
+    QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+    Receiver node;
+    const quint32 loopback = UdpSocket::ipv4(127, 0, 0, 1);
+    const quint32 here = UdpSocket::ipv4(127, 0, 0, 3);
+    QZDMXEthernetConfig config;
+    config.setOutprotocol(QZDMXEthernetConfig::kProtocolArtNet2);
+    auto options = loopbackOutputOptions(node.port(), true);
+    options.isThisComputer = [here](quint32 address) { return address == here; };
+    const auto out = std::make_shared<QZDMXEthernetInterface>(config, std::move(options), loopbackBroadcast);
+    ASSERT_TRUE(out->artPollReplyList().addPollReply(
+        pollReply(loopback, {{QZArtPollReplyRecord::kPortOutputs, 0, 0}}), loopback, 1.0));
+    QZArtNetPortAddressWindow window(std::make_unique<QZArtNetPortAddressController>([out] { return out; }));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    writePass(*out, Frame::pattern(1));
+    ASSERT_TRUE(waitUntil([&] { return out->isListeningForControl(); })) << "polled nodes: the port is held";
+
+    // The operator makes the node the only target; the preferences reach the output.
+    window.selectNodeAtRow(0);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("setUnicast")), Qt::LeftButton);
+    ASSERT_TRUE(prefs().boolForKey(QStringLiteral("artnet_unicast")));
+    config.setSendToTarget(true);
+    config.setTargetAddress(prefs().stringForKey(QStringLiteral("artnet_unicast_address")));
+    ASSERT_EQ(config.targetAddress(), QStringLiteral("127.0.0.1"));
+    out->setConfig(config);
+    writePass(*out, Frame::pattern(1));
+    ASSERT_TRUE(waitUntil([&] { return node.drain() > 0; })) << "DMX reaches the node";
+    // A round of the output looks at the port again: it stays held.
+    const double polled = out->lastPollTime();
+    ASSERT_TRUE(waitUntil([&] { return out->lastPollTime() > polled; }, 10s));
+    ASSERT_TRUE(out->isListeningForControl()) << "a target on another computer keeps the port";
+
+    // The node answers with a second output: the window hears it.
+    UdpSocket peer;
+    ASSERT_EQ(openLoopbackReceiver(peer), 0);
+    const auto reply = pollReply(0, {{QZArtPollReplyRecord::kPortOutputs, 0, 0}, {QZArtPollReplyRecord::kPortOutputs, 0, 1}});
+    EXPECT_TRUE(waitUntil([&] {
+        peer.sendTo(reply.data(), reply.size(), loopback, out->controlPort());
+        QCoreApplication::processEvents();
+        window.reloadTable();
+        return window.nodeTree()->topLevelItemCount() == 1 && window.nodeTree()->topLevelItem(0)->childCount() == 2;
+    })) << "the node's new reply reached the window";
+    QCoreApplication::processEvents();
+    window.refreshRepliesNote();
+    EXPECT_TRUE(window.repliesNote()->isHidden());
+
+    // DMX only to a receiver on this computer: the port is left to it, and the window says so.
+    config.setTargetAddress(UdpSocket::ipv4String(here));
+    out->setConfig(config);
+    writePass(*out, Frame::pattern(1));
+    EXPECT_TRUE(waitUntil([&] { return !out->isListeningForControl(); }, 10s));
+    window.refreshRepliesNote();
+    EXPECT_TRUE(window.repliesNote()->isVisibleTo(&window));
+    EXPECT_TRUE(window.repliesNote()->text().startsWith(QStringLiteral("Replies from nodes cannot be heard")))
+        << window.repliesNote()->text().toStdString();
+    out->close();
+}
 } // namespace
 } // namespace tessaline::test

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -119,6 +120,42 @@ TEST_F(DMXPagesSheetTest, TheImportButtonOpensAPanelAskingForTheFile)
     panel->selectFile(path);
     QMetaObject::invokeMethod(panel, "accept");
     EXPECT_EQ(QZDMXPagesConfig::sharedDMXPagesConfig()->artNetUniverseForPage(0), 7);
+}
+
+
+// A universe another page already uses, or a value out of range, typed into
+// the table: the cell keeps its value and the sheet says why under the
+// table; the next edit that is taken clears the reason.
+TEST_F(DMXPagesSheetTest, ARefusedUniverseSaysWhyBesideTheTable)
+{
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    QLabel *refusal = sheet->refusal();
+    ASSERT_TRUE(refusal);
+    const auto pages = [] { return QZDMXPagesConfig::sharedDMXPagesConfig(); };
+    const int secondsUniverse = pages()->artNetUniverseForPage(1);
+    editCell(sheet->table(), 0, QZDMXPagesSheet::ArtUniverse, QString::number(secondsUniverse));
+    EXPECT_NE(pages()->artNetUniverseForPage(0), secondsUniverse);
+    EXPECT_TRUE(refusal->isVisible());
+    ASSERT_EQ(pages()->artNetNetworkForPage(0), pages()->artNetNetworkForPage(1));
+    EXPECT_EQ(refusal->text(), QStringLiteral("Page 2 already uses Art-Net net %1, sub-net %2, universe %3: give that "
+                                              "page another one first.")
+                                   .arg(pages()->artNetNetworkForPage(1))
+                                   .arg(pages()->artNetSubnetForPage(1))
+                                   .arg(secondsUniverse));
+
+    editCell(sheet->table(), 4, QZDMXPagesSheet::SACNUniverse, QString::number(pages()->sacnUniverseForPage(2)));
+    EXPECT_TRUE(refusal->text().startsWith(QStringLiteral("Page 3 already sends sACN universe"))) << refusal->text().toStdString();
+    editCell(sheet->table(), 4, QZDMXPagesSheet::Net, QStringLiteral("99"));
+    EXPECT_EQ(refusal->text(), QStringLiteral("Net 99 is outside 0 to 15."));
+
+    editCell(sheet->table(), 0, QZDMXPagesSheet::ArtUniverse, QStringLiteral("15"));
+    EXPECT_EQ(pages()->artNetUniverseForPage(0), 15);
+    EXPECT_FALSE(refusal->isVisible());
+    if (const QString shot = qEnvironmentVariable("TESSALINE_PAGES_SCREENSHOT"); !shot.isEmpty()) {
+        editCell(sheet->table(), 1, QZDMXPagesSheet::ArtUniverse, QStringLiteral("15"));
+        sheet->grab().save(shot);
+    }
 }
 
 } // namespace

@@ -441,17 +441,17 @@ TEST_F(ShowFileActionsTest, CueTextOpensAsANewChangedShowThroughItsOptions)
     EXPECT_TRUE(shows.showAt(4)->document().cueForString(QStringLiteral("2")));
 }
 
-// A file of sixteen kinds of records this reader does not take (as many as
-// it names one by one), one of them with a long keyword met three times,
-// and forty bad levels: the sheet names every kind once and every line, in
-// a list that scrolls, with nothing left behind "and ... more".
+// A file of forty kinds of records this reader does not take, one of them
+// with a long keyword met three times, and forty bad levels: the sheet names
+// every kind once and every line, in a list that scrolls, with nothing left
+// behind "and ... more" or counted as "other kinds".
 TEST_F(ShowFileActionsTest, TheReadNotesSheetNamesEverySkippedKind)
 {
     QByteArray text = "Ident 3:0\nCue 1\nChan 1@50\n";
     // Forty levels out of range, each told with its line.
     for (int i = 0; i < 40; ++i)
         text += "Chan 2@999\n";
-    for (int i = 1; i <= 15; ++i)
+    for (int i = 1; i <= 39; ++i)
         text += QStringLiteral("$Kind%1 1\n").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
     const QByteArray longKeyword = "$ShowControlSettingsOfTheLightingDeskAbc";
     for (int i = 0; i < 3; ++i)
@@ -468,11 +468,12 @@ TEST_F(ShowFileActionsTest, TheReadNotesSheetNamesEverySkippedKind)
     const QString name = shows.showAt(1)->document().displayName();
     ASSERT_TRUE(readNotes[0].startsWith(name + QLatin1Char(' ')));
     const QString notes = readNotes[0].mid(name.size() + 1);
-    for (int i = 1; i <= 15; ++i)
+    for (int i = 1; i <= 39; ++i)
         EXPECT_TRUE(notes.contains(QStringLiteral("1 $Kind%1 record not read").arg(i, 2, 10, QLatin1Char('0')))) << i;
     EXPECT_EQ(notes.count(QString::fromLatin1(longKeyword.left(32))), 1) << notes.toStdString();
     EXPECT_EQ(notes.count(QStringLiteral("level above 100")), 40);
     EXPECT_FALSE(notes.contains(QStringLiteral(" more"))) << notes.toStdString();
+    EXPECT_FALSE(notes.contains(QStringLiteral("other kinds"))) << notes.toStdString();
 
     // The sheet itself: every line, scrolling within a window of its size.
     QPointer<QZReadNotesSheet> sheet = QZReadNotesSheet::openSheet(shows.showAt(1)->mainWindow(), name, notes);

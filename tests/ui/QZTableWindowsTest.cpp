@@ -20,6 +20,7 @@
 #include "ui/tables/QZCueListWindow.h"
 #include "ui/tables/QZCueTimesTableView.h"
 #include "ui/tables/CTNotesWindow.h"
+#include "platform/CTError.h"
 #include "document/CTNote.h"
 #include "document/CTNotes.h"
 #include "ui/tables/QZShowPrinting.h"
@@ -40,7 +41,9 @@
 #include <QFileDialog>
 #include <QPrinter>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
@@ -385,6 +388,15 @@ TEST_F(TableWindowsTest, TheNotesWindowEditsAndAddsPages)
     EXPECT_TRUE(show->document().isDocumentEdited());
 }
 
+// The notes window's current page printed to a PDF file.
+void printNotesPage(const CTNotesWindow &notes, const QString &pdf)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    notes.printCurrentNote(printer);
+}
+
 TEST_F(TableWindowsTest, TheNotesWindowSavesAndPrintsThePage)
 {
     CTNotesWindow &notes = QZTableWindows::openNotes(*show);
@@ -407,10 +419,7 @@ TEST_F(TableWindowsTest, TheNotesWindowSavesAndPrintsThePage)
 
     // Print: the page's text is on the printed page.
     const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    notes.printCurrentNote(printer);
+    printNotesPage(notes, pdf);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
@@ -427,6 +436,63 @@ TEST_F(TableWindowsTest, TheSharingPagesComeFromTheTables)
         page, QStringLiteral("/Untitled/cues.html"));
     EXPECT_EQ(page.status(), 200);
     EXPECT_TRUE(page.body().contains("The Tempest"));
+}
+
+
+// A PDF added as a notes page with "Add Image…" shows its page in the
+// window, still does once the show is saved and opened again, and prints;
+// judged on the pictures: the red the PDF is filled with.
+TEST_F(TableWindowsTest, APdfNotesPageIsShownAfterReopeningAndPrinted)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("stage plan.pdf"));
+    {
+        QPdfWriter writer(source);
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.fillRect(painter.viewport(), QColor(220, 0, 0));
+    }
+    const auto isRed = [](const QImage &image) {
+        if (image.isNull())
+            return false;
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+        return middle.red() > 180 && middle.green() < 60 && middle.blue() < 60;
+    };
+    const auto shownPicture = [](const CTNotesWindow &notes) { return notes.imageView()->pixmap().toImage(); };
+
+    CTNotesWindow &notes = QZTableWindows::openNotes(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notes.window()));
+    QTest::mouseClick(notes.buttonNamed(QStringLiteral("Add Image…")), Qt::LeftButton);
+    QFileDialog *panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = notes.findChild<QFileDialog *>()) != nullptr; }));
+    panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(source);
+    static_cast<QDialog *>(panel)->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return show->document().notes() && show->document().notes()->currentNote()->hasImage(); }));
+    EXPECT_TRUE(isRed(shownPicture(notes))) << "the page on screen";
+
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    printNotesPage(notes, pdf);
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("20"),
+                                               QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("printed"))});
+    ASSERT_TRUE(render.waitForFinished(30000));
+    const QImage printed(dir.filePath(QStringLiteral("printed.png")));
+    ASSERT_FALSE(printed.isNull());
+    const QColor corner = printed.pixelColor(printed.width() / 4, printed.height() / 8);
+    EXPECT_TRUE(corner.red() > 180 && corner.green() < 60) << "the printed page: " << corner.name().toStdString();
+
+    // Saved and opened again, the page still shows.
+    const QString saved = dir.filePath(QStringLiteral("notes.qzcues"));
+    CTError error;
+    ASSERT_TRUE(show->document().saveDocumentAs(saved, &error)) << error.description().toStdString();
+    shows.closeAllDocuments();
+    ASSERT_TRUE(shows.openDocumentAtPath(saved, &error)) << error.description().toStdString();
+    show = shows.showAt(0);
+    QZShowWindowController *reopened = show;
+    ASSERT_TRUE(reopened);
+    CTNotesWindow &again = QZTableWindows::openNotes(*reopened);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(again.window()));
+    EXPECT_TRUE(isRed(shownPicture(again))) << "the page after reopening";
 }
 
 } // namespace

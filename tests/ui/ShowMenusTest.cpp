@@ -24,9 +24,16 @@
 #include "ui/tables/CTNotesWindow.h"
 #include "ui/tables/QZTrackSheetWindow.h"
 #include "ui/tables/QZCueListWindow.h"
+#include "ui/tables/QZCueListTableView.h"
 #include "ui/tables/QZGroupSubListTableView.h"
+#include "app/playback/QZEffectsWindowController.h"
+#include "playback/QZEffectList.h"
+#include "ui/playback/QZEffectsWindow.h"
+#include "ui/playback/QZPlaybackPanes.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QKeySequence>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -916,6 +923,70 @@ TEST_F(ShowMenus, AfterAGoTheCueLabelAndTheInspectorNameTheSameCue)
                    && cueField->text() == live->nextCue()->numberString();
         })) << cueLabel->text().toStdString() << " / " << cueField->text().toStdString();
     }
+}
+
+
+// The Effects window's and the cue sheet's Edit menus hold Cut, Copy, Paste
+// and Delete under Undo and Redo, each showing its key. From the menu, Copy
+// and Paste of "Effect 2" add "Effect 2-copy" (and "Effect 2-copy-copy"),
+// so commands and cue actions reach each by its own name; the cue sheet's
+// items act on its selected cue.
+TEST_F(ShowMenus, TheEffectsWindowAndTheCueSheetHaveCutCopyPasteAndDeleteInTheirEditMenus)
+{
+    const auto editItem = [](QWidget &window, const QString &title) -> QAction * {
+        for (QMenuBar *bar : window.findChildren<QMenuBar *>())
+            if (bar->window() == &window)
+                if (QMenu *edit = menuOf(bar, QStringLiteral("Edit"))) {
+                    Q_EMIT edit->aboutToShow();
+                    for (QAction *action : edit->actions())
+                        if (action->text().section(QLatin1Char('\t'), 0, 0) == title)
+                            return action;
+                }
+        return nullptr;
+    };
+    const auto choose = [&](QWidget &window, const QString &title) {
+        QAction *item = editItem(window, title);
+        if (item)
+            item->trigger();
+        endOfEvent();
+        return item != nullptr;
+    };
+
+    QZEffectsWindow &effects = show->playbackPanes()->showEffectsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&effects));
+    effects.controller().addEffect();
+    effects.controller().addEffect();
+    effects.controller().selectEffectAtIndex(1);
+    for (const char *title : {"Cut", "Copy", "Paste", "Delete"})
+        EXPECT_TRUE(editItem(effects, QLatin1String(title))) << title;
+    EXPECT_EQ(editItem(effects, QStringLiteral("Copy"))->text(),
+              QStringLiteral("Copy\t") + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText));
+    ASSERT_TRUE(choose(effects, QStringLiteral("Copy")));
+    ASSERT_TRUE(choose(effects, QStringLiteral("Paste")));
+    ASSERT_TRUE(choose(effects, QStringLiteral("Paste")));
+    QStringList names;
+    QAbstractItemModel *rows = effects.effectsTable()->model();
+    for (int row = 0; row < rows->rowCount(); ++row)
+        names << rows->index(row, 0).data().toString();
+    EXPECT_EQ(names.size(), 4);
+    for (const char *name : {"Effect 1", "Effect 2", "Effect 2-copy", "Effect 2-copy-copy"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name << ": " << names.join(u',').toStdString();
+    const qint64 count = effects.controller().list().numberOfEffects();
+    effects.controller().selectEffectAtIndex(0);
+    ASSERT_TRUE(choose(effects, QStringLiteral("Delete")));
+    EXPECT_EQ(effects.controller().list().numberOfEffects(), count - 1);
+
+    makeCue(*doc().cues(), 1, 1, 4, 100);
+    makeCue(*doc().cues(), 2, 5, 6, 100);
+    QZCueListWindow &sheet = QZTableWindows::openCueSheet(*show);
+    QWidget &sheetWindow = *sheet.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheetWindow));
+    for (const char *title : {"Cut", "Copy", "Paste", "Delete"})
+        EXPECT_TRUE(editItem(sheetWindow, QLatin1String(title))) << title;
+    sheet.table()->selectRow(1);
+    ASSERT_TRUE(choose(sheetWindow, QStringLiteral("Delete")));
+    EXPECT_EQ(doc().cues()->count(), 1);
+    EXPECT_EQ(sheet.table()->model()->rowCount(), 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "document/QZCueDocument.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
+#include "patch/HighlightedChannelsText.h"
 #include "patch/QZAddressRowArray.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelTemplate.h"
@@ -509,7 +510,7 @@ QZPatchTableController::EditResult QZPatchTableController::patchPartByChannel(
             return refused(message);
 
     m_document.updateDisplayForUndo();
-    registerPatchUndo();
+    const auto before = registerPatchUndo();
     {
         std::lock_guard<QZChannelsSetup> guard(*setup);
         if (part) {
@@ -528,7 +529,7 @@ QZPatchTableController::EditResult QZPatchTableController::patchPartByChannel(
         }
     }
     finishPatchEdit();
-    return {true, setup->checkPatch()};
+    return patchEditResult(*before, setup->channelNumberForRow(row));
 }
 
 QZPatchTableController::EditResult QZPatchTableController::setByAddressValue(const QString &value,
@@ -634,19 +635,31 @@ QZPatchTableController::EditResult QZPatchTableController::patchChannelAtAddress
                            .arg(part->maxOffset() + 1)
                            .arg(QZStringUtilities::encodeUniverseNotation(address)));
     m_document.updateDisplayForUndo();
-    registerPatchUndo();
+    const auto before = registerPatchUndo();
     {
         std::lock_guard<QZChannelsSetup> guard(*setup);
         part->patchBaseAddressExclusively(address);
     }
     finishPatchEdit();
-    return {true, setup->checkPatch()};
+    return patchEditResult(*before, number);
 }
 
-void QZPatchTableController::registerPatchUndo()
+std::shared_ptr<QZChannelsSetup> QZPatchTableController::registerPatchUndo()
 {
-    m_document.undoManager().registerUndoWithTarget(
-        this, [this, old = m_document.channelsSetup()->copy()] { restorePatch(old); });
+    auto old = m_document.channelsSetup()->copy();
+    m_document.undoManager().registerUndoWithTarget(this, [this, old] { restorePatch(old); });
+    return old;
+}
+
+QZPatchTableController::EditResult QZPatchTableController::patchEditResult(const QZChannelsSetup &before,
+                                                                           qint64 edited) const
+{
+    const auto setup = m_document.channelsSetup();
+    const QString fault = setup->checkPatch();
+    const QString lost = channelsThatLostAddressesText(before, *setup, {edited});
+    if (lost.isEmpty())
+        return {true, fault};
+    return {true, fault.isEmpty() ? lost : lost + QLatin1Char('\n') + fault};
 }
 
 void QZPatchTableController::restorePatch(const std::shared_ptr<QZChannelsSetup> &setup)

@@ -133,7 +133,11 @@ private:
     EditResult patchPartByChannel(const std::shared_ptr<QZChannelPart> &part, qint64 row, const QString &value);
     EditResult patchChannelAtAddress(const QString &value, qint64 address);
     // The whole patch as it is now comes back on undo.
-    void registerPatchUndo();
+    // Registers the undo of a patch edit; answers the patch as it was.
+    std::shared_ptr<QZChannelsSetup> registerPatchUndo();
+    // What an edit of channel edited's patch tells the operator: the channels
+    // that lost addresses to it, then the patch check's faults.
+    EditResult patchEditResult(const QZChannelsSetup &before, qint64 edited) const;
     void restorePatch(const std::shared_ptr<QZChannelsSetup> &setup);
     void finishPatchEdit();
     void reload();

@@ -194,6 +194,12 @@ bool QZEffectsWindowController::pasteEffect()
     auto effect = QZEffect::effectWithOwnerXmlObject(&m_list, *root);
     if (!effect)
         return false;
+    // Commands and cue actions name an effect: the pasted one gets a name
+    // of its own ("Chase-copy", then "Chase-copy-copy").
+    QString name = effect->name();
+    while (m_list.effectForName(name))
+        name += QStringLiteral("-copy");
+    effect->setName(name);
     const qint64 current = currentIndex();
     insertEffect(effect, current < 0 ? m_list.numberOfEffects() : current);
     m_undo.setActionName(QStringLiteral("Paste Effect"));

@@ -153,6 +153,21 @@ bool QZArtNetPortAddressController::setUnicast()
     return true;
 }
 
+QString QZArtNetPortAddressController::repliesNote() const
+{
+    const auto i = interface();
+    switch (i ? i->repliesUnheard() : QZArtNetControlHandler::Deafness::None) {
+    case QZArtNetControlHandler::Deafness::None:
+        break;
+    case QZArtNetControlHandler::Deafness::TargetOnThisComputer:
+        return QStringLiteral("Replies from nodes cannot be heard: DMX goes only to a receiver on this computer, "
+                              "which needs the Art-Net port. The list is not kept up to date.");
+    case QZArtNetControlHandler::Deafness::PortTaken:
+        return QStringLiteral("Replies from nodes cannot be heard: another program holds the Art-Net port.");
+    }
+    return QString();
+}
+
 bool QZArtNetPortAddressController::toggleDisableSelectedNode()
 {
     const auto node = selectedNode();

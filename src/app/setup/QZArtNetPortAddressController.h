@@ -65,6 +65,9 @@ public:
     bool sendArtCommand(const QString &text);
     // Network DMX goes to this node alone ("artnet_unicast_address").
     bool setUnicast();
+    // Why the window may miss replies from nodes; empty while they can be
+    // heard (or no Art-Net output runs).
+    QString repliesNote() const;
     // Stops DMX to the chosen node, or sends it again; the node stays listed.
     bool toggleDisableSelectedNode();
     // The title of the command that does so for node.

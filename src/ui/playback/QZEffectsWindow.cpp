@@ -11,6 +11,7 @@
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
+#include "ui/QZShowMenuBar.h"
 #include "ui/playback/QZStoredWindowFrame.h"
 
 #include <QAction>
@@ -151,17 +152,20 @@ QZEffectsWindow::QZEffectsWindow(QZEffectList &list, CTUndoManager &undo, QWidge
                     m_controller.selectEffectAtIndex(row.row());
             });
 
-    // The Edit menu's keys while the window is in front.
-    const auto edit = [this](QKeySequence::StandardKey key, std::function<void()> run) {
+    // The Edit menu's commands, with their keys while the window is in front.
+    // Delete has no key here: the window's fields and step table take it.
+    const auto edit = [this](const QString &title, QKeySequence key, std::function<void()> run) {
         auto *action = new QAction(this);
+        QZShowMenuBar::setEditMenuTitle(*action, title);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, std::move(run));
         addAction(action);
     };
-    edit(QKeySequence::Copy, [this] { m_controller.copyEffect(); });
-    edit(QKeySequence::Cut, [this] { m_controller.cutEffect(); });
-    edit(QKeySequence::Paste, [this] { m_controller.pasteEffect(); });
+    edit(QStringLiteral("Cut"), QKeySequence::Cut, [this] { m_controller.cutEffect(); });
+    edit(QStringLiteral("Copy"), QKeySequence::Copy, [this] { m_controller.copyEffect(); });
+    edit(QStringLiteral("Paste"), QKeySequence::Paste, [this] { m_controller.pasteEffect(); });
+    edit(QStringLiteral("Delete"), QKeySequence(), [this] { m_controller.deleteEffect(); });
 
     m_tapClock.start();
     m_controller.setRefreshHandlers([this] { reload(); }, [this] { updateSlider(); });

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -84,6 +85,12 @@ QZDMXPagesSheet::QZDMXPagesSheet(QWidget *parent)
         m_model->reload();
     });
     layout->addWidget(m_table);
+    m_refusal = new QLabel(this);
+    m_refusal->setObjectName(QStringLiteral("refusal"));
+    m_refusal->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_refusal->setWordWrap(true);
+    m_refusal->setVisible(false);
+    layout->addWidget(m_refusal);
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *fill = buttons->addButton(QStringLiteral("Fill Net and Sub-Net"), QDialogButtonBox::ActionRole);
@@ -121,8 +128,64 @@ QZDMXPagesSheet *QZDMXPagesSheet::runOn(QWidget *window)
     return sheet;
 }
 
+QString QZDMXPagesSheet::refusalOfEdit(int column, int row, const QVariant &value)
+{
+    const auto n = numberFromCell(value);
+    if (!n)
+        return QStringLiteral("\u201c%1\u201d is not a whole number.").arg(value.toString().trimmed().left(40));
+    const auto pages = QZDMXPagesConfig::sharedDMXPagesConfig();
+    if (!pages)
+        return QString();
+    int net = pages->artNetNetworkForPage(row);
+    int subnet = pages->artNetSubnetForPage(row);
+    int universe = pages->artNetUniverseForPage(row);
+    switch (column) {
+    case Net:
+        if (!QZDMXPageConfig::isValidNet(*n))
+            return QStringLiteral("Net %1 is outside 0 to %2.").arg(*n).arg(QZDMXPageConfig::kMaxNet);
+        net = *n;
+        break;
+    case Subnet:
+        if (!QZDMXPageConfig::isValidSubnet(*n))
+            return QStringLiteral("Sub-net %1 is outside 0 to %2.").arg(*n).arg(QZDMXPageConfig::kMaxSubnet);
+        subnet = *n;
+        break;
+    case ArtUniverse:
+        if (!QZDMXPageConfig::isValidArtNetUniverse(*n))
+            return QStringLiteral("Universe %1 is outside 0 to %2.").arg(*n).arg(QZDMXPageConfig::kMaxArtNetUniverse);
+        universe = *n;
+        break;
+    case SACNUniverse:
+        if (!QZDMXPageConfig::isValidSacnUniverse(*n))
+            return QStringLiteral("sACN universe %1 is outside 1 to %2.").arg(*n).arg(QZDMXPageConfig::kMaxSacnUniverse);
+        for (int page = 0; page < pages->numberOfPages(); ++page)
+            if (*n > 0 && page != row && pages->sacnUniverseForPage(page) == *n)
+                return QStringLiteral("Page %1 already sends sACN universe %2: give that page another universe first.")
+                    .arg(page + 1)
+                    .arg(*n);
+        return QString();
+    default: return QString();
+    }
+    for (int page = 0; page < pages->numberOfPages(); ++page)
+        if (page != row && pages->artNetNetworkForPage(page) == net && pages->artNetSubnetForPage(page) == subnet
+            && pages->artNetUniverseForPage(page) == universe)
+            return QStringLiteral("Page %1 already uses Art-Net net %2, sub-net %3, universe %4: give that page "
+                                  "another one first.")
+                .arg(page + 1)
+                .arg(net)
+                .arg(subnet)
+                .arg(universe);
+    return QString();
+}
+
 bool QZDMXPagesSheet::editCell(int column, int row, const QVariant &value)
 {
+    // Why an edit is refused shows beside the table until the next edit.
+    const QString refusal = value.toString().trimmed() == m_model->data(m_model->index(row, column), Qt::DisplayRole).toString()
+                                ? QString()
+                                : refusalOfEdit(column, row, value);
+    m_refusal->setText(refusal);
+    m_refusal->setVisible(!refusal.isEmpty());
     const auto n = numberFromCell(value);
     if (!n)
         return false;

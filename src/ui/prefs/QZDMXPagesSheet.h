@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class QLabel;
 class QTableView;
 
 namespace tessaline {
@@ -12,8 +13,9 @@ class QZCallbackTableModel;
 // The output pages sheet: one row per page of 512 addresses with the Art-Net
 // net, sub-net and universe and the sACN universe it goes out on, and whether
 // each protocol sends it. Edits go straight into the shared pages table (so
-// the output follows at once); an address another page already uses is
-// refused by the table and the cell shows the old value again. Done keeps the
+// the output follows at once); an address another page already uses (or a
+// value out of range) is refused by the table, the cell shows the old value
+// again and the reason shows under the table. Done keeps the
 // edits (and stores them in the preferences), Cancel (or Escape, or closing
 // the sheet) puts the table back as it was when the sheet opened.
 // Main thread.
@@ -28,6 +30,11 @@ public:
     static QZDMXPagesSheet *runOn(QWidget *window);
 
     QTableView *table() const { return m_table; }
+    // The reason the last edit was refused (hidden when it was taken).
+    QLabel *refusal() const { return m_refusal; }
+    // Why the shared pages table would refuse the value in that cell; empty
+    // when it would take it.
+    static QString refusalOfEdit(int column, int row, const QVariant &value);
     bool edited() const { return m_edited; }
     void doneClicked();
     void cancelClicked();
@@ -49,6 +56,7 @@ private:
     bool editCell(int column, int row, const QVariant &value);
 
     QTableView *m_table = nullptr;
+    QLabel *m_refusal = nullptr;
     QZCallbackTableModel *m_model = nullptr;
     QString m_resetConfig;
     bool m_edited = false;

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -68,7 +69,18 @@ QZArtNetPortAddressWindow::QZArtNetPortAddressWindow(std::unique_ptr<QZArtNetPor
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("nodeTree"));
     m_tree->setHeaderLabels({QStringLiteral("Nodes")});
-    layout->addWidget(m_tree, 1);
+    auto *nodes = new QVBoxLayout;
+    nodes->addWidget(m_tree, 1);
+    m_repliesNote = new QLabel(this);
+    m_repliesNote->setObjectName(QStringLiteral("repliesNote"));
+    m_repliesNote->setWordWrap(true);
+    m_repliesNote->setVisible(false);
+    nodes->addWidget(m_repliesNote);
+    layout->addLayout(nodes, 1);
+    // The output's sockets change on its own thread: looked at again each second.
+    auto *check = new QTimer(this);
+    connect(check, &QTimer::timeout, this, [this] { refreshRepliesNote(); });
+    check->start(1000);
     auto *side = new QVBoxLayout;
     m_nodeLabel = new QLabel(QStringLiteral("No node chosen"));
     side->addWidget(m_nodeLabel);
@@ -207,8 +219,17 @@ void refillMenu(QComboBox *menu, const QStringList &titles)
 
 } // namespace
 
+void QZArtNetPortAddressWindow::refreshRepliesNote()
+{
+    const QString note = m_controller->repliesNote();
+    if (note != m_repliesNote->text())
+        m_repliesNote->setText(note);
+    m_repliesNote->setVisible(!note.isEmpty());
+}
+
 void QZArtNetPortAddressWindow::reloadTable()
 {
+    refreshRepliesNote();
     const auto selected = m_controller->selectedNode();
     const std::optional<TreePath> current = pathOfItem(m_tree->currentItem());
     QSet<QString> collapsed;

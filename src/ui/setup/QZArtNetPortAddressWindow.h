@@ -38,6 +38,10 @@ public:
     QZArtNetPortAddressController &controller() const { return *m_controller; }
     QTreeWidget *nodeTree() const { return m_tree; }
     QTabWidget *tabs() const { return m_tabs; }
+    // Under the node lines: why replies from nodes cannot be heard, when
+    // they cannot (hidden otherwise); checked on every reload and each second.
+    QLabel *repliesNote() const { return m_repliesNote; }
+    void refreshRepliesNote();
     // The node lines follow the node list, keeping the line chosen and the
     // lines folded; the pages are set up afresh only when the chosen node
     // changed, so a reply never undoes what the operator is typing.
@@ -60,6 +64,7 @@ private:
     QTreeWidget *m_tree = nullptr;
     QTabWidget *m_tabs = nullptr;
     QLabel *m_nodeLabel = nullptr;
+    QLabel *m_repliesNote = nullptr;
     QPushButton *m_toggleDisable = nullptr;
     QComboBox *m_portMenu = nullptr;
     QLineEdit *m_net = nullptr;

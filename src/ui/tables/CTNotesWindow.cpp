@@ -4,6 +4,7 @@
 #include "document/CTNote.h"
 #include "document/CTNotes.h"
 #include "ui/tables/PageSetupPrinting.h"
+#include "ui/tables/NoteImage.h"
 #include "ui/tables/TablePrinting.h"
 
 #include <QFileDialog>
@@ -19,7 +20,16 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessaline {
+
+namespace {
+
+// Enough for print; a printer's own resolution beyond it only costs memory.
+constexpr double kPrintDotsPerInch = 300.0;
+
+} // namespace
 
 CTNotesWindow::CTNotesWindow(QZCueDocument &document, QWidget *parent)
     : QWidget(parent)
@@ -100,12 +110,15 @@ void CTNotesWindow::printCurrentNote(QPrinter &printer) const
     PageSetupPrinting::useOnDevice(printer);
     const auto note = m_controller.currentNote();
     if (note && note->hasImage()) {
-        const QPixmap picture = m_image->pixmap();
+        // A PDF page is rendered again for the paper, at its resolution.
+        CTNote::ImageKind kind = CTNote::ImageKind::None;
+        const QByteArray data = note->imgData(&kind);
+        const QImage picture = noteImage(data, kind, std::min(double(printer.resolution()), kPrintDotsPerInch));
         QPainter painter(&printer);
         if (!picture.isNull()) {
             const QRect page = painter.viewport();
             const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
-            painter.drawPixmap(QRect(page.topLeft(), size), picture);
+            painter.drawImage(QRect(page.topLeft(), size), picture);
         }
         return;
     }
@@ -122,7 +135,7 @@ void CTNotesWindow::updateForCurrentNote()
     if (image) {
         CTNote::ImageKind kind = CTNote::ImageKind::None;
         const QByteArray data = note->imgData(&kind);
-        m_image->setPixmap(QPixmap::fromImage(QImage::fromData(data)));
+        m_image->setPixmap(QPixmap::fromImage(noteImage(data, kind)));
         m_image->adjustSize();
         m_text->clear();
     } else if (note && note->text()) {

@@ -27,6 +27,8 @@ public:
 
     CTNotesWindowController &controller() { return m_controller; }
     QTextEdit *textView() const { return m_text; }
+    // The picture of an image page (a PDF's first page, rendered).
+    QLabel *imageView() const { return m_image; }
     QPushButton *buttonNamed(const QString &name) const;
     // Shows the current page.
     void updateForCurrentNote();

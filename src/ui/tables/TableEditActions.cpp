@@ -1,6 +1,7 @@
 #include "ui/tables/TableEditActions.h"
 
 #include "app/tables/CueTableController.h"
+#include "ui/QZShowMenuBar.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace tessaline::TableEditActions {
 
@@ -17,15 +19,18 @@ void install(QAbstractItemView &view, CueTableController &controller)
     QAbstractItemView *table = &view;
     CueTableController *c = &controller;
     const auto deleteSelected = [table, c] { c->deleteCue(selectedRows(*table)); };
-    const std::pair<QKeySequence, std::function<void()>> keys[] = {
-        {QKeySequence::Cut, [table, c] { c->cut(selectedRows(*table)); }},
-        {QKeySequence::Copy, [table, c] { c->copyCues(selectedRows(*table)); }},
-        {QKeySequence::Paste, [c] { c->paste(); }},
-        {QKeySequence::Delete, deleteSelected},
-        {QKeySequence(Qt::Key_Backspace), deleteSelected},
+    // Each with the title of its Edit menu item (Backspace is Delete's second key).
+    const std::tuple<QKeySequence, QString, std::function<void()>> keys[] = {
+        {QKeySequence::Cut, QStringLiteral("Cut"), [table, c] { c->cut(selectedRows(*table)); }},
+        {QKeySequence::Copy, QStringLiteral("Copy"), [table, c] { c->copyCues(selectedRows(*table)); }},
+        {QKeySequence::Paste, QStringLiteral("Paste"), [c] { c->paste(); }},
+        {QKeySequence::Delete, QStringLiteral("Delete"), deleteSelected},
+        {QKeySequence(Qt::Key_Backspace), QString(), deleteSelected},
     };
-    for (const auto &[key, run] : keys) {
+    for (const auto &[key, title, run] : keys) {
         auto *action = new QAction(&view);
+        if (!title.isEmpty())
+            QZShowMenuBar::setEditMenuTitle(*action, title);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         QObject::connect(action, &QAction::triggered, &view, run);
