@@ -190,6 +190,9 @@ void QZDMXOutputSwitches::updateDMXSendProtocols()
     if (m_usbEnabled.load())
         startUSB();
     pushInterfacesToOutputLoop();
+    if (m_artNetEnabledType.load() != QZDMXEthernetConfig::kProtocolOff || m_sacnEnabled.load())
+        CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kNetworkOutputChosenNotification),
+                                                                   nullptr);
 }
 
 std::vector<std::shared_ptr<QZDMXOutputInterface>> QZDMXOutputSwitches::interfacesForDMXOutput() const

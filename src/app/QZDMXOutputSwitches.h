@@ -39,6 +39,9 @@ public:
     // Posted (no object) with that report, for the windows to answer it
     // where the operator is looking.
     static constexpr const char *kNoNetworkOutputNotification = "NoNetworkOutput";
+    // Posted (no object) when the output preferences are read with Art-Net
+    // or sACN output on: the report above no longer holds.
+    static constexpr const char *kNetworkOutputChosenNotification = "NetworkOutputChosen";
 
     // notifier: the object the notifications carry (the application delegate).
     explicit QZDMXOutputSwitches(const void *notifier);

@@ -194,6 +194,14 @@ void QZCommandLineKeys::setCommandStateWithString(const QString &text)
 
 QString QZCommandLineKeys::cleanCommandString(const QString &text)
 {
+    // "unmark" is a whole command: a key typed after it is refused, not added.
+    static const QString unmark = QStringLiteral("unmark");
+    if (text.size() == unmark.size() + 1 && text.startsWith(unmark)) {
+        m_state.reportRefusedCommand(
+            QStringLiteral("\"unmark\" takes nothing after it: Return releases the captured levels, Delete clears it."));
+        setCommandStateWithString(unmark);
+        return unmark;
+    }
     setCommandStateWithString(text);
     if (text.isEmpty() || isDigit(text.back()))
         return text;

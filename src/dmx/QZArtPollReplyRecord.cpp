@@ -22,6 +22,8 @@ constexpr int kReportOffset = 108;
 constexpr int kReportBytes = 64;
 constexpr int kNumPortsOffset = 173;
 constexpr int kPortTypesOffset = 174;
+constexpr int kGoodInputOffset = 178;
+constexpr int kGoodOutputOffset = 182;
 constexpr int kSwInOffset = 186;
 constexpr int kSwOutOffset = 190;
 constexpr int kBindIndexOffset = 211;
@@ -75,6 +77,8 @@ std::optional<QZArtPollReplyRecord> QZArtPollReplyRecord::artPollReplyRecordWith
     r.m_ports = std::min<int>(reply[kNumPortsOffset], kMaxPorts);
     for (int p = 0; p < kMaxPorts; ++p) {
         r.m_portTypes[std::size_t(p)] = reply[std::size_t(kPortTypesOffset + p)];
+        r.m_goodInput[std::size_t(p)] = reply[std::size_t(kGoodInputOffset + p)];
+        r.m_goodOutput[std::size_t(p)] = reply[std::size_t(kGoodOutputOffset + p)];
         r.m_swIn[std::size_t(p)] = reply[std::size_t(kSwInOffset + p)];
         r.m_swOut[std::size_t(p)] = reply[std::size_t(kSwOutOffset + p)];
     }

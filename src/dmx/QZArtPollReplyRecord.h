@@ -45,6 +45,9 @@ public:
     quint8 portType(int port) const { return m_portTypes[std::size_t(port)]; }
     quint8 swIn(int port) const { return m_swIn[std::size_t(port)]; }
     quint8 swOut(int port) const { return m_swOut[std::size_t(port)]; }
+    // The GoodInput and GoodOutput status bytes of physical port p (0-3).
+    quint8 goodInput(int port) const { return m_goodInput[std::size_t(port)]; }
+    quint8 goodOutput(int port) const { return m_goodOutput[std::size_t(port)]; }
     int bindIndex() const { return m_bindIndex; }
     QString nodeShortName() const { return m_shortName; }
     QString nodeName() const { return m_longName; }
@@ -91,6 +94,8 @@ private:
     int m_sub = 0;
     int m_ports = 0;
     std::array<quint8, kMaxPorts> m_portTypes{};
+    std::array<quint8, kMaxPorts> m_goodInput{};
+    std::array<quint8, kMaxPorts> m_goodOutput{};
     std::array<quint8, kMaxPorts> m_swIn{};
     std::array<quint8, kMaxPorts> m_swOut{};
     int m_bindIndex = 0;

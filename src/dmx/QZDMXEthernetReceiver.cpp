@@ -47,9 +47,14 @@ bool QZDMXEthernetReceiver::startListening()
     const auto config = m_config();
     const bool sacn = isSACN(inputProtocol());
     auto socket = (m_options.socketFactory ? m_options.socketFactory : realDatagramSocketFactory())();
-    const auto fail = [](const QString &what, int error) {
+    const auto fail = [this](const QString &what, int error) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        const QString failure = what + QLatin1Char('\n') + reason;
+        if (failure == m_lastStartFailure)
+            return false;
+        m_lastStartFailure = failure;
         CTLog::reportStatusLevel(what, StatusLevelInformUserError);
-        CTLog::reportStatusLevel(QString::fromLocal8Bit(std::strerror(error)), StatusLevelError);
+        CTLog::reportStatusLevel(reason, StatusLevelError);
         CTLog::alertUserIfNeeded();
         return false;
     };
@@ -92,6 +97,7 @@ bool QZDMXEthernetReceiver::startListening()
         }
     }
     CTLog::reportStatusLevel(QStringLiteral("Input socket OK"), StatusLevelProgressOK);
+    m_lastStartFailure.clear();
     {
         const std::lock_guard guard(m_socketLock);
         m_socket = std::move(socket);

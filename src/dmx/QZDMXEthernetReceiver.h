@@ -68,7 +68,10 @@ public:
     QZDMXEthernetReceiver &operator=(const QZDMXEthernetReceiver &) = delete;
 
     // Opens and binds the input socket for the configuration's input protocol
-    // and starts the listen thread; false (and logged) when the socket fails.
+    // and starts the listen thread; false when the socket fails, logged (and
+    // the user alerted) once: the same failure again, as a retry meets it
+    // while another program holds the port, is not said again until the
+    // failure changes or a start succeeds.
     bool startListening();
     // Ends and joins the listen thread and closes the socket.
     void stopListening();
@@ -99,6 +102,7 @@ private:
     std::thread m_listenthread;
     std::atomic<bool> m_listening{false};
     std::vector<quint32> m_groups; // set before the thread starts
+    QString m_lastStartFailure;    // owner's thread
 
     // Listen thread only.
     std::array<quint8, kMaxDatagram> m_messagein{};

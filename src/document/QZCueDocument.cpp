@@ -226,10 +226,16 @@ void QZCueDocument::analyzeCues(const std::shared_ptr<QZCueList> &list)
 
 bool QZCueDocument::patchHilitedTo(const QString &addressText)
 {
-    if (!channelsSetup()->patchHighlightedChannelToString(addressText))
+    // The patch is swapped whole, as every patch edit is: the output pass
+    // never sees it half-changed, undo puts it back, and every window that
+    // shows the patch hears of it.
+    auto patch = channelsSetup()->copy();
+    patch->makeSubchannelRefs();
+    if (!patch->patchHighlightedChannelToString(addressText))
         return false;
-    if (m_outputNeedsUpdate)
-        m_outputNeedsUpdate();
+    patch->makeSubchannelRefs();
+    setChannelsSetupWithUndo(patch);
+    updateDisplay();
     return true;
 }
 

@@ -404,6 +404,10 @@ public:
     static std::optional<CTError> checkShowFileRoot(const CTXMLObject &root, qint64 countLine = 0);
     // Warns about a newer version; true for a current (not old) version.
     static bool testVersion(double version);
+    // Cue text that can be read at all: false, with the reason, for a file
+    // that is missing, unreadable or empty (blanks only), so that nothing is
+    // asked about a file that is refused anyway.
+    static bool checkAsciiFileError(const QString &path, CTError *error);
     std::optional<QByteArray> dataOfTypeError(const QString &type, CTError *error) override;
     bool readFromDataOfTypeError(const QByteArray &data, const QString &type, CTError *error) override;
     // Reads the file into a fresh show, off the live-state lock; only when that

@@ -539,6 +539,18 @@ bool QZCueDocument::readFromAsciiDataError(const QByteArray &data, CTError *erro
     return true;
 }
 
+bool QZCueDocument::checkAsciiFileError(const QString &path, CTError *error)
+{
+    const auto bytes = readFileError(path, error);
+    if (!bytes)
+        return false;
+    if (!bytes->trimmed().isEmpty())
+        return true;
+    if (error)
+        *error = readError(kEmptyFileReason);
+    return false;
+}
+
 bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const QString &type, CTError *error)
 {
     const auto bytes = readFileError(path, error);

@@ -637,7 +637,11 @@ bool QZChannelsSetup::patchHighlightedChannelToString(const QString &addressText
     for (const auto &channel : m_templates) {
         if (!channel->highlight() || channel->numberOfParts() != 1)
             continue;
-        if (channel->partForNumberCreate(1, false)->patchBaseAddressExclusively(address))
+        // Taken when the part now starts there: the answer of the exclusive
+        // patch also counts the other channels it unpatched from there.
+        const auto part = channel->partForNumberCreate(1, false);
+        part->patchBaseAddressExclusively(address);
+        if (address > 0 && part->baseAddress() == address)
             return true;
     }
     return false;

@@ -74,6 +74,13 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     CTNotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(QZDMXOutputSwitches::kNoNetworkOutputNotification), nullptr,
         [this](const CTNotification &) { commandRefused(QLatin1String(QZDMXOutputSwitches::kNoNetworkOutputMessage)); });
+    // ...and goes once an output protocol is chosen.
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(QZDMXOutputSwitches::kNetworkOutputChosenNotification), nullptr,
+        [this](const CTNotification &) {
+            if (m_commandStatus->text() == QLatin1String(QZDMXOutputSwitches::kNoNetworkOutputMessage))
+                commandRefused(QString());
+        });
 }
 
 QZConsoleMainWindow::~QZConsoleMainWindow()
@@ -113,9 +120,11 @@ void QZConsoleMainWindow::setCueView(QZCueView *view)
 
 void QZConsoleMainWindow::commandFieldChanged(const QString &text)
 {
+    // A new command starts: the last refusal is old news. A line the key
+    // left as it was (the key refused) keeps the answer that says why.
+    const bool changed = text != m_commandField->text();
     m_commandField->setText(text);
-    // A new command starts: the last refusal is old news.
-    if (!text.isEmpty())
+    if (!text.isEmpty() && changed)
         m_commandStatus->clear();
     placeCommandStatus();
 }

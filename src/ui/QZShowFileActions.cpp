@@ -32,12 +32,13 @@ QZShowFileActions::Dialogs &dialogsInUse()
 }
 
 // The file a show proposes in a save panel: its own name with the type's
-// suffix, in its own folder, or in the working folder while it has no file.
+// suffix, in its own folder, or in the home folder while it has no file (the
+// working folder of a program started from a menu or a service is anywhere).
 QString proposedPath(const QZCueDocument &document, const QString &suffix)
 {
     const QString file = document.fileURL();
     const QString base = QFileInfo(file.isEmpty() ? document.displayName() : file).completeBaseName();
-    const QString folder = file.isEmpty() ? QDir::currentPath() : QFileInfo(file).absolutePath();
+    const QString folder = file.isEmpty() ? QDir::homePath() : QFileInfo(file).absolutePath();
     return folder + QLatin1Char('/') + base + QLatin1Char('.') + suffix;
 }
 
@@ -115,7 +116,7 @@ QZShowFileActions::Dialogs QZShowFileActions::standardDialogs()
         box->open();
     };
     dialogs.runAsciiOptions = [](QWidget *parent, bool input) {
-        QZAsciiOptionsSheet sheet(input);
+        QZAsciiOptionsSheet sheet(input ? QZAsciiOptionsSheet::Use::Open : QZAsciiOptionsSheet::Use::Output);
         QZOptionSheetDialog dialog(sheet, QStringLiteral("ASCII Options"), parent);
         return dialog.exec() == QDialog::Accepted;
     };

@@ -130,6 +130,9 @@ bool QZShowWindows::openDocumentAtPath(const QString &path, CTError *error)
                                                                  : QZCueDocument::kShowFileType);
     auto document = std::make_unique<QZCueDocument>();
     if (type == QLatin1String(QZCueDocument::kAsciiType)) {
+        // A file that cannot be read is refused before any option is asked.
+        if (!QZCueDocument::checkAsciiFileError(path, error))
+            return false;
         // Cue text opens as a new show, as its options say; cancelled, the
         // show stays new and empty.
         QWidget *parent = m_shows.empty() ? nullptr : m_shows.back()->mainWindow();

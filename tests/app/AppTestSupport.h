@@ -33,6 +33,7 @@ public:
     int runModal(const AlertRequest &request) override
     {
         asked << request.messageText;
+        informed << request.informativeText;
         if (answers.empty())
             return 0;
         const int answer = answers.front();
@@ -40,7 +41,7 @@ public:
         return answer;
     }
     std::deque<int> answers;
-    QStringList asked;
+    QStringList asked, informed;
 };
 
 class FakeOpener : public QZDocumentOpener

@@ -25,7 +25,7 @@ TEST(OptionSheets, AsciiExportWithSubstituteDimmersTurnsThePatchOffAndDisablesIt
 {
     defaults().setBoolForKey(true, QStringLiteral("ascii_patch_enabled"));
     defaults().setBoolForKey(true, QStringLiteral("ascii_substitute_dimmers"));
-    QZAsciiOptionsSheet output(false);
+    QZAsciiOptionsSheet output(QZAsciiOptionsSheet::Use::Output);
     EXPECT_FALSE(pref("ascii_patch_enabled"));
     EXPECT_FALSE(output.value(QStringLiteral("ascii_patch_enabled")).toBool());
     EXPECT_FALSE(output.isEnabled(QStringLiteral("ascii_patch_enabled")));
@@ -41,8 +41,8 @@ TEST(OptionSheets, AsciiExportWithSubstituteDimmersTurnsThePatchOffAndDisablesIt
 TEST(OptionSheets, AsciiInputAndOutputOfferTheirOwnControls)
 {
     defaults().setBoolForKey(false, QStringLiteral("ascii_translate_enabled"));
-    QZAsciiOptionsSheet input(true);
-    QZAsciiOptionsSheet output(false);
+    QZAsciiOptionsSheet input(QZAsciiOptionsSheet::Use::Open);
+    QZAsciiOptionsSheet output(QZAsciiOptionsSheet::Use::Output);
     for (const char *key : {"ascii_accepted_page", "ascii_clear_enabled", "ascii_translate_enabled"}) {
         EXPECT_TRUE(input.isEnabled(QLatin1String(key))) << key;
         EXPECT_FALSE(output.isEnabled(QLatin1String(key))) << key;

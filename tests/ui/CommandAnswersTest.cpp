@@ -77,6 +77,9 @@ TEST_F(CommandAnswers, EveryRefusedOrCutCommandAnswersInTheCommandField)
          [this] { return liveLevel(98) == 50 && liveLevel(100) == 50 && liveLevel(97) == 0; }},
         {"150@50", "Channel 150 is not in the patch (1-100).", "", [] { return true; }},
         {"1.5@50", "Channel 1 has no parameter 5.", "", [this] { return liveLevel(1) == 0; }},
+        // "u" on an empty live line types the whole unmark command.
+        {"ud", "\"unmark\" takes nothing after it: Return releases the captured levels, Delete clears it.",
+         "unmark", [] { return true; }},
     };
     for (const Case &c : cases) {
         keys(QString::fromLatin1(c.typed));

@@ -1,6 +1,7 @@
 // The show window at its default size (1280×900): the Faders tab holds every
 // fader whole with its buttons, and the cue sheet shows every line of a
 // cue's "when" text down to "Go:".
+#include "ui/Screenshot.h"
 #include "ui/ShowWindowFixture.h"
 
 #include "app/inspector/QZInspectorTabs.h"
@@ -32,12 +33,6 @@ class DefaultWindowLayoutTest : public ShowWindowFixture
 {
 protected:
     DefaultWindowLayoutTest() : ShowWindowFixture(Output::None) {}
-    static void saveScreenshot(QWidget &window, const char *name)
-    {
-        const QString folder = qEnvironmentVariable("TESSALINE_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            window.grab().save(folder + QLatin1Char('/') + QLatin1String(name));
-    }
 };
 
 // Whole and on screen: shown, not clipped by any parent.

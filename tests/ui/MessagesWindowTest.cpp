@@ -1,8 +1,11 @@
+#include "dmx/QZDMXEthernetConfig.h"
+#include "dmx/QZDMXEthernetReceiver.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTStatusMessage.h"
 #include "platform/CTError.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/UdpSocket.h"
 #include "ui/CTMessageWindowController.h"
 
 #include "common/WaitFor.h"
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace tessaline::test {
@@ -48,6 +53,52 @@ TEST_F(MessagesWindowTest, AnErrorBringsTheWindowUpUnlessItWasClosed)
     drainEvents();
     EXPECT_FALSE(messages.window()->isVisible());
     EXPECT_TRUE(messages.plainText().endsWith(QStringLiteral("worse")));
+}
+
+// Another program holds the Art-Net port: the listener's retries meet the
+// same clash again and again. It is said once (and the window comes up
+// once); it is said again only after something changed.
+TEST_F(MessagesWindowTest, APortHeldByAnotherProgramIsSaidOnceUntilSomethingChanges)
+{
+    // The port the OS gives the test stands for 6454; the holder shares it with no one.
+    UdpSocket holder;
+    ASSERT_EQ(holder.open(), 0);
+    ASSERT_EQ(holder.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    const quint16 port = holder.localPort();
+    QZDMXEthernetReceiver::Options options;
+    options.listenPort = port;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.controlOnly = true;
+    options.sink = [](const QZDMXEthernetReceiver::Message &) {};
+    const auto config = std::make_shared<const QZDMXEthernetConfig>();
+    QTemporaryDir logs;
+    CTLog::beginSharedCTLogWithPathStartMessage(logs.filePath(QStringLiteral("test.log")), QString());
+    QZDMXEthernetReceiver receiver([config] { return config; }, options);
+    const QString inUse = QString::fromLocal8Bit(std::strerror(EADDRINUSE));
+    const auto said = [&] {
+        drainEvents();
+        return messages.plainText().count(inUse);
+    };
+
+    EXPECT_FALSE(receiver.startListening());
+    EXPECT_EQ(said(), 1);
+    EXPECT_TRUE(waitFor([&] { return messages.window()->isVisible(); }));
+    messages.window()->hide(); // the operator puts it away, as the retries go on
+    for (int retry = 0; retry < 3; ++retry)
+        EXPECT_FALSE(receiver.startListening());
+    EXPECT_EQ(said(), 1) << messages.plainText().toStdString();
+    EXPECT_FALSE(messages.window()->isVisible()) << "not raised again for the same clash";
+
+    // The port comes free, then is taken again: that is news.
+    holder.close();
+    ASSERT_TRUE(receiver.startListening());
+    receiver.stopListening();
+    UdpSocket again;
+    ASSERT_EQ(again.open(), 0);
+    ASSERT_EQ(again.bind(UdpSocket::ipv4(127, 0, 0, 1), port), 0);
+    EXPECT_FALSE(receiver.startListening());
+    EXPECT_EQ(said(), 2);
+    CTLog::endSharedCTLog();
 }
 
 TEST_F(MessagesWindowTest, ACheckShowsTheWindowOnlyAfterAMessageAskedToInform)

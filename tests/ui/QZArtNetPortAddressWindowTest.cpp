@@ -1,3 +1,4 @@
+#include "ui/Screenshot.h"
 #include "app/AppTestSupport.h"
 #include "app/setup/QZArtNetPortAddressController.h"
 #include "dmx/DMXInputTestPackets.h"
@@ -8,6 +9,7 @@
 #include "ui/setup/QZArtNetPortAddressWindow.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,8 +107,21 @@ TEST_F(ArtNetNodesWindowTest, TheNodeIsListedWithItsPortsAndItsOutputTakesAPortA
 {
     QTreeWidget *tree = window->nodeTree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
-    EXPECT_TRUE(tree->topLevelItem(0)->text(0).contains(QStringLiteral("10.0.0.20")));
-    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 4);
+    QTreeWidgetItem *line = tree->topLevelItem(0);
+    EXPECT_TRUE(line->text(0).contains(QStringLiteral("10.0.0.20")));
+    // Below the node: its address and report, then its ports in two groups.
+    const auto lines = [](const QTreeWidgetItem *item) {
+        QStringList texts;
+        for (int i = 0; i < item->childCount(); ++i)
+            texts << item->child(i)->text(0);
+        return texts;
+    };
+    ASSERT_EQ(lines(line), (QStringList{QStringLiteral("10.0.0.20  #0001 [0001] OK"), QStringLiteral("Input to Art-Net"),
+                                        QStringLiteral("Output from Art-Net")}));
+    EXPECT_EQ(lines(line->child(1)), (QStringList{QStringLiteral("-> 00-0-1"), QStringLiteral("-> 00-0-2")}));
+    EXPECT_EQ(lines(line->child(2)), (QStringList{QStringLiteral("00-0-3"), QStringLiteral("00-0-4")}));
+    tree->expandAll();
+    saveScreenshot(*window, "nodes-outline.png");
 
     window->selectNodeAtRow(0);
     EXPECT_TRUE(window->tabs()->isEnabled());
@@ -365,7 +380,10 @@ TEST(ArtNetNodesWithOlad, OladsNodeIsListedWithItsPorts)
             15000))
             << "olad's node did not appear in the window";
         if (olads) {
-            EXPECT_EQ(olads->childCount(), 4) << "its four ports";
+            int ports = 0;
+            for (int group = 1; group < olads->childCount(); ++group)
+                ports += olads->child(group)->childCount();
+            EXPECT_EQ(ports, 4) << "its four ports";
         }
     }
     finish();
@@ -419,7 +437,11 @@ TEST_F(ArtNetNodeSendingTest, DisablingTheNodeStopsItsDMXAndEnablingSendsAgain)
     EXPECT_EQ(artDmxOfAPass(), 0);
     EXPECT_EQ(artDmxOfAPass(), 0);
     ASSERT_EQ(window.nodeTree()->topLevelItemCount(), 1) << "still listed";
-    EXPECT_TRUE(window.nodeTree()->topLevelItem(0)->text(0).startsWith(QStringLiteral("⨷ ")));
+    const QString mark = QString(QChar(QZArtNetPortAddressWindow::kDisabledMark)) + u' ';
+    EXPECT_TRUE(window.nodeTree()->topLevelItem(0)->text(0).startsWith(mark));
+    EXPECT_TRUE(QFontMetrics(window.nodeTree()->font()).inFontUcs4(QZArtNetPortAddressWindow::kDisabledMark))
+        << "the mark is drawn, not a box";
+    saveScreenshot(window, "nodes-disabled.png");
     EXPECT_EQ(toggle->text(), QStringLiteral("Enable Sending to this Node"));
 
     // A new reply from the node keeps it disabled.
@@ -429,7 +451,7 @@ TEST_F(ArtNetNodeSendingTest, DisablingTheNodeStopsItsDMXAndEnablingSendsAgain)
 
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_EQ(artDmxOfAPass(), 1);
-    EXPECT_FALSE(window.nodeTree()->topLevelItem(0)->text(0).startsWith(QStringLiteral("⨷ ")));
+    EXPECT_FALSE(window.nodeTree()->topLevelItem(0)->text(0).startsWith(mark));
     EXPECT_EQ(toggle->text(), QStringLiteral("Disable Sending to this Node"));
     out->close();
 }

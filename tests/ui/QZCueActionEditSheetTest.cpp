@@ -1,3 +1,4 @@
+#include "ui/Screenshot.h"
 #include "playback/ShowFixture.h"
 
 #include "cues/QZCueAction.h"
@@ -99,8 +100,16 @@ TEST_F(CueActionEditSheet, OSCDefaultsMSCFormatsAndCancel)
 TEST_F(CueActionEditSheet, DeviceIdAndMIDIChannelStepWithTheirSteppers)
 {
     constexpr int kMIDIControlChange = 22; // "midi-cc:"
+    // A stepper shows its largest value whole.
+    const auto showsWhole = [](QSpinBox *stepper) {
+        const QLineEdit *text = stepper->findChild<QLineEdit *>();
+        const int needed = text->fontMetrics().horizontalAdvance(QString::number(stepper->maximum()));
+        return text->isVisible() && text->contentsRect().width() >= needed;
+    };
     QZCueActionEditSheet *msc = open(QZCueAction::kMSCAction, QStringLiteral("1/1/1/7"));
     ASSERT_TRUE(msc);
+    EXPECT_TRUE(showsWhole(msc->mscDeviceStepper())) << msc->mscDeviceStepper()->width() << " px";
+    saveScreenshot(*msc, "msc-action-sheet.png");
     EXPECT_EQ(msc->mscDeviceStepper()->value(), 1);
     msc->mscDeviceField()->setFocus();
     msc->mscDeviceField()->selectAll();
@@ -114,6 +123,8 @@ TEST_F(CueActionEditSheet, DeviceIdAndMIDIChannelStepWithTheirSteppers)
 
     QZCueActionEditSheet *midi = open(kMIDIControlChange, QStringLiteral("2/7/100"));
     ASSERT_TRUE(midi);
+    EXPECT_TRUE(showsWhole(midi->midiChannelStepper())) << midi->midiChannelStepper()->width() << " px";
+    saveScreenshot(*midi, "midi-action-sheet.png");
     EXPECT_EQ(midi->midiChannelStepper()->value(), 2);
     midi->midiChannelStepper()->setFocus();
     QTest::keyClick(midi->midiChannelStepper(), Qt::Key_Down);

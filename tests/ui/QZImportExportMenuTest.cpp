@@ -1,3 +1,4 @@
+#include "app/AppTestSupport.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
@@ -154,6 +155,61 @@ TEST_F(ImportExportMenuTest, ImportAsciiMergesTheFileOnlyAfterOK)
     answerSheet(QDialogButtonBox::Ok);
     ASSERT_TRUE(doc.cues()->existingCueForCueNumber(9));
     EXPECT_DOUBLE_EQ(doc.cues()->existingCueForCueNumber(9)->levelForChannelSubindex(2, 0), 70);
+}
+
+// Merged text never obeys its CLEAR records: the sheet shows the clear box as
+// it is, off and out of reach, whatever the preference holds for opening.
+// An empty file is refused before anything is asked.
+TEST_F(ImportExportMenuTest, ImportAsciiShowsClearAsItIsAndRefusesAnEmptyFileFirst)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setBoolForKey(true, QStringLiteral("ascii_clear_enabled"));
+    defaults.setBoolForKey(true, QStringLiteral("ascii_cues_enabled"));
+    const QString path = dir.filePath(QStringLiteral("clear.asc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("CLEAR ALL\nCUE 9\nCHAN 2@70\nENDDATA\n");
+    file.close();
+    QZCueDocument &doc = show->document();
+    const auto mine = doc.currentCueForMode(0);
+    ASSERT_TRUE(mine);
+    const float number = mine->number();
+    doc.setCueChannelSubindexLevel(mine, 3, 0, 40);
+    QAction *importItem = fileItem(QStringLiteral("Import ASCII…"));
+    ASSERT_TRUE(importItem);
+
+    importItem->trigger();
+    choose(path);
+    QZOptionSheetDialog *sheet = waitForDialog<QZOptionSheetDialog>();
+    ASSERT_TRUE(sheet);
+    auto *clear = qobject_cast<QCheckBox *>(sheet->controlForKey(QStringLiteral("ascii_clear_enabled")));
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isChecked());
+    EXPECT_FALSE(clear->isEnabled());
+    answerSheet(QDialogButtonBox::Ok);
+    ASSERT_TRUE(doc.cues()->existingCueForCueNumber(9));
+    ASSERT_TRUE(doc.cues()->existingCueForCueNumber(number)) << "the show was not cleared";
+    EXPECT_DOUBLE_EQ(doc.cues()->existingCueForCueNumber(number)->levelForChannelSubindex(3, 0), 40);
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("ascii_clear_enabled"))) << "opening a file keeps its choice";
+
+    const auto alerts = std::make_shared<ScriptedAlerts>();
+    const auto previous = AlertPresenter::current();
+    AlertPresenter::setCurrent(alerts);
+    const QString empty = dir.filePath(QStringLiteral("empty.asc"));
+    QFile blank(empty);
+    ASSERT_TRUE(blank.open(QIODevice::WriteOnly));
+    blank.write(" \n\n");
+    blank.close();
+    importItem->trigger();
+    choose(empty);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts->asked.isEmpty(); }));
+    AlertPresenter::setCurrent(previous);
+    for (QZOptionSheetDialog *open : show->mainWindow()->findChildren<QZOptionSheetDialog *>())
+        EXPECT_FALSE(open->isVisible()) << "no options are asked for an empty file";
+    ASSERT_EQ(alerts->asked.size(), 1);
+    EXPECT_EQ(alerts->asked[0], QStringLiteral("The file could not be imported."));
+    EXPECT_TRUE(alerts->informed[0].contains(QStringLiteral("empty.asc: The file is empty.")))
+        << alerts->informed[0].toStdString();
 }
 
 // Cue text merged into a tracking show plays as it was written: the cues it

@@ -1,3 +1,4 @@
+#include "ui/Screenshot.h"
 #include "ui/ShowWindowFixture.h"
 
 #include "app/TessalineAppDelegate.h"
@@ -14,6 +15,7 @@
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZColorLibrary.h"
+#include "patch/QZDMXTable.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTAttributedString.h"
 #include "platform/CTUndoManager.h"
@@ -36,6 +38,7 @@
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
 #include "cues/QZCueActions.h"
+#include "app/inspector/QZActionRowsModel.h"
 
 #include "TableEditing.h"
 #include "common/WaitFor.h"
@@ -49,6 +52,7 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QPointer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
@@ -595,6 +599,45 @@ TEST_F(InspectorPaneTest, TheActionsListNamesEachKindAndKeepsItsSelection)
     EXPECT_EQ(cue->actions()->actionAtIndex(0)->stringValue(), QStringLiteral("fx:set 3"));
 }
 
+// The kind of an action being chosen stays open while an effect runs: the
+// refreshes of the running show wait for the editor to close.
+TEST_F(InspectorPaneTest, AnOpenKindEditorStaysOpenWhileAnEffectRuns)
+{
+    doc().setModeToLive(false);
+    doc().setDisplayMode(0);
+    const auto cue = doc().currentCueForMode(0);
+    ASSERT_TRUE(cue);
+    cue->setActions(QZCueActions::cueActionsWithString(QStringLiteral("fx:set 3;stopall:")));
+    pane->showTab(QZInspectorTabs::CueOptions);
+    pane->reloadNow();
+    QTableView *actions = pane->cueView()->actionsTable();
+    ASSERT_EQ(actions->model()->rowCount(), 2);
+    const QModelIndex kind = actions->model()->index(1, QZActionRowsModel::TypeColumn);
+    actions->setFocus();
+    actions->setCurrentIndex(kind);
+    QTest::keyClick(actions, Qt::Key_F2);
+    QPointer<QComboBox> editor = qobject_cast<QComboBox *>(actions->indexWidget(kind));
+    ASSERT_TRUE(editor) << "the kind popup is open in the cell";
+
+    QZEffectList &effects = show->playback()->effectList();
+    effects.addNewPresetEffect();
+    const auto effect = effects.effectAtIndex(0);
+    effect->startEffect();
+    // The running show refreshes the windows many times in this while.
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until && editor && editor->isVisible()) {
+        pane->reloadNow();
+        QTest::qWait(50);
+    }
+    effect->stopEffect();
+    ASSERT_TRUE(editor) << "the editor was closed under the operator";
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(actions->indexWidget(kind), editor.data());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    drainEvents();
+    EXPECT_EQ(actions->model()->rowCount(), 2);
+}
+
 // A gobo or a frame is homed alone: Home beside the table sets the selected
 // parameter to its home level and leaves the others.
 TEST_F(InspectorPaneTest, HomeSetsTheSelectedParameterAlone)
@@ -628,6 +671,42 @@ TEST_F(InspectorPaneTest, HomeSetsTheSelectedParameterAlone)
 // What the operator sees on the channel tab of an orange RGB fixture and a
 // moving light: the well in the colour, the table and the enabled sliders.
 // With TESSALINE_INSPECTOR_SCREENSHOT set, the window is saved there.
+// An RGB fixture and a light with a colour frame highlighted together: the
+// well shows the mix, and the name field names that colour, not the frame's.
+// A colour entered by its short name then shows with its full name.
+TEST_F(InspectorPaneTest, TheColourNameNamesTheColourShownAndTakesTheFullName)
+{
+    QZColorLibrary::initSharedLibraryWithStandardFiles();
+    {
+        std::lock_guard live(doc().liveStateLock());
+        const auto setup = doc().channelsSetup();
+        std::lock_guard<QZChannelsSetup> edit(*setup);
+        auto frame = setup->channelTemplateForNumber(2)->subchannelForSubindexPartCreateKey(1, 1, true,
+                                                                                            QStringLiteral("Frame"));
+        frame->setKey(QStringLiteral("Frame"));
+        frame->setAddress(220);
+        frame->setValues(QZDMXTable::DMXTableWithDataArray(
+            {{QStringLiteral("0"), QStringLiteral("R02")}, {QStringLiteral("50"), QStringLiteral("R27")}}, frame.get()));
+    }
+    doc().updateAllForChannelsSetup();
+    highlight(QStringLiteral("1>2"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QZLightTuningController &controller = channelTab().controller();
+    ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(25) && controller.hasSubindex(1); }));
+    controller.setSubindexLevelUpdate(25, 100, true);
+    QLineEdit *name = channelTab().colorTitle();
+    ASSERT_TRUE(waitFor([&] { return !name->text().isEmpty(); }));
+    EXPECT_FALSE(name->text().startsWith(QStringLiteral("R02"))) << name->text().toStdString();
+
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("T10"));
+    QTest::keyClick(name, Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(name->text(), QStringLiteral("T10 Midnight Blue"));
+    saveScreenshot(channelTab(), "colour-name.png");
+}
+
 TEST_F(InspectorPaneTest, TheChannelTabShowsTheHighlightedChannels)
 {
     QZColorLibrary::initSharedLibraryWithStandardFiles();

@@ -17,7 +17,7 @@ TEST(OptionSheetDialog, BoxesWriteTheirKeysAndFollowTheSheetsRules)
     CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
     defaults.setBoolForKey(true, QStringLiteral("ascii_patch_enabled"));
     defaults.setBoolForKey(false, QStringLiteral("ascii_substitute_dimmers"));
-    QZAsciiOptionsSheet sheet(false);
+    QZAsciiOptionsSheet sheet(QZAsciiOptionsSheet::Use::Output);
     QZOptionSheetDialog dialog(sheet, QStringLiteral("ASCII Options"));
     int answered = 0;
     dialog.openWithCallback([&answered](int code) { answered = code; });

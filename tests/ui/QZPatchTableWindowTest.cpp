@@ -1,3 +1,4 @@
+#include "ui/Screenshot.h"
 #include "ui/ShowWindowFixture.h"
 
 #include "app/patch/QZPatchTableController.h"
@@ -7,6 +8,7 @@
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowController.h"
@@ -196,6 +198,33 @@ TEST_F(QZPatchTableWindowTest, ADimmerProfileFromTheCommandLineLeavesAtOnce)
     EXPECT_EQ(command->text(), QStringLiteral("dimmer: 4profile2"));
     QTest::keyClick(command, Qt::Key_Return);
     EXPECT_TRUE(nextPacketOfPageCarries(0, 4, 255)) << "non-dim: full while the level is up";
+}
+
+// Nodes › RDM › "Patch Highlighted Channel to This Device" hands the
+// device's start address to the show: the open patch table shows the new
+// address, the level leaves there, and undo puts the channel back.
+TEST_F(QZPatchTableWindowTest, TheRDMPatchShowsInTheOpenTable)
+{
+    QLineEdit *command = show->mainWindow()->commandField();
+    command->setFocus();
+    QTest::keyClicks(command, QStringLiteral("5@50"));
+    QTest::keyClick(command, Qt::Key_Return);
+    QTest::keyClicks(command, QStringLiteral("5"));
+    ASSERT_TRUE(patch().highlightForChannelAtNumber(5));
+    const QString before = shown(cell(4, "patch"));
+
+    CTNotification device;
+    device.name = QLatin1String(QZCueDocument::kPatchHilitedToNotification);
+    device.payload = QStringLiteral("60");
+    CTNotificationCenter::defaultCenter().postNotification(device);
+    EXPECT_EQ(addressOfChannel(5), 60);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(cell(4, "patch")) != before; }, 5000));
+    EXPECT_EQ(shown(cell(4, "patch")), patch().subchannelForNumberSubindex(5, 0)->patchTableString());
+    EXPECT_TRUE(nextPacketOfPageCarries(0, 60, 128));
+    saveScreenshot(*window, "patch-table-rdm.png");
+
+    doc().undoManager().undo();
+    EXPECT_EQ(addressOfChannel(5), 5);
 }
 
 // Values outside their range are refused with a message; the cell shows its

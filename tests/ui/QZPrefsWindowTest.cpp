@@ -1,3 +1,4 @@
+#include "ui/Screenshot.h"
 #include "app/AppTestSupport.h"
 #include "app/QZPrefsController.h"
 #include "app/TessalineAppDelegate.h"
@@ -15,6 +16,9 @@
 #include "remote/QZMIDIAlsaLibrary.h"
 #include "remote/QZMIDIPortDirectory.h"
 #include "remote/QZOSCReceivedNotifier.h"
+#include "app/QZDMXOutputSwitches.h"
+#include "dmx/QZDMXEthernetConfig.h"
+#include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
 #include "ui/prefs/QZDMXPagesSheet.h"
@@ -186,6 +190,12 @@ TEST_F(PrefsWindowTest, AUSBWidgetIsChosenByTypingItsPath)
     ASSERT_TRUE(menu);
     ASSERT_TRUE(menu->isEditable());
     EXPECT_EQ(menu->findData(pty.path()), -1) << "not found by the search";
+    // A typical path can be read whole as it is typed.
+    const QString byId = QStringLiteral("/dev/serial/by-id/usb-ENTTEC_DMX-if00");
+    EXPECT_GE(menu->lineEdit()->contentsRect().width(), menu->lineEdit()->fontMetrics().horizontalAdvance(byId))
+        << "the box is " << menu->width() << " px wide";
+    menu->lineEdit()->setText(byId);
+    saveScreenshot(w, "usb-connection.png");
 
     menu->lineEdit()->setFocus();
     menu->lineEdit()->selectAll();
@@ -460,6 +470,41 @@ TEST_F(PrefsWindowTest, ChangingTheOSCPortRebindsTheRunningEndpoint)
 // The sACN output switched on in the window, and page 1 put on universe 3 in
 // the output pages sheet: E1.31 packets for universe 3 carry page 1's levels.
 // sACN has a fixed port, so this runs in a network namespace of its own.
+// Network DMX switched on with no output says so in the command field; the
+// words go once Art-Net output is chosen in the window.
+TEST_F(PrefsWindowTest, TheNoOutputReportGoesWhenArtNetOutputIsSwitchedOn)
+{
+    if (!insideOwnNetworkNamespace(QStringLiteral("PrefsWindowTest.TheNoOutputReport*"), 90000))
+        return;
+    prefs().setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("preferred_dmx_art_if"));
+    prefs().setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("preferred_dmx_out_if"));
+    prefs().setIntegerForKey(QZDMXEthernetConfig::kProtocolOff, QStringLiteral("send_dmx_protocol"));
+    prefs().setBoolForKey(false, QStringLiteral("sacn_out_enabled"));
+
+    QZShowWindows shows;
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    TessalineAppDelegate delegate(shows, std::move(options));
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(shows.showAt(0));
+    QZConsoleMainWindow *main = shows.showAt(0)->mainWindow();
+    delegate.enableEthernet();
+    ASSERT_EQ(main->commandStatus()->text(), QLatin1String(QZDMXOutputSwitches::kNoNetworkOutputMessage));
+    saveScreenshot(*main, "no-output-said.png");
+
+    QZPrefsWindow &w = open(6);
+    auto *artNet = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("send_dmx_protocol")));
+    ASSERT_TRUE(artNet);
+    artNet->setFocus();
+    QTest::keyClick(artNet, Qt::Key_Down);
+    ASSERT_NE(prefs().integerForKey(QStringLiteral("send_dmx_protocol")), QZDMXEthernetConfig::kProtocolOff);
+    EXPECT_TRUE(main->commandStatus()->text().isEmpty()) << main->commandStatus()->text().toStdString();
+    EXPECT_FALSE(main->commandStatus()->isVisible());
+    saveScreenshot(*main, "no-output-gone.png");
+    delegate.enableEthernet();
+}
+
 TEST_F(PrefsWindowTest, SACNSwitchedOnInTheWindowSendsPageOneOnTheUniverseChosenInTheSheet)
 {
     if (!insideOwnNetworkNamespace(QStringLiteral("PrefsWindowTest.SACN*"), 90000))

@@ -1,6 +1,7 @@
 // The Scripts menu of a real show window, and URLs handed from a second
 // start of the real program to the first.
 #include "app/integration/QZURLHandOver.h"
+#include "app/AppTestSupport.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTUserDefaults.h"
 #include "ui/QZConsoleMainWindow.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
@@ -80,6 +82,43 @@ TEST(ScriptingMenus, AScriptFromTheMenuRunsForItsShow)
     EXPECT_TRUE(showName.startsWith(QStringLiteral("Untitled")));
     EXPECT_EQ(QString::fromUtf8(env.readAll().trimmed()), showName);
     QFile::remove(script);
+}
+
+// The downloads folder of a fresh account may not exist yet: the Help menu's
+// copy makes it (where the XDG user folders say it is), as the other copies do.
+TEST(ScriptingMenus, TheTwoSceneDemoIsCopiedIntoADownloadsFolderThatDidNotExist)
+{
+    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    QTemporaryDir home;
+    const QString downloads = home.filePath(QStringLiteral("new account/Downloads"));
+    const QString dirs = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                         + QStringLiteral("/user-dirs.dirs");
+    QFile dirsFile(dirs);
+    ASSERT_TRUE(dirsFile.open(QIODevice::WriteOnly));
+    dirsFile.write(QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(downloads).toUtf8());
+    dirsFile.close();
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), downloads);
+    ASSERT_FALSE(QFileInfo::exists(downloads));
+
+    TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
+    const auto alerts = std::make_shared<ScriptedAlerts>();
+    std::shared_ptr<AlertPresenter> previous;
+    QTimer::singleShot(0, [&] {
+        previous = AlertPresenter::current();
+        AlertPresenter::setCurrent(alerts);
+        QZConsoleMainWindow *window = tessaline.shows().showAt(0)->mainWindow();
+        QMenu *help = menuTitled(*window, QStringLiteral("Help"));
+        ASSERT_TRUE(help);
+        for (QAction *action : help->actions())
+            if (action->text() == QLatin1String("Copy Two Scene Preset Demo to Downloads"))
+                action->trigger();
+        window->close();
+    });
+    EXPECT_EQ(tessaline.run(), 0);
+    AlertPresenter::setCurrent(previous);
+    QFile::remove(dirs);
+    EXPECT_TRUE(QFileInfo(downloads + QStringLiteral("/Two Scene Preset Demo.qzcues")).isFile());
+    EXPECT_EQ(alerts->asked, QStringList{QStringLiteral("Success!")});
 }
 
 // A show named on the command line opens before the scripts are scanned; its

@@ -6,6 +6,7 @@
 #include "ui/QZShowWindows.h"
 #include "ui/TessalineApplication.h"
 
+#include "app/playback/QZSequenceActionsTableModel.h"
 #include "app/playback/QZSequencesWindowController.h"
 #include "foundation/AlertPresenter.h"
 #include "platform/CTUndoManager.h"
@@ -20,6 +21,8 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPointer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +170,31 @@ TEST_F(SequencesWindow, ASequenceMadeInTheWindowRunsItsEventsAtTheirTimes)
     EXPECT_FALSE(list().sequenceAtIndex(0)->running()) << "stops the pass after its last event";
     EXPECT_TRUE(window->button(QStringLiteral("start"))->isEnabled());
     EXPECT_EQ(cell(window->sequencesTable(), 0, 1), QString());
+}
+
+// A kind popup opened in the actions table stays open through the
+// refreshes a running show brings, and the tables reload once it closes.
+TEST_F(SequencesWindow, AnOpenKindPopupOutlivesTheRefreshesOfARunningShow)
+{
+    makeTwoCueSequence();
+    QTableView *actions = window->actionsTable();
+    ASSERT_EQ(actions->model()->rowCount(), 1);
+    const QModelIndex kind = actions->model()->index(0, QZSequenceActionsTableModel::TypeColumn);
+    actions->setFocus();
+    actions->setCurrentIndex(kind);
+    QTest::keyClick(actions, Qt::Key_F2);
+    QPointer<QComboBox> popup = qobject_cast<QComboBox *>(actions->indexWidget(kind));
+    ASSERT_TRUE(popup);
+    for (int refresh = 0; refresh < 5; ++refresh) {
+        list().updateSequencesInterface(); // as a running sequence asks
+        drainEvents();
+    }
+    ASSERT_TRUE(popup) << "closed under the operator";
+    EXPECT_EQ(actions->indexWidget(kind), popup.data());
+    QTest::keyClick(popup, Qt::Key_Escape);
+    drainEvents();
+    EXPECT_EQ(actions->indexWidget(kind), nullptr);
+    EXPECT_EQ(cell(actions, 0, 0), QStringLiteral("cuestart"));
 }
 
 // Every edit in the window is one undo step: a typed time, a deleted event,

@@ -156,8 +156,8 @@ TEST_F(ShowFileActionsTest, SavingAnUntitledShowAsksForAFileAndTheTitleFollows)
     savePath = folder.filePath(QStringLiteral("Hamlet"));
     const QString untitled = show->document().displayName(); // "Untitled", "Untitled 2", ...
     command(QStringLiteral("Save"))->trigger();
-    // An untitled show is proposed in the working folder.
-    EXPECT_EQ(proposedPaths.value(0), QDir::currentPath() + u'/' + untitled + QStringLiteral(".qzcues"));
+    // An untitled show is proposed in the home folder, wherever the program was started.
+    EXPECT_EQ(proposedPaths.value(0), QDir::homePath() + u'/' + untitled + QStringLiteral(".qzcues"));
     const QString saved = folder.filePath(QStringLiteral("Hamlet.qzcues"));
     EXPECT_TRUE(QFile::exists(saved)) << "the show's suffix is added";
     EXPECT_EQ(show->document().fileURL(), saved);
@@ -207,8 +207,8 @@ TEST_F(ShowFileActionsTest, EveryWindowOfTheShowFollowsItsNameAfterSaveAs)
 }
 
 // The program's own panels: Open lists shows and cue text together by
-// default, and Save As starts in the working folder, or in the show's own
-// folder once it has a file.
+// default, and Save As starts in the home folder (not wherever the program
+// was started from), or in the show's own folder once it has a file.
 TEST_F(ShowFileActionsTest, TheFilePanelsListBothKindsAndStartInTheShowsFolder)
 {
     QZShowFileActions::setDialogs({});
@@ -240,8 +240,9 @@ TEST_F(ShowFileActionsTest, TheFilePanelsListBothKindsAndStartInTheShowsFolder)
         << opening.selectedFilter.toStdString();
     EXPECT_EQ(opening.folder, QDir::currentPath());
 
+    ASSERT_NE(QDir::currentPath(), QDir::homePath()) << "the test runs in its build folder";
     Seen saving = nextPanel([&] { command(QStringLiteral("Save As"))->trigger(); });
-    EXPECT_EQ(saving.folder, QDir::currentPath());
+    EXPECT_EQ(saving.folder, QDir::homePath());
     ASSERT_TRUE(show->saveDocumentAs(folder.filePath(QStringLiteral("Rig.qzcues"))));
     saving = nextPanel([&] { command(QStringLiteral("Save As"))->trigger(); });
     EXPECT_EQ(saving.folder, QDir(folder.path()).absolutePath());

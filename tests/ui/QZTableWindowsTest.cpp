@@ -1,3 +1,4 @@
+#include "ui/Screenshot.h"
 #include "app/tables/QZCueListWindowController.h"
 #include "app/tables/QZShowTables.h"
 #include "app/tables/QZTrackSheetWindowController.h"
@@ -94,12 +95,6 @@ protected:
         QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
     }
     std::shared_ptr<QZCue> cue(float number) { return show->document().cues()->existingCueForCueNumber(number); }
-    static void saveScreenshot(QWidget &window, const char *name)
-    {
-        const QString folder = qEnvironmentVariable("TESSALINE_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            window.grab().save(folder + QLatin1Char('/') + QLatin1String(name));
-    }
 
     QZFadeBufferManager manager{false};
     QZShowWindows shows;
@@ -280,6 +275,35 @@ TEST_F(TableWindowsTest, TheCueSheetShowsGrownRowsAndTheFadeProgress)
     EXPECT_TRUE(printed.contains(QStringLiteral("The Tempest")));
     for (int n = 1; n <= 5; ++n)
         EXPECT_TRUE(printed.contains(QStringLiteral("Storm %1").arg(n))) << n;
+}
+
+// "Cue list row borders" outlines the rows on screen as in print: the
+// picture of the sheet changes along the edge of each row, and only there.
+TEST_F(TableWindowsTest, TheRowBordersPreferenceOutlinesTheRowsOnScreen)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setBoolForKey(false, QStringLiteral("qlist-border_mode"));
+    QZCueListWindow &sheet = QZTableWindows::openCueSheet(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
+    QZCueListTableView *table = sheet.table();
+    table->clearSelection();
+    const QImage plain = table->viewport()->grab().toImage();
+    defaults.setBoolForKey(true, QStringLiteral("qlist-border_mode"));
+    const QImage outlined = table->viewport()->grab().toImage();
+    saveScreenshot(*sheet.window(), "cue-sheet-row-borders.png");
+    defaults.removeObjectForKey(QStringLiteral("qlist-border_mode"));
+    ASSERT_EQ(plain.size(), outlined.size());
+    const int top = table->rowViewportPosition(2);
+    const int middle = top + table->rowHeight(2) / 2;
+    const int x = table->columnViewportPosition(0) + table->columnWidth(0) / 2;
+    const auto differs = [&](int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (y + dy >= 0 && plain.pixel(x, y + dy) != outlined.pixel(x, y + dy))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(differs(top)) << "the row's edge is drawn";
+    EXPECT_FALSE(differs(middle)) << "inside the row nothing changes";
 }
 
 TEST_F(TableWindowsTest, TheCueSheetColoursTheEditedTextAndOpensTheTextSheet)

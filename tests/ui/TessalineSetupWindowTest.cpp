@@ -1,3 +1,4 @@
+#include "ui/Screenshot.h"
 #include "app/AppTestSupport.h"
 #include "app/TessalineAppDelegate.h"
 #include "app/setup/TessalineSetupWindowController.h"
@@ -182,6 +183,9 @@ TEST_F(ConsoleSetupWindowTest, TheProfileTableEditsTheProfileOfEachOutputAddress
     EXPECT_EQ(buffer.profileForDimmer(514), 3);
     EXPECT_FALSE(buffer.profilesAreDefault());
     EXPECT_EQ(table->model()->index(513, 1).data().toString(), QStringLiteral("3"));
+    // A profile that is no longer the default can be exported at once.
+    EXPECT_TRUE(window->buttonNamed(QStringLiteral("exportProfiles"))->isEnabled());
+    saveScreenshot(*window, "setup-output-profiles.png");
 }
 
 // The main and alternate patch are copied and removed from the Channels page.

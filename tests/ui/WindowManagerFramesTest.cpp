@@ -1,14 +1,16 @@
 // The windows of a show under a real window manager: a private Xvfb screen
-// of 1280×800 with openbox on it. Each window opens with its whole frame (the
+// of 1920×1080 with openbox on it. Each window opens with its whole frame (the
 // title bar openbox draws and the bottom edge) on the screen, from a stored
 // frame as from a default one, and reopening a show leaves it unchanged.
 // The checks run in a second start of this program on that display (the
 // tests here run on the offscreen platform).
+#include "ui/Screenshot.h"
 #include "ui/ShowWindowFixture.h"
 
 #include "common/WaitFor.h"
 
 #include "document/QZCueDocWindowAttributes.h"
+#include "ui/CTMessageWindowController.h"
 #include "ui/QZShowFileActions.h"
 #include "ui/playback/QZEffectsWindow.h"
 #include "ui/playback/QZPlaybackPanes.h"
@@ -64,7 +66,7 @@ TEST(WindowManagerFrames, ShowWindowsOpenWholeOnTheScreenUnderOpenbox)
     QProcess server;
     server.setProcessChannelMode(QProcess::SeparateChannels);
     server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
                         QStringLiteral("tcp")});
     ASSERT_TRUE(server.waitForStarted(kWaitMs));
     QByteArray number;
@@ -109,7 +111,7 @@ TEST(WindowManagerFrames, ShowWindowsOpenWholeOnTheScreenUnderOpenbox)
     ASSERT_TRUE(finished) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("SKIPPED"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << output.toStdString();
 }
 
 // Runs only inside the display the test above starts.
@@ -166,6 +168,20 @@ protected:
 
     QTemporaryDir folder;
 };
+
+// The Messages window, raised by an error, and a cue sheet of a new show
+// open whole on the screen, as the window manager places them.
+TEST_F(WindowManagerFramesOnScreen, TheMessagesWindowAndTheCueSheetOpenWhole)
+{
+    CTMessageWindowController::makeSharedMessages();
+    CTMessageWindowController *messages = CTMessageWindowController::sharedMessages();
+    ASSERT_TRUE(messages);
+    messages->addMessageLevel(QStringLiteral("Failed to bind input socket."), 1);
+    ASSERT_TRUE(waitFor([&] { return messages->window()->isVisible(); }, kWaitMs));
+    EXPECT_TRUE(wholeOnScreen(*messages->window()));
+    EXPECT_TRUE(wholeOnScreen(*QZTableWindows::openCueSheet(*show).window()));
+    saveScreenScreenshot("openbox-messages-cue-sheet.png");
+}
 
 // New shows after one saved as large as the screen, with their effects
 // windows and cue sheets.

@@ -13,6 +13,8 @@
 #include "foundation/CTTextConversions.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZColorLibrary.h"
+#include "patch/QZColorMixType.h"
+#include "patch/QZColorSubindexArray.h"
 #include "patch/QZDMXTable.h"
 #include "patch/QZDMXTableEntry.h"
 #include "patch/QZSubchannel.h"
@@ -242,7 +244,12 @@ void QZLightTuningController::setupColor()
     m_previewColor = colorWithChannelTemplate(channel, *frameTemplate);
     if (!m_previewColor)
         return;
-    if (const auto frame = m_levellist.refForSubindex(kFrame); frame && frame->subchannel
+    // The frame's name names the colour only where the frame makes it: with
+    // colour-mixing parameters highlighted too, the mix does.
+    QZColorSubindexArray colours;
+    channel.addLevelsToColorSubindexArray(colours);
+    const bool scroller = colorMixTypeOfCollection(colours) == QZColorMixScroller;
+    if (const auto frame = m_levellist.refForSubindex(kFrame); scroller && frame && frame->subchannel
         && !frame->subchannel->arrayOfDefinedValues().isEmpty()) {
         const QString name = frame->subchannel->valueForDefinedValueAtLevel(frame->level);
         m_colorTitle = QStringLiteral("%1 %2").arg(name, QZColorLibrary::sharedFullNameForName(name));

@@ -72,8 +72,12 @@ bool QZResourceCopier::copyFileNamedToPathMessage(const QString &name, const QSt
                                                   const QString &message)
 {
     QString error;
-    const QString target = stringByExpandingTildeInPath(destination);
-    const bool copied = !m_resources.isEmpty() && copyTree(m_resources + name, QDir::cleanPath(target), error);
+    const QString target = QDir::cleanPath(stringByExpandingTildeInPath(destination));
+    // The downloads folder may not exist yet (a fresh account, a minimal desktop).
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!m_resources.isEmpty() && !QDir().mkpath(folder))
+        error = QStringLiteral("cannot make %1").arg(folder);
+    const bool copied = error.isEmpty() && !m_resources.isEmpty() && copyTree(m_resources + name, target, error);
     if (!copied) {
         if (!error.isEmpty())
             CTLog::alertUserToStatusLevel(QStringLiteral("Error copying files: %1").arg(error), kAlertingStatusLevel);
@@ -93,8 +97,6 @@ bool QZResourceCopier::copyBuiltinScripts()
 
 bool QZResourceCopier::copyUserProfiles()
 {
-    // The folder may not exist yet on a fresh install.
-    QDir().mkpath(QFileInfo(m_profiles).absolutePath());
     return copyFileNamedToPathMessage(QStringLiteral("/profiles.txt"), m_profiles,
                                       QStringLiteral("User profiles installed in %1.")
                                           .arg(QDir::toNativeSeparators(m_profiles)));

@@ -4,6 +4,7 @@ namespace tessaline {
 
 namespace {
 constexpr const char *kPatch = "ascii_patch_enabled";
+constexpr const char *kClear = "ascii_clear_enabled";
 constexpr const char *kSubstitute = "ascii_substitute_dimmers";
 constexpr const char *kTranslate = "ascii_translate_enabled";
 constexpr const char *kTranslateHTP = "ascii_translate_htp";
@@ -13,7 +14,7 @@ const QStringList kOutputOnly = {QStringLiteral("ascii_hex_enabled"), QStringLit
                                  QStringLiteral("ascii_subindices_enabled"), QLatin1String(kSubstitute)};
 } // namespace
 
-QZAsciiOptionsSheet::QZAsciiOptionsSheet(bool input) : m_input(input)
+QZAsciiOptionsSheet::QZAsciiOptionsSheet(Use use) : m_use(use), m_input(use != Use::Output)
 {
     setupSubstituteDimmers();
 }
@@ -26,7 +27,7 @@ QList<OptionSheet::Control> QZAsciiOptionsSheet::controls() const
         {"ascii_groups_enabled", "Groups"},
         {"ascii_subs_enabled", "Subs"},
         {"ascii_accepted_page", "Accepted page", Kind::Text},
-        {"ascii_clear_enabled", "Clear the show first"},
+        {kClear, "Clear the show first"},
         {"ascii_hex_enabled", "Hexadecimal levels"},
         {"ascii_zero_patch_enabled", "Patch unpatched channels to 0"},
         {"ascii_text_enabled", "Texts"},
@@ -57,6 +58,8 @@ bool QZAsciiOptionsSheet::isEnabled(const QString &key) const
         return false;
     if (key == QLatin1String(kTranslateHTP))
         return m_input && boolForKey(kTranslate);
+    if (key == QLatin1String(kClear))
+        return m_use == Use::Open;
     if (kInputOnly.contains(key))
         return m_input;
     if (kOutputOnly.contains(key))
@@ -64,6 +67,13 @@ bool QZAsciiOptionsSheet::isEnabled(const QString &key) const
     if (key == QLatin1String(kPatch))
         return m_input || !boolForKey(kSubstitute);
     return true;
+}
+
+QVariant QZAsciiOptionsSheet::value(const QString &key) const
+{
+    if (key == QLatin1String(kClear) && m_use != Use::Open)
+        return false;
+    return OptionSheet::value(key);
 }
 
 void QZAsciiOptionsSheet::didChange(const QString &key)

@@ -23,6 +23,7 @@ const QString kChooseChannelsMessage = QStringLiteral("Choose file with channel 
 const QString kAsciiTitle = QStringLiteral("ASCII Options");
 const QString kImportChannelsTitle = QStringLiteral("Import Options");
 const QString kMergeTitle = QStringLiteral("Merge Options");
+using AsciiUse = QZAsciiOptionsSheet::Use;
 // The import sheet opens on the page of the channel import itself.
 constexpr qint64 kImportPageFlags = 1;
 
@@ -68,7 +69,17 @@ void QZShowImportExport::importASCIIFile()
 {
     m_panels.chooseOpenPath(kChooseCuesTitle, kChooseCuesMessage, {QStringLiteral("asc")},
                             [this](const QString &path) {
-                                runSheetThen(std::make_shared<QZAsciiOptionsSheet>(true), kAsciiTitle,
+                                // A file that cannot be taken is refused before any option is asked.
+                                CTError error;
+                                if (!QZCueDocument::checkAsciiFileError(path, &error)) {
+                                    tellFailure(QStringLiteral("The file could not be imported."),
+                                                QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(),
+                                                                             error.localizedFailureReason.isEmpty()
+                                                                                 ? error.description()
+                                                                                 : error.localizedFailureReason));
+                                    return;
+                                }
+                                runSheetThen(std::make_shared<QZAsciiOptionsSheet>(AsciiUse::Merge), kAsciiTitle,
                                              [this, path] { mergeCuesFile(path); });
                             });
 }
@@ -87,7 +98,7 @@ void QZShowImportExport::exportASCII()
 {
     m_panels.chooseSavePath(baseName() + QStringLiteral(".asc"), {QStringLiteral("asc")},
                             [this](const QString &path) {
-                                runSheetThen(std::make_shared<QZAsciiOptionsSheet>(false), kAsciiTitle,
+                                runSheetThen(std::make_shared<QZAsciiOptionsSheet>(AsciiUse::Output), kAsciiTitle,
                                              [this, path] { exportASCIIToFile(path); });
                             });
 }
@@ -158,7 +169,7 @@ void QZShowImportExport::pasteASCII()
         return;
     // The text is taken now: what the pasteboard holds when the sheet ends may differ.
     const QString text = Pasteboard::general()->mimeData()->text();
-    runSheetThen(std::make_shared<QZAsciiOptionsSheet>(true), kAsciiTitle, [this, text] { pasteASCIIText(text); });
+    runSheetThen(std::make_shared<QZAsciiOptionsSheet>(AsciiUse::Merge), kAsciiTitle, [this, text] { pasteASCIIText(text); });
 }
 
 bool QZShowImportExport::pasteASCIIText(const QString &text)
@@ -174,7 +185,7 @@ bool QZShowImportExport::pasteASCIIText(const QString &text)
 
 void QZShowImportExport::copyASCII()
 {
-    runSheetThen(std::make_shared<QZAsciiOptionsSheet>(false), kAsciiTitle, [this] {
+    runSheetThen(std::make_shared<QZAsciiOptionsSheet>(AsciiUse::Output), kAsciiTitle, [this] {
         auto data = std::make_unique<QMimeData>();
         data->setText(m_doc.asciiString());
         Pasteboard::general()->setMimeData(std::move(data));

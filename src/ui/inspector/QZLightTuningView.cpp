@@ -111,8 +111,12 @@ QZLightTuningView::QZLightTuningView(QZLightTuningController &controller, QWidge
     m_colorWell->addActions({copyColor, pasteColor});
     m_colorTitle->setObjectName(QStringLiteral("colorTitle"));
     m_colorTitle->setPlaceholderText(QStringLiteral("colour name"));
-    connect(m_colorTitle, &QLineEdit::returnPressed, this,
-            [this] { m_controller.colorTitleChanged(m_colorTitle->text()); });
+    connect(m_colorTitle, &QLineEdit::returnPressed, this, [this] {
+        // Entered: the field shows again what the controls hold (the full
+        // name of the colour found), though it keeps the focus.
+        m_colorTitle->setModified(false);
+        m_controller.colorTitleChanged(m_colorTitle->text());
+    });
     m_defined->setObjectName(QStringLiteral("definedValuePopup"));
     connect(m_defined, &QComboBox::activated, this, [this](int index) { m_controller.definedValueSelected(index); });
 
@@ -308,7 +312,8 @@ void QZLightTuningView::showState()
     m_colorWell->setEnabled(bool(color));
     m_colorHome->setEnabled(bool(color));
     m_addColorDV->setEnabled(bool(color));
-    if (!m_colorTitle->hasFocus())
+    // A name being typed is left alone.
+    if (!m_colorTitle->hasFocus() || !m_colorTitle->isModified())
         m_colorTitle->setText(m_controller.colorTitle());
     m_colorTitle->setEnabled(bool(color));
 

@@ -33,6 +33,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tessaline {
 
 namespace {
@@ -174,14 +176,23 @@ QZSequencesWindow::QZSequencesWindow(QZDocumentPlayback &playback, QWidget &owne
     }
 
     m_controller.setRefreshHandler([this] {
-        // A cell's edit must end before the tables are reset under it.
+        // A reset would take an open editor away under the operator's hands
+        // (a running show refreshes often): the tables reload once it closes.
         for (const QTableView *table : {m_sequences, m_events, m_actions})
             if (table->indexWidget(table->currentIndex())) {
-                QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection);
+                m_reloadAfterEditing = true;
                 return;
             }
         reload();
     });
+    for (const QTableView *table : {m_sequences, m_events, m_actions})
+        for (const QAbstractItemDelegate *delegate :
+             {table->itemDelegate(), table->itemDelegateForColumn(QZSequenceActionsTableModel::TypeColumn)})
+            if (delegate)
+                connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
+                    if (std::exchange(m_reloadAfterEditing, false))
+                        reload();
+                }, Qt::QueuedConnection);
     m_playback.displayRefresh().addObserver(this);
     resize(560, 380);
     QZCueDocument &document = m_playback.document();

@@ -84,6 +84,7 @@ private:
     QCheckBox *m_timecode, *m_sorted;
     QLabel *m_timeLabel;
     bool m_reloading = false;
+    bool m_reloadAfterEditing = false; // a refresh came while a cell was being edited
 };
 
 } // namespace tessaline

@@ -45,6 +45,9 @@ namespace tessaline {
 
 namespace {
 
+// Characters of a device path the USB connection box shows at least.
+constexpr int kConnectionPathCharacters = 40;
+
 CTUserDefaults &prefs()
 {
     return CTUserDefaults::standardUserDefaults();
@@ -332,6 +335,9 @@ void QZPrefsWindow::addConnectionMenu(QFormLayout *page)
     menu->setEditable(true);
     menu->setInsertPolicy(QComboBox::NoInsert);
     menu->lineEdit()->setPlaceholderText(QStringLiteral("Type a device path"));
+    // Wide enough to read a typed path such as /dev/serial/by-id/usb-….
+    menu->setMinimumContentsLength(kConnectionPathCharacters);
+    menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     auto *note = new QLabel;
     note->setObjectName(key + QStringLiteral("_note"));
     page->addRow(QStringLiteral("USB connection:"), menu);

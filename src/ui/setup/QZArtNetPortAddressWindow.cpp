@@ -52,10 +52,63 @@ QLineEdit *field(const QString &name)
 
 QString nodeTitle(const QZArtPollReplyRecord &node)
 {
-    // A node the console sends no DMX to is marked, and stays listed.
+    // A node the console sends no DMX to is marked, and stays listed. The
+    // mark is one the desktop's standard fonts draw.
     return QStringLiteral("%1%2 — %3")
-        .arg(node.disabled() ? QStringLiteral("⨷ ") : QString(), node.nodeShortName(),
-             UdpSocket::ipv4String(node.netOrderIPV4Address()));
+        .arg(node.disabled() ? QString(QChar(QZArtNetPortAddressWindow::kDisabledMark)) + u' ' : QString(),
+             node.nodeShortName(), UdpSocket::ipv4String(node.netOrderIPV4Address()));
+}
+
+// "nn-s-u": net, sub-net and universe switch of a port, in hexadecimal.
+QString portSwitches(const QZArtPollReplyRecord &node, quint8 universe)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(node.nodeNetSw(), 2, 16, QLatin1Char('0'))
+        .arg(node.nodeSubSw(), 1, 16)
+        .arg(universe, 1, 16);
+}
+
+// What the node says of its port: receiving DMX, sending (merged).
+QString inputStatus(quint8 good)
+{
+    return (good & 0x80) ? QStringLiteral("Receiving") : QString();
+}
+
+QString outputStatus(quint8 good)
+{
+    if ((good & 0x80) && (good & 0x08))
+        return QStringLiteral("-> (Merged)");
+    return (good & 0x80) ? QStringLiteral("->") : QString();
+}
+
+// The node's lines below its own: its address and report, then its input
+// and its output ports in groups, each output with the devices behind it.
+void addNodeLines(QTreeWidgetItem &line, const QZArtPollReplyRecord &node)
+{
+    new QTreeWidgetItem(&line, {QStringLiteral("%1  %2").arg(UdpSocket::ipv4String(node.netOrderIPV4Address()),
+                                                            node.nodeReport())});
+    if (node.numberOfInputPorts() > 0) {
+        auto *inputs = new QTreeWidgetItem(&line, {QStringLiteral("Input to Art-Net")});
+        for (int p = 0; p < node.numberOfPorts(); ++p)
+            if (node.portType(p) & QZArtPollReplyRecord::kPortInputs)
+                new QTreeWidgetItem(inputs, {QStringLiteral("-> %1 %2")
+                                                 .arg(portSwitches(node, node.swIn(p)), inputStatus(node.goodInput(p)))
+                                                 .trimmed()});
+    }
+    if (node.numberOfOutputPorts() > 0) {
+        auto *outputs = new QTreeWidgetItem(&line, {QStringLiteral("Output from Art-Net")});
+        for (int p = 0; p < node.numberOfPorts(); ++p) {
+            if (!(node.portType(p) & QZArtPollReplyRecord::kPortOutputs))
+                continue;
+            auto *out = new QTreeWidgetItem(outputs, {QStringLiteral("%1 %2")
+                                                          .arg(portSwitches(node, node.swOut(p)),
+                                                               outputStatus(node.goodOutput(p)))
+                                                          .trimmed()});
+            if (const auto &devices = node.portDevices(p))
+                for (const QZRdmDevice &device : devices->devices())
+                    new QTreeWidgetItem(out, {device.stringValue()});
+        }
+    }
 }
 
 } // namespace
@@ -244,18 +297,7 @@ void QZArtNetPortAddressWindow::reloadTable()
         for (const QZArtPollReplyRecord &node : m_controller->nodes()) {
             auto *line = new QTreeWidgetItem(m_tree, {nodeTitle(node)});
             line->setData(0, Qt::UserRole, node.netOrderIPV4Address());
-            for (int p = 0; p < node.numberOfPorts(); ++p) {
-                if (node.portType(p) & QZArtPollReplyRecord::kPortInputs)
-                    new QTreeWidgetItem(line, {QStringLiteral("Input to Art-Net: net %1 sub-net %2 universe %3")
-                                                   .arg(node.nodeNetSw()).arg(node.nodeSubSw()).arg(node.swIn(p) & 0x0F)});
-                if (node.portType(p) & QZArtPollReplyRecord::kPortOutputs) {
-                    auto *out = new QTreeWidgetItem(line, {QStringLiteral("Output from Art-Net: net %1 sub-net %2 universe %3")
-                                                               .arg(node.nodeNetSw()).arg(node.nodeSubSw()).arg(node.swOut(p) & 0x0F)});
-                    if (const auto &devices = node.portDevices(p))
-                        for (const QZRdmDevice &device : devices->devices())
-                            new QTreeWidgetItem(out, {device.stringValue()});
-                }
-            }
+            addNodeLines(*line, node);
             restoreExpansion(line, TreePath{node.netOrderIPV4Address(), {}}, collapsed);
         }
         // The line the operator was on stays current (or its node's line,

@@ -25,6 +25,10 @@ class QZArtNetPortAddressController;
 class QZArtNetPortAddressWindow : public QWidget
 {
 public:
+    // Marks a node the console sends no DMX to (circled times: the
+    // desktop's standard fonts draw it).
+    static constexpr char16_t kDisabledMark = u'\u2297';
+
     enum Tab { PortAddress, Command, NodeName, RDM };
 
     explicit QZArtNetPortAddressWindow(std::unique_ptr<QZArtNetPortAddressController> controller = {},

@@ -267,6 +267,12 @@ QTableView *TessalineSetupWindow::addTable(QFormLayout *page, const QString &nam
     view->setMinimumHeight(180);
     page->addRow(view);
     m_models.push_back(model);
+    // An edited cell may change what the page's buttons can do (a profile
+    // that is no longer the default can be exported).
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] {
+        for (const auto &refresh : m_refreshers)
+            refresh();
+    });
     return view;
 }
 

@@ -2,7 +2,9 @@
 
 #include "app/tables/QZCueListTableModel.h"
 #include "app/tables/QZCueListWindowController.h"
+#include "foundation/CTAppearance.h"
 #include "platform/CTNotificationCenter.h"
+#include "platform/CTUserDefaults.h"
 #include "ui/tables/QZCueSheetTextDelegate.h"
 #include "ui/tables/TableEditActions.h"
 
@@ -119,15 +121,31 @@ void QZCueListTableView::mouseDoubleClickEvent(QMouseEvent *event)
 void QZCueListTableView::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
+    int width = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        width += columnWidth(c);
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Row borders, as the printed sheet draws them: each row outlined in
+    // the text colour of the appearance, faintly.
+    if (CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(Controller::kBorderModeKey))
+        && m_model->rowCount() > 0) {
+        const bool dark = CTAppearance::appearanceIsDark(palette());
+        painter.setPen(QPen(dark ? QColor(255, 255, 255, 90) : QColor(0, 0, 0, 90), 0.5));
+        const int first = std::max(0, rowAt(event->rect().top()));
+        const int bottom = rowAt(event->rect().bottom());
+        const int last = bottom < 0 ? m_model->rowCount() - 1 : bottom;
+        for (int row = first; row <= last; ++row)
+            if (!isRowHidden(row))
+                painter.drawRoundedRect(QRectF(columnViewportPosition(0), rowViewportPosition(row), width,
+                                               rowHeight(row))
+                                            .adjusted(0.5, 0.5, -0.5, -0.5),
+                                        6, 6);
+    }
     const double fraction = m_controller.cueFadePercentage();
     const QList<qsizetype> rows = selectedRowNumbers();
     if (fraction > 0 && !rows.isEmpty()) {
-        QPainter painter(viewport());
-        painter.setRenderHint(QPainter::Antialiasing);
         const int row = int(rows.first());
-        int width = 0;
-        for (int c = 0; c < m_model->columnCount(); ++c)
-            width += columnWidth(c);
         const QRectF bar(columnViewportPosition(0), rowViewportPosition(row), width * std::min(fraction, 1.0),
                          rowHeight(row));
         QPainterPath path;
