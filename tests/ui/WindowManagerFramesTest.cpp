@@ -181,6 +181,7 @@ TEST_F(WindowManagerFramesOnScreen, TheMessagesWindowAndTheCueSheetOpenWhole)
     EXPECT_TRUE(wholeOnScreen(*messages->window()));
     EXPECT_TRUE(wholeOnScreen(*QZTableWindows::openCueSheet(*show).window()));
     saveScreenScreenshot("openbox-messages-cue-sheet.png");
+    CTMessageWindowController::applicationWillTerminate();
 }
 
 // New shows after one saved as large as the screen, with their effects

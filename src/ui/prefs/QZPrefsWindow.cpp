@@ -46,7 +46,7 @@ namespace tessaline {
 namespace {
 
 // Characters of a device path the USB connection box shows at least.
-constexpr int kConnectionPathCharacters = 40;
+constexpr int kConnectionPathCharacters = 34;
 
 CTUserDefaults &prefs()
 {
