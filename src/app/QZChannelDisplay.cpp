@@ -1,8 +1,10 @@
 #include "app/QZChannelDisplay.h"
 
 #include "cues/QZCue.h"
+#include "cues/QZCueList.h"
 #include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/ChannelDisplayQueries.h"
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfig.h"
@@ -370,6 +372,16 @@ QZChannelBoxContext QZChannelDisplay::channelBoxContext() const
     context.prevq = m_doc.previousCue();
     if (m_options.liveModePreview && m_doc.liveMode())
         context.nextq = m_doc.nextCue();
+    // Cues of the cue list show what they play.
+    const QZTrackedLevels played = m_doc.trackedLevels();
+    const auto playedLevels = [&](const std::shared_ptr<QZCue> &cue) -> std::shared_ptr<const QZCue> {
+        if (!cue || m_doc.cues()->indexOfCue(cue.get()) == QZCue::kNotFound)
+            return nullptr;
+        return played.playedCue(*cue);
+    };
+    context.curLevels = playedLevels(context.curq);
+    context.prevLevels = playedLevels(context.prevq);
+    context.nextLevels = playedLevels(context.nextq);
     context.marksOverrideSubs = CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("mark_over_sub"));
     context.dimStaticOutChannels = m_options.dimStaticOutChannels;
     context.displayChannelColors = m_options.displayChannelColors;

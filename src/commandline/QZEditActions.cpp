@@ -9,6 +9,7 @@
 #include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSubList.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
 #include "patch/QZChannelsSetup.h"
@@ -229,8 +230,8 @@ void QZEditActions::step(Action action)
     }
     case Action::UpdateTracking:
         m_editor.withLiveStateLock([&] {
-            m_doc.cues()->trackLevelsAndMarkDifferencesInAllCuesWithPresets(
-                m_doc.trackingMode(), static_cast<const QZGroupList *>(m_doc.groups().get()));
+            QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(
+                *m_doc.cues(), m_doc.trackingMode(), static_cast<const QZGroupList *>(m_doc.groups().get()));
         });
         m_editor.sendToOutput();
         break;

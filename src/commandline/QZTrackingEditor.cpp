@@ -7,6 +7,7 @@
 #include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
 #include "patch/QZChannelsSetup.h"
@@ -74,8 +75,8 @@ void QZTrackingEditor::setHighlightedChannelsLevelsInCuesCurrentCue(const QStrin
                     follower = list->cueAfterCueNamed(*name);
         m_editor.withLiveStateLock([&] {
             if (follower)
-                list->trackLevelsAndMarkDifferencesInAllCuesWithPresets(
-                    true, static_cast<const QZGroupList *>(m_doc.groups().get()));
+                QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(
+                    *list, true, static_cast<const QZGroupList *>(m_doc.groups().get()));
             for (qint64 subindex : *subindices) {
                 const QVariantList levels =
                     from->levelDictionaryArrayForHighlightedChannelsWithSubindexFirstOnly(subindex, false);

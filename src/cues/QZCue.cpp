@@ -925,15 +925,6 @@ void QZCue::updateLevelsFromCue(const QZCue &other)
     });
 }
 
-void QZCue::trackLevelsFromCue(const QZCue &previous)
-{
-    if (m_block || previous.m_only)
-        return;
-    forEachPairedRecord(previous, [](QZQChannel &mine, const QZQChannel &theirs, qint64) {
-        mine.trackLevelsFromQChannel(theirs);
-    });
-}
-
 void QZCue::markDifferencesWithCue(const QZCue *other)
 {
     if (!other)

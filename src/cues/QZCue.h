@@ -255,7 +255,6 @@ public:
     void copyMarksFromCue(const QZCue &other);
     void copyLevelsFromGroupUsingLevel(const QZCue &group, float level);
     void updateLevelsFromCue(const QZCue &other);
-    void trackLevelsFromCue(const QZCue &previous);
     void markDifferencesWithCue(const QZCue *other);
     void highlightAndCopyLevelsFromCueAtPercentHtp(const QZCue &other, float p, bool htp);
     void setLevelsFromCueSubindexLevelHtp(const QZCue &other, qint64 subindex, float level, bool htp);
@@ -360,6 +359,9 @@ protected:
     template <typename Fn> void forEachHighlighted(Fn fn) const;
 
 private:
+    // Tracking pairs a cue's records with those of the cue before it.
+    friend class QZTrackedLevels;
+
     void setPartTime(qint64 index, void (QZCueTime::*setter)(double), double t);
     QString partTimeString(qint64 index, double (QZCueTime::*getter)() const) const;
     void setPartTimeString(const QString &partName, void (QZCueTime::*setter)(double), double t);

@@ -448,22 +448,6 @@ void QZCueList::markDifferencesInAllCues()
         markDifferencesWithPreviousForCue(*cue);
 }
 
-void QZCueList::trackLevelsAndMarkDifferencesInAllCuesWithPresets(bool track, const QZGroupList *groups)
-{
-    const QZCue *previous = nullptr;
-    for (const auto &cue : m_cues) {
-        if (groups)
-            cue->updateWithPresets(*groups);
-        if (track && previous)
-            cue->trackLevelsFromCue(*previous);
-        if (groups)
-            cue->updateWithPresets(*groups);
-        if (previous)
-            markDifferencesWithPreviousForCue(*cue);
-        previous = cue.get();
-    }
-}
-
 QList<std::shared_ptr<QZCuePartRef>> QZCueList::cuePartsList() const
 {
     QList<std::shared_ptr<QZCuePartRef>> list;

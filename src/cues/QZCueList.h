@@ -122,7 +122,6 @@ public:
     void mergeCuesHTPFromCuesTakeNonIntensity(const QZCueList &other, bool takeNonIntensity);
     void markDifferencesWithPreviousForCue(QZCue &cue);
     void markDifferencesInAllCues();
-    void trackLevelsAndMarkDifferencesInAllCuesWithPresets(bool track, const QZGroupList *groups);
     QList<std::shared_ptr<QZCuePartRef>> cuePartsList() const;
     QString csvString() const;
     QString csvCueSheetString() const;

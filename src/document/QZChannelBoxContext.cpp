@@ -89,7 +89,7 @@ QZChannelBoxAppearance channelBoxAppearance(const QZChannelBox &box, const QZCha
     look.number = channelNumberText(channel, box.shortName());
     if (context.displayChannelColors && setup) {
         // The colour record n - 1 shows with the channel's template.
-        const auto &records = curq.channels();
+        const auto &records = context.curLevels ? context.curLevels->channels() : curq.channels();
         const auto channelTemplate = setup->channelTemplateForNumber(channel);
         if (channelTemplate && channel <= qint64(records.size()))
             if (const auto colour = colorWithChannelTemplate(records[size_t(channel - 1)], *channelTemplate)) {
@@ -105,9 +105,12 @@ QZChannelBoxLevels channelBoxLevels(qint64 channel, const QZChannelBoxContext &c
 {
     const qint64 s = context.subindex;
     QZChannelBoxLevels levels;
-    std::tie(levels.level, levels.marked) = levelAndMark(context.curq.get(), channel, s);
-    levels.previous = levelAndMark(context.prevq.get(), channel, s).first;
-    levels.next = levelAndMark(context.nextq.get(), channel, s).first;
+    const auto played = [](const std::shared_ptr<const QZCue> &levels, const std::shared_ptr<QZCue> &cue) {
+        return levels ? levels.get() : cue.get();
+    };
+    std::tie(levels.level, levels.marked) = levelAndMark(played(context.curLevels, context.curq), channel, s);
+    levels.previous = levelAndMark(played(context.prevLevels, context.prevq), channel, s).first;
+    levels.next = levelAndMark(played(context.nextLevels, context.nextq), channel, s).first;
     if (context.liveMode) {
         std::tie(levels.sub, levels.subMarked) = levelAndMark(context.subq.get(), channel, s);
         std::tie(levels.inhibitive, levels.inhibitiveMarked) = levelAndMark(context.isubq.get(), channel, s);

@@ -26,6 +26,11 @@ struct QZChannelBoxContext
     std::shared_ptr<QZCue> curq;
     std::shared_ptr<QZCue> prevq;
     std::shared_ptr<QZCue> nextq;
+    // The levels those cues play, read in place of their own where set (a
+    // cue of the cue list tracks from the cues before it).
+    std::shared_ptr<const QZCue> curLevels;
+    std::shared_ptr<const QZCue> prevLevels;
+    std::shared_ptr<const QZCue> nextLevels;
     std::shared_ptr<QZCue> subq;
     std::shared_ptr<QZCue> isubq;
     bool marksOverrideSubs = false;

@@ -30,6 +30,7 @@ class QZLiveCue;
 class QZSub;
 class QZSubindexList;
 class QZSubindexRef;
+class QZTrackedLevels;
 class CTNotes;
 class QZChannelTranslations;
 class QZCueDocWindowAttributes;
@@ -261,6 +262,8 @@ public:
     void setSubListSelectedCue(std::shared_ptr<QZCue> sub);
     // An effect was renamed: every cue's actions follow.
     void effectNameChangedTo(const QString &oldName, const QString &newName);
+    // The cue's own levels become what it plays (tracked from the cues before
+    // it in tracking mode, with its group presets); it plays the same after.
     void updateTrackingForCue(const std::shared_ptr<QZCue> &cue);
     void updateTrackingForAllCues();
     // Every cue takes its group presets, tracks from the cue before it (in
@@ -268,6 +271,9 @@ public:
     // so that the file holds what playback shows. Takes the live-state lock.
     // (Refreshing the display afterwards is the windows' part.)
     void updateAllTrackingAndMarks();
+    // What the show's cues play, asked by everything that starts, shows or
+    // writes a cue's levels. Use it at once: it refers to the lists as they stand.
+    QZTrackedLevels trackedLevels() const;
 
     void setCuesKeepingCurrent(std::shared_ptr<QZCueList> cues);
     void setGroupsKeepingCurrent(std::shared_ptr<QZCueList> groups);

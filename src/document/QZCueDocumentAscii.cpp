@@ -6,6 +6,7 @@
 #include "cues/AsciiTextDecoding.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueAsciiWriter.h"
+#include "cues/QZTrackedLevels.h"
 #include "cues/QZCueList.h"
 #include "cues/QZCueListParser.h"
 #include "document/QZShowSettings.h"
@@ -124,7 +125,8 @@ QString QZCueDocument::asciiString() const
     if (text)
         options |= QZCueAsciiWriter::kTextLine;
     if (pref("ascii_cues_enabled")) {
-        ascii += QZCueAsciiWriter::asciiStringWithOptions(*m_cues, options);
+        // Each cue with the levels it plays.
+        ascii += QZCueAsciiWriter::asciiStringWithOptions(*trackedLevels().playedList(), options);
         if (m_groups->shouldSaveAscii())
             ascii += QZCueAsciiWriter::asciiStringWithOptions(*m_groups, options);
         if (m_subs->shouldSaveAscii())

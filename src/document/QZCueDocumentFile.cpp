@@ -11,6 +11,7 @@
 #include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSubList.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/CTNotes.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZDisplayConfigManager.h"
@@ -415,7 +416,7 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
         s.setSelectedTab(tab->integerData());
     // 17.
     if (oldVersion)
-        m_cues->markDifferencesInAllCues();
+        QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(*m_cues, false, nullptr);
     // 18-20.
     if (const auto state = child(root, kOutputState)) {
         m_fileElements.setElement(kOutputState, state);
@@ -517,7 +518,7 @@ bool QZCueDocument::readFromAsciiDataError(const QByteArray &data, CTError *erro
         std::lock_guard<std::recursive_mutex> guard(liveStateLock());
         // Each cue records what differs from the cue before it, as a recorded
         // cue does: turning tracking on then keeps every level the text gave.
-        m_cues->trackLevelsAndMarkDifferencesInAllCuesWithPresets(false, nullptr);
+        m_cues->markDifferencesInAllCues();
         m_liveCue->setupWithQZChannelsSetup(channelsSetup().get());
     }
     // The show is new: saving asks for a name (and a show file), and until

@@ -12,6 +12,7 @@
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/CTNotes.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZDisplayConfigManager.h"
@@ -237,27 +238,32 @@ void QZCueDocument::updateTrackingForCue(const std::shared_ptr<QZCue> &cue)
 {
     if (!cue)
         return;
-    // A cue tracks within its own list, whatever the display shows.
-    const auto list = m_cues->indexOfCue(cue.get()) != QZCue::kNotFound ? m_cues : currentCueList();
-    if (trackingMode() && list->count() > 0 && list->cueAtIndex(0) != cue)
-        if (const auto previous = list->prevCue(cue.get()); previous && previous != cue)
-            cue->trackLevelsFromCue(*previous);
-    cue->updateWithPresets(static_cast<const QZGroupList &>(*m_groups));
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    // A cue outside the cue list (a copy being edited) takes its presets alone.
+    if (m_cues->indexOfCue(cue.get()) == QZCue::kNotFound)
+        cue->updateWithPresets(static_cast<const QZGroupList &>(*m_groups));
+    else
+        trackedLevels().trackCue(*cue);
 }
 
 void QZCueDocument::updateTrackingForAllCues()
 {
     if (!trackingMode())
         return;
-    for (const auto &cue : m_cues->cues())
-        updateTrackingForCue(cue);
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    QZTrackedLevels::trackLevelsInAllCuesWithPresets(*m_cues, true, static_cast<const QZGroupList *>(m_groups.get()));
 }
 
 void QZCueDocument::updateAllTrackingAndMarks()
 {
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-    m_cues->trackLevelsAndMarkDifferencesInAllCuesWithPresets(trackingMode(),
-                                                               static_cast<const QZGroupList *>(m_groups.get()));
+    QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(
+        *m_cues, trackingMode(), static_cast<const QZGroupList *>(m_groups.get()));
+}
+
+QZTrackedLevels QZCueDocument::trackedLevels() const
+{
+    return QZTrackedLevels(*m_cues, dynamic_cast<const QZGroupList *>(m_groups.get()), trackingMode());
 }
 
 // Whole-list replacement.
@@ -821,7 +827,10 @@ void QZCueDocument::setUndoableDefaultDelayTimeString(const QString &text)
 QString QZCueDocument::levelStringForPatchTableSubindexRef(const QZSubindexRef &reference) const
 {
     const auto cue = currentCueForMode(m_display_mode);
-    return cue ? cue->levelStringForChannelSubindex(reference.index(), reference.subindex()) : QString();
+    if (!cue)
+        return QString();
+    const auto level = trackedLevels().qLevelForChannelSubindex(*cue, reference.index(), reference.subindex());
+    return level ? level->levelString() : QString();
 }
 
 QString QZCueDocument::levelStringForCurrentSubindexOfChannel(qint64 channel) const

@@ -7,14 +7,13 @@
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
-#include "document/QZCueChannelsUndo.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfig.h"
 #include "document/QZShowFileElements.h"
 #include "foundation/CTLog.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/CTNumberText.h"
-#include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThread.h"
 #include "platform/MainThreadWake.h"
@@ -45,33 +44,6 @@ void askForUpdateScriptOutsideLiveMode(QZDocumentPlayback &playback)
 {
     if (!playback.document().liveMode())
         playback.runUpdateScript();
-}
-
-// A cue goes out with what it tracks from the cue before it and its group
-// presets as they stand now, however it is started (a GO, a follow, a link).
-// That changes the stored cue, so a change is one undo step: a start never
-// rewrites a cue beyond undo.
-void updateCueAsItStarts(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue)
-{
-    if (!cue || std::dynamic_pointer_cast<QZSub>(cue))
-        return;
-    QZCue::ChannelArray before = cue->channels();
-    {
-        std::lock_guard<std::recursive_mutex> guard(doc.liveStateLock());
-        if (doc.trackingMode())
-            doc.updateTrackingForCue(cue);
-        else if (const auto *groups = dynamic_cast<const QZGroupList *>(doc.groups().get()))
-            cue->updateWithPresets(*groups);
-    }
-    if (cue->channels() != before) {
-        CTUndoManager &undo = doc.undoManager();
-        undo.beginUndoGrouping();
-        doc.updateDisplayForUndo();
-        registerCueChannelsForUndo(doc, cue, std::move(before));
-        doc.updateDisplayForRedo();
-        undo.setActionName(QStringLiteral("Tracked Levels"));
-        undo.endUndoGrouping();
-    }
 }
 
 } // namespace
@@ -293,7 +265,6 @@ void QZDocumentPlayback::startFadeToCueNumberAllowFollowManual(float number, boo
     auto cue = m_doc.cues()->existingCueForCueNumber(number);
     if (!cue)
         return;
-    updateCueAsItStarts(m_doc, cue);
     startFadeToQZCueStopIfFadingManual(cue, true, manual);
 }
 
@@ -401,17 +372,21 @@ void QZDocumentPlayback::startFadeBody(const std::shared_ptr<QZCue> &cue, bool s
         updateAuxWindowsForRunningCue();
     }
 
+    // The cue goes out with what it plays (tracked, with its group presets),
+    // however it was started; the stored cue stays as it is.
+    // Its levels refer to its copy's parts, so the fade times them by those.
+    const auto played = m_doc.trackedLevels().playedCue(*cue);
     QZFadeBuffer::ChannelLevelRefs refs;
     {
         std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
-        refs = cue->allChannelLevelsUnlessMarkedInCue(&live);
+        refs = played->allChannelLevelsUnlessMarkedInCue(&live);
     }
     auto setup = m_sendAsChannels.load() ? nullptr : m_doc.channelsSetup();
     if (controller.liveCueTime()) {
         m_fadeBuffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
             refs, *controller.liveCueTime(), cue->number(), nullptr, std::move(setup));
     } else {
-        const QZFadeBuffer::Parts parts = cue->parts();
+        const QZFadeBuffer::Parts parts = played->parts();
         m_fadeBuffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(refs, cue->cuetime(), cue->number(),
                                                                                  &parts, std::move(setup));
     }
@@ -487,6 +462,12 @@ void QZDocumentPlayback::fadeHasStopped()
 
 void QZDocumentPlayback::doFadeHasStopped()
 {
+    // What the stopped fade reached stays on stage; the cue no longer runs.
+    if (m_doc.liveCue()->isRunning()) {
+        outputsFadeFinished();
+        std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+        m_doc.liveCue()->setIsRunning(false);
+    }
     updateAuxWindowsForRunningCue();
     displayChanged();
     askForUpdateScriptOutsideLiveMode(*this);
@@ -553,9 +534,7 @@ void QZDocumentPlayback::doFadeHasEnded()
             return;
         m_startingFollowOn = true;
         m_followOnDue = m_fadeBuffer->endDueTime();
-        const auto next = m_doc.cues()->nextCueLinkFx(current.get(), true, true);
-        updateCueAsItStarts(m_doc, next);
-        startFadeToQZCueStopIfFadingManual(next, false, false);
+        startFadeToQZCueStopIfFadingManual(m_doc.cues()->nextCueLinkFx(current.get(), true, true), false, false);
         m_startingFollowOn = false;
         return;
     }

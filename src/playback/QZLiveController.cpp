@@ -382,14 +382,19 @@ void QZLiveController::nonQuickBack()
 void QZLiveController::stop()
 {
     m_stopped = true;
+    // The stopped fade lets go of its hold as well (a later fade must not
+    // start held), and nothing runs any more: the controls say so and the
+    // running cue is not pushed on the Back stack again.
+    const bool running = m_playback.document().liveCue()->isRunning();
     m_playback.fadeBuffer()->stopFade();
     if (m_holding) {
         m_runningCueColour = QZLiveWindow::Colour::Live;
         m_runningCueField.clear();
         m_runningFadeLabel.clear();
-        m_playback.fadeHasStopped();
     }
     m_holding = false;
+    if (running)
+        m_playback.fadeHasStopped();
     clearStagedCue();
     focus();
     changed();

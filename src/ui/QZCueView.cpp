@@ -2,6 +2,7 @@
 
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZCue.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfig.h"
 #include "platform/CTNotificationCenter.h"
@@ -409,7 +410,8 @@ void QZCueView::mouseDown(QMouseEvent *event, int clickCount)
         if (mode == 2 && clickCount == 2) {
             QZCueDocument &doc = m_display.cueSource();
             const auto cue = doc.currentCueForMode(doc.displayMode());
-            const double current = cue ? cue->levelForChannelSubindex(box->channel(), doc.currentSubindex()) : 0;
+            const double current =
+                cue ? doc.trackedLevels().levelForChannelSubindex(*cue, box->channel(), doc.currentSubindex()) : 0;
             setLevelOfCurrentModeChannel(box->channel(), current == 0 ? 100 : 0);
         }
         refreshDisplay();

@@ -27,24 +27,12 @@ namespace {
 constexpr qint64 kPan = 2;
 constexpr qint64 kTilt = 4;
 
-class HomeWordDoors : public RemoteShowFixture
+class HomeWordDoors : public RemoteShowDoors
 {
 protected:
     HomeWordDoors()
-        : RemoteShowFixture(40)
+        : RemoteShowDoors(40)
     {
-    }
-    void SetUp() override
-    {
-        ASSERT_FALSE(startPrivateSessionBus(bus).isEmpty());
-        RemoteShowFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        RemoteShowFixture::TearDown();
-        bus.kill();
-        bus.waitForFinished();
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
     // Channels 3 and 4 highlighted and set up as the shipped spot, as the
@@ -73,43 +61,6 @@ protected:
         return doc.channelsSetup()->subchannelForNumberSubindex(channel, subindex)->address();
     }
     static int coarse(double percent) { return percentToDmx16Bit(percent) >> 8; }
-
-    // Reads the wire until the newest packet carries every slot's level.
-    bool wireCarries(const std::vector<std::pair<qint64, int>> &slots)
-    {
-        return waitFor([&] {
-            std::array<char, 1024> packet{};
-            latest.add(packet.data(), receiver.receive(packet.data(), packet.size(), 10ms, nullptr));
-            for (const auto &[slot, level] : slots)
-                if (!latest.carries(int(slot), quint8(level), 0))
-                    return false;
-            return true;
-        });
-    }
-
-    void type(const QString &keys)
-    {
-        for (const QChar c : keys)
-            remote->commandLine().addCharacterFromStringToCommandLineSetSelection(QString(c), true);
-    }
-    void gdbusCommand(const QString &command)
-    {
-        QProcess call;
-        call.start(QStringLiteral("gdbus"),
-                   {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                    QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"),
-                    remote->scripting().objectPath(), QStringLiteral("--method"),
-                    QLatin1String(QZShowScripting::kInterfaceName) + QStringLiteral(".doCommandFromScript"), command});
-        ASSERT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning; }, 20000));
-        ASSERT_EQ(call.exitCode(), 0) << call.readAllStandardError().toStdString();
-    }
-    void oscCommand(const QString &command)
-    {
-        oscsend({QStringLiteral("/cmd.tessaline"), QStringLiteral("s"), command});
-    }
-
-    QProcess bus;
-    LatestArtDmx latest;
 };
 
 // Set up and brought to full over D-Bus, the spots light pointing where

@@ -60,12 +60,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Reply
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Reply = GdbusReply;
 
 class ShowScripting : public RemoteShowFixture
 {
@@ -99,15 +94,7 @@ protected:
     }
     Reply gdbusAt(const QString &objectPath, const QString &method, const QStringList &arguments = {})
     {
-        QProcess call;
-        call.start(QStringLiteral("gdbus"),
-                   QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                               QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"),
-                               objectPath, QStringLiteral("--method"), method}
-                       + arguments);
-        EXPECT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning; }, 20000));
-        return {call.exitCode(), QString::fromUtf8(call.readAllStandardOutput()).trimmed(),
-                QString::fromUtf8(call.readAllStandardError()).trimmed()};
+        return gdbusCallOnShow(objectPath, method, arguments);
     }
     // A property of a cue object, or a call on its properties interface.
     Reply cueProperty(const QString &cuePath, const char *call, const QStringList &arguments)
@@ -246,6 +233,7 @@ TEST_F(ShowScripting, CueObjectsReadAndEditOneCue)
     ASSERT_TRUE(one && twoFive);
     twoFive->setWhat(CTAttributedString(QStringLiteral("Sunrise")));
     doc.setCueChannelSubindexLevel(twoFive, 3, 0, 40);
+    doc.setCueChannelSubindexMark(twoFive, 3, 0, true);
     doc.setModeToLive(false);
     doc.setCurrentCueAndUpdate(one);
     doc.undoManager().removeAllActions();

@@ -4,6 +4,7 @@
 #include "cues/QZCueListParser.h"
 #include "cues/QZGroupList.h"
 #include "cues/QZSubList.h"
+#include "cues/QZTrackedLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,7 @@ TEST(QZCueList, RecordTrackAndPlay)
     three->setPresets({"1@50"});
     three->setBlock(true);
 
-    list.trackLevelsAndMarkDifferencesInAllCuesWithPresets(true, &groups);
+    QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(list, true, &groups);
     EXPECT_EQ(two->levelForChannelSubindex(1, 0), 50); // tracked
     EXPECT_EQ(two->levelForChannelSubindex(2, 2), 30);
     EXPECT_EQ(two->levelForChannelSubindex(3, 0), 100);

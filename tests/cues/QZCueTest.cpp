@@ -212,24 +212,6 @@ TEST(QZCue, MarksText)
     EXPECT_EQ(cue->markedChannelsWithStringLowChannelHighChannel("all", 3, 4), "3,4,4.2,");
 }
 
-TEST(QZCue, TrackingRespectsBlockAndOnly)
-{
-    ShowFixture show(2);
-    auto first = show.cue(1);
-    auto second = show.cue(2);
-    first->setChannelSubindexLevel(1, 0, 70);
-    second->setBlock(true);
-    second->trackLevelsFromCue(*first);
-    EXPECT_EQ(second->levelForChannelSubindex(1, 0), 0);
-    second->setBlock(false);
-    first->setOnly(true);
-    second->trackLevelsFromCue(*first);
-    EXPECT_EQ(second->levelForChannelSubindex(1, 0), 0);
-    first->setOnly(false);
-    second->trackLevelsFromCue(*first);
-    EXPECT_EQ(second->levelForChannelSubindex(1, 0), 70);
-}
-
 TEST(QZCue, SelectionAndBlackout)
 {
     ShowFixture show(6);

@@ -5,6 +5,7 @@
 #include "platform/CTUndoManager.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
+#include "playback/QZFadeBuffer.h"
 
 #include "dmx/QZDMXEthernetInterface.h"
 #include "foundation/CTXMLObject.h"
@@ -384,9 +385,9 @@ TEST(EndToEnd, StopAllTakesAStoppedChaseOffTheWire)
 // Tracking on: channels 21-30 at 60 % from cue 1 track through cues 2-7,
 // each of which records only its own channel; cue 6 follows on into cue 7.
 // Cue 3 is edited to 70 % at the command line, then GOs run through cues
-// 4 to 6: cue 7, started by cue 6's follow, plays 70 % as cues 4 to 6 did,
-// and keeps them (as the track sheet and the file show it), one undo step
-// like a GO's.
+// 4 to 6: cue 7, started by cue 6's follow, plays 70 % as cues 4 to 6 did.
+// The GOs leave the show as it was: no cue is rewritten and nothing is
+// added to undo.
 TEST(EndToEnd, ACueStartedByAFollowPlaysWhatItTracksAsAGoWould)
 {
     ShowOnTheWire wire;
@@ -410,6 +411,10 @@ TEST(EndToEnd, ACueStartedByAFollowPlaysWhatItTracksAsAGoWould)
         commandLine.addCharacterFromStringToCommandLineSetSelection(QString(c), true);
     drainEvents(); // the edit's undo group closes with the event-loop pass
     ASSERT_NEAR(doc.cues()->existingCueForCueNumber(3)->levelForChannelSubindex(21, 0), 70, 0.01);
+    const qint64 changes = doc.changeCount();
+    const QString lastEdit = doc.undoManager().undoActionName();
+    const auto seventh = doc.cues()->existingCueForCueNumber(7);
+    const QZCue::ChannelArray stored = seventh->channels();
 
     for (const char *number : {"4", "5"}) {
         show.live().goToCueNamed(QString::fromLatin1(number));
@@ -419,9 +424,50 @@ TEST(EndToEnd, ACueStartedByAFollowPlaysWhatItTracksAsAGoWould)
     show.live().goToCueNamed(QStringLiteral("6"));
     EXPECT_TRUE(wire.passUntilTheWireCarries({{7, 255}, {21, 179}, {30, 179}})) << "cue 7, started by a follow";
     drainEvents();
-    const auto seventh = doc.cues()->existingCueForCueNumber(7);
-    EXPECT_NEAR(seventh->levelForChannelSubindex(25, 0), 70, 0.01) << "what the track sheet shows";
-    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Tracked Levels"));
-    doc.undoManager().undo();
-    EXPECT_NEAR(seventh->levelForChannelSubindex(25, 0), 60, 0.01) << "the follow's tracking undoes alone";
+    EXPECT_EQ(doc.changeCount(), changes) << "GOs alone leave the show as it was";
+    EXPECT_EQ(doc.undoManager().undoActionName(), lastEdit);
+    EXPECT_TRUE(seventh->channels() == stored) << "the stored cue is not rewritten; what it plays is worked out when asked";
+}
+
+// GO cue 4 (5 s) from cue 3, Hold after 2 s, then Stop: nothing runs any
+// more (the controls say so), and Back returns to cue 3 instead of running
+// the stopped cue 4 again. Without the Hold, the same.
+TEST(EndToEnd, BackAfterStoppingAHeldFadeReturnsToTheCueBefore)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held, then stopped" : "stopped");
+        ShowOnTheWire wire;
+        Show &show = *wire.show;
+        QZLiveController &live = show.live();
+        show.cue(3, 1, 1, 40, 0, 0);
+        show.cue(4, 1, 1, 100, 5, 5);
+        live.goToCueNamed(QStringLiteral("3"));
+        ASSERT_TRUE(wire.passUntilTheWireCarries({{1, 102}}));
+        wire.pass(1.0);
+        ASSERT_EQ(live.goCueField(), QStringLiteral("4"));
+        live.go();
+        for (int i = 0; i < 40; ++i)
+            wire.pass(0.05);
+        ASSERT_EQ(live.runningCueLabel(), QStringLiteral("Running:"));
+        if (held)
+            live.hold(false);
+        wire.pass(1.0);
+        live.stop();
+        drainEvents();
+        EXPECT_FALSE(show.playback->liveCueIsRunning());
+        EXPECT_FALSE(show.playback->fadeBuffer()->holding()) << "the stopped fade is not held";
+        EXPECT_NE(live.runningCueLabel(), QStringLiteral("Running:")) << "nothing runs after Stop";
+
+        live.back();
+        EXPECT_TRUE(wire.passUntilTheWireCarries({{1, 102}})) << "back to cue 3";
+        wire.pass(1.0);
+        drainEvents();
+        ASSERT_TRUE(show.doc.liveCue()->currentCue());
+        EXPECT_FLOAT_EQ(show.doc.liveCue()->currentCue()->number(), 3);
+        EXPECT_FALSE(show.playback->liveCueIsRunning());
+        EXPECT_NE(live.runningCueLabel(), QStringLiteral("Running:"));
+        for (int i = 0; i < 20; ++i)
+            wire.pass(0.5);
+        EXPECT_TRUE(wire.passUntilTheWireCarries({{1, 102}})) << "cue 4 does not come back";
+    }
 }

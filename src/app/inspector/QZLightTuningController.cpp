@@ -6,7 +6,9 @@
 #include "commandline/QZDocumentEditor.h"
 #include "cues/ChannelColorPreview.h"
 #include "cues/QZCue.h"
+#include "cues/QZCueList.h"
 #include "cues/QZQChannel.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTTextConversions.h"
 #include "patch/QZChannelsSetup.h"
@@ -61,8 +63,11 @@ void QZLightTuningController::reload()
 {
     m_reloadPending = false;
     m_levellist.resetList();
-    const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+    auto cue = m_doc.currentCueForMode(m_doc.displayMode());
     const auto setup = m_doc.channelsSetup();
+    // A cue of the list shows the levels it plays; the live cue its own.
+    if (cue && m_doc.cues()->indexOfCue(cue.get()) != QZCue::kNotFound)
+        cue = m_doc.trackedLevels().playedCue(*cue);
     if (cue && setup)
         m_levellist.addHilitedChannelsOfCue(*cue, *setup);
     m_selectedRow = m_levellist.indexForSubindex(m_lastSubindexSelected);

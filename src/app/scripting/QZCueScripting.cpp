@@ -3,6 +3,7 @@
 #include "app/scripting/QZScriptingCallGate.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
 #include "foundation/QZStringUtilities.h"
 
@@ -106,7 +107,8 @@ std::shared_ptr<QZCue> QZCueScripting::cueForPath(const QString &path) const
     return cues->existingCueForNumberString(number);
 }
 
-std::optional<double> QZCueScripting::levelByScript(const QZCue *cue, const QString &chan, QString &error)
+std::optional<double> QZCueScripting::levelByScript(const QZCueDocument &document, const QZCue *cue,
+                                                    const QString &chan, QString &error)
 {
     static const QRegularExpression shape(QStringLiteral("^\\s*\\d{1,5}(\\.\\d{1,3})?\\s*$"));
     if (!shape.match(chan).hasMatch()) {
@@ -119,7 +121,7 @@ std::optional<double> QZCueScripting::levelByScript(const QZCue *cue, const QStr
         error = QStringLiteral("no channel %1 in this cue").arg(chan.trimmed());
         return std::nullopt;
     }
-    return cue->levelForChannelSubindex(channel, qint64(decoded.y()));
+    return document.trackedLevels().levelForChannelSubindex(*cue, channel, qint64(decoded.y()));
 }
 
 QString QZCueScripting::introspect(const QString &path) const
@@ -181,7 +183,7 @@ bool QZCueScripting::handleMessage(const QDBusMessage &message, const QDBusConne
         QString error = QStringLiteral("getLevelByScript takes one text, chan");
         std::optional<double> level;
         if (arguments.size() == 1 && arguments[0].userType() == QMetaType::QString)
-            level = levelByScript(cue.get(), arguments[0].toString(), error);
+            level = levelByScript(m_document, cue.get(), arguments[0].toString(), error);
         reply = level ? message.createReply(*level) : invalidArgs(message, error);
     } else {
         reply = message.createErrorReply(QDBusError::UnknownMethod,
@@ -197,7 +199,8 @@ QDBusMessage QZCueScripting::properties(const QDBusMessage &message, const std::
     if (arguments.isEmpty() || arguments[0].toString() != QLatin1String(kInterfaceName))
         return invalidArgs(message, QStringLiteral("a cue's properties are those of %1").arg(QLatin1String(kInterfaceName)));
     const QVariantMap values{
-        {QLatin1String(kLevels), cue->channelLevelsWithSubBufferMasterLevel(nullptr, 1.0f)},
+        {QLatin1String(kLevels),
+         m_document.trackedLevels().playedCue(*cue)->channelLevelsWithSubBufferMasterLevel(nullptr, 1.0f)},
         {QLatin1String(kWhenString), plain(cue->when())},
         {QLatin1String(kWhatString), plain(cue->what())},
     };

@@ -42,9 +42,11 @@ public:
     QString pathForCue(const QString &showPath, const QZCue &cue) const;
     std::shared_ptr<QZCueList> list() const;
 
-    // The cue's level of "channel" or "channel.subindex"; nothing (and the
-    // reason in error) for a malformed text or a channel the cue lacks.
-    static std::optional<double> levelByScript(const QZCue *cue, const QString &chan, QString &error);
+    // The level the show's cue plays for "channel" or "channel.subindex";
+    // nothing (and the reason in error) for a malformed text or a channel the
+    // cue lacks.
+    static std::optional<double> levelByScript(const QZCueDocument &document, const QZCue *cue, const QString &chan,
+                                               QString &error);
 
     QString introspect(const QString &path) const override;
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;

@@ -538,7 +538,7 @@ void QZShowScripting::midiOutOff() { setSwitch(MIDIOut, false); }
 double QZShowScripting::getLevelByScript(const QString &chan)
 {
     QString error;
-    const std::optional<double> level = QZCueScripting::levelByScript(m_commandLine.currentCueForCommand().get(), chan, error);
+    const std::optional<double> level = QZCueScripting::levelByScript(m_document, m_commandLine.currentCueForCommand().get(), chan, error);
     if (!level)
         refuse(error);
     return level.value_or(0);

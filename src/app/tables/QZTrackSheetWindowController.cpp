@@ -6,6 +6,7 @@
 #include "commandline/QZDocumentEditor.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/ChannelDisplayQueries.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
@@ -25,6 +26,11 @@ bool isDecimalText(const QString &text)
 {
     static const QRegularExpression decimal(QStringLiteral("^\\s*-?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
     return decimal.match(text).hasMatch();
+}
+
+std::optional<QZQLevel> optionalLevel(const QZQLevel *level)
+{
+    return level ? std::optional<QZQLevel>(*level) : std::nullopt;
 }
 
 } // namespace
@@ -138,10 +144,18 @@ QString QZTrackSheetWindowController::levelStringForChannelRow(qint64 channel, q
     const auto cue = cueAtIndex(row);
     if (!cue || channel < 1 || channel > cueDocument().numberOfChannels())
         return QString();
+    // A cue's row shows what it plays.
+    return levelText(cueDocument().trackedLevels().qLevelForChannelSubindex(*cue, channel, m_currentsubindex));
+}
+
+QString QZTrackSheetWindowController::levelText(const std::optional<QZQLevel> &level) const
+{
+    if (!level)
+        return QString();
     switch (m_levelDisplayMode) {
-    case HexDisplay: return cue->hexLevelStringForChannelSubindex(channel, m_currentsubindex);
-    case DMXDisplay: return cue->dmxLevelStringForChannelSubindex(channel, m_currentsubindex);
-    default: return cue->levelStringForChannelSubindex(channel, m_currentsubindex);
+    case HexDisplay: return level->hexLevelString();
+    case DMXDisplay: return level->dmxLevelString();
+    default: return level->levelString();
     }
 }
 
@@ -151,9 +165,10 @@ QZTrackSheetWindowController::Change QZTrackSheetWindowController::changeForChan
     const auto cue = cueAtIndex(row);
     if (!cue)
         return Change::Zero;
-    const double level = cue->levelForChannelSubindex(channel, m_currentsubindex);
+    const QZTrackedLevels played = cueDocument().trackedLevels();
+    const double level = played.levelForChannelSubindex(*cue, channel, m_currentsubindex);
     if (m_mode == CueMode && row > 0) {
-        const double before = cueAtIndex(row - 1)->levelForChannelSubindex(channel, m_currentsubindex);
+        const double before = played.levelForChannelSubindex(*cueAtIndex(row - 1), channel, m_currentsubindex);
         if (level > before)
             return Change::Increased;
         if (level < before)
@@ -234,6 +249,9 @@ QString QZTrackSheetWindowController::delimitedStringForRowToDelimiter(qsizetype
 {
     QString text;
     const qsizetype columns = numberOfChannelColumns();
+    // Every row at once: the levels the cues play, worked out in one pass.
+    const auto list = cueList();
+    const auto played = m_mode == CueMode && list ? cueDocument().trackedLevels().playedList() : list;
     for (qsizetype r = first; r <= last; ++r) {
         QStringList fields;
         fields.reserve(columns + 1);
@@ -243,8 +261,12 @@ QString QZTrackSheetWindowController::delimitedStringForRowToDelimiter(qsizetype
                 fields.append(QString::number(channelForColumn(c)));
         } else {
             fields.append(numberStringForRow(r - 1));
-            for (qsizetype c = 0; c < columns; ++c)
-                fields.append(levelStringForChannelRow(channelForColumn(c), r - 1));
+            const auto cue = played && r - 1 < played->count() ? played->cueAtIndex(r - 1) : nullptr;
+            for (qsizetype c = 0; c < columns; ++c) {
+                const qint64 channel = channelForColumn(c);
+                fields.append(cue ? levelText(optionalLevel(cue->qLevelForChannelSubindex(channel, m_currentsubindex)))
+                                  : QString());
+            }
         }
         text += csvLine(fields, delimiter);
     }

@@ -2,6 +2,7 @@
 
 #include "app/tables/PrintableSheet.h"
 #include "app/tables/ReloadListeners.h"
+#include "cues/QZQLevel.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +23,8 @@ class QZDocumentEditor;
 // The track sheet of a show: one row per cue (or group, or sub), one column
 // per channel (every channel, or only those patched for the parameter shown),
 // the levels of one subindex at a time in percent, hexadecimal or DMX. Cells
-// compare each cue's level with the cue before it. Levels are edited in a
+// compare each cue's level with the cue before it; a cue's row shows the
+// levels it plays (tracked, with its group presets). Levels are edited in a
 // cell or set for a channel range in all selected rows as one undo step; a
 // level the parameter cannot take is refused with a message. The grid
 // exports as CSV or tab-separated text.
@@ -81,6 +83,9 @@ public:
     PrintableSheet printableSheet();
 
 private:
+    // The level's text in the level display mode; empty for no level.
+    QString levelText(const std::optional<QZQLevel> &level) const;
+
     QZCommandLineController &m_cl;
     // Outlives the command line (the show window closes its command line first).
     QZCueDocument &m_doc;
