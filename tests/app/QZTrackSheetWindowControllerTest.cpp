@@ -16,7 +16,7 @@ using Change = QZTrackSheetWindowController::Change;
 namespace {
 
 // Cues 1 to 5; channel 3 at 50 in cues 1 and 2, 20 from cue 3 on; channel 4
-// rises to 30 in cue 4.
+// rises to 30 in cue 4. Each level is recorded (marked) in its cue.
 class TrackSheetTest : public TablesTest
 {
 protected:
@@ -24,10 +24,14 @@ protected:
     {
         makeCues(5);
         doc.undoManager().disableUndoRegistration();
+        const auto record = [this](float cue, qint64 channel, float level) {
+            doc.setCueChannelSubindexLevel(cueNumber(cue), channel, 0, level);
+            doc.setCueChannelSubindexMark(cueNumber(cue), channel, 0, true);
+        };
         for (int n = 1; n <= 5; ++n)
-            doc.setCueChannelSubindexLevel(cueNumber(float(n)), 3, 0, n <= 2 ? 50 : 20);
-        doc.setCueChannelSubindexLevel(cueNumber(4), 4, 0, 30);
-        doc.setCueChannelSubindexLevel(cueNumber(5), 4, 0, 30);
+            record(float(n), 3, n <= 2 ? 50 : 20);
+        record(4, 4, 30);
+        record(5, 4, 30);
         doc.undoManager().enableUndoRegistration();
     }
     double level(float cue, qint64 channel) { return cueNumber(cue)->levelForChannelSubindex(channel, 0); }

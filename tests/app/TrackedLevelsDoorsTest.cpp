@@ -183,6 +183,8 @@ TEST_F(TrackedLevelsDoors, EveryDoorThatStartsACuePlaysWhatGoByGoPlays)
     QZLiveController &live = playback->liveController();
     // The live window takes the preferences: no double-GO guard here, so GOs
     // may follow each other as fast as the wire shows them.
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setBoolForKey(false, QStringLiteral("no_double_go"));
     live.windowDidBecomeKey();
     const Door doors[] = {
         {"GO to a cue typed in the live window", [&] { live.goToCueNamed(QStringLiteral("8")); }, 8},
@@ -224,6 +226,7 @@ TEST_F(TrackedLevelsDoors, EveryDoorThatStartsACuePlaysWhatGoByGoPlays)
         EXPECT_TRUE(wireCarries(slots(played(door.target)))) << "cue " << door.target;
         ASSERT_TRUE(waitFor([&] { return !playback->liveCueIsRunning(); }));
     }
+    defaults.removeObjectForKey(QStringLiteral("no_double_go"));
     drainEvents();
     EXPECT_EQ(doc.changeCount(), changes) << "starting cues changes nothing in the show";
 }

@@ -79,9 +79,13 @@ protected:
         doc.settings().setVenue(QStringLiteral("Globe"));
         for (int n = 1; n <= 5; ++n) {
             const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, doc.channelsSetup().get());
+            // Levels recorded in the cue (marked), as a tracking show keeps them.
             doc.setCueChannelSubindexLevel(cue, 3, 0, n <= 2 ? 50 : 20);
-            if (n >= 4)
+            doc.setCueChannelSubindexMark(cue, 3, 0, true);
+            if (n >= 4) {
                 doc.setCueChannelSubindexLevel(cue, 4, 0, 30);
+                doc.setCueChannelSubindexMark(cue, 4, 0, true);
+            }
             cue->setWhat(CTAttributedString(QStringLiteral("Storm %1: the ship splits, thunder and lightning").arg(n)));
             cue->setWhen(CTAttributedString(QStringLiteral("On Prospero's line %1").arg(n)));
         }
