@@ -103,6 +103,10 @@ protected:
         ::kill(pid_t(program->processId()), SIGKILL);
         ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
         EXPECT_EQ(program->exitStatus(), QProcess::CrashExit);
+        // What the receiver holds from before is not the next start's.
+        std::array<char, 1024> packet{};
+        while (wire.receive(packet.data(), packet.size(), 20ms, nullptr) > 0) {
+        }
     }
 
     // A method of show 1's scripting interface; its exit code.
@@ -172,17 +176,20 @@ protected:
         return found;
     }
 
-    // The first session of each test: the show opened from its file,
-    // Network DMX switched on at the console and cue 1 GOne.
-    void startPlayingCue1(const QByteArray &preferences = {})
+    // The first session of each test: the show opened from its file and
+    // Network DMX switched on at the console; cue 1 GOne and its fade under
+    // way when asked for.
+    void startShow(bool go, const QByteArray &preferences = {})
     {
         prepare(preferences);
         showPath = home.filePath(QStringLiteral("show.qzcues"));
         ASSERT_EQ(writeShow(showPath), QString());
         start({showPath});
         ASSERT_TRUE(callShowOnceUp(QStringLiteral("ethernetOn")));
+        if (!go)
+            return;
         ASSERT_EQ(callShow(QStringLiteral("liveGo")), 0);
-        ASSERT_TRUE(waitForWire({{1, 128}})) << "cue 1 on the wire";
+        ASSERT_TRUE(waitForWire({{3, 255}})) << "cue 1 on the wire";
     }
 
     QString readText(const QString &relative) const
@@ -199,22 +206,18 @@ protected:
     QString showPath;
 };
 
-// The show of the test: cue 1 sets channel 1 to 50 % at once; cue 2 fades
+// The show of the test: cue 1 sets channel 3 to full at once and fades
 // channels 1 and 2 to full in 6 s.
 QString writeShow(const QString &path)
 {
     QZCueDocument doc;
     doc.windowControllerDidLoadNib(); // its 100 channels, patched one to one
-    QZChannelsSetup *setup = doc.channelsSetup().get();
-    const auto first = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, setup);
-    first->setChannelSubindexLevel(1, 0, 50);
-    first->setUp(0);
-    first->setDown(0);
-    const auto second = doc.cues()->cueForCueNumberCreateChannelsSetup(2, true, setup);
-    second->setChannelSubindexLevel(1, 0, 100);
-    second->setChannelSubindexLevel(2, 0, 100);
-    second->setUp(6);
-    second->setDown(6);
+    const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
+    cue->setChannelSubindexLevel(1, 0, 100);
+    cue->setChannelSubindexLevel(2, 0, 100);
+    cue->setChannelSubindexLevel(3, 0, 100);
+    cue->setUp(6);
+    cue->setDown(6);
     CTError error;
     return doc.saveDocumentAs(path, &error) ? QString() : error.description();
 }
@@ -227,11 +230,11 @@ TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue
 {
     if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.AKillMidFade*"), 180000))
         return;
-    // The first session: cue 1 on stage, cue 2's fade set going, cue 3
-    // recorded (not saved) while it runs.
-    ASSERT_NO_FATAL_FAILURE(startPlayingCue1());
+    // The first session: cue 1's fade set going, cue 5 recorded (not
+    // saved) while it runs.
+    ASSERT_NO_FATAL_FAILURE(startShow(false));
     ASSERT_EQ(callShow(QStringLiteral("liveGo")), 0);
-    ASSERT_EQ(callShow(QStringLiteral("doCommandFromScript"), {QStringLiteral("record cue:3")}), 0);
+    ASSERT_EQ(callShow(QStringLiteral("doCommandFromScript"), {QStringLiteral("record cue:5")}), 0);
     // On disk within a second of the record.
     ASSERT_TRUE(waitFor([&] { return !filesNamed(QStringLiteral("show~*~tmp.qzcues")).isEmpty(); }, 1500))
         << "no temporary copy after the record";
@@ -241,7 +244,8 @@ TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue
     while (!fading.hasExpired() && (!frame || (*frame)[1] < 60))
         if ((frame = nextFrame(100ms)))
             lastBeforeCrash = *frame;
-    ASSERT_GE(lastBeforeCrash[1], 60) << "cue 2 fading in";
+    ASSERT_GE(lastBeforeCrash[1], 60) << "cue 1 fading in; last frame " << lastBeforeCrash[0] << ","
+                                      << lastBeforeCrash[1] << "," << lastBeforeCrash[2];
     ASSERT_LT(lastBeforeCrash[1], 230) << "killed in the middle of the fade";
     crash();
     const QString crashedLog = readText(QStringLiteral("data/tessaline/logs/tessaline.log"));
@@ -257,9 +261,10 @@ TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue
         if (!seen)
             continue;
         ++frames;
-        // Channel 1 never below cue 1's level, channel 2 never dark again.
-        ASSERT_GE((*seen)[0], 127) << "frame " << frames << ": channel 1 went dark";
+        // No lit channel goes dark again.
+        ASSERT_GT((*seen)[0], 0) << "frame " << frames << ": channel 1 went dark";
         ASSERT_GT((*seen)[1], 0) << "frame " << frames << ": channel 2 went dark";
+        ASSERT_EQ((*seen)[2], 255) << "frame " << frames << ": channel 3 went dark";
         atTarget = (*seen)[0] == 255 && (*seen)[1] == 255;
     }
     EXPECT_TRUE(atTarget) << "the fade's target is not on the wire 10 s after the relaunch (" << frames << " frames)";
@@ -280,7 +285,7 @@ TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue
     CTError error;
     ASSERT_TRUE(recovered.readFromURLOfTypeError(copies[0], QLatin1String(QZCueDocument::kShowFileType), &error))
         << error.description().toStdString();
-    EXPECT_TRUE(recovered.cues()->existingCueForCueNumber(3));
+    EXPECT_TRUE(recovered.cues()->existingCueForCueNumber(5));
     crash();
 }
 
@@ -292,28 +297,28 @@ TEST_F(CrashRecovery, AKillInABurstOfOSCLevelsComesBackWithARecentLook)
         return;
     constexpr quint16 kOSCPort = 53111;
     ASSERT_NO_FATAL_FAILURE(
-        startPlayingCue1(QByteArray("osc_ip_address=127.0.0.1\nosc_port=") + QByteArray::number(kOSCPort) + "\n"));
+        startShow(true, QByteArray("osc_ip_address=127.0.0.1\nosc_port=") + QByteArray::number(kOSCPort) + "\n"));
     ASSERT_EQ(callShow(QStringLiteral("oscInOn")), 0);
 
     UdpSocket osc;
     ASSERT_EQ(osc.open(), 0);
     using Clock = std::chrono::steady_clock;
-    std::vector<std::pair<Clock::time_point, int>> sent; // when, DMX value of channel 3
+    std::vector<std::pair<Clock::time_point, int>> sent; // when, DMX value of channel 4
     const auto until = Clock::now() + 3s;
     for (int step = 0; Clock::now() < until; ++step) {
         const int percent = 10 + (step * 7) % 80;
         const QZOSCSendMessage m =
-            QZOSCSendMessage::messageWithValue(QStringLiteral("/qzchannel/3"), float(percent) / 100);
+            QZOSCSendMessage::messageWithValue(QStringLiteral("/qzchannel/4"), float(percent) / 100);
         osc.sendTo(m.bytes(), m.length(), UdpSocket::ipv4(127, 0, 0, 1), kOSCPort);
         sent.push_back({Clock::now(), int(std::lround(percent * 255.0 / 100))});
         std::this_thread::sleep_for(15ms);
     }
-    ASSERT_TRUE(waitForWire({{3, sent.back().second}})) << "the levels reach the stage";
+    // Killed in the middle of the burst.
     const auto killedAt = Clock::now();
     crash();
     std::set<int> recent;
     for (const auto &[when, value] : sent)
-        if (killedAt - when <= 500ms + 200ms) // the wait for the wire above
+        if (killedAt - when <= 500ms)
             recent.insert(value);
 
     start();
@@ -321,11 +326,11 @@ TEST_F(CrashRecovery, AKillInABurstOfOSCLevelsComesBackWithARecentLook)
     QDeadlineTimer tenSeconds(10000);
     while (!restored && !tenSeconds.hasExpired())
         if (const auto seen = nextFrame(100ms)) {
-            ASSERT_GE((*seen)[0], 127) << "channel 1 went dark";
-            if ((*seen)[2] != 0)
-                restored = (*seen)[2];
+            ASSERT_GT((*seen)[0], 0) << "channel 1 went dark";
+            if ((*seen)[3] != 0)
+                restored = (*seen)[3];
             else
-                ADD_FAILURE() << "channel 3 went dark";
+                ADD_FAILURE() << "channel 4 went dark";
         }
     ASSERT_TRUE(restored) << "nothing on the wire 10 s after the relaunch";
     const bool isRecent = std::any_of(recent.begin(), recent.end(), [&](int v) { return std::abs(v - *restored) <= 1; });
@@ -340,19 +345,19 @@ TEST_F(CrashRecovery, ACleanQuitLeavesNoLiveStateBehind)
 {
     if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.ACleanQuit*"), 180000))
         return;
-    ASSERT_NO_FATAL_FAILURE(startPlayingCue1());
+    ASSERT_NO_FATAL_FAILURE(startShow(true));
     ASSERT_TRUE(waitFor([&] { return !filesNamed(QStringLiteral("*.xml")).filter(QStringLiteral("/live/")).isEmpty(); }, 3000))
         << "the live state is recorded while the show runs";
     ::kill(pid_t(program->processId()), SIGTERM);
     ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_TRUE(waitForWire({{1, 0}})) << "zeroed at quit";
+    EXPECT_TRUE(waitForWire({{3, 0}})) << "zeroed at quit";
     EXPECT_TRUE(filesNamed(QStringLiteral("*.xml")).filter(QStringLiteral("/live/")).isEmpty());
 
     start();
-    EXPECT_TRUE(waitForWire({{1, 0}})) << "Network DMX back, the show as opened";
+    EXPECT_TRUE(waitForWire({{3, 0}})) << "Network DMX back, the show as opened";
     ASSERT_TRUE(callShowOnceUp(QStringLiteral("liveGo")));
-    EXPECT_TRUE(waitForWire({{1, 128}}));
+    EXPECT_TRUE(waitForWire({{3, 255}}));
     crash();
 }
 

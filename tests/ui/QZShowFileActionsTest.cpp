@@ -3,6 +3,7 @@
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
 #include "document/CTNote.h"
 #include "document/CTNotes.h"
 #include "document/QZCueDocWindowAttributes.h"
