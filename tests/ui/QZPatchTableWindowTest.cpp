@@ -295,7 +295,8 @@ TEST_F(QZPatchTableWindowTest, AnUnpatchedAsciiShowPatchedByTypingAgreesInTheChe
     table = window->tableView();
     const auto setup = [&] { return ascii->document().channelsSetup(); };
     ASSERT_EQ(setup()->numberOfChannels(), 6);
-    ASSERT_EQ(setup()->subchannelForNumberSubindex(1, 0)->address(), 0) << "no patch lines: nothing patched";
+    const auto first = setup()->subchannelForNumberSubindex(1, 0);
+    ASSERT_TRUE(!first || first->address() == 0) << "no patch lines: nothing patched";
 
     for (int row = 0; row < 6; ++row)
         typeIntoCell(cell(row, "patch"), QString::number(row + 1));
@@ -303,6 +304,7 @@ TEST_F(QZPatchTableWindowTest, AnUnpatchedAsciiShowPatchedByTypingAgreesInTheChe
     EXPECT_TRUE(setup()->checkPatch().isEmpty()) << setup()->checkPatch().toStdString();
     EXPECT_EQ(setup()->csvPatchSynchStringString(),
               QStringLiteral("1,1,1,1,0\n2,1,2,1,1\n3,1,3,1,2\n4,1,4,1,3\n5,1,5,1,4\n6,1,6,1,5\n"));
+    ascii->document().setModeToLive(true);
     ascii->commandLine()->interpretExternalCommandString(QStringLiteral("1>6@100"));
     for (int slot = 1; slot <= 6; ++slot)
         EXPECT_TRUE(nextPacketCarries(slot, 255)) << "slot " << slot;

@@ -963,7 +963,7 @@ TEST_F(ShowMenus, TheEffectsWindowAndTheCueSheetHaveCutCopyPasteAndDeleteInTheir
     QStringList names;
     QAbstractItemModel *rows = effects.effectsTable()->model();
     for (int row = 0; row < rows->rowCount(); ++row)
-        names << rows->index(row, 0).data().toString();
+        names << rows->index(row, 1).data().toString(); // the "Effect" column
     EXPECT_EQ(names.size(), 4);
     for (const char *name : {"Effect 1", "Effect 2", "Effect 2-copy", "Effect 2-copy-copy"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name << ": " << names.join(u',').toStdString();
