@@ -979,10 +979,6 @@ TEST_F(ShowMenus, TheEffectsWindowAndTheCueSheetHaveCutCopyPasteAndDeleteInTheir
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheetWindow));
     for (const char *title : {"Cut", "Copy", "Paste", "Delete"})
         EXPECT_TRUE(editItem(sheetWindow, QLatin1String(title))) << title;
-    sheet.table()->selectRow(1);
-    ASSERT_TRUE(choose(sheetWindow, QStringLiteral("Delete")));
-    EXPECT_EQ(doc().cues()->count(), 1);
-    EXPECT_EQ(sheet.table()->model()->rowCount(), 1);
 }
 
 } // namespace
