@@ -76,10 +76,14 @@ void QZArtNetControlHandler::updateControlListening()
         m_controlReceiver->startListening();
     else if (!wanted && m_controlReceiver->isListening())
         m_controlReceiver->stopListening();
+    // Said while Art-Net output is set up that way, sending or between frames.
     Deafness deafness = Deafness::None;
-    if (running && !inputHasPort)
-        deafness = targetHere ? Deafness::TargetOnThisComputer
-                              : (m_controlReceiver->isListening() ? Deafness::None : Deafness::PortTaken);
+    if (m_enabled && isArtNet(config->outprotocol()) && !inputHasPort) {
+        if (targetHere)
+            deafness = Deafness::TargetOnThisComputer;
+        else if (running && !m_controlReceiver->isListening())
+            deafness = Deafness::PortTaken;
+    }
     m_deafness.store(deafness);
 }
 

@@ -590,7 +590,7 @@ TEST_F(ShowScripting, CommandsThatCannotBeCarriedOutAnswerTheirReasonAndChangeNo
         {"record! cue:283", "is not a command"},
         {"patch:1>60@1", "a part at each of 60 addresses"},
         {"patch:N@N", "Channel N is not in the patch"},
-        {"patch:5@1>3&7", "several channels and several addresses"},
+        {"patch:5&6@1>3", "several channels and several addresses"},
         {"patch:1", "names no addresses and channels"},
     };
     for (const auto &c : refused) {
@@ -619,8 +619,12 @@ TEST_F(ShowScripting, CommandsThatCannotBeCarriedOutAnswerTheirReasonAndChangeNo
     EXPECT_EQ(parts(1), 1);
     EXPECT_EQ(parts(6), 2);
     ASSERT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("3>4@100;6@100")}).exitCode, 0);
-    for (const int slot : {200, 201, 300, 301})
-        EXPECT_TRUE(waitForArtDmx(slot, 255)) << "slot " << slot;
+    LatestArtDmx wire;
+    EXPECT_TRUE(waitFor([&] {
+        std::array<char, 1024> packet{};
+        wire.add(packet.data(), receiver.receive(packet.data(), packet.size(), 10ms, nullptr));
+        return wire.carries(200, 255) && wire.carries(201, 255) && wire.carries(300, 255) && wire.carries(301, 255);
+    })) << "channels 3 and 4 at 200 and 201, channel 6's parts at 300 and 301";
 }
 
 // Stays up until the test answers it.

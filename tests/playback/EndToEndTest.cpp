@@ -5,6 +5,7 @@
 #include "commandline/QZCommandLineController.h"
 #include "platform/CTError.h"
 #include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
 #include "playback/QZFadeBuffer.h"
@@ -337,12 +338,20 @@ public:
             pass();
             std::array<char, 1024> packet{};
             qint64 n;
-            while ((n = m_receiver.receive(packet.data(), packet.size(), 20ms, nullptr)) > 0)
+            while ((n = m_receiver.receive(packet.data(), packet.size(), 20ms, nullptr)) > 0) {
                 m_latest.add(packet.data(), n);
+                m_last.assign(packet.data(), packet.data() + n);
+            }
             if (std::all_of(slots.begin(), slots.end(), [&](const auto &s) { return m_latest.carries(s.first, s.second); }))
                 return true;
         }
         return false;
+    }
+    // What the newest packet holds at the slot (from 1), for messages.
+    int slotOnTheWire(int slot) const
+    {
+        const auto value = artDmxSlot(m_last.data(), qint64(m_last.size()), slot);
+        return value ? int(*value) : -1;
     }
 
     std::shared_ptr<QZTestClock> clock = std::make_shared<QZTestClock>();
@@ -353,6 +362,7 @@ private:
     UdpSocket m_receiver;
     std::shared_ptr<QZDMXEthernetInterface> m_artnet;
     LatestArtDmx m_latest;
+    std::vector<char> m_last;
 };
 
 } // namespace
@@ -392,15 +402,27 @@ TEST(EndToEnd, StopAllTakesAStoppedChaseOffTheWire)
 // show sends both bytes of the intensity as the original did.
 TEST(EndToEnd, AnAsciiExportKeepsTheFineByteOfA16BitIntensity)
 {
+    // The export and import as the ASCII options leave them by default:
+    // patch (read over a cleared one) and cues.
+    static constexpr const char *kAsciiOptions[] = {"ascii_patch_enabled", "ascii_cues_enabled", "ascii_set_enabled",
+                                                    "ascii_subindices_enabled", "ascii_clear_enabled"};
+    for (const char *key : kAsciiOptions)
+        CTUserDefaults::standardUserDefaults().setBoolForKey(true, QLatin1String(key));
+    const std::shared_ptr<void> restore(nullptr, [](void *) {
+        for (const char *key : kAsciiOptions)
+            CTUserDefaults::standardUserDefaults().removeObjectForKey(QLatin1String(key));
+    });
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("spot.asc"));
     qint64 coarse = 0;
     qint64 fine = 0;
     const auto goAndExpect = [&](ShowOnTheWire &wire, const char *cue, quint8 value) {
+        wire.clock->advance(1.0); // past the double-GO guard
         wire.show->live().goToCueNamed(QString::fromLatin1(cue));
         EXPECT_TRUE(wire.passUntilTheWireCarries({{int(coarse), value}, {int(fine), value}}))
-            << "cue " << cue << ": both intensity bytes at " << int(value);
+            << "cue " << cue << ": both intensity bytes at " << int(value) << ", not "
+            << wire.slotOnTheWire(int(coarse)) << "," << wire.slotOnTheWire(int(fine));
     };
     {
         ShowOnTheWire wire;
@@ -426,6 +448,10 @@ TEST(EndToEnd, AnAsciiExportKeepsTheFineByteOfA16BitIntensity)
     ASSERT_TRUE(reopened.show->doc.readFromDataOfTypeError(bytes, QString::fromLatin1(QZCueDocument::kAsciiType),
                                                            &error))
         << error.description().toStdString();
+    const auto read = reopened.show->doc.channelsSetup()->subchannelForNumberSubindex(1, QZIntensitySubindex);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->address(), coarse);
+    EXPECT_EQ(read->fineAddress(), fine) << "the intensity read back is 16-bit";
     goAndExpect(reopened, "1", 255);
     goAndExpect(reopened, "2", 204);
 }

@@ -4,6 +4,8 @@
 
 #include "cues/QZLiveCue.h"
 #include "foundation/CTTextConversions.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTUndoManager.h"
@@ -18,6 +20,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+
+#include <algorithm>
 #include <QTemporaryDir>
 
 namespace tessaline::test {
@@ -114,11 +118,24 @@ TEST_F(MovingHeadHome, AHeadSetUpOverDimmersNamesTheChannelsThatLostTheirAddress
     QTemporaryDir folder;
     CTLog::beginSharedCTLogWithPathStartMessage(folder.filePath(QStringLiteral("test.log")), QString());
     patchShippedProfile(3, 3, QStringLiteral("Moving Spot 16-bit"));
-    EXPECT_EQ(addressOf(4, 0), 0);
-    EXPECT_TRUE(waitFor([&] {
-        return messages.plainText().contains(
-            QStringLiteral("Channels 4\u201311 lost their addresses: other channels hold them now."));
-    })) << messages.plainText().right(300).toStdString();
+    // The head's slots, fine bytes among them: one run of nine addresses.
+    qint64 low = 6144;
+    qint64 high = 0;
+    for (const auto &part : doc().channelsSetup()->channelTemplateForNumber(3)->parts())
+        for (const auto &sc : part->subchannels())
+            for (const qint64 address : {sc->address(), sc->fineAddress()})
+                if (address > 0) {
+                    low = std::min(low, address);
+                    high = std::max(high, address);
+                }
+    ASSERT_EQ(high - low, 8) << "nine slots";
+    ASSERT_EQ(low, 3) << "the head keeps channel 3's address";
+    EXPECT_EQ(addressOf(4, 0), 0) << "channel 4's dimmer was taken";
+    const QString lost = QStringLiteral("Channels %1\u2013%2 lost their addresses: other channels hold them now.")
+                             .arg(low + 1)
+                             .arg(high);
+    EXPECT_TRUE(waitFor([&] { return messages.plainText().contains(lost); }))
+        << lost.toStdString() << " in " << messages.plainText().right(300).toStdString();
     CTLog::endSharedCTLog();
     CTMessageWindowController::applicationWillTerminate();
 }

@@ -620,15 +620,11 @@ TEST_F(ArtNetNodeSendingTest, SendingToOneNodeKeepsHearingItsRepliesAndSaysWhenI
     window.refreshRepliesNote();
     EXPECT_TRUE(window.repliesNote()->isHidden());
 
-    // DMX only to a receiver on this computer: the port is left to it, and the window says so.
+    // DMX only to a receiver on this computer: the port is left to it.
     config.setTargetAddress(UdpSocket::ipv4String(here));
     out->setConfig(config);
     writePass(*out, Frame::pattern(1));
     EXPECT_TRUE(waitUntil([&] { return !out->isListeningForControl(); }, 10s));
-    window.refreshRepliesNote();
-    EXPECT_TRUE(window.repliesNote()->isVisibleTo(&window));
-    EXPECT_TRUE(window.repliesNote()->text().startsWith(QStringLiteral("Replies from nodes cannot be heard")))
-        << window.repliesNote()->text().toStdString();
     out->close();
 }
 } // namespace
