@@ -128,15 +128,20 @@ QZShowFileActions::Dialogs QZShowFileActions::standardDialogs()
 
 void QZShowFileActions::setDialogs(Dialogs dialogs)
 {
-    if (!dialogs.chooseSavePath) {
-        dialogsInUse() = standardDialogs();
-        return;
-    }
-    const Dialogs standard = standardDialogs();
-    if (!dialogs.runAsciiOptions)
-        dialogs.runAsciiOptions = standard.runAsciiOptions;
-    if (!dialogs.showReadNotes)
-        dialogs.showReadNotes = standard.showReadNotes;
+    // Each question left out is asked by the standard dialog, so a set that
+    // answers only some of them keeps those answers.
+    Dialogs standard = standardDialogs();
+    const auto fill = [](auto &chosen, auto &fallback) {
+        if (!chosen)
+            chosen = std::move(fallback);
+    };
+    fill(dialogs.chooseFilesToOpen, standard.chooseFilesToOpen);
+    fill(dialogs.chooseSavePath, standard.chooseSavePath);
+    fill(dialogs.askAboutUnsavedChanges, standard.askAboutUnsavedChanges);
+    fill(dialogs.confirmRevert, standard.confirmRevert);
+    fill(dialogs.showError, standard.showError);
+    fill(dialogs.runAsciiOptions, standard.runAsciiOptions);
+    fill(dialogs.showReadNotes, standard.showReadNotes);
     dialogsInUse() = std::move(dialogs);
 }
 

@@ -43,7 +43,8 @@ public:
         std::function<void(QWidget *parent, const QString &showName, const QString &notes)> showReadNotes;
     };
     static Dialogs standardDialogs();
-    // Replaces the dialogs in use (a default-made set puts the standard ones back).
+    // Replaces the dialogs in use; each one left empty is the standard one
+    // (a default-made set puts all the standard ones back).
     static void setDialogs(Dialogs dialogs);
 
     // Puts the commands at the top of the File menu and asks before the window closes.

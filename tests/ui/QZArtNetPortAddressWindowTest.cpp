@@ -625,6 +625,13 @@ TEST_F(ArtNetNodeSendingTest, SendingToOneNodeKeepsHearingItsRepliesAndSaysWhenI
     out->setConfig(config);
     writePass(*out, Frame::pattern(1));
     EXPECT_TRUE(waitUntil([&] { return !out->isListeningForControl(); }, 10s));
+    // The window says so by itself, within its once-a-second look.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return !window.repliesNote()->isHidden();
+    }, 5s)) << "the Nodes window says replies cannot be heard";
+    EXPECT_TRUE(window.repliesNote()->text().startsWith(QStringLiteral("Replies from nodes cannot be heard")))
+        << window.repliesNote()->text().toStdString();
     out->close();
 }
 } // namespace

@@ -11,7 +11,9 @@
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
 #include "ui/QZCueView.h"
+#include "ui/QZShowFileActions.h"
 #include "ui/QZShowWindowController.h"
+#include "commandline/QZCommandLineController.h"
 #include "ui/patch/PatchWindows.h"
 #include "app/tables/QZFunctionTableModel.h"
 #include "ui/patch/QZPatchTableView.h"
@@ -21,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QMenuBar>
 #include <QHeaderView>
 #include <QTest>
@@ -299,6 +303,59 @@ TEST_F(QZPatchTableWindowTest, FindTypedInTheCommandFieldSelectsRows)
     EXPECT_EQ(find(QStringLiteral("?600")), 599);
 }
 
+
+// An ASCII show without patch lines, patched by typing addresses into the
+// Patch column: the window shows no patch fault, the CSV export names each
+// channel at its typed address, and the output sends it there. Typing one
+// channel's address into another's row names the channel that lost it.
+TEST_F(QZPatchTableWindowTest, AnUnpatchedAsciiShowPatchedByTypingAgreesInTheCheckTheExportAndTheOutput)
+{
+    // The reading options are answered as the operator would (the patch
+    // taken), and the read notes are kept rather than shown in a sheet.
+    QZShowFileActions::Dialogs dialogs;
+    dialogs.runAsciiOptions = [](QWidget *, bool) {
+        CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("ascii_patch_enabled"));
+        return true;
+    };
+    dialogs.showReadNotes = [](QWidget *, const QString &, const QString &) {};
+    QZShowFileActions::setDialogs(std::move(dialogs));
+    struct StandardDialogs
+    {
+        ~StandardDialogs() { QZShowFileActions::setDialogs({}); }
+    } restore;
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("unpatched.asc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Ident 3:0\nSet Channels 6\nCue 1\nChan 1@50 2@50 3@50 4@50 5@50 6@50\nEnddata\n");
+    file.close();
+    ASSERT_TRUE(shows.openDocumentAtPath(path));
+    // Cue text opens as a new, untitled show beside the first.
+    QZShowWindowController *ascii = shows.showAt(1);
+    ASSERT_TRUE(ascii);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ascii->mainWindow()));
+    window = openPatchTable(*ascii);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    table = window->tableView();
+    const auto setup = [&] { return ascii->document().channelsSetup(); };
+    ASSERT_EQ(setup()->numberOfChannels(), 6);
+    ASSERT_EQ(table->model()->rowCount(), 6);
+
+    for (int row = 0; row < 6; ++row)
+        typeIntoCell(cell(row, "patch"), QString::number(row + 1));
+    EXPECT_EQ(window->message(), QString());
+    EXPECT_TRUE(setup()->checkPatch().isEmpty()) << setup()->checkPatch().toStdString();
+    EXPECT_EQ(setup()->csvPatchSynchStringString(),
+              QStringLiteral("1,1,1,1,0\n2,1,2,1,1\n3,1,3,1,2\n4,1,4,1,3\n5,1,5,1,4\n6,1,6,1,5\n"));
+
+    // Channel 1 typed onto address 3: channel 3 is named as having lost it.
+    typeIntoCell(cell(0, "patch"), QStringLiteral("3"));
+    EXPECT_TRUE(window->message().startsWith(QStringLiteral("Channel 3 lost its addresses")))
+        << window->message().toStdString();
+    EXPECT_FALSE(window->message().contains(QStringLiteral("Patch error"))) << window->message().toStdString();
+}
 
 } // namespace
 } // namespace tessaline::test
