@@ -632,6 +632,13 @@ TEST_F(ArtNetNodeSendingTest, SendingToOneNodeKeepsHearingItsRepliesAndSaysWhenI
     }, 5s)) << "the Nodes window says replies cannot be heard";
     EXPECT_TRUE(window.repliesNote()->text().startsWith(QStringLiteral("Replies from nodes cannot be heard")))
         << window.repliesNote()->text().toStdString();
+    // Output stopped: the port is still left free, and the note stays
+    // through the output's rounds and the window's looks.
+    out->stopSending();
+    EXPECT_TRUE(waitUntil([&] { return !out->hasSendSocket(); }, 10s)) << "the output's stopped round";
+    QTest::qWait(1500);
+    EXPECT_FALSE(out->isListeningForControl());
+    EXPECT_FALSE(window.repliesNote()->isHidden()) << "the note stays while the output is stopped";
     out->close();
 }
 } // namespace

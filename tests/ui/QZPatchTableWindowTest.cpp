@@ -345,10 +345,15 @@ TEST_F(QZPatchTableWindowTest, AnUnpatchedAsciiShowPatchedByTypingAgreesInTheChe
 
     for (int row = 0; row < 6; ++row)
         typeIntoCell(cell(row, "patch"), QString::number(row + 1));
-    EXPECT_EQ(window->message(), QString());
+    EXPECT_TRUE(window->message().isEmpty()) << window->message().toStdString();
     EXPECT_TRUE(setup()->checkPatch().isEmpty()) << setup()->checkPatch().toStdString();
-    EXPECT_EQ(setup()->csvPatchSynchStringString(),
-              QStringLiteral("1,1,1,1,0\n2,1,2,1,1\n3,1,3,1,2\n4,1,4,1,3\n5,1,5,1,4\n6,1,6,1,5\n"));
+    EXPECT_EQ(setup()->csvPatchSynchStringString().toStdString(),
+              "1,1,1,1,0\n2,1,2,1,1\n3,1,3,1,2\n4,1,4,1,3\n5,1,5,1,4\n6,1,6,1,5\n");
+    // The output sends each channel at its typed address.
+    ascii->document().setModeToLive(true);
+    ascii->commandLine()->interpretExternalCommandString(QStringLiteral("1>6@100"));
+    for (int slot = 1; slot <= 6; ++slot)
+        EXPECT_TRUE(nextPacketCarries(slot, 255)) << "slot " << slot;
 
     // Channel 1 typed onto address 3: channel 3 is named as having lost it.
     typeIntoCell(cell(0, "patch"), QStringLiteral("3"));
