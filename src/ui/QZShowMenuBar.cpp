@@ -8,7 +8,9 @@
 #include "ui/QZShowWindowController.h"
 #include "ui/ValidatedMenuItems.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMainWindow>
@@ -16,6 +18,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStringList>
+
+#include <memory>
+#include <vector>
 
 namespace tessaline {
 
@@ -85,7 +90,6 @@ void QZShowMenuBar::fill(QMenuBar &bar, QWidget &window, QZShowWindowController 
 namespace {
 
 constexpr char kEditMenuTitle[] = "tessalineEditMenuTitle";
-constexpr char kWindowEditItem[] = "tessalineWindowEditItem";
 
 } // namespace
 
@@ -96,46 +100,61 @@ void QZShowMenuBar::setEditMenuTitle(QAction &action, const QString &title)
 
 void QZShowMenuBar::addWindowEditItems(QMenu &edit, QWidget &window)
 {
-    QObject::connect(&edit, &QMenu::aboutToShow, &edit, [&edit, &window] {
-        for (QAction *item : edit.actions())
-            if (item->property(kWindowEditItem).toBool()) {
-                edit.removeAction(item);
-                item->deleteLater();
-            }
-        // One item a title: the action of the part of the window that has
+    // The items are made once and kept (a menu item never goes away under
+    // whoever holds it); each opening of the menu points them at the
+    // window's current command of their title and hides those it lacks.
+    struct Item
+    {
+        QString title;
+        QAction *item = nullptr;
+        QPointer<QAction> command;
+    };
+    auto items = std::make_shared<std::vector<Item>>();
+    QAction *separator = edit.addSeparator();
+    separator->setVisible(false);
+    for (const QString &title : {QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste"),
+                                 QStringLiteral("Delete")}) {
+        QAction *item = edit.addAction(title);
+        item->setVisible(false);
+        const std::size_t index = items->size();
+        items->push_back({title, item, {}});
+        QObject::connect(item, &QAction::triggered, &edit, [items, index] {
+            if (QAction *command = (*items)[index].command)
+                command->trigger();
+        });
+    }
+    QObject::connect(&edit, &QMenu::aboutToShow, &edit, [items, separator, &window] {
+        // One command a title: the action of the part of the window that has
         // the focus, else the first that has the title.
         const QWidget *focus = window.focusWidget();
         const auto focused = [focus](const QAction *action) {
             const auto *owner = qobject_cast<const QWidget *>(action->parent());
             return focus && owner && (owner == focus || owner->isAncestorOf(focus));
         };
-        QStringList titles;
-        QList<QPointer<QAction>> commands;
+        for (Item &entry : *items)
+            entry.command = nullptr;
         for (QAction *action : window.findChildren<QAction *>()) {
             const QString title = action->property(kEditMenuTitle).toString();
-            if (title.isEmpty())
-                continue;
-            if (const qsizetype known = titles.indexOf(title); known < 0) {
-                titles << title;
-                commands << action;
-            } else if (focused(action) && !focused(commands[known])) {
-                commands[known] = action;
-            }
+            for (Item &entry : *items)
+                if (entry.title == title && (!entry.command || (focused(action) && !focused(entry.command))))
+                    entry.command = action;
         }
-        if (commands.isEmpty())
-            return;
-        edit.addSeparator()->setProperty(kWindowEditItem, true);
-        for (qsizetype i = 0; i < commands.size(); ++i) {
+        bool any = false;
+        for (Item &entry : *items) {
             // The key is the command's own, shown beside the title; the item
             // holds none, so the key stays where the window put it.
-            const QString key = commands[i]->shortcut().toString(QKeySequence::NativeText);
-            QAction *item = edit.addAction(key.isEmpty() ? titles[i] : titles[i] + QLatin1Char('\t') + key);
-            item->setProperty(kWindowEditItem, true);
-            QObject::connect(item, &QAction::triggered, &edit, [command = commands[i]] {
-                if (command)
-                    command->trigger();
-            });
+            const QString key = entry.command ? entry.command->shortcut().toString(QKeySequence::NativeText) : QString();
+            entry.item->setText(key.isEmpty() ? entry.title : entry.title + QLatin1Char('\t') + key);
+            entry.item->setVisible(entry.command != nullptr);
+            // A table's Cut, Copy and Delete act on its selected rows: with
+            // none selected there is nothing for them to do.
+            const auto *table = entry.command ? qobject_cast<const QAbstractItemView *>(entry.command->parent()) : nullptr;
+            const bool needsRows = entry.title != QStringLiteral("Paste");
+            entry.item->setEnabled(!table || !needsRows
+                                   || (table->selectionModel() && table->selectionModel()->hasSelection()));
+            any = any || entry.command;
         }
+        separator->setVisible(any);
     });
 }
 

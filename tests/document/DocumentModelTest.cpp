@@ -353,14 +353,14 @@ TEST_F(DocumentModelTest, SelectingACueTracksItAndPatchHilitedToPatches)
     EXPECT_EQ(doc.currentQZSub(), sub);
     EXPECT_EQ(doc.displayMode(), 1);
 
-    // The highlighted channel goes to the address given.
-    const auto setup = doc.channelsSetup();
-    setup->setHighlightForChannelAtNumber(true, 5);
+    // The highlighted channel goes to the address given (the patch is
+    // swapped for an edited copy, so it is asked for again each time).
+    doc.channelsSetup()->setHighlightForChannelAtNumber(true, 5);
     EXPECT_TRUE(doc.patchHilitedTo(QStringLiteral("300")));
-    EXPECT_EQ(setup->partForChannelNumberSubindex(5, 0)->baseAddress(), 300);
-    setup->unhilightAllChannelTemplates();
+    EXPECT_EQ(doc.channelsSetup()->partForChannelNumberSubindex(5, 0)->baseAddress(), 300);
+    doc.channelsSetup()->unhilightAllChannelTemplates();
     EXPECT_FALSE(doc.patchHilitedTo(QStringLiteral("310"))); // nothing highlighted
-    EXPECT_EQ(setup->partForChannelNumberSubindex(5, 0)->baseAddress(), 300);
+    EXPECT_EQ(doc.channelsSetup()->partForChannelNumberSubindex(5, 0)->baseAddress(), 300);
 }
 
 TEST_F(DocumentModelTest, ClearOrUnpatchAsksAndUndoes)

@@ -192,8 +192,8 @@ protected:
     {
         Q_EMIT menu->aboutToShow();
         for (QAction *action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
+            if (action->isSeparator() || !action->isVisible())
+                continue; // nobody can reach a hidden item
             const QString name = path + QStringLiteral(" › ") + action->text();
             if (action->menu())
                 collect(action->menu(), name, into);

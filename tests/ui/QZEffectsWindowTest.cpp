@@ -260,7 +260,7 @@ TEST_F(EffectsWindow, DraggingARowReordersTheEffectsAndEachStepIsNamed)
 }
 
 // Copy and paste through the window's keys: the copy lands at the current
-// row with the same steps, and one undo takes it away.
+// row with the same steps under a name of its own, and one undo takes it away.
 TEST_F(EffectsWindow, CopyAndPasteAnEffect)
 {
     addEffect();
@@ -274,7 +274,7 @@ TEST_F(EffectsWindow, CopyAndPasteAnEffect)
     ASSERT_EQ(list().numberOfEffects(), 2);
     const auto copy = list().effectAtIndex(0);
     EXPECT_NE(copy, original);
-    EXPECT_EQ(copy->name(), QStringLiteral("Chase"));
+    EXPECT_EQ(copy->name(), QStringLiteral("Chase-copy"));
     EXPECT_EQ(copy->presetReferences(), QList<double>({1, 3, 2}));
     show->doc.undoManager().undo();
     ASSERT_EQ(list().numberOfEffects(), 1);
