@@ -14,9 +14,10 @@ public:
     virtual int numberOfOpenDocuments() const = 0;
     virtual bool openUntitledDocument() = 0;
     virtual bool openDocumentAtPath(const QString &path) = 0;
-    // Opens the show of a file with the contents of another (a copy saved
-    // since), marked changed: saving writes the copy's contents to the show.
-    virtual bool openDocumentAtPathFromCopy(const QString &path, const QString &copy) = 0;
+    // Opens an untitled show of the last session again under its key (so
+    // its live-state record comes back with it), with the contents of its
+    // temporary copy when there is one, marked changed.
+    virtual bool openUntitledDocumentFromCopy(const QString & /*copy*/, const QString & /*key*/) { return false; }
     // Puts the contents of a copy into the open show of a file, in place:
     // the show stays the show of its file, marked changed, and what is on
     // stage stays there. False when that show is not open or the copy cannot

@@ -202,6 +202,7 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
 
     m_integration->applicationDidFinishLaunching();
     step(QStringLiteral("open show"));
+    reopenCrashedUntitledShows();
     if (applicationShouldOpenUntitledFile())
         m_hasopenednew = m_opener.openUntitledDocument();
 }
@@ -273,8 +274,26 @@ void TessalineAppDelegate::safeStart()
 
 // ---------------------------------------------------------------- opening a show
 
+namespace {
+
+// Counts a launch step that opens a show, for as long as it runs.
+class LaunchOpening
+{
+public:
+    explicit LaunchOpening(int &count) : m_count(count) { ++m_count; }
+    ~LaunchOpening() { --m_count; }
+    LaunchOpening(const LaunchOpening &) = delete;
+    LaunchOpening &operator=(const LaunchOpening &) = delete;
+
+private:
+    int &m_count;
+};
+
+} // namespace
+
 void TessalineAppDelegate::openFileAtLaunch(const QString &path)
 {
+    const LaunchOpening opening(m_launchOpenings);
     m_hasopenednew = openShowOrNewerCopy(path) || m_hasopenednew;
 }
 
@@ -304,8 +323,12 @@ bool TessalineAppDelegate::openShowOrNewerCopy(const QString &path)
             newerCopy = false;
         }
     }
-    // After an unclean end the show opens at once and brings its stage back;
-    // questions wait until the light is back.
+    // The show always opens first, so it answers its doors (D-Bus, OSC, the
+    // web) and its window exists before anything is asked. A copy is
+    // offered only after an unclean end of this show (its live-state record
+    // is left): after a clean end, saved or discarded, there is none, and a
+    // quit that asked nothing (a stop from the system) keeps it on disk
+    // without asking at every launch.
     const bool crashed = QZLiveStateKeeper::hasRecordForShow(path);
     if (unreadable) {
         const QString name = show.fileName();
@@ -318,15 +341,42 @@ bool TessalineAppDelegate::openShowOrNewerCopy(const QString &path)
                                                 "copy was put aside with the ending \u201c.unreadable\u201d."));
         });
     } else if (newerCopy && !crashed) {
-        return offerNewerCopy(path, copyPath, false);
+        CTLog::log(QStringLiteral("The last session ended normally with unsaved changes to %1; they are kept in %2.")
+                       .arg(path, copyPath));
     }
     const bool opened = m_opener.openDocumentAtPath(path);
-    if (opened && newerCopy)
-        afterLightIsBack([this, path, copyPath] { offerNewerCopy(path, copyPath, true); });
+    if (opened && newerCopy && crashed)
+        afterLightIsBack([this, path, copyPath] { offerNewerCopy(path, copyPath); });
     return opened;
 }
 
-bool TessalineAppDelegate::offerNewerCopy(const QString &path, const QString &copyPath, bool showIsOpen)
+void TessalineAppDelegate::reopenCrashedUntitledShows()
+{
+    // An untitled show open at an unclean end has only its copy: it comes
+    // back under its own key, so its record brings its stage back too.
+    const LaunchOpening opening(m_launchOpenings);
+    int reopened = 0;
+    for (const QString &key : QZLiveStateKeeper::untitledKeysWithRecords()) {
+        const QString copy = QZCueDocument::temporaryFilePathForUntitledKey(key);
+        const bool hasCopy = !copy.isEmpty() && QFileInfo(copy).isFile();
+        if (m_opener.openUntitledDocumentFromCopy(hasCopy ? copy : QString(), key) && hasCopy)
+            ++reopened;
+        m_hasopenednew = true;
+    }
+    if (reopened == 0)
+        return;
+    CTLog::reportStatusLevel(QStringLiteral("Tessaline did not quit normally: %1 untitled show(s) came back from "
+                                            "their temporary copies.")
+                                 .arg(reopened),
+                             StatusLevelNotice);
+    afterLightIsBack([] {
+        AlertPresenter::tell(QStringLiteral("An untitled show is back from its temporary copy."),
+                             QStringLiteral("Tessaline did not quit normally last time. The show was never saved: "
+                                            "its cues are back as they were at the last change. Save it to keep it."));
+    });
+}
+
+void TessalineAppDelegate::offerNewerCopy(const QString &path, const QString &copyPath)
 {
     const QFileInfo show(path);
     const QFileInfo copy(copyPath);
@@ -340,15 +390,9 @@ bool TessalineAppDelegate::offerNewerCopy(const QString &path, const QString &co
                        "it is until you save.")
             .arg(when(copy), when(show)),
         {QStringLiteral("Open Copy"), QStringLiteral("Open Show File")});
-    if (showIsOpen) {
-        if (answer == 0 && !m_opener.takeCopyIntoOpenDocument(path, copyPath))
-            CTLog::reportStatusLevel(QStringLiteral("The temporary copy %1 could not be opened.").arg(copyPath),
-                                     StatusLevelInformUserError);
-        return true;
-    }
-    if (answer == 0 && m_opener.openDocumentAtPathFromCopy(path, copyPath))
-        return true;
-    return m_opener.openDocumentAtPath(path);
+    if (answer == 0 && !m_opener.takeCopyIntoOpenDocument(path, copyPath))
+        CTLog::reportStatusLevel(QStringLiteral("The temporary copy %1 could not be opened.").arg(copyPath),
+                                 StatusLevelInformUserError);
 }
 
 void TessalineAppDelegate::afterLightIsBack(std::function<void()> work)
@@ -374,12 +418,15 @@ bool TessalineAppDelegate::applicationShouldOpenUntitledFile()
         return true;
     }
     CTLog::log(QStringLiteral("opening file from last session: %1").arg(last));
+    m_reopenPending = true;
     schedule(std::chrono::milliseconds(0), [this, last] { reopenLastFile(last); });
     return false;
 }
 
 void TessalineAppDelegate::reopenLastFile(const QString &path)
 {
+    const LaunchOpening opening(m_launchOpenings);
+    m_reopenPending = false;
     if (m_opener.numberOfOpenDocuments() > 0)
         return;
     m_hasopenednew = openShowOrNewerCopy(path);

@@ -99,6 +99,9 @@ public:
     void checkShouldOpenUntitledFile();
     void storeLastFileBeforeQuitting();
     bool hasOpenedNew() const { return m_hasopenednew; }
+    // The launch is still opening its show (a question about it may be open
+    // with no show window yet): closing that question's window does not quit.
+    bool isOpeningShowAtLaunch() const { return m_launchOpenings > 0 || m_reopenPending; }
     // A show named on the command line, opened before the untitled question.
     void openFileAtLaunch(const QString &path);
 
@@ -161,11 +164,12 @@ private:
     void step(const QString &name);
     void schedule(std::chrono::milliseconds delay, std::function<void()> work);
     void checkForOtherInstance();
-    // Opens a show at launch, offering a newer temporary copy of it instead
-    // (after an unclean end: the show first, so its stage comes back, and
-    // the offer once the light is back).
+    // Opens a show at launch; after an unclean end of it, a newer temporary
+    // copy is offered once the show is open and its light is back.
     bool openShowOrNewerCopy(const QString &path);
-    bool offerNewerCopy(const QString &path, const QString &copy, bool showIsOpen);
+    void offerNewerCopy(const QString &path, const QString &copy);
+    // After an unclean end, the untitled shows that were open come back.
+    void reopenCrashedUntitledShows();
     // Runs work once the remembered outputs are back on (at once when none are awaited).
     void afterLightIsBack(std::function<void()> work);
     void stopSharingQuietly();
@@ -183,6 +187,8 @@ private:
     bool m_hasopenednew = false;
     bool m_lastFileStored = false;
     bool m_shouldOpenUntitledCalled = false;
+    int m_launchOpenings = 0;
+    bool m_reopenPending = false;
     bool m_terminating = false;
     // The delayed restore of the live states has run (or will not run).
     bool m_liveStatesRestored = false;

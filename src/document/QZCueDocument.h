@@ -447,6 +447,27 @@ public:
     // shows of one name in two folders never share a copy (empty without a
     // snapshot folder or a path).
     static QString temporaryFilePathForShow(const QString &showPath);
+    // Where this show's copy goes now: the file's copy, or for an untitled
+    // show one under its name and a key of its own, so two untitled shows
+    // (or an untitled show of the last session and a new one) never share
+    // a copy. Empty without a snapshot folder.
+    QString temporaryCopyPath() const;
+    // The key an untitled show keeps its copy (and its live-state record)
+    // under: made once per show; a show reopened from a crashed untitled
+    // show's copy takes the old key over, so its copy and record stay one.
+    QString untitledKey() const;
+    void adoptUntitledKey(const QString &key);
+    // The folder of the temporary copies, and the copy of an untitled show
+    // of that key in it.
+    static QString temporaryCopyFolder();
+    static QString temporaryFilePathForUntitledKey(const QString &key);
+    // The operator chose not to keep the unsaved changes (Discard): the
+    // copy goes and no more are written.
+    void discardTemporaryCopy();
+    // The show closes: unsaved changes not discarded keep their copy (a
+    // quit that asks nothing, such as a service manager's stop), brought
+    // up to date now; with nothing unsaved the copy goes.
+    void temporaryCopyWillClose();
     // A short key of a show file's full path (the same file by any spelling
     // of its path gives the same key).
     static QString showPathKey(const QString &showPath);
@@ -614,6 +635,12 @@ private:
     // Owns the pending timer of the temporary copy; it dies with the show.
     std::unique_ptr<QObject> m_temporaryCopyTimer;
     bool m_temporaryCopyDue = false;
+    bool m_temporaryCopyDiscarded = false;
+    // The copy this show last asked the writer for (a save as or a save of
+    // an untitled show leaves the old name's copy behind otherwise).
+    QString m_lastTemporaryCopyPath;
+    mutable QString m_untitledKey;
+    void removeTemporaryCopies();
     std::function<void(QZChannelsSetup *)> m_channelsSetupChanged;
     std::function<void()> m_outputNeedsUpdate;
     mutable std::recursive_mutex m_liveStateLock;

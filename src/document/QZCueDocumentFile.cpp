@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUuid>
 
 #include <utility>
 
@@ -612,9 +613,14 @@ void QZCueDocument::keepReadNotes(const CTReadNotes &notes)
 
 void QZCueDocument::didSave(const QString &type, SaveOperation operation)
 {
-    // The show file now holds what a pending copy would have.
-    if (operation != SaveOperation::SaveTo)
+    // The show file now holds what a copy would have: a copy still queued
+    // (or being written) must not land after the file and pass for newer, so
+    // the writer removes it after whatever it has in hand.
+    if (operation != SaveOperation::SaveTo) {
         m_temporaryCopyDue = false;
+        m_temporaryCopyDiscarded = false;
+        removeTemporaryCopies();
+    }
     if (type == QLatin1String(kShowFileType) && !fileURL().isEmpty())
         CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
 }
@@ -729,15 +735,14 @@ bool QZCueDocument::saveSnapshotData(const QByteArray &data)
 bool QZCueDocument::saveTemporaryFile()
 {
     m_temporaryCopyDue = false;
-    if (!CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey))
+    if (m_temporaryCopyDiscarded || !CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey))
         return false;
-    const QString folder = snapshotFolder();
-    if (folder.isEmpty())
+    const QString path = temporaryCopyPath();
+    if (path.isEmpty())
         return false;
-    // An untitled show has no file to tie its copy to: its name alone.
-    const QString path = fileURL().isEmpty()
-                             ? QDir(folder).filePath(QStringLiteral("%1~tmp.qzcues").arg(nameForAuxWindowTitle()))
-                             : temporaryFilePathForShow(fileURL());
+    if (!m_lastTemporaryCopyPath.isEmpty() && m_lastTemporaryCopyPath != path)
+        QZBackgroundFileWriter::shared().remove(m_lastTemporaryCopyPath);
+    m_lastTemporaryCopyPath = path;
     auto root = xmlObject();
     // The copy says whose it is, so it is never offered for another show.
     if (!fileURL().isEmpty())
@@ -746,8 +751,74 @@ bool QZCueDocument::saveTemporaryFile()
     return true;
 }
 
+QString QZCueDocument::temporaryCopyFolder()
+{
+    return snapshotFolder();
+}
+
+QString QZCueDocument::temporaryCopyPath() const
+{
+    return fileURL().isEmpty() ? temporaryFilePathForUntitledKey(untitledKey()) : temporaryFilePathForShow(fileURL());
+}
+
+QString QZCueDocument::untitledKey() const
+{
+    if (m_untitledKey.isEmpty())
+        m_untitledKey = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    return m_untitledKey;
+}
+
+void QZCueDocument::adoptUntitledKey(const QString &key)
+{
+    m_untitledKey = key;
+}
+
+QString QZCueDocument::temporaryFilePathForUntitledKey(const QString &key)
+{
+    const QString folder = snapshotFolder();
+    if (folder.isEmpty() || key.isEmpty())
+        return {};
+    return QDir(folder).filePath(QStringLiteral("Untitled~%1~tmp.qzcues").arg(key));
+}
+
+void QZCueDocument::removeTemporaryCopies()
+{
+    QZBackgroundFileWriter &writer = QZBackgroundFileWriter::shared();
+    if (!m_lastTemporaryCopyPath.isEmpty())
+        writer.remove(m_lastTemporaryCopyPath);
+    const QString path = temporaryCopyPath();
+    if (!path.isEmpty() && path != m_lastTemporaryCopyPath)
+        writer.remove(path);
+    m_lastTemporaryCopyPath.clear();
+}
+
+void QZCueDocument::discardTemporaryCopy()
+{
+    m_temporaryCopyDue = false;
+    m_temporaryCopyDiscarded = true;
+    removeTemporaryCopies();
+}
+
+void QZCueDocument::temporaryCopyWillClose()
+{
+    if (m_temporaryCopyDiscarded)
+        return;
+    if (!isDocumentEdited()) {
+        // Only the copy this session wrote: a copy declined at launch is
+        // the operator's to keep or lose, not a clean close's.
+        if (!m_lastTemporaryCopyPath.isEmpty())
+            removeTemporaryCopies();
+        m_temporaryCopyDue = false;
+        return;
+    }
+    if (m_temporaryCopyDue || m_lastTemporaryCopyPath.isEmpty())
+        saveTemporaryFile();
+}
+
 void QZCueDocument::contentDidChange()
 {
+    // Edits after a Discard (a quit cancelled later) are kept again.
+    m_temporaryCopyDiscarded = false;
     temporaryCopyWanted();
     if (m_contentChanged)
         m_contentChanged();

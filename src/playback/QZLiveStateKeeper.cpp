@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <mutex>
@@ -39,7 +40,7 @@ QString levelText(double level)
 
 QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback)
     : m_playback(playback)
-    , m_recordPath(recordPathForShow(playback.document().fileURL()))
+    , m_recordPath(recordPathForDocument(playback.document()))
 {
     if (!m_recordPath.isEmpty()) {
         QFile record(m_recordPath);
@@ -79,6 +80,39 @@ QString QZLiveStateKeeper::recordPathForShow(const QString &showPath)
         .filePath(QStringLiteral("live/%1.xml").arg(QZCueDocument::showPathKey(showPath)));
 }
 
+namespace {
+
+const QString kUntitledRecordPrefix = QStringLiteral("untitled-");
+
+QString liveFolder()
+{
+    return QDir(QZApplicationSupport::userSupportPath()).filePath(QStringLiteral("live"));
+}
+
+} // namespace
+
+QString QZLiveStateKeeper::recordPathForDocument(const QZCueDocument &document)
+{
+    if (!document.fileURL().isEmpty())
+        return recordPathForShow(document.fileURL());
+    return QDir(liveFolder()).filePath(kUntitledRecordPrefix + document.untitledKey() + QStringLiteral(".xml"));
+}
+
+QStringList QZLiveStateKeeper::untitledKeysWithRecords()
+{
+    QStringList keys;
+    const QFileInfoList records = QDir(liveFolder()).entryInfoList(
+        {kUntitledRecordPrefix + QStringLiteral("*.xml")}, QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo &record : records) {
+        const QString key = record.completeBaseName().mid(kUntitledRecordPrefix.size());
+        // Keys are made by the console: anything else in the folder is not a show's.
+        static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{12}$"));
+        if (shape.match(key).hasMatch())
+            keys << key;
+    }
+    return keys;
+}
+
 bool QZLiveStateKeeper::hasRecordForShow(const QString &showPath)
 {
     const QString path = recordPathForShow(showPath);
@@ -88,7 +122,7 @@ bool QZLiveStateKeeper::hasRecordForShow(const QString &showPath)
 void QZLiveStateKeeper::recordNow()
 {
     // A show saved under a new name keeps its record under the new name.
-    const QString path = recordPathForShow(m_playback.document().fileURL());
+    const QString path = recordPathForDocument(m_playback.document());
     if (path != m_recordPath) {
         if (!m_recordPath.isEmpty())
             QZBackgroundFileWriter::shared().remove(m_recordPath);

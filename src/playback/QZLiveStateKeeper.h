@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
 
 namespace tessaline {
 
+class QZCueDocument;
 class QZDocumentPlayback;
 
 // Keeps a small record of one show's live state on disk while the show is
@@ -37,6 +39,12 @@ public:
 
     // Where the record of the show of a file lives (empty for no file).
     static QString recordPathForShow(const QString &showPath);
+    // Where the record of an open show lives: its file's, or for an
+    // untitled show one under the show's own key.
+    static QString recordPathForDocument(const QZCueDocument &document);
+    // The keys of untitled shows whose records are left from a session
+    // that did not end cleanly, oldest first.
+    static QStringList untitledKeysWithRecords();
     // A record of that show is left from a session that did not end cleanly.
     static bool hasRecordForShow(const QString &showPath);
 

@@ -270,6 +270,7 @@ bool QZShowFileActions::mayClose(QZShowWindowController &show)
     case UnsavedAnswer::Save:
         return save(show);
     case UnsavedAnswer::Discard:
+        show.document().discardTemporaryCopy();
         return true;
     case UnsavedAnswer::Cancel:
         break;

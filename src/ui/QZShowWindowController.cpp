@@ -405,6 +405,7 @@ void QZShowWindowController::windowWillClose()
         return;
     // Texts still being typed go into the show while the editors are there.
     m_document->commitPendingEdits();
+    m_document->temporaryCopyWillClose();
     m_closing = true;
     m_document->undoManager().removeAllActions();
     for (auto &[name, window] : m_auxWindows)

@@ -87,22 +87,29 @@ bool QZShowWindows::openDocumentAtPath(const QString &path)
     return true;
 }
 
-bool QZShowWindows::openDocumentAtPathFromCopy(const QString &path, const QString &copy)
+bool QZShowWindows::openUntitledDocumentFromCopy(const QString &copy, const QString &key)
 {
-    if (showForPath(path))
-        return openDocumentAtPath(path);
-    CTError error;
     auto document = std::make_unique<QZCueDocument>();
-    if (!document->readContentsOfURLAsURLOfTypeError(copy, path, QLatin1String(QZCueDocument::kShowFileType), &error)) {
-        CTLog::reportStatusLevel(QStringLiteral("Could not open %1: %2").arg(copy, error.localizedDescription),
-                                 StatusLevelError);
-        QZShowFileActions::reportOpenFailure(m_shows.empty() ? nullptr : m_shows.back()->mainWindow(), copy, error);
-        return false;
+    bool fromCopy = false;
+    if (!copy.isEmpty() && QFileInfo(copy).isFile()) {
+        CTError error;
+        fromCopy = document->readContentsOfURLAsURLOfTypeError(copy, QString(),
+                                                               QLatin1String(QZCueDocument::kShowFileType), &error);
+        if (!fromCopy) {
+            CTLog::reportStatusLevel(QStringLiteral("The temporary copy %1 could not be read: %2")
+                                         .arg(copy, error.localizedDescription),
+                                     StatusLevelError);
+            document = std::make_unique<QZCueDocument>();
+        }
     }
+    // The key before the window: the live-state keeper finds its record by it.
+    document->adoptUntitledKey(key);
     QZShowWindowController &show = add(std::move(document));
-    // Unsaved: the show file on disk is still the older one.
-    show.document().updateChangeCount(CTDocument::ChangeKind::Done);
-    QZShowFileActions::tellReadNotes(show);
+    if (fromCopy) {
+        // Never saved: everything in it is unsaved.
+        show.document().updateChangeCount(CTDocument::ChangeKind::Done);
+        QZShowFileActions::tellReadNotes(show);
+    }
     return true;
 }
 

@@ -32,7 +32,7 @@ public:
     // USITT ASCII cue text (".asc", or a file of another name that is not
     // XML) opens, after its options sheet, as a new untitled show marked changed.
     bool openDocumentAtPath(const QString &path, CTError *error);
-    bool openDocumentAtPathFromCopy(const QString &path, const QString &copy) override;
+    bool openUntitledDocumentFromCopy(const QString &copy, const QString &key) override;
     bool takeCopyIntoOpenDocument(const QString &path, const QString &copy) override;
     static bool fileIsAsciiCueText(const QString &path);
     QString lastDocumentPath() const override;

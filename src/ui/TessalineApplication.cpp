@@ -96,10 +96,13 @@ void TessalineApplication::start()
     // Copy and paste of cues and levels go through the desktop's clipboard.
     Pasteboard::setGeneral(std::make_shared<ClipboardPasteboard>());
     CTMessageWindowController::makeSharedMessages();
-    // The last window closing quits, through the same ordered steps.
+    // The last window closing quits, through the same ordered steps; not a
+    // question answered at launch before the show's window is there.
     QApplication::setQuitOnLastWindowClosed(false);
-    m_lastWindowClosed =
-        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [this] { m_delegate->terminate(); });
+    m_lastWindowClosed = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [this] {
+        if (!m_delegate->isOpeningShowAtLaunch())
+            m_delegate->terminate();
+    });
     m_signals = std::make_unique<UnixSignalQuit>([this](int) {
         // A stop that comes while a quit is under way ends whatever event
         // loop runs now (a sheet opened since), so no stop is ever ignored.

@@ -7,12 +7,14 @@
 #include "foundation/QZApplicationSupport.h"
 #include "foundation/QZBackgroundFileWriter.h"
 #include "playback/QZFadeBufferManager.h"
+#include "playback/QZLiveStateKeeper.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QDateTime>
+#include <QFileInfo>
 
 namespace tessaline::test {
 namespace {
@@ -224,9 +226,11 @@ TEST_F(DelegateTest, QuitWithRememberingOffLeavesTheLiveStatesAlone)
 }
 
 // A crash after a record leaves the record's temporary copy newer than the
-// show: reopening the show asks which to open. Only the show's own copy is
-// offered (not that of a show of the same name in another folder), and a copy
-// that cannot be read is said to be so, put aside, and the show file opens.
+// show: the show opens, then the copy is offered, to be taken into it. Only
+// after an unclean end (the show's live-state record is left), only the
+// show's own copy (not that of a show of the same name in another folder);
+// a copy that cannot be read is said to be so, put aside, and the show file
+// opens.
 TEST_F(DelegateTest, ReopeningAShowOffersItsOwnNewerTemporaryCopy)
 {
     QTemporaryDir dir;
@@ -259,17 +263,21 @@ TEST_F(DelegateTest, ReopeningAShowOffersItsOwnNewerTemporaryCopy)
     const struct {
         Copy kind;
         int copyAge; // seconds the copy is older than the show (negative: newer)
+        bool crashed;
         int answer;
-        QString opened;
+        QStringList opened;
         bool asked;
     } cases[] = {
-        {Copy::Own, -60, 0, QStringLiteral("open %1 from %2").arg(show, copy), true},
-        {Copy::Own, -60, 1, QStringLiteral("open ") + show, true},
-        {Copy::Own, 60, 0, QStringLiteral("open ") + show, false},
+        {Copy::Own, -60, true, 0, {QStringLiteral("open ") + show, QStringLiteral("take %1 into %2").arg(copy, show)}, true},
+        {Copy::Own, -60, true, 1, {QStringLiteral("open ") + show}, true},
+        {Copy::Own, 60, true, 0, {QStringLiteral("open ") + show}, false},
+        // A clean end (a stop from the system with unsaved changes) keeps its copy unasked.
+        {Copy::Own, -60, false, 0, {QStringLiteral("open ") + show}, false},
         // Another show's copy under this show's name is still not this show's.
-        {Copy::Other, -60, 0, QStringLiteral("open ") + show, false},
-        {Copy::Unreadable, -60, 0, QStringLiteral("open ") + show, false},
+        {Copy::Other, -60, true, 0, {QStringLiteral("open ") + show}, false},
+        {Copy::Unreadable, -60, true, 0, {QStringLiteral("open ") + show}, false},
     };
+    const QString record = QZLiveStateKeeper::recordPathForShow(show);
     const QDateTime showTime = QDateTime::currentDateTime().addSecs(-3600);
     for (const auto &c : cases) {
         QFile::remove(copy);
@@ -287,6 +295,12 @@ TEST_F(DelegateTest, ReopeningAShowOffersItsOwnNewerTemporaryCopy)
         ASSERT_TRUE(copyFile.setFileTime(showTime.addSecs(-c.copyAge), QFileDevice::FileModificationTime));
         showFile.close();
         copyFile.close();
+        QFile::remove(record);
+        if (c.crashed) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
+            QFile file(record);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
         prefs().setObjectForKey(show, QStringLiteral("last_file"));
         opener = FakeOpener();
         opener.openablePaths << show;
@@ -299,7 +313,7 @@ TEST_F(DelegateTest, ReopeningAShowOffersItsOwnNewerTemporaryCopy)
         // The word about an unreadable copy comes once the light is back.
         runScheduled(5000ms);
         runScheduled(0ms);
-        EXPECT_EQ(opener.calls, QStringList{c.opened}) << int(c.kind) << " " << c.copyAge << " " << c.answer;
+        EXPECT_EQ(opener.calls, c.opened) << int(c.kind) << " " << c.copyAge << " " << c.answer;
         EXPECT_EQ(alerts->asked.filter(QStringLiteral("newer temporary copy")).size(), c.asked ? 1 : 0);
         if (c.kind == Copy::Unreadable) {
             EXPECT_EQ(alerts->asked.filter(QStringLiteral("cannot be read")).size(), 1) << alerts->asked.join(u'|').toStdString();
@@ -308,7 +322,47 @@ TEST_F(DelegateTest, ReopeningAShowOffersItsOwnNewerTemporaryCopy)
         }
         quit(*delegate);
     }
+    QFile::remove(record);
     prefs().removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+}
+
+// An untitled show open at an unclean end comes back under its own key
+// from its own copy (another untitled show's copy is never taken), in
+// place of the last show, and the operator is told once the light is back.
+TEST_F(DelegateTest, AnUntitledShowOfACrashedSessionComesBackUnderItsKey)
+{
+    QTemporaryDir dir;
+    prefs().setObjectForKey(dir.path(), QStringLiteral("snapshot_directory"));
+    prefs().setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    prefs().setObjectForKey(QStringLiteral("/shows/opening night.qzcues"), QStringLiteral("last_file"));
+    opener.openablePaths << QStringLiteral("/shows/opening night.qzcues");
+    QZCueDocument crashed, other;
+    crashed.windowControllerDidLoadNib();
+    other.windowControllerDidLoadNib();
+    ASSERT_NE(crashed.untitledKey(), other.untitledKey());
+    ASSERT_TRUE(crashed.saveTemporaryFile() && other.saveTemporaryFile());
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    const QString record = QZLiveStateKeeper::recordPathForDocument(crashed);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
+    {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    alerts->asked.clear();
+    auto delegate = makeDelegate();
+    launch(*delegate);
+    runScheduled(0ms);
+    runScheduled(5000ms);
+    runScheduled(0ms);
+    EXPECT_EQ(opener.calls, QStringList{QStringLiteral("untitled %1 from %2")
+                                            .arg(crashed.untitledKey(),
+                                                 QZCueDocument::temporaryFilePathForUntitledKey(crashed.untitledKey()))});
+    EXPECT_EQ(alerts->asked.filter(QStringLiteral("untitled show is back")).size(), 1)
+        << alerts->asked.join(u'|').toStdString();
+    quit(*delegate);
+    QFile::remove(record);
+    prefs().removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    prefs().removeObjectForKey(QStringLiteral("snapshot_directory"));
 }
 
 TEST_F(DelegateTest, TheLastShowReopensAndItsPathIsStoredOnceAtQuit)

@@ -62,11 +62,16 @@ public:
         open << path;
         return true;
     }
-    bool openDocumentAtPathFromCopy(const QString &path, const QString &copy) override
+    bool openUntitledDocumentFromCopy(const QString &copy, const QString &key) override
     {
-        calls << QStringLiteral("open %1 from %2").arg(path, copy);
-        open << path;
+        calls << QStringLiteral("untitled %1 from %2").arg(key, copy);
+        open << QString();
         return true;
+    }
+    bool takeCopyIntoOpenDocument(const QString &path, const QString &copy) override
+    {
+        calls << QStringLiteral("take %1 into %2").arg(copy, path);
+        return open.contains(path);
     }
     QString lastDocumentPath() const override { return open.isEmpty() ? QString() : open.back(); }
     void closeAllDocuments() override { open.clear(); }

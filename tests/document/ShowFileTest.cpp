@@ -380,6 +380,61 @@ TEST_F(ShowFileTest, ChangesReachTheShowsOwnTemporaryCopy)
     defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
 }
 
+// A copy lives only while the show has unsaved changes: one still queued
+// when the show is saved never lands after the file (and passes for newer at
+// the next launch); a save as takes the untitled show's copy away; a close
+// keeps the copy of changes not discarded, brought up to date, and a
+// Discard or a close with nothing unsaved leaves none.
+TEST_F(ShowFileTest, ATemporaryCopyLivesOnlyWhileChangesAreUnsaved)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setObjectForKey(path(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    const QString show = path(QStringLiteral("y.qzcues"));
+    const auto edit = [](QZCueDocument &doc, const QString &name) {
+        doc.undoManager().beginUndoGrouping();
+        doc.settings().setUndoableShow(name);
+        doc.undoManager().endUndoGrouping();
+    };
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    doc.undoManager().setGroupsByEvent(false);
+    edit(doc, QStringLiteral("Untitled edit"));
+    ASSERT_TRUE(doc.saveTemporaryFile());
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    const QString untitledCopy = doc.temporaryCopyPath();
+    ASSERT_TRUE(QFile::exists(untitledCopy));
+    QZCueDocument second;
+    EXPECT_NE(second.temporaryCopyPath(), untitledCopy) << "two untitled shows never share a copy";
+
+    CTError error;
+    ASSERT_TRUE(doc.saveDocumentAs(show, &error));
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    EXPECT_FALSE(QFile::exists(untitledCopy)) << "saved under a name, the untitled copy goes";
+
+    const QString copy = QZCueDocument::temporaryFilePathForShow(show);
+    for (int round = 0; round < 20; ++round) {
+        edit(doc, QStringLiteral("Edit %1").arg(round));
+        ASSERT_TRUE(doc.saveTemporaryFile()); // queued on the writer
+        ASSERT_TRUE(doc.saveDocument(&error));
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        ASSERT_FALSE(QFile::exists(copy)) << "round " << round << ": a copy queued before the save landed after it";
+    }
+
+    edit(doc, QStringLiteral("Unsaved"));
+    doc.temporaryCopyWillClose();
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    EXPECT_TRUE(bytesOf(copy).contains("Unsaved")) << "a close that asked nothing keeps the changes";
+    doc.discardTemporaryCopy();
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    EXPECT_FALSE(QFile::exists(copy)) << "discarded";
+    doc.temporaryCopyWillClose();
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    EXPECT_FALSE(QFile::exists(copy)) << "a discarded copy is not written again at the close";
+    defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
 TEST_F(ShowFileTest, AFailedTemporaryWriteIsLoggedAndLeavesNoFile)
 {
     auto &defaults = CTUserDefaults::standardUserDefaults();

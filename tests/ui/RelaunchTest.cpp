@@ -1,0 +1,162 @@
+// How the real program comes back after it ended with unsaved changes: a
+// stop from the system (SIGTERM) is a clean end, a kill is not. Whatever
+// happened, the relaunched show answers its doors before anything is asked,
+// and the window opens whatever the operator answers.
+//
+// Art-Net goes to the fixed port, so these run in a network namespace of
+// their own, with a private X server and session bus (the rehearsal rig).
+#include "RehearsalRig.h"
+
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
+#include "platform/CTError.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+
+namespace tessaline::test {
+namespace {
+
+// A saved show: cue 1 sets channel 1 to 40 %.
+QString writeShow(const QString &path)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
+    cue->setChannelSubindexLevel(1, 0, 40);
+    CTError error;
+    return doc.saveDocumentAs(path, &error) ? QString() : error.description();
+}
+
+QStringList filesNamed(const QString &folder, const QString &pattern)
+{
+    QStringList found;
+    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+// Seconds a started program takes to answer on the bus.
+double secondsToAnswer(RehearsalRig &rig, const QStringList &arguments)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (!rig.startProgram(arguments))
+        return 1e9;
+    return double(clock.elapsed()) / 1000;
+}
+
+// The alert that offers a show's newer temporary copy (its title is the program's).
+constexpr auto kAlert = "^Tessaline$";
+
+class Relaunch : public ::testing::Test
+{
+protected:
+    // The first session: the show opened, a level typed and kept in its
+    // temporary copy, not saved.
+    bool editWithoutSaving(const QStringList &arguments)
+    {
+        if (!rig.startProgram(arguments))
+            return false;
+        // Cue display: the level goes into the current cue, cue 1.
+        if (rig.show(QStringLiteral("setMode"), {QStringLiteral("cues")}).code != 0)
+            return false;
+        if (rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("2@50")}).code != 0)
+            return false;
+        return waitFor([&] { return !filesNamed(rig.path(QString()), QStringLiteral("*~tmp.qzcues")).isEmpty(); },
+                       kTimeoutMs);
+    }
+
+    void kill9()
+    {
+        ::kill(pid_t(rig.program().processId()), SIGKILL);
+        rig.program().waitForFinished(kTimeoutMs);
+    }
+
+    RehearsalRig rig;
+};
+
+// SIGTERM with unsaved changes ends as a quit does: nothing blocks, the end
+// is clean, and the next start names the show and answers at once,
+// offering nothing. A kill after the same edit is an unclean end: the show
+// answers first, then the copy is offered in the window.
+TEST_F(Relaunch, AStopFromTheSystemIsACleanEndAKillOffersTheCopyAfterTheShowAnswers)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    const QString show = rig.path(QStringLiteral("show.qzcues"));
+    ASSERT_EQ(writeShow(show), QString());
+
+    ASSERT_TRUE(editWithoutSaving({show}));
+    ASSERT_TRUE(rig.stopProgram()) << "SIGTERM ends the program with status 0";
+    EXPECT_TRUE(filesNamed(rig.path(QStringLiteral("data")), QStringLiteral("*.xml")).filter(QStringLiteral("/live/")).isEmpty())
+        << "a stop from the system is a clean end";
+    EXPECT_LT(secondsToAnswer(rig, {show}), 10.0) << "the show answers on D-Bus at once";
+    // Nothing is asked: no alert shows while the show runs on.
+    QThread::msleep(1500);
+    EXPECT_FALSE(rig.shows(QLatin1String(kAlert))) << rig.windowTitles();
+    EXPECT_NEAR(rig.level(QStringLiteral("1"), QStringLiteral("2")), 0, 0.2) << "the show file as it was saved";
+    ASSERT_TRUE(rig.stopProgram());
+
+    ASSERT_TRUE(editWithoutSaving({show}));
+    kill9();
+    EXPECT_LT(secondsToAnswer(rig, {show}), 10.0) << "the show answers on D-Bus before anything is asked";
+    ASSERT_FALSE(rig.waitForWindow(QLatin1String(kAlert)).isEmpty()) << "the copy is offered after a kill";
+    // D-Bus answers while the question is open.
+    EXPECT_EQ(rig.show(QStringLiteral("exportCSVPatch")).code, 0);
+    ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Return")})); // Open Copy
+    EXPECT_TRUE(waitFor([&] { return std::abs(rig.level(QStringLiteral("1"), QStringLiteral("2")) - 50) < 0.3; },
+                        kTimeoutMs))
+        << "the copy's level is in the show";
+    EXPECT_TRUE(rig.running());
+    EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^show")).isEmpty()) << rig.windowTitles();
+    kill9();
+}
+
+// Started with no arguments ("reopen the last show" is on as shipped), the
+// console ends with the show's window open whatever is answered; the copy
+// is offered only after a kill, and a Discard at a clean quit discards it.
+TEST_F(Relaunch, WithNoArgumentsTheShowAlwaysOpensAndADiscardedCopyIsNotOffered)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    const QString show = rig.path(QStringLiteral("show.qzcues"));
+    ASSERT_EQ(writeShow(show), QString());
+
+    // Each answer to the offer after a kill leaves the show open.
+    for (const QString &answer : {QStringLiteral("Return"), QStringLiteral("Escape")}) {
+        ASSERT_TRUE(editWithoutSaving(answer == QLatin1String("Return") ? QStringList{show} : QStringList{}));
+        kill9();
+        ASSERT_TRUE(rig.startProgram());
+        ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {answer})) << "offered after a kill; " << rig.windowTitles();
+        QThread::msleep(500);
+        EXPECT_TRUE(rig.running()) << "answered with " << answer.toStdString();
+        EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^show")).isEmpty()) << rig.windowTitles();
+        kill9();
+    }
+
+    // Ctrl+Q, Discard: a clean end with the changes thrown away.
+    ASSERT_TRUE(rig.startProgram());
+    if (rig.shows(QLatin1String(kAlert)))
+        ADD_FAILURE() << "a copy is offered after a kill answered earlier";
+    ASSERT_EQ(rig.show(QStringLiteral("setMode"), {QStringLiteral("cues")}).code, 0);
+    ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("6@70")}).code, 0);
+    ASSERT_TRUE(rig.keys(QStringLiteral("^show"), {QStringLiteral("ctrl+q")}));
+    // Save is the default button; Discard is the next one.
+    ASSERT_TRUE(rig.keys(QStringLiteral("^Unsaved Changes$"), {QStringLiteral("Tab"), QStringLiteral("space")}))
+        << rig.windowTitles();
+    ASSERT_TRUE(rig.program().waitForFinished(kTimeoutMs));
+    EXPECT_TRUE(filesNamed(rig.path(QString()), QStringLiteral("show~*~tmp.qzcues")).isEmpty())
+        << "the discarded changes' copy goes";
+    ASSERT_TRUE(rig.startProgram());
+    QThread::msleep(1500);
+    EXPECT_FALSE(rig.shows(QLatin1String(kAlert))) << "nothing offered after a clean quit; " << rig.windowTitles();
+    EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^show")).isEmpty()) << rig.windowTitles();
+    EXPECT_NEAR(rig.level(QStringLiteral("1"), QStringLiteral("6")), 0, 0.2);
+    kill9();
+}
+
+} // namespace
+} // namespace tessaline::test
