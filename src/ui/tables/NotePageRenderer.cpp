@@ -9,6 +9,8 @@
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -86,15 +88,16 @@ void NotePageRenderer::render(const QByteArray &pdf, double pixelsPerPoint, QSiz
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setStandardErrorFile(QProcess::nullDevice());
     m_process->setChildProcessModifier([] {
-        // Between fork and exec: only calls that are safe there.
+        // Between the child's start and its exec, in memory it may share with
+        // the console: plain system calls only, past any sanitizer's wrappers.
         const rlimit memory{rlim_t(kMemoryLimitBytes), rlim_t(kMemoryLimitBytes)};
-        setrlimit(RLIMIT_AS, &memory);
+        syscall(SYS_setrlimit, RLIMIT_AS, &memory);
         const rlimit cpu{kCPUSeconds, kCPUSeconds};
-        setrlimit(RLIMIT_CPU, &cpu);
+        syscall(SYS_setrlimit, RLIMIT_CPU, &cpu);
         const rlimit core{0, 0};
-        setrlimit(RLIMIT_CORE, &core);
+        syscall(SYS_setrlimit, RLIMIT_CORE, &core);
         // Ends with the console, whatever it is drawing.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
     });
     connect(m_process, &QProcess::readyReadStandardOutput, this, &NotePageRenderer::readOutput);
     connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
