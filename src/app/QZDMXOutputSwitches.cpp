@@ -105,16 +105,16 @@ bool QZDMXOutputSwitches::plugUnplugWidget()
     if (!usb)
         return false;
     usb->releaseWidgetForUnplug();
-    // A serial widget is closed for unplugging; a widget reached through a
-    // driver library is found again after it is plugged in or out.
-    const QString connection = CTUserDefaults::standardUserDefaults().stringForKey(QLatin1String(DMXConnectionKey));
-    const bool library = connection == QLatin1String(D2XXConnectionName) || connection == QLatin1String(UDMXConnectionName);
+    // Asked before a pull and after a replug alike (a serial widget or one
+    // reached through a driver library): the widget plugged in when the
+    // question is answered is the one opened.
     AlertRequest alert;
     alert.style = AlertRequest::Style::Informational;
-    alert.messageText = library ? QStringLiteral("Plug in or unplug the widget.") : QStringLiteral("OK to unplug widget.");
-    alert.informativeText =
-        library ? QStringLiteral("Then, click OK.") : QStringLiteral("Click Done when widget is disconnected.");
-    alert.buttonTitles = {library ? QStringLiteral("OK") : QStringLiteral("Done")};
+    alert.messageText = QStringLiteral("The USB widget is let go: you can unplug it or plug it back in now.");
+    alert.informativeText = QStringLiteral(
+        "Before a pull: unplug the widget, then click Done. After a replug (the widget was pulled and is plugged "
+        "in again): click Done now. Done opens the widget plugged in then, or looks for one until it is plugged in.");
+    alert.buttonTitles = {QStringLiteral("Done")};
     AlertPresenter::current()->runModal(alert);
     // Whatever is plugged in now is opened (or looked for until it is).
     usb->widgetReplugged();

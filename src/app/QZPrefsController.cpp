@@ -648,6 +648,25 @@ std::vector<QZPrefsController::Connection> QZPrefsController::usbConnectionChoic
     return choices;
 }
 
+QString QZPrefsController::widgetSearchAnswer(const QString &deviceFolder)
+{
+    QStringList widgets, libraries;
+    for (const Connection &c : usbConnectionChoices(deviceFolder))
+        (c.value.startsWith(u'/') ? widgets : libraries).append(c.title);
+    QString answer = widgets.isEmpty()
+                         ? QStringLiteral("No USB widget found: nothing at %1/ttyUSB*, %1/ttyACM* or %1/serial/by-id. "
+                                          "Plug the widget in and look again, or type its device path.")
+                               .arg(deviceFolder)
+                         : QStringLiteral("Found %1: %2. Choose it in the menu.")
+                               .arg(widgets.size() == 1 ? QStringLiteral("1 widget")
+                                                        : QStringLiteral("%1 widgets").arg(widgets.size()),
+                                    widgets.join(QStringLiteral(", ")));
+    if (!libraries.isEmpty())
+        answer += QStringLiteral(" Driver libraries present: %1 (a widget through one is found when USB output starts).")
+                      .arg(libraries.join(QStringLiteral(", ")));
+    return answer;
+}
+
 int QZPrefsController::selectInterfaceForKey(const QString &key, const std::vector<InterfaceChoice> &choices)
 {
     const QString stored = prefs().stringForKey(key);

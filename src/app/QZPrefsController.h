@@ -111,6 +111,10 @@ public:
         QString value;
     };
     static std::vector<Connection> usbConnectionChoices(const QString &deviceFolder = QStringLiteral("/dev"));
+    // What a search for widgets found, said to the operator: the serial
+    // widgets in the device folder (or that there are none), and the driver
+    // libraries through which a widget is found when USB output starts.
+    static QString widgetSearchAnswer(const QString &deviceFolder = QStringLiteral("/dev"));
 
     // ---- the command-line shortcuts ----
     static constexpr int kShortcutCount = 51;

@@ -20,6 +20,9 @@
 #include "playback/QZLiveController.h"
 #include "cues/QZGroupList.h"
 #include "cues/QZSub.h"
+#include "patch/HighlightedChannelsText.h"
+#include "patch/QZAddressRowArray.h"
+#include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZDimmerProfileManager.h"
 #include "patch/QZSubchannel.h"
@@ -505,6 +508,13 @@ void QZCommandHandlers::handlePatchCommand(const QString &s)
     if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager())
         manager->outputLoopNeedsUpdate();
     m_editor.sendToOutput();
+    // A channel whose address the patched ones took is named, as the patch table does.
+    QList<qint64> patched;
+    if (!clearing && !unpatching)
+        for (const QString &e : *channels.elements)
+            patched.append(channelOf(e));
+    if (const QString lost = channelsThatLostAddressesText(*setup, *patch, patched); !lost.isEmpty())
+        CTLog::reportStatusLevel(lost, StatusLevelError);
 }
 
 void QZCommandHandlers::handleFindCommand(const QString &s)
@@ -539,19 +549,50 @@ void QZCommandHandlers::findInPatchTable(QString text)
         text = text.mid(1, text.size() - 2);
     if (!m_state.view())
         return;
+    const auto setup = m_doc.channelsSetup();
+    const qint64 selected = m_state.view()->patchTableSelectedRow();
+    const auto nothingMatches = [&] {
+        m_state.reportRefusedCommand(QStringLiteral("No row of the patch table matches \"%1\".").arg(text));
+    };
     switch (m_state.view()->patchTableOrder()) {
     case QZCommandLineView::PatchTableOrder::ByChannel: {
-        // The next match after the selected row, so repeating the command walks on.
-        const qint64 selected = m_state.view()->patchTableSelectedRow();
-        const qint64 row = m_doc.channelsSetup()->rowIndexForSearchStringStartIndex(text, selected < 0 ? 0 : selected + 1);
-        m_state.view()->selectPatchTableRow(row == QZChannelsSetup::kNotFound ? -1 : row);
+        // The next match after the selected row, then from the top, so
+        // repeating the command walks on through every match.
+        qint64 row = setup->rowIndexForSearchStringStartIndex(text, selected < 0 ? 0 : selected + 1);
+        if (row == QZChannelsSetup::kNotFound && selected >= 0)
+            row = setup->rowIndexForSearchStringStartIndex(text, 0);
+        if (row == QZChannelsSetup::kNotFound)
+            return nothingMatches();
+        m_state.view()->selectPatchTableRow(row);
         break;
     }
-    case QZCommandLineView::PatchTableOrder::ByAddress:
-        if (const qint64 address = dmxAddressFromString(text); address >= 1 && address <= QZCommandParser::kMaxAddress)
+    case QZCommandLineView::PatchTableOrder::ByAddress: {
+        if (const qint64 address = dmxAddressFromString(text); address >= 1 && address <= QZCommandParser::kMaxAddress) {
             m_state.view()->selectPatchTableRow(address - 1);
-        break;
+            break;
+        }
+        // A text: the next address (after the selected one, then from the
+        // first) whose channel part matches it, as in channel order.
+        QZAddressRowArray rows(QZCommandParser::kMaxAddress);
+        setup->addToAddressRows(rows);
+        const qint64 count = rows.capacity();
+        const qint64 start = selected < 0 ? 0 : selected + 1;
+        for (qint64 i = 0; i < count; ++i) {
+            const qint64 index = (start + i) % count;
+            const qint64 row = rows.rowAtIndex(index);
+            if (row < 0)
+                continue;
+            if (const auto part = setup->partForRow(row); part && part->matchesSearchString(text)) {
+                m_state.view()->selectPatchTableRow(index);
+                return;
+            }
+        }
+        return nothingMatches();
+    }
     case QZCommandLineView::PatchTableOrder::None:
+        m_state.reportRefusedCommand(
+            QStringLiteral("\"find:%1\" looks in the patch table, which is not shown: show it and type the command again.")
+                .arg(text));
         break;
     }
 }

@@ -58,8 +58,12 @@ bool QZDMXEthernetReceiver::startListening()
         CTLog::alertUserIfNeeded();
         return false;
     };
+    // With DMX input off the socket only hears the nodes' replies: said as such.
+    const bool control = m_options.controlOnly;
     if (int error = socket->open())
-        return fail(QStringLiteral("Failed to create input socket."), error);
+        return fail(control ? QStringLiteral("Replies from Art-Net nodes cannot be heard: no socket could be made.")
+                            : QStringLiteral("Failed to create input socket."),
+                    error);
     if (!sacn) {
         if (int error = socket->setBroadcast(true)) {
             CTLog::reportStatusLevel(QStringLiteral("Could not set socket to broadcast."), StatusLevelError);
@@ -75,7 +79,10 @@ bool QZDMXEthernetReceiver::startListening()
                                                    : (sacn ? QZDMXEthernetInterface::kSACNPort
                                                            : QZDMXEthernetInterface::kArtNetPort);
     if (int error = socket->bind(address, port))
-        return fail(QStringLiteral("Failed to bind input socket."), error);
+        return fail(control ? QStringLiteral("Replies from Art-Net nodes cannot be heard: another program holds "
+                                             "the Art-Net port.")
+                            : QStringLiteral("Failed to bind input socket."),
+                    error);
 
     m_groups.clear();
     if (sacn) {
@@ -96,7 +103,9 @@ bool QZDMXEthernetReceiver::startListening()
             m_groups.push_back(group);
         }
     }
-    CTLog::reportStatusLevel(QStringLiteral("Input socket OK"), StatusLevelProgressOK);
+    CTLog::reportStatusLevel(control ? QStringLiteral("Listening for replies from Art-Net nodes.")
+                                     : QStringLiteral("Input socket OK"),
+                             StatusLevelProgressOK);
     m_lastStartFailure.clear();
     {
         const std::lock_guard guard(m_socketLock);

@@ -102,7 +102,9 @@ bool QZSubchannel::patchAddressExclusivelyLevelToSubchannel(qint64 address, doub
         outputFieldsEdited();
         return true;
     }
-    if (m_address == address) {
+    // Losing either byte of a 16-bit parameter loses both: a parameter left
+    // with its coarse byte would still write its fine byte over the new holder.
+    if (m_address == address || (m_address > 0 && fineAddress() == address)) {
         m_address = 0;
         outputFieldsEdited();
         return false;

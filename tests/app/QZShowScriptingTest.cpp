@@ -1,6 +1,8 @@
 // A show scripted over a private D-Bus session bus with gdbus as the caller,
 // the real output loop sending Art-Net to a receiver on 127.0.0.1.
 #include "RemoteShowRig.h"
+#include "AppTestSupport.h"
+#include "foundation/CTLog.h"
 #include "common/LoopbackArtNet.h"
 #include "common/ShippedHead.h"
 #include "common/WaitFor.h"
@@ -625,6 +627,43 @@ TEST_F(ShowScripting, CommandsThatCannotBeCarriedOutAnswerTheirReasonAndChangeNo
         wire.add(packet.data(), receiver.receive(packet.data(), packet.size(), 10ms, nullptr));
         return wire.carries(200, 255) && wire.carries(201, 255) && wire.carries(300, 255) && wire.carries(301, 255);
     })) << "channels 3 and 4 at 200 and 201, channel 6's parts at 300 and 301";
+}
+
+// patch:ADDRESS@5 over the bus onto either byte of channel 40's 16-bit tilt:
+// the tilt gives up both its bytes (none is left writing over channel 5),
+// and the messages name channel 40 as having lost its addresses.
+TEST_F(ShowScripting, PatchingOverEitherByteOfASixteenBitParameterFreesBothAndNamesTheChannel)
+{
+    QTemporaryDir logs;
+    CTLog::beginSharedCTLogWithPathStartMessage(logs.filePath(QStringLiteral("test.log")), QString());
+    test::StatusRecorder messages;
+    for (const qint64 taken : {301, 302}) { // the tilt's coarse byte, then its fine byte
+        SCOPED_TRACE(taken);
+        auto setup = doc.channelsSetup()->copy();
+        auto part = setup->channelTemplateForNumber(40)->parts().first();
+        auto tilt = part->subchannelForSubindex(3);
+        if (!tilt)
+            tilt = part->addSubchannelWithSubindexKey(3, QStringLiteral("Tilt"));
+        tilt->setResolution(2);
+        part->setTypeName(QStringLiteral("spot"));
+        part->assignOffsets();
+        part->patchBaseAddressExclusively(300);
+        setup->makeSubchannelRefs();
+        doc.setChannelsSetupWithUndo(setup);
+        ASSERT_EQ(tilt->address(), 301);
+        ASSERT_EQ(tilt->fineAddress(), 302);
+        messages.messages.clear();
+
+        const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("patch:%1@5").arg(taken)});
+        ASSERT_EQ(reply.exitCode, 0) << reply.err.toStdString();
+        const auto after = doc.channelsSetup()->channelTemplateForNumber(40)->parts().first()->subchannelForSubindex(3);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->address(), 0) << "the tilt keeps no byte";
+        EXPECT_EQ(after->fineAddress(), 0);
+        EXPECT_EQ(doc.channelsSetup()->subchannelForNumberSubindex(5, 0)->address(), taken);
+        EXPECT_TRUE(messages.waitForMessageContaining(QStringLiteral("40 lost its addresses"))) << messages.messages.join(u'|').toStdString();
+    }
+    CTLog::endSharedCTLog();
 }
 
 // Stays up until the test answers it.

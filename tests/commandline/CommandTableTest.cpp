@@ -177,9 +177,9 @@ TEST_F(CommandTable, FindSelectsTheNextMatchingRow)
     const Case cases[] = {
         {Order::ByChannel, -1, "find:wash", 4},
         {Order::ByChannel, 4, "find:wash", 7},
-        {Order::ByChannel, 7, "find:wash", -1}, // no further match clears the selection
+        {Order::ByChannel, 7, "find:wash", 4}, // after the last match, the first again
         {Order::ByChannel, -1, "find:'front wash'", 7},
-        {Order::ByChannel, 2, "find:'front wash", -1}, // an unpaired quote is searched for
+        {Order::ByChannel, 2, "find:'front wash", 2}, // an unpaired quote is searched for (not found)
         {Order::ByChannel, -1, "find:dimmer", 5}, // words that start other commands are searched for
         {Order::ByChannel, -1, "find:patch", 6},
         {Order::ByAddress, 3, "find:12", 11},
@@ -188,6 +188,7 @@ TEST_F(CommandTable, FindSelectsTheNextMatchingRow)
         {Order::ByAddress, 3, "find:0", 3},
         {Order::ByAddress, 3, "find:6145", 3},
         {Order::ByAddress, 3, "find:nothing", 3},
+        {Order::ByAddress, -1, "find:front", 7}, // a text: the first address of a part that matches
         {Order::None, 3, "find:wash", 3},
     };
     for (const Case &c : cases) {

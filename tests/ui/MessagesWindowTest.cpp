@@ -82,6 +82,11 @@ TEST_F(MessagesWindowTest, APortHeldByAnotherProgramIsSaidOnceUntilSomethingChan
 
     EXPECT_FALSE(receiver.startListening());
     EXPECT_EQ(said(), 1);
+    // With DMX input off, the clash is about the nodes' replies, not an input.
+    EXPECT_TRUE(messages.plainText().contains(QStringLiteral("Replies from Art-Net nodes cannot be heard")))
+        << messages.plainText().toStdString();
+    EXPECT_FALSE(messages.plainText().contains(QStringLiteral("input socket"), Qt::CaseInsensitive))
+        << messages.plainText().toStdString();
     EXPECT_TRUE(waitFor([&] { return messages.window()->isVisible(); }));
     messages.window()->hide(); // the operator puts it away, as the retries go on
     for (int retry = 0; retry < 3; ++retry)

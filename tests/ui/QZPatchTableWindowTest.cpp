@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QMenuBar>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTest>
 
 #include <algorithm>
@@ -281,11 +282,14 @@ TEST_F(QZPatchTableWindowTest, ByAddressRowsPatchTheChannelTypedIntoThem)
 }
 
 // "?" (find) typed in the command field selects rows of the shown patch table:
-// by channel the next part whose note matches, by address the address's row.
+// by channel the next part whose note or use matches (from the top again
+// after the last), by address the address's row or the next address whose
+// part matches; a text nothing matches is said under the command field.
 TEST_F(QZPatchTableWindowTest, FindTypedInTheCommandFieldSelectsRows)
 {
     for (qint64 channel : {4, 9})
         patch().channelTemplateForNumber(channel)->partForPartRowIndex(0)->setNote(QStringLiteral("Front wash"));
+    patch().channelTemplateForNumber(12)->partForPartRowIndex(0)->subchannels().first()->setUse(QStringLiteral("Side"));
     QLineEdit *command = show->mainWindow()->commandField();
     auto find = [&](const QString &text) {
         command->setFocus();
@@ -294,13 +298,20 @@ TEST_F(QZPatchTableWindowTest, FindTypedInTheCommandFieldSelectsRows)
         const QModelIndexList rows = table->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.first().row();
     };
+    const auto said = [&] { return show->mainWindow()->commandStatus()->text(); };
     EXPECT_EQ(find(QStringLiteral("?wash")), 3);
     EXPECT_EQ(find(QStringLiteral("?wash")), 8);
-    EXPECT_EQ(find(QStringLiteral("?wash")), -1) << "no further match clears the selection";
+    EXPECT_EQ(find(QStringLiteral("?wash")), 3) << "after the last match, the first again";
+    EXPECT_EQ(find(QStringLiteral("?Side")), 11) << "a use text";
+    EXPECT_EQ(find(QStringLiteral("?Nowhere")), 11) << "nothing matches: the selection stays";
+    EXPECT_EQ(said(), QStringLiteral("No row of the patch table matches \"Nowhere\"."));
 
     window->controller().setAddressOrder(true);
     ASSERT_TRUE(waitFor([&] { return table->model()->rowCount() == 6144; }));
     EXPECT_EQ(find(QStringLiteral("?600")), 599);
+    const qint64 sideAddress = patch().channelTemplateForNumber(12)->partForPartRowIndex(0)->subchannels().first()->address();
+    ASSERT_GT(sideAddress, 0);
+    EXPECT_EQ(find(QStringLiteral("?Side")), sideAddress - 1) << "a use text, by address";
 }
 
 

@@ -175,6 +175,23 @@ TEST_F(PrefsWindowTest, AStoredUSBWidgetThatIsNotPluggedInShowsAsMissing)
     EXPECT_EQ(prefs().stringForKey(QStringLiteral("dmx_connection")), QStringLiteral("/dev/ttyUSB-gone"));
 }
 
+// "Look for Widgets" answers in the window: the serial widgets it found in
+// /dev, or that it found none.
+TEST_F(PrefsWindowTest, LookForWidgetsSaysWhatItFound)
+{
+    QZPrefsWindow &w = open(5);
+    QAbstractButton *look = w.buttonNamed(QStringLiteral("dmxConnectionRefresh"));
+    ASSERT_TRUE(look);
+    QTest::mouseClick(look, Qt::LeftButton);
+    const QString answer = w.statusText();
+    const QStringList found = QZDMXUSBWidgetManager::findConnections();
+    if (found.isEmpty()) {
+        EXPECT_TRUE(answer.startsWith(QStringLiteral("No USB widget found"))) << answer.toStdString();
+    }
+    for (const QString &path : found)
+        EXPECT_TRUE(answer.contains(QFileInfo(path).fileName())) << answer.toStdString();
+}
+
 // A widget the search does not list (a pseudo-terminal behind a link here)
 // is chosen by typing its path into the menu; USB output then opens it.
 TEST_F(PrefsWindowTest, AUSBWidgetIsChosenByTypingItsPath)

@@ -416,13 +416,16 @@ TEST_F(TableWindowsTest, TheNotesWindowEditsAndAddsPages)
     EXPECT_TRUE(show->document().isDocumentEdited());
 }
 
-// The notes window's current page printed to a PDF file.
-void printNotesPage(const CTNotesWindow &notes, const QString &pdf)
+// The notes window's current page printed to a PDF file; false when the
+// printing did not end.
+bool printNotesPage(CTNotesWindow &notes, const QString &pdf)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    notes.printCurrentNote(printer);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    bool printed = false;
+    notes.printCurrentNote(printer, [&] { printed = true; });
+    return waitFor([&] { return printed; }, 30000);
 }
 
 TEST_F(TableWindowsTest, TheNotesWindowSavesAndPrintsThePage)
@@ -447,7 +450,7 @@ TEST_F(TableWindowsTest, TheNotesWindowSavesAndPrintsThePage)
 
     // Print: the page's text is on the printed page.
     const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-    printNotesPage(notes, pdf);
+    ASSERT_TRUE(printNotesPage(notes, pdf));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
@@ -496,7 +499,8 @@ TEST_F(TableWindowsTest, APdfNotesPageIsShownAfterReopeningAndPrinted)
     panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(source);
     static_cast<QDialog *>(panel)->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return show->document().notes() && show->document().notes()->currentNote()->hasImage(); }));
-    EXPECT_TRUE(isRed(shownPicture(notes))) << "the page on screen";
+    // The page is drawn by another process: it shows once drawn.
+    EXPECT_TRUE(waitFor([&] { return isRed(shownPicture(notes)); }, 20000)) << "the page on screen";
 
     // Saved and opened again, the page still shows.
     const QString saved = dir.filePath(QStringLiteral("notes.qzcues"));
@@ -509,7 +513,16 @@ TEST_F(TableWindowsTest, APdfNotesPageIsShownAfterReopeningAndPrinted)
     ASSERT_TRUE(reopened);
     CTNotesWindow &again = QZTableWindows::openNotes(*reopened);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(again.window()));
-    EXPECT_TRUE(isRed(shownPicture(again))) << "the page after reopening";
+    EXPECT_TRUE(waitFor([&] { return isRed(shownPicture(again)); }, 20000)) << "the page after reopening";
+
+    // Printed, the paper shows the page: its middle is red.
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    ASSERT_TRUE(printNotesPage(again, printed));
+    QProcess picture;
+    picture.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"),
+                                               QStringLiteral("-singlefile"), printed});
+    ASSERT_TRUE(picture.waitForFinished(30000));
+    EXPECT_TRUE(isRed(QImage::fromData(picture.readAllStandardOutput(), "PNG"))) << "the printed page";
 }
 
 } // namespace

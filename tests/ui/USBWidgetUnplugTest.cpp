@@ -109,8 +109,12 @@ TEST_F(USBWidgetUnplugTest, TheWidgetIsClosedWhileUnpluggedAndOpenedAgainAfterDo
     };
     AlertPresenter::setCurrent(alerts);
     item->trigger();
-    EXPECT_EQ(alerts->asked,
-              QStringList{QStringLiteral("OK to unplug widget.|Click Done when widget is disconnected.|Done")});
+    // The steps for both moments: before a pull and after a replug.
+    ASSERT_EQ(alerts->asked.size(), 1);
+    const QString asked = alerts->asked.front();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Before a pull: unplug the widget, then click Done."))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("After a replug"))) << asked.toStdString();
+    EXPECT_TRUE(asked.endsWith(QStringLiteral("|Done"))) << asked.toStdString();
     EXPECT_TRUE(closedWhileAsked);
 
     // Done: the widget there now is opened and sends again.

@@ -371,7 +371,10 @@ void QZPrefsWindow::addConnectionMenu(QFormLayout *page)
                               note->setText(missing ? QStringLiteral("Missing Connection") : QString());
                               note->setVisible(missing);
                           }});
-    addButton(page, QStringLiteral("dmxConnectionRefresh"), QStringLiteral("Look for Widgets"), [this] { refresh(); });
+    addButton(page, QStringLiteral("dmxConnectionRefresh"), QStringLiteral("Look for Widgets"), [this] {
+        refresh();
+        showStatus(QZPrefsController::widgetSearchAnswer());
+    });
 }
 
 void QZPrefsWindow::addMIDIPortMenu(QFormLayout *page, const QString &key, const QString &title, bool sources)

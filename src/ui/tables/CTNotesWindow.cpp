@@ -3,10 +3,11 @@
 #include "app/tables/RichTextConversion.h"
 #include "document/CTNote.h"
 #include "document/CTNotes.h"
+#include "ui/tables/NotePageRenderer.h"
 #include "ui/tables/PageSetupPrinting.h"
-#include "ui/tables/NoteImage.h"
 #include "ui/tables/TablePrinting.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
@@ -28,6 +29,14 @@ namespace {
 
 // Enough for print; a printer's own resolution beyond it only costs memory.
 constexpr double kPrintDotsPerInch = 300.0;
+constexpr double kPointsPerInch = 72.0;
+// A page is drawn at its own size, narrowed to the view's width and to a few
+// views' height: a page of square metres costs no more than the view shows.
+constexpr int kViewsTall = 4;
+constexpr QSize kSmallestView(400, 300);
+constexpr std::chrono::milliseconds kResizeSettles{250};
+// Paper is drawn at up to 300 dpi: many times the pixels of a screen.
+constexpr std::chrono::milliseconds kPrintTimeLimit{15000};
 
 } // namespace
 
@@ -37,8 +46,21 @@ CTNotesWindow::CTNotesWindow(QZCueDocument &document, QWidget *parent)
     , m_text(new QTextEdit(this))
     , m_imageArea(new QScrollArea(this))
     , m_image(new QLabel)
+    , m_pageRenderer(new NotePageRenderer(this))
+    , m_printRenderer(new NotePageRenderer(this))
 {
     m_imageArea->setWidget(m_image);
+    m_imageArea->viewport()->installEventFilter(this);
+    m_printRenderer->setTimeLimit(kPrintTimeLimit);
+    m_resized.setSingleShot(true);
+    m_resized.setInterval(kResizeSettles);
+    connect(&m_resized, &QTimer::timeout, this, [this] {
+        const auto note = m_controller.currentNote();
+        CTNote::ImageKind kind = CTNote::ImageKind::None;
+        const QByteArray data = note && note->hasImage() ? note->imgData(&kind) : QByteArray();
+        if (!data.isEmpty() && NotePageRenderer::isPdf(data, kind))
+            drawPdfPage(data);
+    });
     connect(m_text, &QTextEdit::textChanged, this, [this] {
         if (!m_showing)
             m_controller.setCurrentNoteText(attributedStringFromTextDocument(*m_text->document()));
@@ -70,7 +92,7 @@ CTNotesWindow::CTNotesWindow(QZCueDocument &document, QWidget *parent)
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
         auto *dialog = new QPrintDialog(printer.get(), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &QDialog::accepted, this, [this, printer] { printCurrentNote(*printer); });
+        connect(dialog, &QDialog::accepted, this, [this, printer] { printCurrentNote(printer); });
         dialog->open();
     });
     m_controller.setSaveRequestHandler([this](bool deleteAfter) { saveCurrentNoteWithPanel(deleteAfter); });
@@ -105,24 +127,74 @@ void CTNotesWindow::saveCurrentNoteWithPanel(bool deleteAfter)
                                   });
 }
 
-void CTNotesWindow::printCurrentNote(QPrinter &printer) const
+void CTNotesWindow::printCurrentNote(std::shared_ptr<QPrinter> printer, std::function<void()> printed)
 {
-    PageSetupPrinting::useOnDevice(printer);
+    PageSetupPrinting::useOnDevice(*printer);
     const auto note = m_controller.currentNote();
     if (note && note->hasImage()) {
-        // A PDF page is rendered again for the paper, at its resolution.
         CTNote::ImageKind kind = CTNote::ImageKind::None;
         const QByteArray data = note->imgData(&kind);
-        const QImage picture = noteImage(data, kind, std::min(double(printer.resolution()), kPrintDotsPerInch));
-        QPainter painter(&printer);
-        if (!picture.isNull()) {
+        const auto print = [printer, printed](const QImage &picture, const QString &cannotBeShown) {
+            QPainter painter(printer.get());
             const QRect page = painter.viewport();
-            const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRect(page.topLeft(), size), picture);
+            if (!picture.isNull()) {
+                const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+                painter.drawImage(QRect(page.topLeft(), size), picture);
+            } else if (!cannotBeShown.isEmpty()) {
+                painter.drawText(page, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, cannotBeShown);
+            }
+            painter.end();
+            if (printed)
+                printed();
+        };
+        if (!NotePageRenderer::isPdf(data, kind)) {
+            print(QImage::fromData(data), QString());
+            return;
         }
+        // A PDF page is drawn again for the paper, at its resolution.
+        const double dotsPerInch = std::min(double(printer->resolution()), kPrintDotsPerInch);
+        const QSize paper = printer->pageLayout().paintRectPixels(int(dotsPerInch)).size();
+        m_printRenderer->render(data, dotsPerInch / kPointsPerInch, paper, print);
         return;
     }
-    m_text->document()->print(&printer);
+    m_text->document()->print(printer.get());
+    if (printed)
+        printed();
+}
+
+bool CTNotesWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A PDF page follows the view's width once it settles; one that cannot
+    // be shown is not tried again for a new size.
+    if (watched == m_imageArea->viewport() && event->type() == QEvent::Resize && m_imageArea->isVisible()
+        && m_drawnForWidth > 0
+        && std::max(m_imageArea->viewport()->width(), kSmallestView.width()) != m_drawnForWidth)
+        m_resized.start();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CTNotesWindow::drawPdfPage(const QByteArray &data)
+{
+    const QSize view = m_imageArea->viewport()->size().expandedTo(kSmallestView);
+    const double ratio = devicePixelRatioF();
+    m_drawnForWidth = view.width();
+    const QSize box(int(view.width() * ratio), int(view.height() * ratio * kViewsTall));
+    m_pageRenderer->render(data, ratio, box, [this, ratio](const QImage &picture, const QString &cannotBeShown) {
+        if (picture.isNull()) {
+            m_drawnForWidth = 0;
+            m_image->setPixmap(QPixmap());
+            m_image->setWordWrap(true);
+            m_image->setText(cannotBeShown);
+            const int width = m_imageArea->viewport()->width();
+            m_image->resize(width, m_image->heightForWidth(width));
+            return;
+        }
+        QPixmap pixmap = QPixmap::fromImage(picture);
+        pixmap.setDevicePixelRatio(ratio);
+        m_image->setWordWrap(false);
+        m_image->setPixmap(pixmap);
+        m_image->adjustSize();
+    });
 }
 
 void CTNotesWindow::updateForCurrentNote()
@@ -132,15 +204,34 @@ void CTNotesWindow::updateForCurrentNote()
     const bool image = note && note->hasImage();
     m_text->setVisible(!image);
     m_imageArea->setVisible(image);
-    if (image) {
+    // The PDF page already shown (or being drawn) is not drawn again for a
+    // button that left it current.
+    const auto shown = std::exchange(m_pdfNoteShown, {}).lock();
+    if (image && note == shown) {
+        m_pdfNoteShown = shown;
+    } else if (image) {
+        m_resized.stop();
+        m_drawnForWidth = 0;
         CTNote::ImageKind kind = CTNote::ImageKind::None;
         const QByteArray data = note->imgData(&kind);
-        m_image->setPixmap(QPixmap::fromImage(noteImage(data, kind)));
-        m_image->adjustSize();
+        if (NotePageRenderer::isPdf(data, kind)) {
+            m_pdfNoteShown = note;
+            m_image->setPixmap(QPixmap());
+            m_image->setText(QStringLiteral("Drawing the PDF page\u2026"));
+            m_image->adjustSize();
+            drawPdfPage(data);
+        } else {
+            m_pageRenderer->cancel();
+            m_image->setWordWrap(false);
+            m_image->setPixmap(QPixmap::fromImage(QImage::fromData(data)));
+            m_image->adjustSize();
+        }
         m_text->clear();
     } else if (note && note->text()) {
+        m_pageRenderer->cancel();
         fillTextDocument(*m_text->document(), *note->text());
     } else {
+        m_pageRenderer->cancel();
         m_text->setPlainText(QStringLiteral("This page has no content."));
     }
     // With a single page there is nowhere to move to.
