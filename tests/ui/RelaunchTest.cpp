@@ -158,5 +158,33 @@ TEST_F(Relaunch, WithNoArgumentsTheShowAlwaysOpensAndADiscardedCopyIsNotOffered)
     kill9();
 }
 
+// An untitled show, never saved, killed: the relaunch with no arguments
+// brings it back under its own key with its cues, and says so; a second
+// untitled show made then has a copy of its own.
+TEST_F(Relaunch, AnUntitledShowKilledComesBackWithItsCues)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    ASSERT_TRUE(rig.startProgram());
+    ASSERT_EQ(rig.show(QStringLiteral("setMode"), {QStringLiteral("cues")}).code, 0);
+    ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("1>2@80")}).code, 0);
+    ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("record cue:2")}).code, 0);
+    ASSERT_TRUE(waitFor([&] { return !filesNamed(rig.path(QString()), QStringLiteral("Untitled~*~tmp.qzcues")).isEmpty(); },
+                        kTimeoutMs));
+    const QStringList copies = filesNamed(rig.path(QString()), QStringLiteral("Untitled~*~tmp.qzcues"));
+    kill9();
+
+    ASSERT_TRUE(rig.startProgram());
+    EXPECT_NEAR(rig.level(QStringLiteral("2"), QStringLiteral("1")), 80, 0.3) << "the unsaved cue is back";
+    EXPECT_FALSE(rig.waitForWindow(QLatin1String(kAlert)).isEmpty()) << "the operator is told; " << rig.windowTitles();
+    ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Return")}));
+    EXPECT_TRUE(rig.running());
+    // Edits go on into the same copy, not over another show's.
+    ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("3@30")}).code, 0);
+    QThread::msleep(1000);
+    EXPECT_EQ(filesNamed(rig.path(QString()), QStringLiteral("Untitled~*~tmp.qzcues")), copies);
+    kill9();
+}
+
 } // namespace
 } // namespace tessaline::test
