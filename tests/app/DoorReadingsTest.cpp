@@ -129,12 +129,12 @@ TEST_F(DoorReadings, CommandWordsReadAsOSCReadsThemAtEveryDoor)
     int cue = 0;
     for (const auto &[door, send] : doors) {
         SCOPED_TRACE(door);
-        // The chase before may have run cues of its own.
-        ++cue;
-        ASSERT_TRUE(playback->setLiveCueNextCueWithNumberString(QString::number(cue)));
         send(QStringLiteral("GO"));
-        EXPECT_TRUE(wireCarries({{cue, 255}})) << "cue " << cue << " runs; live " << doc.liveCue()->levelForChannelSubindex(cue, 0)
-                                               << " master " << playback->masterLevel();
+        ++cue;
+        EXPECT_TRUE(wireCarries({{cue, 255}})) << "cue " << cue << " runs";
+    }
+    for (const auto &[door, send] : doors) {
+        SCOPED_TRACE(door);
         send(QStringLiteral("SEQStart:Sequence 1"));
         EXPECT_TRUE(waitFor([&] { return sequence->running(); }));
         send(QStringLiteral("SEQStop:Sequence 1"));

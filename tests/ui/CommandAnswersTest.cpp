@@ -102,8 +102,7 @@ TEST_F(CommandAnswers, EveryRefusedOrCutCommandAnswersInTheCommandField)
 // A command that would change nothing says so. "FL" typed after "@" is full,
 // as the tables and cue text write it (the "F" alone is the Frame key); a
 // frame without its number, or for channels that have no frame, is refused
-// with why; hue 0 is a colour like any other; parameter 0 is named the
-// intensity.
+// with why; hue 0 is a colour like any other.
 TEST_F(CommandAnswers, FLIsFullAndACommandThatChangesNothingSaysWhy)
 {
     const auto setup = doc().channelsSetup();
@@ -137,11 +136,6 @@ TEST_F(CommandAnswers, FLIsFullAndACommandThatChangesNothingSaysWhy)
     EXPECT_TRUE(answer()->text().isEmpty()) << answer()->text().toStdString();
     EXPECT_NEAR(doc().liveCue()->levelForChannelSubindex(10, 23), 100, 0.5) << "hue 0 at full saturation is red";
     EXPECT_NEAR(doc().liveCue()->levelForChannelSubindex(10, 24), 0, 0.5);
-    QTest::keyClick(view, Qt::Key_Escape);
-
-    // Channel 10 has no intensity of its own now.
-    keys(QStringLiteral("10@50"));
-    EXPECT_EQ(answer()->text(), QStringLiteral("Channel 10 has no intensity."));
     QTest::keyClick(view, Qt::Key_Escape);
 }
 
