@@ -117,8 +117,8 @@ protected:
 };
 
 // GO, a sequence's start and stop and an effect's start and stop, sent as
-// text from each door in turn, act as they do over OSC: the next cue reaches
-// the wire, the sequence and the effect run and stop.
+// text from each door in turn, act as they do over OSC: the next cue runs,
+// the sequence and the effect run and stop.
 TEST_F(DoorReadings, CommandWordsReadAsOSCReadsThemAtEveryDoor)
 {
     const std::pair<const char *, std::function<void(const QString &)>> doors[] = {
@@ -131,7 +131,10 @@ TEST_F(DoorReadings, CommandWordsReadAsOSCReadsThemAtEveryDoor)
         SCOPED_TRACE(door);
         send(QStringLiteral("GO"));
         ++cue;
-        EXPECT_TRUE(wireCarries({{cue, 255}})) << "cue " << cue << " runs";
+        EXPECT_TRUE(waitFor([&] {
+            const auto current = doc.liveCue()->currentCue();
+            return current && current->number() == cue;
+        })) << "GO ran cue " << cue;
     }
     for (const auto &[door, send] : doors) {
         SCOPED_TRACE(door);

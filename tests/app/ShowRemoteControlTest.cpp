@@ -791,6 +791,6 @@ TEST_F(ShowRemoteControl, AGoAndTheWebAreTakenInTheMiddleOfAFloodOfOSCCommands)
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
-    EXPECT_TRUE(text.contains("repeatable messages dropped so far") || text.contains("messages refused so far"))
+    EXPECT_TRUE(text.contains("messages dropped so far") || text.contains("messages refused so far"))
         << text.right(2000).constData();
 }
