@@ -52,6 +52,11 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
         [this](const QString &text) { return m_remote.warningAlert().shouldDirectlyIncludeGroup(text); });
     m_playback.setFeedback(this);
     m_commandLine.setFeedback(this);
+    // A command text from any door reads the playback words as OSC does.
+    m_commandLine.setCommandWords({&QZOSCCommandExecutor::isCommandWord, [this](const QString &piece) {
+                                       return m_remote.executor().executeCommandWordPressed(
+                                           piece, QZLiveController::Source::CommandLine);
+                                   }});
     // A surface found over Bonjour is brought in line with the show.
     CTNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(OSCOutFoundConnectionNotification),
                                                       nullptr, [this](const CTNotification &) {
@@ -62,6 +67,7 @@ QZShowRemoteControl::QZShowRemoteControl(QZCueDocument &document, QZDocumentPlay
 QZShowRemoteControl::~QZShowRemoteControl()
 {
     CTNotificationCenter::defaultCenter().removeObserver(this);
+    m_commandLine.setCommandWords({});
     m_commandLine.setFeedback(nullptr);
     m_playback.setFeedback(nullptr);
 }

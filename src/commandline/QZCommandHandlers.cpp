@@ -11,6 +11,7 @@
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTRepeatedLog.h"
 #include "foundation/CTStatusMessage.h"
 #include "foundation/CTTextConversions.h"
 #include "platform/CTNumberText.h"
@@ -266,7 +267,7 @@ void QZCommandHandlers::reportRefusedChannels()
     // but a door does not answer it as a refusal.
     if (!m_refusedChannels.endsWith(QLatin1String(QZCommandParser::kLeftOut)))
         m_state.lastRefusal = m_refusedChannels;
-    CTLog::log(m_refusedChannels);
+    CTRepeatedLog::log(m_refusedChannels);
     if (m_state.view())
         m_state.view()->commandRefused(m_refusedChannels);
     m_refusedChannels.clear();
@@ -339,15 +340,19 @@ void QZCommandHandlers::doAtCommandStringLevel(const ChannelRefs &refs, const QS
     m_state.setClickClearsCommand(true);
     m_editor.updateDisplayNowForRedo();
     noteLevelsOutsideCurrentPart(cue, refs);
+    // Parameter 0 is the intensity, and is named so.
+    const auto parameter = [](qint64 subindex) {
+        return subindex == 0 ? QStringLiteral("intensity") : QStringLiteral("parameter %1").arg(subindex);
+    };
     if (without.size() == 1)
-        m_state.reportRefusedCommand(QStringLiteral("Channel %1 has no parameter %2.")
+        m_state.reportRefusedCommand(QStringLiteral("Channel %1 has no %2.")
                                  .arg(without.front().channel)
-                                 .arg(without.front().subindex));
+                                 .arg(parameter(without.front().subindex)));
     else if (!without.empty())
-        m_state.reportRefusedCommand(QStringLiteral("%1 channels (from %2) have no parameter %3.")
+        m_state.reportRefusedCommand(QStringLiteral("%1 channels (from %2) have no %3.")
                                  .arg(without.size())
                                  .arg(without.front().channel)
-                                 .arg(without.front().subindex));
+                                 .arg(parameter(without.front().subindex)));
 }
 
 void QZCommandHandlers::noteLevelsOutsideCurrentPart(const std::shared_ptr<QZCue> &cue, const ChannelRefs &refs) const
@@ -403,6 +408,28 @@ void QZCommandHandlers::doFrameCommandString(const QString &frame)
     if (!cue || !setup)
         return;
     const qint64 index = intValue(frame) - 1;
+    // A command that would change nothing says so, and changes nothing.
+    if (index < 0) {
+        m_state.reportRefusedCommand(QStringLiteral("\"Frame\" takes a frame number (\"@Frame2\"); full is \"@FL\"."));
+        return;
+    }
+    qint64 highlighted = 0;
+    qint64 first = 0;
+    qint64 framed = 0;
+    for (qint64 ch = 1; ch <= setup->numberOfChannels(); ++ch) {
+        if (setup->highlightForChannelAtNumber(ch)) {
+            first = highlighted++ ? first : ch;
+            framed += setup->subchannelForNumberSubindex(ch, kFrameSubindex) ? 1 : 0;
+        }
+    }
+    if (highlighted > 0 && framed == 0) {
+        m_state.reportRefusedCommand(highlighted == 1
+                                         ? QStringLiteral("Channel %1 has no frame parameter.").arg(first)
+                                         : QStringLiteral("%1 channels (from %2) have no frame parameter.")
+                                               .arg(highlighted)
+                                               .arg(first));
+        return;
+    }
     m_editor.updateDisplayForUndo();
     for (qint64 ch = 1; ch <= setup->numberOfChannels(); ++ch) {
         if (!setup->highlightForChannelAtNumber(ch))

@@ -94,8 +94,25 @@ void QZCommandLineController::commandFieldChanged()
 
 void QZCommandLineController::interpretExternalCommandString(const QString &text)
 {
+    for (const QString &piece : text.split(u';')) {
+        if (isCommandWord(piece)) {
+            if (const QString refused = m_words.press(piece); !refused.isEmpty())
+                m_state.reportRefusedCommand(refused);
+        } else
+            doExternalCommandString(standardizeExternalCommandString(piece));
+    }
+}
+
+QString QZCommandLineController::externalCommandStringProblem(const QString &text) const
+{
+    // The command words are checked by the words themselves as they act.
+    QStringList typed;
     for (const QString &piece : text.split(u';'))
-        doExternalCommandString(standardizeExternalCommandString(piece));
+        if (!isCommandWord(piece))
+            typed.append(piece);
+    if (typed.isEmpty())
+        return {};
+    return m_handlers.externalCommandStringProblem(typed.join(u';'));
 }
 
 void QZCommandLineController::doExternalCommandString(const QString &text)

@@ -202,17 +202,25 @@ public:
     // "hue,saturation" in percent, at full brightness, on the highlighted
     // channels by their colour mixing models.
     void doColorCommandString(const QString &text) { m_handlers.doColorCommandString(text); }
-    // Every door's strings: pieces separated by ";", each run as its own
+    // The remote command words (GO, BACK, SEQ…, EFX…, the masters, ...),
+    // read as the OSC door reads them; remote control fills this for the
+    // show. isWord only reads; press acts as the word's button press does,
+    // answering why it refused (empty when it acted).
+    struct CommandWords
+    {
+        std::function<bool(const QString &piece)> isWord;
+        std::function<QString(const QString &piece)> press;
+    };
+    void setCommandWords(CommandWords words) { m_words = std::move(words); }
+    // Every door's strings: pieces separated by ";". A piece that is a
+    // remote command word acts as one; every other piece runs as its own
     // undo group after the short forms are expanded.
     void interpretExternalCommandString(const QString &text);
     // Why an external command string would not run as written (a word no
     // handler takes, a channel outside the patch, a level that is no level),
     // or an empty text when every piece is understood. Changes nothing, so
     // a caller can refuse the whole string before any piece runs.
-    QString externalCommandStringProblem(const QString &text) const
-    {
-        return m_handlers.externalCommandStringProblem(text);
-    }
+    QString externalCommandStringProblem(const QString &text) const;
     QString standardizeExternalCommandString(const QString &text) const
     {
         return QZCommandParser::standardizeExternalCommandString(text, m_state.text, m_state.lastCommand());
@@ -260,8 +268,11 @@ private:
     QString groupLabelForChannel(qint64 channel) const;
     bool doTrackToCue(const QString &text, bool back);
 
+    bool isCommandWord(const QString &piece) const { return m_words.isWord && m_words.isWord(piece); }
+
     QZCueDocument &m_doc;
     QZDocumentPlayback *m_playback;
+    CommandWords m_words;
     QZCommandLineState m_state{m_doc};
     QZCommandHandlers m_handlers{m_doc, m_playback, m_state};
     KeyActions m_keyActions{*this};

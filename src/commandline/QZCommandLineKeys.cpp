@@ -144,6 +144,14 @@ bool QZCommandLineKeys::isSlot(QChar c, int slot)
     return c.unicode() < 0x80 && s_shortcuts[size_t(slot)] == char(c.unicode()) && c.unicode() != 0;
 }
 
+bool QZCommandLineKeys::isAnySlot(QChar c)
+{
+    for (int slot = 0; slot < kShortcutCount; ++slot)
+        if (isSlot(c, slot))
+            return true;
+    return false;
+}
+
 bool QZCommandLineKeys::isSlot(QChar c, std::initializer_list<int> slots)
 {
     for (int slot : slots)
@@ -403,6 +411,10 @@ QString QZCommandLineKeys::cleanLevelCollectCommandStringPrevious(QChar c, const
                                                                        const QString &previous)
 {
     const bool afterAt = previous.endsWith(u'@');
+    // "FL" is full, as the tables and cue text write it: the Frame key's
+    // "F" followed by an "L" (no key of the table) is read so.
+    if ((c == u'L' || c == u'l') && previous.endsWith(QLatin1String("@Frame")) && !isAnySlot(c))
+        return previous.left(previous.size() - 5) + QStringLiteral("FL");
     if (c == u'.')
         return previous.endsWith(QLatin1String("Park")) ? previous + QStringLiteral("-In-Place") : text;
     if (previous.contains(u'\''))

@@ -84,6 +84,8 @@ public:
 private:
     static bool isSlot(QChar c, int slot);
     static bool isSlot(QChar c, std::initializer_list<int> slots);
+    // Whether any slot of the table has the key.
+    static bool isAnySlot(QChar c);
     // The repeat keys: the last command followed by the level text.
     QString repeatWith(const QString &level, bool stateFromWhole);
 

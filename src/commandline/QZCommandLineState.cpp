@@ -4,6 +4,7 @@
 #include "commandline/QZCommandLineView.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTRepeatedLog.h"
 
 namespace tessaline {
 
@@ -47,7 +48,8 @@ void QZCommandLineState::setClickClearsCommand(bool on) const
 void QZCommandLineState::reportRefusedCommand(const QString &why)
 {
     lastRefusal = why;
-    CTLog::log(why);
+    // A door flooding with refused commands writes a few lines, counted.
+    CTRepeatedLog::log(why);
     if (m_view)
         m_view->commandRefused(why);
 }

@@ -490,7 +490,9 @@ public:
     bool mergeCuesFromAsciiImporting(const QString &text, bool importing, QString *message = nullptr);
     bool mergeCuesFromAsciiDataImporting(const QByteArray &data, bool importing, QString *message = nullptr);
     // Merges a show file ("qzcues") or a cue-text file into the open show.
-    bool mergeCuesFromFilename(const QString &path);
+    // What the cue-text reader left out or changed goes into notes (when
+    // given), as opening the file would note it.
+    bool mergeCuesFromFilename(const QString &path, CTReadNotes *notes = nullptr);
     // Merges the cues, groups and subs of another show's root ("merge_*"
     // preferences), in one undo step. A null root changes nothing.
     void mergeQZCuesFromXMLRoot(const CTXMLObject::Ptr &root);

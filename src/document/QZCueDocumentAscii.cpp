@@ -260,7 +260,7 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
     return true;
 }
 
-bool QZCueDocument::mergeCuesFromFilename(const QString &path)
+bool QZCueDocument::mergeCuesFromFilename(const QString &path, CTReadNotes *notes)
 {
     CTError error;
     const auto bytes = readFileError(path, &error);
@@ -278,6 +278,8 @@ bool QZCueDocument::mergeCuesFromFilename(const QString &path)
         CTLog::reportStatusLevel(error.description(), StatusLevelError);
         return false;
     }
+    CTReadNotes collected;
+    const CTReadNotes::Scope collecting(notes ? *notes : collected);
     bool utf8 = true;
     const QString text = asciiTextWithData(*bytes, &utf8);
     if (!utf8)

@@ -9,6 +9,7 @@
 #include "document/QZLiveScene.h"
 #include "document/QZLiveScenes.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTRepeatedLog.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThread.h"
@@ -82,7 +83,7 @@ void QZLiveController::reportNoCueToGoTo(float number)
 {
     const QString text = number > 0 ? QStringLiteral("GO: there is no cue %1").arg(QZCueTime::cueFormattedFloat(number))
                                     : QStringLiteral("GO: there is no next cue");
-    CTLog::log(text);
+    CTRepeatedLog::log(text);
     if (m_window)
         m_window->addMessage(text, QZLiveWindow::Colour::Yellow);
     m_goTimeLabel = QStringLiteral("?");
@@ -99,7 +100,8 @@ bool QZLiveController::checkDoubleGo()
         const double elapsed = now - *m_lastGoTime;
         if (m_noDoubleGo >= elapsed) {
             const QString text = stringWithFormat("double-go prevented (%1.3f)", elapsed);
-            CTLog::log(text);
+            // A flood of GOs writes a few lines, counted.
+            CTRepeatedLog::log(text);
             if (m_window)
                 m_window->addMessage(text, QZLiveWindow::Colour::Yellow);
             m_goRefusal = text;

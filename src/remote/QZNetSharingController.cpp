@@ -18,6 +18,7 @@
 #include <QtMath>
 #include <QUrl>
 
+#include <cstring>
 #include <algorithm>
 #include <utility>
 
@@ -476,18 +477,42 @@ bool QZNetSharingController::isOwnHost(const QString &name, const QHostAddress &
     return std::any_of(interfaces.begin(), interfaces.end(), [&](const QString &a) { return same(QHostAddress(a)); });
 }
 
+std::optional<QByteArray> QZNetSharingController::namedHost(const QZHTTPRequest &request)
+{
+    // A request line in absolute form names the host itself, and a server
+    // takes it over the Host header (so does any proxy on the way).
+    const QByteArray &target = request.target;
+    for (const char *scheme : {"http://", "https://"}) {
+        const qsizetype start = qsizetype(std::strlen(scheme));
+        if (target.left(start).toLower() == scheme) {
+            qsizetype end = target.size();
+            for (const char stop : {'/', '?', '#'})
+                if (const qsizetype at = target.indexOf(stop, start); at >= 0 && at < end)
+                    end = at;
+            return target.mid(start, end - start);
+        }
+    }
+    int hosts = 0;
+    for (const auto &header : request.headers)
+        hosts += header.first == "host";
+    if (hosts == 0)
+        return std::nullopt;
+    return request.header("host");
+}
+
 bool QZNetSharingController::isServedHost(const QZHTTPRequest &request, const QHostAddress &reachedAt) const
 {
     int hosts = 0;
     for (const auto &header : request.headers)
         hosts += header.first == "host";
+    const std::optional<QByteArray> named = namedHost(request);
     // A request that names no host (a companion app's push, HTTP/1.0) is no
     // browser's at a rebound name: browsers always name one.
-    if (hosts == 0)
+    if (!named)
         return !sentByABrowser(request);
-    if (hosts != 1)
+    if (hosts > 1)
         return false;
-    const QUrl host(QStringLiteral("http://") + QString::fromLatin1(request.header("host")), QUrl::StrictMode);
+    const QUrl host(QStringLiteral("http://") + QString::fromLatin1(*named), QUrl::StrictMode);
     // With or without the port, but no other port.
     return host.isValid() && !host.host().isEmpty() && host.userInfo().isEmpty() && host.path().isEmpty()
            && !host.hasQuery() && !host.hasFragment() && (host.port() == -1 || host.port() == int(m_chosenPort))
@@ -599,8 +624,8 @@ void QZNetSharingController::answerRequest(const QZHTTPRequest &request, QZHTTPR
     if (!response.isAnswered())
         response.setText(404, QString::fromLatin1(kNotFound));
     // A page that carries the token (one whose forms run commands) goes
-    // only to the console's own names, whoever asks.
-    if (!servedHost && response.body().contains(commandToken().toLatin1())) {
+    // only to a request that names the console by its own name, whoever asks.
+    if ((!servedHost || !namedHost(request)) && response.body().contains(commandToken().toLatin1())) {
         response = QZHTTPResponse();
         refuseHost();
     }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 class QTimer;
@@ -129,6 +130,9 @@ public:
     // and its port, and, for a GET or a form POST from a browser, it carries
     // the command token.
     bool mayRunCommands(const QZHTTPRequest &request, const QHostAddress &reachedAt) const;
+    // The host a request names: the authority of an absolute-form request
+    // line, else its Host header; none when it names neither.
+    static std::optional<QByteArray> namedHost(const QZHTTPRequest &request);
     // Whether the request names exactly one host, and that one this
     // console's own (with this server's port or none); or names none and
     // is no browser's.

@@ -4,6 +4,7 @@
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTRepeatedLog.h"
 #include "foundation/CTTextConversions.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexRef.h"
@@ -20,7 +21,11 @@
 #include "remote/QZRemoteShow.h"
 #include "remote/RemoteCommandStrings.h"
 
+#include <QRegularExpression>
+
+#include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace tessaline {
 
@@ -42,6 +47,13 @@ bool alwaysLive()
 QString after(const QString &text, QLatin1String word)
 {
     return text.mid(word.size());
+}
+
+// A level written after a word ("master@50"): a finite number, nothing else.
+bool isLevelText(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    return number.match(text.trimmed()).hasMatch() && std::isfinite(doubleValue(text));
 }
 
 } // namespace
@@ -120,23 +132,81 @@ bool QZOSCCommandExecutor::executeMIDICommandWord(const QString &piece, float le
     return handled;
 }
 
-bool QZOSCCommandExecutor::tryCommandWord(const QString &piece, const WordValues &values, bool *handled)
+QZOSCCommandExecutor::Word QZOSCCommandExecutor::wordOf(const QString &piece, bool midi)
 {
-    bool ends = tryLevelWord(piece, values, handled);
-    if (!*handled)
-        ends = tryFaderWord(piece, values, handled);
-    if (!*handled)
-        ends = tryPlaybackWord(piece, values, handled);
-    return ends;
+    struct Prefix
+    {
+        const char *text;
+        Word word;
+    };
+    static constexpr Prefix prefixes[] = {
+        {"SUB-", Word::Sub},         {"master@", Word::Master},     {"qmaster@", Word::CueMaster},
+        {"smaster@", Word::SubsMaster}, {"manual@", Word::Manual},  {"manup@", Word::ManualUp},
+        {"mandown@", Word::ManualDown}, {"EFX", Word::Effect},      {"SEQ", Word::Sequence},
+    };
+    static constexpr Prefix whole[] = {
+        {"FADERS>", Word::AllFaders}, {"FADERS<", Word::AllFaders}, {"GO", Word::Go},
+        {"QuickGO", Word::QuickGo},   {"QuickBACK", Word::QuickBack}, {"BACK", Word::Back},
+        {"HOLD", Word::Hold},         {"STOP", Word::Stop},         {"PANIC", Word::Panic},
+        {"make_manual", Word::MakeManual},
+    };
+    for (const Prefix &p : whole)
+        if (piece == QLatin1String(p.text))
+            return p.word;
+    for (const Prefix &p : prefixes)
+        if (piece.startsWith(QLatin1String(p.text)))
+            return p.word;
+    // Single faders by number and START are OSC's alone.
+    if (midi)
+        return Word::None;
+    if (piece == QLatin1String("START"))
+        return Word::Start;
+    const QChar form = piece.size() >= 7 && piece.startsWith(QLatin1String("FADER")) ? piece[5] : QChar();
+    if (form == u'-' || form == u'>' || form == u'<')
+        return Word::Fader;
+    return Word::None;
 }
 
-bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, const WordValues &values, bool *handled)
+bool QZOSCCommandExecutor::isCommandWord(const QString &piece)
+{
+    // START and the single faders take their cue or fader from the OSC
+    // message itself: a text alone cannot carry them.
+    return wordOf(piece, true) != Word::None;
+}
+
+QString QZOSCCommandExecutor::executeCommandWordPressed(const QString &piece, QZLiveController::Source door)
+{
+    bool handled = false;
+    m_refusal.clear();
+    tryCommandWord(piece, WordValues{false, true, 1.0f, 100.0f, door}, &handled);
+    return std::exchange(m_refusal, QString());
+}
+
+bool QZOSCCommandExecutor::tryCommandWord(const QString &piece, const WordValues &values, bool *handled)
+{
+    const Word word = wordOf(piece, values.midi);
+    *handled = word != Word::None;
+    switch (word) {
+    case Word::None: return true;
+    case Word::Sub:
+    case Word::Master:
+    case Word::CueMaster:
+    case Word::SubsMaster:
+    case Word::Manual:
+    case Word::ManualUp:
+    case Word::ManualDown: return tryLevelWord(piece, word, values);
+    case Word::AllFaders:
+    case Word::Fader: return tryFaderWord(piece, word, values);
+    default: return tryPlaybackWord(piece, word, values, handled);
+    }
+}
+
+bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, Word word, const WordValues &values)
 {
     QZDocumentPlayback &playback = m_show.playback;
     QZLiveController &live = playback.liveController();
     const float argument = values.argument;
-    *handled = true;
-    if (piece.startsWith(QLatin1String("SUB-"))) {
+    if (word == Word::Sub) {
         const QString name = after(piece, QLatin1String("SUB-"));
         const float value = clampedTo(values.percent, 100);
         // By MIDI, "m", "qm" and "sm" also name the three masters.
@@ -156,7 +226,18 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, const WordValues &
     // argument for "%q", the argument for "%p", else the number written after
     // the word, in percent.
     const auto midiValue = [&] { return clampedTo(levelFromMIDICommand(piece, values.percent) / 100.0f, 1); };
-    const auto masterValue = [&](QLatin1String word) {
+    // A level written in the text that is no number would read as 0.
+    if (!values.midi && !piece.endsWith(QLatin1String("%p")) && !piece.endsWith(QLatin1String("%q"))
+        && word != Word::ManualUp && word != Word::ManualDown) {
+        const QString text = piece.mid(piece.indexOf(u'@') + 1);
+        if (!isLevelText(text)) {
+            m_refusal = QStringLiteral("\"%1\" is no level: %2 takes a number from 0 to 100.")
+                            .arg(text.left(40), piece.left(piece.indexOf(u'@') + 1));
+            CTRepeatedLog::log(QStringLiteral("%1 refused: %2").arg(piece.left(200), m_refusal));
+            return true;
+        }
+    }
+    const auto masterValue = [&](QLatin1String text) {
         if (values.midi)
             return midiValue();
         preventLoopback();
@@ -164,18 +245,22 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, const WordValues &
             return clampedTo(1.0f - argument, 1);
         if (piece.endsWith(QLatin1String("%p")))
             return clampedTo(argument, 1);
-        return clampedTo(floatValue(after(piece, word)) / 100.0f, 1);
+        return clampedTo(floatValue(after(piece, text)) / 100.0f, 1);
     };
-    if (piece.startsWith(QLatin1String("master@"))) {
+    switch (word) {
+    case Word::Master:
         playback.setMasterLevel(masterValue(QLatin1String("master@")));
         live.updateMasterFaderIfNeeded();
-    } else if (piece.startsWith(QLatin1String("qmaster@"))) {
+        break;
+    case Word::CueMaster:
         playback.setCueMasterLevel(masterValue(QLatin1String("qmaster@")));
         live.updateMasterFaderIfNeeded();
-    } else if (piece.startsWith(QLatin1String("smaster@"))) {
+        break;
+    case Word::SubsMaster:
         playback.setSubsMasterLevel(masterValue(QLatin1String("smaster@")));
         live.updateMasterFaderIfNeeded();
-    } else if (piece.startsWith(QLatin1String("manual@"))) {
+        break;
+    case Word::Manual: {
         const float value = values.midi ? midiValue()
                             : piece.endsWith(QLatin1String("%p"))
                                 ? clampedTo(argument, 1)
@@ -184,33 +269,30 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, const WordValues &
             preventLoopback();
         playback.fadeBuffer()->setManualFadePercentage(value);
         live.updateManualFaderWith(value);
-    } else if (piece.startsWith(QLatin1String("manup@"))) {
+        break;
+    }
+    case Word::ManualUp: {
         const float value = values.midi ? midiValue() : clampedTo(argument, 1);
         playback.fadeBuffer()->setManualFadeUpPercentage(value);
         live.updateManualFaderWith(value);
-    } else if (piece.startsWith(QLatin1String("mandown@"))) {
+        break;
+    }
+    default:
         playback.fadeBuffer()->setManualFadeDownPercentage(values.midi ? midiValue() : clampedTo(argument, 1));
-    } else {
-        *handled = false;
+        break;
     }
     return true;
 }
 
-bool QZOSCCommandExecutor::tryFaderWord(const QString &piece, const WordValues &values, bool *handled)
+bool QZOSCCommandExecutor::tryFaderWord(const QString &piece, Word word, const WordValues &values)
 {
     QZRemoteEffects *effects = m_show.effects;
-    *handled = true;
-    if (piece == QLatin1String("FADERS>") || piece == QLatin1String("FADERS<")) {
+    if (word == Word::AllFaders) {
         if (effects)
             piece.endsWith(u'>') ? effects->nextAllFaders() : effects->prevAllFaders();
         return true;
     }
-    // Single faders by number are OSC's alone.
-    const QChar form = !values.midi && piece.size() >= 7 && piece.startsWith(QLatin1String("FADER")) ? piece[5] : QChar();
-    if (form != u'-' && form != u'>' && form != u'<') {
-        *handled = false;
-        return true;
-    }
+    const QChar form = piece[5];
     const int fader = intValue(QStringView(piece).mid(6));
     if (fader < 1) {
         CTLog::log(QStringLiteral("OSC: %1 names no fader (they count from 1).").arg(piece));
@@ -225,44 +307,50 @@ bool QZOSCCommandExecutor::tryFaderWord(const QString &piece, const WordValues &
     return true;
 }
 
-bool QZOSCCommandExecutor::tryPlaybackWord(const QString &piece, const WordValues &values, bool *handled)
+bool QZOSCCommandExecutor::tryPlaybackWord(const QString &piece, Word word, const WordValues &values, bool *handled)
 {
     QZDocumentPlayback &playback = m_show.playback;
     QZLiveController &live = playback.liveController();
     const bool gate = values.gate;
-    const auto door = values.midi ? QZLiveController::Source::MIDI : QZLiveController::Source::OSC;
-    *handled = true;
-    if (piece == QLatin1String("GO")) {
+    const auto door = values.door;
+    switch (word) {
+    case Word::Go:
         if (gate)
             values.midi ? live.directgo(door) : live.go(door);
-    } else if (piece == QLatin1String("QuickGO") || piece == QLatin1String("QuickBACK")) {
+        break;
+    case Word::QuickGo:
+    case Word::QuickBack:
         if (gate) {
             const bool quick = live.quickmode();
             live.setQuickmode(true);
-            piece == QLatin1String("QuickGO") ? live.go(door) : live.back();
+            word == Word::QuickGo ? live.go(door) : live.back();
             values.midi ? live.setQuickmodeUpdateUI(quick) : live.setQuickmode(quick);
         }
-    } else if (piece == QLatin1String("START") && !values.midi) {
-        const float number = values.argument;
-        if (gate && playback.fadeBuffer()->shouldStartFadeToCueNumber(number)) {
-            live.setStagedCueForGo(number);
+        break;
+    case Word::Start:
+        if (gate && playback.fadeBuffer()->shouldStartFadeToCueNumber(values.argument)) {
+            live.setStagedCueForGo(values.argument);
             live.directgo(door);
         }
-    } else if (piece == QLatin1String("BACK")) {
+        break;
+    case Word::Back:
         if (gate)
             live.back();
-    } else if (piece == QLatin1String("HOLD")) {
+        break;
+    case Word::Hold:
         if (gate)
             live.hold();
-    } else if (piece == QLatin1String("STOP")) {
+        break;
+    case Word::Stop:
         if (gate)
             live.stop();
-    } else if (piece == QLatin1String("PANIC")) {
+        break;
+    case Word::Panic:
         if (gate)
             playback.stopAll();
-    } else if (piece == QLatin1String("make_manual")) {
-        playback.convertToManualFade();
-    } else if (piece.startsWith(QLatin1String("EFX"))) {
+        break;
+    case Word::MakeManual: playback.convertToManualFade(); break;
+    case Word::Effect: {
         const float percent = values.percent;
         QString script = piece;
         const bool submaster = piece.startsWith(QLatin1String("EFXsubmaster:"));
@@ -281,12 +369,13 @@ bool QZOSCCommandExecutor::tryPlaybackWord(const QString &piece, const WordValue
         if ((always || on) && m_show.effects)
             m_show.effects->executeEFXScript(script);
         return false;
-    } else if (piece.startsWith(QLatin1String("SEQ")) && gate) {
-        if (m_show.effects)
+    }
+    case Word::Sequence:
+        // A release starts nothing, and is no command to type either.
+        if (gate && m_show.effects)
             m_show.effects->executeSEQScript(piece);
         return false;
-    } else {
-        *handled = false;
+    default: *handled = false; break;
     }
     return true;
 }

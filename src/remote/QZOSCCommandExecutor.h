@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/QZLiveController.h"
 #include "remote/QZOSCAction.h"
 
 #include <QString>
@@ -34,6 +35,16 @@ public:
     // in the MIDI variants: no single faders, no START, GO goes directly,
     // SUB- also names the masters ("m", "qm", "sm"). YES when a word took it.
     bool executeMIDICommandWord(const QString &piece, float level, int velocity);
+    // Whether the piece is a command word acting on playback (GO, BACK, the
+    // masters, SUB-, FADERS>, EFX…, SEQ…, ...) as OSC reads it: the one
+    // reading every door that takes command texts asks. START and the single
+    // faders, which take their number from an OSC message, are no text's.
+    static bool isCommandWord(const QString &piece);
+    // A command word sent whole as text by a door (D-Bus, the web, a cue
+    // action): it acts as its button's press does over OSC
+    // ("/cmd.tessaline s GO"), from the door named. Answers why it refused
+    // (a level that is no number), empty when it acted.
+    QString executeCommandWordPressed(const QString &piece, QZLiveController::Source door);
     // The piece stored in the action, as a UI command.
     void executeUIOSCActionCommand(QZOSCAction &action);
     // A one-letter subindex key ("i", "k", "P", "T", "I", "Z"); YES when taken.
@@ -60,16 +71,27 @@ private:
         bool gate;      // MIDI: velocity not 0; OSC: argument above 0
         float argument; // OSC: the argument as a fraction
         float percent;  // MIDI: the level; OSC: the argument percentage
+        QZLiveController::Source door = midi ? QZLiveController::Source::MIDI : QZLiveController::Source::OSC;
     };
+    enum class Word {
+        None,
+        Sub, Master, CueMaster, SubsMaster, Manual, ManualUp, ManualDown,
+        AllFaders, Fader,
+        Go, QuickGo, QuickBack, Start, Back, Hold, Stop, Panic, MakeManual, Effect, Sequence,
+    };
+    // What the piece is as a command word, in the MIDI or the OSC reading.
+    static Word wordOf(const QString &piece, bool midi);
     // The word the piece begins with or is, acted on; *handled stays false
     // for a piece that is none. YES when an OSC action may end after it.
     bool tryCommandWord(const QString &piece, const WordValues &values, bool *handled);
-    bool tryLevelWord(const QString &piece, const WordValues &values, bool *handled);
-    bool tryFaderWord(const QString &piece, const WordValues &values, bool *handled);
-    bool tryPlaybackWord(const QString &piece, const WordValues &values, bool *handled);
+    bool tryLevelWord(const QString &piece, Word word, const WordValues &values);
+    bool tryFaderWord(const QString &piece, Word word, const WordValues &values);
+    bool tryPlaybackWord(const QString &piece, Word word, const WordValues &values, bool *handled);
     void preventLoopback();
 
     QZRemoteShow &m_show;
+    // Why the last word refused, for the door that asked.
+    QString m_refusal;
     // Queued record pieces run only while this executor lives.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -5,6 +5,7 @@
 #include "cues/QZCueNumberText.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTRepeatedLog.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
@@ -21,6 +22,7 @@
 #include "remote/RemoteCommandStrings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace tessaline {
@@ -59,6 +61,16 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
 {
     const QString first = message.firstAddressPart();
     const int parts = message.addressCount();
+    // A level, a master or a time that is no number would read as 0 (a
+    // blackout from one bad packet): refused with the reason.
+    for (int i = 0; i < message.argumentCount(); ++i) {
+        if (message.argumentIsNumberAtIndex(i) && !std::isfinite(message.floatAtIndex(i))) {
+            CTRepeatedLog::log(QStringLiteral("OSC: %1 refused: its value %2 is not a finite number")
+                                   .arg(message.addressPatternString().left(200))
+                                   .arg(double(message.floatAtIndex(i))));
+            return;
+        }
+    }
     if (preference("osc_ignore_zcommand") && message.lastAddressPart() == QLatin1String("z")) {
         QZOSCSenderInterface::forwardOSCMessage(message);
         return;
@@ -71,7 +83,7 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
             m_alert.dismissExistingWarningAlert(enter);
         else if (first == word(OSCAddress::Commands, 0) || isIgnoredLevelToLog(message))
             // A command (a GO among them) or a level is not lost unseen.
-            CTLog::log(QStringLiteral("OSC: %1 ignored: a question is open in the show window")
+            CTRepeatedLog::log(QStringLiteral("OSC: %1 ignored: a question is open in the show window")
                            .arg(message.addressPatternString()));
         return;
     }
@@ -89,7 +101,7 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
     } else if (parts == tessaline::parts(OSCAddress::Channel) && first == word(OSCAddress::Channel, 0)) {
         const QString channel = message.lastAddressPart();
         if (!isChannelNumberText(channel)) {
-            CTLog::log(QStringLiteral("OSC: /qzchannel/%1 names no channel.").arg(channel));
+            CTRepeatedLog::log(QStringLiteral("OSC: /qzchannel/%1 names no channel.").arg(channel.left(200)));
             return;
         }
         runTemporaryAction(channel + stringWithFormat("@%f", double(message.percentageAtIndex(0))), message);
@@ -181,7 +193,7 @@ bool QZOSCDispatcher::showControlMessageReceived(const QZOSCMessage &message)
         const auto named = [&](const std::shared_ptr<QZCueList> &list) {
             QZCueNumberText::Named cue = QZCueNumberText::cueNamed(list.get(), number, QZCueNumberText::Naming::Existing);
             if (!cue.refusal.isEmpty())
-                CTLog::log(QStringLiteral("OSC: %1 refused: %2").arg(message.addressPatternString().left(200), cue.refusal));
+                CTRepeatedLog::log(QStringLiteral("OSC: %1 refused: %2").arg(message.addressPatternString().left(200), cue.refusal));
             return cue.cue;
         };
         if (what == word(OSCAddress::ShowCueStart, 2)) {

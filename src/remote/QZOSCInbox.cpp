@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -109,10 +110,16 @@ struct QZOSCInbox::State
     quint64 frontNumber = 0;
     // Level messages queued since the last other one: address to entry number.
     QHash<QString, quint64> levels;
-    // Numbers of the queued repeatable entries, oldest first (some may have gone).
-    std::deque<quint64> repeatable;
-    // GOs and the like that came behind a longer backlog: taken first.
+    // The newest queued entry of each level or repeatable key.
+    QHash<QString, quint64> latest;
+    // Numbers of queued entries that a newer one of the same key stands for,
+    // in the order they were overtaken (some may have gone).
+    std::deque<quint64> superseded;
+    // GOs and the like that came behind a longer backlog: taken in turns
+    // with the queue.
     std::deque<QZOSCMessage> live;
+    // The last message delivered came from the live lane.
+    bool liveServedLast = false;
     // Undropped entries of each kind in the queue.
     std::array<qint64, kKinds> waiting{};
     // Measured main-thread cost of one message of each kind, in microseconds.
@@ -121,19 +128,25 @@ struct QZOSCInbox::State
     bool cancelled = false;
     Counts counts;
 
-    double backlogMicroseconds() const
+    // The work waiting in the queue; the live lane has a bound of its own.
+    double queueMicroseconds() const
     {
-        double total = double(live.size()) * cost[slot(Kind::Live)];
+        double total = 0;
         for (std::size_t k = 0; k < kKinds; ++k)
             total += double(waiting[k]) * cost[k];
         return total;
     }
-    // Drops the oldest repeatable entry still queued; false when none is.
-    bool dropOldestRepeatable()
+    double backlogMicroseconds() const
     {
-        while (!repeatable.empty()) {
-            const quint64 number = repeatable.front();
-            repeatable.pop_front();
+        return queueMicroseconds() + double(live.size()) * cost[slot(Kind::Live)];
+    }
+    // Drops the longest overtaken entry still queued; false when none is:
+    // a value no newer one stands for is never dropped.
+    bool dropSuperseded()
+    {
+        while (!superseded.empty()) {
+            const quint64 number = superseded.front();
+            superseded.pop_front();
             if (number < frontNumber)
                 continue;
             Entry &entry = queue[std::size_t(number - frontNumber)];
@@ -162,7 +175,9 @@ QZOSCInbox::~QZOSCInbox()
 bool QZOSCInbox::isLevelMessage(const QZOSCMessage &message)
 {
     const int parts = message.addressCount();
-    if (message.argumentCount() < 1 || !message.argumentIsNumberAtIndex(0))
+    // A value that is no number is refused when it is read: it must not
+    // stand for a valid one queued before it.
+    if (message.argumentCount() < 1 || !message.argumentIsNumberAtIndex(0) || !std::isfinite(message.floatAtIndex(0)))
         return false;
     const QString first = message.firstAddressPart();
     if (parts == oscAddressPartCount(OSCAddress::Channel) && is(first, OSCAddress::Channel, 0))
@@ -214,7 +229,9 @@ QZOSCInbox::Kind QZOSCInbox::kindOfMessage(const QZOSCMessage &message)
 void QZOSCInbox::push(const QZOSCMessage &message)
 {
     const Kind kind = kindOfMessage(message);
-    const QString key = kind == Kind::Level ? message.addressPatternString() : QString();
+    const QString key = kind == Kind::Level        ? message.addressPatternString()
+                        : kind == Kind::Repeatable ? message.addressPatternString() + u'\n' + *commandsOf(message)
+                                                   : QString();
     bool post = false;
     quint64 refused = 0;
     quint64 dropped = 0;
@@ -254,11 +271,15 @@ void QZOSCInbox::push(const QZOSCMessage &message)
                 queued = false;
             }
         } else {
-            const double budget = double(std::chrono::microseconds(kBacklogBudget).count());
+            // Commands leave a share of the budget to levels, so that a
+            // level sent once finds room however many commands come.
+            double budget = double(std::chrono::microseconds(kBacklogBudget).count());
+            if (kind != Kind::Level)
+                budget *= kCommandShare;
             const double own = s.cost[slot(kind)];
-            while (s.backlogMicroseconds() + own > budget && s.dropOldestRepeatable()) {
+            while (s.queueMicroseconds() + own > budget && s.dropSuperseded()) {
             }
-            if (s.backlogMicroseconds() + own > budget) {
+            if (s.queueMicroseconds() + own > budget) {
                 queued = false;
             } else {
                 const quint64 number = s.frontNumber + s.queue.size();
@@ -266,8 +287,12 @@ void QZOSCInbox::push(const QZOSCMessage &message)
                     s.levels.insert(key, number);
                 else
                     s.levels.clear(); // a later level must not pass this one
-                if (kind == Kind::Level || kind == Kind::Repeatable)
-                    s.repeatable.push_back(number);
+                if (!key.isNull()) {
+                    // The entry before, for the same key, may now go for this one.
+                    if (const auto older = s.latest.constFind(key); older != s.latest.cend() && *older >= s.frontNumber)
+                        s.superseded.push_back(*older);
+                    s.latest.insert(key, number);
+                }
                 s.queue.push_back({message, key, kind, false});
                 ++s.waiting[slot(kind)];
             }
@@ -285,8 +310,8 @@ void QZOSCInbox::push(const QZOSCMessage &message)
                        .arg(refused)
                        .arg(kBacklogBudget.count()));
     if (dropped)
-        CTLog::log(QStringLiteral("OSC in: %1 repeatable messages dropped so far for newer ones, the main thread "
-                                  "being over %2 ms behind")
+        CTLog::log(QStringLiteral("OSC in: %1 messages dropped so far for newer ones of the same address, the main "
+                                  "thread being over %2 ms behind")
                        .arg(dropped)
                        .arg(kBacklogBudget.count()));
     if (post)
@@ -303,23 +328,32 @@ bool QZOSCInbox::deliverFor(const std::shared_ptr<State> &state, std::chrono::mi
             std::lock_guard guard(state->lock);
             if (Clock::now() >= end && (!state->live.empty() || !state->queue.empty()))
                 return true;
-            if (!state->live.empty()) {
+            // The live lane and the queue take turns: a GO waits for one
+            // queued message at most, and a stream of GOs never holds the
+            // levels back.
+            const bool queueWaits = std::any_of(state->waiting.begin(), state->waiting.end(),
+                                                [](qint64 n) { return n > 0; });
+            if (!state->live.empty() && !(state->liveServedLast && queueWaits)) {
                 message = std::move(state->live.front());
                 state->live.pop_front();
+                state->liveServedLast = true;
             } else {
+                state->liveServedLast = false;
                 // Dropped entries are skipped.
                 bool found = false;
                 while (!found && !state->queue.empty()) {
                     State::Entry entry = std::move(state->queue.front());
                     state->queue.pop_front();
                     if (!entry.key.isNull()) {
-                        const auto at = state->levels.find(entry.key);
-                        if (at != state->levels.end() && *at == state->frontNumber)
-                            state->levels.erase(at);
+                        for (QHash<QString, quint64> *index : {&state->levels, &state->latest}) {
+                            const auto at = index->find(entry.key);
+                            if (at != index->end() && *at == state->frontNumber)
+                                index->erase(at);
+                        }
                     }
                     ++state->frontNumber;
-                    while (!state->repeatable.empty() && state->repeatable.front() < state->frontNumber)
-                        state->repeatable.pop_front();
+                    while (!state->superseded.empty() && state->superseded.front() < state->frontNumber)
+                        state->superseded.pop_front();
                     if (entry.dropped)
                         continue;
                     --state->waiting[slot(entry.kind)];
@@ -374,7 +408,8 @@ void QZOSCInbox::cancel()
     dropped.swap(m_state->queue);
     live.swap(m_state->live);
     m_state->levels.clear();
-    m_state->repeatable.clear();
+    m_state->latest.clear();
+    m_state->superseded.clear();
     m_state->waiting.fill(0);
 }
 

@@ -21,20 +21,24 @@
 // order and never merged.
 // GO, BACK, STOP, HOLD and PANIC (stop all), whatever OSC form carries them,
 // keep their place behind a short backlog, and behind a longer one go
-// ahead of it in a lane of their own: a flood of commands never holds them
-// back, and they are not refused while there is room in their lane.
-// The backlog is bounded by the main-thread time it would take (its
+// ahead of it in a lane of their own, served in turns with the queue: a
+// flood of commands never holds them back, a flood of them never holds the
+// levels back, and they are not refused while there is room in their lane
+// (which has its own bound and takes nothing of the queue's budget).
+// The queue is bounded by the main-thread time it would take (its
 // messages' measured cost, by kind), not by a count: beyond kBacklogBudget
-// the oldest repeatable message (a level, or a command that only sets
-// levels) is dropped to make room, and when none is left the newcomer is
-// refused; both are counted and logged at 1, 2, 4, 8, ... The main thread
+// (commands: kCommandShare of it, leaving room for levels) a queued level
+// or repeatable command that a newer one for the same address (the same
+// command) stands for is dropped to make room, and when none is left the
+// newcomer is refused: a value nothing newer replaces is never dropped.
+// Both are counted and logged at 1, 2, 4, 8, ... The main thread
 // takes messages for kDrainBudget at most per turn, then goes back to its
 // event loop, so the other doors (D-Bus, the web, the window's input) get
 // their turn between batches.
 // Threads: push from any receiving thread; cancel and resume on the main
 // thread, where messages are also delivered. m_state->lock guards both
-// lanes, the merge index, the cost estimates, the counts and the posted
-// flag; delivery runs outside it.
+// lanes, the merge and supersede indexes, the cost estimates, the counts and
+// the posted flag; delivery runs outside it.
 namespace tessaline {
 
 class QZOSCInbox
@@ -42,9 +46,11 @@ class QZOSCInbox
 public:
     using Deliver = std::function<void(const QZOSCMessage &)>;
 
-    // What the queued messages may cost the main thread before the oldest
-    // repeatable ones are dropped.
+    // What the queued messages may cost the main thread before overtaken
+    // values are dropped and newcomers refused.
     static constexpr std::chrono::milliseconds kBacklogBudget{1000};
+    // The part of that budget other messages than levels may fill.
+    static constexpr double kCommandShare = 0.75;
     // What one turn of the main thread spends delivering.
     static constexpr std::chrono::milliseconds kDrainBudget{10};
     // A GO keeps its place behind a backlog shorter than this.
@@ -65,7 +71,7 @@ public:
         quint64 merged = 0;    // replaced by a newer value for the same address
         quint64 delivered = 0; // handed to the main thread
         quint64 refused = 0;   // beyond the bound (nothing older to drop), or while cancelled
-        quint64 dropped = 0;   // repeatable messages dropped to make room for newer ones
+        quint64 dropped = 0;   // values dropped for newer ones of the same address, to make room
         quint64 overtook = 0;  // GOs and the like taken ahead of a backlog
     };
 

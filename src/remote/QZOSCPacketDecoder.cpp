@@ -5,6 +5,8 @@
 #include "remote/QZOSCInterfaceDelegate.h"
 #include "remote/QZOSCMessage.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +18,16 @@ namespace {
 // Answer of nextZeroLocation when there is no zero: past any real position.
 constexpr qint64 kNoZero = qint64(QZOSCPacketDecoder::kBufferSize) + 10;
 
-QString asciiText(const std::uint8_t *bytes, qint64 from, qint64 to)
+// Strings are UTF-8 (ASCII being a part of it); bytes that are not UTF-8
+// are read one character each, as Latin-1, rather than lost.
+QString oscText(const std::uint8_t *bytes, qint64 from, qint64 to)
 {
-    return QString::fromLatin1(reinterpret_cast<const char *>(bytes + from), qsizetype(to - from));
+    const QByteArrayView raw(reinterpret_cast<const char *>(bytes + from), qsizetype(to - from));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(raw);
+    if (decoder.hasError())
+        return QString::fromLatin1(raw);
+    return text;
 }
 
 // Positions inside a message are padded to multiples of four from its start.
@@ -88,7 +97,7 @@ qint64 QZOSCPacketDecoder::processMessageAt(qint64 start, qint64 limit)
         report(QStringLiteral("OSC message format error: at least one argument expected. (ignored)"), 2);
         return -1;
     }
-    const QString address = asciiText(m_bytes, start, z);
+    const QString address = oscText(m_bytes, start, z);
     if (!address.startsWith(QLatin1Char('/'))) {
         if (address == QLatin1String("#bundle"))
             return processBundleAt(start, end);
@@ -103,7 +112,8 @@ qint64 QZOSCPacketDecoder::processMessageAt(qint64 start, qint64 limit)
         return -1;
     }
 
-    const qint64 tags = start + (address.size() / 4) * 4 + 4;
+    // Padding counts bytes, not characters.
+    const qint64 tags = start + ((z - start) / 4) * 4 + 4;
     const qint64 tagsEnd = nextZeroLocation(tags);
     const qint64 p = roundDown(start, tagsEnd);
     const qint64 left = end - (p + 4);
@@ -163,7 +173,7 @@ qint64 QZOSCPacketDecoder::processMessageAt(qint64 start, qint64 limit)
                 failed = true;
                 break;
             }
-            message.addArgument(QZOSCArgument::argumentWithString(asciiText(m_bytes, pos, z3)));
+            message.addArgument(QZOSCArgument::argumentWithString(oscText(m_bytes, pos, z3)));
             pos = roundDown(start, z3) + 4;
             break;
         }

@@ -37,13 +37,14 @@ public:
         while (m_ok && m_at % 4)
             byte(0);
     }
-    // Each character as its low byte, a zero byte, padding.
+    // The text in UTF-8 (as a receiver reads it), a zero byte, padding.
     void text(const QString &s)
     {
-        if (!room(std::size_t(s.size()) + 1))
+        const QByteArray utf8 = s.toUtf8();
+        if (!room(std::size_t(utf8.size()) + 1))
             return;
-        for (QChar c : s)
-            m_bytes[m_at++] = std::uint8_t(c.unicode() & 0xFF);
+        std::memcpy(m_bytes + m_at, utf8.constData(), std::size_t(utf8.size()));
+        m_at += std::size_t(utf8.size());
         byte(0);
         pad();
     }

@@ -598,6 +598,20 @@ bool QZOSCSenderInterface::hasGoodConnection() const
     return m_bfd && m_bfd->isOpen() && (m_main.valid || m_second.valid);
 }
 
+QString QZOSCSenderInterface::targetProblem() const
+{
+    std::lock_guard lock(m_lock);
+    if (!m_bfd || !m_bfd->isOpen())
+        return QStringLiteral("its socket could not be made");
+    if (m_main.valid || m_second.valid)
+        return {};
+    if (!m_desiredName.isEmpty())
+        return QStringLiteral("no peer named \u201c%1\u201d found yet").arg(m_desiredName.left(60));
+    if (m_main.text.isEmpty())
+        return QStringLiteral("no address:port set in Preferences");
+    return QStringLiteral("\u201c%1:%2\u201d is no IPv4 address and port").arg(m_main.text.left(60)).arg(m_main.port);
+}
+
 QString QZOSCSenderInterface::netaddress() const
 {
     std::lock_guard lock(m_lock);

@@ -122,6 +122,9 @@ public:
     static bool sharedAllowSendCmdlineChange();
 
     bool hasGoodConnection() const;
+    // Why nothing can be sent (no socket, no target, a target still looked
+    // for); empty while a target is usable.
+    QString targetProblem() const;
     QString netaddress() const;
     int netport() const;
     QString desiredName() const { return m_desiredName; }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QHash>
 #include <QImageWriter>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -82,6 +83,20 @@ bool acceptsCommandBy(const QString &path, const QString &title)
         return false;
     const QString page = path.mid(show.size() + 1);
     return page == QLatin1String("window.html") || page == QLatin1String("remote.jshtml");
+}
+
+// Why a command as the form decoded it is none the show can take: empty
+// (or undecodable), or still holding an escape after the one decoding a
+// browser's form needs, which a value encoded twice leaves ("1%4050").
+QString sentCommandProblem(const QString &text)
+{
+    static const QRegularExpression escape(QStringLiteral("%[0-9A-Fa-f]{2}"));
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("No command: the field was empty or could not be read as sent.");
+    if (const QRegularExpressionMatch m = escape.match(text); m.hasMatch())
+        return QStringLiteral("\"%1\" still holds the escape \"%2\": the command was encoded twice.")
+            .arg(text.left(80), m.captured());
+    return {};
 }
 
 void answerUnknown(QZHTTPResponse &handle)
@@ -290,7 +305,9 @@ void QZShowWebPages::writeSharingDataToFileHandleForGETRequestArgs(QZHTTPRespons
         answerUnknown(handle);
         return;
     }
-    const QString refused = m_actions.interpretExternalCommandString(*command);
+    QString refused = sentCommandProblem(*command);
+    if (refused.isEmpty())
+        refused = m_actions.interpretExternalCommandString(*command);
     if (args.value(QStringLiteral("d")) == QLatin1String("1"))
         writeMainPage(handle);
     else if (!refused.isEmpty()) {
@@ -315,14 +332,27 @@ void QZShowWebPages::writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPRespon
     }
     static const char *const buttons[] = {"prev", "next",      "cue",   "group", "sub",  "live",
                                           "intensity", "frame", "pan", "tilt",  "iris", "beam"};
+    // A command the show did not take is answered with the reason, as a
+    // GET's is: a form never sets nothing without a word.
+    const auto command = [&](const QString &text) {
+        QString refused = sentCommandProblem(text);
+        if (refused.isEmpty())
+            refused = m_actions.interpretExternalCommandString(text);
+        if (refused.isEmpty())
+            return true;
+        handle.setText(400, refused);
+        handle.setContentType("text/plain; charset=UTF-8");
+        return false;
+    };
     if (args) {
         for (auto it = args->cbegin(); it != args->cend(); ++it) {
             const QString &key = it.key();
             if (key == QLatin1String("docmd")) {
-                if (args->contains(QStringLiteral("cmd")))
-                    m_actions.interpretExternalCommandString(args->value(QStringLiteral("cmd")));
+                if (args->contains(QStringLiteral("cmd")) && !command(args->value(QStringLiteral("cmd"))))
+                    return;
             } else if (key == QLatin1String("rmtcmd")) {
-                m_actions.interpretExternalCommandString(it.value());
+                if (!command(it.value()))
+                    return;
                 if (endsWith(path, "jshtml")) {
                     writeRemotePage(handle);
                     return;

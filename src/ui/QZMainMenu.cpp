@@ -2,6 +2,7 @@
 
 #include "app/QZNetSharingService.h"
 #include "app/TessalineAppDelegate.h"
+#include "remote/QZOSCSenderInterface.h"
 #include "ui/CTMessageWindowController.h"
 #include "ui/prefs/QZPrefsWindow.h"
 #include "ui/tables/PageSetupPrinting.h"
@@ -93,6 +94,16 @@ QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &dele
         QObject::connect(action, &QAction::triggered, action, [&delegate, toggle] { (delegate.*toggle)(); });
         QObject::connect(live, &QMenu::aboutToShow, action,
                          [&delegate, action, isOn = item.isOn] { action->setChecked(isOn(delegate)); });
+        if (toggle == &TessalineAppDelegate::enableOSCOut) {
+            // On without a target it sends nothing: the item says why.
+            action->setObjectName(QStringLiteral("oscOut"));
+            QObject::connect(live, &QMenu::aboutToShow, action, [action] {
+                const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface();
+                const QString problem = sender ? sender->targetProblem() : QString();
+                action->setText(problem.isEmpty() ? QStringLiteral("OSC Out")
+                                                  : QStringLiteral("OSC Out (sends nothing: %1)").arg(problem));
+            });
+        }
         if (toggle == &TessalineAppDelegate::shareOnNetwork) {
             // While off the item says who could reach the show (the default
             // serves this computer only, and how to open it to a phone);

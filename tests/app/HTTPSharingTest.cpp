@@ -713,5 +713,68 @@ TEST_F(HTTPSharingTest, OnlyTheConsolesOwnNamesReadTheTokenPagesOrSendTheToken)
     EXPECT_FALSE(answer.contains(token));
 }
 
+// Requests that name no host, or name a stranger's in the request line
+// itself, get no page that carries the token; the console's own name in the
+// request line is served as in the Host header.
+TEST_F(HTTPSharingTest, TheRequestLinesHostCountsAndATokenPageNeedsAHost)
+{
+    const quint16 port = switchOn();
+    ASSERT_NE(port, 0);
+    const QByteArray p = QByteArray::number(port);
+    const QByteArray page = "/" + urlEncodeAlphanumeric(title()).toLatin1() + "/window.html";
+    const QByteArray token = QZNetSharingController::commandToken().toLatin1();
+    const struct
+    {
+        QByteArray request;
+        bool served;
+    } cases[] = {
+        {"GET http://evil.example:" + p + page + " HTTP/1.1\r\nHost: localhost\r\n\r\n", false},
+        {"GET http://evil.example" + page + " HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n\r\n", false},
+        {"GET " + page + " HTTP/1.0\r\n\r\n", false},
+        {"GET " + page + " HTTP/1.1\r\n\r\n", false},
+        {"GET http://127.0.0.1:" + p + page + " HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n\r\n", true},
+        {"GET http://localhost" + page + " HTTP/1.0\r\n\r\n", true},
+        {"GET " + page + " HTTP/1.0\r\nHost: localhost:" + p + "\r\n\r\n", true},
+    };
+    for (const auto &c : cases) {
+        RawClient client(port);
+        client.send(c.request);
+        const QByteArray answer = client.readToClose();
+        EXPECT_TRUE(answer.startsWith(c.served ? "HTTP/1.1 200 " : "HTTP/1.1 403 "))
+            << c.request.constData() << answer.left(200).constData();
+        EXPECT_EQ(answer.contains(token), c.served) << c.request.constData();
+    }
+}
+
+// The remote page's field posted as a browser encodes it (once) runs; a
+// value encoded twice, or that decodes to nothing, is answered with why,
+// and sets nothing.
+TEST_F(HTTPSharingTest, APostedCommandThatReadsAsNoneIsAnsweredWithWhy)
+{
+    const quint16 port = switchOn();
+    ASSERT_NE(port, 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/%2/remote.jshtml").arg(port).arg(urlEncodeAlphanumeric(title()));
+    const struct
+    {
+        const char *body;
+        const char *status;
+        const char *says;
+        double level; // of channel 1 afterwards
+    } cases[] = {
+        {"rmtcmd=1%4050", "HTTP/1.1 200 ", "<html>", 50},
+        {"rmtcmd=1%254060", "HTTP/1.1 400 ", "\"1%4060\" still holds the escape \"%40\": the command was encoded twice.", 50},
+        {"rmtcmd=%ZZ", "HTTP/1.1 400 ", "No command", 50},
+        {"rmtcmd=", "HTTP/1.1 400 ", "No command", 50},
+        {"docmd=1&cmd=1%2540%2570", "HTTP/1.1 400 ", "encoded twice", 50},
+    };
+    for (const auto &c : cases) {
+        const CurlResult answer = runCurl({QStringLiteral("-i"), QStringLiteral("--data-binary"),
+                                           QLatin1String(c.body), url});
+        EXPECT_TRUE(answer.out.startsWith(c.status)) << c.body << ": " << answer.out.left(200).constData();
+        EXPECT_TRUE(answer.out.contains(c.says)) << c.body << ": " << answer.out.constData();
+        EXPECT_DOUBLE_EQ(level(1), c.level) << c.body;
+    }
+}
+
 } // namespace
 } // namespace tessaline::test

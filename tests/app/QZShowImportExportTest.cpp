@@ -3,6 +3,8 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
+#include "foundation/CTReadNotes.h"
+#include "platform/CTError.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
@@ -45,6 +47,10 @@ public:
             sheet->setValue(key, value);
         done(answer);
     }
+    void showReadNotes(const QString &fileName, const QString &notes) override
+    {
+        told.append(fileName + QStringLiteral(": ") + notes);
+    }
 
     QString path;
     int answer = 1;
@@ -52,6 +58,7 @@ public:
     QStringList sheets;
     QStringList offeredTypes;
     QString proposed;
+    QStringList told; // the read notes shown, one entry a file
 };
 
 class ShowImportExportTest : public TablesTest
@@ -131,6 +138,30 @@ TEST_F(ShowImportExportTest, AnotherShowsCuesAreMergedAsTheMergeSheetSays)
     commands.importQZCues();
     EXPECT_TRUE(doc.cues()->existingCueForCueNumber(7));
     EXPECT_EQ(doc.cues()->count(), 3);
+}
+
+// Cue text whose records are all of kinds the show cannot take (another
+// console's patch, channel moves and cue lists) is imported with the same
+// notes File › Open shows for it: every kind left out is named, and no cue
+// comes of it.
+TEST_F(ShowImportExportTest, ImportingCueTextOfSkippedRecordsNamesEveryKindLeftOut)
+{
+    makeCues(2);
+    const QByteArray text = "Ident 3:0\n$$ChanMove 1 2\n$Patch 1 1<1\n$Patch 2 2<2\n$CueList 1 Main\nEnddata\n";
+    // What opening the same file tells.
+    QZCueDocument opened;
+    CTError error;
+    ASSERT_TRUE(opened.readFromDataOfTypeError(text, QString::fromLatin1(QZCueDocument::kAsciiType), &error));
+    const CTReadNotes &openNotes = opened.readNotes();
+    ASSERT_FALSE(openNotes.isEmpty());
+
+    panels.path = write(QStringLiteral("other.asc"), text);
+    commands.importASCIIFile();
+    ASSERT_EQ(panels.told.size(), 1) << "the import said nothing";
+    EXPECT_EQ(panels.told.first(), QStringLiteral("other.asc: ") + openNotes.summary(int(openNotes.notes().size())));
+    for (const char *kind : {"$$ChanMove", "$Patch", "$CueList"})
+        EXPECT_TRUE(panels.told.first().contains(QLatin1String(kind))) << kind;
+    EXPECT_EQ(doc.cues()->count(), 2) << "no cue comes of records left out";
 }
 
 TEST_F(ShowImportExportTest, PastedChannelLinesLandInTheCurrentCue)

@@ -361,6 +361,38 @@ TEST_F(SurfaceFeedback, AllChannelsGoToTheQZChannelsAddress)
     prefs().removeObjectForKey(QStringLiteral("osc_allow_send_all_channels"));
 }
 
+// What a surface hears and sends: a channel's level goes back as its level
+// (0.5 for 50 %, in percent for "%f"), not as its DMX byte over 255, and a
+// text the surface sends is read as UTF-8.
+TEST_F(SurfaceFeedback, ChannelLevelsGoBackAsLevelsAndTextsAreReadAsUTF8)
+{
+    prefs().setBoolForKey(true, QStringLiteral("osc_allow_send_channel_change"));
+    prefs().setBoolForKey(true, QStringLiteral("respond_to_qlab"));
+    remote->remote().oscActions().setActions(
+        {QZOSCAction(QStringLiteral("/surface/one"), QStringLiteral("1@%p")),
+         QZOSCAction(QStringLiteral("/surface/two"), QStringLiteral("2@%f"))});
+    const auto setup = doc.channelsSetup();
+    auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, setup.get());
+    cue->setUp(0);
+    cue->setDown(0);
+    doc.setCueChannelSubindexLevel(cue, 1, 0, 50);
+    doc.setCueChannelSubindexLevel(cue, 2, 0, 33);
+    playback->liveController().windowDidBecomeKey();
+    ASSERT_TRUE(playback->setLiveCueNextCueWithNumberString(QStringLiteral("1")));
+    playback->liveController().go();
+    EXPECT_TRUE(waitFor([&] {
+        playback->liveChannelsChanged();
+        return dump.waitForLine(QStringLiteral("/surface/one f 0.500000"), {}, 1)
+               && dump.waitForLine(QStringLiteral("/surface/two f 33.000000"), {}, 1);
+    })) << dump.output().toStdString();
+
+    oscsend({QStringLiteral("/cue/1/what"), QStringLiteral("s"), QStringLiteral("Caf\u00e9 \u2013 Akt 1")});
+    EXPECT_TRUE(waitFor([&] { return cue->what() && cue->what()->string() == QStringLiteral("Caf\u00e9 \u2013 Akt 1"); }))
+        << (cue->what() ? cue->what()->string().toStdString() : std::string("none"));
+    prefs().removeObjectForKey(QStringLiteral("osc_allow_send_channel_change"));
+    prefs().removeObjectForKey(QStringLiteral("respond_to_qlab"));
+}
+
 // "Include group 4?" asked in live mode is echoed to the surface and
 // answered by its Enter key, as the overwrite question is.
 TEST_F(SurfaceFeedback, TheIncludeGroupQuestionIsAnsweredFromTheSurface)
@@ -759,6 +791,6 @@ TEST_F(ShowRemoteControl, AGoAndTheWebAreTakenInTheMiddleOfAFloodOfOSCCommands)
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
-    EXPECT_TRUE(text.contains("repeatable messages dropped so far") || text.contains("messages refused so far"))
+    EXPECT_TRUE(text.contains("messages dropped so far") || text.contains("messages refused so far"))
         << text.right(2000).constData();
 }

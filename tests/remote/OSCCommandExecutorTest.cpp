@@ -108,14 +108,16 @@ TEST_F(OSCCommands, EffectAndSequenceWords)
     run(QStringLiteral("EFXmaster:Chase@20"), {0.5f});
     run(QStringLiteral("EFXsubmaster:Chase@20"), {0.5f});
     EXPECT_FALSE(run(QStringLiteral("SEQstart:Walk"), {1.0f}));
-    // With its gate off a SEQ piece goes on to the command line.
-    EXPECT_TRUE(run(QStringLiteral("SEQstart:Walk"), {0.0f}));
+    // With its gate off (a button's release) a SEQ piece does nothing: it
+    // is no command to type either, for the command line reads the words
+    // as OSC does.
+    EXPECT_FALSE(run(QStringLiteral("SEQstart:Walk"), {0.0f}));
     EXPECT_EQ(effects.calls,
               (QStringList{QStringLiteral("efx:EFXstart:Chase"), QStringLiteral("efx:EFXmaster:Chase@50.000000"),
                            QStringLiteral("efx:EFXmaster:Chase@20"),
                            QStringLiteral("efx:EFXsubmaster:Chase@20@50.000000"),
                            QStringLiteral("seq:SEQstart:Walk")}));
-    EXPECT_EQ(commandLine.calls, QStringList{QStringLiteral("cmd:SEQstart:Walk")});
+    EXPECT_TRUE(commandLine.calls.isEmpty()) << commandLine.calls.join(u' ').toStdString();
 }
 
 TEST_F(OSCCommands, UIPiecesReachTheCommandLine)

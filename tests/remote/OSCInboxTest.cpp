@@ -95,31 +95,33 @@ TEST(OSCInbox, LevelsMergeInPlaceAndCommandsKeepTheirOrder)
 }
 
 // The main thread is far behind a flood of commands: the backlog is held to
-// about a second of the main thread's work by dropping the oldest commands
-// that only set levels (a newer one says the same), then by refusing; a GO
-// is never refused while they are, and goes ahead of the backlog.
+// about a second of the main thread's work by dropping the commands a newer
+// one saying the same stands for, then by refusing; a GO is never refused
+// while they are, and goes ahead of the backlog. A value nothing newer
+// replaces is never dropped.
 TEST(OSCInbox, AFloodIsBoundedByItsWorkAndAGoGoesAheadOfIt)
 {
     QStringList delivered;
     QZOSCInbox inbox([&](const QZOSCMessage &m) { delivered << described(m); });
     constexpr int kFlood = 20000;
     std::thread receiver([&] {
+        inbox.push(command(QStringLiteral("9@50")));
         for (int i = 0; i < kFlood; ++i)
-            inbox.push(command(QStringLiteral("8>%1@50").arg(i + 9)));
+            inbox.push(command(QStringLiteral("8>512@50")));
         for (int i = 0; i < 10; ++i)
             inbox.push(message(QStringLiteral("/my/own/button"), 1));
         inbox.push(message(QStringLiteral("/cmd.tessaline/GO"), 1));
     });
     receiver.join();
     QZOSCInbox::Counts counts = inbox.counts();
-    EXPECT_EQ(counts.received, quint64(kFlood + 11));
-    EXPECT_GT(counts.dropped, 0u) << "the oldest level commands make room";
-    EXPECT_EQ(counts.refused, 0u) << "nothing refused while a repeatable command could go";
+    EXPECT_EQ(counts.received, quint64(kFlood + 12));
+    EXPECT_GT(counts.dropped, 0u) << "the older copies of a command make room";
+    EXPECT_EQ(counts.refused, 0u) << "nothing refused while an older copy could go";
     EXPECT_EQ(counts.overtook, 1u);
     EXPECT_LE(inbox.backlog(), QZOSCInbox::kBacklogBudget + std::chrono::milliseconds(1));
     EXPECT_EQ(quint64(inbox.queued()), counts.received - counts.dropped);
 
-    // Commands that are not repeatable are refused once nothing older can go.
+    // Commands that are not repeatable are refused once no older copy can go.
     std::thread more([&] {
         for (int i = 0; i < kFlood; ++i)
             inbox.push(message(QStringLiteral("/my/own/button"), 1));
@@ -131,15 +133,45 @@ TEST(OSCInbox, AFloodIsBoundedByItsWorkAndAGoGoesAheadOfIt)
     EXPECT_EQ(counts.overtook, 2u) << "a GO is not refused";
 
     ASSERT_TRUE(waitFor([&] { return inbox.queued() == 0; }, 60000));
-    ASSERT_GE(delivered.size(), 3);
+    ASSERT_GE(delivered.size(), 5);
+    // The GOs' lane and the queue take turns.
     EXPECT_EQ(delivered[0], QStringLiteral("/cmd.tessaline/GO=1"));
-    EXPECT_EQ(delivered[1], QStringLiteral("/cmd.tessaline=GO"));
-    // The buttons pushed every level command out, oldest first, and were
-    // then refused; what is left runs in order.
-    EXPECT_EQ(delivered[2], QStringLiteral("/my/own/button=1"));
-    EXPECT_FALSE(delivered.join(u' ').contains(QStringLiteral("8>")));
-    EXPECT_EQ(counts.dropped, quint64(kFlood));
+    EXPECT_EQ(delivered[1], QStringLiteral("/cmd.tessaline=9@50")) << "sent once, never dropped";
+    EXPECT_EQ(delivered[2], QStringLiteral("/cmd.tessaline=GO"));
+    EXPECT_EQ(delivered[3], QStringLiteral("/cmd.tessaline=8>512@50")) << "the newest copy";
+    EXPECT_EQ(delivered[4], QStringLiteral("/my/own/button=1"));
+    EXPECT_EQ(delivered.join(u' ').count(QStringLiteral("8>")), 1);
+    EXPECT_EQ(counts.dropped, quint64(kFlood - 1));
     EXPECT_EQ(quint64(delivered.size()), inbox.counts().delivered);
+}
+
+// A stream of GOs behind a backlog does not hold the levels back: the two
+// lanes take turns, and the GOs' lane takes nothing of the levels' room.
+TEST(OSCInbox, GosInTheirLaneLeaveTheLevelsTheirTurnAndTheirRoom)
+{
+    QStringList delivered;
+    QZOSCInbox inbox([&](const QZOSCMessage &m) { delivered << described(m); });
+    std::thread receiver([&] {
+        // A backlog long enough that GOs take their own lane.
+        for (int i = 0; i < 200; ++i)
+            inbox.push(message(QStringLiteral("/my/own/button"), 1));
+        for (int i = 0; i < QZOSCInbox::kMaxLiveQueued; ++i)
+            inbox.push(message(QStringLiteral("/go"), 1));
+        // Levels for 2,000 channels, each sent once: the budget holds them all.
+        for (int i = 0; i < 2000; ++i)
+            inbox.push(message(QStringLiteral("/qzchannel/%1").arg(i + 1), 0.5f));
+    });
+    receiver.join();
+    const QZOSCInbox::Counts counts = inbox.counts();
+    EXPECT_EQ(counts.refused + counts.dropped, 0u);
+    ASSERT_TRUE(waitFor([&] { return inbox.queued() == 0; }, 60000));
+    ASSERT_EQ(delivered.size(), 200 + QZOSCInbox::kMaxLiveQueued + 2000);
+    EXPECT_EQ(delivered[0], QStringLiteral("/go=1"));
+    EXPECT_EQ(delivered[1], QStringLiteral("/my/own/button=1"));
+    EXPECT_EQ(delivered[2], QStringLiteral("/go=1"));
+    // Every GO is taken before the first level only with the levels kept
+    // waiting; in turns, the last GO comes after levels.
+    EXPECT_GT(delivered.lastIndexOf(QStringLiteral("/go=1")), delivered.indexOf(QStringLiteral("/qzchannel/1=0.5")));
 }
 
 TEST(OSCInbox, CancelDropsTheQueueAndRefusesUntilResumed)

@@ -260,3 +260,32 @@ TEST_F(QZOSCSenderTest, ATcpSendNeverWaitsForThePeer)
 }
 
 } // namespace
+
+namespace {
+
+// The OSC Out switch made from the preference's text: without a usable
+// target it says why (the Live menu shows it), and with one says nothing.
+TEST_F(QZOSCSenderTest, ASenderWithoutAUsableTargetSaysWhy)
+{
+    const struct
+    {
+        const char *text;
+        const char *problem; // empty: none
+    } cases[] = {
+        {"127.0.0.1:9000", ""},
+        {"", "no address:port set in Preferences"},
+        {"stage.example:9000", "\u201cstage.example:9000\u201d is no IPv4 address and port"},
+        {"Surface", "no peer named \u201cSurface\u201d found yet"},
+    };
+    for (const auto &c : cases) {
+        QZOSCSenderInterface::Transport t = memory();
+        t.browse = false;
+        const auto sender = QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QString::fromUtf8(c.text), t);
+        ASSERT_TRUE(sender) << c.text;
+        EXPECT_EQ(sender->targetProblem(), QString::fromUtf8(c.problem)) << c.text;
+        EXPECT_EQ(sender->hasGoodConnection(), sender->targetProblem().isEmpty()) << c.text;
+        QZOSCSenderInterface::closeSharedOSCSenderInterface();
+    }
+}
+
+} // namespace

@@ -2,6 +2,8 @@
 
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZLiveCue.h"
+#include "patch/QZChannelTemplate.h"
+#include "patch/QZChannelsSetup.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
 #include "ui/QZCueView.h"
@@ -94,6 +96,46 @@ TEST_F(CommandAnswers, EveryRefusedOrCutCommandAnswersInTheCommandField)
     keys(QStringLiteral("4"));
     EXPECT_TRUE(answer()->text().isEmpty());
     EXPECT_FALSE(answer()->isVisible());
+    QTest::keyClick(view, Qt::Key_Escape);
+}
+
+// A command that would change nothing says so. "FL" typed after "@" is full,
+// as the tables and cue text write it (the "F" alone is the Frame key); a
+// frame without its number, or for channels that have no frame, is refused
+// with why; hue 0 is a colour like any other.
+TEST_F(CommandAnswers, FLIsFullAndACommandThatChangesNothingSaysWhy)
+{
+    const auto setup = doc().channelsSetup();
+    for (qint64 subindex : {23, 24, 25}) // channel 10: red, green and blue
+        setup->channelTemplateForNumber(10)->subchannelForSubindexPartCreateKey(subindex, 1, true, QString());
+    doc().updateAllForChannelsSetup();
+
+    keys(QStringLiteral("3@FL"));
+    EXPECT_EQ(liveLevel(3), 100) << "\"@FL\" is full";
+    EXPECT_EQ(field()->text(), QString());
+    keys(QStringLiteral("@FL"));
+    EXPECT_EQ(liveLevel(3), 100) << "on the last channels";
+
+    const struct
+    {
+        const char *typed;
+        const char *answer;
+    } refused[] = {
+        {"4@F\n", "\"Frame\" takes a frame number (\"@Frame2\"); full is \"@FL\"."},
+        {"4@F2\n", "Channel 4 has no frame parameter."},
+        {"4>5@F2\n", "2 channels (from 4) have no frame parameter."},
+    };
+    for (const auto &r : refused) {
+        keys(QString::fromLatin1(r.typed));
+        EXPECT_EQ(answer()->text(), QLatin1String(r.answer)) << r.typed;
+        EXPECT_EQ(liveLevel(4), 0) << r.typed;
+        QTest::keyClick(view, Qt::Key_Escape);
+    }
+
+    keys(QStringLiteral("10@C0,100\n"));
+    EXPECT_TRUE(answer()->text().isEmpty()) << answer()->text().toStdString();
+    EXPECT_NEAR(doc().liveCue()->levelForChannelSubindex(10, 23), 100, 0.5) << "hue 0 at full saturation is red";
+    EXPECT_NEAR(doc().liveCue()->levelForChannelSubindex(10, 24), 0, 0.5);
     QTest::keyClick(view, Qt::Key_Escape);
 }
 

@@ -6,6 +6,7 @@
 #include "app/tables/QZMergeCuesOptionsSheet.h"
 #include "cues/QZCue.h"
 #include "document/QZCueDocument.h"
+#include "foundation/CTReadNotes.h"
 #include "platform/CTError.h"
 #include "platform/Pasteboard.h"
 
@@ -86,7 +87,13 @@ void QZShowImportExport::importASCIIFile()
 
 bool QZShowImportExport::mergeCuesFile(const QString &path)
 {
-    if (m_doc.mergeCuesFromFilename(path))
+    CTReadNotes notes;
+    const bool merged = m_doc.mergeCuesFromFilename(path, &notes);
+    // Records the show cannot take (another console's patch or cue list
+    // records) are named, as opening the file names them.
+    if (!notes.isEmpty())
+        m_panels.showReadNotes(QFileInfo(path).fileName(), notes.summary(int(notes.notes().size())));
+    if (merged)
         return true;
     tellFailure(QStringLiteral("The file could not be imported."),
                 QStringLiteral("%1 is missing, unreadable or not a cue file the show can take.")

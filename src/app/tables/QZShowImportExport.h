@@ -34,6 +34,9 @@ public:
         // Runs the sheet (kept alive until done); done gets 1 (OK) or -1 (Cancel).
         virtual void runOptionSheet(std::shared_ptr<OptionSheet> sheet, const QString &title,
                                     std::function<void(int)> done) = 0;
+        // What reading the file left out or changed, one note a line, as
+        // opening a show tells it.
+        virtual void showReadNotes(const QString &fileName, const QString &notes) = 0;
     };
 
     QZShowImportExport(QZCueDocument &document, Panels &panels);

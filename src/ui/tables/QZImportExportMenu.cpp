@@ -3,6 +3,7 @@
 #include "app/tables/OptionSheet.h"
 #include "ui/tables/QZOptionSheetDialog.h"
 #include "ui/FilePanel.h"
+#include "ui/QZReadNotesSheet.h"
 
 #include <QAction>
 #include <QDir>
@@ -76,6 +77,11 @@ void QZImportExportMenu::chooseSavePath(const QString &proposedName, const QStri
                    {.title = QStringLiteral("Save"), .path = proposedName, .filter = FilePanel::filterForTypes(types),
                     .save = true},
                    std::move(chosen));
+}
+
+void QZImportExportMenu::showReadNotes(const QString &fileName, const QString &notes)
+{
+    QZReadNotesSheet::openSheet(&m_window, fileName, notes, QZReadNotesSheet::Reading::Imported);
 }
 
 void QZImportExportMenu::runOptionSheet(std::shared_ptr<OptionSheet> sheet, const QString &title,

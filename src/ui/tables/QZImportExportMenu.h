@@ -36,6 +36,7 @@ private:
                         std::function<void(const QString &)> chosen) override;
     void runOptionSheet(std::shared_ptr<OptionSheet> sheet, const QString &title,
                         std::function<void(int)> done) override;
+    void showReadNotes(const QString &fileName, const QString &notes) override;
 
     QWidget &m_window;
     QZShowImportExport m_commands;
