@@ -5,6 +5,8 @@
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
 
+#include <utility>
+
 namespace tessaline {
 
 void QZCommandLineState::setCommandFieldString(const QString &t)
@@ -50,6 +52,15 @@ void QZCommandLineState::reportRefusedCommand(const QString &why)
     CTLog::log(why);
     if (m_view)
         m_view->commandRefused(why);
+}
+
+void QZCommandLineState::withdrawRefusal(const QString &onlyThis)
+{
+    if (lastRefusal.isEmpty() || (!onlyThis.isEmpty() && lastRefusal != onlyThis))
+        return;
+    const QString withdrawn = std::exchange(lastRefusal, QString());
+    if (m_view)
+        m_view->commandRefusalWithdrawn(withdrawn);
 }
 
 void QZCommandLineState::setNextCueCommandMode(bool on)
