@@ -645,8 +645,9 @@ void QZChannelDisplay::drawBox(QPainter &painter, size_t index, const QZChannelB
 
 void QZChannelDisplay::beginDrawing(QPainter &painter, const QRectF &fill) const
 {
-    m_drawingBackground =
-        m_doc.liveMode() ? m_options.colorForLiveDisplayBackground : m_options.colorForDisplayBackground;
+    m_drawingBackground = m_backdrop == Backdrop::None ? QColor(Qt::transparent)
+                          : m_doc.liveMode()           ? m_options.colorForLiveDisplayBackground
+                                                       : m_options.colorForDisplayBackground;
     painter.fillRect(fill, m_drawingBackground);
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -790,13 +791,15 @@ std::optional<QString> QZChannelDisplay::annotationTextAtPixel(const QPointF &pi
                                          annotationAttributes(), isCommand);
 }
 
-QImage QZChannelDisplay::renderImage() const
+QImage QZChannelDisplay::renderImage(Backdrop backdrop) const
 {
     const QSize size = m_frameSize.toSize().expandedTo(QSize(1, 1));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
+    image.fill(backdrop == Backdrop::None ? Qt::transparent : Qt::white);
     QPainter painter(&image);
+    m_backdrop = backdrop;
     draw(painter);
+    m_backdrop = Backdrop::Display;
     return image;
 }
 

@@ -110,7 +110,10 @@ public:
     std::optional<QString> annotationTextAtPixel(const QPointF &pixel, bool &isCommand) const;
 
     // The display as a picture of its frame size, and as JPEG for the web pages.
-    QImage renderImage() const;
+    // For paper the display's background is left out (transparent): the
+    // page shows its own.
+    enum class Backdrop { Display, None };
+    QImage renderImage(Backdrop backdrop = Backdrop::Display) const;
     QByteArray webDisplayData() const;
 
     // The colour of an attribute index (the text attribute table); invalid
@@ -236,6 +239,7 @@ private:
     mutable QHash<LevelTileKey, QImage> m_levelTiles;
     // The background of the drawing under way.
     mutable QColor m_drawingBackground;
+    mutable Backdrop m_backdrop = Backdrop::Display; // of the drawing under way
     // The attribute table's colours for the drawing under way, from index
     // kFirstAttributes on.
     static constexpr int kFirstAttributes = -1;

@@ -12,6 +12,7 @@
 #include "app/QZOSCInService.h"
 #include "app/QZOSCOutService.h"
 #include "app/QZPrefsController.h"
+#include "commandline/QZCommandLineKeys.h"
 #include "cues/QZDocumentSession.h"
 #include "document/QZCueDocument.h"
 #include "dmx/QZDMXEthernetInterface.h"
@@ -180,6 +181,9 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
     // below has switched them off by then.
     if (prefs().boolForKey(QStringLiteral("remember_live_status")))
         schedule(m_options.liveStateRestoreDelay, [this] { restoreLiveStates(); });
+    // The command line's shortcut table as the user last edited it, before
+    // any show window makes a command line that reads it.
+    QZCommandLineKeys::setupShortcutsFromDefaults();
 
     if (m_options.safeStart)
         safeStart();

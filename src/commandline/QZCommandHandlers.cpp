@@ -78,6 +78,8 @@ int QZCommandHandlers::askOperator(const std::function<int()> &ask, int refused)
     m_questionOpen = true;
     const int answer = ask();
     m_questionOpen = false;
+    // A command refused while the question was open is told so no longer.
+    m_state.withdrawRefusal(QString::fromLatin1(kQuestionOpenMessage));
     return answer;
 }
 

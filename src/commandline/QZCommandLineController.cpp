@@ -21,6 +21,8 @@
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
 
+#include <QScopedValueRollback>
+
 #include <mutex>
 
 namespace tessaline {
@@ -65,6 +67,15 @@ QZCommandLineController::QZCommandLineController(QZCueDocument &document, QZDocu
                                                           if (m_state.view())
                                                               m_state.view()->buttonTitlesChanged();
                                                       });
+    // A refusal answers the command before; once another entry is current
+    // (the group it missed made in its table, a cue chosen) it no longer
+    // holds. A command's own changes do not take its answer away.
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(QZCueDocument::kCurrentEntryDidChangeNotification),
+        static_cast<const QZCueDocument *>(&m_doc), [this](const CTNotification &) {
+            if (!m_runningCommand)
+                m_state.withdrawRefusal();
+        });
 }
 
 QZCommandLineController::~QZCommandLineController()
@@ -81,6 +92,7 @@ void QZCommandLineController::commandFieldChanged()
     const QString text = m_state.text;
     m_state.echo(text);
     {
+        const QScopedValueRollback running(m_runningCommand, true);
         QZCommandHandlers::GatedCommand gate(m_handlers);
         UndoGroup group(m_doc.undoManager());
         // Undo and Redo name the command as it was typed.
@@ -117,6 +129,7 @@ QString QZCommandLineController::externalCommandStringProblem(const QString &tex
 
 void QZCommandLineController::doExternalCommandString(const QString &text)
 {
+    const QScopedValueRollback running(m_runningCommand, true);
     setCommandStateWithString(text);
     m_handlers.parseCommandForChannels(text);
     QZCommandHandlers::GatedCommand gate(m_handlers);

@@ -277,6 +277,7 @@ private:
     QZCommandHandlers m_handlers{m_doc, m_playback, m_state};
     KeyActions m_keyActions{*this};
     QZCommandLineKeys m_keys{m_doc, m_state, m_keyActions};
+    bool m_runningCommand = false; // a command text is being carried out
 };
 
 } // namespace tessaline

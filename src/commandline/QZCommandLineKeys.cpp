@@ -76,10 +76,11 @@ void QZCommandLineKeys::setupShortcutsFromDefaults()
         s_shortcuts[7] = 'q';
     }
     const QString saved = CTUserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kShortcutsKey));
-    if (saved.size() == kShortcutCount) {
+    if (saved.size() == kShortcutCount)
         setupShortcutsWithString(saved);
-        s_shortcutsSetup = true;
-    }
+    // The table is set up either way: a command line made later must not put
+    // the plain defaults back over the at-key preferences applied here.
+    s_shortcutsSetup = true;
 }
 
 void QZCommandLineKeys::writeShortcutsToDefaults()

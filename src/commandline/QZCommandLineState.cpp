@@ -6,6 +6,8 @@
 #include "foundation/CTLog.h"
 #include "foundation/CTRepeatedLog.h"
 
+#include <utility>
+
 namespace tessaline {
 
 void QZCommandLineState::setCommandFieldString(const QString &t)
@@ -52,6 +54,15 @@ void QZCommandLineState::reportRefusedCommand(const QString &why)
     CTRepeatedLog::log(why);
     if (m_view)
         m_view->commandRefused(why);
+}
+
+void QZCommandLineState::withdrawRefusal(const QString &onlyThis)
+{
+    if (lastRefusal.isEmpty() || (!onlyThis.isEmpty() && lastRefusal != onlyThis))
+        return;
+    const QString withdrawn = std::exchange(lastRefusal, QString());
+    if (m_view)
+        m_view->commandRefusalWithdrawn(withdrawn);
 }
 
 void QZCommandLineState::setNextCueCommandMode(bool on)

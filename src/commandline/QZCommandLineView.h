@@ -35,6 +35,9 @@ public:
     virtual void selectPatchTableRow(qint64) {}
     // A command was refused, in part or whole: why, naming what was typed.
     virtual void commandRefused(const QString &) {}
+    // A refusal shown before no longer holds: it goes, unless another text
+    // took its place meanwhile.
+    virtual void commandRefusalWithdrawn(const QString &) {}
     // The subindices to act on, from those offered; none when cancelled.
     virtual std::optional<QList<qint64>> chooseSubindices(const QList<qint64> &offered) { return offered; }
 };

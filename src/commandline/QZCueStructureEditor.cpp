@@ -372,9 +372,14 @@ void QZCueStructureEditor::pasteQZCue(const std::shared_ptr<QZCue> &cue)
         setCurrentCueAndUpdate(cue);
         return;
     }
+    // The question names what is pasted: a cue, a group or a sub.
+    const QString kind = list == m_doc.groups() ? QStringLiteral("group")
+                         : list == m_doc.subs() ? QStringLiteral("sub")
+                                                : QStringLiteral("cue");
     AlertRequest alert;
-    alert.messageText = QStringLiteral("Cue %1 exists.").arg(cue->numberString());
-    alert.informativeText = QStringLiteral("Replace it with the pasted cue, or give the pasted cue a new number?");
+    alert.messageText = QStringLiteral("%1%2 %3 exists.").arg(kind.at(0).toUpper(), kind.mid(1), cue->numberString());
+    alert.informativeText =
+        QStringLiteral("Replace it with the pasted %1, or give the pasted %1 a new number?").arg(kind);
     alert.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("Replace"), QStringLiteral("Renumber")};
     const int answer = AlertPresenter::current()->runModal(alert);
     if (answer == 1) {

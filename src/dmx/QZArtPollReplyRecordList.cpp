@@ -100,10 +100,16 @@ bool QZArtPollReplyRecordList::addPollReply(DMXInputPackets::Bytes reply, quint3
 
 void QZArtPollReplyRecordList::cleanupExpiredReplies(double now)
 {
-    const std::lock_guard guard(m_lock);
-    Records records = snapshot()->records;
-    std::erase_if(records, [now](QZArtPollReplyRecord &r) { return r.isExpiredAtTime(now); });
-    publish(std::move(records));
+    bool removed = false;
+    {
+        const std::lock_guard guard(m_lock);
+        Records records = snapshot()->records;
+        removed = std::erase_if(records, [now](QZArtPollReplyRecord &r) { return r.isExpiredAtTime(now); }) > 0;
+        publish(std::move(records));
+    }
+    // An open nodes window drops the node that stopped answering.
+    if (removed)
+        postPollUpdate();
 }
 
 void QZArtPollReplyRecordList::removeAll()

@@ -65,7 +65,8 @@ public:
 
     // Adds or refreshes the node of a reply; false when the reply is not usable.
     bool addPollReply(DMXInputPackets::Bytes reply, quint32 senderAddress, double now);
-    // Removes nodes found stale at two clean-ups in a row.
+    // Removes nodes found stale at two clean-ups in a row, and says so when
+    // it removed any.
     void cleanupExpiredReplies(double now);
     void removeAll();
     // Stops or resumes DMX to the node at address (network order); false

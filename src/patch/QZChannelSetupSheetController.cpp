@@ -124,8 +124,22 @@ qint64 QZChannelSetupSheetController::addSubindexChoice(const SubindexChoice &ch
     if (created)
         sc->setOffset(nextOffset);
     part->assignOffsets();
+    // A virtual intensity takes no address of its own.
+    part->checkVirtualIntensity();
     m_typeNameEditable = true;
     return created ? before : part->subchannels().indexOf(sc);
+}
+
+void QZChannelSetupSheetController::setVirtualIntensity(bool on)
+{
+    const auto part = selectedPart();
+    if (!part)
+        return;
+    if (on && !part->subchannelForSubindex(QZIntensitySubindex))
+        addSubindexChoice({m_titles ? m_titles(QZIntensitySubindex) : QString(), QZIntensitySubindex, QString()});
+    part->setIntensityIsVirtual(on);
+    part->checkVirtualIntensity();
+    part->moveIntensitySubchannelToTop();
 }
 
 QStringList QZChannelSetupSheetController::resolutionChoices()
@@ -211,8 +225,9 @@ QVariant QZChannelSetupSheetController::partsObjectValue(const QString &column, 
     const auto &part = m_channelTemplate->parts().at(row);
     if (column == QLatin1String("part"))
         return QString::asprintf("%lli", row + 1);
+    // The step the channels are patched apart: never less than the part's own addresses.
     if (column == QLatin1String("+A"))
-        return row < m_partAddressOffsets.size() ? m_partAddressOffsets.at(row) : QVariant();
+        return addressOffsetAtIndex(row);
     if (column == QLatin1String("baseAddress"))
         return QZStringUtilities::encodeUniverseNotation(part->baseAddress());
     if (column == QLatin1String("typeName"))

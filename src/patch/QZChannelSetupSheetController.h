@@ -101,6 +101,10 @@ public:
     // Gives the selected part the parameter (a new one goes one past the
     // part's highest offset); answers its row, or -1 without a part.
     qint64 addSubindexChoice(const SubindexChoice &choice);
+    // The selected part's intensity made virtual (computed, no address) or
+    // real again. Switched on for a part without an intensity parameter, it
+    // adds one: a virtual intensity is a parameter of the part.
+    void setVirtualIntensity(bool on);
 
     // The resolutions of the selected parameter: "1-byte", "2-byte",
     // "2-byte-skip1" (fine byte two on), "2-byte-rev" (fine byte first).

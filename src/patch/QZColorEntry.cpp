@@ -199,7 +199,14 @@ bool QZColorEntry::matchesStringAndPrefix(const QString &text, const std::option
     // As with the platform's substring search, the empty text is found nowhere.
     if (text.isEmpty())
         return false;
-    return m_name.contains(text, Qt::CaseInsensitive) || m_fullname.contains(text, Qt::CaseInsensitive);
+    return m_name.contains(text, Qt::CaseInsensitive) || m_fullname.contains(text, Qt::CaseInsensitive)
+           || isTitledBy(text);
+}
+
+bool QZColorEntry::isTitledBy(const QString &text) const
+{
+    // The name and full name as the colour fields show them ("T10 Midnight Blue").
+    return titleString().compare(text.simplified(), Qt::CaseInsensitive) == 0;
 }
 
 int QZColorEntry::compareByName(const QZColorEntry &other) const

@@ -67,6 +67,9 @@ public:
     void setScreenColorWithTransmissionValues();
 
     QString titleString() const;
+    // Whether a typed text is the title (name, a blank, full name), whatever
+    // its case and spacing.
+    bool isTitledBy(const QString &text) const;
     // With prefixes given, the name must begin with one of them ("##" for a digit).
     bool matchesStringAndPrefix(const QString &text, const std::optional<QStringList> &prefixes) const;
     bool matchedPrefix(const QStringList &prefixes) const;

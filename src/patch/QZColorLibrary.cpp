@@ -323,7 +323,7 @@ QZColorEntryList QZColorLibrary::findEntriesMatchingStringAndPrefixFromEntryArra
     for (const QZColorEntry::Ptr &entry : entries) {
         if (!entry->matchesStringAndPrefix(text, prefixes))
             continue;
-        if (entry->name() == text)
+        if (entry->name() == text || entry->isTitledBy(text))
             return {entry};
         result.append(entry);
     }

@@ -42,6 +42,7 @@ void CTKeyControlView::setDrawsFocusIndication(bool on)
 QString CTKeyControlView::stringForKeyCharacter(quint16 code)
 {
     switch (code) {
+    case 0: return QStringLiteral("None"); // no key assigned
     case 9: return QStringLiteral("Tab");
     case 27: return QStringLiteral("esc");
     case 32: return QStringLiteral("Space");

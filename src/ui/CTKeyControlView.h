@@ -36,7 +36,7 @@ public:
 
     // The name of a key by its character code: "Tab", "esc", "Space", the
     // arrows, "F1".."F12", "Page Up"/"Page Down", the printable character
-    // itself for 33-127, "Other" for anything else.
+    // itself for 33-127, "None" for 0 (no key assigned), "Other" for anything else.
     static QString stringForKeyCharacter(quint16 code);
     // The character code of a Qt key event, in the same numbering.
     static quint16 keyCharacterForEvent(const QKeyEvent &event);

@@ -135,6 +135,12 @@ void QZConsoleMainWindow::commandRefused(const QString &why)
     placeCommandStatus();
 }
 
+void QZConsoleMainWindow::commandRefusalWithdrawn(const QString &why)
+{
+    if (m_commandStatus->text() == why)
+        commandRefused(QString());
+}
+
 void QZConsoleMainWindow::setNextCueTint(bool on)
 {
     m_commandField->setStyleSheet(on ? QStringLiteral("QLineEdit { background: pink; }") : QString());

@@ -47,6 +47,7 @@ public:
     void setNextCueTint(bool on) override;
     void setClickClearsCommand(bool on) override;
     void commandRefused(const QString &why) override;
+    void commandRefusalWithdrawn(const QString &why) override;
     void buttonTitlesChanged() override { Q_EMIT commandButtonTitlesChanged(); }
     void channelsChanged() override;
     std::optional<QList<qint64>> chooseSubindices(const QList<qint64> &offered) override;

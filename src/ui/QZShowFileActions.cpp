@@ -69,7 +69,9 @@ QZShowFileActions::Dialogs QZShowFileActions::standardDialogs()
 {
     Dialogs dialogs;
     dialogs.chooseFilesToOpen = [](QWidget *parent) {
-        return QFileDialog::getOpenFileNames(parent, QStringLiteral("Open Show"), QDir::currentPath(),
+        // The home folder: the folder the program was started from means
+        // nothing to the operator (a launcher's, often "/").
+        return QFileDialog::getOpenFileNames(parent, QStringLiteral("Open Show"), QDir::homePath(),
                                              QStringList{kOpenableFilter, kShowFilter, kAsciiFilter,
                                                          QStringLiteral("All files (*)")}
                                                  .join(QStringLiteral(";;")));

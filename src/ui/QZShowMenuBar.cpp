@@ -150,8 +150,10 @@ void QZShowMenuBar::addWindowEditItems(QMenu &edit, QWidget &window)
             // none selected there is nothing for them to do.
             const auto *table = entry.command ? qobject_cast<const QAbstractItemView *>(entry.command->parent()) : nullptr;
             const bool needsRows = entry.title != QStringLiteral("Paste");
-            entry.item->setEnabled(!table || !needsRows
-                                   || (table->selectionModel() && table->selectionModel()->hasSelection()));
+            // A window's own command greys itself when it has nothing to act on.
+            entry.item->setEnabled(entry.command && entry.command->isEnabled()
+                                   && (!table || !needsRows
+                                       || (table->selectionModel() && table->selectionModel()->hasSelection())));
             any = any || entry.command;
         }
         separator->setVisible(any);

@@ -295,6 +295,48 @@ TEST_F(ArtNetNodesWindowTest, ANewDeviceTableReadsTheShownDeviceBack)
     EXPECT_EQ(devices->count(), 2);
 }
 
+// A node that sends the same table of devices again and again has the shown
+// device read once, and a start address being typed stays; a node that
+// stops answering leaves the open window.
+TEST_F(ArtNetNodesWindowTest, AResentDeviceTableReadsNothingAgainAndAnExpiredNodeLeaves)
+{
+    using std::chrono::milliseconds;
+    std::deque<std::function<void()>> tasks;
+    window->controller().setSchedule(
+        [&tasks](milliseconds, std::function<void()> task) { tasks.push_back(std::move(task)); });
+    const auto runAll = [&tasks] {
+        while (!tasks.empty()) {
+            auto task = std::move(tasks.front());
+            tasks.pop_front();
+            task();
+        }
+    };
+    window->selectNodeAtRow(0);
+    window->tabs()->setCurrentIndex(QZArtNetPortAddressWindow::RDM);
+    const RDMMessages::UID uid{0x71, 0x7A, 0x01, 0x02, 0x03, 0x04};
+    ASSERT_TRUE(output->out->artPollReplyList().addTODDataSender(todData({uid}, 3), kNode));
+    ASSERT_TRUE(waitFor([&] { return !tasks.empty(); }));
+    runAll();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *start = window->findChild<QLineEdit *>(QStringLiteral("rdmDeviceStartAddressField"));
+    start->setFocus();
+    type(QStringLiteral("rdmDeviceStartAddressField"), QStringLiteral("42"));
+    for (int resent = 0; resent < 3; ++resent) {
+        ASSERT_TRUE(output->out->artPollReplyList().addTODDataSender(todData({uid}, 3), kNode));
+        drainEvents();
+    }
+    EXPECT_TRUE(tasks.empty()) << "the same table reads nothing again";
+    EXPECT_EQ(start->text(), QStringLiteral("42"));
+
+    // Two clean-ups past the expiry: the node is gone from the list and the window.
+    const double late = 1.0 + QZArtPollReplyRecord::kExpiry + 1;
+    output->out->artPollReplyList().cleanupExpiredReplies(late);
+    output->out->artPollReplyList().cleanupExpiredReplies(late + 1);
+    ASSERT_TRUE(output->out->artPollReplyList().replyList()->empty());
+    EXPECT_TRUE(waitFor([&] { return window->nodeTree()->topLevelItemCount() == 0; }));
+}
+
 // olad, a real Art-Net node in a network namespace of a test thread, answers
 // the polls of an Art-Net output made there, and the window lists it with
 // its four ports. Skipped with its reason where namespaces or OLA are missing.

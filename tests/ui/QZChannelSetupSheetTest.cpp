@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -200,6 +201,50 @@ TEST_F(QZChannelSetupSheetTest, TheSheetNamesEveryChannelItChanges)
     ASSERT_TRUE(waitFor([&] { return show->mainWindow()->findChild<QZChannelSetupSheet *>() == nullptr; }));
     EXPECT_EQ(patch().channelTemplateForNumber(10)->parts().first()->baseAddress(), 110);
     EXPECT_EQ(show->document().undoManager().undoActionName(), QStringLiteral("Set Up Channels 10, 13, 16, 19"));
+}
+
+// Set Type → RGB LED on two channels: the address step reads the three
+// addresses the LED takes. "Virtual intensity" alone gives the part its
+// intensity, without an address of its own.
+TEST_F(QZChannelSetupSheetTest, TheAddressStepFollowsTheTypeAndVirtualIntensityAddsTheIntensity)
+{
+    patch().setHighlightForChannelAtNumber(true, 10);
+    QZChannelSetupSheet *sheet = openChannelSetupSheet(*show, 13);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    Parts ui(sheet);
+    const int step = column(ui.partsTable, "Address step");
+    ASSERT_GE(step, 0);
+    ASSERT_EQ(ui.partsTable->model()->index(0, step).data().toString(), QStringLiteral("1"));
+    auto *setType = sheet->findChild<QMenu *>(QStringLiteral("setTypeMenu"));
+    ASSERT_TRUE(setType);
+    Q_EMIT setType->aboutToShow();
+    QAction *rgb = nullptr;
+    for (QAction *action : setType->actions())
+        if (action->text() == QStringLiteral("RGB LED"))
+            rgb = action;
+    ASSERT_TRUE(rgb);
+    rgb->trigger();
+    drainEvents();
+    const auto part = sheet->controller().channelTemplate()->parts().first();
+    ASSERT_EQ(part->maxOffset() + 1, 3);
+    EXPECT_EQ(ui.partsTable->model()->index(0, step).data().toString(), QStringLiteral("3"));
+
+    ui.partsTable->selectRow(0);
+    QTest::mouseClick(ui.editPartButton, Qt::LeftButton);
+    ASSERT_FALSE(part->subchannelForSubindex(0));
+    auto *virtualIntensity = sheet->findChild<QCheckBox *>(QStringLiteral("virtualIntensityButton"));
+    ASSERT_TRUE(virtualIntensity);
+    virtualIntensity->click();
+    EXPECT_TRUE(virtualIntensity->isChecked());
+    const auto intensity = part->subchannelForSubindex(0);
+    ASSERT_TRUE(intensity) << "the part has its intensity";
+    EXPECT_EQ(intensity->offset(), 0);
+    EXPECT_EQ(intensity->address(), 0) << "no address of its own";
+    EXPECT_EQ(part->maxOffset() + 1, 3) << "still three addresses";
+    drainEvents();
+    EXPECT_EQ(ui.subchannelTable->model()->rowCount(), 4);
+    sheet->reject();
 }
 
 // With the double-click preference at 1, a double click on a box opens the

@@ -707,6 +707,29 @@ TEST_F(InspectorPaneTest, TheColourNameNamesTheColourShownAndTakesTheFullName)
     saveScreenshot(channelTab(), "colour-name.png");
 }
 
+// The colour name field takes the title it shows ("T05 Fire Red") as well
+// as the short name, and names no colour while the mix gives no light (the
+// well black).
+TEST_F(InspectorPaneTest, TheColourNameFieldTakesTheTitleItShowsAndNamesNothingForBlack)
+{
+    QZColorLibrary::initSharedLibraryWithStandardFiles();
+    highlight(QStringLiteral("1"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QZLightTuningController &controller = channelTab().controller();
+    ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(25) && controller.previewColor(); }));
+    drainEvents();
+    QLineEdit *name = channelTab().colorTitle();
+    EXPECT_EQ(name->text(), QString()) << "the well is black: " << name->text().toStdString();
+
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("T05 Fire Red"));
+    QTest::keyClick(name, Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(name->text(), QStringLiteral("T05 Fire Red"));
+    EXPECT_GT(level(1, 23), 50) << "the red of the fire red";
+}
+
 TEST_F(InspectorPaneTest, TheChannelTabShowsTheHighlightedChannels)
 {
     QZColorLibrary::initSharedLibraryWithStandardFiles();

@@ -2,6 +2,7 @@
 #include "ui/ShowWindowFixture.h"
 
 #include "app/patch/QZPatchTableController.h"
+#include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "patch/QZChannelPart.h"
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
@@ -160,6 +162,41 @@ TEST_F(QZPatchTableWindowTest, ChannelPatchedInTheTableLeavesOnItsNewAddress)
     EXPECT_TRUE(nextPacketOfPageCarries(0, 5, 128)) << "back on address 5";
 }
 
+// The Level cells follow the cue the show steps to with the toolbar's
+// arrow: what the window shows on screen changes with it, not at some later
+// refresh.
+TEST_F(QZPatchTableWindowTest, TheLevelCellsFollowTheCueSteppedTo)
+{
+    QZCueDocument &doc = show->document();
+    doc.setModeToLive(false);
+    doc.setDisplayMode(0);
+    for (const auto &[number, level] : {std::pair{1.0f, 30.0f}, std::pair{2.0f, 0.0f}}) {
+        const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(number, true, doc.channelsSetup().get());
+        doc.setCueChannelSubindexLevel(cue, 22, 0, level);
+        doc.setCueChannelSubindexMark(cue, 22, 0, true);
+    }
+    doc.setCurrentQZCue(doc.cueForCueNumber(1));
+    show->updateDisplay();
+    table->scrollTo(cell(21, "level"));
+    ASSERT_EQ(shown(cell(21, "level")), QStringLiteral("30"));
+    // What the screen holds of the cell: the window's last painting, not a
+    // fresh one.
+    const auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        const QRect rect = table->visualRect(cell(21, "level"));
+        const QPoint origin = table->viewport()->mapTo(window, rect.topLeft());
+        return window->screen()->grabWindow(window->winId()).toImage().copy(QRect(origin, rect.size()));
+    };
+    const QImage before = onScreen();
+
+    QAction *next = show->mainWindow()->findChild<QAction *>(QStringLiteral("nextCueButton"));
+    ASSERT_TRUE(next);
+    next->trigger();
+    ASSERT_EQ(doc.currentQZCue(), doc.cueForCueNumber(2));
+    EXPECT_NE(shown(cell(21, "level")), QStringLiteral("30"));
+    EXPECT_NE(onScreen(), before) << "the cell on screen still shows cue 1's level";
+}
+
 // A level typed into a channel's level cell shows in the channel display
 // and leaves on the wire at once, not at some later command; undo takes it
 // back from both.
@@ -227,6 +264,19 @@ TEST_F(QZPatchTableWindowTest, TheRDMPatchShowsInTheOpenTable)
 
     doc().undoManager().undo();
     EXPECT_EQ(addressOfChannel(5), 5);
+}
+
+// The note under the table that a channel lost its addresses goes once
+// Undo gave them back: it says what is true of the patch now.
+TEST_F(QZPatchTableWindowTest, TheLostAddressNoteGoesWhenUndoGivesTheAddressBack)
+{
+    typeIntoCell(cell(4, "patch"), QStringLiteral("40"));
+    if (QLineEdit *editor = openEditor())
+        QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_TRUE(window->message().contains(QStringLiteral("lost its addresses"))) << window->message().toStdString();
+    doc().undoManager().undo();
+    EXPECT_EQ(addressOfChannel(40), 40);
+    EXPECT_EQ(window->message(), QString());
 }
 
 // Values outside their range are refused with a message; the cell shows its

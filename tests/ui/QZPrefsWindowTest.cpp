@@ -2,7 +2,10 @@
 #include "app/AppTestSupport.h"
 #include "app/QZPrefsController.h"
 #include "app/TessalineAppDelegate.h"
+#include "dmx/QZDMXEthernetInterface.h"
+#include "app/scripting/QZScriptManager.h"
 #include "commandline/QZCommandLineController.h"
+#include "commandline/QZCommandLineKeys.h"
 #include "cues/QZLiveCue.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "dmx/QZDMXUSBWidgetManager.h"
@@ -42,6 +45,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 #include <array>
@@ -61,6 +66,16 @@ protected:
         QZPrefsWindow::releaseSharedPreferences();
         QZCommandLineController::resetDefaultShortcuts();
         AppTest::TearDown();
+    }
+    // The program launched as at start-up, its restore never due.
+    static std::unique_ptr<TessalineAppDelegate> launch(QZShowWindows &shows)
+    {
+        TessalineAppDelegate::Options options;
+        options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+        auto delegate = std::make_unique<TessalineAppDelegate>(shows, std::move(options));
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        return delegate;
     }
     QZPrefsWindow &open(int page)
     {
@@ -437,6 +452,70 @@ TEST_F(PrefsWindowTest, ShortcutsRefuseACharacterAnotherCommandUsesAndRestoreThe
     EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("r"));
 }
 
+// The Script page offers the Scripts menu's scripts by name (a stored name
+// no script has shows as missing); the Art-Net Nodes button is greyed,
+// saying why, while no Art-Net interface runs.
+TEST_F(PrefsWindowTest, TheScriptChoicesAreTheScriptsAndArtNetNodesNeedsArtNet)
+{
+    QTemporaryDir folder;
+    QFile script(folder.filePath(QStringLiteral("Lights Up.sh")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    QZScriptManager::initSharedScriptManager({folder.path()});
+    const auto release = qScopeGuard([] { QZScriptManager::releaseSharedScriptManager(); });
+    prefs().setObjectForKey(QStringLiteral("Gone"), QStringLiteral("live_window_script"));
+
+    QZPrefsWindow &w = open(13);
+    auto *update = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("update_script")));
+    ASSERT_TRUE(update) << "a menu, not a text field";
+    QStringList items;
+    for (int i = 0; i < update->count(); ++i)
+        items << update->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("None"), QStringLiteral("Lights Up")}));
+    update->setFocus();
+    QTest::keyClick(update, Qt::Key_Down);
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("update_script")), QStringLiteral("Lights Up"));
+    auto *live = qobject_cast<QComboBox *>(w.controlForKey(QStringLiteral("live_window_script")));
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->currentText(), QStringLiteral("Gone (missing)"));
+
+    ASSERT_FALSE(QZDMXEthernetInterface::sharedArtNetInterface());
+    w.selectPage(6);
+    QAbstractButton *nodes = w.buttonNamed(QStringLiteral("showArtNetNodes"));
+    ASSERT_TRUE(nodes);
+    EXPECT_FALSE(nodes->isEnabled());
+    EXPECT_TRUE(nodes->toolTip().contains(QStringLiteral("Network DMX is off"))) << nodes->toolTip().toStdString();
+}
+
+// A shortcut edited in the window holds at the next launch: the launch
+// reads the table back from the preferences before the show window's
+// command line takes keys, so the new key types its word.
+TEST_F(PrefsWindowTest, AnEditedShortcutHoldsAtTheNextLaunch)
+{
+    QZCommandLineController::resetDefaultShortcuts();
+    QZPrefsWindow &w = open(2);
+    editCell(w.shortcutsTable(), 6, 0, QStringLiteral("j")); // the "cue" row
+    ASSERT_EQ(prefs().stringForKey(QStringLiteral("cmd_line_shortcuts")).at(6), u'j');
+    window.reset();
+    QZPrefsWindow::releaseSharedPreferences();
+    // What a fresh process holds before it reads the preferences.
+    QZCommandLineKeys::setupShortcutsWithString(QLatin1String(QZCommandLineController::kDefaultShortcuts));
+
+    QZShowWindows shows;
+    const auto launched = launch(shows);
+    TessalineAppDelegate &delegate = *launched;
+    ASSERT_TRUE(shows.showAt(0));
+    QZConsoleMainWindow *main = shows.showAt(0)->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    QTest::keyClick(main->commandField(), Qt::Key_J);
+    EXPECT_EQ(main->commandField()->text(), QStringLiteral("cue: "));
+    EXPECT_EQ(open(2).shortcutsTable()->model()->index(6, 0).data().toString(), QStringLiteral("j"));
+    shows.closeAllDocuments();
+    delegate.applicationWillTerminate();
+}
+
 // The OSC endpoint moves to the new port at once: a message to the new port
 // reaches the console and the old port is free again.
 TEST_F(PrefsWindowTest, ChangingTheOSCPortRebindsTheRunningEndpoint)
@@ -499,11 +578,8 @@ TEST_F(PrefsWindowTest, TheNoOutputReportGoesWhenArtNetOutputIsSwitchedOn)
     prefs().setBoolForKey(false, QStringLiteral("sacn_out_enabled"));
 
     QZShowWindows shows;
-    TessalineAppDelegate::Options options;
-    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
-    TessalineAppDelegate delegate(shows, std::move(options));
-    delegate.applicationWillFinishLaunching();
-    delegate.applicationDidFinishLaunching();
+    const auto launched = launch(shows);
+    TessalineAppDelegate &delegate = *launched;
     ASSERT_TRUE(shows.showAt(0));
     QZConsoleMainWindow *main = shows.showAt(0)->mainWindow();
     delegate.enableEthernet();
@@ -535,11 +611,8 @@ TEST_F(PrefsWindowTest, SACNSwitchedOnInTheWindowSendsPageOneOnTheUniverseChosen
     ASSERT_EQ(receiver.bind(UdpSocket::ipv4(127, 0, 0, 2), 5568), 0);
 
     QZShowWindows shows;
-    TessalineAppDelegate::Options options;
-    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
-    TessalineAppDelegate delegate(shows, std::move(options));
-    delegate.applicationWillFinishLaunching();
-    delegate.applicationDidFinishLaunching();
+    const auto launched = launch(shows);
+    TessalineAppDelegate &delegate = *launched;
     ASSERT_TRUE(shows.showAt(0));
     delegate.enableEthernet();
 

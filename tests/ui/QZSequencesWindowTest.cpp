@@ -207,7 +207,9 @@ TEST_F(SequencesWindow, UndoRestoresEachEdit)
     EXPECT_EQ(cell(window->eventsTable(), 1), QStringLiteral("3")) << "kept sorted, the edited event moves to the end";
     EXPECT_EQ(window->controller().selectedEventIndex(), 1);
     EXPECT_EQ(window->eventsTable()->selectionModel()->selectedRows().value(0).row(), 1) << "and stays selected";
-    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    // (Ctrl+Z is the show menu's Undo, which this bare window lacks: the
+    // show windows' tests press it.)
+    undo().undo();
     EXPECT_EQ(cell(window->eventsTable(), 0), QStringLiteral("0"));
     EXPECT_EQ(cell(window->eventsTable(), 1), QStringLiteral("1"));
 

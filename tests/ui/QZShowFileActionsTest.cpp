@@ -208,9 +208,9 @@ TEST_F(ShowFileActionsTest, EveryWindowOfTheShowFollowsItsNameAfterSaveAs)
 }
 
 // The program's own panels: Open lists shows and cue text together by
-// default, and Save As starts in the home folder (not wherever the program
-// was started from), or in the show's own folder once it has a file.
-TEST_F(ShowFileActionsTest, TheFilePanelsListBothKindsAndStartInTheShowsFolder)
+// default and starts in the home folder, as Save As does (not wherever the
+// program was started from), or in the show's own folder once it has a file.
+TEST_F(ShowFileActionsTest, TheFilePanelsListBothKindsAndStartInTheHomeOrTheShowsFolder)
 {
     QZShowFileActions::setDialogs({});
     struct Seen
@@ -239,9 +239,9 @@ TEST_F(ShowFileActionsTest, TheFilePanelsListBothKindsAndStartInTheShowsFolder)
     EXPECT_TRUE(opening.selectedFilter.contains(QStringLiteral("*.qzcues"))
                 && opening.selectedFilter.contains(QStringLiteral("*.asc")))
         << opening.selectedFilter.toStdString();
-    EXPECT_EQ(opening.folder, QDir::currentPath());
-
     ASSERT_NE(QDir::currentPath(), QDir::homePath()) << "the test runs in its build folder";
+    EXPECT_EQ(opening.folder, QDir(QDir::homePath()).absolutePath()) << "not the folder the program started in";
+
     Seen saving = nextPanel([&] { command(QStringLiteral("Save As"))->trigger(); });
     EXPECT_EQ(saving.folder, QDir::homePath());
     ASSERT_TRUE(show->saveDocumentAs(folder.filePath(QStringLiteral("Rig.qzcues"))));

@@ -51,6 +51,22 @@ TEST_F(StoredWindowFrames, ConvertToAndFromTheShowFilesBottomLeftOrigin)
     EXPECT_EQ(QZStoredWindowFrame::storedLocation(frame), QPointF(100, 50));
 }
 
+// A window the show never kept a place for (a notes or sequences window
+// never moved) opens in the middle of the screen, not in the corner over
+// the show window's menus and controls; opening it stores nothing.
+TEST_F(StoredWindowFrames, AWindowNeverPlacedOpensInTheMiddleOfTheScreen)
+{
+    Show show(clock, &manager);
+    QWidget owner;
+    auto [effects, sequences] = open(show, owner);
+    ASSERT_LT(sequences->frameGeometry().width(), screen().width());
+    EXPECT_NE(sequences->frameGeometry().topLeft(), screen().topLeft());
+    EXPECT_LE((sequences->frameGeometry().center() - screen().center()).manhattanLength(), 4);
+    EXPECT_EQ(attributes(show).sequencesWindowLocation().x(), QZCueDocWindowAttributes::kUnset);
+    effects.reset();
+    delete sequences;
+}
+
 // Moved and resized, the windows store their frames with the show (which is
 // then changed); the show written and read again opens them there. Only
 // opening them changes nothing.

@@ -1,4 +1,8 @@
 #include "ui/Screenshot.h"
+#include "commandline/QZEditActions.h"
+#include "ui/tables/QZGroupSubListTableView.h"
+#include "app/tables/QZGroupSubListWindowController.h"
+#include "foundation/AlertPresenter.h"
 #include "app/tables/QZCueListWindowController.h"
 #include "app/tables/QZShowTables.h"
 #include "app/tables/QZTrackSheetWindowController.h"
@@ -39,6 +43,8 @@
 #include <QDialogButtonBox>
 #include <QTextCursor>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QFileDialog>
 #include <QPrinter>
 #include <QHeaderView>
@@ -51,6 +57,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "PdfWords.h"
@@ -129,6 +136,75 @@ TEST_F(TableWindowsTest, TypingAnUpTimeIntoTheCueListEditsTheCueAsOneUndoStep)
     const QRect row = table.visualRect(table.model()->index(3, 0));
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(show->document().currentQZCue(), cue(4));
+}
+
+// Answers each question with the next button given, by its title, and keeps
+// what was asked.
+class AnsweringAlerts : public AlertPresenter
+{
+public:
+    int runModal(const AlertRequest &request) override
+    {
+        asked << request.messageText + QLatin1Char('|') + request.informativeText;
+        const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+        return std::max(0, int(request.buttonTitles.indexOf(answer)));
+    }
+    QStringList answers, asked;
+};
+
+// The questions name what they ask about (a cue renumbered onto cue 4, a
+// group pasted onto group 1), and the groups table selects the group that
+// + or Paste made current.
+TEST_F(TableWindowsTest, QuestionsNameTheEntryAndTheGroupsTableSelectsTheNewGroup)
+{
+    auto alerts = std::make_shared<AnsweringAlerts>();
+    AlertPresenter::setCurrent(alerts);
+    const auto restore = qScopeGuard([] { AlertPresenter::setCurrent(nullptr); });
+    QZCueTimesTableView &times = QZTableWindows::openCueTimes(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(times.window()));
+    const QModelIndex number = times.model()->index(1, 0);
+    times.setCurrentIndex(number);
+    times.edit(number);
+    auto *editor = times.viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    alerts->answers = {QStringLiteral("Cancel")};
+    QTest::keyClicks(editor, QStringLiteral("4"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts->asked.size(), 1);
+    EXPECT_TRUE(alerts->asked.first().startsWith(QStringLiteral("Cue 4 exists already.|")))
+        << alerts->asked.first().toStdString();
+    EXPECT_TRUE(cue(2));
+
+    QZCueDocument &doc = show->document();
+    doc.setDisplayMode(1);
+    doc.setCurrentQZGroup(doc.groups()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get()));
+    show->updateDisplay();
+    QZGroupSubListTableView &groups =
+        QZTableWindows::openGroupSubList(*show, QZGroupSubListWindowController::GroupMode);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(groups.window()));
+    const auto selectedRows = [&groups] {
+        QList<int> rows;
+        for (const QModelIndex &row : groups.selectionModel()->selectedRows())
+            rows << row.row();
+        return rows;
+    };
+    QAction *add = show->mainWindow()->findChild<QAction *>(QStringLiteral("addCueButton"));
+    ASSERT_TRUE(add);
+    add->trigger();
+    ASSERT_EQ(doc.groups()->count(), 2);
+    EXPECT_EQ(selectedRows(), QList<int>{1}) << "the group made";
+
+    doc.setCurrentQZGroup(doc.groups()->cues().front());
+    show->performEditAction(QZEditActions::Action::CopyCue, QString());
+    alerts->answers = {QStringLiteral("Renumber")};
+    show->performEditAction(QZEditActions::Action::PasteCues, QString());
+    ASSERT_EQ(alerts->asked.size(), 2);
+    EXPECT_EQ(alerts->asked.last(), QStringLiteral("Group 1 exists.|Replace it with the pasted group, "
+                                                   "or give the pasted group a new number?"));
+    ASSERT_EQ(doc.groups()->count(), 3);
+    EXPECT_EQ(selectedRows(), QList<int>{2}) << "the pasted group";
 }
 
 // The Edit keys act on the selected rows of the table that has the focus.
@@ -384,6 +460,61 @@ TEST_F(TableWindowsTest, PrintingTheChannelDisplayGivesAPagePerCueAndRestoresThe
     buffer.close();
     EXPECT_EQ(doc.currentQZCue(), cue(3));
     EXPECT_TRUE(bytes.startsWith("%PDF"));
+}
+
+// The first page of a PDF as a picture (pdftoppm, Debian poppler-utils).
+QImage firstPageOf(const QString &pdf)
+{
+    const QString stem = pdf + QStringLiteral("-page");
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
+                                                   QStringLiteral("-singlefile"), QStringLiteral("-f"),
+                                                   QStringLiteral("1"), pdf, stem});
+    return QImage(stem + QStringLiteral(".png"));
+}
+
+// The cue sheet's "Save as PDF…" prints a word coloured in a "what" text in
+// its colour; the channel display goes on paper without the display's dark
+// background.
+TEST_F(TableWindowsTest, PaperKeepsTheColouredWordsAndLeavesOutTheDisplaysBackground)
+{
+    CTTextAttributes red;
+    red.foreground = CTTextAttributes::Foreground::Color;
+    red.color = CTColor::colorWithCalibratedRed(1.0, 0.0, 0.0);
+    CTAttributedString what(QStringLiteral("Storm"), red);
+    what.append(QStringLiteral(" 1: the ship splits"), CTTextAttributes());
+    cue(1)->setWhat(what);
+    QZCueListWindow &sheet = QZTableWindows::openCueSheet(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
+    QTest::mouseClick(sheet.findChild<QPushButton *>(QStringLiteral("pdf")), Qt::LeftButton);
+    QFileDialog *panel = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (panel = sheet.findChild<QFileDialog *>()) != nullptr && panel->isVisible(); }));
+    panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+    static_cast<QDialog *>(panel)->accept();
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(path).size() > 0; }));
+    const QImage page = firstPageOf(path);
+    ASSERT_FALSE(page.isNull());
+    int redPixels = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            redPixels += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+        }
+    EXPECT_GT(redPixels, 5) << "\"Storm\" in red";
+
+    const QString display = dir.filePath(QStringLiteral("display.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(display);
+    ASSERT_EQ(QZShowPrinting::printChannelDisplay(*show, printer), show->document().cues()->count());
+    const QImage paper = firstPageOf(display);
+    ASSERT_FALSE(paper.isNull());
+    qint64 dark = 0;
+    for (int y = 0; y < paper.height(); ++y)
+        for (int x = 0; x < paper.width(); ++x)
+            dark += qGray(paper.pixel(x, y)) < 80;
+    EXPECT_LT(double(dark) / (paper.width() * paper.height()), 0.1) << "the page is mostly paper";
 }
 
 TEST_F(TableWindowsTest, PrintingTheChannelDisplayKeepsThePageSetUpsMargins)

@@ -30,6 +30,7 @@
 #include "playback/QZEffectList.h"
 #include "ui/playback/QZEffectsWindow.h"
 #include "ui/playback/QZPlaybackPanes.h"
+#include "ui/playback/QZSequencesWindow.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -69,6 +70,21 @@ QAction *itemOf(QMenu *menu, const QString &title)
     for (QAction *action : menu->actions())
         if (action->text() == title)
             return action;
+    return nullptr;
+}
+
+// The item of a window's Edit menu as a person sees it, by its title
+// before any key shown beside it.
+QAction *editMenuItem(QWidget &window, const QString &title)
+{
+    for (QMenuBar *bar : window.findChildren<QMenuBar *>())
+        if (bar->window() == &window)
+            if (QMenu *edit = menuOf(bar, QStringLiteral("Edit"))) {
+                Q_EMIT edit->aboutToShow();
+                for (QAction *action : edit->actions())
+                    if (action->isVisible() && action->text().section(QLatin1Char('\t'), 0, 0) == title)
+                        return action;
+            }
     return nullptr;
 }
 
@@ -933,17 +949,7 @@ TEST_F(ShowMenus, AfterAGoTheCueLabelAndTheInspectorNameTheSameCue)
 // items act on its selected cue.
 TEST_F(ShowMenus, TheEffectsWindowAndTheCueSheetHaveCutCopyPasteAndDeleteInTheirEditMenus)
 {
-    const auto editItem = [](QWidget &window, const QString &title) -> QAction * {
-        for (QMenuBar *bar : window.findChildren<QMenuBar *>())
-            if (bar->window() == &window)
-                if (QMenu *edit = menuOf(bar, QStringLiteral("Edit"))) {
-                    Q_EMIT edit->aboutToShow();
-                    for (QAction *action : edit->actions())
-                        if (action->text().section(QLatin1Char('\t'), 0, 0) == title)
-                            return action;
-                }
-        return nullptr;
-    };
+    const auto editItem = editMenuItem;
     const auto choose = [&](QWidget &window, const QString &title) {
         QAction *item = editItem(window, title);
         if (item)
@@ -983,6 +989,70 @@ TEST_F(ShowMenus, TheEffectsWindowAndTheCueSheetHaveCutCopyPasteAndDeleteInTheir
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheetWindow));
     for (const char *title : {"Cut", "Copy", "Paste", "Delete"})
         EXPECT_TRUE(editItem(sheetWindow, QLatin1String(title))) << title;
+}
+
+// The Sequences window's Edit menu holds Cut, Copy and Paste with their
+// keys, and its Undo names the step with its key, as the Effects window's
+// does; an Effects window without effects greys Cut, Copy and Delete.
+TEST_F(ShowMenus, TheSequencesWindowsEditMenuCutsCopiesAndPastesAndItsUndoNamesTheStep)
+{
+    QZEffectsWindow &effects = show->playbackPanes()->showEffectsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&effects));
+    ASSERT_EQ(effects.controller().list().numberOfEffects(), 0);
+    for (const char *title : {"Cut", "Copy", "Delete"}) {
+        QAction *item = editMenuItem(effects, QLatin1String(title));
+        ASSERT_TRUE(item) << title;
+        EXPECT_FALSE(item->isEnabled()) << title;
+    }
+    effects.close();
+
+    show->playbackPanes()->showSequencesWindow();
+    auto *sequences = window->findChild<QZSequencesWindow *>();
+    ASSERT_TRUE(sequences);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sequences));
+    QTest::mouseClick(sequences->button(QStringLiteral("add")), Qt::LeftButton);
+    endOfEvent();
+    ASSERT_EQ(sequences->sequencesTable()->model()->rowCount(), 1);
+    const std::pair<const char *, QKeySequence::StandardKey> commands[] = {
+        {"Cut", QKeySequence::Cut}, {"Copy", QKeySequence::Copy}, {"Paste", QKeySequence::Paste}};
+    for (const auto &[title, key] : commands) {
+        QAction *item = editMenuItem(*sequences, QLatin1String(title));
+        ASSERT_TRUE(item) << title;
+        EXPECT_TRUE(item->isEnabled()) << title;
+        EXPECT_EQ(item->text(), QLatin1String(title) + QLatin1Char('\t')
+                                    + QKeySequence(key).toString(QKeySequence::NativeText));
+    }
+    QAction *undo = editMenuItem(*sequences, QStringLiteral("Undo Add Sequence"));
+    ASSERT_TRUE(undo);
+    EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+
+    editMenuItem(*sequences, QStringLiteral("Copy"))->trigger();
+    editMenuItem(*sequences, QStringLiteral("Paste"))->trigger();
+    endOfEvent();
+    EXPECT_EQ(sequences->sequencesTable()->model()->rowCount(), 2);
+    ASSERT_TRUE(editMenuItem(*sequences, QStringLiteral("Undo Paste Sequence")));
+    sequences->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sequences));
+    QTest::keyClick(sequences->sequencesTable(), Qt::Key_Z, Qt::ControlModifier);
+    endOfEvent();
+    EXPECT_EQ(sequences->sequencesTable()->model()->rowCount(), 1);
+}
+
+// The line beside the command field keeps no answer that is no longer
+// true: "Group 2 does not exist." goes once group 2 is made with +.
+TEST_F(ShowMenus, TheCommandAnswerGoesOnceItIsNoLongerTrue)
+{
+    doc().setModeToLive(false);
+    doc().setDisplayMode(1);
+    doc().setCurrentQZGroup(doc().groups()->cueForCueNumberCreateChannelsSetup(1, true, doc().channelsSetup().get()));
+    show->updateDisplay();
+    type(QStringLiteral("g2"));
+    ASSERT_EQ(window->commandStatus()->text(), QStringLiteral("Group 2 does not exist."));
+    QAction *add = window->findChild<QAction *>(QStringLiteral("addCueButton"));
+    ASSERT_TRUE(add);
+    add->trigger();
+    ASSERT_TRUE(doc().groups()->existingCueForCueNumber(2));
+    EXPECT_EQ(window->commandStatus()->text(), QString());
 }
 
 } // namespace

@@ -25,7 +25,8 @@ TEST(KeyControlView, KeyNames)
     const std::pair<int, const char *> cases[] = {
         {9, "Tab"},           {27, "esc"},         {32, "Space"},       {63232, "Up Arrow"}, {63235, "Right Arrow"},
         {63236, "F1"},        {63247, "F12"},      {63276, "Page Up"},  {63277, "Page Down"}, {33, "!"},
-        {126, "~"},           {127, "\x7f"},       {31, "Other"},       {128, "Other"},      {63248, "Other"},
+        {126, "~"},           {127, "\x7f"},       {0, "None"},         {31, "Other"},       {128, "Other"},
+        {63248, "Other"},
     };
     for (const auto &[code, name] : cases)
         EXPECT_EQ(CTKeyControlView::stringForKeyCharacter(quint16(code)), QString::fromLatin1(name)) << code;

@@ -34,6 +34,9 @@ namespace tessaline {
 
 namespace {
 
+// Below half a DMX step of brightness a colour mix gives no light.
+constexpr double kNoLightBrightness = 0.5 / 255.0;
+
 float clampLevel(double level)
 {
     return float(std::clamp(level, 0.0, 100.0));
@@ -256,6 +259,10 @@ void QZLightTuningController::setupColor()
         return;
     }
     m_previewColor = m_previewColor->colorUsingColorSpace(CTColor::Space::GenericRGB);
+    // A mix that gives no light is no gel: the nearest entry to black (a
+    // grey) would name a colour the well does not show.
+    if (m_previewColor->brightnessComponent() < kNoLightBrightness)
+        return;
     if (const auto entry = QZColorLibrary::findClosestToColor(*m_previewColor))
         m_colorTitle = entry->titleString();
 }
@@ -271,7 +278,9 @@ void QZLightTuningController::setColor(const CTColor &color)
 {
     m_settingByColor = true;
     m_colorEditor->setHighlightedChannelsColorUpdate(color, true);
-    const auto entry = QZColorLibrary::findClosestToColorTitleList(color, frameDefinedValueTitles());
+    const auto entry = color.colorUsingColorSpace(CTColor::Space::GenericRGB).brightnessComponent() < kNoLightBrightness
+                           ? nullptr
+                           : QZColorLibrary::findClosestToColorTitleList(color, frameDefinedValueTitles());
     m_colorTitle = entry ? entry->titleString() : QString();
     m_previewColor = color;
     reload();

@@ -667,6 +667,10 @@ void QZPatchTableController::restorePatch(const std::shared_ptr<QZChannelsSetup>
     registerPatchUndo();
     m_document.setChannelsSetup(setup);
     finishPatchEdit();
+    // What the last edit said (a channel that lost its addresses) no longer
+    // holds: only the faults of the patch as it is now do.
+    if (m_patchNote)
+        m_patchNote(setup->checkPatch());
 }
 
 void QZPatchTableController::finishPatchEdit()

@@ -58,6 +58,9 @@ public:
 
     // Called whenever the table must show the patch again (reload).
     void setReloadHandler(std::function<void()> handler) { m_reload = std::move(handler); }
+    // Called with what the table's note says after an undo or redo put
+    // another patch in place (its faults, or nothing).
+    void setPatchNoteHandler(std::function<void(const QString &)> handler) { m_patchNote = std::move(handler); }
     // Called when a column was added or removed.
     void setColumnsChangedHandler(std::function<void()> handler) { m_columnsChanged = std::move(handler); }
 
@@ -153,6 +156,7 @@ private:
     QList<Column> m_columns;
     std::function<void()> m_reload;
     std::function<void()> m_columnsChanged;
+    std::function<void(const QString &)> m_patchNote;
     std::function<void(qint64)> m_setupChannel;
     qint64 m_numberOfRows = 0;
     bool m_addressOrder = false;

@@ -141,12 +141,22 @@ void QZSequencesWindowController::stopSequence()
         sequence->stopSequence();
 }
 
+void QZSequencesWindowController::namedStep(const QString &name, const std::function<void()> &edit)
+{
+    // The name goes to the step the edit makes (set before it, it would
+    // name the step before); an edit that changes nothing makes no step.
+    CTUndoManager &undo = sequenceList().undoManager();
+    undo.beginUndoGrouping();
+    undo.setActionName(name);
+    edit();
+    undo.endUndoGrouping();
+}
+
 // ---- the list ----
 
 void QZSequencesWindowController::addSequence()
 {
-    sequenceList().undoManager().setActionName(QStringLiteral("Add Sequence"));
-    sequenceList().addSequence();
+    namedStep(QStringLiteral("Add Sequence"), [&] { sequenceList().addSequence(); });
     m_sequence = sequenceList().sequenceAtIndex(sequenceList().numberOfSequences() - 1);
     refresh();
 }
@@ -156,16 +166,16 @@ void QZSequencesWindowController::deleteSequence()
     const qint64 index = selectedSequenceIndex();
     if (index < 0)
         return;
-    sequenceList().undoManager().setActionName(QStringLiteral("Delete Sequence"));
-    sequenceList().deleteSequenceAtIndex(index);
+    namedStep(QStringLiteral("Delete Sequence"), [&] { sequenceList().deleteSequenceAtIndex(index); });
 }
 
 void QZSequencesWindowController::renameSequenceAtIndex(qint64 index, const QString &name)
 {
     if (name.isEmpty())
         return;
-    sequenceList().undoManager().setActionName(QStringLiteral("Rename Sequence"));
-    sequenceList().setNameOfSequence(sequenceList().sequenceAtIndex(index), name);
+    namedStep(QStringLiteral("Rename Sequence"), [&] {
+        sequenceList().setNameOfSequence(sequenceList().sequenceAtIndex(index), name);
+    });
 }
 
 // ---- the editor ----
@@ -196,8 +206,7 @@ bool QZSequencesWindowController::usesTimecode() const
 
 void QZSequencesWindowController::setUsesTimecode(bool on)
 {
-    sequenceList().undoManager().setActionName(QStringLiteral("Timecode"));
-    sequenceList().setUsesTimecodeOfSequence(selectedSequence(), on);
+    namedStep(QStringLiteral("Timecode"), [&] { sequenceList().setUsesTimecodeOfSequence(selectedSequence(), on); });
     // A refused change shows the mode as it stays.
     refresh();
 }
@@ -211,8 +220,7 @@ void QZSequencesWindowController::setKeepTimesSorted(bool on)
 {
     m_keepTimesSorted = on;
     if (on && selectedSequence()) {
-        sequenceList().undoManager().setActionName(QStringLiteral("Sort Events"));
-        sequenceList().sortEvents(selectedSequence());
+        namedStep(QStringLiteral("Sort Events"), [&] { sequenceList().sortEvents(selectedSequence()); });
     }
 }
 
@@ -241,8 +249,9 @@ void QZSequencesWindowController::setTimeTextForEventAtIndex(qint64 index, const
     if (!event || seconds < 0)
         return;
     m_event = event;
-    sequenceList().undoManager().setActionName(QStringLiteral("Event Time"));
-    sequenceList().setTimeOfEvent(sequence, event, seconds, m_keepTimesSorted);
+    namedStep(QStringLiteral("Event Time"), [&] {
+        sequenceList().setTimeOfEvent(sequence, event, seconds, m_keepTimesSorted);
+    });
 }
 
 void QZSequencesWindowController::addEvent()
@@ -250,8 +259,7 @@ void QZSequencesWindowController::addEvent()
     const auto sequence = selectedSequence();
     if (!sequence)
         return;
-    sequenceList().undoManager().setActionName(QStringLiteral("Add Event"));
-    sequenceList().addEvent(sequence);
+    namedStep(QStringLiteral("Add Event"), [&] { sequenceList().addEvent(sequence); });
     m_event = sequence->eventAtIndex(sequence->numberOfEvents() - 1);
     m_action = -1;
     refresh();
@@ -262,8 +270,7 @@ void QZSequencesWindowController::removeEvent()
     const qint64 index = selectedEventIndex();
     if (index < 0)
         return;
-    sequenceList().undoManager().setActionName(QStringLiteral("Delete Event"));
-    sequenceList().deleteEventAtIndex(selectedSequence(), index);
+    namedStep(QStringLiteral("Delete Event"), [&] { sequenceList().deleteEventAtIndex(selectedSequence(), index); });
 }
 
 void QZSequencesWindowController::testEvent()
@@ -299,14 +306,14 @@ void QZSequencesWindowController::setActionTypeMenuIndexAtIndex(qint64 index, in
     const auto action = actionAtIndex(index);
     if (!action || type == 0)
         return;
-    sequenceList().undoManager().setActionName(QStringLiteral("Action Type"));
-    sequenceList().setActionType(action, type);
+    namedStep(QStringLiteral("Action Type"), [&] { sequenceList().setActionType(action, type); });
 }
 
 void QZSequencesWindowController::setActionParameterAtIndex(qint64 index, const QString &parameter)
 {
-    sequenceList().undoManager().setActionName(QStringLiteral("Action Parameter"));
-    sequenceList().setActionParameter(actionAtIndex(index), parameter);
+    namedStep(QStringLiteral("Action Parameter"), [&] {
+        sequenceList().setActionParameter(actionAtIndex(index), parameter);
+    });
 }
 
 void QZSequencesWindowController::addAction()
@@ -314,8 +321,7 @@ void QZSequencesWindowController::addAction()
     const auto event = selectedEvent();
     if (!event)
         return;
-    sequenceList().undoManager().setActionName(QStringLiteral("Add Action"));
-    sequenceList().addAction(event);
+    namedStep(QStringLiteral("Add Action"), [&] { sequenceList().addAction(event); });
     m_action = event->numberOfActions() - 1;
     refresh();
 }
@@ -325,8 +331,7 @@ void QZSequencesWindowController::removeAction()
     const qint64 index = selectedActionIndex();
     if (index < 0)
         return;
-    sequenceList().undoManager().setActionName(QStringLiteral("Delete Action"));
-    sequenceList().deleteActionAtIndex(selectedEvent(), index);
+    namedStep(QStringLiteral("Delete Action"), [&] { sequenceList().deleteActionAtIndex(selectedEvent(), index); });
 }
 
 void QZSequencesWindowController::testAction()
@@ -342,8 +347,9 @@ QStringList QZSequencesWindowController::actionTypeTitles()
 
 void QZSequencesWindowController::offsetSequenceCueNumbers(const QString &text)
 {
-    sequenceList().undoManager().setActionName(QStringLiteral("Offset Cue Numbers"));
-    sequenceList().offsetSequenceAtIndexCueStartActionsCueNumbers(selectedSequenceIndex(), floatValue(text));
+    namedStep(QStringLiteral("Offset Cue Numbers"), [&] {
+        sequenceList().offsetSequenceAtIndexCueStartActionsCueNumbers(selectedSequenceIndex(), floatValue(text));
+    });
 }
 
 // ---- files and the pasteboard ----
@@ -351,8 +357,9 @@ void QZSequencesWindowController::offsetSequenceCueNumbers(const QString &text)
 QString QZSequencesWindowController::importSequenceFromPath(const QString &path)
 {
     QStringList refused;
-    sequenceList().undoManager().setActionName(QStringLiteral("Import Sequence"));
-    if (!sequenceList().addSequenceFromPath(path, &refused))
+    bool added = false;
+    namedStep(QStringLiteral("Import Sequence"), [&] { added = sequenceList().addSequenceFromPath(path, &refused); });
+    if (!added)
         return QStringLiteral("The file is not a sequence file.");
     m_sequence = sequenceList().sequenceAtIndex(sequenceList().numberOfSequences() - 1);
     refresh();
@@ -377,15 +384,17 @@ bool QZSequencesWindowController::cutSequence()
     if (index < 0)
         return false;
     copySequence();
-    sequenceList().undoManager().setActionName(QStringLiteral("Cut Sequence"));
-    return sequenceList().deleteSequenceAtIndex(index);
+    bool cut = false;
+    namedStep(QStringLiteral("Cut Sequence"), [&] { cut = sequenceList().deleteSequenceAtIndex(index); });
+    return cut;
 }
 
 bool QZSequencesWindowController::pasteSequence()
 {
     const qint64 index = selectedSequenceIndex();
-    sequenceList().undoManager().setActionName(QStringLiteral("Paste Sequence"));
-    if (!sequenceList().pasteSequenceAtIndex(index))
+    bool pasted = false;
+    namedStep(QStringLiteral("Paste Sequence"), [&] { pasted = sequenceList().pasteSequenceAtIndex(index); });
+    if (!pasted)
         return false;
     m_sequence = sequenceList().sequenceAtIndex(index < 0 ? sequenceList().numberOfSequences() - 1 : index);
     refresh();

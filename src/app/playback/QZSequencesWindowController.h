@@ -85,6 +85,9 @@ public:
     std::shared_ptr<QZCueAction> actionAtIndex(qint64 index) const;
     void setActionTypeMenuIndexAtIndex(qint64 index, int menuIndex);
     void setActionParameterAtIndex(qint64 index, const QString &parameter);
+    // Runs an edit of the list as one undo step of that name (no step when
+    // it changes nothing).
+    void namedStep(const QString &name, const std::function<void()> &edit);
     void addAction();
     void removeAction();
     void testAction();

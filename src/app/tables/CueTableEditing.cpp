@@ -18,12 +18,22 @@
 
 namespace tessaline::CueTableEditing {
 
-QString undoName(const QZCue &entry, const QString &what)
+namespace {
+
+// "Cue 4", "Group 2", "Sub 1".
+QString entryTitle(const QZCue &entry)
 {
     const QString kind = dynamic_cast<const QZSub *>(&entry)     ? QStringLiteral("Sub")
                        : dynamic_cast<const QZGroup *>(&entry) ? QStringLiteral("Group")
                                                                 : QStringLiteral("Cue");
-    return QStringLiteral("%1 %2 %3").arg(kind, entry.numberString(), what);
+    return kind + QLatin1Char(' ') + entry.numberString();
+}
+
+} // namespace
+
+QString undoName(const QZCue &entry, const QString &what)
+{
+    return QStringLiteral("%1 %2").arg(entryTitle(entry), what);
 }
 
 void refuseEdit(const QString &message, const QString &informative)
@@ -55,7 +65,7 @@ bool renumberEntry(QZDocumentEditor &editor, QZCueStructureEditor &structure,
     if (existing == entry)
         return false;
     if (existing) {
-        if (AlertPresenter::ask(QStringLiteral("%1 exists already.").arg(existing->numberString()),
+        if (AlertPresenter::ask(QStringLiteral("%1 exists already.").arg(entryTitle(*existing)),
                                 QStringLiteral("Replace it with the renumbered one?"),
                                 {QStringLiteral("OK"), QStringLiteral("Cancel")}) != 0)
             return false;

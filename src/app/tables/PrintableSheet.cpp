@@ -9,6 +9,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,40 @@ namespace {
 constexpr double kCellPadding = 2;
 constexpr double kHeadingGap = 15;
 const QColor kBreakLineColor(64, 64, 64);
+
+// Text wrapped at words into a box, as QPainter::drawText does, with parts
+// of it in their own colours.
+void drawColoredText(QPainter &painter, const QRectF &box, QString text, const QList<PrintableSheet::ColorRun> &runs)
+{
+    // A line break keeps its place in the text, so the runs still fit it.
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, painter.font());
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto &run : runs) {
+        QTextLayout::FormatRange range;
+        range.start = int(run.start);
+        range.length = int(run.length);
+        range.format.setForeground(run.color);
+        formats.append(range);
+    }
+    layout.setFormats(formats);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    layout.draw(&painter, box.topLeft());
+    painter.restore();
+}
+
 } // namespace
 
 QFont PrintableSheet::sheetFont()
@@ -204,17 +239,23 @@ int PrintableSheet::print(QPagedPaintDevice &device) const
     bold.setBold(true);
     const QFontMetricsF metrics(font);
     const QString date = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
-    const auto drawCells = [&painter](const Band &band, double top, double height, const auto &text) {
+    // colors: a cell's coloured runs (none for the column titles).
+    const auto drawCells = [&painter](const Band &band, double top, double height, const auto &text,
+                                      const auto &colors) {
         double x = 0;
         for (qsizetype i = 0; i < band.columns.size(); ++i) {
             const double w = band.widths[i];
-            painter.drawText(QRectF(x + kCellPadding, top + kCellPadding, w - 2 * kCellPadding,
-                                    height - 2 * kCellPadding),
-                             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text(band.columns[i]));
+            const QRectF box(x + kCellPadding, top + kCellPadding, w - 2 * kCellPadding, height - 2 * kCellPadding);
+            const QList<ColorRun> runs = colors(band.columns[i]);
+            if (runs.isEmpty())
+                painter.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text(band.columns[i]));
+            else
+                drawColoredText(painter, box, text(band.columns[i]), runs);
             x += w;
         }
         return x;
     };
+    const auto noColors = [](int) { return QList<ColorRun>(); };
     int sheet = 0;
 
     for (const Band &band : bands(paper.width())) {
@@ -246,7 +287,7 @@ int PrintableSheet::print(QPagedPaintDevice &device) const
                 if (titlesHeight > 0) {
                     painter.setFont(bold);
                     drawCells(band, header - titlesHeight, titlesHeight,
-                              [this](int c) { return columnTitles.value(c); });
+                              [this](int c) { return columnTitles.value(c); }, noColors);
                     painter.setFont(font);
                 }
 
@@ -259,7 +300,10 @@ int PrintableSheet::print(QPagedPaintDevice &device) const
                 qsizetype lastDrawn = -1;
                 for (; r < tops.size() && tops[r] < sliceTop + sliceHeight; ++r) {
                     const double h = heights[r];
-                    const double x = drawCells(band, tops[r], h, [this, r](int c) { return textOf(r, c); });
+                    const double x = drawCells(band, tops[r], h, [this, r](int c) { return textOf(r, c); },
+                                               [this, r](int c) {
+                                                   return cellColors ? cellColors(r, c) : QList<ColorRun>();
+                                               });
                     if (outlineRows) {
                         painter.setPen(QPen(QColor(0, 0, 0, 90), 0.5));
                         painter.drawRoundedRect(QRectF(0.5, tops[r] + 0.5, x - 1, h - 1), 6, 6);

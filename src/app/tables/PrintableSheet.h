@@ -2,6 +2,7 @@
 
 #include "app/tables/TablePagination.h"
 
+#include <QColor>
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -32,6 +33,14 @@ public:
     QList<double> columnWidths; // the columns' count; the widths on screen are not used on paper
     qsizetype rowCount = 0;
     std::function<QString(qsizetype row, int column)> cellText;
+    // Parts of a cell's text printed in a colour of their own (the rest black).
+    struct ColorRun
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        QColor color;
+    };
+    std::function<QList<ColorRun>(qsizetype row, int column)> cellColors; // none: all black
     double minimumRowHeight = 0;                  // rows are never lower
     std::function<bool(qsizetype row)> pageBreak; // none: no breaks
     bool outlineRows = false;

@@ -241,6 +241,20 @@ PrintableSheet QZCueListWindowController::printableSheet()
         }
         return text;
     };
+    // The colours given to words of the "when" and "what" texts print too.
+    sheet.cellColors = [this](qsizetype row, int column) {
+        QList<PrintableSheet::ColorRun> colors;
+        const auto text = attributedTextForColumnRow(Column(column), row);
+        if (!text)
+            return colors;
+        qsizetype start = 0;
+        for (const auto &run : text->runs()) {
+            if (run.attributes.foreground == CTTextAttributes::Foreground::Color)
+                colors.append({start, run.length, run.attributes.color.toQColor()});
+            start += run.length;
+        }
+        return colors;
+    };
     sheet.minimumRowHeight = cueDocument().settings().cueListRowHeight();
     sheet.pageBreak = [this](qsizetype row) { return cueAtIndex(row)->hasPageBreak(); };
     sheet.outlineRows = CTUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kBorderModeKey));

@@ -220,9 +220,9 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
     });
     connect(m_ui->virtualIntensityButton, &QCheckBox::toggled, this, [this](bool on) {
         if (const auto part = m_controller->selectedPart()) {
-            part->setIntensityIsVirtual(on);
-            part->checkVirtualIntensity();
+            m_controller->setVirtualIntensity(on);
             m_ui->virtualIntensityButton->setChecked(part->intensityIsVirtual());
+            m_subchannels->reload();
         }
     });
     connect(m_ui->mixTypeComboBox, &QComboBox::currentTextChanged, this, [this](const QString &text) {

@@ -17,6 +17,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -115,11 +116,20 @@ QZPatchTableWindow::QZPatchTableWindow(QZShowWindowController &show, QWidget *pa
 
     controller.setReloadHandler([this] { m_model->reload(); });
     controller.setColumnsChangedHandler([this] { columnsChanged(); });
+    controller.setPatchNoteHandler([this](const QString &note) { m_message->setText(note); });
     controller.setSetupChannelHandler([this](qint64 channel) { openChannelSetupSheet(m_show, channel); });
     columnsChanged();
     resize(620, 520);
     if (QZDocumentPlayback *playback = show.playback())
         playback->displayRefresh().addObserver(this);
+    // The Level, Home and Park cells read the current entry at the current
+    // parameter: they follow every display update of the show, which a new
+    // current entry (the show's notification) and a parameter chosen (the
+    // toolbar, the command line) both bring.
+    show.addDisplayFollower([self = QPointer<QZPatchTableWindow>(this)] {
+        if (self && self->isVisible())
+            self->m_model->reload();
+    });
 }
 
 QZPatchTableWindow::~QZPatchTableWindow()

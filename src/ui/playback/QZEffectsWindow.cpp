@@ -154,6 +154,7 @@ QZEffectsWindow::QZEffectsWindow(QZEffectList &list, CTUndoManager &undo, QWidge
 
     // The Edit menu's commands, with their keys while the window is in front.
     // Delete has no key here: the window's fields and step table take it.
+    // Cut, Copy and Delete act on the chosen effect: greyed without one.
     const auto edit = [this](const QString &title, QKeySequence key, std::function<void()> run) {
         auto *action = new QAction(this);
         QZShowMenuBar::setEditMenuTitle(*action, title);
@@ -161,11 +162,12 @@ QZEffectsWindow::QZEffectsWindow(QZEffectList &list, CTUndoManager &undo, QWidge
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, std::move(run));
         addAction(action);
+        return action;
     };
-    edit(QStringLiteral("Cut"), QKeySequence::Cut, [this] { m_controller.cutEffect(); });
-    edit(QStringLiteral("Copy"), QKeySequence::Copy, [this] { m_controller.copyEffect(); });
+    m_effectCommands = {edit(QStringLiteral("Cut"), QKeySequence::Cut, [this] { m_controller.cutEffect(); }),
+                        edit(QStringLiteral("Copy"), QKeySequence::Copy, [this] { m_controller.copyEffect(); }),
+                        edit(QStringLiteral("Delete"), QKeySequence(), [this] { m_controller.deleteEffect(); })};
     edit(QStringLiteral("Paste"), QKeySequence::Paste, [this] { m_controller.pasteEffect(); });
-    edit(QStringLiteral("Delete"), QKeySequence(), [this] { m_controller.deleteEffect(); });
 
     m_tapClock.start();
     m_controller.setRefreshHandlers([this] { reload(); }, [this] { updateSlider(); });
@@ -227,6 +229,8 @@ void QZEffectsWindow::reload()
     m_start->setEnabled(effect && !running);
     m_stop->setEnabled(running || !effect);
     m_delete->setEnabled(effect != nullptr);
+    for (QAction *command : m_effectCommands)
+        command->setEnabled(effect != nullptr);
     for (QWidget *w : {static_cast<QWidget *>(m_stepPages), static_cast<QWidget *>(m_tap),
                        static_cast<QWidget *>(m_export)})
         w->setEnabled(effect != nullptr);

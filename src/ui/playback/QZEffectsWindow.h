@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QInputDialog;
 class QLayout;
@@ -116,6 +117,7 @@ private:
     QSlider *m_master;
     QLineEdit *m_rate;
     QCheckBox *m_override;
+    QList<QAction *> m_effectCommands; // the Edit menu's Cut, Copy and Delete
     QLineEdit *m_fields[8] = {};
     QCheckBox *m_flags[QZEffectsWindowController::kFlagCount] = {};
 };

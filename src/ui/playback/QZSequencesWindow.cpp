@@ -17,6 +17,7 @@
 #include "ui/playback/QZCueActionEditSheet.h"
 #include "ui/playback/QZStoredWindowFrame.h"
 #include "ui/FilePanel.h"
+#include "ui/QZShowMenuBar.h"
 #include "ui/WindowFront.h"
 
 #include <QAction>
@@ -159,21 +160,23 @@ QZSequencesWindow::QZSequencesWindow(QZDocumentPlayback &playback, QWidget &owne
             editAction();
     });
 
-    // The Edit menu's commands and undo, for this window.
-    CTUndoManager &undo = playback.document().undoManager();
-    const std::pair<QKeySequence::StandardKey, std::function<void()>> commands[] = {
-        {QKeySequence::Copy, [this] { m_controller.copySequence(); }},
-        {QKeySequence::Cut, [this] { m_controller.cutSequence(); }},
-        {QKeySequence::Paste, [this] { m_controller.pasteSequence(); }},
-        {QKeySequence::Undo, [&undo] { undo.undo(); }},
-        {QKeySequence::Redo, [&undo] { undo.redo(); }},
-    };
-    for (const auto &[key, run] : commands) {
+    // The Edit menu's commands, with their keys while the window is in front;
+    // they act on the sequence chosen in the list. Undo and Redo are the
+    // show's menu items, which name the step and hold their keys. Delete has
+    // no key here: the tables' editors take it.
+    const auto edit = [this](const QString &title, QKeySequence key, std::function<void()> run) {
         auto *action = new QAction(this);
+        QZShowMenuBar::setEditMenuTitle(*action, title);
         action->setShortcut(key);
-        connect(action, &QAction::triggered, this, run);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, std::move(run));
         addAction(action);
-    }
+        return action;
+    };
+    m_sequenceCommands = {edit(QStringLiteral("Cut"), QKeySequence::Cut, [this] { m_controller.cutSequence(); }),
+                          edit(QStringLiteral("Copy"), QKeySequence::Copy, [this] { m_controller.copySequence(); }),
+                          edit(QStringLiteral("Delete"), QKeySequence(), [this] { m_controller.deleteSequence(); })};
+    m_pasteCommand = edit(QStringLiteral("Paste"), QKeySequence::Paste, [this] { m_controller.pasteSequence(); });
 
     m_controller.setRefreshHandler([this] {
         // A reset would take an open editor away under the operator's hands
@@ -280,6 +283,11 @@ void QZSequencesWindow::updateButtons()
     for (const char *name : {"removeAction", "testAction"})
         button(QLatin1String(name))->setEnabled(action != nullptr);
     button(QStringLiteral("editAction"))->setEnabled(action && action->canEditParameter());
+    // The Edit menu's commands belong to the list of sequences, not to the
+    // sequence being edited.
+    for (QAction *command : m_sequenceCommands)
+        command->setEnabled(sequence && !m_controller.isEditing());
+    m_pasteCommand->setEnabled(!m_controller.isEditing());
 }
 
 CTTextEntrySheet *QZSequencesWindow::offsetSequenceCueNumbers()
@@ -330,10 +338,10 @@ void QZSequencesWindow::editAction()
     QPointer<QZSequencesWindow> self(this);
     std::weak_ptr<QZCueAction> edited = action;
     const auto store = [self, edited](const QString &parameter) {
-        if (const auto stillThere = edited.lock(); stillThere && self) {
-            self->m_controller.sequenceList().undoManager().setActionName(QStringLiteral("Action Parameter"));
-            self->m_controller.sequenceList().setActionParameter(stillThere, parameter);
-        }
+        if (const auto stillThere = edited.lock(); stillThere && self)
+            self->m_controller.namedStep(QStringLiteral("Action Parameter"), [&] {
+                self->m_controller.sequenceList().setActionParameter(stillThere, parameter);
+            });
     };
     if (action->isAppleScriptAction()) {
         FilePanel::run(this, {.title = QStringLiteral("Choose Script"), .path = QDir::homePath()}, store, this);

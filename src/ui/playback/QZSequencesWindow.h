@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLayout;
@@ -83,6 +84,8 @@ private:
     QTableView *m_sequences, *m_events, *m_actions;
     QCheckBox *m_timecode, *m_sorted;
     QLabel *m_timeLabel;
+    QList<QAction *> m_sequenceCommands; // the Edit menu's Cut, Copy and Delete
+    QAction *m_pasteCommand = nullptr;
     bool m_reloading = false;
     bool m_reloadAfterEditing = false; // a refresh came while a cell was being edited
 };

@@ -115,8 +115,17 @@ void QZStoredWindowFrame::restore()
     // The size the window can really take, so that it fits where it is put.
     size = size.expandedTo(QSizeF(m_window.minimumSizeHint()));
     if (!stored(location.x())) {
-        // Placed by the window manager on the main screen: never larger than it.
-        m_window.resize(sizeOnScreen(size.toSize(), margins));
+        // Never kept: centred on the main screen, never larger than it. Left
+        // to the window manager it may land in the corner over the show
+        // window's menus and controls (with no free room, that is where it
+        // puts it).
+        const QSize onScreen = sizeOnScreen(size.toSize(), margins);
+        m_window.resize(onScreen);
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect drawn(QPoint(), onScreen.grownBy(margins));
+            drawn.moveCenter(screen->availableGeometry().center());
+            m_window.move(drawn.topLeft());
+        }
         return;
     }
     m_opened = onScreenFrame(location, size, margins);

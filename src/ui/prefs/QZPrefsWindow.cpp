@@ -3,10 +3,13 @@
 #include "ui/ApplicationOwned.h"
 #include "ui_QZPrefsWindow.h"
 
+#include "app/QZDMXOutputSwitches.h"
 #include "app/QZPrefsController.h"
 #include "app/TessalineAppDelegate.h"
+#include "app/scripting/QZScriptManager.h"
 #include "commandline/QZCommandLineController.h"
 #include "dmx/QZDMXEthernetConfig.h"
+#include "dmx/QZDMXEthernetInterface.h"
 #include "document/QZDisplayConfig.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/QZNetworkIPv4Notifier.h"
@@ -195,8 +198,9 @@ void QZPrefsWindow::showStatus(const QString &text)
 
 QWidget *QZPrefsWindow::controlForKey(const QString &key) const
 {
+    // Bindings without a control only follow the key (rows shown, a button greyed).
     for (const Binding &b : m_bindings)
-        if (b.key == key)
+        if (b.key == key && b.control)
             return b.control;
     return nullptr;
 }
@@ -292,6 +296,31 @@ void QZPrefsWindow::addMenu(QFormLayout *page, const QString &key, const QString
                                       return;
                                   }
                               }
+                          }});
+}
+
+void QZPrefsWindow::addScriptMenu(QFormLayout *page, const QString &key, const QString &title)
+{
+    auto *menu = new QComboBox;
+    menu->setObjectName(key);
+    page->addRow(title, menu);
+    connect(menu, &QComboBox::activated, this, [this, menu, key](int index) { write(key, menu->itemData(index)); });
+    // The scripts of the Scripts menu, refilled each time the window shows
+    // them (scripts come and go in their folders). A stored title that no
+    // script has any longer shows as missing rather than as another choice.
+    m_bindings.push_back({key, menu, [menu, key] {
+                              const QString stored = prefs().stringForKey(key);
+                              menu->clear();
+                              menu->addItem(QStringLiteral("None"), QString());
+                              if (const QZScriptManager *scripts = QZScriptManager::sharedScriptManager())
+                                  for (const QString &script : scripts->scripts().keys())
+                                      menu->addItem(script, script);
+                              int shown = menu->findData(stored);
+                              if (shown < 0) {
+                                  menu->addItem(QStringLiteral("%1 (missing)").arg(stored), stored);
+                                  shown = menu->count() - 1;
+                              }
+                              menu->setCurrentIndex(shown);
                           }});
 }
 
@@ -566,10 +595,28 @@ void QZPrefsWindow::buildPages()
     auto *sheets = new QHBoxLayout;
     sheets->addWidget(makeButton(QStringLiteral("showDMXPagesConfig"), QStringLiteral("Output Pages…"),
                                  [this] { QZDMXPagesSheet::runOn(this); }));
-    sheets->addWidget(makeButton(QStringLiteral("showArtNetNodes"), QStringLiteral("Art-Net Nodes…"),
-                                 [] { QZArtNetPortAddressWindow::showArtNetNodes(); }));
+    QAbstractButton *nodes = makeButton(QStringLiteral("showArtNetNodes"), QStringLiteral("Art-Net Nodes…"),
+                                        [] { QZArtNetPortAddressWindow::showArtNetNodes(); });
+    sheets->addWidget(nodes);
     sheets->addStretch();
     dmxOut->addRow(sheets);
+    // The nodes answer only a running Art-Net interface: without one the
+    // button is greyed and says why.
+    const auto setupArtNetNodesButton = [nodes] {
+        const bool running = QZDMXEthernetInterface::sharedArtNetInterface() != nullptr;
+        const bool off =
+            prefs().integerForKey(QStringLiteral("send_dmx_protocol")) == QZDMXEthernetConfig::kProtocolOff;
+        nodes->setEnabled(running && !off);
+        nodes->setToolTip(
+            !running ? QStringLiteral("Network DMX is off: switch it on in the Live menu to find Art-Net nodes.")
+            : off    ? QStringLiteral("Art-Net output is off: choose an Art-Net output below.")
+                     : QString());
+    };
+    m_bindings.push_back({QStringLiteral("send_dmx_protocol"), nullptr, setupArtNetNodesButton});
+    CTNotificationCenter::defaultCenter().addObserver(this, QLatin1String(QZDMXOutputSwitches::kEthernetEnabledChanged),
+                                                      nullptr, [setupArtNetNodesButton](const CTNotification &) {
+                                                          setupArtNetNodesButton();
+                                                      });
     addMenu(dmxOut, QStringLiteral("send_dmx_protocol"), QStringLiteral("Art-Net output:"),
             {QStringLiteral("Off"), QStringLiteral("Art-Net (2.x network)"), QStringLiteral("Art-Net (10.x network)")},
             {-10, 0, 1});
@@ -684,8 +731,8 @@ void QZPrefsWindow::buildPages()
               [this] { refreshNetworkHosts(); });
 
     QFormLayout *script = addPage(pageTitles()[13]);
-    addField(script, QStringLiteral("update_script"), QStringLiteral("Update script:"));
-    addField(script, QStringLiteral("live_window_script"), QStringLiteral("Live window script:"));
+    addScriptMenu(script, QStringLiteral("update_script"), QStringLiteral("Update script:"));
+    addScriptMenu(script, QStringLiteral("live_window_script"), QStringLiteral("Live window script:"));
     addCheck(script, QStringLiteral("allow_fade2run_script"), QStringLiteral("Run the update script during fades"));
     addCheck(script, QStringLiteral("enable_extShowControl"), QStringLiteral("External show control"));
 

@@ -78,6 +78,8 @@ private:
     QFormLayout *addPage(const QString &title);
     void addCheck(QFormLayout *page, const QString &key, const QString &title, bool inverted = false);
     void addField(QFormLayout *page, const QString &key, const QString &title);
+    // A menu of the Scripts menu's scripts, and None.
+    void addScriptMenu(QFormLayout *page, const QString &key, const QString &title);
     void addMenu(QFormLayout *page, const QString &key, const QString &title, const QStringList &items,
                  const QList<QVariant> &values);
     void addInterfaceMenu(QFormLayout *page, const QString &key, const QString &title);

@@ -171,10 +171,18 @@ QZArtNetPortAddressWindow::QZArtNetPortAddressWindow(std::unique_ptr<QZArtNetPor
     CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
     center.addObserver(this, QLatin1String(ArtPollUpdatedNotification), nullptr,
                        [this](const CTNotification &) { reloadTable(); });
-    // A new table of devices may have changed the device shown: read it again.
+    // A new table of devices may have changed the device shown: read it
+    // again then, and only then (a node sends its table again and again).
     center.addObserver(this, QLatin1String(ArtRdmTODUpdatedNotification), nullptr, [this](const CTNotification &) {
+        const auto shownDevices = [this] {
+            QStringList titles{m_rdmOutputMenu->currentText()};
+            for (int i = 0; i < m_rdmDeviceMenu->count(); ++i)
+                titles << m_rdmDeviceMenu->itemText(i);
+            return titles << m_rdmDeviceMenu->currentText();
+        };
+        const QStringList before = shownDevices();
         reloadTable();
-        if (isVisible() && m_tabs->currentIndex() == RDM)
+        if (isVisible() && m_tabs->currentIndex() == RDM && shownDevices() != before)
             readBackChosenDevice();
     });
     center.addObserver(this, QLatin1String(ArtRdmDataUpdatedNotification), nullptr,
@@ -428,8 +436,13 @@ void QZArtNetPortAddressWindow::setupInterfaceForDevice()
         return;
     }
     const QZRdmDevice &device = devices[size_t(d)];
-    m_startAddress->setText(device.startAddress() >= 1 ? QString::number(device.startAddress()) : QString());
-    m_deviceLabel->setText(device.deviceLabel());
+    // What the operator is typing stays until it is sent or left.
+    const auto show = [](QLineEdit *field, const QString &text) {
+        if (!(field->hasFocus() && field->isModified()))
+            field->setText(text);
+    };
+    show(m_startAddress, device.startAddress() >= 1 ? QString::number(device.startAddress()) : QString());
+    show(m_deviceLabel, device.deviceLabel());
     m_mfgLabel->setText(device.mfgLabel());
     m_modelLabel->setText(device.modelLabel());
 }

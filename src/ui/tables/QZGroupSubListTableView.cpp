@@ -3,6 +3,10 @@
 #include "app/tables/QZGroupSubListTableModel.h"
 #include "app/tables/QZGroupSubListWindowController.h"
 #include "ui/tables/TableEditActions.h"
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
+#include "platform/CTNotificationCenter.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -19,6 +23,29 @@ QZGroupSubListTableView::QZGroupSubListTableView(QZGroupSubListWindowController 
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
     TableEditActions::install(*this, m_controller);
+    // The table selects the group (sub) that became current, whoever made
+    // it so: a new one added with + or pasted, one chosen elsewhere.
+    QZCueDocument &doc = m_controller.cueDocument();
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(QZCueDocument::kCurrentEntryDidChangeNotification),
+        static_cast<const QZCueDocument *>(&doc), [this](const CTNotification &) { selectCurrentEntry(); });
+}
+
+QZGroupSubListTableView::~QZGroupSubListTableView()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void QZGroupSubListTableView::selectCurrentEntry()
+{
+    const QZCueDocument &doc = m_controller.cueDocument();
+    const auto entry = m_controller.mode() == QZGroupSubListWindowController::GroupMode ? doc.currentQZGroup()
+                                                                                        : doc.currentQZSub();
+    const auto list = m_controller.cueList();
+    const qint64 row = entry && list ? list->indexOfCue(entry.get()) : QZCue::kNotFound;
+    if (row == QZCue::kNotFound || row >= model()->rowCount() || selectionModel()->isRowSelected(int(row)))
+        return;
+    selectRow(int(row));
 }
 
 void QZGroupSubListTableView::mousePressEvent(QMouseEvent *event)

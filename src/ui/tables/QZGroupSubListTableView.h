@@ -17,6 +17,7 @@ class QZGroupSubListTableView : public QTableView
     Q_OBJECT
 public:
     explicit QZGroupSubListTableView(QZGroupSubListWindowController &controller, QWidget *parent = nullptr);
+    ~QZGroupSubListTableView() override;
     QZGroupSubListWindowController &controller() const { return m_controller; }
 
 protected:
@@ -24,6 +25,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // Selects the current entry of the table's list, unless its row is selected already.
+    void selectCurrentEntry();
+
     QZGroupSubListWindowController &m_controller;
     QZGroupSubListTableModel *m_model;
 };

@@ -76,8 +76,10 @@ int printChannelDisplay(QZShowWindowController &show, QPagedPaintDevice &device)
             painter.drawText(QPointF(0, y + metrics.height()), entry->timeDescriptionString());
         painter.drawText(QPointF(paper.width() - metrics.horizontalAdvance(date) - 10, paper.height() - metrics.descent()),
                          date);
-        // The display's own drawing, as a picture of its frame fitted to the page.
-        painter.drawImage(QRectF(area.topLeft(), frame * scale), display.renderImage());
+        // The display's own drawing, as a picture of its frame fitted to the
+        // page; its background is for the screen, not for paper.
+        painter.drawImage(QRectF(area.topLeft(), frame * scale),
+                          display.renderImage(QZChannelDisplay::Backdrop::None));
     }
     painter.end();
     doc.setCurrentCueForMode(savedCue, mode);
