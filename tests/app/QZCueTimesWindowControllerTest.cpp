@@ -43,6 +43,19 @@ TEST_F(CueTimesTest, EditingAnUpTimeIsOneUndoStepAndReachesTheShowFile)
     EXPECT_DOUBLE_EQ(cueNumber(2)->up(), 5);
 }
 
+// A row is dark when its cue plays nothing: a cue that records nothing but
+// tracks a level from the cue before is not.
+TEST_F(CueTimesTest, BlackoutRowsAreTheCuesThatPlayNothing)
+{
+    doc.setTrackingMode(true);
+    doc.recordCueChannelSubindexLevel(cueNumber(1), 1, 0, 50);
+    doc.recordCueChannelSubindexLevel(cueNumber(3), 1, 0, 0);
+    times.reload();
+    EXPECT_FALSE(times.isBlackoutRow(0));
+    EXPECT_FALSE(times.isBlackoutRow(1)) << "cue 2 plays channel 1 at 50";
+    EXPECT_TRUE(times.isBlackoutRow(2));
+}
+
 TEST_F(CueTimesTest, RefusedEditsChangeNothingAndLeaveNoUndo)
 {
     struct Case

@@ -242,6 +242,23 @@ TEST_F(Effects, LevelsMergeIntoTheSubBufferScaledByTheMaster)
     EXPECT_EQ(subLevel(1), 0);
 }
 
+// A step plays what GO to its cue plays: a level the cue does not mark is
+// the one it tracks from the cue before, whatever the cue holds unmarked.
+TEST_F(Effects, AStepPlaysTheLevelsItsCueTracks)
+{
+    show->cue(1, 1, 1, 80, 0, 0);
+    const auto two = show->cue(2, 2, 2, 100, 0, 0);
+    two->setChannelSubindexLevel(1, 0, 40); // held, not marked
+    list().addNewPresetEffect();
+    const auto effect = list().effectAtIndex(0);
+    effect->setPresetReferences({2});
+    effect->setLoop(false);
+    effect->startEffect();
+    passesUntil(0, 0.3);
+    EXPECT_NEAR(subLevel(1), 80, 1e-6);
+    EXPECT_NEAR(subLevel(2), 100, 1e-6);
+}
+
 TEST_F(Effects, EffectOverAFadingCueTakesTheHigherLevel)
 {
     show->cue(1, 1, 1, 80, 0, 0);
