@@ -171,8 +171,9 @@ std::shared_ptr<QZCue> QZCueStructureEditor::deleteCueFromCueListSetCurrent(cons
     if (!cue || !list || list->indexOfCue(cue.get()) == QZCue::kNotFound)
         return cue;
     std::shared_ptr<QZCue> after;
-    // The cue after the deleted one plays what it played.
-    m_editor.keepingLooks([&](QZTrackedLevels::Looks &) { m_editor.undoableEdit([&] {
+    // The cue after the deleted one plays what it played; a list's only
+    // cue is cleared, as deleting it says.
+    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) { before.erase(cue.get()); m_editor.undoableEdit([&] {
         if (list->count() == 1) {
             // The list keeps its only cue, cleared: undo puts an untouched copy back.
             m_doc.undoManager().registerUndoWithTarget(this, [this, kept = cue->copy(), cue, list] {
@@ -425,7 +426,9 @@ void QZCueStructureEditor::pasteQZCueMergingTakeNonIntensityMergeToCurrent(const
             played.mergeLevelsHTPFromCueTakeNonIntensity(*cue, takeNonIntensity);
         });
     });
-    setCurrentCueAndUpdate(target);
+    // Made current as it is: its records are what undo puts back.
+    m_doc.setCurrentCueAndMode(target);
+    m_editor.sendToOutput();
 }
 
 void QZCueStructureEditor::pasteCuesMergingTakeNonIntensity(bool takeNonIntensity)
