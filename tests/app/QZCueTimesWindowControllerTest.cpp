@@ -2,6 +2,7 @@
 
 #include "app/tables/QZCueTimesTableModel.h"
 #include "app/tables/QZCueTimesWindowController.h"
+#include "cues/QZTrackedLevels.h"
 #include "cues/QZCuePartRef.h"
 #include "document/QZShowSettings.h"
 #include "foundation/CTXMLObject.h"
@@ -47,9 +48,10 @@ TEST_F(CueTimesTest, EditingAnUpTimeIsOneUndoStepAndReachesTheShowFile)
 // tracks a level from the cue before is not.
 TEST_F(CueTimesTest, BlackoutRowsAreTheCuesThatPlayNothing)
 {
-    doc.setTrackingMode(true);
-    doc.recordCueChannelSubindexLevel(cueNumber(1), 1, 0, 50);
-    doc.recordCueChannelSubindexLevel(cueNumber(3), 1, 0, 0);
+    for (const auto &[number, level] : {std::pair{1.0f, 50.0f}, std::pair{3.0f, 0.0f}}) {
+        doc.setCueChannelSubindexLevel(cueNumber(number), 1, 0, level);
+        doc.setCueChannelSubindexMark(cueNumber(number), 1, 0, true);
+    }
     times.reload();
     EXPECT_FALSE(times.isBlackoutRow(0));
     EXPECT_FALSE(times.isBlackoutRow(1)) << "cue 2 plays channel 1 at 50";

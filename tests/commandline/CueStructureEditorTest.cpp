@@ -3,6 +3,7 @@
 #include "commandline/QZCueStructureEditor.h"
 #include "cues/QZGroup.h"
 #include "cues/QZPart.h"
+#include "cues/QZTrackedLevels.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/Pasteboard.h"
 
@@ -137,8 +138,8 @@ TEST_F(CueStructureEditorTest, MergePasteTakesTheHigherLevelsAndUndoes)
     edits.copyQZCue(one);
     step([&] { edits.pasteCuesMergingTakeNonIntensity(false); });
     // Cue 2 plays channel 3 at 30 already, tracked from cue 1: only channel 1 changes.
-    EXPECT_EQ(doc.playedLevelForCueChannelSubindex(*cueNumber(2), 1, 0), 50);
-    EXPECT_EQ(doc.playedLevelForCueChannelSubindex(*cueNumber(2), 3, 0), 30);
+    EXPECT_EQ(doc.trackedLevels().levelForChannelSubindex(*cueNumber(2), 1, 0), 50);
+    EXPECT_EQ(doc.trackedLevels().levelForChannelSubindex(*cueNumber(2), 3, 0), 30);
     doc.undoManager().undo();
     EXPECT_EQ(showFile(), before);
 }
@@ -195,7 +196,9 @@ TEST_F(CueStructureEditorTest, BlockAndOnlyTogglesKeepWhatEveryCuePlays)
     doc.setTrackingMode(true);
     cueNumber(1)->setChannelSubindexLevel(4, 0, 40);
     cueNumber(1)->setChannelSubindexMark(4, 0, true);
-    const auto played = [&](float number) { return doc.playedLevelForCueChannelSubindex(*cueNumber(number), 4, 0); };
+    const auto played = [&](float number) {
+        return doc.trackedLevels().levelForChannelSubindex(*cueNumber(number), 4, 0);
+    };
     step([&] { edits.toggleBlockTrackingForCue(cueNumber(2)); });
     EXPECT_TRUE(cueNumber(2)->block());
     EXPECT_EQ(played(2), 40);

@@ -253,8 +253,10 @@ private:
         if (const auto zero = doc.cues()->existingCueForCueNumber(0)) // a new show's cue 0
             doc.cues()->deleteCue(zero);
         doc.undoManager().beginUndoGrouping();
+        // Recorded with tracking on: each level marked in its cue.
         const auto set = [&](size_t k, int c, int level) {
-            doc.recordCueChannelSubindexLevel(rig->at(k), c + 1, 0, float(level));
+            doc.setCueChannelSubindexLevel(rig->at(k), c + 1, 0, float(level));
+            doc.setCueChannelSubindexMark(rig->at(k), c + 1, 0, true);
             model.edit(k, c, level);
         };
         for (int c = 0; c < kChannels; ++c)

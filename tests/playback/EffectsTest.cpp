@@ -52,11 +52,16 @@ protected:
             passAt(t);
     }
     QZEffectList &list() { return show->playback->effectList(); }
-    // Cues 1-3 on channels 1, 2, 3 at 100, and an effect "Chase" stepping them.
+    // Cues 1-3 on channels 1, 2, 3 at 100 (each records the other two at
+    // 0, so none tracks them on), and an effect "Chase" stepping them.
     std::shared_ptr<QZEffect> chase(std::initializer_list<double> steps = {1, 2, 3})
     {
-        for (int n = 1; n <= 3; ++n)
-            show->cue(float(n), n, n, 100, 0, 0);
+        for (int n = 1; n <= 3; ++n) {
+            const auto cue = show->cue(float(n), n, n, 100, 0, 0);
+            for (int other = 1; other <= 3; ++other)
+                if (other != n)
+                    cue->setChannelSubindexMark(other, 0, true);
+        }
         list().addNewPresetEffect();
         auto effect = list().effectAtIndex(list().numberOfEffects() - 1);
         effect->setName(QStringLiteral("Chase"));

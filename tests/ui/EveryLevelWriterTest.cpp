@@ -104,8 +104,10 @@ public:
         }
         if (const auto zero = doc().cues()->existingCueForCueNumber(0))
             doc().cues()->deleteCue(zero);
-        for (qint64 ch = 21; ch <= 30; ++ch)
-            doc().recordCueChannelSubindexLevel(cue(3), ch, 0, 80);
+        for (qint64 ch = 21; ch <= 30; ++ch) {
+            doc().setCueChannelSubindexLevel(cue(3), ch, 0, 80);
+            doc().setCueChannelSubindexMark(cue(3), ch, 0, true);
+        }
         show->displayModes()->setCueDisplayMode();
         doc().setCurrentCueAndUpdate(cue(4));
         show->updateCueDisplay();
