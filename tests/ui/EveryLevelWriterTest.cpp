@@ -25,6 +25,7 @@
 #include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
 #include "ui/QZCueView.h"
 #include "ui/inspector/QZInspectorPane.h"
 #include "ui/patch/PatchWindows.h"
@@ -80,6 +81,8 @@ const std::vector<Writer> &writers();
 class EveryLevelWriter : public PlaybackPanesFixture, public ::testing::WithParamInterface<std::tuple<size_t, bool>>
 {
 public:
+    using PlaybackPanesFixture::show;
+
     void SetUp() override
     {
         ASSERT_FALSE(startPrivateSessionBus(bus).isEmpty());
@@ -112,6 +115,8 @@ public:
         doc().setCurrentCueAndUpdate(cue(4));
         show->updateCueDisplay();
         doc().setTrackingMode(std::get<1>(GetParam()));
+        // Go To Cue may follow Go To Cue as fast as the wire shows them.
+        CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("no_double_go"));
         doc().undoManager().removeAllActions();
         drainEvents();
     }
@@ -187,14 +192,14 @@ public:
             const auto match = it.next();
             levels[match.captured(1) + u'.' + match.captured(2)] = match.captured(3).toDouble();
         }
-        EXPECT_FALSE(levels.empty()) << out.toStdString();
+        EXPECT_TRUE(out.startsWith(QLatin1Char('('))) << out.toStdString();
         return levels;
     }
-    // The level of the map, -1 where it has none.
+    // The level of the map; D-Bus lists the levels that are up, so 0 where it has none.
     static double levelIn(const std::map<QString, double> &levels, const QString &key)
     {
         const auto it = levels.find(key);
-        return it == levels.end() ? -1 : it->second;
+        return it == levels.end() ? 0 : it->second;
     }
     static double percentOfText(const QString &text) { return text == QLatin1String("FL") ? 100 : floatValue(text); }
     double trackSheetLevel(float number, qint64 channel)
@@ -215,7 +220,7 @@ public:
     // Go To Cue, then the wire carries the level in the channel's slot.
     bool wireAfterGoTo(float number, qint64 channel, double percent)
     {
-        show->commandLine()->doExternalCommandString(QStringLiteral("GoToCue:") + QString::number(number));
+        show->playback()->liveController().goToCueNamed(QString::number(number));
         return waitForSlot(int(channel), quint8(percentToDmxValue(float(percent))));
     }
 
