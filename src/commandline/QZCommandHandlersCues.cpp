@@ -313,15 +313,21 @@ void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &n
                 time.clear();
                 continue;
             }
-            m_editor.editCueChannelsUndoably(target, [&](QZCue &cue) {
-                cue.copyLevelsFromCue(*recorded);
-                cue.copyMarksFromCue(*recorded);
+            m_editor.editingCue(target, [&] {
+                m_editor.editCueChannelsUndoably(target, [&](QZCue &cue) {
+                    cue.copyLevelsFromCue(*recorded);
+                    cue.copyMarksFromCue(*recorded);
+                    m_doc.trackedLevels().markDifferencesWithPreviousForCue(cue);
+                });
             });
-            m_editor.markDifferencesWithPreviousForCue(target);
         } else if (target) {
-            m_editor.editCueChannelsUndoably(target, record);
-            if (!liveRecord)
-                m_editor.markDifferencesWithPreviousForCue(target);
+            m_editor.editingCue(target, [&] {
+                m_editor.editCueChannelsUndoably(target, [&](QZCue &cue) {
+                    record(cue);
+                    if (!liveRecord)
+                        m_doc.trackedLevels().markDifferencesWithPreviousForCue(cue);
+                });
+            });
         } else {
             const float number = floatValue(name);
             if (const QString why = cueNumberRefusal(number); !why.isEmpty()) {
@@ -338,14 +344,18 @@ void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &n
                 continue;
             }
             editableList();
-            target = list->cueForNumberStringCreateChannelsSetup(name, true, m_doc.channelsSetup().get());
+            // In Cue Only the cue after the new one keeps what it plays.
+            m_editor.editingCue(nullptr, [&] {
+                target = list->cueForNumberStringCreateChannelsSetup(name, true, m_doc.channelsSetup().get());
+                if (!target)
+                    return;
+                std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+                record(*target);
+                list->sortCues();
+                m_editor.markDifferencesWithPreviousForCue(target);
+            });
             if (!target)
                 return;
-            std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
-            record(*target);
-            list->sortCues();
-            if (list == m_doc.cues())
-                m_doc.cues()->markDifferencesWithPreviousForCue(*target);
         }
         // Blind after record: the display goes to the list recorded into.
         const bool switched = blindAfterRecord && !sameMode;
@@ -545,27 +555,37 @@ bool QZCommandHandlers::doCopyCueNumberTo(float src, float dst)
         return false;
     }
     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-    if (const auto existing = list->existingCueForCueNumber(dst)) {
-        if (!askToReplace(existingWarningString(entryKind(list), *existing, false))) {
-            CTLog::reportStatusLevel(QStringLiteral("Copy cancelled"), StatusLevelNotice);
-            return true;
-        }
-        existing->setWithCue(*source);
-        existing->setNumber(dst);
-    } else if (source->number() != 0) {
-        const auto target = list->cueForCueNumberCreateChannelsSetup(dst, true, m_doc.channelsSetup().get());
-        if (!target)
-            return false;
-        target->setWithCue(*source);
-        target->setNumber(dst);
-    } else {
-        source->setNumber(dst);
+    const auto existing = list->existingCueForCueNumber(dst);
+    if (existing && !askToReplace(existingWarningString(entryKind(list), *existing, false))) {
+        CTLog::reportStatusLevel(QStringLiteral("Copy cancelled"), StatusLevelNotice);
+        return true;
     }
-    list->sortCues();
-    if (m_doc.displayMode() == 0)
-        if (const auto target = list->existingCueForCueNumber(dst))
-            list->markDifferencesWithPreviousForCue(*target);
-    return true;
+    // The copy plays what its source plays; every other cue, the one after
+    // the copy too, plays what it played.
+    bool made = true;
+    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) {
+        const auto played = m_doc.trackedLevels().playedCue(*source);
+        if (existing) {
+            before.erase(existing.get());
+            existing->setWithCue(*played);
+            existing->setNumber(dst);
+        } else if (source->number() != 0) {
+            const auto target = list->cueForCueNumberCreateChannelsSetup(dst, true, m_doc.channelsSetup().get());
+            if (!target) {
+                made = false;
+                return;
+            }
+            target->setWithCue(*played);
+            target->setNumber(dst);
+        } else {
+            source->setNumber(dst);
+        }
+        list->sortCues();
+        if (m_doc.displayMode() == 0)
+            if (const auto target = list->existingCueForCueNumber(dst))
+                m_doc.trackedLevels().markDifferencesWithPreviousForCue(*target);
+    });
+    return made;
 }
 
 void QZCommandHandlers::doMoveCueTo(const QString &source, const QString &destination)
@@ -584,12 +604,16 @@ void QZCommandHandlers::doMoveCueTo(const QString &source, const QString &destin
         std::reverse(numbers.begin(), numbers.end());
     m_doc.setCopyOfCurrentCueListForUndo();
     int result = 1;
-    for (float n : numbers) {
-        result = doMoveCueNumberTo(n, n + offset);
-        if (result < 0)
-            break;
-    }
-    m_doc.currentCueList()->sortCues();
+    // The moved cues, and the cues around where they were and where they
+    // go, play what they played.
+    m_editor.keepingLooks([&](QZTrackedLevels::Looks &) {
+        for (float n : numbers) {
+            result = doMoveCueNumberTo(n, n + offset);
+            if (result < 0)
+                break;
+        }
+        m_doc.currentCueList()->sortCues();
+    });
     if (result == -1)
         CTLog::alertUserToStatusLevel(QStringLiteral("Move did not complete"), StatusLevelError);
 }

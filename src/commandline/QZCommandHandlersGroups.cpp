@@ -172,9 +172,14 @@ void QZCommandHandlers::doGroupSubAtCommandStringOptions(const QString &input, i
         if (!cue)
             return;
         m_editor.updateDisplayForUndo();
-        m_editor.editCueChannelsUndoably(cue, [&](QZCue &c) {
+        const auto setLevels = [&](QZCue &c) {
             c.setLevelsFromCueSubindexLevelHtp(*entry, m_doc.currentSubindex(), level, false);
-        });
+        };
+        // A cue of the list takes the levels as every edit does.
+        if (m_doc.cues()->indexOfCue(cue.get()) != QZCue::kNotFound)
+            m_editor.editPlayedLevels(cue, setLevels);
+        else
+            m_editor.editCueChannelsUndoably(cue, setLevels);
         m_editor.updateDisplayNowForRedo();
         m_state.setLastLevel(level);
         m_state.setLastCommand(QStringLiteral("group: %1").arg(name));

@@ -120,26 +120,21 @@ void QZCueStructureEditor::replaceByEditedCopy(const std::shared_ptr<QZCue> &cue
     if (!cue)
         return;
     const auto copy = cue->copy();
-    m_editor.undoableEdit([&] {
-        undoableReplaceNextCueMatchingCue(copy);
-        m_editor.withLiveStateLock([&] { edit(*copy); });
+    // A flag changes how cues resolve, not what they play: the cue and the
+    // cue after it first take into their records what they play.
+    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) {
+        if (const auto look = before.find(cue.get()); look != before.end())
+            before.emplace(copy.get(), look->second);
+        m_editor.undoableEdit([&] {
+            undoableReplaceNextCueMatchingCue(copy);
+            m_editor.withLiveStateLock([&] { edit(*copy); });
+        });
     });
 }
 
 void QZCueStructureEditor::toggleBlockTrackingForCue(const std::shared_ptr<QZCue> &cue)
 {
-    replaceByEditedCopy(cue, [this](QZCue &copy) {
-        if (!copy.block()) {
-            copy.setBlock(true);
-            return;
-        }
-        // Unblocked in tracking mode, the cue takes tracked levels again.
-        copy.setBlock(false);
-        if (m_doc.trackingMode()) {
-            m_doc.updateTrackingForCue(copy.shared_from_this());
-            m_doc.cues()->markDifferencesWithPreviousForCue(copy);
-        }
-    });
+    replaceByEditedCopy(cue, [](QZCue &copy) { copy.setBlock(!copy.block()); });
 }
 
 void QZCueStructureEditor::toggleDontTrackForCue(const std::shared_ptr<QZCue> &cue)
@@ -176,7 +171,9 @@ std::shared_ptr<QZCue> QZCueStructureEditor::deleteCueFromCueListSetCurrent(cons
     if (!cue || !list || list->indexOfCue(cue.get()) == QZCue::kNotFound)
         return cue;
     std::shared_ptr<QZCue> after;
-    m_editor.undoableEdit([&] {
+    // The cue after the deleted one plays what it played; a list's only
+    // cue is cleared, as deleting it says.
+    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) { before.erase(cue.get()); m_editor.undoableEdit([&] {
         if (list->count() == 1) {
             // The list keeps its only cue, cleared: undo puts an untouched copy back.
             m_doc.undoManager().registerUndoWithTarget(this, [this, kept = cue->copy(), cue, list] {
@@ -193,7 +190,7 @@ std::shared_ptr<QZCue> QZCueStructureEditor::deleteCueFromCueListSetCurrent(cons
             if (wasNext)
                 m_doc.liveCue()->updateNextCueForCurrentCue();
         });
-    });
+    }); });
     if (setCurrent)
         m_doc.setCurrentCueAndMode(after);
     m_editor.sendToOutput();
@@ -321,8 +318,9 @@ QList<std::shared_ptr<QZCue>> QZCueStructureEditor::unarchivedCues(const QByteAr
 
 void QZCueStructureEditor::copyQZCue(const std::shared_ptr<QZCue> &cue)
 {
+    // The copy holds what the cue plays, so that it plays the same where it is pasted.
     if (cue)
-        putOnPasteboard(kCueType, archivedCue(*cue));
+        putOnPasteboard(kCueType, archivedCue(*m_doc.trackedLevels().playedCue(*cue)));
 }
 
 void QZCueStructureEditor::copyCurrentCue()
@@ -348,14 +346,19 @@ void QZCueStructureEditor::pasteCues()
 
 void QZCueStructureEditor::pasteAsNewCueAfterCurrent(const QZCue &cue)
 {
-    if (const auto created = addNewCurrentCueAfterCue(m_doc.currentCueForMode(m_doc.displayMode()))) {
-        const float number = created->number();
-        m_editor.withLiveStateLock([&] {
-            created->setWithCue(cue);
-            created->setNumber(number);
-            created->setDocument(&m_doc);
-        });
-    }
+    // The pasted cue plays the levels it holds (a copy holds what its cue
+    // played); the cue after it plays what it played.
+    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) {
+        if (const auto created = addNewCurrentCueAfterCue(m_doc.currentCueForMode(m_doc.displayMode()))) {
+            const float number = created->number();
+            m_editor.withLiveStateLock([&] {
+                created->setWithCue(cue);
+                created->setNumber(number);
+                created->setDocument(&m_doc);
+            });
+            before.insert_or_assign(created.get(), created->channels());
+        }
+    });
 }
 
 void QZCueStructureEditor::pasteQZCue(const std::shared_ptr<QZCue> &cue)
@@ -368,7 +371,12 @@ void QZCueStructureEditor::pasteQZCue(const std::shared_ptr<QZCue> &cue)
         return;
     }
     cue->setupWithQZChannelsSetup(m_doc.channelsSetup().get());
-    if (addCueToCueListSetCurrent(cue, list, true)) {
+    bool added = false;
+    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) {
+        before.insert_or_assign(cue.get(), cue->channels());
+        added = addCueToCueListSetCurrent(cue, list, true);
+    });
+    if (added) {
         setCurrentCueAndUpdate(cue);
         return;
     }
@@ -382,17 +390,19 @@ void QZCueStructureEditor::pasteQZCue(const std::shared_ptr<QZCue> &cue)
         QStringLiteral("Replace it with the pasted %1, or give the pasted %1 a new number?").arg(kind);
     alert.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("Replace"), QStringLiteral("Renumber")};
     const int answer = AlertPresenter::current()->runModal(alert);
-    if (answer == 1) {
-        const auto old = list->existingCueForCueNumber(cue->number());
-        exchangeCueForCueInCueList(cue, old, list);
-        setCurrentCueAndUpdate(cue);
-    } else if (answer == 2) {
-        if (const auto created = addNewCurrentCueAfterCue(m_doc.lastCueForMode(m_doc.displayMode()))) {
+    if (answer != 1 && answer != 2)
+        return;
+    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) {
+        before.insert_or_assign(cue.get(), cue->channels());
+        if (answer == 1) {
+            const auto old = list->existingCueForCueNumber(cue->number());
+            exchangeCueForCueInCueList(cue, old, list);
+        } else if (const auto created = addNewCurrentCueAfterCue(m_doc.lastCueForMode(m_doc.displayMode()))) {
             cue->setNumber(created->number());
             exchangeCueForCueInCueList(cue, created, list);
         }
-        setCurrentCueAndUpdate(cue);
-    }
+    });
+    setCurrentCueAndUpdate(cue);
 }
 
 void QZCueStructureEditor::pasteQZCueMergingTakeNonIntensityMergeToCurrent(const std::shared_ptr<QZCue> &cue,
@@ -414,13 +424,16 @@ void QZCueStructureEditor::pasteQZCueMergingTakeNonIntensityMergeToCurrent(const
             setCurrentCueAndUpdate(cue);
         return;
     }
-    // Undo exchanges the merged cue for the copy taken now.
-    const auto merged = target->copy();
+    // What the target plays takes the pasted levels, each through the write
+    // path, so the merge is recorded in the target as any edit is.
     m_editor.undoableEdit([&] {
-        exchangeCueForCueInCueList(merged, target, list);
-        m_editor.withLiveStateLock([&] { merged->mergeLevelsHTPFromCueTakeNonIntensity(*cue, takeNonIntensity); });
+        m_editor.editPlayedLevels(target, [&](QZCue &played) {
+            played.mergeLevelsHTPFromCueTakeNonIntensity(*cue, takeNonIntensity);
+        });
     });
-    setCurrentCueAndUpdate(merged);
+    // Made current as it is: its records are what undo puts back.
+    m_doc.setCurrentCueAndMode(target);
+    m_editor.sendToOutput();
 }
 
 void QZCueStructureEditor::pasteCuesMergingTakeNonIntensity(bool takeNonIntensity)

@@ -72,6 +72,38 @@ void QZDocumentEditor::setCueChannelsWithUndo(const std::shared_ptr<QZCue> &cue,
     tessaline::setCueChannelsWithUndo(m_doc, cue, std::move(channels));
 }
 
+void QZDocumentEditor::keepingLooks(const std::function<void(QZTrackedLevels::Looks &before)> &change)
+{
+    const CTUndoManager &undo = m_doc.undoManager();
+    QZTrackedLevels::Looks before;
+    if (undo.isUndoing() || undo.isRedoing() || !m_doc.cues()) {
+        change(before);
+        return;
+    }
+    beginUndoGroup();
+    before = m_doc.trackedLevels().looks();
+    change(before);
+    m_doc.keepLooksOfCues(before);
+    endUndoGroup();
+}
+
+void QZDocumentEditor::editPlayedLevels(const std::shared_ptr<QZCue> &cue,
+                                        const std::function<void(QZCue &played)> &edit)
+{
+    if (!cue)
+        return;
+    const auto played = m_doc.trackedLevels().playedCue(*cue);
+    const auto wanted = played->copy();
+    edit(*wanted);
+    const size_t n = std::min(played->channels().size(), wanted->channels().size());
+    for (size_t i = 0; i < n; ++i)
+        for (const QZQLevel &level : wanted->channels()[i].levels()) {
+            const QZQLevel *was = played->channels()[i].qLevelForSubindex(level.subindex());
+            if (was && was->level() != level.level())
+                setCueChannelSubindexLevel(cue, qint64(i) + 1, level.subindex(), float(level.level()));
+        }
+}
+
 std::shared_ptr<QZCueList> QZDocumentEditor::listWithUndo(const std::shared_ptr<QZCueList> &list)
 {
     auto fresh = list->copy();
@@ -127,7 +159,7 @@ void QZDocumentEditor::setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &
                                                   float level)
 {
     if (acceptsCueChannelSubindex(cue, channel, subindex))
-        m_doc.setCueChannelSubindexLevel(cue, channel, subindex, level);
+        m_doc.recordCueChannelSubindexLevel(cue, channel, subindex, level);
 }
 
 void QZDocumentEditor::setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
@@ -191,17 +223,10 @@ void QZDocumentEditor::setCueChannelSubindexFullResLevel(const std::shared_ptr<Q
         setCueChannelSubindexLevel(cue, channel, subindex, level);
         return;
     }
-    const float oldCoarse = float(cue->levelForChannelSubindex(channel, subindex));
-    const float oldFine = float(cue->levelForChannelSubindex(channel, fine));
-    m_doc.undoManager().registerUndoWithTarget(cue.get(), [this, cue, channel, subindex, fine, oldCoarse, oldFine] {
-        setCueChannelSubindexLevel(cue, channel, subindex, oldCoarse);
-        setCueChannelSubindexLevel(cue, channel, fine, oldFine);
-    });
     const float clamped = level >= 0.0f ? std::min(level, 100.0f) : 0.0f; // NaN is 0
     const auto v = qint64(clamped / 100.0f * 65535.0f);
-    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-    cue->setChannelSubindexLevel(channel, subindex, float(v >> 8) / 255.0f * 100.0f);
-    cue->setChannelSubindexLevel(channel, fine, float(v & 255) / 255.0f * 100.0f);
+    setCueChannelSubindexLevel(cue, channel, subindex, float(v >> 8) / 255.0f * 100.0f);
+    setCueChannelSubindexLevel(cue, channel, fine, float(v & 255) / 255.0f * 100.0f);
 }
 
 void QZDocumentEditor::setCueChannelSubindexFullResLevelString(const std::shared_ptr<QZCue> &cue, qint64 channel,
@@ -237,14 +262,15 @@ void QZDocumentEditor::bumpCueChannelSubindexByUp(const std::shared_ptr<QZCue> &
 {
     if (!acceptsCueChannelSubindex(cue, channel, subindex))
         return;
-    const float old = float(cue->levelForChannelSubindex(channel, subindex));
+    const float old = float(m_doc.playedLevelForCueChannelSubindex(*cue, channel, subindex));
     setCueChannelSubindexLevel(cue, channel, subindex, up ? std::min(old + step, 100.0f) : std::max(old - step, 0.0f));
 }
 
 void QZDocumentEditor::bumpIfActiveInCueChannelSubindexByUp(const std::shared_ptr<QZCue> &cue, qint64 channel,
                                                             qint64 subindex, float step, bool up)
 {
-    if (acceptsCueChannelSubindex(cue, channel, subindex) && cue->levelForChannelSubindex(channel, subindex) > 0)
+    if (acceptsCueChannelSubindex(cue, channel, subindex)
+        && m_doc.playedLevelForCueChannelSubindex(*cue, channel, subindex) > 0)
         bumpCueChannelSubindexByUp(cue, channel, subindex, step, up);
 }
 
@@ -273,10 +299,15 @@ void QZDocumentEditor::setCueNumberObject(const std::shared_ptr<QZCue> &cue, con
                 CTLog::reportStatusLevel(QStringLiteral("Cue %1 exists already.").arg(other->numberString()), StatusLevelNotice);
                 return;
             }
-    m_doc.undoManager().registerUndoWithTarget(cue.get(), [this, cue, old = QZCueNumberText::exactText(cue->number())] {
-        setCueNumberObject(cue, old);
+    // A cue moved to another place in the list, and the cues around both
+    // places, play what they played.
+    keepingLooks([&](QZTrackedLevels::Looks &) {
+        m_doc.undoManager().registerUndoWithTarget(cue.get(),
+                                                   [this, cue, old = QZCueNumberText::exactText(cue->number())] {
+                                                       setCueNumberObject(cue, old);
+                                                   });
+        setCueNumber(cue, value);
     });
-    setCueNumber(cue, value);
 }
 
 void QZDocumentEditor::setCueNumber(const std::shared_ptr<QZCue> &cue, float number)
@@ -447,20 +478,22 @@ void QZDocumentEditor::deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(doubl
     }
     forEachHighlightedChannel([&](qint64 ch) {
         const float level =
-            float(std::clamp(cue->levelForChannelSubindex(ch, target) + delta, 0.0, 100.0));
+            float(std::clamp(m_doc.playedLevelForCueChannelSubindex(*cue, ch, target) + delta, 0.0, 100.0));
         if (!undoable) {
             if (acceptsCueChannelSubindex(cue, ch, target)) {
                 std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
                 cue->setChannelSubindexLevel(ch, target, level);
+                // A cue of the list plays what it marks.
+                if (m_doc.cues()->indexOfCue(cue.get()) != QZCue::kNotFound)
+                    cue->setChannelSubindexMark(ch, target, true);
             }
             return;
         }
         setCueChannelSubindexLevel(cue, ch, target, level);
         setCueChannelSubindexMark(cue, ch, target, true);
         if (pair) {
-            // Both axes are recorded, the other at its own level and mark.
-            setCueChannelSubindexLevel(cue, ch, other, float(cue->levelForChannelSubindex(ch, other)));
-            setCueChannelSubindexMark(cue, ch, other, cue->markForChannelSubindex(ch, other));
+            // Both axes are recorded, the other at the level it plays.
+            setCueChannelSubindexLevel(cue, ch, other, float(m_doc.playedLevelForCueChannelSubindex(*cue, ch, other)));
         }
     });
     if (undoable) {
@@ -593,16 +626,31 @@ void QZDocumentEditor::sendHighlightedChannelsToHome(const QList<qint64> &subind
 void QZDocumentEditor::recordHomeForHighlightedChannels(const QList<qint64> &subindices)
 {
     forEachChosenParameter(subindices, true,
-                           [](const std::shared_ptr<QZCue> &cue, QZChannelsSetup &setup, qint64 ch, qint64 subindex) {
-                               setup.setHomeForChannelNumberSubindex(cue->levelForChannelSubindex(ch, subindex), ch,
-                                                                     subindex);
+                           [this](const std::shared_ptr<QZCue> &cue, QZChannelsSetup &setup, qint64 ch,
+                                  qint64 subindex) {
+                               setup.setHomeForChannelNumberSubindex(
+                                   m_doc.playedLevelForCueChannelSubindex(*cue, ch, subindex), ch, subindex);
                            });
 }
 
 void QZDocumentEditor::markDifferencesWithPreviousForCue(const std::shared_ptr<QZCue> &cue)
 {
-    if (cue && m_doc.cues())
-        m_doc.cues()->markDifferencesWithPreviousForCue(*cue);
+    if (cue && m_doc.cues()) {
+        std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+        m_doc.trackedLevels().markDifferencesWithPreviousForCue(*cue);
+    }
+}
+
+void QZDocumentEditor::editingCue(const std::shared_ptr<QZCue> &cue, const std::function<void()> &edit)
+{
+    if (m_doc.trackingMode()) {
+        edit();
+        return;
+    }
+    keepingLooks([&](QZTrackedLevels::Looks &before) {
+        before.erase(cue.get());
+        edit();
+    });
 }
 
 void QZDocumentEditor::cueWasRecorded()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cues/QZCue.h"
+#include "cues/QZTrackedLevels.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -87,6 +88,14 @@ public:
     // caller then edits; undo puts the untouched old list back.
     std::shared_ptr<QZCueList> listWithUndo(const std::shared_ptr<QZCueList> &list);
     void withLiveStateLock(const std::function<void()> &fn);
+    // Runs a change of flags or of the cue list, as one undo group, so that
+    // no cue of the list plays otherwise than before: the change may name in
+    // before what a replacing or an added cue is to play. While undoing or
+    // redoing the change alone runs: the steps it recorded put back the rest.
+    void keepingLooks(const std::function<void(QZTrackedLevels::Looks &before)> &change);
+    // Edits what the cue plays: edit works on a copy holding every level the
+    // cue plays, and each level it changes goes through the write path.
+    void editPlayedLevels(const std::shared_ptr<QZCue> &cue, const std::function<void(QZCue &played)> &edit);
 
     // ---- levels, marks, parts ----
     // A channel outside 1 to the channel count or a negative subindex is
@@ -137,7 +146,12 @@ public:
     void sendChannelsCompletelyHomeHighlightedOnly(bool highlightedOnly);
     void sendHighlightedChannelsToHome(const QList<qint64> &subindices = {});
     void recordHomeForHighlightedChannels(const QList<qint64> &subindices = {});
+    // The cue marks what differs from what the cue before it plays.
     void markDifferencesWithPreviousForCue(const std::shared_ptr<QZCue> &cue);
+    // Runs an edit of the cue's records as one: with tracking on the cues
+    // after it that do not mark a changed level follow it; in Cue Only every
+    // other cue keeps what it plays.
+    void editingCue(const std::shared_ptr<QZCue> &cue, const std::function<void()> &edit);
     void cueWasRecorded();
 
 private:

@@ -9,7 +9,6 @@
 #include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSubList.h"
-#include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
 #include "patch/QZChannelsSetup.h"
@@ -159,6 +158,13 @@ void QZEditActions::clearLevelsOfSubindex(qint64 subindex)
         return;
     }
     const auto list = m_doc.currentCueList();
+    if (cue && list == m_doc.cues()) {
+        // What the cue plays is cleared, each level through the write path.
+        m_editor.undoableEdit([&] {
+            m_editor.editPlayedLevels(cue, [&](QZCue &played) { played.clearLevelsForSubindex(subindex); });
+        });
+        return;
+    }
     replaceByCopy([&](QZCue &copy) {
         copy.clearLevelsForSubindex(subindex);
         // Cleared levels that differ from the cue before are changes here.
@@ -229,10 +235,7 @@ void QZEditActions::step(Action action)
         break;
     }
     case Action::UpdateTracking:
-        m_editor.withLiveStateLock([&] {
-            QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(
-                *m_doc.cues(), m_doc.trackingMode(), static_cast<const QZGroupList *>(m_doc.groups().get()));
-        });
+        m_doc.updateAllTrackingAndMarks();
         m_editor.sendToOutput();
         break;
     case Action::SelectNonZeroChannels:

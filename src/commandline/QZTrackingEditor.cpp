@@ -64,19 +64,22 @@ void QZTrackingEditor::setHighlightedChannelsLevelsInCuesCurrentCue(const QStrin
         // list is read from its copy.
         const qint64 sourceIndex = list->indexOfCue(source.get());
         list = m_editor.listWithUndo(list);
-        const auto from = sourceIndex == QZCue::kNotFound ? source : list->cueAtIndex(sourceIndex);
+        const auto groups = static_cast<const QZGroupList *>(m_doc.groups().get());
+        // The levels copied are those the source plays.
+        const auto from = QZTrackedLevels(*list, groups)
+                              .playedCue(sourceIndex == QZCue::kNotFound ? *source : *list->cueAtIndex(sourceIndex));
         const bool markAll = !tracking;
         // The cue after the last target that exists keeps its own level (a
-        // last name that finds nothing must not leave the copy tracking on).
+        // last name that finds nothing must not leave the copy tracking on),
+        // in either mode.
         std::shared_ptr<QZCue> follower;
-        if (tracking)
-            for (auto name = targets.crbegin(); name != targets.crend() && !follower; ++name)
-                if (list->existingCueForNumberString(*name))
-                    follower = list->cueAfterCueNamed(*name);
+        for (auto name = targets.crbegin(); name != targets.crend() && !follower; ++name)
+            if (list->existingCueForNumberString(*name))
+                follower = list->cueAfterCueNamed(*name);
         m_editor.withLiveStateLock([&] {
+            // Every record holds what its cue plays, so a mark keeps it.
             if (follower)
-                QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(
-                    *list, true, static_cast<const QZGroupList *>(m_doc.groups().get()));
+                QZTrackedLevels::trackLevelsInAllCuesWithPresets(*list, true, groups);
             for (qint64 subindex : *subindices) {
                 const QVariantList levels =
                     from->levelDictionaryArrayForHighlightedChannelsWithSubindexFirstOnly(subindex, false);
@@ -107,7 +110,8 @@ void QZTrackingEditor::trackPrevious()
     if (!previous || previous == cue)
         return;
     m_editor.undoableEdit([&] {
-        m_editor.editCueChannelsUndoably(cue, [&](QZCue &c) { c.copyLevelsFromCue(*previous); });
+        const auto played = m_doc.trackedLevels().playedCue(*previous);
+        m_editor.editPlayedLevels(cue, [&](QZCue &c) { c.copyLevelsFromCue(*played); });
     });
 }
 
@@ -123,9 +127,11 @@ void QZTrackingEditor::setLevelsPasteboard(const QVariantList &levels)
 
 void QZTrackingEditor::copyChannelLevels()
 {
-    const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
-    if (!cue)
+    const auto current = m_doc.currentCueForMode(m_doc.displayMode());
+    if (!current)
         return;
+    // The levels copied are those the cue plays.
+    const auto cue = m_doc.trackedLevels().playedCue(*current);
     const auto inUse = m_doc.channelsSetup()->subindexListForHighlightedChannels(true);
     if (!inUse || inUse->count() < 2) {
         setLevelsPasteboard(cue->levelDictionaryArrayForHighlightedChannelsWithSubindexFirstOnly(

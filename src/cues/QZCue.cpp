@@ -1328,8 +1328,8 @@ void QZCue::setLevelsInHilitedChannelsForDocumentLevelDictionaryArray(QZCueDocum
             if (!map.contains(kSubindexKey) || !map.contains(kLevelKey))
                 continue;
             const qint64 subindex = CTUserDefaults::integerFromVariant(map.value(kSubindexKey));
-            document.setCueChannelSubindexLevel(self, n, subindex,
-                                                float(CTUserDefaults::doubleFromVariant(map.value(kLevelKey))));
+            document.recordCueChannelSubindexLevel(self, n, subindex,
+                                                   float(CTUserDefaults::doubleFromVariant(map.value(kLevelKey))));
             document.setCueChannelSubindexMark(self, n, subindex, true);
         }
         return true;

@@ -39,6 +39,9 @@ public:
                                             float level) = 0;
     virtual void setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                            bool mark) = 0;
+    // An edit of a cue's level, recorded as a change in that cue (see QZTrackedLevels).
+    virtual void recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                               float level) = 0;
     virtual void setLastCommand(const QString &command) = 0;
 
     // Playback as the cues see it.

@@ -26,8 +26,8 @@ void takeMarkedLevels(ChannelArray &work, const ChannelArray &cue)
 
 } // namespace
 
-QZTrackedLevels::QZTrackedLevels(const QZCueList &cues, const QZGroupList *groups, bool tracking)
-    : m_cues(cues), m_groups(groups), m_tracking(tracking)
+QZTrackedLevels::QZTrackedLevels(const QZCueList &cues, const QZGroupList *groups)
+    : m_cues(cues), m_groups(groups)
 {
 }
 
@@ -38,8 +38,6 @@ bool QZTrackedLevels::tracksFrom(const QZCue &cue, const QZCue &previous)
 
 qint64 QZTrackedLevels::anchorForIndex(qint64 index) const
 {
-    if (!m_tracking)
-        return index;
     while (index > 0 && tracksFrom(*m_cues.cueAtIndex(index), *m_cues.cueAtIndex(index - 1)))
         --index;
     return index;
@@ -102,7 +100,7 @@ std::optional<QZQLevel> QZTrackedLevels::qLevelForChannelSubindex(const QZCue &c
         }
         const QZQLevel *level = here.qLevelForChannelSubindex(channel, subindex);
         const QZCue *before = index > 0 ? m_cues.cueAtIndex(index - 1).get() : nullptr;
-        if (!m_tracking || !before || level->mark() || !tracksFrom(here, *before)
+        if (!before || level->mark() || !tracksFrom(here, *before)
             || !before->qLevelForChannelSubindex(channel, subindex)) {
             played.setLevel(float(level->level()));
             return played;
@@ -160,8 +158,72 @@ void QZTrackedLevels::trackCue(QZCue &cue, const QZCue &inList) const
 std::shared_ptr<QZCueList> QZTrackedLevels::playedList() const
 {
     auto list = m_cues.copy();
-    trackList(*list, m_tracking, m_groups, false);
+    trackList(*list, true, m_groups, false);
     return list;
+}
+
+void QZTrackedLevels::markDifferencesWithPreviousForCue(QZCue &cue) const
+{
+    const qint64 index = m_cues.indexOfCue(&cue);
+    if (index == QZCue::kNotFound || index == 0)
+        return;
+    const auto previous = playedChannels(*m_cues.cueAtIndex(index - 1));
+    const size_t n = std::min(cue.m_channels.size(), previous->size());
+    for (size_t i = 0; i < n; ++i)
+        cue.m_channels[i].markDifferencesWithChannel((*previous)[i]);
+}
+
+QZTrackedLevels::Looks QZTrackedLevels::looks() const
+{
+    Looks looks;
+    const auto played = playedList();
+    for (qsizetype i = 0; i < m_cues.count(); ++i)
+        looks.emplace(m_cues.cueAtIndex(i).get(), played->cueAtIndex(i)->channels());
+    return looks;
+}
+
+void QZTrackedLevels::keepLooks(
+    const Looks &before, const std::function<void(const std::shared_ptr<QZCue> &, ChannelArray)> &apply) const
+{
+    // What the cue before plays, carried along the list as each cue is settled.
+    ChannelArray work;
+    const QZCue *previous = nullptr;
+    for (qsizetype index = 0; index < m_cues.count(); ++index) {
+        const auto cue = m_cues.cueAtIndex(index);
+        const bool tracks = previous && tracksFrom(*cue, *previous);
+        // As playedChannels does, one cue on from the one before.
+        const auto resolve = [&] {
+            ChannelArray now = tracks ? work : cue->channels();
+            if (tracks)
+                takeMarkedLevels(now, cue->channels());
+            applyPresets(now, *cue);
+            return now;
+        };
+        ChannelArray now = resolve();
+        const auto it = before.find(cue.get());
+        if (it != before.end()) {
+            ChannelArray records = cue->channels();
+            bool changed = false;
+            const size_t n = std::min({records.size(), now.size(), it->second.size()});
+            for (size_t i = 0; i < n; ++i)
+                for (const QZQLevel &was : it->second[i].levels()) {
+                    const QZQLevel *is = now[i].qLevelForSubindex(was.subindex());
+                    QZQLevel *record = records[i].qLevelForSubindex(was.subindex());
+                    if (!is || !record || is->level() == was.level())
+                        continue;
+                    record->setLevel(float(was.level()));
+                    if (tracks)
+                        record->setMark(true);
+                    changed = true;
+                }
+            if (changed) {
+                apply(cue, std::move(records));
+                now = resolve();
+            }
+        }
+        work = std::move(now);
+        previous = cue.get();
+    }
 }
 
 void QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(QZCueList &list, bool track,

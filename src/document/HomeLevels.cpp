@@ -40,8 +40,8 @@ void sendNewParametersHome(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue
             if (subindex == QZIntensitySubindex || had.contains(subindex))
                 continue;
             const double home = setup->homeForChannelNumberSubindex(channel, subindex);
-            if (home != 0.0 && cue->levelForChannelSubindex(channel, subindex) == 0.0)
-                doc.setCueChannelSubindexLevel(cue, channel, subindex, float(home));
+            if (home != 0.0 && doc.playedLevelForCueChannelSubindex(*cue, channel, subindex) == 0.0)
+                doc.recordCueChannelSubindexLevel(cue, channel, subindex, float(home));
         }
     }
 }

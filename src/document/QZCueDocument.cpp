@@ -7,6 +7,7 @@
 #include "cues/QZFadeBufferInterface.h"
 #include "cues/QZLiveCue.h"
 #include "document/CTNotes.h"
+#include "document/QZCueChannelsUndo.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZShowSettings.h"
 #include "patch/QZChannelTranslations.h"
@@ -181,6 +182,41 @@ void QZCueDocument::setCueChannelSubindexPart(const std::shared_ptr<QZCue> &cue,
     cue->setChannelSubindexPart(channel, subindex, part);
 }
 
+void QZCueDocument::recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel,
+                                                  qint64 subindex, float level)
+{
+    if (!cue || !channelInPatch(channelsSetup().get(), channel))
+        return;
+    const qint64 index = m_cues->indexOfCue(cue.get());
+    if (index == QZCue::kNotFound) {
+        setCueChannelSubindexLevel(cue, channel, subindex, level);
+        return;
+    }
+    if (!trackingMode() && index + 1 < m_cues->count()) {
+        const auto next = m_cues->cueAtIndex(index + 1);
+        const QZQLevel *held = next->qLevelForChannelSubindex(channel, subindex);
+        if (held && !held->mark() && QZTrackedLevels::tracksFrom(*next, *cue)) {
+            setCueChannelSubindexLevel(next, channel, subindex,
+                                       float(playedLevelForCueChannelSubindex(*next, channel, subindex)));
+            setCueChannelSubindexMark(next, channel, subindex, true);
+        }
+    }
+    setCueChannelSubindexLevel(cue, channel, subindex, level);
+    setCueChannelSubindexMark(cue, channel, subindex, true);
+}
+
+double QZCueDocument::playedLevelForCueChannelSubindex(const QZCue &cue, qint64 channel, qint64 subindex) const
+{
+    return trackedLevels().levelForChannelSubindex(cue, channel, subindex);
+}
+
+void QZCueDocument::keepLooksOfCues(const QZTrackedLevels::Looks &before)
+{
+    trackedLevels().keepLooks(before, [this](const std::shared_ptr<QZCue> &cue, QZCue::ChannelArray channels) {
+        setCueChannelsWithUndo(*this, cue, std::move(channels));
+    });
+}
+
 void QZCueDocument::setCueWhat(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &what)
 {
     if (!cue)
@@ -218,7 +254,8 @@ void QZCueDocument::analyzeCues(const std::shared_ptr<QZCueList> &list)
     const auto setup = channelsSetup();
     const auto attributes = CTTextAttributes::fontWithTextColor(QStringLiteral("Helvetica"), 9);
     for (const auto &cue : QZCueList::Cues(cues->cues())) {
-        const QString analysis = QZCueAnalyzer(setup.get(), 0).analyzeCue(*cue);
+        // What the cue plays, as GO would.
+        const QString analysis = QZCueAnalyzer(setup.get(), 0).analyzeCue(*trackedLevels().playedCue(*cue));
         if (!analysis.isEmpty())
             appendCueWhat(cue, CTAttributedString(analysis, attributes));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cues/QZCueDocumentInterface.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocWindowAttributesOwner.h"
 #include "document/QZShowFileElements.h"
 #include "foundation/CTReadNotes.h"
@@ -98,6 +99,21 @@ public:
     void setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                    bool mark) override;
     void setCueChannelSubindexPart(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, qint64 part);
+    // The one write path of an edit of a cue's level, whatever control or
+    // door makes it (undoable, as the setters above). In a cue of the cue
+    // list the level is marked, a change recorded in that cue; in Cue Only
+    // the next cue, where it would track the change, first marks the level
+    // it played, so it keeps it. Groups, subs and the live cue take the
+    // level alone.
+    void recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                       float level) override;
+    // The level the cue plays (what the track sheet and the wire show), the
+    // base of a relative edit.
+    double playedLevelForCueChannelSubindex(const QZCue &cue, qint64 channel, qint64 subindex) const;
+    // After a change of flags or of the cue list, each cue that would play
+    // otherwise than it did (before: the looks taken first) takes its look
+    // back into its record, undoably.
+    void keepLooksOfCues(const QZTrackedLevels::Looks &before);
 
     // Undoable "what" text of a cue (undo puts the old text back).
     void setCueWhat(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &what);
@@ -284,11 +300,11 @@ public:
     // An effect was renamed: every cue's actions follow.
     void effectNameChangedTo(const QString &oldName, const QString &newName);
     // The cue's own levels become what it plays (tracked from the cues before
-    // it in tracking mode, with its group presets); it plays the same after.
+    // it, with its group presets); it plays the same after.
     void updateTrackingForCue(const std::shared_ptr<QZCue> &cue);
     void updateTrackingForAllCues();
-    // Every cue takes its group presets, tracks from the cue before it (in
-    // tracking mode) and marks what differs from it; a save runs this first
+    // Every cue takes its group presets, tracks from the cue before it and
+    // marks what differs from it; a save runs this first
     // so that the file holds what playback shows. Takes the live-state lock.
     // (Refreshing the display afterwards is the windows' part.)
     void updateAllTrackingAndMarks();

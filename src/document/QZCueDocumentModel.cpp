@@ -304,8 +304,6 @@ void QZCueDocument::updateTrackingForCue(const std::shared_ptr<QZCue> &cue)
 
 void QZCueDocument::updateTrackingForAllCues()
 {
-    if (!trackingMode())
-        return;
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     QZTrackedLevels::trackLevelsInAllCuesWithPresets(*m_cues, true, static_cast<const QZGroupList *>(m_groups.get()));
 }
@@ -313,13 +311,15 @@ void QZCueDocument::updateTrackingForAllCues()
 void QZCueDocument::updateAllTrackingAndMarks()
 {
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    // Every cue tracks, whatever the mode: what the cues play is the same
+    // in both, and the file holds it.
     QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(
-        *m_cues, trackingMode(), static_cast<const QZGroupList *>(m_groups.get()));
+        *m_cues, true, static_cast<const QZGroupList *>(m_groups.get()));
 }
 
 QZTrackedLevels QZCueDocument::trackedLevels() const
 {
-    return QZTrackedLevels(*m_cues, dynamic_cast<const QZGroupList *>(m_groups.get()), trackingMode());
+    return QZTrackedLevels(*m_cues, dynamic_cast<const QZGroupList *>(m_groups.get()));
 }
 
 // Whole-list replacement.
@@ -908,7 +908,7 @@ void QZCueDocument::levelChangedInPatchTableFor(const QString &level, const QZSu
 {
     const auto cue = currentCueForMode(m_display_mode);
     // Read as the table shows levels: "FL", hexadecimal and DMX texts too.
-    setCueChannelSubindexLevel(cue, reference.index(), reference.subindex(), float(percentFromTypedLevel(level)));
+    recordCueChannelSubindexLevel(cue, reference.index(), reference.subindex(), float(percentFromTypedLevel(level)));
     setCueChannelSubindexMark(cue, reference.index(), reference.subindex(), true);
     // The display and the output follow now, as after a typed level; this
     // also closes the refresh bracket the table opened for undo.

@@ -221,7 +221,11 @@ std::shared_ptr<QZCue> QZEffect::cueForPresetReferenceAtIndex(qint64 index) cons
     if (!step)
         return nullptr;
     const float number = float(*step);
-    return useSubs() ? cueDocument().subForSubNumber(number) : cueDocument().cueForCueNumber(number);
+    if (useSubs())
+        return cueDocument().subForSubNumber(number);
+    // A step plays what GO to its cue plays.
+    const auto cue = cueDocument().cueForCueNumber(number);
+    return cue ? cueDocument().trackedLevels().playedCue(*cue) : nullptr;
 }
 
 void QZEffect::offsetCueNumbers(double offset)

@@ -83,8 +83,8 @@ void QZMIDIActionExecutor::executeMSCSet(const QList<double> &arguments)
         if (CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("oscmidi_always_live")) && !doc.liveMode())
             doc.setModeToLive(true);
         // The value is 14 bits wide; a level is a percentage.
-        doc.setCueChannelSubindexLevel(doc.currentCueForMode(doc.displayMode()), control - 512,
-                                       doc.currentSubindex(), float(std::clamp(value, 0, 100)));
+        doc.recordCueChannelSubindexLevel(doc.currentCueForMode(doc.displayMode()), control - 512,
+                                          doc.currentSubindex(), float(std::clamp(value, 0, 100)));
         m_playback.liveController().updateDisplay();
     }
 }

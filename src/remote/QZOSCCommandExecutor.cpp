@@ -1,6 +1,7 @@
 #include "remote/QZOSCCommandExecutor.h"
 
 #include "cues/QZCue.h"
+#include "cues/QZCueList.h"
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
@@ -449,6 +450,8 @@ void QZOSCCommandExecutor::doSimpleChannelAtCommandMark(const QString &text, boo
     const float level = float(percentFromLevelString(text.mid(at + 1)));
     const qint64 count = document.numberOfChannels();
     const bool live = alwaysLive();
+    // A cue of the list is edited as every control edits it.
+    const bool recorded = document.cues()->indexOfCue(cue.get()) != QZCue::kNotFound;
     {
         std::lock_guard<std::recursive_mutex> lock(document.liveStateLock());
         for (const QString &item : channels.split(u'&')) {
@@ -458,6 +461,10 @@ void QZOSCCommandExecutor::doSimpleChannelAtCommandMark(const QString &text, boo
                 continue;
             const qint64 subindex = dot >= 0 ? document.subindexFromChannelDotString(item)
                                              : (live ? 0 : document.currentSubindex());
+            if (recorded) {
+                document.recordCueChannelSubindexLevel(cue, channel, subindex, level);
+                continue;
+            }
             cue->setChannelSubindexLevel(channel, subindex, level);
             if (mark)
                 cue->setChannelSubindexMark(channel, subindex, true);
@@ -485,8 +492,8 @@ void QZOSCCommandExecutor::doSimpleDimmerAtOSCCommand(const QZOSCMessage &messag
                                                           : document.currentCueForMode(document.displayMode());
     const auto ref = document.channelsSetup()->channelAndSubindexForAddress(universe * 512 + slot + 1);
     if (cue && ref)
-        document.setCueChannelSubindexLevel(cue, ref->index() + 1, ref->subindex(),
-                                            clampedTo(message.percentageAtIndex(0), 100));
+        document.recordCueChannelSubindexLevel(cue, ref->index() + 1, ref->subindex(),
+                                               clampedTo(message.percentageAtIndex(0), 100));
     preventLoopback();
     if (m_show.playback.liveCueIsRunning())
         return;

@@ -361,7 +361,7 @@ void QZCueView::setLevelOfCurrentModeChannel(qint64 channel, double level)
         return;
     const qint64 s = doc.currentSubindex();
     m_commandLine->editor().undoableEdit([&] {
-        doc.setCueChannelSubindexLevel(cue, channel, s, float(level));
+        doc.recordCueChannelSubindexLevel(cue, channel, s, float(level));
         doc.setCueChannelSubindexMark(cue, channel, s, true);
     });
 }

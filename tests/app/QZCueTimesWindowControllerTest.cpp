@@ -2,6 +2,7 @@
 
 #include "app/tables/QZCueTimesTableModel.h"
 #include "app/tables/QZCueTimesWindowController.h"
+#include "cues/QZTrackedLevels.h"
 #include "cues/QZCuePartRef.h"
 #include "document/QZShowSettings.h"
 #include "foundation/CTXMLObject.h"
@@ -41,6 +42,20 @@ TEST_F(CueTimesTest, EditingAnUpTimeIsOneUndoStepAndReachesTheShowFile)
     EXPECT_TRUE(showFile().contains("7.5"));
     EXPECT_EQ(undoSteps(), 1);
     EXPECT_DOUBLE_EQ(cueNumber(2)->up(), 5);
+}
+
+// A row is dark when its cue plays nothing: a cue that records nothing but
+// tracks a level from the cue before is not.
+TEST_F(CueTimesTest, BlackoutRowsAreTheCuesThatPlayNothing)
+{
+    for (const auto &[number, level] : {std::pair{1.0f, 50.0f}, std::pair{3.0f, 0.0f}}) {
+        doc.setCueChannelSubindexLevel(cueNumber(number), 1, 0, level);
+        doc.setCueChannelSubindexMark(cueNumber(number), 1, 0, true);
+    }
+    times.reload();
+    EXPECT_FALSE(times.isBlackoutRow(0));
+    EXPECT_FALSE(times.isBlackoutRow(1)) << "cue 2 plays channel 1 at 50";
+    EXPECT_TRUE(times.isBlackoutRow(2));
 }
 
 TEST_F(CueTimesTest, RefusedEditsChangeNothingAndLeaveNoUndo)

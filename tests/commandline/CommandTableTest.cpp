@@ -33,7 +33,7 @@ struct FakePatchTable : QZCommandLineView
 // Cues 1 to 3 in cue display mode, cue 1 current. Channel 10 mixes red,
 // green and blue, channel 11 cyan, magenta and yellow; channel 12 is a moving
 // light with pan and tilt (2, 4), a beam parameter (6) and red, green and
-// blue (23-25), all at levels of their own in cue 1.
+// blue (23-25), all at levels of their own in cue 1 and recorded at 0 in cue 2.
 class CommandTable : public CommandLineTest
 {
 protected:
@@ -54,8 +54,11 @@ protected:
         for (qint64 channel : {10, 11, 12})
             setup->channelTemplateForNumber(channel)->colorMixType();
         doc.setCurrentQZCue(cueNumber(1));
-        for (const auto &[subindex, value] : moverLevels)
+        for (const auto &[subindex, value] : moverLevels) {
             cueNumber(1)->setChannelSubindexLevel(12, subindex, value);
+            // Cue 2 records the light dark: cue 3 after it plays nothing of it.
+            cueNumber(2)->setChannelSubindexMark(12, subindex, true);
+        }
         doc.undoManager().setGroupsByEvent(false);
         doc.undoManager().removeAllActions();
     }

@@ -3,6 +3,7 @@
 #include "commandline/QZCueStructureEditor.h"
 #include "cues/QZGroup.h"
 #include "cues/QZPart.h"
+#include "cues/QZTrackedLevels.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/Pasteboard.h"
 
@@ -136,8 +137,9 @@ TEST_F(CueStructureEditorTest, MergePasteTakesTheHigherLevelsAndUndoes)
     const QByteArray before = showFile();
     edits.copyQZCue(one);
     step([&] { edits.pasteCuesMergingTakeNonIntensity(false); });
-    EXPECT_EQ(cueNumber(2)->levelForChannelSubindex(1, 0), 50);
-    EXPECT_EQ(cueNumber(2)->levelForChannelSubindex(3, 0), 30);
+    // Cue 2 plays channel 3 at 30 already, tracked from cue 1: only channel 1 changes.
+    EXPECT_EQ(doc.trackedLevels().levelForChannelSubindex(*cueNumber(2), 1, 0), 50);
+    EXPECT_EQ(doc.trackedLevels().levelForChannelSubindex(*cueNumber(2), 3, 0), 30);
     doc.undoManager().undo();
     EXPECT_EQ(showFile(), before);
 }
@@ -187,19 +189,26 @@ TEST_F(CueStructureEditorTest, DeleteAddAndTheOnlyCue)
     EXPECT_EQ(showFile(), before);
 }
 
-TEST_F(CueStructureEditorTest, BlockToggleRetracksWhenCleared)
+// Block and only change how cues resolve, never what they play: a cue that
+// tracked 40 and is then blocked holds the 40 in its own record.
+TEST_F(CueStructureEditorTest, BlockAndOnlyTogglesKeepWhatEveryCuePlays)
 {
     doc.setTrackingMode(true);
     cueNumber(1)->setChannelSubindexLevel(4, 0, 40);
     cueNumber(1)->setChannelSubindexMark(4, 0, true);
+    const auto played = [&](float number) {
+        return doc.trackedLevels().levelForChannelSubindex(*cueNumber(number), 4, 0);
+    };
     step([&] { edits.toggleBlockTrackingForCue(cueNumber(2)); });
     EXPECT_TRUE(cueNumber(2)->block());
-    EXPECT_EQ(cueNumber(2)->levelForChannelSubindex(4, 0), 0) << "setting block changes only the flag";
+    EXPECT_EQ(played(2), 40);
+    EXPECT_EQ(cueNumber(2)->levelForChannelSubindex(4, 0), 40) << "the blocked cue holds what it played";
     step([&] { edits.toggleBlockTrackingForCue(cueNumber(2)); });
     EXPECT_FALSE(cueNumber(2)->block());
-    EXPECT_EQ(cueNumber(2)->levelForChannelSubindex(4, 0), 40);
+    EXPECT_EQ(played(2), 40);
     doc.undoManager().undo();
     EXPECT_TRUE(cueNumber(2)->block());
+    EXPECT_EQ(played(3), 40);
     step([&] { edits.toggleDontTrackForCue(cueNumber(3)); });
     EXPECT_TRUE(cueNumber(3)->only());
     doc.undoManager().undo();

@@ -19,6 +19,7 @@ protected:
     {
         auto c = doc.cues()->cueForCueNumberCreateChannelsSetup(n, true, doc.channelsSetup().get());
         c->setChannelSubindexLevel(1, 0, level);
+        c->setChannelSubindexMark(1, 0, true); // recorded in the cue
         return c;
     }
     QList<float> numbers() const

@@ -43,7 +43,7 @@ protected:
 
 } // namespace
 
-TEST_F(TrackingEditorTest, CopyIntoCuesMarksTheFirstTargetAndTheFollowerOnlyWhenTracking)
+TEST_F(TrackingEditorTest, CopyIntoCuesMarksTheFirstTargetWhenTrackingAndTheFollowerAlways)
 {
     struct Case
     {
@@ -53,7 +53,8 @@ TEST_F(TrackingEditorTest, CopyIntoCuesMarksTheFirstTargetAndTheFollowerOnlyWhen
     const Case cases[] = {
         // Cue 2 records the change, 3 and 4 track it, cue 5 keeps its 10.
         {true, {"10*", "40*", "40", "40", "10*", "10"}},
-        {false, {"10*", "40*", "40*", "40*", "10", "10"}},
+        // In Cue Only every target records it, and cue 5 keeps its 10 too.
+        {false, {"10*", "40*", "40*", "40*", "10*", "10"}},
     };
     for (const Case &c : cases) {
         doc.setTrackingMode(c.tracking);
@@ -117,6 +118,8 @@ TEST_F(TrackingEditorTest, BacktrackChecksItsTargetThenAsksAndRuns)
 TEST_F(TrackingEditorTest, TrackPreviousTakesTheCueBeforeAndUndoes)
 {
     cueNumber(2)->setChannelSubindexLevel(1, 0, 60);
+    cueNumber(2)->setChannelSubindexMark(1, 0, true);
+    cueNumber(3)->setChannelSubindexMark(1, 0, true); // cue 3 holds its own 10
     doc.setCurrentQZCue(cueNumber(1));
     tracking().trackPrevious();
     EXPECT_FALSE(doc.undoManager().canUndo()) << "the first cue has no cue before it";

@@ -42,7 +42,7 @@ struct TrackingShow
             cues[size_t(number - 1)]->setChannelSubindexMark(channel, subindex, true);
         }
     }
-    QZTrackedLevels played(bool tracking) const { return QZTrackedLevels(*show.doc.cues(), &groups, tracking); }
+    QZTrackedLevels played() const { return QZTrackedLevels(*show.doc.cues(), &groups); }
 
     ShowFixture show{4};
     QZGroupList groups{&show.doc};
@@ -61,7 +61,6 @@ TEST(QZTrackedLevels, EveryFormGivesWhatEachCuePlays)
     struct Case
     {
         const char *name;
-        bool tracking;
         int blocked; // cue number, 0 for none
         int only;
         // Cues 1-6, for channel 1, 2, 2.2, 3 and 4.
@@ -69,29 +68,20 @@ TEST(QZTrackedLevels, EveryFormGivesWhatEachCuePlays)
     };
     const Case cases[] = {
         {"tracking",
-         true,
          0,
          0,
          {{{50, 80, 30, 0, 10}, {50, 80, 30, 100, 10}, {90, 80, 70, 100, 10}, {90, 80, 70, 100, 30},
            {90, 80, 70, 100, 30}, {90, 80, 70, 20, 30}}}},
         {"cue 5 blocked",
-         true,
          5,
          0,
          {{{50, 80, 30, 0, 10}, {50, 80, 30, 100, 10}, {90, 80, 70, 100, 10}, {90, 80, 70, 100, 30},
            {40, 0, 0, 0, 0}, {40, 0, 0, 20, 0}}}},
         {"cue 3 does not track on",
-         true,
          0,
          3,
          {{{50, 80, 30, 0, 10}, {50, 80, 30, 100, 10}, {90, 80, 70, 100, 10}, {0, 0, 0, 0, 30},
            {0, 0, 0, 0, 30}, {0, 0, 0, 20, 30}}}},
-        {"tracking off",
-         false,
-         0,
-         0,
-         {{{50, 80, 30, 0, 10}, {0, 0, 0, 100, 0}, {90, 0, 70, 0, 0}, {0, 0, 0, 0, 30}, {40, 0, 0, 0, 0},
-           {0, 0, 5, 20, 0}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,7 +90,7 @@ TEST(QZTrackedLevels, EveryFormGivesWhatEachCuePlays)
             show.cues[size_t(c.blocked - 1)]->setBlock(true);
         if (c.only)
             show.cues[size_t(c.only - 1)]->setOnly(true);
-        const QZTrackedLevels played = show.played(c.tracking);
+        const QZTrackedLevels played = show.played();
         const auto list = played.playedList();
         for (size_t n = 0; n < show.cues.size(); ++n) {
             const auto cue = played.playedCue(*show.cues[n]);
@@ -120,7 +110,7 @@ TEST(QZTrackedLevels, EveryFormGivesWhatEachCuePlays)
         EXPECT_DOUBLE_EQ(show.cues[4]->levelForChannelSubindex(1, 0), 40);
 
         // The saved form holds the same levels.
-        QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(*show.show.doc.cues(), c.tracking,
+        QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(*show.show.doc.cues(), true,
                                                                           &show.groups);
         for (size_t n = 0; n < show.cues.size(); ++n)
             for (size_t l = 0; l < std::size(kLevels); ++l)
@@ -135,7 +125,7 @@ TEST(QZTrackedLevels, EveryFormGivesWhatEachCuePlays)
 TEST(QZTrackedLevels, TrackingACueInPlaceChangesNothingItPlays)
 {
     TrackingShow show;
-    const QZTrackedLevels played = show.played(true);
+    const QZTrackedLevels played = show.played();
     std::vector<std::shared_ptr<QZCue>> before;
     for (const auto &cue : show.cues)
         before.push_back(played.playedCue(*cue));

@@ -317,11 +317,17 @@ TEST_F(DocumentModelTest, AnalyzeCuesAppendsToWhatUndoably)
     titled->setWhat(title);
     placeholder->setWhat(CTAttributedString(QStringLiteral(" ")));
     dark->setWhat(CTAttributedString(QStringLiteral("Blackout")));
-    for (const auto &cue : {titled, placeholder}) {
-        cue->setChannelSubindexLevel(1, 0, 80);
-        cue->setChannelSubindexLevel(2, 0, 80);
-    }
-    titled->setChannelSubindexLevel(5, 0, 100);
+    // Each cue is analysed as it plays: the placeholder records nothing and
+    // tracks the title's levels; the dark cue records its zeros.
+    const auto record = [](const std::shared_ptr<QZCue> &cue, qint64 channel, float level) {
+        cue->setChannelSubindexLevel(channel, 0, level);
+        cue->setChannelSubindexMark(channel, 0, true);
+    };
+    record(titled, 1, 80);
+    record(titled, 2, 80);
+    record(titled, 5, 100);
+    for (qint64 channel : {1, 2, 5})
+        record(dark, channel, 0);
 
     doc.undoManager().beginUndoGrouping();
     doc.analyzeCues(doc.cues());
@@ -329,7 +335,7 @@ TEST_F(DocumentModelTest, AnalyzeCuesAppendsToWhatUndoably)
     EXPECT_EQ(titled->what()->string(), QStringLiteral("Opening\nFront@80\nSide@100\n"));
     EXPECT_EQ(*titled->what()->attributesAtIndex(0), title.runs().at(0).attributes); // kept
     EXPECT_EQ(titled->what()->attributesAtIndex(8)->fontSize, 9.0);
-    EXPECT_EQ(placeholder->what()->string(), QStringLiteral("Front@80\n")); // the placeholder is replaced
+    EXPECT_EQ(placeholder->what()->string(), QStringLiteral("Front@80\nSide@100\n")); // the placeholder is replaced
     EXPECT_EQ(dark->what()->string(), QStringLiteral("Blackout"));        // nothing to say, nothing added
     doc.undoManager().undo();
     EXPECT_EQ(*titled->what(), title);

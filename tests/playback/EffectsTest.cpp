@@ -52,11 +52,16 @@ protected:
             passAt(t);
     }
     QZEffectList &list() { return show->playback->effectList(); }
-    // Cues 1-3 on channels 1, 2, 3 at 100, and an effect "Chase" stepping them.
+    // Cues 1-3 on channels 1, 2, 3 at 100 (each records the other two at
+    // 0, so none tracks them on), and an effect "Chase" stepping them.
     std::shared_ptr<QZEffect> chase(std::initializer_list<double> steps = {1, 2, 3})
     {
-        for (int n = 1; n <= 3; ++n)
-            show->cue(float(n), n, n, 100, 0, 0);
+        for (int n = 1; n <= 3; ++n) {
+            const auto cue = show->cue(float(n), n, n, 100, 0, 0);
+            for (int other = 1; other <= 3; ++other)
+                if (other != n)
+                    cue->setChannelSubindexMark(other, 0, true);
+        }
         list().addNewPresetEffect();
         auto effect = list().effectAtIndex(list().numberOfEffects() - 1);
         effect->setName(QStringLiteral("Chase"));
@@ -240,6 +245,23 @@ TEST_F(Effects, LevelsMergeIntoTheSubBufferScaledByTheMaster)
     passesUntil(0.35, 0.5);
     EXPECT_FALSE(effect->effectIsRunning());
     EXPECT_EQ(subLevel(1), 0);
+}
+
+// A step plays what GO to its cue plays: a level the cue does not mark is
+// the one it tracks from the cue before, whatever the cue holds unmarked.
+TEST_F(Effects, AStepPlaysTheLevelsItsCueTracks)
+{
+    show->cue(1, 1, 1, 80, 0, 0);
+    const auto two = show->cue(2, 2, 2, 100, 0, 0);
+    two->setChannelSubindexLevel(1, 0, 40); // held, not marked
+    list().addNewPresetEffect();
+    const auto effect = list().effectAtIndex(0);
+    effect->setPresetReferences({2});
+    effect->setLoop(false);
+    effect->startEffect();
+    passesUntil(0, 0.3);
+    EXPECT_NEAR(subLevel(1), 80, 1e-6);
+    EXPECT_NEAR(subLevel(2), 100, 1e-6);
 }
 
 TEST_F(Effects, EffectOverAFadingCueTakesTheHigherLevel)

@@ -69,7 +69,12 @@ void CueTableController::makeCurrentAfterDelete(const std::shared_ptr<QZCue> &en
 
 void CueTableController::copyCues(const QList<qsizetype> &rows)
 {
-    CueTableEditing::copyEntries(cuesOfRows(rows));
+    // The copies hold what the cues play, so that they play the same where they are pasted.
+    const QZTrackedLevels played = cueDocument().trackedLevels();
+    QList<std::shared_ptr<QZCue>> copies;
+    for (const auto &cue : cuesOfRows(rows))
+        copies.append(played.playedCue(*cue));
+    CueTableEditing::copyEntries(copies);
 }
 
 void CueTableController::cut(const QList<qsizetype> &rows)

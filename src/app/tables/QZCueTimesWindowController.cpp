@@ -290,7 +290,7 @@ bool QZCueTimesWindowController::setCueAtIndexNumber(qsizetype row, const QStrin
 bool QZCueTimesWindowController::isBlackoutRow(qsizetype row)
 {
     const auto ref = cuePartRefAtIndex(row);
-    return ref && ref->cue() && ref->cue()->isBlackout();
+    return ref && ref->cue() && cueDocument().trackedLevels().playedCue(*ref->cue())->isBlackout();
 }
 
 bool QZCueTimesWindowController::canTrackToRow(qsizetype row)

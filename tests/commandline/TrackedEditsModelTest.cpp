@@ -1,0 +1,495 @@
+// Whatever edits a show's cues (a typed level, a level through the track
+// sheet's door, +10 and -10 bumps, Paste Cues Merging, Home All Levels,
+// block and only, the tracking mode, moves, copies, deletions, undo and redo,
+// a save and reopen), every cue then plays what a small reference says. The
+// reference follows the rule: an edit changes the edited cue and, with
+// tracking on, the cues after it that do not mark the channel, up to a block
+// or a do-not-track cue; in Cue Only the cue after it keeps what it played;
+// nothing else changes what any cue plays. Random sequences are checked
+// after every step; a failure prints the shortest sequence found that fails.
+#include "CommandLineFixture.h"
+
+#include "commandline/QZCueStructureEditor.h"
+#include "commandline/QZEditActions.h"
+#include "cues/QZTrackedLevels.h"
+#include "foundation/AlertPresenter.h"
+#include "platform/CTError.h"
+#include "platform/Pasteboard.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+constexpr int kChannels = 4; // channels 1-4 are followed; the rest stay dark
+
+// ---- the reference ----
+
+struct ModelCue
+{
+    double number = 0;
+    std::array<int, kChannels> look{};
+    std::array<bool, kChannels> marks{};
+    bool block = false;
+    bool only = false;
+};
+
+struct Model
+{
+    std::vector<ModelCue> cues;
+    bool tracking = true;
+    std::vector<std::vector<ModelCue>> undo;
+    std::vector<std::vector<ModelCue>> redo;
+
+    bool tracksFrom(size_t j) const { return j > 0 && !cues[j].block && !cues[j - 1].only; }
+    // Every edit is one undo step, which clears the redo.
+    void step()
+    {
+        undo.push_back(cues);
+        redo.clear();
+    }
+    void edit(size_t k, int c, int level)
+    {
+        if (tracking) {
+            for (size_t j = k + 1; j < cues.size() && tracksFrom(j) && !cues[j].marks[size_t(c)]; ++j)
+                cues[j].look[size_t(c)] = level;
+        } else if (k + 1 < cues.size() && tracksFrom(k + 1)) {
+            cues[k + 1].marks[size_t(c)] = true;
+        }
+        cues[k].look[size_t(c)] = level;
+        cues[k].marks[size_t(c)] = true;
+    }
+    // After a change of flags or of the list: each cue that tracks marks
+    // what would otherwise come from the cue before it, so it plays the same.
+    void keepLooks()
+    {
+        for (size_t j = 0; j < cues.size(); ++j)
+            if (tracksFrom(j))
+                for (size_t c = 0; c < size_t(kChannels); ++c)
+                    if (!cues[j].marks[c] && cues[j].look[c] != cues[j - 1].look[c])
+                        cues[j].marks[c] = true;
+    }
+    void sort()
+    {
+        std::stable_sort(cues.begin(), cues.end(),
+                         [](const ModelCue &a, const ModelCue &b) { return a.number < b.number; });
+    }
+    // A save writes each cue with the levels that differ from the cue before marked.
+    void save()
+    {
+        for (size_t j = cues.size(); j-- > 1;)
+            for (size_t c = 0; c < size_t(kChannels); ++c)
+                cues[j].marks[c] = cues[j].look[c] != cues[j - 1].look[c];
+        undo.clear();
+        redo.clear();
+    }
+};
+
+// ---- operations ----
+
+enum class Kind { Typed, Door, Bump, Merge, Home, Block, Only, Tracking, Move, Copy, Delete, Undo, Redo, SaveReopen };
+
+struct Op
+{
+    Kind kind;
+    int cue;     // index, taken modulo the number of cues
+    int channel; // 0 to kChannels - 1
+    int level;   // 10 to 90; for a bump the sign is the direction
+    int place;   // for a move or copy: after the cue at this index (modulo), -1 first
+};
+
+std::string describe(const Op &op)
+{
+    std::ostringstream out;
+    const int ch = op.channel + 1;
+    switch (op.kind) {
+    case Kind::Typed: out << "cue #" << op.cue << ": typed " << ch << "@" << op.level; break;
+    case Kind::Door: out << "cue #" << op.cue << ": track sheet " << ch << "@" << op.level; break;
+    case Kind::Bump: out << "cue #" << op.cue << ": typed " << ch << "@" << (op.level > 0 ? "+10" : "-10"); break;
+    case Kind::Merge: out << "cue #" << op.cue << ": Paste Cues Merging " << ch << "@" << op.level; break;
+    case Kind::Home: out << "cue #" << op.cue << ": Home All Levels"; break;
+    case Kind::Block: out << "cue #" << op.cue << ": toggle block"; break;
+    case Kind::Only: out << "cue #" << op.cue << ": toggle only"; break;
+    case Kind::Tracking: out << "switch the tracking mode"; break;
+    case Kind::Move: out << "cue #" << op.cue << ": moveTo after #" << op.place; break;
+    case Kind::Copy: out << "cue #" << op.cue << ": copyTo after #" << op.place; break;
+    case Kind::Delete: out << "cue #" << op.cue << ": Delete Cue"; break;
+    case Kind::Undo: out << "Undo"; break;
+    case Kind::Redo: out << "Redo"; break;
+    case Kind::SaveReopen: out << "save and reopen"; break;
+    }
+    return out.str();
+}
+
+std::string describe(const std::vector<Op> &ops)
+{
+    std::string text;
+    for (size_t i = 0; i < ops.size(); ++i)
+        text += "  " + std::to_string(i + 1) + ". " + describe(ops[i]) + "\n";
+    return text;
+}
+
+// ---- the show ----
+
+// A show with its command line and Edit menu, blind in cue display mode.
+struct Rig
+{
+    explicit Rig(const QByteArray *file = nullptr)
+    {
+        doc = std::make_unique<QZCueDocument>();
+        if (file) {
+            CTError error;
+            read = doc->readFromDataOfTypeError(*file, QLatin1String(QZCueDocument::kShowFileType), &error);
+        } else {
+            doc->windowControllerDidLoadNib();
+        }
+        doc->undoManager().setGroupsByEvent(false);
+        doc->undoManager().setLevelsOfUndoSource(nullptr);
+        doc->undoManager().setLevelsOfUndo(0);
+        doc->setModeToLive(false);
+        doc->setDisplayMode(0);
+        cl = std::make_unique<QZCommandLineController>(*doc);
+        actions = std::make_unique<QZEditActions>(*cl);
+    }
+    ~Rig()
+    {
+        actions.reset();
+        cl.reset();
+    }
+    std::shared_ptr<QZCue> at(size_t index) const { return doc->cues()->cueAtIndex(qsizetype(index)); }
+    void type(const QString &keys)
+    {
+        for (QChar c : keys)
+            cl->addCharacterFromStringToCommandLineSetSelection(QString(c), true);
+    }
+    // One command's worth of edits, as a menu or a key runs it.
+    template <typename Fn> void step(Fn fn)
+    {
+        doc->undoManager().beginUndoGrouping();
+        fn();
+        doc->undoManager().endUndoGrouping();
+    }
+    void makeCurrent(size_t index) { doc->setCurrentCueAndUpdate(at(index)); }
+
+    std::unique_ptr<QZCueDocument> doc;
+    std::unique_ptr<QZCommandLineController> cl;
+    std::unique_ptr<QZEditActions> actions;
+    bool read = true;
+};
+
+QString numberText(double number)
+{
+    return QString::number(number, 'f', 1);
+}
+
+// Where a moved or copied cue goes: between the cue at place and the next,
+// on a number in tenths that no cue has; none when there is no room.
+std::optional<double> numberAfter(const Model &model, int place)
+{
+    const size_t n = model.cues.size();
+    const double low = place < 0 ? 0.0 : model.cues[size_t(place) % n].number;
+    const size_t next = place < 0 ? 0 : size_t(place) % n + 1;
+    const double high = next < n ? model.cues[next].number : low + 2.0;
+    const double number = std::round((low + high) / 2.0 * 10.0) / 10.0;
+    if (number <= low + 0.05 || number >= high - 0.05 || number <= 0)
+        return std::nullopt;
+    return number;
+}
+
+// Every question is answered with its last button (the OK of a deletion).
+struct Confirming : AlertPresenter
+{
+    int runModal(const AlertRequest &request) override { return int(request.buttonTitles.size()) - 1; }
+};
+
+class Runner
+{
+public:
+    Runner() { AlertPresenter::setCurrent(std::make_shared<Confirming>()); }
+    ~Runner()
+    {
+        rig.reset();
+        AlertPresenter::setCurrent(nullptr);
+        Pasteboard::setGeneral(nullptr);
+    }
+
+    // Runs the operations on a new show and the reference side by side; the
+    // first step after which they disagree, described.
+    std::optional<std::string> run(const std::vector<Op> &ops)
+    {
+        Pasteboard::setGeneral(nullptr);
+        rig = std::make_unique<Rig>();
+        model = Model{};
+        build();
+        if (auto wrong = compare())
+            return "the starting show: " + *wrong;
+        for (size_t i = 0; i < ops.size(); ++i) {
+            apply(ops[i]);
+            if (auto wrong = compare())
+                return "after step " + std::to_string(i + 1) + " (" + describe(ops[i]) + "): " + *wrong;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // Cues 1-5 with tracking on: cue 1 sets channels 1-4 at 40, cue 2 marks
+    // channel 1 at 90, cue 3 channel 2 at 70, cue 4 channel 3 at 20.
+    void build()
+    {
+        QZCueDocument &doc = *rig->doc;
+        doc.setTrackingMode(true);
+        for (int n = 1; n <= 5; ++n) {
+            doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, doc.channelsSetup().get());
+            model.cues.push_back(ModelCue{double(n)});
+        }
+        if (const auto zero = doc.cues()->existingCueForCueNumber(0)) // a new show's cue 0
+            doc.cues()->deleteCue(zero);
+        doc.undoManager().beginUndoGrouping();
+        // Recorded with tracking on: each level marked in its cue.
+        const auto set = [&](size_t k, int c, int level) {
+            doc.setCueChannelSubindexLevel(rig->at(k), c + 1, 0, float(level));
+            doc.setCueChannelSubindexMark(rig->at(k), c + 1, 0, true);
+            model.edit(k, c, level);
+        };
+        for (int c = 0; c < kChannels; ++c)
+            set(0, c, 40);
+        set(1, 0, 90);
+        set(2, 1, 70);
+        set(3, 2, 20);
+        doc.undoManager().endUndoGrouping();
+        doc.setCurrentCueAndUpdate(rig->at(0));
+        doc.undoManager().removeAllActions();
+    }
+
+    std::optional<std::string> compare() const
+    {
+        QZCueDocument &doc = *rig->doc;
+        const auto &list = *doc.cues();
+        std::ostringstream out;
+        if (size_t(list.count()) != model.cues.size()) {
+            out << list.count() << " cues, the reference has " << model.cues.size();
+            return out.str();
+        }
+        const QZTrackedLevels played = doc.trackedLevels();
+        for (size_t j = 0; j < model.cues.size(); ++j) {
+            const auto cue = rig->at(j);
+            if (std::abs(cue->number() - model.cues[j].number) > 0.001) {
+                out << "cue #" << j << " is " << cue->number() << ", the reference " << model.cues[j].number;
+                return out.str();
+            }
+            for (int c = 0; c < kChannels; ++c) {
+                const double level = played.levelForChannelSubindex(*cue, c + 1, 0);
+                // A show file keeps a level in 8 bits: 90 reads back as 90.196.
+                if (std::abs(level - model.cues[j].look[size_t(c)]) > 0.5) {
+                    out << "cue " << cue->number() << " plays channel " << c + 1 << " at " << level
+                        << ", the reference at " << model.cues[j].look[size_t(c)];
+                    return out.str();
+                }
+            }
+        }
+        if (doc.undoManager().canUndo() != !model.undo.empty())
+            return std::string("Undo is ") + (model.undo.empty() ? "offered" : "not offered");
+        if (doc.undoManager().canRedo() != !model.redo.empty())
+            return std::string("Redo is ") + (model.redo.empty() ? "offered" : "not offered");
+        return std::nullopt;
+    }
+
+    void apply(const Op &op)
+    {
+        QZCueDocument &doc = *rig->doc;
+        const size_t n = model.cues.size();
+        const size_t k = size_t(op.cue) % n;
+        const int c = op.channel;
+        const int look = model.cues[k].look[size_t(c)];
+        switch (op.kind) {
+        case Kind::Typed:
+            rig->makeCurrent(k);
+            rig->step([&] { rig->type(QStringLiteral("%1@%2\r").arg(c + 1).arg(op.level)); });
+            model.step();
+            model.edit(k, c, op.level);
+            return;
+        case Kind::Door:
+            rig->step([&] {
+                rig->cl->editor().setCueChannelSubindexLevelString(rig->at(k), c + 1, 0, QString::number(op.level));
+            });
+            model.step();
+            model.edit(k, c, op.level);
+            return;
+        case Kind::Bump: {
+            // A bump moves only a level that is up.
+            if (look == 0)
+                return;
+            rig->makeCurrent(k);
+            rig->step([&] { rig->type(QStringLiteral("%1@%2\r").arg(c + 1).arg(op.level > 0 ? "+10" : "-10")); });
+            model.step();
+            model.edit(k, c, std::clamp(look + (op.level > 0 ? 10 : -10), 0, 100));
+            return;
+        }
+        case Kind::Merge: {
+            // Intensity merges highest takes precedence: only a higher level changes.
+            if (op.level <= look)
+                return;
+            auto loose = rig->at(k)->copy();
+            loose->clearLevelsForSubindex(-2);
+            loose->setChannelSubindexLevel(c + 1, 0, float(op.level));
+            rig->actions->cueEditor().copyQZCue(loose);
+            rig->makeCurrent(k);
+            rig->step([&] { rig->actions->perform(QZEditActions::Action::PasteCuesMerging); });
+            model.step();
+            model.edit(k, c, op.level);
+            return;
+        }
+        case Kind::Home:
+            rig->makeCurrent(k);
+            rig->step([&] { rig->actions->perform(QZEditActions::Action::HomeAllLevels); });
+            model.step();
+            for (int channel = 0; channel < kChannels; ++channel)
+                model.edit(k, channel, 0);
+            return;
+        case Kind::Block:
+        case Kind::Only:
+            rig->step([&] {
+                if (op.kind == Kind::Block)
+                    rig->actions->cueEditor().toggleBlockTrackingForCue(rig->at(k));
+                else
+                    rig->actions->cueEditor().toggleDontTrackForCue(rig->at(k));
+            });
+            model.step();
+            (op.kind == Kind::Block ? model.cues[k].block : model.cues[k].only) ^= true;
+            model.keepLooks();
+            return;
+        case Kind::Tracking:
+            doc.setTrackingMode(!doc.trackingMode());
+            model.tracking = !model.tracking;
+            return;
+        case Kind::Move:
+        case Kind::Copy: {
+            const auto number = numberAfter(model, op.place);
+            if (!number)
+                return;
+            rig->makeCurrent(k);
+            const QString command = op.kind == Kind::Move ? QStringLiteral("moveTo: ") : QStringLiteral("copyTo: ");
+            rig->step([&] { rig->cl->doExternalCommandString(command + numberText(*number)); });
+            model.step();
+            if (op.kind == Kind::Move) {
+                model.cues[k].number = *number;
+                model.sort();
+            } else {
+                ModelCue copy = model.cues[k];
+                copy.number = *number;
+                model.cues.push_back(copy);
+                model.sort();
+                // The copy marks what differs from the cue before it.
+                const auto at = std::find_if(model.cues.begin(), model.cues.end(),
+                                             [&](const ModelCue &cue) { return cue.number == *number; });
+                if (at != model.cues.begin())
+                    for (size_t ch = 0; ch < size_t(kChannels); ++ch)
+                        at->marks[ch] = at->look[ch] != (at - 1)->look[ch];
+            }
+            model.keepLooks();
+            return;
+        }
+        case Kind::Delete:
+            if (n <= 2)
+                return;
+            rig->makeCurrent(k);
+            rig->step([&] { rig->actions->perform(QZEditActions::Action::DeleteCue); });
+            model.step();
+            model.cues.erase(model.cues.begin() + std::ptrdiff_t(k));
+            model.keepLooks();
+            return;
+        case Kind::Undo:
+            if (!doc.undoManager().canUndo() || model.undo.empty())
+                return;
+            doc.undoManager().undo();
+            model.redo.push_back(model.cues);
+            model.cues = model.undo.back();
+            model.undo.pop_back();
+            return;
+        case Kind::Redo:
+            if (!doc.undoManager().canRedo() || model.redo.empty())
+                return;
+            doc.undoManager().redo();
+            model.undo.push_back(model.cues);
+            model.cues = model.redo.back();
+            model.redo.pop_back();
+            return;
+        case Kind::SaveReopen: {
+            CTError error;
+            const auto data = doc.dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error);
+            ASSERT_TRUE(data);
+            const bool tracking = doc.trackingMode();
+            rig = std::make_unique<Rig>(&*data);
+            ASSERT_TRUE(rig->read);
+            EXPECT_EQ(rig->doc->trackingMode(), tracking) << "the show file keeps the tracking mode";
+            rig->doc->setTrackingMode(tracking);
+            model.save();
+            return;
+        }
+        }
+    }
+
+    std::unique_ptr<Rig> rig;
+    Model model;
+};
+
+std::vector<Op> randomOps(std::mt19937 &random, size_t count)
+{
+    // Level edits come oftener than the rest.
+    static constexpr Kind kinds[] = {Kind::Typed,  Kind::Typed,    Kind::Door, Kind::Door,  Kind::Bump,
+                                     Kind::Merge,  Kind::Home,     Kind::Block, Kind::Only, Kind::Tracking,
+                                     Kind::Move,   Kind::Copy,     Kind::Delete, Kind::Undo, Kind::Undo,
+                                     Kind::Redo,   Kind::SaveReopen};
+    std::uniform_int_distribution<size_t> kind(0, std::size(kinds) - 1);
+    std::uniform_int_distribution<int> cue(0, 7), channel(0, kChannels - 1), level(1, 9), place(-1, 7), sign(0, 1);
+    std::vector<Op> ops;
+    for (size_t i = 0; i < count; ++i) {
+        const Kind k = kinds[kind(random)];
+        int l = level(random) * 10;
+        if (k == Kind::Bump)
+            l = sign(random) ? 1 : -1;
+        ops.push_back(Op{k, cue(random), channel(random), l, place(random)});
+    }
+    return ops;
+}
+
+} // namespace
+
+TEST(TrackedEditsModel, EveryCuePlaysWhatTheRuleSaysAfterEveryStep)
+{
+    constexpr int kSequences = 12;
+    constexpr size_t kSteps = 30;
+    Runner runner;
+    for (int s = 0; s < kSequences; ++s) {
+        std::mt19937 random(8200u + unsigned(s));
+        std::vector<Op> ops = randomOps(random, kSteps);
+        auto failure = runner.run(ops);
+        if (!failure)
+            continue;
+        // The shortest sequence that still fails: steps are dropped while it does.
+        for (bool shorter = true; shorter;) {
+            shorter = false;
+            for (size_t i = 0; i < ops.size(); ++i) {
+                std::vector<Op> fewer = ops;
+                fewer.erase(fewer.begin() + std::ptrdiff_t(i));
+                if (auto fails = runner.run(fewer)) {
+                    ops = std::move(fewer);
+                    failure = std::move(fails);
+                    shorter = true;
+                    break;
+                }
+            }
+        }
+        ADD_FAILURE() << "sequence " << s << ", shortened to " << ops.size() << " steps:\n"
+                      << describe(ops) << *failure;
+        return;
+    }
+}
