@@ -134,6 +134,12 @@ void TessalineAppDelegate::applicationWillFinishLaunching()
     QZPrefsController::registerStandardDefaults();
     step(QStringLiteral("output engine"));
     QZFadeBufferManager::initSharedFadeBufferManager();
+    // After an unclean end nothing goes out until the stage that was on is
+    // back (or the operator acts): the nodes keep holding the look meanwhile,
+    // and no frame of zeros or of the show as saved reaches them first.
+    if (QZLiveStateKeeper::anyRecordLeft())
+        if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager())
+            manager->holdOutput();
 
     step(QStringLiteral("observers"));
     CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
@@ -179,7 +185,11 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
     // The restore reads the live states only after its wait, so a safe start
     // below has switched them off by then.
     if (prefs().boolForKey(QStringLiteral("remember_live_status")))
-        schedule(m_options.liveStateRestoreDelay, [this] { restoreLiveStates(); });
+        schedule(m_options.liveStateRestoreDelay, [this] {
+            // Brought back earlier when a crashed session's stage came back.
+            if (!m_liveStatesRestored)
+                restoreLiveStates();
+        });
 
     if (m_options.safeStart)
         safeStart();
@@ -202,8 +212,14 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
 
     m_integration->applicationDidFinishLaunching();
     step(QStringLiteral("open show"));
-    if (applicationShouldOpenUntitledFile())
+    if (applicationShouldOpenUntitledFile()) {
+        // An untitled show that ended without a clean quit opens again under
+        // its record's key, so its stage comes back.
+        const auto untitled = QZLiveStateKeeper::uncleanUntitledRecords();
+        if (!untitled.isEmpty())
+            QZLiveStateKeeper::setKeyForNextUntitledShow(untitled.first().key);
         m_hasopenednew = m_opener.openUntitledDocument();
+    }
 }
 
 void TessalineAppDelegate::initLog()
@@ -536,6 +552,14 @@ void TessalineAppDelegate::restoreLiveStates()
     // The light is back: the questions that waited for it come now.
     for (auto &work : std::exchange(m_afterLightIsBack, {}))
         schedule(std::chrono::milliseconds(0), std::move(work));
+}
+
+void TessalineAppDelegate::stageRestoredAfterUncleanEnd()
+{
+    // The stage is back as it was: the outputs that were on send it now,
+    // not after the usual wait, so the nodes' loss of signal is short.
+    if (!m_liveStatesRestored && !m_terminating && prefs().boolForKey(QStringLiteral("remember_live_status")))
+        restoreLiveStates();
 }
 
 bool TessalineAppDelegate::shouldRestoreDocumentOutput() const

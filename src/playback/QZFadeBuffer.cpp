@@ -149,7 +149,15 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
     // The fade steps copies of the cue's parts: the main thread may edit the
     // cue's part times while the output thread steps the fade.
     const QZPreparedFade prepared(nullptr, refs, parts, setup.get());
-    prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(prepared, cueTime, cueNumber, std::move(setup));
+    // The record of the fade is sized here, off the lock, and filled in the
+    // loop that lays the fade out.
+    auto record = std::make_shared<FadeRecord>();
+    const size_t slots = size_t(std::clamp<qint64>(prepared.numberOfSlots(), 0, kMaxBufferLength));
+    record->from.resize(slots);
+    record->to.resize(slots);
+    record->cueNumber = cueNumber;
+    record->cueTime = cueTime;
+    prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(prepared, cueTime, cueNumber, std::move(setup), record);
     if (refs.size() > kMaxBufferLength)
         CTLog::reportStatusLevel(
             stringWithFormat("WARNING--size limit exceeded: >%li total subchannels", long(kMaxBufferLength)), StatusLevelError);
@@ -157,11 +165,13 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
 
 void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(const QZPreparedFade &prepared,
                                                                            const QZCueTime &cueTime, float cueNumber,
-                                                                           std::shared_ptr<QZChannelsSetup> setup)
+                                                                           std::shared_ptr<QZChannelsSetup> setup,
+                                                                           const std::shared_ptr<FadeRecord> &record)
 {
     const ChannelLevelRefs &refs = prepared.refs();
     const qint64 n = prepared.numberOfSlots();
     std::shared_ptr<QZChannelsSetup> released;
+    std::shared_ptr<const FadeRecord> oldRecord;
     Parts oldParts;
     ChannelLevelRefs oldRefs;
     {
@@ -186,6 +196,11 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
             m_slotsOnMainPart = m_slotsOnMainPart && !part;
             m_partbuffer[s] = part ? part : mainPart;
         }
+        if (record)
+            for (size_t s = 0; s < length && s < record->from.size(); ++s) {
+                record->from[s] = m_initialstate[s];
+                record->to[s] = m_initialstate[s] + m_deltastate[s];
+            }
         for (size_t s = length; s < size_t(kMaxBufferLength); ++s) {
             m_cuebuffer[s] = m_initialstate[s] = m_deltastate[s] = 0;
             m_htpbuffer[s] = false;
@@ -206,7 +221,81 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
         if (!m_fading)
             m_autoFadeStarted = false;
         m_fadeGeneration = m_generation.fetch_add(1) + 1;
+        // Published only from the main thread's fades: a step started on
+        // the output thread frees nothing here.
+        if (record) {
+            record->generation = m_fadeGeneration;
+            oldRecord = std::exchange(m_fadeRecord, record);
+        }
     }
+}
+
+std::shared_ptr<const QZFadeBuffer::FadeRecord> QZFadeBuffer::fadeRecord() const
+{
+    return copyUnderLock(m_lock, m_fadeRecord);
+}
+
+double QZFadeBuffer::autoFadeElapsed() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_fading || m_manual)
+        return -1;
+    return m_holding ? m_elapsed_t : m_clock->now() - m_start_t;
+}
+
+void QZFadeBuffer::resumeFade(std::span<const double> from, std::span<const double> to, const QZCueTime &cueTime,
+                              float cueNumber, double elapsed, bool held, std::shared_ptr<QZChannelsSetup> setup)
+{
+    const size_t length = std::min({from.size(), to.size(), size_t(kMaxBufferLength)});
+    auto record = std::make_shared<FadeRecord>();
+    record->cueNumber = cueNumber;
+    record->cueTime = cueTime;
+    record->from.assign(from.begin(), from.begin() + qsizetype(length));
+    record->to.assign(to.begin(), to.begin() + qsizetype(length));
+    elapsed = std::max(elapsed, 0.0);
+    std::shared_ptr<QZChannelsSetup> released;
+    std::shared_ptr<const FadeRecord> oldRecord;
+    Parts oldParts;
+    ChannelLevelRefs oldRefs;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        QZPart *mainPart = m_mpart.get();
+        for (size_t s = 0; s < length; ++s) {
+            m_initialstate[s] = clampPercent(from[s]);
+            m_deltastate[s] = clampPercent(to[s]) - m_initialstate[s];
+            m_atstartbuffer[s] = false;
+            m_partbuffer[s] = mainPart;
+        }
+        for (size_t s = length; s < size_t(kMaxBufferLength); ++s) {
+            m_cuebuffer[s] = m_initialstate[s] = m_deltastate[s] = 0;
+            m_atstartbuffer[s] = false;
+            m_partbuffer[s] = mainPart;
+        }
+        m_slotsOnMainPart = true;
+        m_anyAtStart = false;
+        m_bufferlength = qint64(length);
+        ++m_cueBufferVersion;
+        m_fqnumber = cueNumber;
+        m_mpart->setCueTime(cueTime);
+        oldParts = std::exchange(m_parts, Parts());
+        oldRefs = std::exchange(m_refs, ChannelLevelRefs());
+        m_fot = cueTime.followon();
+        released = std::exchange(m_channelsSetup, std::move(setup));
+        m_fadeGeneration = m_generation.fetch_add(1) + 1;
+        record->generation = m_fadeGeneration;
+        oldRecord = std::exchange(m_fadeRecord, record);
+        m_manual = false;
+        m_fading = true;
+        beginAutoFadeLocked();
+        markStartTimeLocked(m_clock->now() - elapsed);
+        m_current = m_elapsed_t = elapsed;
+        calculateProgressWithElapsedLocked(elapsed);
+        computeLevelsLocked(false);
+        m_holding = held;
+    }
+    wakeOutputLoop();
+    if (auto *owner = m_owner.load())
+        owner->fadeHasStarted();
 }
 
 void QZFadeBuffer::markStartTimeLocked(double start)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 namespace tessaline {
 
@@ -46,6 +47,19 @@ public:
     static constexpr qint64 kMaxDimBufferLength = DMXAddressCount;
     using ChannelLevelRefs = QList<std::shared_ptr<QZChannelLevelRef>>;
     using Parts = QList<std::shared_ptr<QZPart>>;
+
+    // A fade as it was set going from the main thread: each slot's level at
+    // its start and its target, and its times. Made once per fade (filled in
+    // the loop that lays the fade out), so a record of the stage reads it
+    // without the buffer's lock or its arrays. Immutable once published.
+    struct FadeRecord
+    {
+        quint64 generation = 0;
+        float cueNumber = 0;
+        QZCueTime cueTime;
+        std::vector<double> from;
+        std::vector<double> to;
+    };
 
     explicit QZFadeBuffer(QZFadeBufferOwner *owner,
                           std::shared_ptr<const QZPlaybackClock> clock = QZPlaybackClock::steadyClock());
@@ -96,7 +110,21 @@ public:
     // The same from targets made beforehand; allocates nothing (output thread).
     void prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(const QZPreparedFade &prepared,
                                                                 const QZCueTime &cueTime, float cueNumber,
-                                                                std::shared_ptr<QZChannelsSetup> setup);
+                                                                std::shared_ptr<QZChannelsSetup> setup,
+                                                                const std::shared_ptr<FadeRecord> &record = nullptr);
+    // The latest fade set going from the main thread (nullptr before any); it
+    // describes the running fade only when its generation is generation().
+    std::shared_ptr<const FadeRecord> fadeRecord() const;
+    // Seconds the running automatic fade has run (held: where it was held);
+    // negative while no automatic fade runs.
+    double autoFadeElapsed() const;
+    // Puts a fade back as it stood elapsed seconds after its start (the
+    // stage after a restart): from its levels at the start to its targets,
+    // every slot on the main timing part, held when held. Its actions and
+    // follow-on are not run again. The levels of that moment are in the cue
+    // buffer when this returns. Main thread.
+    void resumeFade(std::span<const double> from, std::span<const double> to, const QZCueTime &cueTime,
+                    float cueNumber, double elapsed, bool held, std::shared_ptr<QZChannelsSetup> setup);
     void startFade();
     // The same, its clock running from the given time (the moment the fade
     // was due, as a chase step or a follow-on that starts a pass or two after
@@ -259,6 +287,7 @@ private:
     std::atomic<quint64> m_generation{0};
     quint64 m_fadeGeneration = 0;
     std::atomic<quint64> m_computedGeneration{0};
+    std::shared_ptr<const FadeRecord> m_fadeRecord;
 
     qint64 m_dimmerToCheck = 0;
     float m_dimmerCheckLevel = 100;

@@ -88,6 +88,13 @@ public:
     std::shared_ptr<const Interfaces> interfacesForDMXOutput() const;
 
     void outputLoopNeedsUpdate();
+    // Outputs held: passes compute as usual but write nothing to any output,
+    // so the nodes keep the look they hold (a launch after an unclean end,
+    // until the stage that was on is back or the operator acts). Releasing
+    // writes the current frame at once. Any thread.
+    void holdOutput() { m_outputHeld.store(true); }
+    void releaseOutput();
+    bool outputHeld() const { return m_outputHeld.load(); }
     // Any thread: only a display refresh was asked for; the loop looks at the
     // displays without computing or sending anything.
     void outputLoopNeedsDisplayLook();
@@ -144,6 +151,7 @@ private:
     bool m_waiting = false;     // waiting for work: any flag wakes it
     bool m_lookWaiting = false; // waiting to look: only a full pass cuts it short
     std::atomic<double> m_dmxSpeed{kMinimumOutputSpeed};
+    std::atomic<bool> m_outputHeld{false};
     std::thread m_thread;
 
     std::atomic<quint64> m_passCount{0};

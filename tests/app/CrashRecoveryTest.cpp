@@ -25,6 +25,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <array>
@@ -166,6 +167,19 @@ protected:
         return std::nullopt;
     }
 
+    // Started again with no arguments: the first ArtDmx frame after it,
+    // which must come within a second of the launch.
+    std::optional<std::array<int, 4>> relaunchForFirstFrame()
+    {
+        const auto launched = std::chrono::steady_clock::now();
+        start();
+        const auto first = nextFrame(std::chrono::milliseconds(kTimeoutMs));
+        const auto after =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched);
+        EXPECT_LT(after.count(), 1000) << "the first frame came " << after.count() << " ms after the launch";
+        return first;
+    }
+
     // Files under the program's home whose names match.
     QStringList filesNamed(const QString &pattern) const
     {
@@ -286,6 +300,129 @@ TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue
     ASSERT_TRUE(recovered.readFromURLOfTypeError(copies[0], QLatin1String(QZCueDocument::kShowFileType), &error))
         << error.description().toStdString();
     EXPECT_TRUE(recovered.cues()->existingCueForCueNumber(5));
+    crash();
+}
+
+// Killed in the middle of a fade: the relaunch (no arguments) puts the
+// stage back within a second, its first frame at or past the last frame
+// before the kill and short of the target, the fade going on from there,
+// and no frame of zeros before or after; a level of the cue that was
+// changed and never saved fades on to its new level.
+TEST_F(CrashRecovery, AKillMidFadeIsBackWithinASecondFromWhereTheFadeStood)
+{
+    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.AKillMidFadeIsBack*"), 180000))
+        return;
+    ASSERT_NO_FATAL_FAILURE(startShow(false));
+    // Cue 1 also brings channel 4 to 80 %, an edit never saved.
+    ASSERT_EQ(callShow(QStringLiteral("setMode"), {QStringLiteral("cues")}), 0);
+    ASSERT_EQ(callShow(QStringLiteral("doCommandFromScript"), {QStringLiteral("4@80")}), 0);
+    ASSERT_EQ(callShow(QStringLiteral("setMode"), {QStringLiteral("live")}), 0);
+    ASSERT_EQ(callShow(QStringLiteral("liveGo")), 0);
+    std::optional<std::array<int, 4>> frame;
+    std::array<int, 4> lastBeforeCrash{};
+    QDeadlineTimer fading(kTimeoutMs);
+    while (!fading.hasExpired() && (!frame || (*frame)[1] < 60))
+        if ((frame = nextFrame(100ms)))
+            lastBeforeCrash = *frame;
+    ASSERT_GE(lastBeforeCrash[1], 60);
+    ASSERT_LT(lastBeforeCrash[1], 200) << "killed in the middle of the fade";
+    ASSERT_GT(lastBeforeCrash[3], 0) << "channel 4's unsaved level fading in";
+    crash();
+
+    const auto first = relaunchForFirstFrame();
+    ASSERT_TRUE(first) << "nothing on the wire after the relaunch";
+    EXPECT_GE((*first)[1], lastBeforeCrash[1]) << "the first frame is behind the last before the kill";
+    EXPECT_LT((*first)[1], 255) << "the first frame jumped to the target";
+    EXPECT_GE((*first)[3], lastBeforeCrash[3]);
+    EXPECT_EQ((*first)[2], 255);
+    std::array<int, 4> last = *first;
+    QDeadlineTimer tenSeconds(10000);
+    while (!(last[1] == 255 && last[3] == 204) && !tenSeconds.hasExpired())
+        if (const auto seen = nextFrame(100ms)) {
+            ASSERT_GE((*seen)[1], last[1]) << "the fade went back";
+            ASSERT_EQ((*seen)[2], 255) << "channel 3 went dark";
+            ASSERT_GT((*seen)[3], 0) << "channel 4 went dark";
+            last = *seen;
+        }
+    EXPECT_EQ(last[1], 255);
+    EXPECT_EQ(last[3], 204) << "the unsaved level is on stage";
+    for (int i = 0; i < 3; ++i)
+        if (const auto seen = nextFrame(1500ms))
+            EXPECT_EQ((*seen)[3], 204);
+    crash();
+}
+
+// A record damaged after a crash (empty, cut short, random bytes, a master
+// that is not a number) puts nothing on the wire: the nodes keep what they
+// hold, past the usual delay of the outputs, until the operator acts.
+TEST_F(CrashRecovery, ADamagedRecordSendsNothingUntilTheOperatorActs)
+{
+    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.ADamagedRecord*"), 240000))
+        return;
+    ASSERT_NO_FATAL_FAILURE(startShow(true));
+    QStringList records;
+    ASSERT_TRUE(waitFor([&] { return !(records = filesNamed(QStringLiteral("*.xml")).filter(QStringLiteral("/live/"))).isEmpty(); }, 3000));
+    crash();
+    QFile recordFile(records[0]);
+    ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+    const QByteArray good = recordFile.readAll();
+    recordFile.close();
+    ASSERT_TRUE(good.contains("<master>"));
+    QByteArray nanMaster = good;
+    nanMaster.replace(QRegularExpression(QStringLiteral("<master>[^<]*</master>")).match(QString::fromUtf8(good)).captured(0).toUtf8(),
+                      "<master>nan</master>");
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"empty", QByteArray()},
+        {"truncated", good.left(good.size() / 2)},
+        {"random", QByteArray::fromHex("5a17c3e9004fb21d88aa01ff7e")},
+        {"master nan", nanMaster},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        QFile damaged(records[0]);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(bytes);
+        damaged.close();
+        start();
+        ASSERT_TRUE(callShowOnceUp(QStringLiteral("exportCSVPatch")));
+        // Past the outputs' usual delay: still nothing sent.
+        EXPECT_FALSE(nextFrame(6500ms)) << "a frame went out before the operator acted";
+        ASSERT_EQ(callShow(QStringLiteral("liveGo")), 0);
+        EXPECT_TRUE(waitForWire({{3, 255}})) << "the operator's GO reaches the stage";
+        crash();
+    }
+}
+
+// An untitled show, never saved, killed and relaunched with no arguments:
+// its look is back (its record has a key of its own), with no dark frame.
+TEST_F(CrashRecovery, AnUntitledShowKilledComesBackWithItsLook)
+{
+    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.AnUntitledShow*"), 180000))
+        return;
+    prepare({});
+    start();
+    ASSERT_TRUE(callShowOnceUp(QStringLiteral("ethernetOn")));
+    ASSERT_EQ(callShow(QStringLiteral("setMode"), {QStringLiteral("live")}), 0);
+    ASSERT_EQ(callShow(QStringLiteral("doCommandFromScript"), {QStringLiteral("1>2@80")}), 0);
+    ASSERT_TRUE(waitForWire({{1, 204}, {2, 204}})) << "the look on the wire";
+    // Recorded a moment after the change.
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString &path : filesNamed(QStringLiteral("untitled-*.xml"))) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("80"))
+                return true;
+        }
+        return false;
+    }, 3000)) << "no record of the untitled show";
+    crash();
+
+    const auto first = relaunchForFirstFrame();
+    ASSERT_TRUE(first) << "nothing on the wire after the relaunch";
+    EXPECT_EQ((*first)[0], 204);
+    EXPECT_EQ((*first)[1], 204);
+    for (int i = 0; i < 3; ++i)
+        if (const auto seen = nextFrame(2000ms))
+            EXPECT_EQ((*seen)[0], 204) << "channel 1 changed after the relaunch";
     crash();
 }
 
