@@ -5,13 +5,19 @@
 // thread's CPU time (% of one core), the longest interval between two output
 // passes while levels move (a missed frame is one over two periods) and the
 // records written. The keeper's cost is the difference between the rows
-// with and without it. BENCH_RECORD_SECONDS (default 5) sets each window.
+// with and without it. For comparison, keeper 2 is the record as it was
+// once taken: the whole output formatted as text under the fade buffer's
+// lock every 200 ms (twice: the levels and the targets), which the output
+// thread waits for in its pass; the main thread's longest hold of the lock
+// is printed with it. BENCH_RECORD_SECONDS (default 5) sets each window.
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "foundation/QZBackgroundFileWriter.h"
 #include "patch/QZChannelsSetup.h"
+#include "platform/CTNumberText.h"
+#include "playback/QZFadeBuffer.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
@@ -20,8 +26,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -108,20 +116,50 @@ struct RecordBenchShow
     std::unique_ptr<QZDocumentPlayback> playback;
 };
 
+// The record as it was once taken: every 200 ms, whatever changed, each
+// slot of the output formatted as text while holding the buffer's lock.
+class FormerSampling
+{
+public:
+    explicit FormerSampling(QZFadeBuffer &buffer) : m_buffer(buffer)
+    {
+        m_timer.setInterval(200);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            for (int i = 0; i < 2; ++i) {
+                const auto start = Clock::now();
+                std::lock_guard<std::mutex> guard(m_buffer.bufferLock());
+                QStringList values;
+                const auto levels = m_buffer.cueBuffer();
+                values.reserve(qsizetype(levels.size()));
+                for (const double level : levels)
+                    values.append(stringWithFormat("%3.2f", level * 255 / 100));
+                m_text = values.join(QLatin1Char(','));
+                m_longestHold = std::max(m_longestHold, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            }
+        });
+        m_timer.start();
+    }
+    double longestHoldMs() const { return m_longestHold; }
+
+private:
+    QZFadeBuffer &m_buffer;
+    QTimer m_timer;
+    QString m_text;
+    double m_longestHold = 0;
+};
+
 // Runs the main thread's event loop for the window; its CPU seconds.
 double runMainLoop(double seconds)
 {
     const double before = threadCpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < qint64(seconds * 1000))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
     return threadCpuSeconds() - before;
 }
 
 void BM_LiveStateRecord(benchmark::State &state)
 {
-    const bool keep = state.range(0) != 0;
     const bool fade = state.range(1) != 0;
     const double seconds = std::getenv("BENCH_RECORD_SECONDS") ? std::atof(std::getenv("BENCH_RECORD_SECONDS")) : 5.0;
     QTemporaryDir dir;
@@ -133,8 +171,11 @@ void BM_LiveStateRecord(benchmark::State &state)
         {
             RecordBenchShow show(manager, dir.filePath(QStringLiteral("record.qzcues")));
             std::unique_ptr<QZLiveStateKeeper> keeper;
-            if (keep)
+            std::unique_ptr<FormerSampling> former;
+            if (state.range(0) == 1)
                 keeper = std::make_unique<QZLiveStateKeeper>(*show.playback);
+            else if (state.range(0) == 2)
+                former = std::make_unique<FormerSampling>(*show.playback->fadeBuffer());
             show.playback->sendCurrentCueToDMXInterface();
             runMainLoop(0.3);
             out->beginMeasuring();
@@ -142,6 +183,7 @@ void BM_LiveStateRecord(benchmark::State &state)
                 show.playback->liveController().setGoCueFieldText(QStringLiteral("1"));
                 show.playback->liveController().go();
             }
+            const quint64 recordsBefore = keeper ? keeper->recordsMade() : 0;
             const double outputBefore = out->outputCpu();
             const quint64 passesBefore = out->passes();
             const double mainCpu = runMainLoop(seconds);
@@ -151,8 +193,13 @@ void BM_LiveStateRecord(benchmark::State &state)
             state.counters["output_cpu_%"] = 100 * outputCpu / seconds;
             state.counters["longest_pass_gap_ms"] = fade ? out->longestGapMs() : 0;
             state.counters["passes"] = double(out->passes() - passesBefore);
+            if (keeper)
+                state.counters["records"] = double(keeper->recordsMade() - recordsBefore);
+            if (former)
+                state.counters["longest_lock_hold_ms"] = former->longestHoldMs();
             show.playback->liveController().stop();
             keeper.reset();
+            former.reset();
         }
         QZBackgroundFileWriter::shared().waitUntilIdle();
         QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
@@ -161,13 +208,16 @@ void BM_LiveStateRecord(benchmark::State &state)
 
 } // namespace
 
-// keeper (0 none, 1 kept), fading (0 idle, 1 all 2,048 channels fading)
+// keeper (0 none, 1 kept, 2 the former sampling), fading (0 idle, 1 all
+// 2,048 channels fading)
 BENCHMARK(BM_LiveStateRecord)
     ->ArgNames({"keeper", "fading"})
     ->Args({0, 0})
     ->Args({1, 0})
+    ->Args({2, 0})
     ->Args({0, 1})
     ->Args({1, 1})
+    ->Args({2, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

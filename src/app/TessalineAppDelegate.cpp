@@ -138,8 +138,10 @@ void TessalineAppDelegate::applicationWillFinishLaunching()
     // back (or the operator acts): the nodes keep holding the look meanwhile,
     // and no frame of zeros or of the show as saved reaches them first.
     if (QZLiveStateKeeper::anyRecordLeft())
-        if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager())
+        if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager()) {
+            CTLog::log(QStringLiteral("The last session did not end cleanly: nothing is sent until its stage is back."));
             manager->holdOutput();
+        }
 
     step(QStringLiteral("observers"));
     CTNotificationCenter &center = CTNotificationCenter::defaultCenter();

@@ -155,6 +155,7 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
     const size_t slots = size_t(std::clamp<qint64>(prepared.numberOfSlots(), 0, kMaxBufferLength));
     record->from.resize(slots);
     record->to.resize(slots);
+    record->atStart.resize(slots);
     record->cueNumber = cueNumber;
     record->cueTime = cueTime;
     prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(prepared, cueTime, cueNumber, std::move(setup), record);
@@ -200,6 +201,7 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
             for (size_t s = 0; s < length && s < record->from.size(); ++s) {
                 record->from[s] = m_initialstate[s];
                 record->to[s] = m_initialstate[s] + m_deltastate[s];
+                record->atStart[s] = m_atstartbuffer[s];
             }
         for (size_t s = length; s < size_t(kMaxBufferLength); ++s) {
             m_cuebuffer[s] = m_initialstate[s] = m_deltastate[s] = 0;
@@ -243,8 +245,9 @@ double QZFadeBuffer::autoFadeElapsed() const
     return m_holding ? m_elapsed_t : m_clock->now() - m_start_t;
 }
 
-void QZFadeBuffer::resumeFade(std::span<const double> from, std::span<const double> to, const QZCueTime &cueTime,
-                              float cueNumber, double elapsed, bool held, std::shared_ptr<QZChannelsSetup> setup)
+void QZFadeBuffer::resumeFade(std::span<const double> from, std::span<const double> to, const std::vector<bool> &atStart,
+                              const QZCueTime &cueTime, float cueNumber, double elapsed, bool held,
+                              std::shared_ptr<QZChannelsSetup> setup)
 {
     const size_t length = std::min({from.size(), to.size(), size_t(kMaxBufferLength)});
     auto record = std::make_shared<FadeRecord>();
@@ -252,6 +255,9 @@ void QZFadeBuffer::resumeFade(std::span<const double> from, std::span<const doub
     record->cueTime = cueTime;
     record->from.assign(from.begin(), from.begin() + qsizetype(length));
     record->to.assign(to.begin(), to.begin() + qsizetype(length));
+    record->atStart.resize(length);
+    for (size_t s = 0; s < length && s < atStart.size(); ++s)
+        record->atStart[s] = atStart[s];
     elapsed = std::max(elapsed, 0.0);
     std::shared_ptr<QZChannelsSetup> released;
     std::shared_ptr<const FadeRecord> oldRecord;
@@ -260,10 +266,12 @@ void QZFadeBuffer::resumeFade(std::span<const double> from, std::span<const doub
     {
         std::lock_guard<std::mutex> guard(m_lock);
         QZPart *mainPart = m_mpart.get();
+        m_anyAtStart = false;
         for (size_t s = 0; s < length; ++s) {
             m_initialstate[s] = clampPercent(from[s]);
             m_deltastate[s] = clampPercent(to[s]) - m_initialstate[s];
-            m_atstartbuffer[s] = false;
+            m_atstartbuffer[s] = record->atStart[s];
+            m_anyAtStart = m_anyAtStart || m_atstartbuffer[s];
             m_partbuffer[s] = mainPart;
         }
         for (size_t s = length; s < size_t(kMaxBufferLength); ++s) {
@@ -272,7 +280,6 @@ void QZFadeBuffer::resumeFade(std::span<const double> from, std::span<const doub
             m_partbuffer[s] = mainPart;
         }
         m_slotsOnMainPart = true;
-        m_anyAtStart = false;
         m_bufferlength = qint64(length);
         ++m_cueBufferVersion;
         m_fqnumber = cueNumber;
@@ -1001,23 +1008,18 @@ void QZFadeBuffer::setProfileStringForRow(const QString &text, qint64 row)
 
 QString QZFadeBuffer::bufferStateString() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    QStringList values;
-    values.reserve(m_bufferlength);
-    for (size_t i = 0; i < size_t(m_bufferlength); ++i)
-        values.append(stringWithFormat("%3.2f", m_cuebuffer[i] * 255 / 100));
-    return values.join(QLatin1Char(','));
-}
-
-QString QZFadeBuffer::fadeTargetStateString() const
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    QStringList values;
-    values.reserve(m_bufferlength);
-    for (size_t i = 0; i < size_t(m_bufferlength); ++i) {
-        const double level = m_fading ? m_initialstate[i] + m_deltastate[i] : m_cuebuffer[i];
-        values.append(stringWithFormat("%3.2f", level * 255 / 100));
+    // Copied out first: the output thread never waits for the formatting.
+    std::array<double, kMaxBufferLength> levels;
+    size_t length = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        length = size_t(std::clamp<qint64>(m_bufferlength, 0, kMaxBufferLength));
+        std::copy_n(m_cuebuffer.begin(), length, levels.begin());
     }
+    QStringList values;
+    values.reserve(qsizetype(length));
+    for (size_t i = 0; i < length; ++i)
+        values.append(stringWithFormat("%3.2f", levels[i] * 255 / 100));
     return values.join(QLatin1Char(','));
 }
 

@@ -39,7 +39,9 @@ class QZPreparedFade;
 // fades; the output thread runs the pass operations. Every fade state and
 // array is guarded by the buffer's lock (lock order: the document's live
 // state, then this lock, then the channels setup's lock, then an output's).
-// The owner is always called without this lock held.
+// The owner is always called without this lock held. The fade record is
+// swapped under the lock and never changed once published, so a reader
+// holds its copy of the pointer without the lock.
 class QZFadeBuffer : public QZFadeBufferInterface
 {
 public:
@@ -59,6 +61,8 @@ public:
         QZCueTime cueTime;
         std::vector<double> from;
         std::vector<double> to;
+        // The slots that go to their targets as soon as the fade begins (wheels).
+        std::vector<bool> atStart;
     };
 
     explicit QZFadeBuffer(QZFadeBufferOwner *owner,
@@ -120,11 +124,13 @@ public:
     double autoFadeElapsed() const;
     // Puts a fade back as it stood elapsed seconds after its start (the
     // stage after a restart): from its levels at the start to its targets,
-    // every slot on the main timing part, held when held. Its actions and
+    // every slot on the main timing part (the slots at start go at once),
+    // held when held. Its actions and
     // follow-on are not run again. The levels of that moment are in the cue
     // buffer when this returns. Main thread.
-    void resumeFade(std::span<const double> from, std::span<const double> to, const QZCueTime &cueTime,
-                    float cueNumber, double elapsed, bool held, std::shared_ptr<QZChannelsSetup> setup);
+    void resumeFade(std::span<const double> from, std::span<const double> to, const std::vector<bool> &atStart,
+                    const QZCueTime &cueTime, float cueNumber, double elapsed, bool held,
+                    std::shared_ptr<QZChannelsSetup> setup);
     void startFade();
     // The same, its clock running from the given time (the moment the fade
     // was due, as a chase step or a follow-on that starts a pass or two after
@@ -202,9 +208,6 @@ public:
 
     // The show file's "outputstate".
     QString bufferStateString() const override;
-    // The same for where a running fade goes (its target per slot); the
-    // cue buffer itself while nothing fades.
-    QString fadeTargetStateString() const;
     void setBufferStateWithString(const QString &text);
 
     std::shared_ptr<QZChannelsSetup> channelsSetup() const;

@@ -38,7 +38,7 @@ class QZSequence;
 // Threads: lists, period and outputs are changed from the main thread;
 // outputLoopNeedsUpdate from any thread; passes run on the output thread (or
 // on the caller's thread through runPass, for tests); m_loopLock guards the
-// two wanted flags, m_running, m_waiting and m_lookWaiting, and a look at the displays holds
+// two wanted flags, m_running, m_waiting and m_lookWaiting (the output hold is an atomic), and a look at the displays holds
 // the pass lock like a pass. Adding or removing a
 // buffer returns only after a pass (or look) that may hold the old list has ended, so a
 // removed buffer's owner is never called afterwards; never call them holding

@@ -63,16 +63,22 @@ QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback) : m_playback(
                                      ? QByteArray(QZLiveStateRecord::kMaxBytes + 1, ' ')
                                      : record.readAll();
         m_restored = restoreFromBytes(bytes, true);
+        if (!m_restored)
+            m_refusedStage = stageBytes();
     }
     // What the stage shows changes by a GO (recorded at once, with its
     // start) or by an operator's change (recorded a moment later, once for
     // a burst). Either is the operator acting: held outputs send again.
     m_playback.setFadeStartObserver([this] {
+        m_refusedStage.clear();
         releaseOutputs();
         recordNow();
     });
     m_playback.setStageChangeObserver([this] {
-        releaseOutputs();
+        if (m_refusedStage.isEmpty() || stageBytes() != m_refusedStage) {
+            m_refusedStage.clear();
+            releaseOutputs();
+        }
         recordSoon();
     });
     m_timer.setSingleShot(true);
@@ -171,6 +177,13 @@ QByteArray QZLiveStateKeeper::recordBytes() const
     return currentRecord().bytes();
 }
 
+QByteArray QZLiveStateKeeper::stageBytes() const
+{
+    QZLiveStateRecord record = currentRecord();
+    record.writtenMs = 0;
+    return record.bytes();
+}
+
 QZLiveStateRecord QZLiveStateKeeper::currentRecord() const
 {
     // Read on the main thread, the only one that changes what is read here
@@ -221,6 +234,7 @@ QZLiveStateRecord QZLiveStateKeeper::currentRecord() const
             f.heldElapsed = elapsed;
         f.from = fade->from;
         f.to = fade->to;
+        f.atStart = fade->atStart;
         record.fade = std::move(f);
     } else if (live) {
         // The levels the cue side holds: the live cue laid out as the output
@@ -326,7 +340,7 @@ void QZLiveStateKeeper::apply(const QZLiveStateRecord &record)
         }
         if (cue)
             m_playback.setLiveCueCurrentCue(cue);
-        buffer.resumeFade(fade->from, fade->to, fade->cueTime, fade->cueNumber, elapsed, bool(fade->heldElapsed),
+        buffer.resumeFade(fade->from, fade->to, fade->atStart, fade->cueTime, fade->cueNumber, elapsed, bool(fade->heldElapsed),
                           m_playback.sendsDMXAsChannels() ? nullptr : doc.channelsSetup());
         if (fade->heldElapsed || record.hold)
             m_playback.liveController().hold();

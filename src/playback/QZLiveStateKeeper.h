@@ -96,6 +96,8 @@ private:
     void recordSoon();
     // The operator acted (or the stage came back): held outputs send again.
     void releaseOutputs();
+    // The record of the stage as it is, without the moment it was taken.
+    QByteArray stageBytes() const;
     QString showName() const;
 
     QZDocumentPlayback &m_playback;
@@ -105,6 +107,10 @@ private:
     QString m_recordPath;
     QByteArray m_lastWritten;
     bool m_restored = false;
+    // A record refused at the start: what the stage held then. The outputs
+    // stay held until the stage differs from it (a change made by the
+    // operator, not the show resending what it has) or a GO.
+    QByteArray m_refusedStage;
     quint64 m_recordsMade = 0;
 };
 

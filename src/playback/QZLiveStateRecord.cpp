@@ -155,6 +155,11 @@ QByteArray QZLiveStateRecord::bytes() const
         element->addChildWithIdentData(QStringLiteral("follow"), numberText(fade->cueTime.followon()));
         element->addChildWithIdentData(QStringLiteral("from"), levelsText(fade->from));
         element->addChildWithIdentData(QStringLiteral("to"), levelsText(fade->to));
+        QStringList atStart;
+        for (size_t i = 0; i < fade->atStart.size(); ++i)
+            if (fade->atStart[i])
+                atStart << QString::number(i + 1);
+        element->addChildWithIdentData(QStringLiteral("at_start"), atStart.join(QLatin1Char(',')));
     } else {
         root->addChildWithIdentData(QStringLiteral("levels"), levelsText(levels));
     }
@@ -241,6 +246,15 @@ std::optional<QZLiveStateRecord> QZLiveStateRecord::fromBytes(const QByteArray &
             f.from = read.levels(fade->dataOfOneChildWithIdent(QStringLiteral("from")), QStringLiteral("the fade's start"));
         if (read.ok())
             f.to = read.levels(fade->dataOfOneChildWithIdent(QStringLiteral("to")), QStringLiteral("the fade's target"));
+        f.atStart.assign(f.to.size(), false);
+        for (const QString &slot :
+             fade->dataOfOneChildWithIdent(QStringLiteral("at_start")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (!read.ok())
+                break;
+            const double number = read.checked(slot, QStringLiteral("a slot at start"), 1, double(f.to.size()));
+            if (read.ok())
+                f.atStart[size_t(number) - 1] = true;
+        }
         if (read.ok() && f.from.size() != f.to.size())
             read.problem = QStringLiteral("the fade's start and target hold %1 and %2 levels")
                                .arg(f.from.size())

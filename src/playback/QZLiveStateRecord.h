@@ -44,6 +44,8 @@ public:
         std::optional<double> heldElapsed;
         std::vector<double> from;
         std::vector<double> to;
+        // The slots that go at once (wheels), as many as the levels.
+        std::vector<bool> atStart;
     };
 
     // The show's file (empty for an untitled show) and the record's key.
