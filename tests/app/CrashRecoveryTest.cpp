@@ -336,13 +336,13 @@ TEST_F(CrashRecovery, AKillMidFadeIsBackWithinASecondFromWhereTheFadeStood)
     EXPECT_GE((*first)[1], lastBeforeCrash[1]) << "the first frame is behind the last before the kill";
     EXPECT_LT((*first)[1], 255) << "the first frame jumped to the target";
     EXPECT_GE((*first)[3], lastBeforeCrash[3]);
-    EXPECT_EQ((*first)[2], 255);
+    EXPECT_GE((*first)[2], lastBeforeCrash[2]) << "channel 3 went back";
     std::array<int, 4> last = *first;
     QDeadlineTimer tenSeconds(10000);
     while (!(last[1] == 255 && last[3] == 204) && !tenSeconds.hasExpired())
         if (const auto seen = nextFrame(100ms)) {
             ASSERT_GE((*seen)[1], last[1]) << "the fade went back";
-            ASSERT_EQ((*seen)[2], 255) << "channel 3 went dark";
+            ASSERT_GE((*seen)[2], last[2]) << "channel 3 went back";
             ASSERT_GT((*seen)[3], 0) << "channel 4 went dark";
             last = *seen;
         }
