@@ -222,8 +222,8 @@ protected:
     QString showPath;
 };
 
-// The show of the test: cue 1 sets channel 3 to full at once and fades
-// channels 1 and 2 to full in 6 s.
+// The show of the test: cue 1 fades channels 1 to 3 to full, in 6 s unless
+// asked otherwise.
 QString writeShow(const QString &path, double fade)
 {
     QZCueDocument doc;
@@ -280,8 +280,9 @@ TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue
         // No lit channel goes dark again.
         ASSERT_GT((*seen)[0], 0) << "frame " << frames << ": channel 1 went dark";
         ASSERT_GT((*seen)[1], 0) << "frame " << frames << ": channel 2 went dark";
-        ASSERT_EQ((*seen)[2], 255) << "frame " << frames << ": channel 3 went dark";
-        atTarget = (*seen)[0] == 255 && (*seen)[1] == 255;
+        // Channel 3 fades with them: never back below where it was at the kill.
+        ASSERT_GE((*seen)[2], lastBeforeCrash[2]) << "frame " << frames << ": channel 3 went back";
+        atTarget = (*seen)[0] == 255 && (*seen)[1] == 255 && (*seen)[2] == 255;
     }
     EXPECT_TRUE(atTarget) << "the fade's target is not on the wire 10 s after the relaunch (" << frames << " frames)";
     // The stage stays as it is.
