@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
@@ -135,6 +136,14 @@ void TessalineAppDelegate::applicationWillFinishLaunching()
     QZPrefsController::registerStandardDefaults();
     step(QStringLiteral("output engine"));
     QZFadeBufferManager::initSharedFadeBufferManager();
+    // After an unclean end nothing goes out until the stage that was on is
+    // back (or the operator acts): the nodes keep holding the look meanwhile,
+    // and no frame of zeros or of the show as saved reaches them first.
+    if (QZLiveStateKeeper::anyRecordLeft())
+        if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager()) {
+            CTLog::log(QStringLiteral("The last session did not end cleanly: nothing is sent until its stage is back."));
+            manager->holdOutput();
+        }
 
     step(QStringLiteral("observers"));
     CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
@@ -180,7 +189,11 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
     // The restore reads the live states only after its wait, so a safe start
     // below has switched them off by then.
     if (prefs().boolForKey(QStringLiteral("remember_live_status")))
-        schedule(m_options.liveStateRestoreDelay, [this] { restoreLiveStates(); });
+        schedule(m_options.liveStateRestoreDelay, [this] {
+            // Brought back earlier when a crashed session's stage came back.
+            if (!m_liveStatesRestored)
+                restoreLiveStates();
+        });
     // The command line's shortcut table as the user last edited it, before
     // any show window makes a command line that reads it.
     QZCommandLineKeys::setupShortcutsFromDefaults();
@@ -360,7 +373,14 @@ void TessalineAppDelegate::reopenCrashedUntitledShows()
     // back under its own key, so its record brings its stage back too.
     const LaunchOpening opening(m_launchOpenings);
     int reopened = 0;
-    for (const QString &key : QZLiveStateKeeper::untitledKeysWithRecords()) {
+    const auto records = QZLiveStateKeeper::uncleanUntitledRecords();
+    // Oldest first, so the show last worked on ends up in front.
+    for (auto record = records.crbegin(); record != records.crend(); ++record) {
+        const QString key = QZLiveStateKeeper::untitledShowKeyOfRecord(record->key);
+        static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{12}$"));
+        // Keys are made by the console: anything else in the folder is not a show's.
+        if (!shape.match(key).hasMatch())
+            continue;
         const QString copy = QZCueDocument::temporaryFilePathForUntitledKey(key);
         const bool hasCopy = !copy.isEmpty() && QFileInfo(copy).isFile();
         if (m_opener.openUntitledDocumentFromCopy(hasCopy ? copy : QString(), key) && hasCopy)
@@ -587,6 +607,14 @@ void TessalineAppDelegate::restoreLiveStates()
     // The light is back: the questions that waited for it come now.
     for (auto &work : std::exchange(m_afterLightIsBack, {}))
         schedule(std::chrono::milliseconds(0), std::move(work));
+}
+
+void TessalineAppDelegate::stageRestoredAfterUncleanEnd()
+{
+    // The stage is back as it was: the outputs that were on send it now,
+    // not after the usual wait, so the nodes' loss of signal is short.
+    if (!m_liveStatesRestored && !m_terminating && prefs().boolForKey(QStringLiteral("remember_live_status")))
+        restoreLiveStates();
 }
 
 bool TessalineAppDelegate::shouldRestoreDocumentOutput() const

@@ -122,6 +122,9 @@ public:
 
     void rememberLiveStates();
     void restoreLiveStates();
+    // A show's stage came back after an unclean end: the remembered live
+    // switches come on at once instead of after the usual delay.
+    void stageRestoredAfterUncleanEnd();
     bool shouldRestoreDocumentOutput() const;
     void updateOutputIfShouldRestore();
 

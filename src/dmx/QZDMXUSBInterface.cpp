@@ -14,6 +14,7 @@
 #include <optional>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tessaline {
 
@@ -378,6 +379,7 @@ bool QZDMXUSBInterface::ensureOpen()
         return true;
     if (!m_connection->openConnection()) {
         m_openFailures.fetch_add(1);
+        m_openFailedSinceGone = m_wasOpen;
         if (!m_connection->retriesFailedOpen()) {
             m_openGivenUp.store(true);
             CTLog::log(QStringLiteral("USB DMX widget %1 not available; it is looked for again when USB output is "
@@ -389,6 +391,17 @@ bool QZDMXUSBInterface::ensureOpen()
         return false;
     }
     m_connected.store(true);
+    if (std::exchange(m_wasOpen, true)) {
+        // A widget plugged back: the stage it had goes out at once, not at
+        // the next change of a level.
+        m_resendFront = true;
+        if (m_saidGone && std::exchange(m_openFailedSinceGone, false)) {
+            m_saidGone = false;
+            CTLog::reportStatusLevel(
+                QStringLiteral("USB DMX widget %1 is back; the current levels go out again.").arg(m_name),
+                StatusLevelNotice);
+        }
+    }
     m_reader.reset();
     if (m_listening.load())
         sendRequest({WidgetLabel::ReceiveDMXOnChange, QByteArray(1, '\0'), 0});
@@ -402,8 +415,12 @@ void QZDMXUSBInterface::sendError()
     m_sendErrors.fetch_add(1);
     m_connection->closeConnection();
     m_connected.store(false);
-    if (noteOutage())
-        CTLog::log(QStringLiteral("USB DMX widget %1 stopped answering; trying to open it again.").arg(m_name));
+    if (noteOutage()) {
+        m_saidGone = true;
+        CTLog::reportStatusLevel(
+            QStringLiteral("USB DMX widget %1 stopped answering (unplugged?); trying to open it again.").arg(m_name),
+            StatusLevelError);
+    }
 }
 
 bool QZDMXUSBInterface::noteOutage()
@@ -437,9 +454,10 @@ void QZDMXUSBInterface::writePending()
     if (m_zeroRequested.exchange(false)) {
         frame.slots.fill(0);
         frame.count = zeroMessages(frame.messages);
-    } else if (!fresh) {
+    } else if (!fresh && !(m_resendFront && frame.count > 0)) {
         return;
     }
+    m_resendFront = false;
     for (int m = 0; m < frame.count; ++m) {
         const PendingMessage &message = frame.messages[size_t(m)];
         const auto slots = std::span<const quint8>(frame.slots).subspan(size_t(message.offset), size_t(message.size));

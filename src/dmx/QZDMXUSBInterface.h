@@ -235,6 +235,14 @@ private:
     quint8 m_lastReplyLabel = 0;
     int m_lastReplyResult = 0;
     bool m_reportedOutage = false;
+    // The device was open before (a reopen is a widget coming back), and
+    // the frame last sent goes out again at once when it does.
+    bool m_wasOpen = false;
+    bool m_resendFront = false;
+    // The window was told the widget went, and it could not be opened
+    // since (pulled out): it is told when the widget is back.
+    bool m_saidGone = false;
+    bool m_openFailedSinceGone = false;
     std::chrono::steady_clock::time_point m_lastFailure;
     std::chrono::steady_clock::time_point m_lastInput;
 

@@ -916,8 +916,15 @@ void QZDocumentPlayback::clearAllSubmasters()
     setSubsMasterLevel(1.0f);
 }
 
+void QZDocumentPlayback::stageChanged()
+{
+    if (m_stageChangeObserver && isMainThread())
+        m_stageChangeObserver();
+}
+
 void QZDocumentPlayback::sendCurrentCueToDMXInterface()
 {
+    stageChanged();
     if (m_fadeBuffer->autoFading())
         return;
     m_currentCueWantsSent.store(true);
@@ -928,6 +935,7 @@ void QZDocumentPlayback::updateSubBuffer()
 {
     if (m_closing.load() || m_doc.isReverting())
         return;
+    stageChanged();
     m_subbufferNeedsUpdate.store(true);
     wakeOutputLoop();
 }

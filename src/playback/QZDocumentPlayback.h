@@ -125,6 +125,11 @@ public:
     void setCueTablesFollower(CueTablesFollower follower) { m_cueTables = std::move(follower); }
     // Told on the main thread once a GO (or any start of a fade) has been set going.
     void setFadeStartObserver(std::function<void()> observer) { m_fadeStartObserver = std::move(observer); }
+    // Told on the main thread when what the stage shows changed outside a
+    // fade's own steps (a level set, a master, a sub, Hold); changes made on
+    // other threads are not told.
+    void setStageChangeObserver(std::function<void()> observer) { m_stageChangeObserver = std::move(observer); }
+    void stageChanged();
 
     // The show's GO, Hold, Back, Stop and quick mode, handed to its live controller.
     void go();
@@ -278,6 +283,7 @@ private:
     std::function<bool()> m_windowsSeen;      // main thread
     CueTablesFollower m_cueTables;              // main thread
     std::function<void()> m_fadeStartObserver; // main thread
+    std::function<void()> m_stageChangeObserver; // main thread
 
     // Shared with the output thread.
     std::atomic<bool> m_closing{false};

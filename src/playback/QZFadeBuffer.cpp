@@ -149,7 +149,16 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
     // The fade steps copies of the cue's parts: the main thread may edit the
     // cue's part times while the output thread steps the fade.
     const QZPreparedFade prepared(nullptr, refs, parts, setup.get());
-    prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(prepared, cueTime, cueNumber, std::move(setup));
+    // The record of the fade is sized here, off the lock, and filled in the
+    // loop that lays the fade out.
+    auto record = std::make_shared<FadeRecord>();
+    const size_t slots = size_t(std::clamp<qint64>(prepared.numberOfSlots(), 0, kMaxBufferLength));
+    record->from.resize(slots);
+    record->to.resize(slots);
+    record->atStart.resize(slots);
+    record->cueNumber = cueNumber;
+    record->cueTime = cueTime;
+    prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(prepared, cueTime, cueNumber, std::move(setup), record);
     if (refs.size() > kMaxBufferLength)
         CTLog::reportStatusLevel(
             stringWithFormat("WARNING--size limit exceeded: >%li total subchannels", long(kMaxBufferLength)), StatusLevelError);
@@ -157,11 +166,13 @@ void QZFadeBuffer::prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(
 
 void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(const QZPreparedFade &prepared,
                                                                            const QZCueTime &cueTime, float cueNumber,
-                                                                           std::shared_ptr<QZChannelsSetup> setup)
+                                                                           std::shared_ptr<QZChannelsSetup> setup,
+                                                                           const std::shared_ptr<FadeRecord> &record)
 {
     const ChannelLevelRefs &refs = prepared.refs();
     const qint64 n = prepared.numberOfSlots();
     std::shared_ptr<QZChannelsSetup> released;
+    std::shared_ptr<const FadeRecord> oldRecord;
     Parts oldParts;
     ChannelLevelRefs oldRefs;
     {
@@ -186,6 +197,12 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
             m_slotsOnMainPart = m_slotsOnMainPart && !part;
             m_partbuffer[s] = part ? part : mainPart;
         }
+        if (record)
+            for (size_t s = 0; s < length && s < record->from.size(); ++s) {
+                record->from[s] = m_initialstate[s];
+                record->to[s] = m_initialstate[s] + m_deltastate[s];
+                record->atStart[s] = m_atstartbuffer[s];
+            }
         for (size_t s = length; s < size_t(kMaxBufferLength); ++s) {
             m_cuebuffer[s] = m_initialstate[s] = m_deltastate[s] = 0;
             m_htpbuffer[s] = false;
@@ -206,7 +223,86 @@ void QZFadeBuffer::prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(cons
         if (!m_fading)
             m_autoFadeStarted = false;
         m_fadeGeneration = m_generation.fetch_add(1) + 1;
+        // Published only from the main thread's fades: a step started on
+        // the output thread frees nothing here.
+        if (record) {
+            record->generation = m_fadeGeneration;
+            oldRecord = std::exchange(m_fadeRecord, record);
+        }
     }
+}
+
+std::shared_ptr<const QZFadeBuffer::FadeRecord> QZFadeBuffer::fadeRecord() const
+{
+    return copyUnderLock(m_lock, m_fadeRecord);
+}
+
+double QZFadeBuffer::autoFadeElapsed() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_fading || m_manual)
+        return -1;
+    return m_holding ? m_elapsed_t : m_clock->now() - m_start_t;
+}
+
+void QZFadeBuffer::resumeFade(std::span<const double> from, std::span<const double> to, const std::vector<bool> &atStart,
+                              const QZCueTime &cueTime, float cueNumber, double elapsed, bool held,
+                              std::shared_ptr<QZChannelsSetup> setup)
+{
+    const size_t length = std::min({from.size(), to.size(), size_t(kMaxBufferLength)});
+    auto record = std::make_shared<FadeRecord>();
+    record->cueNumber = cueNumber;
+    record->cueTime = cueTime;
+    record->from.assign(from.begin(), from.begin() + qsizetype(length));
+    record->to.assign(to.begin(), to.begin() + qsizetype(length));
+    record->atStart.resize(length);
+    for (size_t s = 0; s < length && s < atStart.size(); ++s)
+        record->atStart[s] = atStart[s];
+    elapsed = std::max(elapsed, 0.0);
+    std::shared_ptr<QZChannelsSetup> released;
+    std::shared_ptr<const FadeRecord> oldRecord;
+    Parts oldParts;
+    ChannelLevelRefs oldRefs;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        QZPart *mainPart = m_mpart.get();
+        m_anyAtStart = false;
+        for (size_t s = 0; s < length; ++s) {
+            m_initialstate[s] = clampPercent(from[s]);
+            m_deltastate[s] = clampPercent(to[s]) - m_initialstate[s];
+            m_atstartbuffer[s] = record->atStart[s];
+            m_anyAtStart = m_anyAtStart || m_atstartbuffer[s];
+            m_partbuffer[s] = mainPart;
+        }
+        for (size_t s = length; s < size_t(kMaxBufferLength); ++s) {
+            m_cuebuffer[s] = m_initialstate[s] = m_deltastate[s] = 0;
+            m_atstartbuffer[s] = false;
+            m_partbuffer[s] = mainPart;
+        }
+        m_slotsOnMainPart = true;
+        m_bufferlength = qint64(length);
+        ++m_cueBufferVersion;
+        m_fqnumber = cueNumber;
+        m_mpart->setCueTime(cueTime);
+        oldParts = std::exchange(m_parts, Parts());
+        oldRefs = std::exchange(m_refs, ChannelLevelRefs());
+        m_fot = cueTime.followon();
+        released = std::exchange(m_channelsSetup, std::move(setup));
+        m_fadeGeneration = m_generation.fetch_add(1) + 1;
+        record->generation = m_fadeGeneration;
+        oldRecord = std::exchange(m_fadeRecord, record);
+        m_manual = false;
+        m_fading = true;
+        beginAutoFadeLocked();
+        markStartTimeLocked(m_clock->now() - elapsed);
+        m_current = m_elapsed_t = elapsed;
+        calculateProgressWithElapsedLocked(elapsed);
+        computeLevelsLocked(false);
+        m_holding = held;
+    }
+    wakeOutputLoop();
+    if (auto *owner = m_owner.load())
+        owner->fadeHasStarted();
 }
 
 void QZFadeBuffer::markStartTimeLocked(double start)
@@ -912,23 +1008,18 @@ void QZFadeBuffer::setProfileStringForRow(const QString &text, qint64 row)
 
 QString QZFadeBuffer::bufferStateString() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    QStringList values;
-    values.reserve(m_bufferlength);
-    for (size_t i = 0; i < size_t(m_bufferlength); ++i)
-        values.append(stringWithFormat("%3.2f", m_cuebuffer[i] * 255 / 100));
-    return values.join(QLatin1Char(','));
-}
-
-QString QZFadeBuffer::fadeTargetStateString() const
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    QStringList values;
-    values.reserve(m_bufferlength);
-    for (size_t i = 0; i < size_t(m_bufferlength); ++i) {
-        const double level = m_fading ? m_initialstate[i] + m_deltastate[i] : m_cuebuffer[i];
-        values.append(stringWithFormat("%3.2f", level * 255 / 100));
+    // Copied out first: the output thread never waits for the formatting.
+    std::array<double, kMaxBufferLength> levels;
+    size_t length = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        length = size_t(std::clamp<qint64>(m_bufferlength, 0, kMaxBufferLength));
+        std::copy_n(m_cuebuffer.begin(), length, levels.begin());
     }
+    QStringList values;
+    values.reserve(qsizetype(length));
+    for (size_t i = 0; i < length; ++i)
+        values.append(stringWithFormat("%3.2f", levels[i] * 255 / 100));
     return values.join(QLatin1Char(','));
 }
 

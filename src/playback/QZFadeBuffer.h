@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 namespace tessaline {
 
@@ -38,7 +39,9 @@ class QZPreparedFade;
 // fades; the output thread runs the pass operations. Every fade state and
 // array is guarded by the buffer's lock (lock order: the document's live
 // state, then this lock, then the channels setup's lock, then an output's).
-// The owner is always called without this lock held.
+// The owner is always called without this lock held. The fade record is
+// swapped under the lock and never changed once published, so a reader
+// holds its copy of the pointer without the lock.
 class QZFadeBuffer : public QZFadeBufferInterface
 {
 public:
@@ -46,6 +49,21 @@ public:
     static constexpr qint64 kMaxDimBufferLength = DMXAddressCount;
     using ChannelLevelRefs = QList<std::shared_ptr<QZChannelLevelRef>>;
     using Parts = QList<std::shared_ptr<QZPart>>;
+
+    // A fade as it was set going from the main thread: each slot's level at
+    // its start and its target, and its times. Made once per fade (filled in
+    // the loop that lays the fade out), so a record of the stage reads it
+    // without the buffer's lock or its arrays. Immutable once published.
+    struct FadeRecord
+    {
+        quint64 generation = 0;
+        float cueNumber = 0;
+        QZCueTime cueTime;
+        std::vector<double> from;
+        std::vector<double> to;
+        // The slots that go to their targets as soon as the fade begins (wheels).
+        std::vector<bool> atStart;
+    };
 
     explicit QZFadeBuffer(QZFadeBufferOwner *owner,
                           std::shared_ptr<const QZPlaybackClock> clock = QZPlaybackClock::steadyClock());
@@ -96,7 +114,23 @@ public:
     // The same from targets made beforehand; allocates nothing (output thread).
     void prepareFadeWithPreparedFadeCueTimeCueNumberChannelsSetup(const QZPreparedFade &prepared,
                                                                 const QZCueTime &cueTime, float cueNumber,
-                                                                std::shared_ptr<QZChannelsSetup> setup);
+                                                                std::shared_ptr<QZChannelsSetup> setup,
+                                                                const std::shared_ptr<FadeRecord> &record = nullptr);
+    // The latest fade set going from the main thread (nullptr before any); it
+    // describes the running fade only when its generation is generation().
+    std::shared_ptr<const FadeRecord> fadeRecord() const;
+    // Seconds the running automatic fade has run (held: where it was held);
+    // negative while no automatic fade runs.
+    double autoFadeElapsed() const;
+    // Puts a fade back as it stood elapsed seconds after its start (the
+    // stage after a restart): from its levels at the start to its targets,
+    // every slot on the main timing part (the slots at start go at once),
+    // held when held. Its actions and
+    // follow-on are not run again. The levels of that moment are in the cue
+    // buffer when this returns. Main thread.
+    void resumeFade(std::span<const double> from, std::span<const double> to, const std::vector<bool> &atStart,
+                    const QZCueTime &cueTime, float cueNumber, double elapsed, bool held,
+                    std::shared_ptr<QZChannelsSetup> setup);
     void startFade();
     // The same, its clock running from the given time (the moment the fade
     // was due, as a chase step or a follow-on that starts a pass or two after
@@ -174,9 +208,6 @@ public:
 
     // The show file's "outputstate".
     QString bufferStateString() const override;
-    // The same for where a running fade goes (its target per slot); the
-    // cue buffer itself while nothing fades.
-    QString fadeTargetStateString() const;
     void setBufferStateWithString(const QString &text);
 
     std::shared_ptr<QZChannelsSetup> channelsSetup() const;
@@ -259,6 +290,7 @@ private:
     std::atomic<quint64> m_generation{0};
     quint64 m_fadeGeneration = 0;
     std::atomic<quint64> m_computedGeneration{0};
+    std::shared_ptr<const FadeRecord> m_fadeRecord;
 
     qint64 m_dimmerToCheck = 0;
     float m_dimmerCheckLevel = 100;

@@ -209,6 +209,12 @@ void QZFadeBufferManager::outputLoopNeedsUpdate()
     raiseLoopFlag(m_outputloopNeedsUpdate);
 }
 
+void QZFadeBufferManager::releaseOutput()
+{
+    if (m_outputHeld.exchange(false))
+        outputLoopNeedsUpdate();
+}
+
 void QZFadeBufferManager::outputLoopNeedsDisplayLook()
 {
     raiseLoopFlag(m_displayLookWanted);
@@ -306,7 +312,10 @@ QZFadeBufferManager::PassResult QZFadeBufferManager::pass()
     for (const auto &buffer : *buffers)
         buffer->updateCompositeBufferForOutput();
     // Effects reach the outputs through their show's sub buffer, not directly.
+    const bool held = m_outputHeld.load();
     for (const auto &interface : *interfaces) {
+        if (held)
+            break;
         interface->prepareBufferForWrite();
         bool first = true;
         for (const auto &buffer : *buffers) {
@@ -319,7 +328,7 @@ QZFadeBufferManager::PassResult QZFadeBufferManager::pass()
         interface->finishBufferWrite();
     }
     const quint64 passNumber = m_passCount.load() + 1;
-    if (!interfaces->empty())
+    if (!interfaces->empty() && !held)
         for (const auto &buffer : *buffers)
             if (auto *owner = buffer->owner())
                 owner->levelsWritten(passNumber);

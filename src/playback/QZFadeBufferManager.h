@@ -38,7 +38,7 @@ class QZSequence;
 // Threads: lists, period and outputs are changed from the main thread;
 // outputLoopNeedsUpdate from any thread; passes run on the output thread (or
 // on the caller's thread through runPass, for tests); m_loopLock guards the
-// two wanted flags, m_running, m_waiting and m_lookWaiting, and a look at the displays holds
+// two wanted flags, m_running, m_waiting and m_lookWaiting (the output hold is an atomic), and a look at the displays holds
 // the pass lock like a pass. Adding or removing a
 // buffer returns only after a pass (or look) that may hold the old list has ended, so a
 // removed buffer's owner is never called afterwards; never call them holding
@@ -88,6 +88,13 @@ public:
     std::shared_ptr<const Interfaces> interfacesForDMXOutput() const;
 
     void outputLoopNeedsUpdate();
+    // Outputs held: passes compute as usual but write nothing to any output,
+    // so the nodes keep the look they hold (a launch after an unclean end,
+    // until the stage that was on is back or the operator acts). Releasing
+    // writes the current frame at once. Any thread.
+    void holdOutput() { m_outputHeld.store(true); }
+    void releaseOutput();
+    bool outputHeld() const { return m_outputHeld.load(); }
     // Any thread: only a display refresh was asked for; the loop looks at the
     // displays without computing or sending anything.
     void outputLoopNeedsDisplayLook();
@@ -144,6 +151,7 @@ private:
     bool m_waiting = false;     // waiting for work: any flag wakes it
     bool m_lookWaiting = false; // waiting to look: only a full pass cuts it short
     std::atomic<double> m_dmxSpeed{kMinimumOutputSpeed};
+    std::atomic<bool> m_outputHeld{false};
     std::thread m_thread;
 
     std::atomic<quint64> m_passCount{0};

@@ -414,6 +414,7 @@ void QZLiveController::hold(bool fromButton)
     } else if (m_playback.liveCueIsRunning()) {
         buffer.setHolding(true);
         m_holding = true;
+        m_playback.stageChanged();
         m_runningCueColour = QZLiveWindow::Colour::Red;
     } else if (fromButton && m_holding) {
         stopHolding();
@@ -436,6 +437,7 @@ void QZLiveController::stopHolding()
         m_runningCueColour = QZLiveWindow::Colour::LightGreen;
     m_holding = false;
     m_playback.fadeBuffer()->setHolding(false);
+    m_playback.stageChanged();
     changed();
 }
 

@@ -5,13 +5,13 @@
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
-#include "foundation/CTXMLObject.h"
 #include "foundation/QZApplicationSupport.h"
 #include "foundation/QZBackgroundFileWriter.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
 #include "playback/QZFadeBuffer.h"
+#include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
 #include "playback/QZSequence.h"
 #include "playback/QZSequenceList.h"
@@ -19,70 +19,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
-#include <vector>
 
 namespace tessaline {
 
 namespace {
 
-const QString kRoot = QStringLiteral("tessaline_live_state");
-
-QString levelText(double level)
-{
-    return QString::number(level, 'g', 7);
-}
-
-} // namespace
-
-QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback)
-    : m_playback(playback)
-    , m_recordPath(recordPathForDocument(playback.document()))
-{
-    if (!m_recordPath.isEmpty()) {
-        QFile record(m_recordPath);
-        if (record.open(QIODevice::ReadOnly)) {
-            m_restored = restoreFromBytes(record.readAll());
-            if (m_restored)
-                CTLog::reportStatusLevel(
-                    QStringLiteral("Tessaline did not quit normally: the live state of \u201c%1\u201d is back as it was.")
-                        .arg(QFileInfo(playback.document().fileURL()).fileName()),
-                    StatusLevelNotice);
-        }
-    }
-    m_playback.setFadeStartObserver([this] { recordNow(); });
-    m_timer.setInterval(kRecordIntervalMs);
-    QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] { recordNow(); });
-    m_timer.start();
-    recordNow();
-}
-
-QZLiveStateKeeper::~QZLiveStateKeeper()
-{
-    m_timer.stop();
-    m_playback.setFadeStartObserver(nullptr);
-    if (!m_recordPath.isEmpty()) {
-        QZBackgroundFileWriter &writer = QZBackgroundFileWriter::shared();
-        writer.remove(m_recordPath);
-        // The clean end is on disk before the process can go.
-        writer.waitUntilIdle();
-    }
-}
-
-QString QZLiveStateKeeper::recordPathForShow(const QString &showPath)
-{
-    if (showPath.isEmpty())
-        return {};
-    return QDir(QZApplicationSupport::userSupportPath())
-        .filePath(QStringLiteral("live/%1.xml").arg(QZCueDocument::showPathKey(showPath)));
-}
-
-namespace {
-
-const QString kUntitledRecordPrefix = QStringLiteral("untitled-");
+const QString kUntitledPrefix = QStringLiteral("untitled-");
 
 QString liveFolder()
 {
@@ -91,26 +38,75 @@ QString liveFolder()
 
 } // namespace
 
-QString QZLiveStateKeeper::recordPathForDocument(const QZCueDocument &document)
+QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback) : m_playback(playback)
 {
-    if (!document.fileURL().isEmpty())
-        return recordPathForShow(document.fileURL());
-    return QDir(liveFolder()).filePath(kUntitledRecordPrefix + document.untitledKey() + QStringLiteral(".xml"));
+    m_key = recordKeyForDocument(playback.document());
+    m_recordPath = recordPathForKey(m_key);
+    QFile record(m_recordPath);
+    if (record.open(QIODevice::ReadOnly)) {
+        // Bounded whatever the file holds: a larger one is refused unread.
+        const QByteArray bytes = record.size() > QZLiveStateRecord::kMaxBytes
+                                     ? QByteArray(QZLiveStateRecord::kMaxBytes + 1, ' ')
+                                     : record.readAll();
+        m_restored = restoreFromBytes(bytes, true);
+        if (!m_restored)
+            m_refusedStage = stageBytes();
+    }
+    // What the stage shows changes by a GO (recorded at once, with its
+    // start) or by an operator's change (recorded a moment later, once for
+    // a burst). Either is the operator acting: held outputs send again.
+    m_playback.setFadeStartObserver([this] {
+        m_refusedStage.clear();
+        releaseOutputs();
+        recordNow();
+    });
+    m_playback.setStageChangeObserver([this] {
+        if (m_refusedStage.isEmpty() || stageBytes() != m_refusedStage) {
+            m_refusedStage.clear();
+            releaseOutputs();
+        }
+        recordSoon();
+    });
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kRecordDelayMs);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] { recordNow(); });
+    recordNow();
 }
 
-QStringList QZLiveStateKeeper::untitledKeysWithRecords()
+QZLiveStateKeeper::~QZLiveStateKeeper()
 {
-    QStringList keys;
-    const QFileInfoList records = QDir(liveFolder()).entryInfoList(
-        {kUntitledRecordPrefix + QStringLiteral("*.xml")}, QDir::Files, QDir::Time | QDir::Reversed);
-    for (const QFileInfo &record : records) {
-        const QString key = record.completeBaseName().mid(kUntitledRecordPrefix.size());
-        // Keys are made by the console: anything else in the folder is not a show's.
-        static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{12}$"));
-        if (shape.match(key).hasMatch())
-            keys << key;
-    }
-    return keys;
+    m_timer.stop();
+    m_playback.setFadeStartObserver(nullptr);
+    m_playback.setStageChangeObserver(nullptr);
+    QZBackgroundFileWriter &writer = QZBackgroundFileWriter::shared();
+    writer.remove(m_recordPath);
+    // The clean end is on disk before the process can go.
+    writer.waitUntilIdle();
+}
+
+QString QZLiveStateKeeper::recordKeyForDocument(const QZCueDocument &document)
+{
+    // An untitled show's key is the show's own, which its temporary copy
+    // carries too, so the two come back together.
+    return document.fileURL().isEmpty() ? kUntitledPrefix + document.untitledKey()
+                                        : QZCueDocument::showPathKey(document.fileURL());
+}
+
+QString QZLiveStateKeeper::untitledShowKeyOfRecord(const QString &recordKey)
+{
+    return recordKey.startsWith(kUntitledPrefix) ? recordKey.mid(kUntitledPrefix.size()) : QString();
+}
+
+QString QZLiveStateKeeper::recordPathForKey(const QString &key)
+{
+    return QDir(liveFolder()).filePath(key + QStringLiteral(".xml"));
+}
+
+QString QZLiveStateKeeper::recordPathForShow(const QString &showPath)
+{
+    if (showPath.isEmpty())
+        return {};
+    return recordPathForKey(QZCueDocument::showPathKey(showPath));
 }
 
 bool QZLiveStateKeeper::hasRecordForShow(const QString &showPath)
@@ -119,158 +115,255 @@ bool QZLiveStateKeeper::hasRecordForShow(const QString &showPath)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+bool QZLiveStateKeeper::anyRecordLeft()
+{
+    return !QDir(liveFolder()).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty();
+}
+
+QList<QZLiveStateKeeper::UntitledRecord> QZLiveStateKeeper::uncleanUntitledRecords()
+{
+    QList<UntitledRecord> records;
+    const QFileInfoList files =
+        QDir(liveFolder()).entryInfoList({kUntitledPrefix + QStringLiteral("*.xml")}, QDir::Files, QDir::Time);
+    for (const QFileInfo &file : files)
+        records.append({file.completeBaseName(), file.absoluteFilePath(), file.lastModified()});
+    return records;
+}
+
+
+QString QZLiveStateKeeper::showName() const
+{
+    const QZCueDocument &doc = m_playback.document();
+    return doc.fileURL().isEmpty() ? doc.nameForAuxWindowTitle() : QFileInfo(doc.fileURL()).fileName();
+}
+
+void QZLiveStateKeeper::releaseOutputs()
+{
+    if (QZFadeBufferManager *manager = m_playback.manager())
+        manager->releaseOutput();
+}
+
+void QZLiveStateKeeper::recordSoon()
+{
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
 void QZLiveStateKeeper::recordNow()
 {
+    m_timer.stop();
     // A show saved under a new name keeps its record under the new name.
-    const QString path = recordPathForDocument(m_playback.document());
-    if (path != m_recordPath) {
-        if (!m_recordPath.isEmpty())
+    const QString file = m_playback.document().fileURL();
+    if (!file.isEmpty()) {
+        const QString key = QZCueDocument::showPathKey(file);
+        if (key != m_key) {
             QZBackgroundFileWriter::shared().remove(m_recordPath);
-        m_recordPath = path;
-        m_lastWritten.clear();
+            m_key = key;
+            m_recordPath = recordPathForKey(m_key);
+        }
     }
-    if (m_recordPath.isEmpty())
-        return;
-    QByteArray bytes = recordBytes();
-    if (bytes == m_lastWritten)
-        return;
-    m_lastWritten = bytes;
-    QZBackgroundFileWriter::shared().write(m_recordPath, bytes);
+    m_lastWritten = recordBytes();
+    ++m_recordsMade;
+    QZBackgroundFileWriter::shared().write(m_recordPath, m_lastWritten);
 }
 
 QByteArray QZLiveStateKeeper::recordBytes() const
 {
+    return currentRecord().bytes();
+}
+
+QByteArray QZLiveStateKeeper::stageBytes() const
+{
+    QZLiveStateRecord record = currentRecord();
+    record.writtenMs = 0;
+    return record.bytes();
+}
+
+QZLiveStateRecord QZLiveStateKeeper::currentRecord() const
+{
+    // Read on the main thread, the only one that changes what is read here
+    // (the output thread only reads the live cue and the subs), so no lock
+    // is taken; the fade comes from its own immutable record.
     QZCueDocument &doc = m_playback.document();
-    auto root = CTXMLObject::objectWithIdent(kRoot);
-    root->addChildWithIdentData(QStringLiteral("show"), doc.fileURL());
-    QStringList levels;
-    {
-        std::lock_guard<std::recursive_mutex> guard(doc.liveStateLock());
-        const auto &live = doc.liveCue();
-        if (live && live->currentCue())
-            root->addChildWithIdentData(QStringLiteral("cue"), live->currentCue()->numberString());
-        root->addChildWithIdentBoolData(QStringLiteral("running"), live && live->isRunning());
-        // Captured (marked) levels: a GO leaves them as they are; their levels
-        // are among the targets below.
-        if (live) {
-            qint64 channel = 0;
-            for (const QZQChannel &record : live->channels()) {
-                ++channel;
-                for (const QZQLevel &level : record.levels())
-                    if (level.mark())
-                        levels << QStringLiteral("%1:%2").arg(channel).arg(level.subindex());
-            }
+    QZFadeBuffer &buffer = *m_playback.fadeBuffer();
+    QZLiveStateRecord record;
+    record.show = doc.fileURL();
+    record.key = m_key;
+    record.writtenMs = QDateTime::currentMSecsSinceEpoch();
+    const auto &live = doc.liveCue();
+    if (live && live->currentCue())
+        record.cue = live->currentCue()->numberString();
+    record.running = live && live->isRunning();
+    record.hold = m_playback.liveController().holding();
+    if (live) {
+        qint64 channel = 0;
+        for (const QZQChannel &levels : live->channels()) {
+            ++channel;
+            for (const QZQLevel &level : levels.levels())
+                if (level.mark())
+                    record.captured.append({channel, level.subindex()});
         }
-        QStringList subs;
-        if (const auto &list = doc.subs())
-            for (const auto &cue : list->cues())
-                if (const auto sub = std::dynamic_pointer_cast<QZSub>(cue); sub && sub->masterLevel() != 0)
-                    subs << sub->numberString() + QLatin1Char('=') + levelText(sub->masterLevel());
-        root->addChildWithIdentData(QStringLiteral("subs"), subs.join(QLatin1Char(';')));
     }
-    root->addChildWithIdentData(QStringLiteral("captured"), levels.join(QLatin1Char(';')));
-    root->addChildWithIdentBoolData(QStringLiteral("hold"), m_playback.liveController().holding());
-    root->addChildWithIdentData(QStringLiteral("master"), levelText(m_playback.masterLevel()));
-    root->addChildWithIdentData(QStringLiteral("cue_master"), levelText(m_playback.cueMasterLevel()));
-    root->addChildWithIdentData(QStringLiteral("subs_master"), levelText(m_playback.subsMasterLevel()));
-    QStringList effects;
+    record.master = m_playback.masterLevel();
+    record.cueMaster = m_playback.cueMasterLevel();
+    record.subsMaster = m_playback.subsMasterLevel();
+    if (const auto &list = doc.subs())
+        for (const auto &cue : list->cues())
+            if (const auto sub = std::dynamic_pointer_cast<QZSub>(cue); sub && sub->masterLevel() != 0)
+                record.subs.append({sub->numberString(), float(sub->masterLevel())});
     for (const auto &effect : m_playback.effectList().effects())
         if (effect->effectIsRunning())
-            effects << effect->name();
-    for (const QString &name : effects)
-        root->addChildWithIdentData(QStringLiteral("effect"), name);
+            record.effects << effect->name();
     for (const auto &sequence : m_playback.sequenceList().sequences())
         if (sequence->running())
-            root->addChildWithIdentData(QStringLiteral("sequence"), sequence->name());
-    // What the cue side puts on stage now (mid-fade, the levels reached), and
-    // where a running fade goes.
-    root->addChildWithIdentData(QStringLiteral("output"), m_playback.fadeBuffer()->bufferStateString());
-    root->addChildWithIdentData(QStringLiteral("target"), m_playback.fadeBuffer()->fadeTargetStateString());
-    return root->nsdataWithDocType(QString());
+            record.sequences << sequence->name();
+
+    const auto fade = buffer.fadeRecord();
+    const double elapsed = buffer.autoFadeElapsed();
+    if (record.running && fade && fade->generation == buffer.generation() && elapsed >= 0) {
+        QZLiveStateRecord::Fade f;
+        f.cueNumber = fade->cueNumber;
+        f.cueTime = fade->cueTime;
+        f.startedMs = double(record.writtenMs) - elapsed * 1000;
+        if (buffer.holding())
+            f.heldElapsed = elapsed;
+        f.from = fade->from;
+        f.to = fade->to;
+        f.atStart = fade->atStart;
+        record.fade = std::move(f);
+    } else if (live) {
+        // The levels the cue side holds: the live cue laid out as the output
+        // lays it out, in buffers of this thread's own.
+        std::array<double, QZFadeBuffer::kMaxBufferLength> levels{};
+        std::array<bool, QZFadeBuffer::kMaxBufferLength> htp{};
+        const qint64 n = std::clamp<qint64>(
+            live->addAllChannelLevelsToCueBufferHtpBufferMax(levels, htp, QZFadeBuffer::kMaxBufferLength), 0,
+            QZFadeBuffer::kMaxBufferLength);
+        record.levels.assign(levels.begin(), levels.begin() + n);
+    }
+    return record;
 }
 
 void QZLiveStateKeeper::restoreAgain()
 {
     if (!m_lastWritten.isEmpty())
-        restoreFromBytes(m_lastWritten);
+        restoreFromBytes(m_lastWritten, false);
 }
 
-bool QZLiveStateKeeper::restoreFromBytes(const QByteArray &bytes)
+bool QZLiveStateKeeper::restoreFromBytes(const QByteArray &bytes, bool afterUncleanEnd)
 {
     QString problem;
-    const auto root = CTXMLObject::wellFormedRootWithData(bytes, &problem);
-    if (!root || root->ident() != kRoot) {
-        CTLog::log(QStringLiteral("The live state record %1 cannot be read: %2").arg(m_recordPath, problem));
+    std::optional<QZLiveStateRecord> record = QZLiveStateRecord::fromBytes(bytes, &problem);
+    if (record) {
+        const QString file = m_playback.document().fileURL();
+        const bool sameShow = file.isEmpty() ? record->show.isEmpty() && record->key == m_key
+                                             : !record->show.isEmpty()
+                                                   && QZCueDocument::showPathKey(record->show) == m_key;
+        const qint64 age = QDateTime::currentMSecsSinceEpoch() - record->writtenMs;
+        if (!sameShow) {
+            problem = record->show.isEmpty()
+                          ? QStringLiteral("it is the record of another untitled show")
+                          : QStringLiteral("it is the record of another show (%1)").arg(record->show);
+            record.reset();
+        } else if (afterUncleanEnd && age > kStaleAfterMs) {
+            problem = QStringLiteral("it was left on %1, too long ago to put on stage unasked")
+                          .arg(QDateTime::fromMSecsSinceEpoch(record->writtenMs)
+                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+            record.reset();
+        }
+    }
+    if (!record) {
+        CTLog::reportStatusLevel(
+            QStringLiteral("The live state of \u201c%1\u201d left by the last session is not put back: %2. Nothing "
+                           "was sent: the stage keeps what the nodes hold until you act. (%3)")
+                .arg(showName(), problem, m_recordPath),
+            StatusLevelError);
         return false;
     }
+    apply(*record);
+    if (afterUncleanEnd)
+        CTLog::reportStatusLevel(
+            QStringLiteral("Tessaline did not quit normally: the live state of \u201c%1\u201d is back as it was.")
+                .arg(showName()),
+            StatusLevelNotice);
+    releaseOutputs();
+    return true;
+}
+
+void QZLiveStateKeeper::apply(const QZLiveStateRecord &record)
+{
     QZCueDocument &doc = m_playback.document();
-    const auto text = [&](const char *name) {
-        const auto child = root->oneChildWithIdent(QLatin1String(name));
-        return child ? child->data() : QString();
-    };
-    const auto flag = [&](const char *name) {
-        const auto child = root->oneChildWithIdent(QLatin1String(name));
-        return child && child->boolData();
-    };
-    // The live cue takes the levels the stage was going to (a fade's targets;
-    // captured levels keep theirs), then the look on stage goes back, so the
-    // output resumes from it.
     QZFadeBuffer &buffer = *m_playback.fadeBuffer();
-    QString targetText = text("target");
-    if (targetText.isEmpty())
-        targetText = text("output");
-    std::vector<double> targets;
-    for (const QStringView value : QStringView(targetText).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        targets.push_back(std::clamp(value.toDouble() * 100 / 255, 0.0, 100.0));
-    buffer.setBufferStateWithString(text("output"));
+    const auto &live = doc.liveCue();
+    if (!live)
+        return;
+    // The live cue takes the levels the stage holds or goes to (a fade's
+    // targets, the recorded ones: an unsaved level stays), and the marks.
+    const std::vector<double> &targets = record.fade ? record.fade->to : record.levels;
     std::shared_ptr<QZCue> cue;
     {
         std::lock_guard<std::recursive_mutex> guard(doc.liveStateLock());
-        const auto &live = doc.liveCue();
-        if (live) {
-            live->readLevelsFromArrayInitialIndexMaxlength(
-                targets, 0, std::min<qint64>(qint64(targets.size()), buffer.dmxArraySize()));
-            for (const QString &entry : text("captured").split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-                const QStringList parts = entry.split(QLatin1Char(':'));
-                if (parts.size() == 2)
-                    live->setChannelSubindexMark(parts[0].toLongLong(), parts[1].toLongLong(), true);
-            }
-        }
-        const QString number = text("cue");
-        if (!number.isEmpty() && doc.cues())
-            cue = doc.cues()->existingCueForCueNumber(number.toFloat());
+        live->readLevelsFromArrayInitialIndexMaxlength(targets, 0, qint64(targets.size()));
+        for (const auto &[channel, subindex] : record.captured)
+            live->setChannelSubindexMark(channel, subindex, true);
+        if (!record.cue.isEmpty() && doc.cues())
+            cue = doc.cues()->existingCueForNumberString(record.cue);
     }
-    // A master the record does not hold stays as it is (never dark by omission).
-    const auto master = [&](const char *name, void (QZDocumentPlayback::*set)(float)) {
-        bool ok = false;
-        const float level = text(name).toFloat(&ok);
-        if (ok)
-            (m_playback.*set)(level);
-    };
-    master("master", &QZDocumentPlayback::setMasterLevel);
-    master("cue_master", &QZDocumentPlayback::setCueMasterLevel);
-    master("subs_master", &QZDocumentPlayback::setSubsMasterLevel);
+    m_playback.setMasterLevel(record.master);
+    m_playback.setCueMasterLevel(record.cueMaster);
+    m_playback.setSubsMasterLevel(record.subsMaster);
     if (const auto &list = doc.subs())
-        for (const QString &entry : text("subs").split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const qsizetype at = entry.indexOf(QLatin1Char('='));
-            if (const auto sub = std::dynamic_pointer_cast<QZSub>(list->existingCueForCueNumber(entry.left(at).toFloat())))
-                m_playback.setSubMasterLevel(*sub, entry.mid(at + 1).toFloat());
+        for (const auto &[number, level] : record.subs)
+            if (const auto sub = std::dynamic_pointer_cast<QZSub>(list->existingCueForNumberString(number)))
+                m_playback.setSubMasterLevel(*sub, level);
+
+    const auto &fade = record.fade;
+    const double elapsed = !fade ? 0
+                           : fade->heldElapsed
+                               ? *fade->heldElapsed
+                               : std::max(0.0, (double(QDateTime::currentMSecsSinceEpoch()) - fade->startedMs) / 1000);
+    const bool fading = record.running && fade && (fade->heldElapsed || elapsed < fade->cueTime.cueLength());
+    if (fading) {
+        // The fade goes on from where it stands now to the recorded targets,
+        // with the time it has left; its actions are not run again.
+        {
+            std::lock_guard<std::recursive_mutex> guard(doc.liveStateLock());
+            live->setIsRunning(true);
+            // The buffer's slots laid out as the live cue's (which merge
+            // highest-takes-precedence), before the fade takes them.
+            buffer.updateCueBufferWithCue(*live);
         }
-    if (cue && flag("running")) {
-        // The fade that ran at the end goes on to its target from the levels it had reached.
-        m_playback.startFadeToQZCueStopIfFadingManual(cue, true, false);
-        if (flag("hold"))
+        if (cue)
+            m_playback.setLiveCueCurrentCue(cue);
+        buffer.resumeFade(fade->from, fade->to, fade->atStart, fade->cueTime, fade->cueNumber, elapsed, bool(fade->heldElapsed),
+                          m_playback.sendsDMXAsChannels() ? nullptr : doc.channelsSetup());
+        if (fade->heldElapsed || record.hold)
             m_playback.liveController().hold();
+        m_playback.updateAuxWindowsForRunningCue();
     } else {
+        {
+            std::lock_guard<std::recursive_mutex> guard(doc.liveStateLock());
+            live->setIsRunning(false);
+        }
         if (cue)
             m_playback.setLiveCueCurrentCue(cue);
         m_playback.sendCurrentCueToDMXInterface();
     }
-    for (const auto &item : root->allChildrenWithIdent(QStringLiteral("effect")))
-        m_playback.effectList().executeEFXStart(item->data());
-    for (const auto &item : root->allChildrenWithIdent(QStringLiteral("sequence")))
-        m_playback.sequenceList().executeSEQStart(item->data());
-    return true;
+    // Only the show's own effects and sequences, each once.
+    QSet<QString> effects;
+    for (const auto &effect : m_playback.effectList().effects())
+        if (!effect->effectIsRunning())
+            effects.insert(effect->name());
+    for (const QString &name : record.effects)
+        if (effects.remove(name))
+            m_playback.effectList().executeEFXStart(name);
+    QSet<QString> sequences;
+    for (const auto &sequence : m_playback.sequenceList().sequences())
+        if (!sequence->running())
+            sequences.insert(sequence->name());
+    for (const QString &name : record.sequences)
+        if (sequences.remove(name))
+            m_playback.sequenceList().executeSEQStart(name);
 }
 
 } // namespace tessaline

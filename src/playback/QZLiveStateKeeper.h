@@ -1,9 +1,12 @@
 #pragma once
 
+#include "playback/QZLiveStateRecord.h"
+
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -14,21 +17,32 @@ class QZCueDocument;
 class QZDocumentPlayback;
 
 // Keeps a small record of one show's live state on disk while the show is
-// open (the cue on stage and where its fade is going, the levels as they
-// stand, captured levels, the masters and submasters, running effects and
-// sequences, Hold), so that a crash or a power cut does not cost the stage:
-// the record is taken a few times a second and at every GO, only when it
-// changed, and written by the background file writer (whole, through a
-// renamed temporary file). When the show closes normally the record goes: a
-// record found when a show opens means the last session ended without a
-// clean quit, and the keeper puts that state back before it records anew.
+// open, so that a crash or a power cut does not cost the stage. What changes
+// the stage is recorded when it changes: a GO (its start, its levels at the
+// start and its targets: where the fade stands follows from those), a level
+// set, a master, a sub, Hold. Nothing is sampled and nothing is done while
+// nothing changes; the record is made on the main thread from the show's own
+// state and the fade's record (never from the output under its lock), and
+// written by the background file writer (whole, through a renamed temporary
+// file). When the show closes normally the record goes: a record found when a
+// show opens means the last session ended without a clean quit, and the
+// keeper puts that state back before it records anew, the fade going on from
+// where it stands now. A record that cannot be read, names another show or is
+// too old changes nothing on stage: the window says why and the outputs stay
+// held until the operator acts.
+//
+// An untitled show's record has a key of its own ("untitled-" and a unique
+// id), so it is never taken for another untitled show's.
 //
 // Threads: main thread only; the files are written on the background file
 // writer's thread.
 class QZLiveStateKeeper
 {
 public:
-    static constexpr int kRecordIntervalMs = 200;
+    // Changes in a burst (a fader moving) are recorded once per this.
+    static constexpr int kRecordDelayMs = 100;
+    // A record older than this is not put on stage unasked.
+    static constexpr qint64 kStaleAfterMs = 12LL * 3600 * 1000;
 
     // Restores the show's record when one is left from an unclean end.
     explicit QZLiveStateKeeper(QZDocumentPlayback &playback);
@@ -39,35 +53,68 @@ public:
 
     // Where the record of the show of a file lives (empty for no file).
     static QString recordPathForShow(const QString &showPath);
-    // Where the record of an open show lives: its file's, or for an
-    // untitled show one under the show's own key.
-    static QString recordPathForDocument(const QZCueDocument &document);
-    // The keys of untitled shows whose records are left from a session
-    // that did not end cleanly, oldest first.
-    static QStringList untitledKeysWithRecords();
+    // Where the record with that key lives.
+    static QString recordPathForKey(const QString &key);
     // A record of that show is left from a session that did not end cleanly.
     static bool hasRecordForShow(const QString &showPath);
+    // Any record is left from a session that did not end cleanly (asked
+    // before any show opens, while nothing of this session records yet).
+    static bool anyRecordLeft();
+    // The records untitled shows left at an unclean end, newest first.
+    struct UntitledRecord
+    {
+        QString key;
+        QString path;
+        QDateTime written;
+    };
+    static QList<UntitledRecord> uncleanUntitledRecords();
+    // The key of an open show's record: its file's, or for an untitled show
+    // one made of the show's own key (QZCueDocument::untitledKey), so a show
+    // that takes an old key over (adoptUntitledKey) restores that record.
+    static QString recordKeyForDocument(const QZCueDocument &document);
+    // The untitled show's key in an untitled show's record key (empty for another).
+    static QString untitledShowKeyOfRecord(const QString &recordKey);
+    // The key of this show's record.
+    QString recordKey() const { return m_key; }
 
     // True when this keeper put a crashed session's state back.
     bool restoredAfterUncleanEnd() const { return m_restored; }
-    // Takes the record now (GO); written only when it changed.
+    // Takes the record now (GO, or a change recorded at once).
     void recordNow();
     // The show's contents were replaced (a copy opened in its place): the
     // state last recorded goes back onto them (take recordNow just before).
     void restoreAgain();
+    // Records made so far (for measurements).
+    quint64 recordsMade() const { return m_recordsMade; }
 
     // The record's bytes for the show as it is now.
     QByteArray recordBytes() const;
 
 private:
-    bool restoreFromBytes(const QByteArray &bytes);
+    QZLiveStateRecord currentRecord() const;
+    // Checks a record and puts it on stage; false with the reason said.
+    bool restoreFromBytes(const QByteArray &bytes, bool afterUncleanEnd);
+    void apply(const QZLiveStateRecord &record);
+    // Something on stage changed: recorded a moment later, once for a burst.
+    void recordSoon();
+    // The operator acted (or the stage came back): held outputs send again.
+    void releaseOutputs();
+    // The record of the stage as it is, without the moment it was taken.
+    QByteArray stageBytes() const;
+    QString showName() const;
 
     QZDocumentPlayback &m_playback;
     QObject m_context;
     QTimer m_timer;
+    QString m_key;
     QString m_recordPath;
     QByteArray m_lastWritten;
     bool m_restored = false;
+    // A record refused at the start: what the stage held then. The outputs
+    // stay held until the stage differs from it (a change made by the
+    // operator, not the show resending what it has) or a GO.
+    QByteArray m_refusedStage;
+    quint64 m_recordsMade = 0;
 };
 
 } // namespace tessaline

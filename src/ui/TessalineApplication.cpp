@@ -2,6 +2,7 @@
 
 #include "app/TessalineAppDelegate.h"
 #include "app/UnixSignalQuit.h"
+#include "playback/QZLiveStateKeeper.h"
 #include "document/MainScreenFrames.h"
 #include "platform/ClipboardPasteboard.h"
 #include "ui/CTMessageWindowController.h"
@@ -69,6 +70,8 @@ TessalineApplication::TessalineApplication(Arguments arguments)
         QZScriptingMenus::install(*show.mainWindow()->menuBar(), *m_delegate, show);
         // What is on stage survives a crash: a crashed session's stage comes back now.
         show.installLiveStateKeeper();
+        if (show.liveStateKeeper() && show.liveStateKeeper()->restoredAfterUncleanEnd())
+            m_delegate->stageRestoredAfterUncleanEnd();
     });
 }
 

@@ -342,7 +342,7 @@ TEST_F(DelegateTest, AnUntitledShowOfACrashedSessionComesBackUnderItsKey)
     ASSERT_NE(crashed.untitledKey(), other.untitledKey());
     ASSERT_TRUE(crashed.saveTemporaryFile() && other.saveTemporaryFile());
     QZBackgroundFileWriter::shared().waitUntilIdle();
-    const QString record = QZLiveStateKeeper::recordPathForDocument(crashed);
+    const QString record = QZLiveStateKeeper::recordPathForKey(QZLiveStateKeeper::recordKeyForDocument(crashed));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
     {
         QFile file(record);

@@ -25,12 +25,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,7 +46,7 @@ using namespace std::chrono_literals;
 
 constexpr int kTimeoutMs = 30000;
 
-QString writeShow(const QString &path);
+QString writeShow(const QString &path, double fade = 6);
 
 class CrashRecovery : public ::testing::Test
 {
@@ -166,6 +168,20 @@ protected:
         return std::nullopt;
     }
 
+    // Started again with no arguments: the first ArtDmx frame after it.
+    // How soon it comes is printed, not judged: it depends on the build and
+    // the machine's load (the optimised program: about a second).
+    std::optional<std::array<int, 4>> relaunchForFirstFrame()
+    {
+        const auto launched = std::chrono::steady_clock::now();
+        start();
+        const auto first = nextFrame(std::chrono::milliseconds(kTimeoutMs));
+        const auto after =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched);
+        std::printf("first frame %lld ms after the relaunch\n", static_cast<long long>(after.count()));
+        return first;
+    }
+
     // Files under the program's home whose names match.
     QStringList filesNamed(const QString &pattern) const
     {
@@ -179,11 +195,11 @@ protected:
     // The first session of each test: the show opened from its file and
     // Network DMX switched on at the console; cue 1 GOne and its fade under
     // way when asked for.
-    void startShow(bool go, const QByteArray &preferences = {})
+    void startShow(bool go, const QByteArray &preferences = {}, double fade = 6)
     {
         prepare(preferences);
         showPath = home.filePath(QStringLiteral("show.qzcues"));
-        ASSERT_EQ(writeShow(showPath), QString());
+        ASSERT_EQ(writeShow(showPath, fade), QString());
         start({showPath});
         ASSERT_TRUE(callShowOnceUp(QStringLiteral("ethernetOn")));
         if (!go)
@@ -206,9 +222,9 @@ protected:
     QString showPath;
 };
 
-// The show of the test: cue 1 sets channel 3 to full at once and fades
-// channels 1 and 2 to full in 6 s.
-QString writeShow(const QString &path)
+// The show of the test: cue 1 fades channels 1 to 3 to full, in 6 s unless
+// asked otherwise.
+QString writeShow(const QString &path, double fade)
 {
     QZCueDocument doc;
     doc.windowControllerDidLoadNib(); // its 100 channels, patched one to one
@@ -216,8 +232,8 @@ QString writeShow(const QString &path)
     cue->setChannelSubindexLevel(1, 0, 100);
     cue->setChannelSubindexLevel(2, 0, 100);
     cue->setChannelSubindexLevel(3, 0, 100);
-    cue->setUp(6);
-    cue->setDown(6);
+    cue->setUp(fade);
+    cue->setDown(fade);
     CTError error;
     return doc.saveDocumentAs(path, &error) ? QString() : error.description();
 }
@@ -264,8 +280,9 @@ TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue
         // No lit channel goes dark again.
         ASSERT_GT((*seen)[0], 0) << "frame " << frames << ": channel 1 went dark";
         ASSERT_GT((*seen)[1], 0) << "frame " << frames << ": channel 2 went dark";
-        ASSERT_EQ((*seen)[2], 255) << "frame " << frames << ": channel 3 went dark";
-        atTarget = (*seen)[0] == 255 && (*seen)[1] == 255;
+        // Channel 3 fades with them: never back below where it was at the kill.
+        ASSERT_GE((*seen)[2], lastBeforeCrash[2]) << "frame " << frames << ": channel 3 went back";
+        atTarget = (*seen)[0] == 255 && (*seen)[1] == 255 && (*seen)[2] == 255;
     }
     EXPECT_TRUE(atTarget) << "the fade's target is not on the wire 10 s after the relaunch (" << frames << " frames)";
     // The stage stays as it is.
@@ -286,6 +303,134 @@ TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue
     ASSERT_TRUE(recovered.readFromURLOfTypeError(copies[0], QLatin1String(QZCueDocument::kShowFileType), &error))
         << error.description().toStdString();
     EXPECT_TRUE(recovered.cues()->existingCueForCueNumber(5));
+    crash();
+}
+
+// Killed in the middle of a fade: the relaunch (no arguments) puts the
+// stage back as soon as it is read, its first frame at or past the last frame
+// before the kill and short of the target, the fade going on from there,
+// and no frame of zeros before or after; a level of the cue that was
+// changed and never saved fades on to its new level.
+TEST_F(CrashRecovery, FadeKilledMidwayIsBackFromWhereItStood)
+{
+    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.FadeKilledMidway*"), 180000))
+        return;
+    // A fade of 30 s: still running when the relaunch is back, however long it takes.
+    ASSERT_NO_FATAL_FAILURE(startShow(false, {}, 30));
+    // Cue 1 also brings channel 4 to 80 %, an edit never saved.
+    ASSERT_EQ(callShow(QStringLiteral("setMode"), {QStringLiteral("cues")}), 0);
+    ASSERT_EQ(callShow(QStringLiteral("doCommandFromScript"), {QStringLiteral("4@80")}), 0);
+    ASSERT_EQ(callShow(QStringLiteral("setMode"), {QStringLiteral("live")}), 0);
+    ASSERT_EQ(callShow(QStringLiteral("liveGo")), 0);
+    std::optional<std::array<int, 4>> frame;
+    std::array<int, 4> lastBeforeCrash{};
+    QDeadlineTimer fading(kTimeoutMs);
+    while (!fading.hasExpired() && (!frame || (*frame)[1] < 60))
+        if ((frame = nextFrame(100ms)))
+            lastBeforeCrash = *frame;
+    ASSERT_GE(lastBeforeCrash[1], 60);
+    ASSERT_LT(lastBeforeCrash[1], 200) << "killed in the middle of the fade";
+    ASSERT_GT(lastBeforeCrash[3], 0) << "channel 4's unsaved level fading in";
+    crash();
+
+    const auto first = relaunchForFirstFrame();
+    ASSERT_TRUE(first) << "nothing on the wire after the relaunch";
+    EXPECT_GE((*first)[1], lastBeforeCrash[1]) << "the first frame is behind the last before the kill";
+    EXPECT_LT((*first)[1], 255) << "the first frame jumped to the target";
+    EXPECT_GE((*first)[3], lastBeforeCrash[3]);
+    EXPECT_GE((*first)[2], lastBeforeCrash[2]) << "channel 3 went back";
+    std::array<int, 4> last = *first;
+    QDeadlineTimer fadeEnd(40000);
+    while (!(last[1] == 255 && last[3] == 204) && !fadeEnd.hasExpired())
+        if (const auto seen = nextFrame(100ms)) {
+            ASSERT_GE((*seen)[1], last[1]) << "the fade went back";
+            ASSERT_GE((*seen)[2], last[2]) << "channel 3 went back";
+            ASSERT_GT((*seen)[3], 0) << "channel 4 went dark";
+            last = *seen;
+        }
+    EXPECT_EQ(last[1], 255);
+    EXPECT_EQ(last[3], 204) << "the unsaved level is on stage";
+    for (int i = 0; i < 3; ++i) {
+        if (const auto seen = nextFrame(1500ms)) {
+            EXPECT_EQ((*seen)[3], 204);
+        }
+    }
+    crash();
+}
+
+// A record damaged after a crash (empty, cut short, random bytes, a master
+// that is not a number) puts nothing on the wire: the nodes keep what they
+// hold, past the usual delay of the outputs, until the operator acts.
+TEST_F(CrashRecovery, ADamagedRecordSendsNothingUntilTheOperatorActs)
+{
+    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.ADamagedRecord*"), 240000))
+        return;
+    ASSERT_NO_FATAL_FAILURE(startShow(true));
+    QStringList records;
+    ASSERT_TRUE(waitFor([&] { return !(records = filesNamed(QStringLiteral("*.xml")).filter(QStringLiteral("/live/"))).isEmpty(); }, 3000));
+    crash();
+    QFile recordFile(records[0]);
+    ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+    const QByteArray good = recordFile.readAll();
+    recordFile.close();
+    ASSERT_TRUE(good.contains("<master>"));
+    QByteArray nanMaster = good;
+    nanMaster.replace(QRegularExpression(QStringLiteral("<master>[^<]*</master>")).match(QString::fromUtf8(good)).captured(0).toUtf8(),
+                      "<master>nan</master>");
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"empty", QByteArray()},
+        {"truncated", good.left(good.size() / 2)},
+        {"random", QByteArray::fromHex("5a17c3e9004fb21d88aa01ff7e")},
+        {"master nan", nanMaster},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        QFile damaged(records[0]);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(bytes);
+        damaged.close();
+        start();
+        ASSERT_TRUE(callShowOnceUp(QStringLiteral("exportCSVPatch")));
+        // Past the outputs' usual delay: still nothing sent.
+        EXPECT_FALSE(nextFrame(6500ms)) << "a frame went out before the operator acted";
+        ASSERT_EQ(callShow(QStringLiteral("liveGo")), 0);
+        EXPECT_TRUE(waitForWire({{3, 255}})) << "the operator's GO reaches the stage";
+        crash();
+    }
+}
+
+// An untitled show, never saved, killed and relaunched with no arguments:
+// its look is back (its record has a key of its own), with no dark frame.
+TEST_F(CrashRecovery, AnUntitledShowKilledComesBackWithItsLook)
+{
+    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.AnUntitledShow*"), 180000))
+        return;
+    prepare({});
+    start();
+    ASSERT_TRUE(callShowOnceUp(QStringLiteral("ethernetOn")));
+    ASSERT_EQ(callShow(QStringLiteral("setMode"), {QStringLiteral("live")}), 0);
+    ASSERT_EQ(callShow(QStringLiteral("doCommandFromScript"), {QStringLiteral("1>2@80")}), 0);
+    ASSERT_TRUE(waitForWire({{1, 204}, {2, 204}})) << "the look on the wire";
+    // Recorded a moment after the change.
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString &path : filesNamed(QStringLiteral("untitled-*.xml"))) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("80"))
+                return true;
+        }
+        return false;
+    }, 3000)) << "no record of the untitled show";
+    crash();
+
+    const auto first = relaunchForFirstFrame();
+    ASSERT_TRUE(first) << "nothing on the wire after the relaunch";
+    EXPECT_EQ((*first)[0], 204);
+    EXPECT_EQ((*first)[1], 204);
+    for (int i = 0; i < 3; ++i) {
+        if (const auto seen = nextFrame(2000ms)) {
+            EXPECT_EQ((*seen)[0], 204) << "channel 1 changed after the relaunch";
+        }
+    }
     crash();
 }
 

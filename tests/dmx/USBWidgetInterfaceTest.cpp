@@ -409,6 +409,32 @@ TEST(USBWidgetInterface, UnpluggedWidgetIsReportedOnceAndRetriedWhileOutputGoesO
     widget->stop();
 }
 
+// A widget pulled out and plugged back gets the frame on stage at once,
+// without waiting for a level to change, and the log (the messages window)
+// says when it went and when it came back.
+TEST(USBWidgetInterface, AWidgetPluggedBackGetsTheCurrentFrameAtOnce)
+{
+    USBLogCapture log;
+    auto pty = std::make_unique<PtyWidget>();
+    auto widget = makeWidget(*pty);
+    widget->startListening();
+    widget->start();
+    pass(*widget, ramp(), 512);
+    ASSERT_TRUE(pty->waitForLabel(WidgetLabel::SendDMX));
+    pty->unplug();
+    ASSERT_TRUE(waitFor([&] { return widget->openFailures() >= 1; }, 10000));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("stopped answering"))) << qPrintable(log.text());
+
+    // Plugged back; no pass since: the stage is static.
+    PtyWidget again;
+    ASSERT_TRUE(QFile::link(again.path(), pty->path()));
+    WidgetMessage frame;
+    ASSERT_TRUE(again.waitForLabel(WidgetLabel::SendDMX, &frame, 10000)) << "no frame for the widget plugged back";
+    EXPECT_EQ(slotsOf(frame), expectedSlots(ramp(), 0, 512));
+    EXPECT_TRUE(waitFor([&] { return log.text().contains(QStringLiteral("is back")); }, 5000)) << qPrintable(log.text());
+    widget->stop();
+}
+
 TEST(USBWidgetInterface, WidgetThatStopsTakingBytesIsReportedOnceAndReopened)
 {
     USBLogCapture log;

@@ -3,8 +3,11 @@
 // that ended without one.
 #include "ShowFixture.h"
 
+#include "foundation/CTLog.h"
 #include "foundation/QZBackgroundFileWriter.h"
 #include "playback/QZLiveStateKeeper.h"
+
+#include <QDateTime>
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +46,45 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a crash leaves: the record on disk as the crashed session wrote it.
+void leaveRecord(const QString &path, const QByteArray &bytes)
+{
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile put(path);
+    ASSERT_TRUE(put.open(QIODevice::WriteOnly));
+    put.write(bytes);
+}
+
+// The shared log written to a file the test reads back.
+struct LogCapture
+{
+    LogCapture() { CTLog::beginSharedCTLogWithPathStartMessage(path, QString()); }
+    ~LogCapture() { CTLog::endSharedCTLog(); }
+    QString text() const { return QString::fromUtf8(readAll(path)); }
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("test.log"));
+};
+
+// The record a session of show.qzcues leaves with cue 1 (channels 1-10 to
+// full in 4 s, channel 30 to 60 % in it, unsaved) halfway: the crashed
+// session's keeper ends without its clean end.
+QByteArray recordOfAFadeHalfway(const QString &file)
+{
+    RunningShow crashed(file);
+    const auto cue = crashed.show.doc.cues()->existingCueForCueNumber(1);
+    crashed.show.doc.setCueChannelSubindexLevel(cue, 30, 0, 60);
+    QZLiveStateKeeper keeper(*crashed.show.playback);
+    crashed.show.live().goToCueNamed(QStringLiteral("1"));
+    crashed.passAt(2);
+    EXPECT_EQ(crashed.out->levels[0], 128);
+    EXPECT_NEAR(crashed.out->levels[29], 77, 1);
+    // Taken again now: the show's clock ran 2 s that the wall clock did not.
+    keeper.recordNow();
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    return readAll(QZLiveStateKeeper::recordPathForShow(file));
 }
 
 TEST(LiveStateKeeper, ACrashedSessionsStageComesBackAndItsFadeEndsAtItsTarget)
@@ -107,6 +149,182 @@ TEST(LiveStateKeeper, ACrashedSessionsStageComesBackAndItsFadeEndsAtItsTarget)
     QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
     QZBackgroundFileWriter::shared().waitUntilIdle();
     EXPECT_FALSE(QZLiveStateKeeper::hasRecordForShow(file));
+}
+
+// The fade at the crash goes on from where it stands with the time it has
+// left, to the targets it had: channel 30's level, never saved, is not
+// dropped for the cue as the reopened file has it.
+TEST(LiveStateKeeper, AFadeGoesOnToTheRecordedTargetsWithTheTimeItHasLeft)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("show.qzcues"));
+    const QByteArray left = recordOfAFadeHalfway(file);
+    ASSERT_FALSE(left.isEmpty());
+    leaveRecord(QZLiveStateKeeper::recordPathForShow(file), left);
+
+    RunningShow relaunched(file);
+    relaunched.manager.holdOutput();
+    QZLiveStateKeeper keeper(*relaunched.show.playback);
+    ASSERT_TRUE(keeper.restoredAfterUncleanEnd());
+    EXPECT_FALSE(relaunched.manager.outputHeld()) << "the restored stage goes out at once";
+    relaunched.passAt(0);
+    // Where the fade stands (2 s of 4, and the moments the relaunch took),
+    // not from the start or at the end.
+    EXPECT_GE(relaunched.out->levels[0], 127);
+    EXPECT_LE(relaunched.out->levels[0], 160);
+    EXPECT_GE(relaunched.out->levels[29], 76);
+    EXPECT_LE(relaunched.out->levels[29], 96);
+    relaunched.passAt(1);
+    EXPECT_GE(relaunched.out->levels[0], 190);
+    EXPECT_LT(relaunched.out->levels[0], 230);
+    relaunched.passAt(2.1);
+    EXPECT_EQ(relaunched.out->levels[0], 255);
+    EXPECT_EQ(relaunched.out->levels[29], 153) << "the unsaved level stays on stage";
+    relaunched.passAt(5);
+    EXPECT_EQ(relaunched.out->levels[29], 153);
+    EXPECT_FALSE(relaunched.show.doc.liveCue()->isRunning());
+}
+
+// Keeping the record costs nothing while nothing changes: a running fade
+// and an idle stage make no record; a GO makes one, and a burst of level
+// sets one.
+TEST(LiveStateKeeper, RecordsOnlyWhatChangesTheStage)
+{
+    QTemporaryDir dir;
+    RunningShow show(dir.filePath(QStringLiteral("show.qzcues")));
+    QZLiveStateKeeper keeper(*show.show.playback);
+    const quint64 first = keeper.recordsMade();
+    for (double t = 0; t < 1; t += 0.05)
+        show.passAt(t);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keeper.recordsMade(), first) << "idle";
+    show.show.live().goToCueNamed(QStringLiteral("1"));
+    EXPECT_EQ(keeper.recordsMade(), first + 1) << "the GO";
+    for (double t = 1; t < 6; t += 0.05)
+        show.passAt(t);
+    EXPECT_EQ(keeper.recordsMade(), first + 1) << "the fade's steps";
+    for (int level = 10; level <= 50; level += 10) {
+        std::lock_guard<std::recursive_mutex> guard(show.show.doc.liveStateLock());
+        show.show.doc.liveCue()->setChannelSubindexLevel(40, 0, level);
+        show.show.playback->sendCurrentCueToDMXInterface();
+    }
+    ASSERT_TRUE(waitFor([&] { return keeper.recordsMade() == first + 2; }, 2000));
+    show.passAt(7);
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    const auto record = QZLiveStateRecord::fromBytes(readAll(QZLiveStateKeeper::recordPathForKey(keeper.recordKey())), nullptr);
+    ASSERT_TRUE(record);
+    ASSERT_GE(record->levels.size(), 40u);
+    EXPECT_DOUBLE_EQ(record->levels[39], 50);
+    EXPECT_DOUBLE_EQ(record->levels[0], 100);
+}
+
+// A record that cannot be read, names another show, holds a value out of
+// range or was left days ago changes nothing on stage: the outputs stay
+// held (nothing is sent) until the operator acts, and the log says why.
+TEST(LiveStateKeeper, ARecordThatCannotBeTakenChangesNothingOnStageAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("show.qzcues"));
+    const QByteArray good = recordOfAFadeHalfway(file);
+    ASSERT_FALSE(good.isEmpty());
+    QByteArray manyEffects = good;
+    {
+        QByteArray names;
+        for (int i = 0; i < 20000; ++i)
+            names += "<effect>fx " + QByteArray::number(i) + "</effect>";
+        manyEffects.replace("</tessaline_live_state>", names + "</tessaline_live_state>");
+    }
+    const auto replaced = [&](const char *from, const char *to) {
+        QByteArray bytes = good;
+        const qsizetype start = bytes.indexOf(QByteArray("<") + from + ">");
+        const qsizetype end = bytes.indexOf(QByteArray("</") + from + ">", start);
+        EXPECT_GE(start, 0) << from;
+        bytes.replace(start, end - start, QByteArray("<") + from + ">" + to);
+        return bytes;
+    };
+    const qint64 daysAgo = QDateTime::currentMSecsSinceEpoch() - 3LL * 24 * 3600 * 1000;
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"empty", QByteArray(), "the file is empty"},
+        {"truncated", good.left(good.size() / 2), "not a complete record"},
+        {"random", QByteArray::fromHex("9f3c00ffe17a4b2201d8c3aa"), "not a complete record"},
+        {"master nan", replaced("master", "nan"), "master is \u201cnan\u201d"},
+        {"cue master nan", replaced("cue_master", "nan"), "cue_master is \u201cnan\u201d"},
+        {"master above full", replaced("master", "7"), "master is \u201c7\u201d"},
+        {"level inf", replaced("to", "inf,100"), "level 1 is \u201cinf\u201d"},
+        {"another show", replaced("show", "/elsewhere/other.qzcues"), "another show"},
+        {"days ago", replaced("written", QByteArray::number(daysAgo)), "too long ago"},
+        {"20,000 effects", manyEffects, "more than 1024"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        leaveRecord(QZLiveStateKeeper::recordPathForShow(file), c.bytes);
+        RunningShow relaunched(file);
+        relaunched.manager.holdOutput();
+        {
+            QZLiveStateKeeper keeper(*relaunched.show.playback);
+            EXPECT_FALSE(keeper.restoredAfterUncleanEnd());
+            for (double t = 0; t < 1; t += 0.1)
+                relaunched.passAt(t);
+            EXPECT_EQ(relaunched.out->writes.load(), 0) << "nothing sent until the operator acts";
+            EXPECT_FLOAT_EQ(relaunched.show.playback->masterLevel(), 1);
+            EXPECT_FLOAT_EQ(relaunched.show.playback->cueMasterLevel(), 1);
+            const QString said = log.text();
+            EXPECT_TRUE(said.contains(QStringLiteral("is not put back: ")) && said.contains(QString::fromUtf8(c.reason)))
+                << said.toStdString();
+            // The operator acts: the stage is theirs.
+            relaunched.show.live().goToCueNamed(QStringLiteral("1"));
+            relaunched.passAt(5.5);
+            EXPECT_GT(relaunched.out->writes.load(), 0);
+            EXPECT_EQ(relaunched.out->levels[0], 255);
+        }
+    }
+}
+
+// An untitled show's record has a key of its own: another untitled show
+// never takes or overwrites it, and the show that is given its key gets
+// its stage back.
+TEST(LiveStateKeeper, AnUntitledShowsRecordIsKeptUnderAKeyOfItsOwn)
+{
+    QByteArray left;
+    QString key;
+    {
+        RunningShow crashed{QString()};
+        QZLiveStateKeeper keeper(*crashed.show.playback);
+        key = keeper.recordKey();
+        EXPECT_TRUE(key.startsWith(QStringLiteral("untitled-")));
+        crashed.show.live().goToCueNamed(QStringLiteral("1"));
+        crashed.passAt(5);
+        keeper.recordNow();
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        left = readAll(QZLiveStateKeeper::recordPathForKey(key));
+    }
+    ASSERT_FALSE(left.isEmpty());
+    leaveRecord(QZLiveStateKeeper::recordPathForKey(key), left);
+    const auto listed = QZLiveStateKeeper::uncleanUntitledRecords();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].key, key);
+    {
+        RunningShow other{QString()};
+        QZLiveStateKeeper keeper(*other.show.playback);
+        EXPECT_NE(keeper.recordKey(), key);
+        EXPECT_FALSE(keeper.restoredAfterUncleanEnd());
+        other.show.live().goToCueNamed(QStringLiteral("1"));
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        EXPECT_EQ(readAll(QZLiveStateKeeper::recordPathForKey(key)), left) << "never overwritten by another show";
+    }
+    RunningShow relaunched{QString()};
+    relaunched.show.doc.adoptUntitledKey(QZLiveStateKeeper::untitledShowKeyOfRecord(key));
+    QZLiveStateKeeper keeper(*relaunched.show.playback);
+    EXPECT_EQ(keeper.recordKey(), key);
+    EXPECT_TRUE(keeper.restoredAfterUncleanEnd());
+    relaunched.passAt(0);
+    EXPECT_EQ(relaunched.out->levels[0], 255);
 }
 
 } // namespace
