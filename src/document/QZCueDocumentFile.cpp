@@ -748,6 +748,11 @@ bool QZCueDocument::saveTemporaryFile()
 
 void QZCueDocument::contentDidChange()
 {
+    keepLiveNextCueOnList();
+    // A renumbered next cue is news to every view of it (inside a bracket,
+    // the bracket announces as it closes).
+    if (m_entryChangeDepth == 0)
+        announceCurrentEntry();
     temporaryCopyWanted();
     if (m_contentChanged)
         m_contentChanged();
