@@ -51,6 +51,10 @@ protected:
         CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
         prefs.setBoolForKey(true, QStringLiteral("osc_allow_send_cmdline_change"));
         prefs.setBoolForKey(true, QStringLiteral("ascii_cues_enabled"));
+        // The double-GO guard on, as a console ships.
+        prefs.setBoolForKey(true, QStringLiteral("no_double_go"));
+        prefs.setDoubleForKey(0.5, QStringLiteral("no_double_go_time"));
+        controller().windowDidBecomeKey();
         ASSERT_EQ(surface.open(), 0);
         ASSERT_EQ(surface.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
         QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(
@@ -275,7 +279,13 @@ const NextCuePath kPaths[] = {
     {"live_record_existing_cue", kRecordExisting, 6, 6},
     {"undo_live_record_existing_cue", [](OneNextCue &t) { kRecordExisting(t); t.undo(); }, 6, 6},
     {"go_to_cue_of_actions",
-     [](OneNextCue &t) { EXPECT_TRUE(t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("GoToCue:7"))); },
+     [](OneNextCue &t) {
+         // Sent again only while the double-GO guard drops it.
+         EXPECT_TRUE(waitFor([&] {
+             t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("GoToCue:7"));
+             return !t.controller().lastGoRefusal().startsWith(QStringLiteral("double-go"));
+         }));
+     },
      9, 9, 8},
     {"typed_next_cue_of_actions",
      [](OneNextCue &t) {
@@ -290,7 +300,12 @@ const NextCuePath kPaths[] = {
     {"command_action_goes_to_a_cue",
      [](OneNextCue &t) {
          t.clickSheetRow(10);
-         t.pressGo();
+         // One GO that runs cue 10 (pressed again only while the guard
+         // dropped it): the GO its command asks for comes from the cue.
+         EXPECT_TRUE(waitFor([&] {
+             QTest::mouseClick(t.live()->goButton(), Qt::LeftButton);
+             return t.show->document().liveCue()->currentCue() == t.cueNumbered(10);
+         }));
      },
      9, 9, 8},
     {"second_show_opened_and_closed",
