@@ -104,11 +104,12 @@ void QZCueStructureEditor::undoableReplaceNextCueMatchingCue(const std::shared_p
     m_doc.undoManager().registerUndoWithTarget(this, [this, old] { undoableReplaceNextCueMatchingCue(old); });
     m_editor.withLiveStateLock([&] {
         m_doc.cues()->replaceCueWithCue(old, cue);
-        // The live cue follows its current cue into the list, or its next
-        // cue would be sought after a cue the list no longer holds.
+        // The live cue follows its current and next cue into the list: GO
+        // still runs the cue it was going to run.
         if (m_doc.liveCue()->currentCue() == old)
             m_doc.liveCue()->setCurrentCue(cue);
-        m_doc.liveCue()->updateNextCueForCurrentCue();
+        if (m_doc.liveCue()->nextCue() == old)
+            m_doc.liveCue()->setNextCue(cue);
     });
     if (wasCurrent)
         m_doc.setCurrentQZCue(cue);
@@ -185,12 +186,11 @@ std::shared_ptr<QZCue> QZCueStructureEditor::deleteCueFromCueListSetCurrent(cons
             });
         }
         m_editor.withLiveStateLock([&] {
-            const bool wasNext = m_doc.liveCue()->nextCue() == cue;
             after = list->deleteCue(cue);
-            if (wasNext)
-                m_doc.liveCue()->updateNextCueForCurrentCue();
         });
     }); });
+    // GO no longer runs a deleted cue: the one after the cue on stage instead.
+    m_doc.keepLiveNextCueOnList();
     if (setCurrent)
         m_doc.setCurrentCueAndMode(after);
     m_editor.sendToOutput();

@@ -332,6 +332,12 @@ public:
     std::shared_ptr<QZCue> subForSubName(const QString &name) const;
     std::shared_ptr<QZCue> previousCue() const;
     std::shared_ptr<QZCue> nextCue() const;
+    // Keeps the cue GO runs next (the live cue's next cue) on the cue list:
+    // one taken off it gives way to the cue of its number on the list (a list
+    // swapped by undo, redo or an import), else to the cue that now follows
+    // the one on stage. Every edit, list swap and GO asks this first; a move
+    // is announced as a change of the current entry.
+    void keepLiveNextCueOnList();
     // The number text of the group after (or before) the named one, wrapping.
     QString adjacentGroupForGroupNext(const QString &name, bool next) const;
     // Whether the channel display scrolls on a wheel event rather than
@@ -629,7 +635,11 @@ private:
         int mode = -1;
         bool live = false;
         std::weak_ptr<QZCue> cue, group, sub, next;
+        // A renumbered next cue is announced again: its number is shown.
+        QString nextNumber;
     };
+    // The cue of the list that stands for a next cue no longer on it.
+    std::shared_ptr<QZCue> nextCueInPlaceOf(const std::shared_ptr<QZCue> &gone) const;
     AnnouncedEntry m_announced;
     AnnouncedEntry currentEntry() const;
 

@@ -819,6 +819,11 @@ void QZCueDocument::contentDidChange()
 {
     // Edits after a Discard (a quit cancelled later) are kept again.
     m_temporaryCopyDiscarded = false;
+    keepLiveNextCueOnList();
+    // A renumbered next cue is news to every view of it (inside a bracket,
+    // the bracket announces as it closes).
+    if (m_entryChangeDepth == 0)
+        announceCurrentEntry();
     temporaryCopyWanted();
     if (m_contentChanged)
         m_contentChanged();

@@ -124,8 +124,11 @@ QZCueDocument::AnnouncedEntry QZCueDocument::currentEntry() const
     entry.cue = m_currentcue;
     entry.group = m_currentgroup;
     entry.sub = m_currentsub;
-    if (m_live_mode && m_liveCue)
-        entry.next = m_liveCue->nextCue();
+    if (m_liveCue) {
+        const auto &next = m_liveCue->nextCue();
+        entry.next = next;
+        entry.nextNumber = next ? next->numberString() : QString();
+    }
     return entry;
 }
 
@@ -140,7 +143,7 @@ void QZCueDocument::announceCurrentEntry()
     const AnnouncedEntry now = currentEntry();
     if (now.mode == m_announced.mode && now.live == m_announced.live && sameEntry(now.cue, m_announced.cue)
         && sameEntry(now.group, m_announced.group) && sameEntry(now.sub, m_announced.sub)
-        && sameEntry(now.next, m_announced.next))
+        && sameEntry(now.next, m_announced.next) && now.nextNumber == m_announced.nextNumber)
         return;
     m_announced = now;
     CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kCurrentEntryDidChangeNotification),
@@ -347,7 +350,7 @@ void QZCueDocument::setCuesKeepingCurrent(std::shared_ptr<QZCueList> cues)
     m_cues = std::move(cues);
     m_currentcue = sameNumberOrFirst(*m_cues, current);
     m_liveCue->setCurrentCue(sameNumberOrFirst(*m_cues, live));
-    m_liveCue->updateNextCueForCurrentCue();
+    m_liveCue->setNextCue(nextCueInPlaceOf(m_liveCue->nextCue()));
 }
 
 void QZCueDocument::setGroupsKeepingCurrent(std::shared_ptr<QZCueList> groups)
@@ -413,6 +416,7 @@ void QZCueDocument::setCurrentCueList(std::shared_ptr<QZCueList> list)
     }
     setCurrentCueForMode(current ? currentCueList()->existingCueForCueNumber(current->number()) : nullptr,
                          m_display_mode);
+    keepLiveNextCueOnList();
 }
 
 void QZCueDocument::setCurrentCueListWithUndo(std::shared_ptr<QZCueList> list)
@@ -480,6 +484,42 @@ std::shared_ptr<QZCue> QZCueDocument::nextCue() const
 {
     const auto next = m_liveCue->nextCue();
     return next && m_cues->indexOfCue(next.get()) != QZCue::kNotFound ? next : nullptr;
+}
+
+std::shared_ptr<QZCue> QZCueDocument::nextCueInPlaceOf(const std::shared_ptr<QZCue> &gone) const
+{
+    const QZCueList &list = *m_cues;
+    if (gone && list.indexOfCue(gone.get()) != QZCue::kNotFound)
+        return gone;
+    if (gone)
+        if (auto same = list.existingCueForCueNumber(gone->number()))
+            return same;
+    if (list.count() == 0)
+        return nullptr;
+    // The cue after the one on stage; when that one left the list too, the
+    // first cue numbered above it.
+    const auto &onStage = m_liveCue->currentCue();
+    if (onStage && list.indexOfCue(onStage.get()) != QZCue::kNotFound) {
+        const auto after = list.nextCueLinkFx(onStage.get(), true, false);
+        return after ? after : list.cueAtIndex(0);
+    }
+    if (onStage)
+        for (const auto &cue : list.cues())
+            if (cue->number() > onStage->number())
+                return cue;
+    return list.cueAtIndex(0);
+}
+
+void QZCueDocument::keepLiveNextCueOnList()
+{
+    const auto &next = m_liveCue->nextCue();
+    if (next && m_cues->indexOfCue(next.get()) != QZCue::kNotFound)
+        return;
+    if (!next && m_cues->count() == 0)
+        return;
+    const CurrentEntryChange change(*this);
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+    m_liveCue->setNextCue(nextCueInPlaceOf(next));
 }
 
 void QZCueDocument::setupLiveCueAndSubBuffers(QZChannelsSetup *setup)

@@ -99,6 +99,8 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
         // refresh, whether or not the edit asked for one itself (a record's
         // list swap, an undo of it).
         m_doc.cueDisplayNeedsUpdate();
+        // The next cue's number and times as they now stand.
+        m_liveController->updateGoCueFields();
     });
     readListsFromShowFile();
     m_doc.setSubChangedHandler([this](QZSub &sub, float level) { subChangedLevel(sub, level); });
@@ -328,7 +330,11 @@ void QZDocumentPlayback::startFadeBody(const std::shared_ptr<QZCue> &cue, bool s
     };
 
     if (cue && cue->actionsOnly()) {
+        // A next cue its actions stage (a cue start, a GO-field action) is
+        // what the GO they ask for runs, not the cue after this one.
+        const quint64 stagedBefore = m_nextCueStagings;
         cue->executeActions();
+        const std::shared_ptr<QZCue> stagedByActions = m_nextCueStagings != stagedBefore ? live.nextCue() : nullptr;
         const std::shared_ptr<QZCue> previous = live.currentCue();
         setLiveCueCurrentCue(cue);
         if (live.isRunning()) {
@@ -344,6 +350,8 @@ void QZDocumentPlayback::startFadeBody(const std::shared_ptr<QZCue> &cue, bool s
             }
             requestGo();
         }
+        if (stagedByActions)
+            setLiveCueNextCue(stagedByActions);
         updateAuxWindowsForRunningCue();
         finish();
         return;
@@ -661,6 +669,7 @@ bool QZDocumentPlayback::setLiveCueNextCue(const std::shared_ptr<QZCue> &cue)
         return true;
     if (!cue || m_doc.cues()->indexOfCue(cue.get()) == QZCue::kNotFound)
         return false;
+    ++m_nextCueStagings;
     m_settingLiveCueNextCue = true;
     // Live, the inspector edits the next cue: what is typed for it goes into it first.
     if (m_doc.liveMode())
@@ -750,7 +759,8 @@ void QZDocumentPlayback::updateAuxWindowsForRunningCue()
             selectInCueTables(m_doc.cues()->existingCueForCueNumber(current->number()));
     } else {
         m_liveController->setRunningCue(nullptr);
-        selectInCueTables(m_doc.cues()->nextCueLinkFx(current.get(), true, false));
+        // Between fades the lists mark the cue GO runs.
+        selectInCueTables(m_doc.nextCue());
         setCueListFadePercentage(0);
     }
 }

@@ -273,6 +273,8 @@ private:
     int m_effectCounter = 0;
     int m_startDepth = 0;
     bool m_settingLiveCueNextCue = false;
+    // Counts the next cues staged, so a start can tell whether its actions staged one.
+    quint64 m_nextCueStagings = 0;
     bool m_goRequested = false;
     std::set<const QZCue *> m_chain;
     std::vector<double> m_levelCopy;

@@ -10,6 +10,7 @@
 #include "document/QZLiveScenes.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTRepeatedLog.h"
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThread.h"
@@ -42,9 +43,16 @@ QZLiveController::QZLiveController(QZDocumentPlayback &playback, std::shared_ptr
       m_wake(std::make_unique<MainThreadWake>([this] { refreshFaders(); }))
 {
     m_secondFaderMode = int(CTUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("live_second_fader_mode")));
+    // The fields follow the next cue wherever it moves, whoever moved it.
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(QZCueDocument::kCurrentEntryDidChangeNotification),
+        static_cast<const QZCueDocument *>(&playback.document()), [this](const CTNotification &) { updateGoCueFields(); });
 }
 
-QZLiveController::~QZLiveController() = default;
+QZLiveController::~QZLiveController()
+{
+    CTNotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void QZLiveController::windowDidBecomeKey()
 {
@@ -70,24 +78,64 @@ void QZLiveController::focus()
         m_window->makeKeyControlFirstResponder();
 }
 
-float QZLiveController::goFieldNumber() const
+std::shared_ptr<QZCue> QZLiveController::cueGoRuns() const
 {
-    // The field shows one fraction digit: while it still shows the next
-    // cue, that cue's own number (5.002 from a file is not the 5.0 shown).
-    if (m_goCueFieldCue && m_goCueField == m_goCueFieldCue->first)
-        return m_goCueFieldCue->second;
-    return floatValue(m_goCueField);
+    const QZCueDocument &doc = m_playback.document();
+    if (m_stagedCue > 0)
+        return doc.cues()->existingCueForCueNumber(m_stagedCue);
+    if (m_typingNext)
+        return doc.cues()->existingCueForNumberString(QZCueTime::cueFormattedFloat(floatValue(m_typedNext)));
+    return doc.nextCue();
 }
 
-void QZLiveController::reportNoCueToGoTo(float number)
+std::optional<float> QZLiveController::numberToGo()
 {
-    const QString text = number > 0 ? QStringLiteral("GO: there is no cue %1").arg(QZCueTime::cueFormattedFloat(number))
-                                    : QStringLiteral("GO: there is no next cue");
+    QZCueDocument &doc = m_playback.document();
+    if (m_stagedCue > 0) {
+        const float number = std::exchange(m_stagedCue, kNoStagedCue);
+        if (doc.cues()->existingCueForCueNumber(number))
+            return number;
+        sayNoCueToGo(QZCueTime::cueFormattedFloat(number));
+        return std::nullopt;
+    }
+    if (m_typingNext && !stageTypedNextCue(m_typedNext)) {
+        sayNoCueToGo(QZCueTime::cueFormattedFloat(floatValue(m_typedNext)));
+        return std::nullopt;
+    }
+    doc.keepLiveNextCueOnList();
+    if (const auto &next = doc.liveCue()->nextCue())
+        return next->number();
+    sayNoCueToGo(QString());
+    return std::nullopt;
+}
+
+void QZLiveController::sayNoCueToGo(const QString &number)
+{
+    const QString text = number.isEmpty() ? QStringLiteral("GO: there is no next cue")
+                                          : QStringLiteral("GO: there is no cue %1").arg(number);
     CTRepeatedLog::log(text);
     if (m_window)
         m_window->addMessage(text, QZLiveWindow::Colour::Yellow);
     m_goTimeLabel = QStringLiteral("?");
     m_goRefusal = text;
+    m_goRefusalShown = text;
+    CTNotificationCenter::defaultCenter().postNotificationName(
+        QLatin1String(kGoRefusedNotification), static_cast<const QZCueDocument *>(&m_playback.document()),
+        {{QLatin1String(kGoRefusedText), text}});
+    changed();
+}
+
+bool QZLiveController::stageTypedNextCue(const QString &text)
+{
+    const QString number = QZCueTime::cueFormattedFloat(floatValue(text));
+    if (!m_playback.setLiveCueNextCueWithNumberString(number))
+        return false;
+    clearStagedCue();
+    m_typingNext = false;
+    m_typedNext.clear();
+    m_goRefusalShown.clear();
+    updateGoCueFields();
+    return true;
 }
 
 // ---- guards ----
@@ -188,7 +236,8 @@ bool QZLiveController::goIsRefused(Source source)
             m_window->addMessage(m_goRefusal, QZLiveWindow::Colour::Yellow);
         return true;
     }
-    if (checkDoubleGo())
+    // A GO a cue action asks for belongs to the GO that ran the cue.
+    if (source != Source::Action && checkDoubleGo())
         return true;
     // Only a GO from the window needs its key view focused; remote, key and
     // action GOs must never die on a field being edited.
@@ -206,6 +255,8 @@ bool QZLiveController::manualFromFader()
 
 void QZLiveController::go(Source source)
 {
+    if (m_actionGoDepth > 0)
+        source = Source::Action;
     if (goIsRefused(source)) {
         traceGo(source, m_goRefusal.isEmpty() ? QStringLiteral("refused: the window's fields are being edited")
                                               : QStringLiteral("refused: ") + m_goRefusal,
@@ -236,13 +287,16 @@ void QZLiveController::doGo(Source source)
         traceGo(source, QStringLiteral("resumed the held fade"), true);
         return;
     }
-    float number;
-    if (m_stagedCue > 0) {
-        number = m_stagedCue;
-        m_stagedCue = kNoStagedCue;
-    } else {
-        number = goFieldNumber();
+    const std::optional<float> toGo = numberToGo();
+    if (!toGo) {
+        traceGo(source, QStringLiteral("started nothing: ") + m_goRefusal, false);
+        m_liveCueTime.reset();
+        m_liveCueTimeIsQuick = false;
+        m_disableQuick = false;
+        return;
     }
+    const float number = *toGo;
+    m_goRefusalShown.clear();
     const bool manual = manualFromFader();
     bool allowFollow = true;
     if (shouldDoQuickMode() && !m_liveCueTime) {
@@ -250,8 +304,6 @@ void QZLiveController::doGo(Source source)
         m_liveCueTimeIsQuick = true;
         allowFollow = false;
     }
-    if (!m_playback.document().cues()->existingCueForCueNumber(number))
-        reportNoCueToGoTo(number);
     m_playback.startFadeToCueNumberAllowFollowManual(number, allowFollow, manual);
     traceStartedGo(source, number, manual);
     if (m_goObserver)
@@ -268,26 +320,22 @@ void QZLiveController::directgo(Source source)
         traceGo(source, QStringLiteral("refused: ") + m_goRefusal, false);
         return;
     }
-    const float staged = m_stagedCue;
     m_stopped = false;
-    float number;
     if (m_holding) {
         stopHolding();
-        if (staged <= 0) {
+        if (m_stagedCue <= 0) {
             traceGo(source, QStringLiteral("resumed the held fade"), true);
             return;
         }
-        m_stagedCue = kNoStagedCue;
-        number = staged;
-    } else if (staged > 0) {
-        m_stagedCue = kNoStagedCue;
-        number = staged;
-    } else {
-        number = goFieldNumber();
     }
+    const std::optional<float> toGo = numberToGo();
+    if (!toGo) {
+        traceGo(source, QStringLiteral("started nothing: ") + m_goRefusal, false);
+        return;
+    }
+    const float number = *toGo;
+    m_goRefusalShown.clear();
     const bool manual = manualFromFader();
-    if (!m_playback.document().cues()->existingCueForCueNumber(number))
-        reportNoCueToGoTo(number);
     m_playback.startFadeToCueNumberAllowFollowManual(number, true, manual);
     traceStartedGo(source, number, manual);
     if (m_goObserver)
@@ -308,7 +356,7 @@ void QZLiveController::traceStartedGo(Source source, float number, bool manual)
 
 void QZLiveController::goToCueNamed(const QString &number)
 {
-    m_goCueField = number;
+    setGoCueFieldText(number);
     go();
 }
 
@@ -449,13 +497,17 @@ void QZLiveController::setQuickmodeUpdateUI(bool on)
 
 // ---- fields ----
 
+void QZLiveController::setGoCueFieldText(const QString &text)
+{
+    m_typingNext = true;
+    m_typedNext = text;
+}
+
 void QZLiveController::goCueFieldChanged(const QString &text)
 {
-    const QString number = QZCueTime::cueFormattedFloat(floatValue(text));
-    if (!m_playback.setLiveCueNextCueWithNumberString(number))
+    setGoCueFieldText(text);
+    if (!stageTypedNextCue(text))
         m_goTimeLabel = QStringLiteral("?");
-    else
-        clearStagedCue();
     focus();
     changed();
 }
@@ -490,13 +542,27 @@ void QZLiveController::setRunningCue(const std::shared_ptr<QZCue> &cue)
 
 void QZLiveController::updateGoCueFields()
 {
-    const auto &next = m_playback.document().liveCue()->nextCue();
+    const std::shared_ptr<QZCue> next = m_playback.document().nextCue();
+    const QString number = next ? next->numberString() : QString();
+    // A number typed into the field, and why the last GO found nothing, give
+    // way once the next cue moves.
+    const bool moved = next != m_shownNext.lock() || number != m_shownNextNumber;
+    if (moved) {
+        m_shownNext = next;
+        m_shownNextNumber = number;
+        m_typingNext = false;
+        m_typedNext.clear();
+        m_goRefusalShown.clear();
+    }
+    m_goCueField = number;
     if (!next)
-        return;
-    m_goCueField = next->numberString();
-    m_goCueFieldCue = std::pair{m_goCueField, next->number()};
-    m_goTimeLabel = shouldDoQuickMode() ? QStringLiteral("Quick") : next->timeDescriptionString();
-    tellFeedback(m_playback, [&](QZPlaybackFeedback &f) { f.nextCueChanged(m_goCueField); });
+        m_goTimeLabel.clear();
+    else
+        m_goTimeLabel = shouldDoQuickMode() ? QStringLiteral("Quick") : next->timeDescriptionString();
+    if (moved || !m_nextTold) {
+        m_nextTold = true;
+        tellFeedback(m_playback, [&](QZPlaybackFeedback &f) { f.nextCueChanged(m_goCueField); });
+    }
     changed();
 }
 

@@ -52,6 +52,25 @@ public:
     enum class Source { Window, Key, DBus, OSC, MIDI, Web, CommandLine, Action, Other };
     static QString sourceName(Source source);
     static constexpr float kNoStagedCue = -1;
+    // Posted when a GO cannot run for want of a cue, for the show window's
+    // message line; the object is the show document (a QZCueDocument
+    // pointer), the reason is under kGoRefusedText.
+    static constexpr const char *kGoRefusedNotification = "liveGoRefused";
+    static constexpr const char *kGoRefusedText = "text";
+
+    // While one lives, the GOs asked for are a cue action's: part of the GO
+    // that ran the cue, never taken for an operator's double press.
+    class ActionGo
+    {
+    public:
+        explicit ActionGo(QZLiveController &controller) : m_controller(controller) { ++m_controller.m_actionGoDepth; }
+        ~ActionGo() { --m_controller.m_actionGoDepth; }
+        ActionGo(const ActionGo &) = delete;
+        ActionGo &operator=(const ActionGo &) = delete;
+
+    private:
+        QZLiveController &m_controller;
+    };
 
     QZLiveController(QZDocumentPlayback &playback,
                      std::shared_ptr<const QZPlaybackClock> clock = QZPlaybackClock::steadyClock());
@@ -111,9 +130,19 @@ public:
     bool liveCueTimeIsQuick() const { return m_liveCueTimeIsQuick; }
     void setLiveCueTimeIsQuick(bool on) { m_liveCueTimeIsQuick = on; }
 
+    // What GO runs: a cue staged for the next GO alone, else the cue typed
+    // into the Next field (when one has that number), else the live cue's
+    // next cue, which the show keeps on its list. Nothing for none.
+    std::shared_ptr<QZCue> cueGoRuns() const;
+    // Return in the Next field: the typed number becomes the next cue, or,
+    // naming none, the field says so and keeps the text.
     void goCueFieldChanged(const QString &text);
-    void setGoCueFieldText(const QString &text) { m_goCueField = text; }
+    // A number being typed into the Next field: shown there until the next
+    // cue moves; a GO first makes it the next cue.
+    void setGoCueFieldText(const QString &text);
     void setRunningCue(const std::shared_ptr<QZCue> &cue);
+    // The Next field and the time beside it, and the remote surfaces, follow
+    // the live cue's next cue (called whenever it, or the show, changed).
     void updateGoCueFields();
     void updateDisplay();
     // Scenes (numbered from 1): a scene's cue string "SUB-n" runs sub n,
@@ -148,7 +177,11 @@ public:
     void setFollowCountdownString(const QString &text) { m_followCountdownLabel = text; }
 
     // The window's texts and slider values, as the controller set them.
-    const QString &goCueField() const { return m_goCueField; }
+    // The Next field: what is being typed into it, else the next cue's number.
+    const QString &goCueField() const { return m_typingNext ? m_typedNext : m_goCueField; }
+    // Why the last GO found no cue to run, shown beside Next until a GO runs
+    // or the next cue moves.
+    const QString &goRefusalShown() const { return m_goRefusalShown; }
     const QString &goTimeLabel() const { return m_goTimeLabel; }
     const QString &runningCueField() const { return m_runningCueField; }
     const QString &runningCueLabel() const { return m_runningCueLabel; }
@@ -177,10 +210,14 @@ private:
     void focus();
     void changed();
     void refreshFaders();
-    float goFieldNumber() const;
-    // A GO to a number that names no cue starts nothing: the operator reads
-    // why in the messages window, and "?" stands where the GO time shows.
-    void reportNoCueToGoTo(float number);
+    // The number of the cue the GO runs (taking what is typed into the Next
+    // field first), or nothing after saying why there is none.
+    std::optional<float> numberToGo();
+    // A GO that finds no cue starts nothing: the operator reads why beside
+    // Next, on the show window's message line and in the messages window,
+    // and "?" stands where the GO time shows.
+    void sayNoCueToGo(const QString &number);
+    bool stageTypedNextCue(const QString &text);
 
     QZDocumentPlayback &m_playback;
     const std::shared_ptr<const QZPlaybackClock> m_clock;
@@ -209,8 +246,14 @@ private:
     bool m_liveCueTimeIsQuick = false;
     int m_secondFaderMode = 0;
 
-    // The text the go field was given for the next cue, and that cue's number.
-    std::optional<std::pair<QString, float>> m_goCueFieldCue;
+    // The next cue the fields last showed, and its number then.
+    std::weak_ptr<QZCue> m_shownNext;
+    QString m_shownNextNumber;
+    bool m_nextTold = false;
+    bool m_typingNext = false;
+    QString m_typedNext;
+    QString m_goRefusalShown;
+    int m_actionGoDepth = 0;
     QString m_goCueField, m_goTimeLabel, m_runningCueField, m_runningCueLabel, m_runningFadeLabel, m_lastCueField,
         m_followCountdownLabel, m_faderLabel;
     QString m_goRefusal;

@@ -7,6 +7,8 @@
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThread.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
 #include "remote/QZOSCDestinations.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "remote/QZRemoteCommandLine.h"
@@ -148,9 +150,13 @@ void QZCueActionExecutor::doExecuteCommandCueAction(const QString &command)
         return;
     // The command line belongs to the show, which outlives its queued work
     // only while it is open: the closure checks the show is still there.
-    postToMainThread([commandLine, command, alive = std::weak_ptr<int>(m_alive)] {
-        if (!alive.expired())
-            commandLine->interpretExternalCommandString(command);
+    // A GO the command asks for (GoToCue:) is the cue's own, however soon
+    // after the GO that ran the cue.
+    postToMainThread([commandLine, command, &playback = m_show.playback, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired())
+            return;
+        const QZLiveController::ActionGo asked(playback.liveController());
+        commandLine->interpretExternalCommandString(command);
     });
 }
 

@@ -118,6 +118,9 @@ void QZLiveWebPages::writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPRespon
                                                                     const QZHTTPArgs *args)
 {
     if (args) {
+        // A Next number sent with GO is what that GO runs.
+        if (const auto next = args->constFind(QStringLiteral("next")); next != args->cend() && next.value() != m_live.goCueField())
+            m_live.setGoCueFieldText(next.value());
         for (auto it = args->cbegin(); it != args->cend(); ++it) {
             const QString &name = it.key();
             if (name == QLatin1String("go")) {
@@ -128,8 +131,6 @@ void QZLiveWebPages::writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPRespon
                 m_live.hold();
             } else if (name == QLatin1String("stop")) {
                 m_live.stop();
-            } else if (name == QLatin1String("next")) {
-                m_live.setGoCueFieldText(it.value());
             } else if (name.startsWith(QLatin1String("scene"))) {
                 bool ok = false;
                 const qsizetype index = name.mid(5).toLongLong(&ok) - 1;

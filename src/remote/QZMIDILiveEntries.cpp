@@ -153,9 +153,7 @@ void QZMIDILiveEntries::mscTimedGo(const QZMIDIMessage &message)
         live.goToCueNamed(number);
         return;
     }
-    const float staged = live.stagedCueForGo();
-    const float target = staged > 0 ? staged : floatValue(live.goCueField());
-    setTimes(cues->existingCueForCueNumber(target));
+    setTimes(live.cueGoRuns());
     live.nonQuickGo();
 }
 

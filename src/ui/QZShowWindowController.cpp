@@ -19,6 +19,7 @@
 #include "platform/CTUndoManager.h"
 #include "playback/QZDisplayRefresh.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZChannelContextMenu.h"
 #include "ui/QZCueDocumentAuxWindow.h"
@@ -105,6 +106,14 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     CTNotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(QZCueDocument::kCurrentEntryDidChangeNotification),
         static_cast<const QZCueDocument *>(m_document.get()), [this](const CTNotification &) { currentEntryDidChange(); });
+    // A GO that found no cue says why on the message line, where the
+    // operator looks, whichever door the GO came through.
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(QZLiveController::kGoRefusedNotification),
+        static_cast<const QZCueDocument *>(m_document.get()), [this](const CTNotification &note) {
+            if (!m_closing && m_mainWindow)
+                m_mainWindow->commandRefused(note.userInfo.value(QLatin1String(QZLiveController::kGoRefusedText)).toString());
+        });
     updateTitle();
 }
 
@@ -118,10 +127,12 @@ void QZShowWindowController::currentEntryDidChange()
 
 void QZShowWindowController::selectCurrentCueInLists()
 {
-    // The cue lists select the cue being edited; live, and while a fade
-    // runs, they follow the cue on stage.
-    const auto cue = m_document->currentQZCueForCuesheet();
-    if (cue && m_document->displayMode() == 0 && !m_document->liveMode() && !m_document->liveCue()->isRunning())
+    // The cue lists select the cue being edited; while a fade runs they
+    // follow the cue on stage, and live between fades the cue GO runs.
+    if (m_document->displayMode() != 0 || m_document->liveCue()->isRunning())
+        return;
+    const auto cue = m_document->liveMode() ? m_document->nextCue() : m_document->currentQZCueForCuesheet();
+    if (cue)
         QZTableWindows::selectCueWithNumber(*this, cue->number());
 }
 

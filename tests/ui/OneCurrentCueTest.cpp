@@ -5,7 +5,7 @@
 // for. Also: the mode buttons after a D-Bus mode switch, the channel display
 // and the Patch tab after the alternate patch is taken, and the live
 // controls' Next field after the next cue moves.
-#include "ui/PlaybackPanesFixture.h"
+#include "ui/OperatorShowFixture.h"
 
 #include "app/QZDisplayModes.h"
 #include "app/QZShowRemoteControl.h"
@@ -52,34 +52,17 @@
 namespace tessaline::test {
 namespace {
 
-// Every question is answered with its last button ("OK" of a delete).
-class AnsweringAlerts : public AlertPresenter
+// The paths below act on the show as the operator does.
+class OneCurrentCue : public OperatorShowFixture
 {
-public:
-    int runModal(const AlertRequest &request) override { return int(request.buttonTitles.size()) - 1; }
-};
-
-// The paths below act on the show as the operator does, through these.
-class OneCurrentCue : public PlaybackPanesFixture
-{
-public:
-    using PlaybackPanesFixture::show;
-    using PlaybackPanesFixture::shows;
-
 protected:
     void SetUp() override
     {
-        // The show publishes itself on the bus it finds when it opens.
-        ASSERT_FALSE(startPrivateSessionBus(bus).isEmpty());
-        AlertPresenter::setCurrent(std::make_shared<AnsweringAlerts>());
-        PlaybackPanesFixture::SetUp();
+        OperatorShowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        window = show->mainWindow();
         pane = window->findChild<QZInspectorPane *>();
         ASSERT_TRUE(pane);
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         // A new show opens live: the cue display is where cues are edited.
         clickToolbar("modeCue");
         ASSERT_FALSE(doc().liveMode());
@@ -98,65 +81,8 @@ protected:
         doc().undoManager().removeAllActions();
         drainEvents();
     }
-    void TearDown() override
-    {
-        PlaybackPanesFixture::TearDown();
-        AlertPresenter::setCurrent(nullptr);
-        bus.kill();
-        bus.waitForFinished();
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
 
 public:
-    std::shared_ptr<QZCue> cueNumbered(float number) const { return doc().cues()->existingCueForCueNumber(number); }
-    template <typename T> T *child(const char *name) const
-    {
-        return window->findChild<T *>(QLatin1String(name));
-    }
-    QToolBar *toolbar() const { return child<QToolBar>("toolbar"); }
-    // A toolbar button clicked as the operator clicks it.
-    void clickToolbar(const char *name)
-    {
-        QAction *action = toolbar()->findChild<QAction *>(QLatin1String(name));
-        ASSERT_TRUE(action) << name;
-        QWidget *button = toolbar()->widgetForAction(action);
-        ASSERT_TRUE(button && button->isVisible()) << name;
-        QTest::mouseClick(button, Qt::LeftButton);
-        drainEvents();
-    }
-    // An item of the menu bar's Edit menu (or another), as its menu shows it.
-    void chooseMenuItem(const char *menuTitle, const QString &title)
-    {
-        for (QAction *menuAction : window->menuBar()->actions())
-            if (QMenu *menu = menuAction->menu(); menu && menu->title().remove(QLatin1Char('&')) == QLatin1String(menuTitle)) {
-                Q_EMIT menu->aboutToShow();
-                for (QAction *item : menu->actions())
-                    if (item->text() == title || item->text().startsWith(title + QLatin1Char(' '))) {
-                        ASSERT_TRUE(item->isEnabled()) << title.toStdString();
-                        item->trigger();
-                        drainEvents();
-                        return;
-                    }
-            }
-        FAIL() << "no menu item " << title.toStdString();
-    }
-    // A command typed in the channel display and entered.
-    void typeCommand(const QString &command)
-    {
-        QZCueView *view = show->cueView();
-        view->setFocus();
-        QTest::keyClicks(view, command);
-        QTest::keyClick(view, Qt::Key_Return);
-        drainEvents();
-    }
-    // A row of a list clicked.
-    static void clickRow(QTableView &table, int row)
-    {
-        const QRect cell = table.visualRect(table.model()->index(row, 0));
-        ASSERT_TRUE(cell.isValid());
-        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
-        drainEvents();
-    }
     void showTab(int tab)
     {
         QTabBar *bar = pane->tabWidget()->tabBar();
@@ -164,28 +90,6 @@ public:
         drainEvents();
     }
     QTableView *cueListTab() const { return window->findChild<QTableView *>(QStringLiteral("inspectorCueList")); }
-    QTableView *cueSheet() const
-    {
-        return QZTableWindows::openCueSheet(*show).table();
-    }
-    // A call of the show's D-Bus object, answered while the window runs.
-    bool callShow(const QString &method, const QString &argument = QString())
-    {
-        QDBusConnection caller = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
-                                                               QStringLiteral("oneCurrentCueCaller"));
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QLatin1String(QZShowScripting::kServiceName), show->remoteControl()->scripting().objectPath(),
-            QLatin1String(QZShowScripting::kInterfaceName), method);
-        if (!argument.isNull())
-            message << argument;
-        QDBusPendingCall call = caller.asyncCall(message);
-        const bool answered = waitFor([&] { return call.isFinished(); }, 10000);
-        const bool ok = answered && !call.isError();
-        QDBusConnection::disconnectFromBus(QStringLiteral("oneCurrentCueCaller"));
-        drainEvents();
-        return ok;
-    }
-
     QLineEdit *field(const char *name) const { return child<QLineEdit>(name); }
     QTextEdit *whatView() const { return child<QTextEdit>("whatView"); }
     // Text typed into the What view, left there without ending the edit.
@@ -239,8 +143,6 @@ protected:
     }
 
 public:
-    QProcess bus;
-    QZConsoleMainWindow *window = nullptr;
     QZInspectorPane *pane = nullptr;
 };
 

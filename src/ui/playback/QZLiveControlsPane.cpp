@@ -140,6 +140,9 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     m_goCueField = new QLineEdit(this);
     m_goCueField->setMaximumWidth(90);
     m_goTimeLabel = new QLabel(this);
+    m_goRefusalLabel = new QLabel(this);
+    m_goRefusalLabel->setObjectName(QStringLiteral("goRefusalLabel"));
+    setTextColour(m_goRefusalLabel, QColor(200, 120, 0));
     texts->addWidget(new QLabel(QStringLiteral("Last:"), this), 0, 0, Qt::AlignRight);
     texts->addWidget(m_lastCueField, 0, 1);
     texts->addWidget(m_runningCueLabel, 1, 0, Qt::AlignRight);
@@ -148,15 +151,16 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     texts->addWidget(new QLabel(QStringLiteral("Next:"), this), 2, 0, Qt::AlignRight);
     texts->addWidget(m_goCueField, 2, 1);
     texts->addWidget(m_goTimeLabel, 2, 2);
+    texts->addWidget(m_goRefusalLabel, 2, 3);
     texts->addWidget(m_followCountdownLabel, 3, 1, 1, 2);
     m_outputWaitingLabel = new QLabel(this);
     m_outputWaitingLabel->setWordWrap(true);
     setTextColour(m_outputWaitingLabel, QColor(200, 120, 0));
-    texts->addWidget(m_outputWaitingLabel, 4, 0, 1, 3);
+    texts->addWidget(m_outputWaitingLabel, 4, 0, 1, 4);
     m_capturedLabel = new QLabel(this);
     m_capturedLabel->setObjectName(QStringLiteral("capturedLabel"));
-    texts->addWidget(m_capturedLabel, 5, 0, 1, 3);
-    texts->setColumnStretch(2, 1);
+    texts->addWidget(m_capturedLabel, 5, 0, 1, 4);
+    texts->setColumnStretch(3, 1);
     grid->addLayout(texts, 0, 0, 1, 2);
 
     // The buttons.
@@ -320,6 +324,7 @@ void QZLiveControlsPane::refresh()
     if (m_goCueField->text() != c.goCueField())
         m_goCueField->setText(c.goCueField());
     m_goTimeLabel->setText(c.goTimeLabel());
+    m_goRefusalLabel->setText(c.goRefusalShown());
     const QString waiting = QZLiveController::outputWaitingText();
     m_outputWaitingLabel->setText(waiting.isEmpty() ? QString() : waiting.at(0).toUpper() + waiting.mid(1));
     m_outputWaitingLabel->setVisible(!waiting.isEmpty());

@@ -60,6 +60,9 @@ public:
     QSlider *secondSlider() const { return m_second; }
     QComboBox *secondFaderModeBox() const { return m_mode; }
     QLineEdit *goCueField() const { return m_goCueField; }
+    QLabel *goTimeLabel() const { return m_goTimeLabel; }
+    // Beside Next: why the last GO found no cue to run.
+    QLabel *goRefusalLabel() const { return m_goRefusalLabel; }
     QLabel *runningCueLabel() const { return m_runningCueLabel; }
     QLabel *runningCueField() const { return m_runningCueField; }
     QLabel *runningFadeLabel() const { return m_runningFadeLabel; }
@@ -107,7 +110,7 @@ private:
     QComboBox *m_mode;
     QLabel *m_faderLabel;
     QLineEdit *m_goCueField;
-    QLabel *m_goTimeLabel, *m_lastCueField, *m_runningCueLabel, *m_runningCueField, *m_runningFadeLabel,
+    QLabel *m_goTimeLabel, *m_goRefusalLabel, *m_lastCueField, *m_runningCueLabel, *m_runningCueField, *m_runningFadeLabel,
         *m_followCountdownLabel, *m_capturedLabel;
     // Shown while the outputs are not on yet (the first seconds after launch).
     QLabel *m_outputWaitingLabel;

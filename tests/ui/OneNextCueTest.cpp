@@ -1,0 +1,376 @@
+// What GO runs next is one cue. Whatever changes the list or the staging
+// around it (a move, a delete, a cut, a paste, an import, a live
+// record, undo and redo of each, Go To Cue to a cue of actions, a cue's
+// command, a second show), afterwards every view names the same next cue and
+// GO puts that cue's look on the wire. A GO that finds no cue says so beside
+// Next and on the window's message line.
+#include "ui/OperatorShowFixture.h"
+
+#include "cues/QZCueAction.h"
+#include "cues/QZCueActions.h"
+#include "cues/QZLiveCue.h"
+#include "platform/CTUndoManager.h"
+#include "playback/QZDocumentPlayback.h"
+#include "playback/QZLiveController.h"
+#include "remote/QZHTTPResponse.h"
+#include "remote/QZLiveWebPages.h"
+#include "remote/QZOSCSenderInterface.h"
+#include "ui/playback/QZLiveControlsPane.h"
+#include "ui/tables/QZOptionSheetDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <ostream>
+
+namespace tessaline::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Cues 1 to 10, each lighting the channel of its own number at full, tracking
+// off: a cue's look on the wire is its slot at 255. Cue 7 holds only the action
+// "cuestart:8"; cue 10's action is the command "GoToCue:8". Cue 2 is on stage
+// and GO runs cue 3.
+class OneNextCue : public OperatorShowFixture
+{
+protected:
+    void SetUp() override
+    {
+        OperatorShowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+        prefs.setBoolForKey(true, QStringLiteral("osc_allow_send_cmdline_change"));
+        prefs.setBoolForKey(true, QStringLiteral("ascii_cues_enabled"));
+        // The double-GO guard on, as a console ships.
+        prefs.setBoolForKey(true, QStringLiteral("no_double_go"));
+        prefs.setDoubleForKey(0.5, QStringLiteral("no_double_go_time"));
+        controller().windowDidBecomeKey();
+        ASSERT_EQ(surface.open(), 0);
+        ASSERT_EQ(surface.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+        QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(
+            QStringLiteral("127.0.0.1:%1").arg(surface.localPort()));
+        doc().setTrackingMode(false);
+        for (int n = 1; n <= 10; ++n) {
+            if (n == 7) {
+                const auto actions = doc().cues()->cueForCueNumberCreateChannelsSetup(7, true, doc().channelsSetup().get());
+                actions->setActionsOnly(true);
+                actions->setActionsWithString(QStringLiteral("cuestart:8"));
+                continue;
+            }
+            const auto cue = makeCue(*doc().cues(), float(n), n, n, 100);
+            cue->setUp(0);
+            cue->setDown(0);
+        }
+        cueNumbered(10)->setActionsWithString(QStringLiteral("command:GoToCue:8"));
+        ASSERT_TRUE(doc().liveMode());
+        show->playback()->setLiveCueCurrentCue(cueNumbered(1));
+        show->playback()->setLiveCueNextCue(cueNumbered(2));
+        pressGo();
+        ASSERT_TRUE(waitForSlot(2, 255));
+        ASSERT_EQ(doc().liveCue()->currentCue(), cueNumbered(2));
+        QZTableWindows::openCueSheet(*show).show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        doc().undoManager().removeAllActions();
+        drainEvents();
+    }
+    void TearDown() override
+    {
+        QZOSCSenderInterface::closeSharedOSCSenderInterface();
+        OperatorShowFixture::TearDown();
+    }
+
+public:
+    QZLiveControlsPane *live() const { return show->playbackPanes()->liveControls(); }
+    QZLiveController &controller() const { return show->playback()->liveController(); }
+    // The GO button, pressed again while the double-GO guard drops it.
+    void pressGo()
+    {
+        waitFor([&] {
+            QTest::mouseClick(live()->goButton(), Qt::LeftButton);
+            return !controller().lastGoRefusal().startsWith(QStringLiteral("double-go"));
+        });
+        drainEvents();
+    }
+    void goOverDBus()
+    {
+        waitFor([&] {
+            callShow(QStringLiteral("liveGo"));
+            return !controller().lastGoRefusal().startsWith(QStringLiteral("double-go"));
+        });
+    }
+    void clickSheetRow(float number)
+    {
+        QTableView *sheet = cueSheet();
+        sheet->window()->show();
+        clickRow(*sheet, int(doc().cues()->indexOfCue(cueNumbered(number).get())));
+    }
+    void chooseSheetItem(const QString &title) { chooseMenuItem("Edit", title, cueSheet()->window()); }
+    void undo() { chooseMenuItem("Edit", QStringLiteral("Undo")); }
+    void redo() { chooseMenuItem("Edit", QStringLiteral("Redo")); }
+    // File › Import ASCII… with a file of one cue, answered as the operator does.
+    void importCue(const QByteArray &text)
+    {
+        const QString path = files.filePath(QStringLiteral("more.asc"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        chooseMenuItem("File", QStringLiteral("Import ASCII…"));
+        QFileDialog *panel = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (panel = visible<QFileDialog>()) != nullptr; }));
+        panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog *>(panel)->accept();
+        QZOptionSheetDialog *sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (sheet = visible<QZOptionSheetDialog>()) != nullptr; }));
+        QTest::mouseClick(sheet->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        drainEvents();
+    }
+    template <typename Dialog> Dialog *visible() const
+    {
+        for (Dialog *dialog : window->findChildren<Dialog *>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    // The next cue the show's OSC surface was told last.
+    QString nextToldToSurface()
+    {
+        std::array<char, 512> packet{};
+        while (true) {
+            const qint64 n = surface.receive(packet.data(), packet.size(), 10ms, nullptr);
+            if (n <= 0)
+                return toldNext;
+            const QByteArray bytes(packet.data(), int(n));
+            const int tags = bytes.indexOf(",s");
+            if (bytes.startsWith("/2/next_cue") && tags > 0)
+                toldNext = QString::fromUtf8(bytes.constData() + ((tags + 4 + 3) & ~3));
+        }
+    }
+    QString nextOnTheWebPage()
+    {
+        QZLiveWebPages pages(doc(), controller(), [] { return QString(); }, [](const QString &) { return QString(); },
+                             [](QString &, const QString &) {});
+        QZHTTPResponse response;
+        pages.writeSharingDataToFileHandleForGETRequest(response, QStringLiteral("/show/live.html"));
+        const QByteArray body = response.body();
+        const QByteArray field = "name=\"next\" size=6 value=\"";
+        const qsizetype at = body.indexOf(field);
+        return at < 0 ? QStringLiteral("(none)")
+                      : QString::fromUtf8(body.mid(at + field.size(), body.indexOf('"', at + field.size()) - at - field.size()));
+    }
+
+    // Every view names the cue as the next one: the Next field and the time
+    // beside it, the inspector's Cue tab, the cue sheet's mark, the web live
+    // page and the OSC surface.
+    void expectEveryViewNamesNext(const std::shared_ptr<QZCue> &next)
+    {
+        ASSERT_TRUE(next);
+        const QString number = next->numberString();
+        EXPECT_EQ(live()->goCueField()->text(), number);
+        EXPECT_EQ(live()->goTimeLabel()->text(), next->timeDescriptionString());
+        EXPECT_EQ(child<QLabel>("cueFieldLabel")->text(), QStringLiteral("Next Cue:"));
+        EXPECT_EQ(child<QLineEdit>("cueField")->text(), number);
+        const auto rows = cueSheet()->selectionModel()->selectedRows();
+        EXPECT_TRUE(rows.size() == 1 && rows.first().row() == doc().cues()->indexOfCue(next.get()))
+            << "the cue sheet marks row " << (rows.isEmpty() ? -1 : rows.first().row());
+        EXPECT_EQ(nextOnTheWebPage(), number);
+        EXPECT_TRUE(waitFor([&] { return nextToldToSurface() == number; }, 2000))
+            << "the surface was told " << toldNext.toStdString();
+    }
+
+    UdpSocket surface;
+    QString toldNext;
+    QTemporaryDir files;
+};
+
+struct NextCuePath
+{
+    const char *name;
+    std::function<void(OneNextCue &)> act;
+    float next;          // the cue GO runs afterwards, by its number then
+    int slot;            // the channel of its look
+    int litByAct = 0;    // a channel the act itself puts on stage
+    bool goOverDBus = false;
+};
+
+void PrintTo(const NextCuePath &path, std::ostream *out)
+{
+    *out << path.name;
+}
+
+class OneNextCuePaths : public OneNextCue, public ::testing::WithParamInterface<NextCuePath>
+{
+};
+
+const auto kDelete = [](OneNextCue &t) {
+    t.clickSheetRow(4);
+    t.chooseSheetItem(QStringLiteral("Delete"));
+};
+const auto kCut = [](OneNextCue &t) {
+    t.clickSheetRow(4);
+    t.chooseSheetItem(QStringLiteral("Cut"));
+};
+const auto kMove = [](OneNextCue &t) {
+    t.typeCommand(QStringLiteral("q6"));
+    EXPECT_TRUE(t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("cue:6;moveTo:11")));
+};
+const auto kPasteReplacing = [](OneNextCue &t) {
+    t.clickSheetRow(5);
+    t.chooseSheetItem(QStringLiteral("Copy"));
+    t.alerts->answer = 1; // "Replace"
+    t.chooseSheetItem(QStringLiteral("Paste"));
+};
+const auto kPasteBefore = [](OneNextCue &t) {
+    t.clickSheetRow(4);
+    t.chooseSheetItem(QStringLiteral("Cut"));
+    t.clickSheetRow(5);
+    t.chooseSheetItem(QStringLiteral("Paste"));
+};
+const auto kImportBefore = [](OneNextCue &t) {
+    t.clickSheetRow(5);
+    t.importCue("CUE 4.5\nCHAN 1@50\nENDDATA\n");
+};
+const auto kRecordNew = [](OneNextCue &t) {
+    EXPECT_TRUE(t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("record cue:21")));
+};
+const auto kRecordExisting = [](OneNextCue &t) {
+    // The show asks before it records over cue 5: OK.
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&t] {
+        for (QMessageBox *box : t.window->findChildren<QMessageBox *>())
+            if (box->isVisible() && box->defaultButton())
+                box->defaultButton()->click();
+    });
+    answer.start();
+    // The door answers its caller as the question opens.
+    t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("record cue:5"));
+    EXPECT_TRUE(waitFor([&] { return t.show->document().liveCue()->currentCue() == t.cueNumbered(5); }));
+};
+
+const NextCuePath kPaths[] = {
+    {"move_next", kMove, 11, 6, 0, true},
+    {"undo_move", [](OneNextCue &t) { kMove(t); t.undo(); }, 2, 2},
+    {"delete_next", kDelete, 3, 3},
+    {"undo_delete", [](OneNextCue &t) { kDelete(t); t.undo(); }, 3, 3},
+    {"redo_delete", [](OneNextCue &t) { kDelete(t); t.undo(); t.redo(); }, 3, 3, 0, true},
+    {"cut_next", kCut, 3, 3},
+    {"undo_cut", [](OneNextCue &t) { kCut(t); t.undo(); }, 3, 3, 0, true},
+    {"paste_before_next", kPasteBefore, 5, 5},
+    {"undo_paste_before_next", [](OneNextCue &t) { kPasteBefore(t); t.undo(); }, 5, 5},
+    {"paste_replacing_next", kPasteReplacing, 5, 5, 0, true},
+    {"undo_paste_replacing_next", [](OneNextCue &t) { kPasteReplacing(t); t.undo(); }, 5, 5},
+    {"import_before_next", kImportBefore, 5, 5},
+    {"undo_import", [](OneNextCue &t) { kImportBefore(t); t.undo(); }, 5, 5, 0, true},
+    {"live_record_new_cue", kRecordNew, 1, 1},
+    {"undo_live_record_new_cue", [](OneNextCue &t) { kRecordNew(t); t.undo(); }, 1, 1},
+    {"redo_live_record_new_cue", [](OneNextCue &t) { kRecordNew(t); t.undo(); t.redo(); }, 1, 1, 0, true},
+    {"live_record_existing_cue", kRecordExisting, 6, 6},
+    {"undo_live_record_existing_cue", [](OneNextCue &t) { kRecordExisting(t); t.undo(); }, 6, 6},
+    {"go_to_cue_of_actions",
+     [](OneNextCue &t) {
+         // Sent again only while the double-GO guard drops it.
+         EXPECT_TRUE(waitFor([&] {
+             t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("GoToCue:7"));
+             return !t.controller().lastGoRefusal().startsWith(QStringLiteral("double-go"));
+         }));
+     },
+     9, 9, 8},
+    {"typed_next_cue_of_actions",
+     [](OneNextCue &t) {
+         QLineEdit *next = t.live()->goCueField();
+         next->setFocus();
+         next->selectAll();
+         QTest::keyClicks(next, QStringLiteral("7"));
+         QTest::keyClick(next, Qt::Key_Return);
+         t.pressGo();
+     },
+     9, 9, 8},
+    {"command_action_goes_to_a_cue",
+     [](OneNextCue &t) {
+         t.clickSheetRow(10);
+         // One GO that runs cue 10 (pressed again only while the guard
+         // dropped it): the GO its command asks for comes from the cue.
+         EXPECT_TRUE(waitFor([&] {
+             QTest::mouseClick(t.live()->goButton(), Qt::LeftButton);
+             return t.show->document().liveCue()->currentCue() == t.cueNumbered(10);
+         }));
+     },
+     9, 9, 8},
+    {"second_show_opened_and_closed",
+     [](OneNextCue &t) {
+         ASSERT_TRUE(t.shows.openUntitledDocument());
+         QZShowWindowController *second = t.shows.showAt(1);
+         ASSERT_TRUE(second);
+         second->showWindow();
+         second->mainWindow()->close();
+         drainEvents();
+         t.window->activateWindow();
+         drainEvents();
+     },
+     3, 3, 0, true},
+};
+
+TEST_P(OneNextCuePaths, EveryViewNamesTheNextCueAndGoPlaysIt)
+{
+    const NextCuePath &path = GetParam();
+    path.act(*this);
+    if (HasFatalFailure())
+        return;
+    if (path.litByAct) {
+        EXPECT_TRUE(waitForSlot(path.litByAct, 255)) << "the act put cue " << path.litByAct << " on stage";
+    }
+    // Between fades the lists mark the next cue.
+    ASSERT_TRUE(waitFor([&] { return !doc().liveCue()->isRunning(); }));
+    drainEvents();
+    const auto next = cueNumbered(path.next);
+    ASSERT_TRUE(next) << "no cue " << path.next;
+    EXPECT_EQ(doc().liveCue()->nextCue(), next);
+    expectEveryViewNamesNext(next);
+
+    path.goOverDBus ? goOverDBus() : pressGo();
+    EXPECT_EQ(controller().lastGoRefusal(), QString());
+    EXPECT_TRUE(waitForSlot(path.slot, 255)) << "cue " << path.next << " on the wire";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, OneNextCuePaths, ::testing::ValuesIn(kPaths),
+                         [](const ::testing::TestParamInfo<NextCuePath> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A number typed into Next that names no cue: GO says so beside Next and on
+// the message line, and the stage keeps its look.
+TEST_F(OneNextCue, AGoWithoutACueSaysSoWhereTheOperatorLooks)
+{
+    QLineEdit *next = live()->goCueField();
+    next->setFocus();
+    next->selectAll();
+    QTest::keyClicks(next, QStringLiteral("77"));
+    pressGo();
+    const QString why = QStringLiteral("GO: there is no cue 77");
+    EXPECT_EQ(live()->goRefusalLabel()->text(), why);
+    EXPECT_EQ(child<QLabel>("commandStatus")->text(), why);
+    EXPECT_EQ(doc().liveCue()->currentCue(), cueNumbered(2));
+
+    // The reason stays until the next cue moves.
+    next->setFocus();
+    next->selectAll();
+    QTest::keyClicks(next, QStringLiteral("3"));
+    QTest::keyClick(next, Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(live()->goRefusalLabel()->text(), QString()) << "the next cue moved";
+}
+
+} // namespace
+} // namespace tessaline::test
