@@ -141,6 +141,10 @@ protected:
               << (live->nextCue() ? QString::number(double(live->nextCue()->number())) : QString());
         for (qint64 channel = 1; channel <= 6; ++channel)
             parts << QString::number(live->levelForChannelSubindex(channel, 0));
+        // Page breaks are a printing aid kept on the cues, not in the file.
+        if (const auto &cues = doc().cues())
+            for (const auto &cue : cues->cues())
+                parts << QString::number(cue->hasPageBreak());
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (!top->isVisible())
                 continue;

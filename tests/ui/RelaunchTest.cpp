@@ -137,10 +137,10 @@ TEST_F(Relaunch, WithNoArgumentsTheShowAlwaysOpensAndADiscardedCopyIsNotOffered)
         kill9();
     }
 
-    // Ctrl+Q, Discard: a clean end with the changes thrown away.
+    // Ctrl+Q, Discard: a clean end with the changes thrown away. This start
+    // follows a kill too: its offer is declined first.
     ASSERT_TRUE(rig.startProgram());
-    if (rig.shows(QLatin1String(kAlert)))
-        ADD_FAILURE() << "a copy is offered after a kill answered earlier";
+    ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Escape")})) << rig.windowTitles();
     ASSERT_EQ(rig.show(QStringLiteral("setMode"), {QStringLiteral("cues")}).code, 0);
     ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("6@70")}).code, 0);
     ASSERT_TRUE(rig.keys(QStringLiteral("^show"), {QStringLiteral("ctrl+q")}));
