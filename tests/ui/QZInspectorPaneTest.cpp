@@ -776,11 +776,15 @@ TEST_F(InspectorPaneTest, AColourCopiedFromOneChannelPastesTheSameLevelsOnAnothe
     TessalineAppDelegate app(shows, std::move(options));
     const auto setup = doc().channelsSetup();
     qint64 address = 301;
-    for (const auto &[subindex, key] : {std::pair<qint64, const char *>{23, "Red"}, {24, "Green"}, {25, "Blue"}}) {
-        auto sc = setup->channelTemplateForNumber(3)->subchannelForSubindexPartCreateKey(subindex, 1, true,
-                                                                                         QLatin1String(key));
-        sc->setKey(QLatin1String(key));
-        sc->setAddress(address++);
+    {
+        // The patch is what the output loop reads: edited under the show's live-state lock.
+        std::lock_guard<std::recursive_mutex> guard(doc().liveStateLock());
+        for (const auto &[subindex, key] : {std::pair<qint64, const char *>{23, "Red"}, {24, "Green"}, {25, "Blue"}}) {
+            auto sc = setup->channelTemplateForNumber(3)->subchannelForSubindexPartCreateKey(subindex, 1, true,
+                                                                                             QLatin1String(key));
+            sc->setKey(QLatin1String(key));
+            sc->setAddress(address++);
+        }
     }
     doc().updateAllForChannelsSetup();
     highlight(QStringLiteral("1"));
