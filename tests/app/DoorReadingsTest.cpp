@@ -203,6 +203,13 @@ TEST_F(DoorReadings, ALevelSentOnceSurvivesAFloodOfLevelsCommandsAndGos)
     };
     const QZOSCSendMessage key = QZOSCSendMessage::messageWithValue(QStringLiteral("/key.tessaline/clear"), 1.0f);
     const QZOSCSendMessage go = QZOSCSendMessage::messageWithValue(QStringLiteral("/cmd.tessaline/GO"), 1.0f);
+    // The flood's first GO runs; the double-GO guard refuses the rest, so
+    // the GO lane is as busy as ever while no GO's new look stands in for
+    // the lone levels judged below, whatever order the lanes take.
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setBoolForKey(true, QStringLiteral("no_double_go"));
+    defaults.setObjectForKey(3600.0, QStringLiteral("no_double_go_time"));
+    playback->liveController().windowDidBecomeKey();
     constexpr int kRounds = 6000;
     for (int i = 0; i < kRounds; ++i) {
         if (i % 500 == 250 && i / 500 < 5)
@@ -217,6 +224,7 @@ TEST_F(DoorReadings, ALevelSentOnceSurvivesAFloodOfLevelsCommandsAndGos)
     EXPECT_GT(held.dropped + held.refused, 0u) << "the flood stayed within the budget: it tests nothing";
 
     EXPECT_TRUE(waitFor([&] { return drained(*oscIn); }, 60000));
+    defaults.removeObjectForKey(QStringLiteral("no_double_go_time"));
     EXPECT_TRUE(wireCarries({{10, 153}, {11, 153}, {12, 153}, {13, 153}, {14, 153}, {8, 51}}))
         << [&] {
                std::string levels;
