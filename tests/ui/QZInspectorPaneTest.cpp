@@ -777,8 +777,10 @@ TEST_F(InspectorPaneTest, AColourCopiedFromOneChannelPastesTheSameLevelsOnAnothe
     const auto setup = doc().channelsSetup();
     qint64 address = 301;
     {
-        // The patch is what the output loop reads: edited under the show's live-state lock.
+        // The patch is what the output loop reads: edited under the show's
+        // live-state lock and the patch's own, in the loop's order.
         std::lock_guard<std::recursive_mutex> guard(doc().liveStateLock());
+        std::lock_guard<QZChannelsSetup> patch(*setup);
         for (const auto &[subindex, key] : {std::pair<qint64, const char *>{23, "Red"}, {24, "Green"}, {25, "Blue"}}) {
             auto sc = setup->channelTemplateForNumber(3)->subchannelForSubindexPartCreateKey(subindex, 1, true,
                                                                                              QLatin1String(key));
