@@ -117,6 +117,8 @@ public:
         doc().setTrackingMode(std::get<1>(GetParam()));
         // Go To Cue may follow Go To Cue as fast as the wire shows them.
         CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("no_double_go"));
+        // The live controls read the guard when they become key.
+        show->playback()->liveController().windowDidBecomeKey();
         doc().undoManager().removeAllActions();
         drainEvents();
     }
