@@ -94,6 +94,9 @@ public:
     void startFadeToCueNumberAllowFollowManual(float number, bool allowFollow, bool manual);
     void startFadeToSubNumberAllowFollowManual(float number, bool allowFollow, bool manual);
     void startFadeToQZCueStopIfFadingManual(const std::shared_ptr<QZCue> &cue, bool stopIfFading, bool manual);
+    // A fade put back after a restart runs its follow-on when it ends, as
+    // the GO that started it would have.
+    void followRestoredFade() { m_followenabled = true; }
     void convertToManualFade();
     void fadeHasStopped();
     void doFadeHasEnded();

@@ -42,13 +42,8 @@ QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback) : m_playback(
 {
     m_key = recordKeyForDocument(playback.document());
     m_recordPath = recordPathForKey(m_key);
-    QFile record(m_recordPath);
-    if (record.open(QIODevice::ReadOnly)) {
-        // Bounded whatever the file holds: a larger one is refused unread.
-        const QByteArray bytes = record.size() > QZLiveStateRecord::kMaxBytes
-                                     ? QByteArray(QZLiveStateRecord::kMaxBytes + 1, ' ')
-                                     : record.readAll();
-        m_restored = restoreFromBytes(bytes, true);
+    if (const std::optional<QByteArray> bytes = readRecordFile(m_recordPath)) {
+        m_restored = restoreFromBytes(*bytes, true);
         if (!m_restored)
             m_refusedStage = stageBytes();
     }
@@ -56,21 +51,71 @@ QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback) : m_playback(
     // start) or by an operator's change (recorded a moment later, once for
     // a burst). Either is the operator acting: held outputs send again.
     m_playback.setFadeStartObserver([this] {
-        m_refusedStage.clear();
-        releaseOutputs();
+        operatorActed();
         recordNow();
     });
     m_playback.setStageChangeObserver([this] {
-        if (m_refusedStage.isEmpty() || stageBytes() != m_refusedStage) {
-            m_refusedStage.clear();
-            releaseOutputs();
-        }
+        if (m_refusedStage.isEmpty() || stageBytes() != m_refusedStage)
+            operatorActed();
         recordSoon();
     });
     m_timer.setSingleShot(true);
     m_timer.setInterval(kRecordDelayMs);
-    QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] { recordNow(); });
+    QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
+        if (std::exchange(m_changedSinceRecord, false))
+            recordSoon();
+    });
     recordNow();
+}
+
+std::optional<QByteArray> QZLiveStateKeeper::readRecordFile(const QString &path)
+{
+    QFile record(path);
+    if (!record.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Bounded whatever the file holds: one byte over the limit tells a
+    // larger file, which is refused as such.
+    return record.read(QZLiveStateRecord::kMaxBytes + 1);
+}
+
+QString QZLiveStateKeeper::refusalOfTime(const QZLiveStateRecord &record, qint64 nowMs)
+{
+    const auto when = [](double ms) {
+        return QDateTime::fromMSecsSinceEpoch(qint64(ms)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    if (nowMs - record.writtenMs > kStaleAfterMs)
+        return QStringLiteral("it was left on %1, too long ago to put on stage unasked").arg(when(record.writtenMs));
+    // The clock went back, or the file is not what this console wrote:
+    // which stage is meant cannot be told.
+    if (record.writtenMs - nowMs > kClockToleranceMs)
+        return QStringLiteral("it is dated %1, later than the clock says it is now").arg(when(record.writtenMs));
+    // A fade is recorded as started no later than the record was written.
+    if (record.fade && record.fade->startedMs > double(record.writtenMs) + 1)
+        return QStringLiteral("its fade starts at %1, after the record was written").arg(when(record.fade->startedMs));
+    return {};
+}
+
+QString QZLiveStateKeeper::setAsideFolder()
+{
+    return QDir(liveFolder()).filePath(QStringLiteral("set-aside"));
+}
+
+bool QZLiveStateKeeper::setAside(const QString &recordPath)
+{
+    const QString folder = setAsideFolder();
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString aside = QDir(folder).filePath(QFileInfo(recordPath).fileName());
+    QFile::remove(aside);
+    return QFile::rename(recordPath, aside);
+}
+
+bool QZLiveStateKeeper::wouldPutOnStage(const QString &recordPath)
+{
+    const std::optional<QByteArray> bytes = readRecordFile(recordPath);
+    const auto record = bytes ? QZLiveStateRecord::fromBytes(*bytes, nullptr) : std::nullopt;
+    return record && refusalOfTime(*record, QDateTime::currentMSecsSinceEpoch()).isEmpty()
+           && !record->holdsNothingForStage();
 }
 
 QZLiveStateKeeper::~QZLiveStateKeeper()
@@ -137,6 +182,21 @@ QString QZLiveStateKeeper::showName() const
     return doc.fileURL().isEmpty() ? doc.nameForAuxWindowTitle() : QFileInfo(doc.fileURL()).fileName();
 }
 
+void QZLiveStateKeeper::setRefusalEndedHandler(std::function<void()> handler)
+{
+    m_refusalEnded = std::move(handler);
+}
+
+void QZLiveStateKeeper::operatorActed()
+{
+    const bool wasRefused = !m_refusal.isEmpty();
+    m_refusedStage.clear();
+    m_refusal.clear();
+    releaseOutputs();
+    if (wasRefused && m_refusalEnded)
+        m_refusalEnded();
+}
+
 void QZLiveStateKeeper::releaseOutputs()
 {
     if (QZFadeBufferManager *manager = m_playback.manager())
@@ -145,26 +205,31 @@ void QZLiveStateKeeper::releaseOutputs()
 
 void QZLiveStateKeeper::recordSoon()
 {
-    if (!m_timer.isActive())
-        m_timer.start();
+    // The first change is written at once, so a lone level set is on disk
+    // within moments; the rest of a burst once more when it has settled.
+    if (m_timer.isActive()) {
+        m_changedSinceRecord = true;
+        return;
+    }
+    recordNow();
+    m_timer.start();
 }
 
 void QZLiveStateKeeper::recordNow()
 {
-    m_timer.stop();
-    // A show saved under a new name keeps its record under the new name.
+    m_changedSinceRecord = false;
+    // A show saved under a new name keeps its record under the new name:
+    // the new record is written before the old one goes, so one is always there.
     const QString file = m_playback.document().fileURL();
-    if (!file.isEmpty()) {
-        const QString key = QZCueDocument::showPathKey(file);
-        if (key != m_key) {
-            QZBackgroundFileWriter::shared().remove(m_recordPath);
-            m_key = key;
-            m_recordPath = recordPathForKey(m_key);
-        }
-    }
+    const QString key = file.isEmpty() ? m_key : QZCueDocument::showPathKey(file);
+    const QString oldPath = key != m_key ? m_recordPath : QString();
+    m_key = key;
+    m_recordPath = recordPathForKey(m_key);
     m_lastWritten = recordBytes();
     ++m_recordsMade;
     QZBackgroundFileWriter::shared().write(m_recordPath, m_lastWritten);
+    if (!oldPath.isEmpty())
+        QZBackgroundFileWriter::shared().remove(oldPath);
 }
 
 QByteArray QZLiveStateKeeper::recordBytes() const
@@ -259,20 +324,21 @@ bool QZLiveStateKeeper::restoreFromBytes(const QByteArray &bytes, bool afterUncl
         const bool sameShow = file.isEmpty() ? record->show.isEmpty() && record->key == m_key
                                              : !record->show.isEmpty()
                                                    && QZCueDocument::showPathKey(record->show) == m_key;
-        const qint64 age = QDateTime::currentMSecsSinceEpoch() - record->writtenMs;
         if (!sameShow) {
             problem = record->show.isEmpty()
                           ? QStringLiteral("it is the record of another untitled show")
-                          : QStringLiteral("it is the record of another show (%1)").arg(record->show);
+                          : QStringLiteral("it is the record of another show (%1)")
+                                .arg(QZLiveStateRecord::excerpt(record->show, 200));
             record.reset();
-        } else if (afterUncleanEnd && age > kStaleAfterMs) {
-            problem = QStringLiteral("it was left on %1, too long ago to put on stage unasked")
-                          .arg(QDateTime::fromMSecsSinceEpoch(record->writtenMs)
-                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-            record.reset();
+        } else if (afterUncleanEnd) {
+            problem = refusalOfTime(*record, QDateTime::currentMSecsSinceEpoch());
+            if (!problem.isEmpty())
+                record.reset();
         }
     }
     if (!record) {
+        if (afterUncleanEnd)
+            m_refusal = problem;
         CTLog::reportStatusLevel(
             QStringLiteral("The live state of \u201c%1\u201d left by the last session is not put back: %2. Nothing "
                            "was sent: the stage keeps what the nodes hold until you act. (%3)")
@@ -281,10 +347,13 @@ bool QZLiveStateKeeper::restoreFromBytes(const QByteArray &bytes, bool afterUncl
         return false;
     }
     apply(*record);
+    // Said as what it is: the stage as last recorded, at that moment.
     if (afterUncleanEnd)
         CTLog::reportStatusLevel(
-            QStringLiteral("Tessaline did not quit normally: the live state of \u201c%1\u201d is back as it was.")
-                .arg(showName()),
+            QStringLiteral("Tessaline did not quit normally: the live state of \u201c%1\u201d is back as it was "
+                           "recorded at %2.")
+                .arg(showName(), QDateTime::fromMSecsSinceEpoch(record->writtenMs)
+                                     .toString(QStringLiteral("HH:mm:ss.zzz"))),
             StatusLevelNotice);
     releaseOutputs();
     return true;
@@ -318,11 +387,19 @@ void QZLiveStateKeeper::apply(const QZLiveStateRecord &record)
                 m_playback.setSubMasterLevel(*sub, level);
 
     const auto &fade = record.fade;
-    const double elapsed = !fade ? 0
-                           : fade->heldElapsed
-                               ? *fade->heldElapsed
-                               : std::max(0.0, (double(QDateTime::currentMSecsSinceEpoch()) - fade->startedMs) / 1000);
-    const bool fading = record.running && fade && (fade->heldElapsed || elapsed < fade->cueTime.cueLength());
+    // Never before where the fade stood when it was recorded (a clock set
+    // back meanwhile must not run it again from its start).
+    const double elapsed =
+        !fade ? 0
+        : fade->heldElapsed
+            ? *fade->heldElapsed
+            : std::max({0.0, (double(QDateTime::currentMSecsSinceEpoch()) - fade->startedMs) / 1000,
+                        (double(record.writtenMs) - fade->startedMs) / 1000});
+    // A fade with a follow-on goes on until its follow is due (at once when
+    // that came while the console was down), so the cue after it starts.
+    const bool follows = fade && fade->cueTime.followon() >= 0;
+    const bool fading =
+        record.running && fade && (fade->heldElapsed || follows || elapsed < fade->cueTime.cueLength());
     if (fading) {
         // The fade goes on from where it stands now to the recorded targets,
         // with the time it has left; its actions are not run again.
@@ -337,6 +414,8 @@ void QZLiveStateKeeper::apply(const QZLiveStateRecord &record)
             m_playback.setLiveCueCurrentCue(cue);
         buffer.resumeFade(fade->from, fade->to, fade->atStart, fade->cueTime, fade->cueNumber, elapsed, bool(fade->heldElapsed),
                           m_playback.sendsDMXAsChannels() ? nullptr : doc.channelsSetup());
+        if (follows)
+            m_playback.followRestoredFade();
         if (fade->heldElapsed || record.hold)
             m_playback.liveController().hold();
         m_playback.updateAuxWindowsForRunningCue();

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace tessaline {
 
@@ -39,10 +40,13 @@ class QZDocumentPlayback;
 class QZLiveStateKeeper
 {
 public:
-    // Changes in a burst (a fader moving) are recorded once per this.
+    // A change is recorded at once; the rest of a burst (a fader moving)
+    // at most once per this.
     static constexpr int kRecordDelayMs = 100;
     // A record older than this is not put on stage unasked.
     static constexpr qint64 kStaleAfterMs = 12LL * 3600 * 1000;
+    // Nor one dated later than now by more than this.
+    static constexpr qint64 kClockToleranceMs = 60LL * 1000;
 
     // Restores the show's record when one is left from an unclean end.
     explicit QZLiveStateKeeper(QZDocumentPlayback &playback);
@@ -77,8 +81,21 @@ public:
     // The key of this show's record.
     QString recordKey() const { return m_key; }
 
+    // Whether the record at that path would put anything on stage (it can
+    // be read, is of a time to be taken, and holds a look).
+    static bool wouldPutOnStage(const QString &recordPath);
+    // Moves a record out of the way of later launches, into the folder
+    // setAsideFolder(); false when it could not be moved.
+    static bool setAside(const QString &recordPath);
+    static QString setAsideFolder();
+
     // True when this keeper put a crashed session's state back.
     bool restoredAfterUncleanEnd() const { return m_restored; }
+    // Why the record left by an unclean end was not put back (empty when it
+    // was, or there was none).
+    QString refusal() const { return m_refusal; }
+    // Told when the operator acts after a refusal: the stage is theirs again.
+    void setRefusalEndedHandler(std::function<void()> handler);
     // Takes the record now (GO, or a change recorded at once).
     void recordNow();
     // The show's contents were replaced (a copy opened in its place): the
@@ -91,6 +108,10 @@ public:
     QByteArray recordBytes() const;
 
 private:
+    // The file's bytes, at most one over the largest record.
+    static std::optional<QByteArray> readRecordFile(const QString &path);
+    // Why a record cannot be put on stage now for its times (empty: it can).
+    static QString refusalOfTime(const QZLiveStateRecord &record, qint64 nowMs);
     QZLiveStateRecord currentRecord() const;
     // Checks a record and puts it on stage; false with the reason said.
     bool restoreFromBytes(const QByteArray &bytes, bool afterUncleanEnd);
@@ -99,6 +120,8 @@ private:
     void recordSoon();
     // The operator acted (or the stage came back): held outputs send again.
     void releaseOutputs();
+    // A GO, or a change of the stage: a refusal is over.
+    void operatorActed();
     // The record of the stage as it is, without the moment it was taken.
     QByteArray stageBytes() const;
     QString showName() const;
@@ -110,6 +133,9 @@ private:
     QString m_recordPath;
     QByteArray m_lastWritten;
     bool m_restored = false;
+    bool m_changedSinceRecord = false;
+    QString m_refusal;
+    std::function<void()> m_refusalEnded;
     // A record refused at the start: what the stage held then. The outputs
     // stay held until the stage differs from it (a change made by the
     // operator, not the show resending what it has) or a GO.

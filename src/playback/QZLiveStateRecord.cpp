@@ -3,7 +3,9 @@
 #include "foundation/CTXMLObject.h"
 
 #include <QSet>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaline {
@@ -67,7 +69,7 @@ public:
         if (!converted || !std::isfinite(value) || value < low || value > high) {
             if (ok())
                 problem = QStringLiteral("%1 is \u201c%2\u201d, not a number from %3 to %4")
-                              .arg(what, text.left(40).toString(), numberText(low), numberText(high));
+                              .arg(what, QZLiveStateRecord::excerpt(text), numberText(low), numberText(high));
             return low;
         }
         return value;
@@ -166,6 +168,39 @@ QByteArray QZLiveStateRecord::bytes() const
     return root->nsdataWithDocType(QString());
 }
 
+bool QZLiveStateRecord::isText(const QByteArray &bytes)
+{
+    for (const char c : bytes)
+        if ((uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || uchar(c) == 0x7f)
+            return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+QString QZLiveStateRecord::excerpt(QStringView text, qsizetype length)
+{
+    QString shown;
+    for (const QChar c : text.left(length)) {
+        if (c.isPrint() && c != QChar::ReplacementCharacter)
+            shown += c;
+        else
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    if (text.size() > length)
+        shown += QStringLiteral("\u2026");
+    return shown;
+}
+
+bool QZLiveStateRecord::holdsNothingForStage() const
+{
+    const auto dark = [](const std::vector<double> &values) {
+        return std::all_of(values.begin(), values.end(), [](double v) { return v <= 0; });
+    };
+    return dark(levels) && (!fade || (dark(fade->from) && dark(fade->to))) && subs.isEmpty() && effects.isEmpty()
+           && sequences.isEmpty();
+}
+
 std::optional<QZLiveStateRecord> QZLiveStateRecord::fromBytes(const QByteArray &bytes, QString *problem)
 {
     const auto refuse = [problem](const QString &why) -> std::optional<QZLiveStateRecord> {
@@ -173,15 +208,19 @@ std::optional<QZLiveStateRecord> QZLiveStateRecord::fromBytes(const QByteArray &
             *problem = why;
         return std::nullopt;
     };
+    // The size first: a file too large to be a record is read only in part.
+    if (bytes.size() > kMaxBytes)
+        return refuse(QStringLiteral("the file is larger than any record (more than %1 bytes)").arg(kMaxBytes));
     if (bytes.trimmed().isEmpty())
         return refuse(QStringLiteral("the file is empty"));
-    if (bytes.size() > kMaxBytes)
-        return refuse(QStringLiteral("the file is %1 bytes long, larger than any record").arg(bytes.size()));
+    // Bytes that are no text never reach the parser, whose complaints quote them.
+    if (!isText(bytes))
+        return refuse(QStringLiteral("it is not a complete record: it holds bytes that are not text"));
     QString parseProblem;
     const auto root = CTXMLObject::wellFormedRootWithData(bytes, &parseProblem);
     if (!root)
         return refuse(parseProblem.isEmpty() ? QStringLiteral("it is not a complete record")
-                                             : QStringLiteral("it is not a complete record (%1)").arg(parseProblem));
+                                             : QStringLiteral("it is not a complete record (%1)").arg(excerpt(parseProblem, 120)));
     if (root->ident() != kRoot)
         return refuse(QStringLiteral("it is not a live-state record"));
 
@@ -199,10 +238,10 @@ std::optional<QZLiveStateRecord> QZLiveStateRecord::fromBytes(const QByteArray &
     for (const QString &entry : read.text("subs").split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype at = entry.indexOf(QLatin1Char('='));
         if (at <= 0 || !read.ok()) {
-            read.problem = read.ok() ? QStringLiteral("the sub entry \u201c%1\u201d is not \u201cnumber=level\u201d").arg(entry.left(40)) : read.problem;
+            read.problem = read.ok() ? QStringLiteral("the sub entry \u201c%1\u201d is not \u201cnumber=level\u201d").arg(excerpt(entry)) : read.problem;
             break;
         }
-        const float level = float(read.checked(QStringView(entry).mid(at + 1), QStringLiteral("sub %1").arg(entry.left(at)), 0, 100));
+        const float level = float(read.checked(QStringView(entry).mid(at + 1), QStringLiteral("sub %1").arg(excerpt(entry.left(at))), 0, 100));
         record.subs.append({entry.left(at), level});
         if (record.subs.size() > kMaxNames) {
             read.problem = QStringLiteral("it holds more than %1 subs").arg(kMaxNames);
@@ -218,7 +257,7 @@ std::optional<QZLiveStateRecord> QZLiveStateRecord::fromBytes(const QByteArray &
         const qint64 channel = parts.size() == 2 ? parts[0].toLongLong(&channelOk) : 0;
         const qint64 subindex = parts.size() == 2 ? parts[1].toLongLong(&subindexOk) : 0;
         if (!channelOk || !subindexOk || channel < 1 || channel > kMaxSlots || subindex < 0 || subindex > kMaxSlots) {
-            read.problem = QStringLiteral("the captured level \u201c%1\u201d names no channel").arg(entry.left(40));
+            read.problem = QStringLiteral("the captured level \u201c%1\u201d names no channel").arg(excerpt(entry));
             break;
         }
         if (record.captured.size() >= kMaxSlots) {

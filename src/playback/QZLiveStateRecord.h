@@ -66,9 +66,20 @@ public:
     QStringList effects;
     QStringList sequences;
 
+    // Nothing of it would show: every level dark, no sub up, no effect or
+    // sequence running.
+    bool holdsNothingForStage() const;
+
     QByteArray bytes() const;
     // The record in the bytes, or none with the reason in problem.
     static std::optional<QZLiveStateRecord> fromBytes(const QByteArray &bytes, QString *problem);
+    // Text from a record as the log may quote it: at most length characters,
+    // anything unprintable written as an escape.
+    static QString excerpt(QStringView text, qsizetype length = 40);
+
+private:
+    // UTF-8 without control characters but line ends and tabs.
+    static bool isText(const QByteArray &bytes);
 };
 
 } // namespace tessaline

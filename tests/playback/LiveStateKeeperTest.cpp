@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -187,7 +189,7 @@ TEST(LiveStateKeeper, AFadeGoesOnToTheRecordedTargetsWithTheTimeItHasLeft)
 
 // Keeping the record costs nothing while nothing changes: a running fade
 // and an idle stage make no record; a GO makes one, and a burst of level
-// sets one.
+// sets two (its first change at once, its last when it settles).
 TEST(LiveStateKeeper, RecordsOnlyWhatChangesTheStage)
 {
     QTemporaryDir dir;
@@ -208,7 +210,9 @@ TEST(LiveStateKeeper, RecordsOnlyWhatChangesTheStage)
         show.show.doc.liveCue()->setChannelSubindexLevel(40, 0, level);
         show.show.playback->sendCurrentCueToDMXInterface();
     }
-    ASSERT_TRUE(waitFor([&] { return keeper.recordsMade() == first + 2; }, 2000));
+    // The burst's first change at once, its last once it settled.
+    EXPECT_EQ(keeper.recordsMade(), first + 2);
+    ASSERT_TRUE(waitFor([&] { return keeper.recordsMade() == first + 3; }, 2000));
     show.passAt(7);
     QZBackgroundFileWriter::shared().waitUntilIdle();
     const auto record = QZLiveStateRecord::fromBytes(readAll(QZLiveStateKeeper::recordPathForKey(keeper.recordKey())), nullptr);
@@ -243,6 +247,7 @@ TEST(LiveStateKeeper, ARecordThatCannotBeTakenChangesNothingOnStageAndSaysWhy)
         return bytes;
     };
     const qint64 daysAgo = QDateTime::currentMSecsSinceEpoch() - 3LL * 24 * 3600 * 1000;
+    const qint64 hourAhead = QDateTime::currentMSecsSinceEpoch() + 3600LL * 1000;
     const struct
     {
         const char *name;
@@ -258,7 +263,11 @@ TEST(LiveStateKeeper, ARecordThatCannotBeTakenChangesNothingOnStageAndSaysWhy)
         {"level inf", replaced("to", "inf,100"), "level 1 is \u201cinf\u201d"},
         {"another show", replaced("show", "/elsewhere/other.qzcues"), "another show"},
         {"days ago", replaced("written", QByteArray::number(daysAgo)), "too long ago"},
+        {"an hour ahead", replaced("written", QByteArray::number(hourAhead)), "later than the clock"},
+        {"fade after its record", replaced("started", QByteArray::number(hourAhead)), "after the record was written"},
         {"20,000 effects", manyEffects, "more than 1024"},
+        {"larger than any record", good + QByteArray(QZLiveStateRecord::kMaxBytes, ' '), "larger than any record"},
+        {"terminal escapes", QByteArray("\x1b[2J\x1b]0;owned\x07<tessaline_live_state>\x9b\xff\x00"), "bytes that are not text"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,8 +286,14 @@ TEST(LiveStateKeeper, ARecordThatCannotBeTakenChangesNothingOnStageAndSaysWhy)
             const QString said = log.text();
             EXPECT_TRUE(said.contains(QStringLiteral("is not put back: ")) && said.contains(QString::fromUtf8(c.reason)))
                 << said.toStdString();
+            // Whatever the file held, the log quotes only printable text.
+            EXPECT_FALSE(std::any_of(said.begin(), said.end(), [](QChar ch) {
+                return (ch.unicode() < 0x20 && ch != u'\n' && ch != u'\t') || ch == QChar::ReplacementCharacter;
+            })) << said.toStdString();
+            EXPECT_TRUE(keeper.refusal().contains(QString::fromUtf8(c.reason))) << keeper.refusal().toStdString();
             // The operator acts: the stage is theirs.
             relaunched.show.live().goToCueNamed(QStringLiteral("1"));
+            EXPECT_TRUE(keeper.refusal().isEmpty());
             relaunched.passAt(5.5);
             EXPECT_GT(relaunched.out->writes.load(), 0);
             EXPECT_EQ(relaunched.out->levels[0], 255);
@@ -325,6 +340,104 @@ TEST(LiveStateKeeper, AnUntitledShowsRecordIsKeptUnderAKeyOfItsOwn)
     EXPECT_TRUE(keeper.restoredAfterUncleanEnd());
     relaunched.passAt(0);
     EXPECT_EQ(relaunched.out->levels[0], 255);
+}
+
+// A level set moments before a crash is in the record: the first change
+// of a burst is handed to the writer at once, not after the burst's delay.
+TEST(LiveStateKeeper, ALoneLevelSetIsRecordedAtOnce)
+{
+    QTemporaryDir dir;
+    RunningShow show(dir.filePath(QStringLiteral("show.qzcues")));
+    QZLiveStateKeeper keeper(*show.show.playback);
+    {
+        std::lock_guard<std::recursive_mutex> guard(show.show.doc.liveStateLock());
+        show.show.doc.liveCue()->setChannelSubindexLevel(40, 0, 70);
+    }
+    show.show.playback->sendCurrentCueToDMXInterface();
+    // No event is handled between the change and the crash.
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    const auto record = QZLiveStateRecord::fromBytes(readAll(QZLiveStateKeeper::recordPathForKey(keeper.recordKey())), nullptr);
+    ASSERT_TRUE(record);
+    ASSERT_GE(record->levels.size(), 40u);
+    EXPECT_DOUBLE_EQ(record->levels[39], 70);
+}
+
+// The clock set back between the crash and the relaunch (the record seems
+// written a little ahead of now): the fade goes on from at least where it
+// stood when it was recorded, never again from its start.
+TEST(LiveStateKeeper, AClockSetBackNeverReplaysAFadeFromItsStart)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("show.qzcues"));
+    QByteArray left = recordOfAFadeHalfway(file);
+    auto record = QZLiveStateRecord::fromBytes(left, nullptr);
+    ASSERT_TRUE(record && record->fade);
+    const qint64 ahead = 30 * 1000;
+    record->fade->startedMs += double(ahead);
+    record->writtenMs += ahead;
+    leaveRecord(QZLiveStateKeeper::recordPathForShow(file), record->bytes());
+
+    RunningShow relaunched(file);
+    QZLiveStateKeeper keeper(*relaunched.show.playback);
+    ASSERT_TRUE(keeper.restoredAfterUncleanEnd());
+    relaunched.passAt(0);
+    EXPECT_GE(relaunched.out->levels[0], 127) << "no dip back to the fade's start";
+    relaunched.passAt(2.1);
+    EXPECT_EQ(relaunched.out->levels[0], 255);
+}
+
+// A cue whose fade was put back after a crash follows into the next cue at
+// its follow-on time counted from the original GO; a follow that fell due
+// while the console was down runs at once.
+TEST(LiveStateKeeper, ARestoredFadesFollowOnRunsAtItsTime)
+{
+    const struct
+    {
+        const char *name;
+        double startedSecondsEarlier; // added to how long ago the GO was
+        double beforeFollow;          // a pass at this time still shows cue 1 alone
+        double afterFollow;           // and by this one cue 2 is on stage
+    } cases[] = {
+        {"halfway", 0, 0.5, 2.5},
+        {"follow due while down", 60, -1, 0.2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("show.qzcues"));
+        QByteArray left;
+        {
+            RunningShow crashed(file);
+            crashed.show.cue(1, 1, 10, 100, 4, 4, 3); // follows after 3 s
+            crashed.show.cue(2, 11, 20, 100, 0, 0);
+            QZLiveStateKeeper keeper(*crashed.show.playback);
+            crashed.show.live().goToCueNamed(QStringLiteral("1"));
+            crashed.passAt(1);
+            keeper.recordNow();
+            QZBackgroundFileWriter::shared().waitUntilIdle();
+            left = readAll(QZLiveStateKeeper::recordPathForShow(file));
+        }
+        auto record = QZLiveStateRecord::fromBytes(left, nullptr);
+        ASSERT_TRUE(record && record->fade);
+        record->fade->startedMs -= c.startedSecondsEarlier * 1000;
+        leaveRecord(QZLiveStateKeeper::recordPathForShow(file), record->bytes());
+
+        RunningShow relaunched(file);
+        relaunched.show.cue(1, 1, 10, 100, 4, 4, 3);
+        relaunched.show.cue(2, 11, 20, 100, 0, 0);
+        QZLiveStateKeeper keeper(*relaunched.show.playback);
+        ASSERT_TRUE(keeper.restoredAfterUncleanEnd());
+        if (c.beforeFollow >= 0) {
+            relaunched.passAt(c.beforeFollow);
+            EXPECT_EQ(relaunched.out->levels[10], 0) << "cue 2 waits for its time";
+        }
+        for (double t = std::max(c.beforeFollow, 0.0); t <= c.afterFollow; t += 0.05)
+            relaunched.passAt(t);
+        relaunched.passAt(c.afterFollow + 0.1);
+        EXPECT_EQ(relaunched.out->levels[10], 255) << "cue 2 followed";
+        ASSERT_TRUE(relaunched.show.doc.liveCue()->currentCue());
+        EXPECT_FLOAT_EQ(relaunched.show.doc.liveCue()->currentCue()->number(), 2);
+    }
 }
 
 } // namespace
