@@ -57,7 +57,7 @@ TEST_F(InspectorControllerTest, ANumberOfAnotherCueAsksBeforeReplacingIt)
     EXPECT_EQ(inspector.cueNumberChanged(QStringLiteral("7")), edited->numberString()) << "cancel: own number";
     EXPECT_EQ(edited->number(), own);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked.first().contains(QStringLiteral("7")));
+    EXPECT_EQ(asked.first(), QStringLiteral("Cue 7 already exists."));
 
     EXPECT_EQ(inspector.cueNumberChanged(QStringLiteral("0")), edited->numberString()) << "0 or less changes nothing";
     EXPECT_FALSE(doc.undoManager().canUndo());

@@ -138,6 +138,11 @@ TEST_F(ShowImportExportTest, AnotherShowsCuesAreMergedAsTheMergeSheetSays)
     commands.importQZCues();
     EXPECT_TRUE(doc.cues()->existingCueForCueNumber(7));
     EXPECT_EQ(doc.cues()->count(), 3);
+    // One undo step, named after the file, takes the merge back.
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Import other.qzcues"));
+    doc.undoManager().undo();
+    EXPECT_FALSE(doc.cues()->existingCueForCueNumber(7));
+    EXPECT_EQ(doc.cues()->count(), 2);
 }
 
 // Cue text whose records are all of kinds the show cannot take (another

@@ -173,8 +173,10 @@ QString QZInspectorController::cueNumberChanged(const QString &text)
     if (!list)
         return cue->numberString();
     if (const auto existing = list->existingCueForCueNumber(n); existing && existing != cue) {
-        const QString message = QStringLiteral("%1%2 already exists.")
-                                    .arg(cueLabelWithModeForInspector(-1, false), existing->numberString());
+        // "Cue 3 already exists.": the label without its colon.
+        QString kind = cueLabelWithModeForInspector(-1, false);
+        kind.chop(kind.endsWith(QLatin1Char(':')) ? 1 : 0);
+        const QString message = QStringLiteral("%1 %2 already exists.").arg(kind, existing->numberString());
         if (!askReplace(message))
             return cue->numberString();
         // The edited cue takes the existing one's number and place.

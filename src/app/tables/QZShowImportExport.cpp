@@ -8,6 +8,7 @@
 #include "document/QZCueDocument.h"
 #include "foundation/CTReadNotes.h"
 #include "platform/CTError.h"
+#include "platform/CTUndoManager.h"
 #include "platform/Pasteboard.h"
 
 #include <QFileInfo>
@@ -88,7 +89,12 @@ void QZShowImportExport::importASCIIFile()
 bool QZShowImportExport::mergeCuesFile(const QString &path)
 {
     CTReadNotes notes;
+    // One undo step, named after the file it took in.
+    CTUndoManager &undo = m_doc.undoManager();
+    undo.beginUndoGrouping();
     const bool merged = m_doc.mergeCuesFromFilename(path, &notes);
+    undo.setActionName(QStringLiteral("Import %1").arg(QFileInfo(path).fileName()));
+    undo.endUndoGrouping();
     // Records the show cannot take (another console's patch or cue list
     // records) are named, as opening the file names them.
     if (!notes.isEmpty())
