@@ -12,12 +12,15 @@
 // Exit status: 0 drawn, 2 not a readable PDF, 3 the page not drawn, 64 usage.
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QImage>
 #include <QPdfDocument>
-#include <QTemporaryFile>
+#include <QString>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -47,6 +50,61 @@ bool writeAll(const void *data, std::size_t size)
     return std::fwrite(data, 1, size, stdout) == size;
 }
 
+// Closes the descriptor it holds when it goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool writeAllTo(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+// Copies standard input, to its end, into a file that lives in memory only:
+// it has no name in any folder, so nothing is left behind however this
+// process ends (the console kills it at its deadline). A pipe hands over the
+// input a buffer at a time, so one read is not the whole of it. False when
+// the input is empty, larger than kLargestInput or cannot be read.
+bool copyInputTo(int fd)
+{
+    static char buffer[1 << 16];
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return total > 0;
+        total += got;
+        if (total > kLargestInput || !writeAllTo(fd, buffer, std::size_t(got)))
+            return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -63,16 +121,14 @@ int main(int argc, char **argv)
         return kExitUsage;
 
     QCoreApplication application(argc, argv);
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
+    const Descriptor input(memfd_create("tessaline-pdf-page", MFD_CLOEXEC));
+    if (input.get() < 0 || !copyInputTo(input.get()))
         return kExitUnreadable;
-    const QByteArray data = input.read(kLargestInput);
-    // The document loads from a file synchronously; from a device it would load later.
-    QTemporaryFile file;
-    if (data.isEmpty() || !file.open() || file.write(data) != data.size() || !file.flush())
-        return kExitUnreadable;
+    // The document loads from a path synchronously (from a device it would
+    // load later); the memory file's path is its descriptor's.
     QPdfDocument pdf;
-    if (pdf.load(file.fileName()) != QPdfDocument::Error::None || pdf.pageCount() < 1)
+    if (pdf.load(QStringLiteral("/proc/self/fd/%1").arg(input.get())) != QPdfDocument::Error::None
+        || pdf.pageCount() < 1)
         return kExitUnreadable;
     const QSizeF points = pdf.pagePointSize(0);
     if (!(points.width() > 0) || !(points.height() > 0))

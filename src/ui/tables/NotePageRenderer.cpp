@@ -67,7 +67,7 @@ QString NotePageRenderer::programPath()
     const QString path = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
                                          + QStringLiteral(TESSALINE_HELPERS_FROM_BIN) + QLatin1Char('/')
                                          + QLatin1String(kProgramName));
-    return QFileInfo(path).isExecutable() ? path : QString();
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 void NotePageRenderer::render(const QByteArray &pdf, double pixelsPerPoint, QSize box, Answer answer)
@@ -76,9 +76,13 @@ void NotePageRenderer::render(const QByteArray &pdf, double pixelsPerPoint, QSiz
     m_answer = std::move(answer);
     m_box = box.boundedTo(QSize(16384, 16384)).expandedTo(QSize(1, 1));
     m_output.clear();
-    const QString program = programPath();
-    if (program.isEmpty()) {
+    const QString program = m_program.isNull() ? programPath() : m_program;
+    if (program.isEmpty() || !QFileInfo::exists(program)) {
         fail(QStringLiteral("the page drawing program %1 is missing beside the console").arg(QLatin1String(kProgramName)));
+        return;
+    }
+    if (!QFileInfo(program).isExecutable()) {
+        fail(QStringLiteral("the page drawing program %1 is not executable").arg(QDir::toNativeSeparators(program)));
         return;
     }
     m_process = new QProcess(this);

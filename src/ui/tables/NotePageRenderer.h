@@ -42,7 +42,8 @@ public:
 
     // Whether the note's image is a PDF (else a bitmap, decoded in place).
     static bool isPdf(const QByteArray &data, CTNote::ImageKind kind);
-    // The helper program beside the console's programs; empty when missing.
+    // The helper program beside the console's programs; empty when missing
+    // (it may be there but not executable).
     static QString programPath();
 
     // Draws the page at pixelsPerPoint, smaller where needed to fit in box.
@@ -50,6 +51,8 @@ public:
     void cancel();
     // Counted from the start of each drawing; kTimeLimit unless set.
     void setTimeLimit(std::chrono::milliseconds limit) { m_deadline.setInterval(limit); }
+    // The program that draws: programPath() unless set.
+    void setProgram(const QString &path) { m_program = path; }
     bool isRendering() const { return m_process != nullptr; }
 
 private:
@@ -57,6 +60,7 @@ private:
     void finished(int exitCode, bool crashed);
     void fail(const QString &why);
 
+    QString m_program;
     QProcess *m_process = nullptr; // a child of this object while drawing
     QTimer m_deadline;
     QSize m_box;
