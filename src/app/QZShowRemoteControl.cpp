@@ -117,12 +117,11 @@ void QZShowRemoteControl::sendAllChannels()
     const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface();
     if (!sender)
         return;
-    // The one change after a level received over OSC is skipped, so that
+    const QString address = QString::fromLatin1(QZOSCSenderInterface::kAllChannelsAddress);
+    // The block after a channel level received over OSC is skipped, so that
     // the surface that moved it does not get it back.
-    if (!sender->enabled()) {
-        sender->setEnabled(true);
+    if (sender->takeEchoTo(address))
         return;
-    }
     QList<QByteArray> blocks;
     {
         std::lock_guard<std::recursive_mutex> lock(m_document.liveStateLock());
@@ -130,7 +129,6 @@ void QZShowRemoteControl::sendAllChannels()
         blocks = m_document.liveCue()->channelLevelDataArrayWithSubBufferMasterLevel(subBuffer.get(),
                                                                                      m_playback.masterLevel());
     }
-    const QString address = QStringLiteral("/qzchannels/");
     bool sent = false;
     for (const QByteArray &block : blocks) {
         if (block.isEmpty())

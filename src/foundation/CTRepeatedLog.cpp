@@ -64,7 +64,11 @@ QString CTRepeatedLog::kindOf(const QString &text)
 
 void CTRepeatedLog::log(const QString &text)
 {
-    const QString kind = kindOf(text);
+    log(kindOf(text), text);
+}
+
+void CTRepeatedLog::log(const QString &kind, const QString &text)
+{
     QString before;
     QString line;
     {

@@ -22,6 +22,9 @@ public:
     static constexpr int kMaxKinds = 64;
 
     static void log(const QString &text);
+    // The same under a kind the caller names, for texts that carry what a
+    // stranger chose (a path, an origin) and would otherwise each be a kind.
+    static void log(const QString &kind, const QString &text);
     // The kind a text belongs to.
     static QString kindOf(const QString &text);
 };

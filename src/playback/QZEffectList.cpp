@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace tessaline {
 
@@ -246,7 +247,14 @@ void QZEffectList::documentWillClose()
 
 // ---- EFX commands ----
 
-void QZEffectList::executeEFXScript(const QString &script)
+QString QZEffectList::executeEFXScript(const QString &script)
+{
+    m_refusal.clear();
+    runEFXScript(script);
+    return std::exchange(m_refusal, QString());
+}
+
+void QZEffectList::runEFXScript(const QString &script)
 {
     struct Prefix
     {
@@ -284,8 +292,10 @@ void QZEffectList::executeEFXScript(const QString &script)
 std::shared_ptr<QZEffect> QZEffectList::namedEffect(const QString &name) const
 {
     auto effect = effectForName(name);
-    if (!effect)
-        CTLog::reportStatusLevel(QStringLiteral("No effect is named \u201c%1\u201d.").arg(name), StatusLevelNotice);
+    if (!effect) {
+        m_refusal = QStringLiteral("No effect is named \u201c%1\u201d.").arg(name.left(200));
+        CTLog::reportStatusLevel(m_refusal, StatusLevelNotice);
+    }
     return effect;
 }
 
@@ -310,6 +320,8 @@ void QZEffectList::executeEFXStop(const QString &parameter)
     } else if (parameter == QLatin1String("ALL")) {
         stopAllEffects();
         clearAllEffects();
+    } else {
+        namedEffect(parameter); // says that none has the name
     }
 }
 

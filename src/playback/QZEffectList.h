@@ -84,8 +84,9 @@ public:
     void documentWillClose();
 
     // EFX command strings (main thread). A name that no effect has changes
-    // nothing and is logged.
-    void executeEFXScript(const QString &script);
+    // nothing and is logged; the script answers why it changed nothing
+    // (empty when it acted), for the door that sent it.
+    QString executeEFXScript(const QString &script);
     void executeEFXStart(const QString &name);
     void executeEFXStop(const QString &parameter);
     void executeEFXToggle(const QString &name);
@@ -106,6 +107,7 @@ public:
 private:
     // effectForName, with a log line when no effect has the name.
     std::shared_ptr<QZEffect> namedEffect(const QString &name) const;
+    void runEFXScript(const QString &script);
     void refreshesArrived();
     void replaceEffects(Effects effects);
 
@@ -113,6 +115,8 @@ private:
     Effects m_effects;
     std::function<void()> m_reloadHandler;
     std::function<void()> m_sliderHandler;
+    // Why the EFX command being run changed nothing (main thread).
+    mutable QString m_refusal;
     std::atomic<bool> m_reloadPending{false};
     std::atomic<bool> m_sliderPending{false};
     std::unique_ptr<MainThreadWake> m_wake;

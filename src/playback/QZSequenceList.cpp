@@ -3,6 +3,8 @@
 #include "cues/QZCueAction.h"
 #include "cues/QZCueTime.h"
 #include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 #include "platform/Pasteboard.h"
@@ -14,6 +16,7 @@
 #include <QMimeData>
 
 #include <cmath>
+#include <utility>
 
 namespace tessaline {
 
@@ -346,9 +349,19 @@ void QZSequenceList::endAllSequences()
         sequence->endSequence();
 }
 
+std::shared_ptr<QZSequence> QZSequenceList::namedSequence(const QString &name)
+{
+    auto sequence = sequenceForName(name);
+    if (!sequence) {
+        m_refusal = QStringLiteral("No sequence is named \u201c%1\u201d.").arg(name.left(200));
+        CTLog::reportStatusLevel(m_refusal, StatusLevelNotice);
+    }
+    return sequence;
+}
+
 void QZSequenceList::executeSEQStart(const QString &name)
 {
-    if (const auto sequence = sequenceForName(name))
+    if (const auto sequence = namedSequence(name))
         sequence->startSequenceWithPlayback(m_playback);
     updateSequencesInterface();
 }
@@ -363,11 +376,14 @@ void QZSequenceList::executeSEQStop(const QString &name)
         sequence->stopSequence();
     else if (name == QLatin1String("ALL"))
         stopAllSequences();
+    else
+        namedSequence(name); // says that none has the name
     updateSequencesInterface();
 }
 
-void QZSequenceList::executeSEQScript(const QString &script)
+QString QZSequenceList::executeSEQScript(const QString &script)
 {
+    m_refusal.clear();
     if (script.startsWith(QLatin1String("SEQStart:")))
         executeSEQStart(script.mid(9));
     else if (script.compare(QLatin1String("SEQStop"), Qt::CaseInsensitive) == 0
@@ -375,6 +391,7 @@ void QZSequenceList::executeSEQScript(const QString &script)
         stopAllSequences();
     else if (script.startsWith(QLatin1String("SEQStop:")))
         executeSEQStop(script.mid(8));
+    return std::exchange(m_refusal, QString());
 }
 
 } // namespace tessaline

@@ -103,18 +103,24 @@ public:
     void timecodeReceived(double seconds);
     void documentWillClose() { endAllSequences(); }
 
+    // A name that no sequence has changes nothing and is logged; the script
+    // answers why it changed nothing (empty when it acted).
     void executeSEQStart(const QString &name);
     void executeSEQStop(const QString &name);
-    void executeSEQScript(const QString &script);
+    QString executeSEQScript(const QString &script);
 
 private:
     using ParameterChanges = std::vector<std::pair<std::shared_ptr<QZCueAction>, QString>>;
     void setActionParameters(const ParameterChanges &changes);
+    // sequenceForName, with a log line when no sequence has the name.
+    std::shared_ptr<QZSequence> namedSequence(const QString &name);
     void setEventsOfSequence(const std::shared_ptr<QZSequence> &sequence, std::vector<std::shared_ptr<QZSequenceEvent>> events);
 
     QZDocumentPlayback &m_playback;
     Sequences m_sequences;
     std::function<void()> m_interfaceHandler;
+    // Why the SEQ command being run changed nothing.
+    QString m_refusal;
 };
 
 } // namespace tessaline

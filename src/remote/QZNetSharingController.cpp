@@ -2,6 +2,7 @@
 
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
+#include "foundation/CTRepeatedLog.h"
 #include "foundation/QZNetworkIPv4Notifier.h"
 #include "platform/CTUserDefaults.h"
 #include "remote/QZBonjourPublisher.h"
@@ -578,15 +579,19 @@ void QZNetSharingController::answerRequest(const QZHTTPRequest &request, QZHTTPR
         response.setText(503, QStringLiteral("Service Unavailable"));
         return;
     }
+    // A stranger can repeat these without end: each reason is counted, not
+    // written once a request.
     const auto refuseHost = [&] {
-        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 refused: asked for at a name not this console's (host: %3)")
-                       .arg(QString::fromLatin1(request.method), request.path.left(200),
-                            QString::fromLatin1(request.header("host")).left(200)));
+        CTRepeatedLog::log(QStringLiteral("HTTP sharing: requests refused: asked for at a name not this console's"),
+                           QStringLiteral("HTTP sharing: %1 %2 refused: asked for at a name not this console's (host: %3)")
+                               .arg(QString::fromLatin1(request.method), request.path.left(200),
+                                    QString::fromLatin1(request.header("host")).left(200)));
         response.setText(403, QString::fromLatin1(kForeignHostRefused));
     };
     if (std::count_if(request.headers.begin(), request.headers.end(), [](const auto &h) { return h.first == "host"; }) > 1) {
-        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 refused: it names more than one host")
-                       .arg(QString::fromLatin1(request.method), request.path.left(200)));
+        CTRepeatedLog::log(QStringLiteral("HTTP sharing: requests refused: naming more than one host"),
+                           QStringLiteral("HTTP sharing: %1 %2 refused: it names more than one host")
+                               .arg(QString::fromLatin1(request.method), request.path.left(200)));
         response.setText(400, QString::fromLatin1(kBadRequest));
         return;
     }
@@ -599,10 +604,11 @@ void QZNetSharingController::answerRequest(const QZHTTPRequest &request, QZHTTPR
         const QByteArray origin = request.header("origin");
         const QByteArray site = request.header("sec-fetch-site");
         const QByteArray from = !origin.isEmpty() ? origin : request.header("referer");
-        CTLog::log(QStringLiteral("HTTP sharing: %1 %2 refused: not sent by this console's own pages (from: %3; Sec-Fetch-Site: %4)")
-                       .arg(QString::fromLatin1(request.method), request.path,
-                            from.isEmpty() ? QStringLiteral("not said") : QString::fromLatin1(from).left(200),
-                            site.isEmpty() ? QStringLiteral("none sent") : QString::fromLatin1(site).left(40)));
+        CTRepeatedLog::log(QStringLiteral("HTTP sharing: requests refused: not sent by this console's own pages"),
+                           QStringLiteral("HTTP sharing: %1 %2 refused: not sent by this console's own pages (from: %3; Sec-Fetch-Site: %4)")
+                               .arg(QString::fromLatin1(request.method), request.path.left(200),
+                                    from.isEmpty() ? QStringLiteral("not said") : QString::fromLatin1(from).left(200),
+                                    site.isEmpty() ? QStringLiteral("none sent") : QString::fromLatin1(site).left(40)));
         response.setText(403, QString::fromLatin1(kCrossSiteRefused));
         return;
     }

@@ -66,10 +66,10 @@ void QZOSCActionFeedback::liveChannelsChanged(const QZCueDocument &document, con
 void QZOSCActionFeedback::subMasterManualChangeValue(const QString &command, float value) const
 {
     const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface();
-    if (!sender || !sender->allowSendSubChange())
+    if (!sender)
         return;
     for (const Action &action : m_actions) {
-        if (action.command == command)
+        if (action.command == command && sender->allowSendSubChangeTo(action.address))
             sender->sendMessageValue(action.address, value);
     }
 }
@@ -77,10 +77,10 @@ void QZOSCActionFeedback::subMasterManualChangeValue(const QString &command, flo
 void QZOSCActionFeedback::subMasterManualChangeValue1Value2(const QString &command, float first, float second) const
 {
     const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface();
-    if (!sender || !sender->allowSendSubChange())
+    if (!sender)
         return;
     for (const Action &action : m_actions) {
-        if (action.command == command)
+        if (action.command == command && sender->allowSendSubChangeTo(action.address))
             sender->sendMessageValue1Value2(action.address, first, second);
     }
 }

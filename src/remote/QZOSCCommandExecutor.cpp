@@ -96,17 +96,20 @@ bool QZOSCCommandExecutor::executeOSCActionCommandStringIndex(QZOSCAction &actio
     const QZOSCMessage &message = *action.message();
     const float argument = message.firstFloatOrFloatAtIndex(index);
     bool handled = false;
-    const bool ends = tryCommandWord(
-        piece, WordValues{false, argument > 0, argument, message.firstPercentageOrPercentageAtIndex(index)}, &handled);
+    WordValues values{false, argument > 0, argument, message.firstPercentageOrPercentageAtIndex(index)};
+    values.echoAddress = message.addressPatternString();
+    const bool ends = tryCommandWord(piece, values, &handled);
     if (handled)
         return ends;
     if (stringRepresentsChannelAtCommand(piece)) {
+        // The live levels' block would echo the level to the surface.
+        preventLoopback(QString::fromLatin1(QZOSCSenderInterface::kAllChannelsAddress));
         doSimpleChannelAtCommandMark(replaceArgumentsInStringForMessage(piece, message), true);
         return false;
     }
     if (piece.startsWith(QLatin1String("CC"))) {
         if (message.argumentCount() > 0 && m_show.commandLine) {
-            preventLoopback();
+            preventLoopback(message.addressPatternString());
             m_show.commandLine->channelControlCommand(piece, message.firstPercentageOrPercentageAtIndex(index));
         }
         return true;
@@ -215,9 +218,21 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, Word word, const W
             playback.setSubForStringMasterLevel(name, value);
             return true;
         }
+        // The level comes with the value, never after the name: "SUB-1@inf"
+        // or "SUB-1@50" would otherwise be read as sub 1 (the number leading
+        // the text) and put at the value. Nothing changes; a door that sent
+        // it as text hears why.
+        if (const QString refusal = subNameRefusal(name); !refusal.isEmpty()) {
+            m_refusal = refusal;
+            return true;
+        }
         const auto sub = std::dynamic_pointer_cast<QZSub>(m_show.document.subForSubName(name));
-        if (sub && sub->masterLevel() != double(value)) {
-            preventLoopback();
+        if (!sub) {
+            m_refusal = QStringLiteral("\"SUB-%1\" names no sub.").arg(name.left(200));
+            return true;
+        }
+        if (sub->masterLevel() != double(value)) {
+            preventLoopback(values.echoAddress);
             playback.setSubMasterLevel(*sub, value);
         }
         return true;
@@ -241,7 +256,7 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, Word word, const W
     const auto masterValue = [&](QLatin1String text) {
         if (values.midi)
             return midiValue();
-        preventLoopback();
+        preventLoopback(values.echoAddress);
         if (piece.endsWith(QLatin1String("%q")))
             return clampedTo(1.0f - argument, 1);
         if (piece.endsWith(QLatin1String("%p")))
@@ -267,7 +282,7 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, Word word, const W
                                 ? clampedTo(argument, 1)
                                 : clampedTo(floatValue(after(piece, QLatin1String("manual@"))) / 100.0f, 1);
         if (!values.midi)
-            preventLoopback();
+            preventLoopback(values.echoAddress);
         playback.fadeBuffer()->setManualFadePercentage(value);
         live.updateManualFaderWith(value);
         break;
@@ -283,6 +298,23 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, Word word, const W
         break;
     }
     return true;
+}
+
+QString QZOSCCommandExecutor::subNameRefusal(const QString &name) const
+{
+    const qsizetype at = name.indexOf(u'@');
+    // A placeholder ("%p") is the value itself, as for the masters.
+    if (at < 0 || name.mid(at + 1).startsWith(u'%'))
+        return {};
+    // A sub whose "what" text holds the "@" is named by it.
+    if (const auto &subs = m_show.document.subs())
+        for (const auto &cue : subs->cues())
+            if (const auto what = cue->what(); what && what->string().compare(name, Qt::CaseInsensitive) == 0)
+                return {};
+    const QString written = name.mid(at + 1).left(40);
+    const QString typed = QStringLiteral("a sub's level comes with the value, or is typed as sub:%1@50.").arg(name.left(at).left(40));
+    return isLevelText(written) ? QStringLiteral("\"SUB-%1\": %2").arg(name.left(200), typed)
+                                : QStringLiteral("\"%1\" is no level: %2").arg(written, typed);
 }
 
 bool QZOSCCommandExecutor::tryFaderWord(const QString &piece, Word word, const WordValues &values)
@@ -368,13 +400,13 @@ bool QZOSCCommandExecutor::tryPlaybackWord(const QString &piece, Word word, cons
                 return false;
             }
         if ((always || on) && m_show.effects)
-            m_show.effects->executeEFXScript(script);
+            m_refusal = m_show.effects->executeEFXScript(script);
         return false;
     }
     case Word::Sequence:
         // A release starts nothing, and is no command to type either.
         if (gate && m_show.effects)
-            m_show.effects->executeSEQScript(piece);
+            m_refusal = m_show.effects->executeSEQScript(piece);
         return false;
     default: *handled = false; break;
     }
@@ -470,7 +502,6 @@ void QZOSCCommandExecutor::doSimpleChannelAtCommandMark(const QString &text, boo
                 cue->setChannelSubindexMark(channel, subindex, true);
         }
     }
-    preventLoopback();
     if (!m_show.playback.liveCueIsRunning())
         document.sendCurrentCueToDMXInterface();
     if (document.liveMode())
@@ -494,7 +525,7 @@ void QZOSCCommandExecutor::doSimpleDimmerAtOSCCommand(const QZOSCMessage &messag
     if (cue && ref)
         document.recordCueChannelSubindexLevel(cue, ref->index() + 1, ref->subindex(),
                                                clampedTo(message.percentageAtIndex(0), 100));
-    preventLoopback();
+    preventLoopback(message.addressPatternString());
     if (m_show.playback.liveCueIsRunning())
         return;
     document.sendCurrentCueToDMXInterface();
@@ -515,10 +546,12 @@ void QZOSCCommandExecutor::switchToLiveIfAsked()
         m_show.document.setModeToLive(true);
 }
 
-void QZOSCCommandExecutor::preventLoopback()
+void QZOSCCommandExecutor::preventLoopback(const QString &address)
 {
+    if (address.isEmpty())
+        return;
     if (const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface())
-        sender->disableToPreventLoopback();
+        sender->disableToPreventLoopback(address);
 }
 
 void QZOSCCommandExecutor::record(bool overwrite)

@@ -72,6 +72,9 @@ private:
         float argument; // OSC: the argument as a fraction
         float percent;  // MIDI: the level; OSC: the argument percentage
         QZLiveController::Source door = midi ? QZLiveController::Source::MIDI : QZLiveController::Source::OSC;
+        // The OSC address the value came in at, whose echo is skipped; empty
+        // for the other doors, whose changes are fed back to every surface.
+        QString echoAddress = {};
     };
     enum class Word {
         None,
@@ -86,8 +89,12 @@ private:
     bool tryCommandWord(const QString &piece, const WordValues &values, bool *handled);
     bool tryLevelWord(const QString &piece, Word word, const WordValues &values);
     bool tryFaderWord(const QString &piece, Word word, const WordValues &values);
+    // Why a sub name with a level written after it ("1@50") is refused;
+    // empty when the name may be looked up.
+    QString subNameRefusal(const QString &name) const;
     bool tryPlaybackWord(const QString &piece, Word word, const WordValues &values, bool *handled);
-    void preventLoopback();
+    // Skips the feedback that would echo a received value back to its address.
+    void preventLoopback(const QString &address);
 
     QZRemoteShow &m_show;
     // Why the last word refused, for the door that asked.

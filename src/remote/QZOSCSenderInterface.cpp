@@ -11,6 +11,7 @@
 #include "remote/QZOSCTCPSender.h"
 #include "remote/QZSharedInstance.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -253,42 +254,48 @@ void QZOSCSenderInterface::forwardOSCMessage(const QZOSCMessage &message)
 void QZOSCSenderInterface::subChangedLevel(const QString &subNumber, float level)
 {
     const auto s = sharedOSCSenderInterface();
-    if (s && s->allowSendSubChange())
-        s->sendMessageValue(QStringLiteral("/cmd.tessaline/SUB-") + subNumber, level / 100.0f);
+    const QString address = QStringLiteral("/cmd.tessaline/SUB-") + subNumber;
+    if (s && s->allowSendSubChangeTo(address))
+        s->sendMessageValue(address, level / 100.0f);
 }
 
 void QZOSCSenderInterface::faderChangedLevel(qint64 fader, float level)
 {
     const auto s = sharedOSCSenderInterface();
-    if (s && s->allowSendSubChange())
-        s->sendMessageValue(stringWithFormat("/fader.tessaline/%lli/level", static_cast<long long>(fader)), level / 100.0f);
+    const QString address = stringWithFormat("/fader.tessaline/%lli/level", static_cast<long long>(fader));
+    if (s && s->allowSendSubChangeTo(address))
+        s->sendMessageValue(address, level / 100.0f);
 }
 
 void QZOSCSenderInterface::faderChangedLabel(qint64 fader, const QString &label)
 {
     const auto s = sharedOSCSenderInterface();
-    if (s && s->allowSendSubChange())
-        s->sendMessageString(stringWithFormat("/fader.tessaline/%lli/label", static_cast<long long>(fader)), label);
+    const QString address = stringWithFormat("/fader.tessaline/%lli/label", static_cast<long long>(fader));
+    if (s && s->allowSendSubChangeTo(address))
+        s->sendMessageString(address, label);
 }
 
 void QZOSCSenderInterface::masterChanged(float level)
 {
     const auto s = sharedOSCSenderInterface();
-    if (s && s->allowSendSubChange())
-        s->sendMessageValue(QStringLiteral("/cmd.tessaline/master@%p"), level);
+    const QString address = QStringLiteral("/cmd.tessaline/master@%p");
+    if (s && s->allowSendSubChangeTo(address))
+        s->sendMessageValue(address, level);
 }
 
 void QZOSCSenderInterface::manualChanged(float level)
 {
     const auto s = sharedOSCSenderInterface();
-    if (s && s->allowSendSubChange())
-        s->sendMessageValue(QStringLiteral("/cmd.tessaline/manual@%p"), level);
+    const QString address = QStringLiteral("/cmd.tessaline/manual@%p");
+    if (s && s->allowSendSubChangeTo(address))
+        s->sendMessageValue(address, level);
 }
 
 void QZOSCSenderInterface::channelControlsFaderChangerLevel(const QString &control, float value)
 {
-    if (const auto s = sharedOSCSenderInterface())
-        s->sendMessageValue(QStringLiteral("/cmd.tessaline/") + control, value);
+    const QString address = QStringLiteral("/cmd.tessaline/") + control;
+    if (const auto s = sharedOSCSenderInterface(); s && !s->takeEchoTo(address))
+        s->sendMessageValue(address, value);
 }
 
 // Text mode (surfaces that show text through a content property): no page
@@ -562,17 +569,39 @@ void QZOSCSenderInterface::sendToDestinationString(const QZOSCDestination &desti
 
 // --- Loopback guard and gates -------------------------------------------------------
 
-void QZOSCSenderInterface::disableToPreventLoopback()
+void QZOSCSenderInterface::disableToPreventLoopback(const QString &address)
 {
-    if (!m_disableLoopbackPrevention)
-        m_enabled = false;
+    if (m_disableLoopbackPrevention || address.isEmpty())
+        return;
+    std::lock_guard lock(m_echoLock);
+    if (std::find(m_awaitedEchoes.begin(), m_awaitedEchoes.end(), address) != m_awaitedEchoes.end())
+        return;
+    if (m_awaitedEchoes.size() >= kMostAwaitedEchoes)
+        m_awaitedEchoes.erase(m_awaitedEchoes.begin());
+    m_awaitedEchoes.push_back(address);
 }
 
-bool QZOSCSenderInterface::allowSendSubChange()
+bool QZOSCSenderInterface::takeEchoTo(const QString &address)
 {
-    if (!CTUserDefaults::standardUserDefaults().boolForKey(kAllowSendSubChange))
+    std::lock_guard lock(m_echoLock);
+    const auto found = std::find(m_awaitedEchoes.begin(), m_awaitedEchoes.end(), address);
+    if (found == m_awaitedEchoes.end())
         return false;
-    return m_enabled.exchange(true); // the first ask after a received change skips once
+    m_awaitedEchoes.erase(found);
+    return true;
+}
+
+bool QZOSCSenderInterface::allowSendSubChange() const
+{
+    return CTUserDefaults::standardUserDefaults().boolForKey(kAllowSendSubChange);
+}
+
+bool QZOSCSenderInterface::allowSendSubChangeTo(const QString &address)
+{
+    // The echo is taken even with the gate closed, so it never waits to mute
+    // a later, real change.
+    const bool echo = takeEchoTo(address);
+    return allowSendSubChange() && !echo;
 }
 
 bool QZOSCSenderInterface::allowSendCmdlineChange() const

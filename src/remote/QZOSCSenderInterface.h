@@ -10,12 +10,14 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The console's one OSC sender: one unbound UDP socket sending to a main
 // target and an optional second target (preference
 // "osc_second_send_address_port"), to any host on request, and over TCP with
 // SLIP framing when a host text begins with "tcp". It also holds the loopback
-// guard that skips the one feedback following a change received over OSC.
+// guard: a change received over OSC at an address skips the one feedback that
+// would go back to that address (its echo), and nothing else.
 //
 // TCP sends never block their caller: each frame is queued to a sender thread
 // (QZOSCTCPSender) that connects, sends and closes, so a GO on the main thread
@@ -24,7 +26,8 @@
 // Threads: every send operation may be called from any thread. m_lock guards
 // the UDP socket and the targets; sends are non-blocking system calls, so it is
 // held only briefly and never while waiting for anything. The guard flag is
-// atomic. Bonjour results arrive on Avahi's thread and take m_lock only.
+// atomic. m_echoLock guards the addresses awaiting their echo. Bonjour results
+// arrive on Avahi's thread and take m_lock only.
 // Start/stop: the shared sender is made by initShared… and closed by
 // closeSharedOSCSenderInterface(), which joins the TCP thread.
 namespace tessaline {
@@ -48,6 +51,8 @@ class QZOSCSenderInterface
 {
 public:
     using Transport = QZOSCSenderTransport;
+    // Where every live level goes as blocks of channel records.
+    static constexpr char kAllChannelsAddress[] = "/qzchannels/";
 
     // No main target yet; desiredName is the peer to look for (null for none).
     explicit QZOSCSenderInterface(const QString &desiredName, Transport transport = {});
@@ -113,10 +118,16 @@ public:
     void sendToDestinationString(const QZOSCDestination &destination, const QString &text);
 
     // --- Loopback guard and feedback gates
-    bool enabled() const { return m_enabled.load(); }
-    void setEnabled(bool on) { m_enabled = on; }
-    void disableToPreventLoopback();
-    bool allowSendSubChange();
+    // A change came in over OSC at this address: the next feedback to it is
+    // skipped, so a surface's control is not sent back what it just sent.
+    // Changes from other doors (D-Bus, the web, the window, MIDI) arm nothing.
+    void disableToPreventLoopback(const QString &address);
+    // YES (once) when the feedback to the address is the echo to skip.
+    bool takeEchoTo(const QString &address);
+    // The sub gate: preference "osc_allow_send_sub_change".
+    bool allowSendSubChange() const;
+    // The sub gate for a feedback to the address, which is not its echo.
+    bool allowSendSubChangeTo(const QString &address);
     bool allowSendCmdlineChange() const;
     static bool sharedAllowSendSubChange();
     static bool sharedAllowSendCmdlineChange();
@@ -166,7 +177,11 @@ private:
     Transport m_transport;
     const QString m_desiredName;
     bool m_disableLoopbackPrevention = false;
-    std::atomic<bool> m_enabled{true};
+    // Addresses whose echo is still to come, oldest first; held small, so
+    // echoes that never come (a control no feedback goes to) cost nothing.
+    static constexpr size_t kMostAwaitedEchoes = 32;
+    std::mutex m_echoLock;
+    std::vector<QString> m_awaitedEchoes;
     std::unique_ptr<QZOSCTCPSender> m_tcp;
     std::mutex m_browserLock; // guards m_browser; never taken by Avahi's callbacks
     std::unique_ptr<QZBonjourBrowser> m_browser;

@@ -13,8 +13,10 @@ class QZRemoteEffects
 {
 public:
     virtual ~QZRemoteEffects() = default;
-    virtual void executeEFXScript(const QString &script) = 0;
-    virtual void executeSEQScript(const QString &script) = 0;
+    // Each answers why it changed nothing (no effect or sequence of that
+    // name), empty when it acted.
+    virtual QString executeEFXScript(const QString &script) = 0;
+    virtual QString executeSEQScript(const QString &script) = 0;
     // Cue actions 41-46 (start, stop, step, clear, master, rate) and 51-52
     // (sequence start, stop) with their parameter.
     virtual void executeEffectAction(int actionType, const QString &parameter) = 0;

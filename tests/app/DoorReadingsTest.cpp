@@ -12,6 +12,7 @@
 #include "app/QZShowSharing.h"
 #include "app/TessalineAppDelegate.h"
 #include "cues/QZCueList.h"
+#include "cues/QZSub.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTTextConversions.h"
 #include "platform/UdpSocket.h"
@@ -22,12 +23,15 @@
 #include "playback/QZSequenceList.h"
 #include "remote/QZNetSharingController.h"
 #include "remote/QZOSCInbox.h"
+#include "remote/QZOSCSenderInterface.h"
 #include "remote/QZOSCSendMessage.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -326,6 +330,131 @@ TEST_F(DoorReadings, ALevelOrMasterThatIsNoNumberIsRefusedWithTheReasonAtEveryDo
     const QByteArray text = log.readAll();
     EXPECT_GE(text.count("is not a finite number"), 5) << text.constData();
     EXPECT_GE(text.count("is no level"), 2) << text.constData();
+}
+
+// The grand master set at any door goes to the surface; a master the
+// surface sent itself is not sent back to the control it came from, while
+// the surface's other control for it (a user action) follows.
+TEST_F(DoorReadings, AMasterFromAnyDoorReachesTheSurfaceButNotAsAnEchoToItsSender)
+{
+    UdpSocket surface;
+    ASSERT_EQ(surface.open(), 0);
+    ASSERT_EQ(surface.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    prefs.setBoolForKey(true, QStringLiteral("osc_allow_send_sub_change"));
+    QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:%1").arg(surface.localPort()));
+    QZOSCAction &action = remote->remote().oscActions().addNewOSCAction();
+    action.setAddressPatternWithString(QStringLiteral("/desk/gm"));
+    action.setCommand(QStringLiteral("master@%p"));
+
+    // Every master packet the surface hears, as "address value", until one
+    // carries the awaited text.
+    QStringList heard;
+    const auto hear = [&](const QString &awaited) {
+        return waitFor([&] {
+            std::array<char, 512> packet{};
+            const qint64 n = surface.receive(packet.data(), packet.size(), 10ms, nullptr);
+            // One float argument: the address, ",f", then the value's four bytes.
+            if (n > 8 && QByteArray(packet.data(), int(n)).contains(",f")) {
+                float value = 0;
+                const quint32 bits = qFromBigEndian<quint32>(packet.data() + n - 4);
+                std::memcpy(&value, &bits, sizeof value);
+                heard << QStringLiteral("%1 %2").arg(QString::fromLatin1(packet.data())).arg(double(value), 0, 'f', 2);
+            }
+            return heard.contains(awaited);
+        });
+    };
+    const QString fixed = QStringLiteral("/cmd.tessaline/master@%p ");
+    gdbusCommand(QStringLiteral("master@70"));
+    EXPECT_TRUE(hear(fixed + QStringLiteral("0.70"))) << "D-Bus: " << heard.join(u',').toStdString();
+    EXPECT_EQ(webCommand(QStringLiteral("master@60")), QByteArray(QZShowWebPages::kCommandReceived));
+    EXPECT_TRUE(hear(fixed + QStringLiteral("0.60"))) << "web: " << heard.join(u',').toStdString();
+    EXPECT_TRUE(heard.contains(QStringLiteral("/desk/gm 0.60")));
+
+    // From the surface's fixed control: its action address follows, the
+    // fixed address hears no echo; the next door's master goes out again.
+    oscsend({QStringLiteral("/cmd.tessaline/master@%p"), QStringLiteral("f"), QStringLiteral("0.5")});
+    EXPECT_TRUE(hear(QStringLiteral("/desk/gm 0.50")));
+    gdbusCommand(QStringLiteral("master@40"));
+    EXPECT_TRUE(hear(fixed + QStringLiteral("0.40")));
+    EXPECT_FALSE(heard.contains(fixed + QStringLiteral("0.50"))) << heard.join(u',').toStdString();
+    // And from the action's address: the fixed address follows, the action hears no echo.
+    oscsend({QStringLiteral("/desk/gm"), QStringLiteral("f"), QStringLiteral("0.3")});
+    EXPECT_TRUE(hear(fixed + QStringLiteral("0.30")));
+    gdbusCommand(QStringLiteral("master@20"));
+    EXPECT_TRUE(hear(QStringLiteral("/desk/gm 0.20")));
+    EXPECT_FALSE(heard.contains(QStringLiteral("/desk/gm 0.30"))) << heard.join(u',').toStdString();
+    EXPECT_FLOAT_EQ(playback->masterLevel(), 0.2f);
+
+    QZOSCSenderInterface::closeSharedOSCSenderInterface();
+    prefs.removeObjectForKey(QStringLiteral("osc_allow_send_sub_change"));
+}
+
+// A browser-like stranger repeating a command without the page's token is
+// refused every time, and the refusals are counted in a few log lines
+// however much the path it asks for changes.
+TEST_F(DoorReadings, RefusedCrossSiteRequestsAreCountedInAFewLogLines)
+{
+    QTemporaryDir logFolder;
+    const QString logPath = logFolder.filePath(QStringLiteral("test.log"));
+    CTLog::beginSharedCTLogWithPathStartMessage(logPath, QStringLiteral("test"));
+    constexpr int kRequests = 400;
+    const CurlResult answers = runCurl(
+        {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}\n"),
+         QStringLiteral("-H"), QStringLiteral("Origin: http://stranger.example"), QStringLiteral("-H"),
+         QStringLiteral("Sec-Fetch-Site: cross-site"),
+         QStringLiteral("http://127.0.0.1:%1/Doors.tessaline?cmdline=GO&n=[1-%2]").arg(webPort).arg(kRequests)},
+        60000);
+    CTLog::endSharedCTLog();
+    EXPECT_EQ(answers.exitCode, 0);
+    EXPECT_EQ(answers.out.count("403\n"), kRequests) << "every one refused";
+    EXPECT_FALSE(doc.liveCue()->currentCue()) << "no GO ran";
+
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    const qsizetype lines = text.count("not sent by this console's own pages");
+    EXPECT_GE(lines, 2);
+    EXPECT_LE(lines, 12) << text.left(2000).constData();
+    EXPECT_TRUE(text.contains("[256 times so far]")) << "the refusals are counted";
+}
+
+// A command word that names no sequence or effect, or a sub level that is no
+// number, is refused with the reason at D-Bus and the web, not answered as
+// done.
+TEST_F(DoorReadings, AWordNamingNothingOrASubLevelThatIsNoNumberIsRefusedWithTheReason)
+{
+    ASSERT_TRUE(doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get()));
+    const std::pair<const char *, const char *> refused[] = {
+        {"SEQStart:Nobody", "No sequence is named \u201cNobody\u201d."},
+        {"SEQStop:Nobody", "No sequence is named \u201cNobody\u201d."},
+        {"EFXstart:Nothing", "No effect is named \u201cNothing\u201d."},
+        {"EFXstop:Nothing", "No effect is named \u201cNothing\u201d."},
+        {"SUB-1@inf", "\"inf\" is no level"},
+        {"SUB-1@x", "\"x\" is no level"},
+        {"SUB-1@50", "a sub's level comes with the value, or is typed as sub:1@50."},
+        {"SUB-9", "\"SUB-9\" names no sub."},
+    };
+    for (const auto &[command, reason] : refused) {
+        SCOPED_TRACE(command);
+        const GdbusReply dbus = gdbusCallOnShow(remote->scripting().objectPath(),
+                                                QLatin1String(QZShowScripting::kInterfaceName)
+                                                    + QStringLiteral(".doCommandFromScript"),
+                                                {QString::fromUtf8(command)});
+        EXPECT_NE(dbus.exitCode, 0);
+        EXPECT_TRUE(dbus.err.contains(QString::fromUtf8(reason))) << dbus.err.toStdString();
+        const CurlResult web = runCurl({QStringLiteral("-i"), QStringLiteral("http://127.0.0.1:%1/Doors.tessaline?cmdline=%2")
+                                                                  .arg(webPort)
+                                                                  .arg(QString::fromLatin1(QUrl::toPercentEncoding(
+                                                                      QString::fromUtf8(command))))});
+        EXPECT_TRUE(web.out.startsWith("HTTP/1.1 400 ")) << web.out.left(200).constData();
+        EXPECT_TRUE(web.out.contains(reason)) << web.out.constData();
+    }
+    EXPECT_FALSE(sequence->running());
+    EXPECT_FALSE(chase->effectIsRunning());
+    const auto sub = std::dynamic_pointer_cast<QZSub>(doc.subs()->existingCueForCueNumber(1));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->masterLevel(), 0) << "the sub stays where it was";
 }
 
 } // namespace

@@ -53,8 +53,8 @@ private:
 class QuietEffects : public QZRemoteEffects
 {
 public:
-    void executeEFXScript(const QString &) override {}
-    void executeSEQScript(const QString &) override {}
+    QString executeEFXScript(const QString &) override { return {}; }
+    QString executeSEQScript(const QString &) override { return {}; }
     void executeEffectAction(int, const QString &) override {}
     void executeSequenceAction(int, const QString &) override {}
     void nextAllFaders() override {}

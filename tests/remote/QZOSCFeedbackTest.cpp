@@ -78,11 +78,13 @@ TEST_F(Feedback, SubFaderMasterAndManualPassTheSubGateAndTheLoopbackGuard)
                                    "/fader.tessaline/2/label s: ", "/cmd.tessaline/master@%p f:0.750000",
                                    "/cmd.tessaline/manual@%p f:0.500000", "/cmd.tessaline/pan f:0.300000"}));
 
-    // A level that came in over OSC: its echo is skipped once.
-    QZOSCSenderInterface::sharedOSCSenderInterface()->disableToPreventLoopback();
+    // A level that came in over OSC: its echo is skipped once, other controls go on.
+    QZOSCSenderInterface::sharedOSCSenderInterface()->disableToPreventLoopback(
+        QStringLiteral("/fader.tessaline/1/level"));
+    QZOSCSenderInterface::faderChangedLevel(2, 30);
     QZOSCSenderInterface::faderChangedLevel(1, 10);
     QZOSCSenderInterface::faderChangedLevel(1, 20);
-    EXPECT_EQ(sent(), QStringList{"/fader.tessaline/1/level f:0.200000"});
+    EXPECT_EQ(sent(), (QStringList{"/fader.tessaline/2/level f:0.300000", "/fader.tessaline/1/level f:0.200000"}));
 }
 
 TEST_F(Feedback, CommandLineWithColourTextsAndTextMode)

@@ -138,20 +138,25 @@ TEST_F(QZOSCSenderTest, MainAndSecondTargetsAndFailures)
     EXPECT_TRUE(wire->sent().empty());
 }
 
-TEST_F(QZOSCSenderTest, LoopbackGuardSkipsExactlyOneSubFeedback)
+TEST_F(QZOSCSenderTest, LoopbackGuardSkipsExactlyOneFeedbackToTheAddressItCameIn)
 {
+    const QString master = QStringLiteral("/cmd.tessaline/master@%p");
+    const QString manual = QStringLiteral("/cmd.tessaline/manual@%p");
     auto sender = QZOSCSenderInterface::oscSenderWithAddressPort(QStringLiteral("127.0.0.1"), 9000, memory());
-    EXPECT_FALSE(sender->allowSendSubChange()); // the preference is off
+    EXPECT_FALSE(sender->allowSendSubChangeTo(master)); // the preference is off
     CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("osc_allow_send_sub_change"));
-    EXPECT_TRUE(sender->allowSendSubChange());
-    sender->disableToPreventLoopback();
-    EXPECT_FALSE(sender->allowSendSubChange());
-    EXPECT_TRUE(sender->allowSendSubChange());
+    EXPECT_TRUE(sender->allowSendSubChangeTo(master));
+    sender->disableToPreventLoopback(master);
+    EXPECT_TRUE(sender->allowSendSubChangeTo(manual)); // another control is fed back
+    EXPECT_FALSE(sender->allowSendSubChangeTo(master)); // the echo
+    EXPECT_TRUE(sender->allowSendSubChangeTo(master));
+    sender->disableToPreventLoopback(QString()); // a door without an address arms nothing
+    EXPECT_TRUE(sender->allowSendSubChangeTo(master));
 
     CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("osc_disable_loopback_prevent"));
     auto unguarded = QZOSCSenderInterface::oscSenderWithAddressPort(QStringLiteral("127.0.0.1"), 9000, memory());
-    unguarded->disableToPreventLoopback();
-    EXPECT_TRUE(unguarded->allowSendSubChange());
+    unguarded->disableToPreventLoopback(master);
+    EXPECT_TRUE(unguarded->allowSendSubChangeTo(master));
 }
 
 TEST_F(QZOSCSenderTest, ForwardingGoesToTheForwardTargetWhoeverSentIt)

@@ -44,8 +44,16 @@ struct FakeCommandLine : QZRemoteCommandLine
 
 struct FakeEffects : QZRemoteEffects
 {
-    void executeEFXScript(const QString &s) override { calls << QStringLiteral("efx:") + s; }
-    void executeSEQScript(const QString &s) override { calls << QStringLiteral("seq:") + s; }
+    QString executeEFXScript(const QString &s) override
+    {
+        calls << QStringLiteral("efx:") + s;
+        return {};
+    }
+    QString executeSEQScript(const QString &s) override
+    {
+        calls << QStringLiteral("seq:") + s;
+        return {};
+    }
     void executeEffectAction(int t, const QString &p) override { calls << QStringLiteral("efx%1:%2").arg(t).arg(p); }
     void executeSequenceAction(int t, const QString &p) override { calls << QStringLiteral("seq%1:%2").arg(t).arg(p); }
     void nextAllFaders() override { calls << QStringLiteral("faders>"); }

@@ -10,14 +10,14 @@
 
 namespace tessaline {
 
-void QZRemoteEffectsAdapter::executeEFXScript(const QString &script)
+QString QZRemoteEffectsAdapter::executeEFXScript(const QString &script)
 {
-    m_playback.effectList().executeEFXScript(script);
+    return m_playback.effectList().executeEFXScript(script);
 }
 
-void QZRemoteEffectsAdapter::executeSEQScript(const QString &script)
+QString QZRemoteEffectsAdapter::executeSEQScript(const QString &script)
 {
-    m_playback.sequenceList().executeSEQScript(script);
+    return m_playback.sequenceList().executeSEQScript(script);
 }
 
 void QZRemoteEffectsAdapter::executeEffectAction(int actionType, const QString &parameter)

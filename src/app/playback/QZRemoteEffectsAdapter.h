@@ -16,8 +16,8 @@ class QZRemoteEffectsAdapter final : public QZRemoteEffects
 public:
     explicit QZRemoteEffectsAdapter(QZDocumentPlayback &playback) : m_playback(playback) {}
 
-    void executeEFXScript(const QString &script) override;
-    void executeSEQScript(const QString &script) override;
+    QString executeEFXScript(const QString &script) override;
+    QString executeSEQScript(const QString &script) override;
     void executeEffectAction(int actionType, const QString &parameter) override;
     void executeSequenceAction(int actionType, const QString &parameter) override;
     void nextAllFaders() override;
