@@ -172,7 +172,9 @@ void QZOSCInterface::closeListenSocket()
 
 void QZOSCInterface::listen()
 {
-    std::array<std::uint8_t, QZOSCPacketDecoder::kBufferSize> buffer;
+    // One byte more than is decoded: a datagram that fills it was longer, and
+    // the decoder says so rather than misreading its cut end.
+    std::array<std::uint8_t, QZOSCPacketDecoder::kBufferSize + 1> buffer;
     QZOSCPacketDecoder decoder(m_delegate);
     while (m_listening) {
         decoder.setPrint_diagnostics(m_print_diagnostics);

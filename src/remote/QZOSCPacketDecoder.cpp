@@ -60,10 +60,11 @@ double QZOSCPacketDecoder::decodeDouble(const std::uint8_t *b)
     return d;
 }
 
-void QZOSCPacketDecoder::packetReceived(const std::uint8_t *bytes, std::size_t length)
+void QZOSCPacketDecoder::packetReceived(const std::uint8_t *bytes, std::size_t length, bool cutShort)
 {
     m_bytes = bytes;
     m_length = qint64(std::min(length, kBufferSize));
+    m_cut = cutShort || length > kBufferSize;
     qint64 position = 0;
     while (position < m_length) {
         const qint64 next = processMessageAt(position, m_length - position);
@@ -73,6 +74,7 @@ void QZOSCPacketDecoder::packetReceived(const std::uint8_t *bytes, std::size_t l
     }
     m_bytes = nullptr;
     m_length = 0;
+    m_cut = false;
 }
 
 qint64 QZOSCPacketDecoder::nextZeroLocation(qint64 position) const
@@ -89,12 +91,23 @@ void QZOSCPacketDecoder::report(const QString &text, int level) const
         m_delegate->oscInterfaceErrorLevel(text, level);
 }
 
+void QZOSCPacketDecoder::reportFormatError(const QString &text, qint64 messageEnd) const
+{
+    if (m_cut && messageEnd >= m_length)
+        report(QStringLiteral("OSC message format error: the packet is longer than %1 bytes and its end is cut "
+                              "off. (ignored)")
+                   .arg(kBufferSize),
+               2);
+    else
+        report(text, 2);
+}
+
 qint64 QZOSCPacketDecoder::processMessageAt(qint64 start, qint64 limit)
 {
     const qint64 end = std::min(start + limit, m_length);
     const qint64 z = nextZeroLocation(start);
     if (z + 4 >= end) {
-        report(QStringLiteral("OSC message format error: at least one argument expected. (ignored)"), 2);
+        reportFormatError(QStringLiteral("OSC message format error: at least one argument expected. (ignored)"), end);
         return -1;
     }
     const QString address = oscText(m_bytes, start, z);
@@ -118,7 +131,7 @@ qint64 QZOSCPacketDecoder::processMessageAt(qint64 start, qint64 limit)
     const qint64 p = roundDown(start, tagsEnd);
     const qint64 left = end - (p + 4);
     if (left < 0 || (left >= 1 && left <= 3)) {
-        report(QStringLiteral("OSC message format error. (ignored)"), 2);
+        reportFormatError(QStringLiteral("OSC message format error. (ignored)"), end);
         return -1;
     }
 
@@ -227,7 +240,7 @@ qint64 QZOSCPacketDecoder::processBundleAt(qint64 start, qint64 end)
     while (pos < end) {
         const qint32 size = pos + 4 <= end ? decodeInt(m_bytes + pos) : -1;
         if (size < 0 || qint64(size) > end - pos - 4) {
-            report(QStringLiteral("OSC bundle element size error. (ignored)"), 2);
+            reportFormatError(QStringLiteral("OSC bundle element size error. (ignored)"), size < 0 ? 0 : pos + 4 + size);
             return -1;
         }
         if (processMessageAt(pos + 4, size) < 0)

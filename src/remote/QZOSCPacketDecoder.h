@@ -24,8 +24,10 @@ public:
 
     explicit QZOSCPacketDecoder(QZOSCInterfaceDelegate *delegate) : m_delegate(delegate) {}
 
-    // Decodes the first kBufferSize bytes at most.
-    void packetReceived(const std::uint8_t *bytes, std::size_t length);
+    // Decodes the first kBufferSize bytes at most. A packet that was longer
+    // (length above kBufferSize, or cutShort: its end was dropped before it
+    // got here) has a message that runs into the cut refused for that reason.
+    void packetReceived(const std::uint8_t *bytes, std::size_t length, bool cutShort = false);
 
     bool print_diagnostics() const { return m_print_diagnostics; }
     void setPrint_diagnostics(bool on) { m_print_diagnostics = on; }
@@ -45,11 +47,15 @@ private:
     qint64 processBundleAt(qint64 start, qint64 end);
     qint64 nextZeroLocation(qint64 position) const;
     void report(const QString &text, int level) const;
+    // A malformed message: said as such, or as cut off when it runs to the
+    // end of a packet whose end was cut.
+    void reportFormatError(const QString &text, qint64 messageEnd) const;
     void printMessage() const;
 
     QZOSCInterfaceDelegate *m_delegate; // not owned
     const std::uint8_t *m_bytes = nullptr;
     qint64 m_length = 0;
+    bool m_cut = false;
     bool m_print_diagnostics = false;
     quint32 m_sender = 0;
     quint64 m_messagesDecoded = 0;

@@ -7,6 +7,7 @@ void QZOSCSlipReader::discardFrame()
     m_inFrame = false;
     m_escape = false;
     m_length = 0;
+    m_cut = false;
 }
 
 bool QZOSCSlipReader::addByte(std::uint8_t byte)
@@ -20,8 +21,10 @@ bool QZOSCSlipReader::addByte(std::uint8_t byte)
     } else if (byte == kEnd) {
         const bool complete = m_inFrame && m_length > 0;
         m_inFrame = true;
-        if (!complete)
+        if (!complete) {
             m_length = 0;
+            m_cut = false;
+        }
         return complete;
     } else if (byte == kEsc) {
         m_escape = m_inFrame;
@@ -31,6 +34,8 @@ bool QZOSCSlipReader::addByte(std::uint8_t byte)
         return false;
     if (m_length < kFrameCapacity)
         m_frame[m_length++] = byte;
+    else
+        m_cut = true;
     return false;
 }
 

@@ -29,12 +29,15 @@ public:
             if (addByte(bytes[i])) {
                 onFrame(m_frame.data(), m_length);
                 m_length = 0;
+                m_cut = false;
             }
         }
     }
 
     // A stalled peer: the frame in progress is dropped, the next starts at END.
     void discardFrame();
+    // Inside onFrame: whether the frame lost bytes past kFrameCapacity.
+    bool frameWasCut() const { return m_cut; }
     bool inFrame() const { return m_inFrame; }
 
 private:
@@ -45,6 +48,7 @@ private:
     std::size_t m_length = 0;
     bool m_inFrame = false;
     bool m_escape = false;
+    bool m_cut = false;
 };
 
 } // namespace tessaline

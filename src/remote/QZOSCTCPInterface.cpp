@@ -69,7 +69,7 @@ void QZOSCTCPInterface::listen2tcp()
         }
         m_lastActivity = m_clock->now();
         m_reader.addBytes(buffer.data(), std::size_t(n), [this](const std::uint8_t *frame, std::size_t length) {
-            m_decoder.packetReceived(frame, length);
+            m_decoder.packetReceived(frame, length, m_reader.frameWasCut());
         });
         if (!m_spoken.load() && m_decoder.messagesDecoded() > 0)
             m_spoken = true;

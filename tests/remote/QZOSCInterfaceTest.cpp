@@ -84,6 +84,41 @@ TEST(QZOSCInterface, OscsendReachesTheDelegateWithItsTypes)
     osc.stopListening();
 }
 
+// A message with an address of more than 4 KB is longer than the receive
+// buffer: over UDP (oscsend) and TCP alike it is refused as cut off, not as
+// a message without its argument, and the next message still arrives.
+TEST(QZOSCInterface, AMessageLongerThanTheBufferIsRefusedAsCutOff)
+{
+    Recorder recorder;
+    QZOSCInterface osc(QStringLiteral("127.0.0.1"), 0, QString(), &recorder, noBonjour());
+    ASSERT_TRUE(osc.startListening());
+    const QString longAddress = QStringLiteral("/qzchannel/") + QString(4100, u'x');
+    const QString port = QString::number(osc.boundPort());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("oscsend"),
+                                {QStringLiteral("127.0.0.1"), port, longAddress, QStringLiteral("f"), QStringLiteral("0.5")}),
+              0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("oscsend"),
+                                {QStringLiteral("127.0.0.1"), port, QStringLiteral("/after"), QStringLiteral("i"),
+                                 QStringLiteral("1")}),
+              0);
+    TcpSocket client;
+    ASSERT_EQ(client.connect(kLoopback, osc.boundPort(), 2s), 0);
+    // Its bytes hold no SLIP END or ESC, so the frame is the message between two ENDs.
+    const QByteArray tooLong = Packet().text(longAddress.toLatin1().constData()).text(",f").float32(0.5f).bytes();
+    const QByteArray stream = "\xC0" + tooLong + slip(QZOSCSendMessage::messageWithValue(QStringLiteral("/after"), 2));
+    ASSERT_EQ(client.send(stream.constData(), std::size_t(stream.size())), stream.size());
+    ASSERT_TRUE(recorder.waitForMessages(2));
+    EXPECT_EQ(recorder.addresses(), (QStringList{"/after", "/after"}));
+    int cutOff = 0;
+    for (const auto &[text, level] : recorder.reports()) {
+        EXPECT_FALSE(text.contains(QLatin1String("at least one argument"))) << text.toStdString();
+        cutOff += text.contains(QLatin1String("longer than 4096 bytes"));
+    }
+    EXPECT_EQ(cutOff, 2);
+    client.close();
+    osc.stopListening();
+}
+
 TEST(QZOSCInterface, TcpOnTheSamePortDeliversSlipFramesSharingOneEnd)
 {
     Recorder recorder;
