@@ -170,6 +170,9 @@ void QZLiveCue::setChannelSubindexLevel(qint64 channel, qint64 subindex, float l
     m_overriding = true;
     fadeBuffer->overrideFadeForChannelIndexLevel(slot, level);
     m_overriding = false;
+    // The live cue holds the level too: a GO before the fade's next
+    // read-back keeps what was set, not what the slot showed before.
+    QZCue::setChannelSubindexLevel(channel, subindex, level);
 }
 
 } // namespace tessaline

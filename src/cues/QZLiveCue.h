@@ -9,7 +9,7 @@ class QZGroupList;
 // The live state of a show: a cue whose channels are the levels on stage now,
 // plus the cue that is live (current), the cue GO will run (next) and whether
 // a cue runs. Its time and text accessors read and write the next cue. A level
-// set while a fade runs pins that output slot of the running fade instead.
+// set while a fade runs also pins that output slot of the running fade.
 // Owned by the show document; holds its current and next cue. Main thread;
 // the output thread reads its levels under the document's live-state lock.
 class QZLiveCue : public QZCue

@@ -4,6 +4,8 @@
 #include "cues/QZCueAction.h"
 #include "cues/QZCueList.h"
 #include "cues/QZGroupList.h"
+#include "cues/QZQChannel.h"
+#include "cues/QZQLevel.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
@@ -44,6 +46,23 @@ void askForUpdateScriptOutsideLiveMode(QZDocumentPlayback &playback)
 {
     if (!playback.document().liveMode())
         playback.runUpdateScript();
+}
+
+// A captured (marked) level of the live cue is what was set by hand: the
+// fade's read-back leaves it standing, so a GO while the slot is still on
+// its way keeps the level set rather than where the slot happened to be.
+void keepCapturedLevels(const QZCue &live, std::vector<double> &levels, qint64 slots)
+{
+    const qint64 last = std::min(slots, qint64(levels.size()));
+    qint64 slot = 0;
+    for (const QZQChannel &record : live.channels())
+        for (const QZQLevel &level : record.levels()) {
+            if (slot >= last)
+                return;
+            if (level.mark())
+                levels[size_t(slot)] = level.level();
+            ++slot;
+        }
 }
 
 } // namespace
@@ -576,6 +595,7 @@ void QZDocumentPlayback::fadeProgress()
             const auto levels = m_fadeBuffer->cueBuffer();
             m_levelCopy.assign(levels.begin(), levels.end());
         }
+        keepCapturedLevels(*m_doc.liveCue(), m_levelCopy, m_fadeBuffer->dmxArraySize());
         m_doc.liveCue()->readLevelsFromArrayInitialIndexMaxlength(m_levelCopy, 0, m_fadeBuffer->dmxArraySize());
     }
     m_liveController->setFollowCountdownString(m_fadeBuffer->followCountdownString());
