@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <cctype>
 #include <utility>
 
 namespace tessaline {
@@ -87,19 +88,31 @@ CTError readError(const QString &reason)
 }
 
 // A show file ends with the closing tag of its root: a file cut short is
-// refused instead of opening without its later lists.
+// refused instead of opening without its later lists. Blanks, comments and
+// processing instructions may follow the root, as in any XML file.
 bool endsWithClosedRoot(const QByteArray &data)
 {
-    QByteArray tail = data.right(64).trimmed();
-    while (tail.endsWith('\0'))
-        tail.chop(1);
+    QByteArrayView tail(data);
+    const auto chopBlanks = [&tail] {
+        while (!tail.isEmpty() && (tail.back() == '\0' || std::isspace(static_cast<unsigned char>(tail.back()))))
+            tail.chop(1);
+    };
+    for (;;) {
+        chopBlanks();
+        const char *opener = tail.endsWith("-->") ? "<!--" : tail.endsWith("?>") ? "<?" : nullptr;
+        const qsizetype start = opener ? tail.lastIndexOf(QByteArrayView(opener)) : -1;
+        if (start < 0)
+            break;
+        tail = tail.first(start);
+    }
     if (tail.endsWith("</qzcues>"))
         return true;
     // An empty root closes itself.
     if (!tail.endsWith("/>"))
         return false;
     tail.chop(2);
-    return tail.trimmed().endsWith("<qzcues");
+    chopBlanks();
+    return tail.endsWith("<qzcues");
 }
 
 // The line (from 1) on which the text first holds the needle; 0 when it does not.

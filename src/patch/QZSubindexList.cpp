@@ -317,9 +317,15 @@ void QZSubindexList::addToAsciiString(QString &text) const
     for (const auto &ref : references()) {
         if (ref->key().isNull())
             continue;
-        text += QStringLiteral("$$subchannel ") + stringFromInteger(ref->subindex()) + QLatin1Char(' ');
-        text += ref->key();
-        text += QLatin1Char('\n');
+        // The reader takes a line with a name only: a parameter without one
+        // is written with its standard name, or not at all.
+        QString key = ref->key();
+        if (key.trimmed().isEmpty())
+            key = keyForStandardSubindex(ref->subindex());
+        if (key.trimmed().isEmpty())
+            continue;
+        text += QStringLiteral("$$subchannel ") + stringFromInteger(ref->subindex()) + QLatin1Char(' ') + key
+                + QLatin1Char('\n');
     }
 }
 

@@ -15,6 +15,7 @@
 #include "common/PatchLineText.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,37 @@ TEST_F(ImportExportTest, AnExportOfFixturesAndParametersOpensAgainWhole)
     EXPECT_EQ(levelsOf(again).join(u'\n').toStdString(), levelsOf(doc).join(u'\n').toStdString());
     EXPECT_EQ(again.settings().show(), QStringLiteral("Tech rehearsal"));
     EXPECT_EQ(again.asciiString(), text);
+}
+
+// Colour parameters patched without names of their own (a fixture whose
+// parameters were never named): the show's export names them so that its own
+// reader takes every line, and the levels come back as they were.
+TEST_F(ImportExportTest, AnExportOfUnnamedColourParametersReadsBackWithoutWarnings)
+{
+    const QString patch = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<channels_setup><channels>"
+        "<chan n=\"1\"><parts><part p=\"1\"><address>1</address><subchannels><sc si=\"0\"><d>0</d></sc>"
+        "</subchannels><type>dimmer</type></part></parts></chan>"
+        "<chan n=\"2\"><parts><part p=\"1\"><address>10</address><subchannels>"
+        "<sc si=\"23\"><d>0</d></sc><sc si=\"24\"><d>1</d></sc><sc si=\"25\"><d>2</d></sc></subchannels>"
+        "<type>RGB LED</type></part></parts></chan>"
+        "</channels></channels_setup>");
+    setBool("ascii_hex_enabled", false);
+    setBool("ascii_substitute_dimmers", false);
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    ASSERT_TRUE(doc.importXMLChannelSummary(patch));
+    ASSERT_TRUE(doc.mergeCuesFromAsciiImporting(
+        QStringLiteral("CUE 1\nCHAN 1@50 2.23@80 2.25@20\nCUE 2\nCHAN 2.24@100\nENDDATA\n"), true));
+    ASSERT_EQ(levelsOf(doc).size(), 4) << qPrintable(levelsOf(doc).join(u'\n'));
+    const QString text = doc.asciiString();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\$\\$subchannel \\d+ *\n")))) << qPrintable(text);
+
+    QZCueDocument again;
+    CTError error;
+    ASSERT_TRUE(again.readFromDataOfTypeError(text.toUtf8(), kAscii, &error)) << qPrintable(error.description());
+    EXPECT_TRUE(again.readNotes().isEmpty()) << qPrintable(again.readNotes().summary()) << qPrintable(text);
+    EXPECT_EQ(levelsOf(again).join(u'\n').toStdString(), levelsOf(doc).join(u'\n').toStdString());
 }
 
 // Consoles write a channel with several dimmers as a pair a dimmer, and a

@@ -268,6 +268,15 @@ TEST_F(ShowFileTest, MalformedFilesAreRefusedWithoutTouchingTheShow)
         EXPECT_FALSE(error.localizedFailureReason.isEmpty()) << c.name;
         EXPECT_EQ(doc.settings().show(), QStringLiteral("kept")) << c.name;
     }
+    // What XML allows after the root (blanks, comments, processing
+    // instructions) does not make a complete file incomplete.
+    const QByteArray closed = good.left(good.lastIndexOf("</qzcues>") + 9);
+    for (const char *tail : {"\n<!-- saved by a tool -->\n", "<!--a--><!--b-->", "\n<?tool done?>\n", "\n\n"}) {
+        QZCueDocument doc;
+        CTError error;
+        EXPECT_TRUE(doc.readFromDataOfTypeError(closed + tail, kType, &error))
+            << tail << ": " << error.localizedFailureReason.toStdString();
+    }
     // Notes whose image does not decode lose that page only.
     QByteArray badImage = replaced(good, "<display_configs>",
                                    "<CTNotes>\n<note>\n<png>@@@@</png>\n</note>\n<current>5</current>\n</CTNotes>\n"
