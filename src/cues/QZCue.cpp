@@ -478,6 +478,8 @@ void QZCue::insertChannelAtIndex(qint64 index)
     if (index < 0 || index > numberOfChannels())
         return;
     m_channels.insert(m_channels.begin() + index, QZQChannel());
+    if (m_actions)
+        m_actions->channelInsertedOrDeleted(index + 1, true);
 }
 
 void QZCue::deleteChannelAtIndex(qint64 index)
@@ -485,6 +487,8 @@ void QZCue::deleteChannelAtIndex(qint64 index)
     if (index < 0 || index >= numberOfChannels())
         return;
     m_channels.erase(m_channels.begin() + index);
+    if (m_actions)
+        m_actions->channelInsertedOrDeleted(index + 1, false);
 }
 
 std::shared_ptr<QZChannelsSetup> QZCue::channelsSetup() const

@@ -1,5 +1,7 @@
 #include "cues/QZCueAction.h"
 
+#include "cues/ChannelListRenumbering.h"
+
 #include <array>
 #include <iterator>
 
@@ -164,6 +166,16 @@ int QZCueAction::actionTypeWithMenuIndex(int index)
 int QZCueAction::actionTypeWithSequenceMenuIndex(int index)
 {
     return index >= 1 && index <= int(kSequenceMenu.size()) ? kSequenceMenu[size_t(index - 1)] : 0;
+}
+
+void QZCueAction::channelInsertedOrDeleted(qint64 number, bool inserted)
+{
+    if (m_atype != kParkAction && m_atype != kUnparkAction)
+        return;
+    // "104@50" parks channels at a level; unpark names channels alone.
+    const qsizetype at = m_atype == kParkAction ? m_parameter.indexOf(u'@') : -1;
+    const QString list = at < 0 ? m_parameter : m_parameter.left(at);
+    m_parameter = channelListRenumbered(list, number, inserted) + (at < 0 ? QString() : m_parameter.mid(at));
 }
 
 void QZCueAction::effectNameChangedTo(const QString &oldName, const QString &newName)

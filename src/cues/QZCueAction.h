@@ -73,6 +73,9 @@ public:
     static int actionTypeWithSequenceMenuIndex(int index);
 
     void effectNameChangedTo(const QString &oldName, const QString &newName);
+    // A channel inserted at or deleted from the channel number: a park or
+    // unpark action goes on naming the channels it named.
+    void channelInsertedOrDeleted(qint64 number, bool inserted);
 
 private:
     int m_atype = kNoAction;

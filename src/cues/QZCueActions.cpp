@@ -42,6 +42,12 @@ bool QZCueActions::hasLinkWhile() const
     return false;
 }
 
+void QZCueActions::channelInsertedOrDeleted(qint64 number, bool inserted)
+{
+    for (const auto &action : m_actions)
+        action->channelInsertedOrDeleted(number, inserted);
+}
+
 void QZCueActions::effectNameChangedTo(const QString &oldName, const QString &newName)
 {
     for (const auto &action : m_actions)

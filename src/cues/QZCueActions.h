@@ -27,6 +27,7 @@ public:
     std::shared_ptr<QZCueAction> actionAtIndex(qint64 index) const;
     bool hasLinkWhile() const;
     void effectNameChangedTo(const QString &oldName, const QString &newName);
+    void channelInsertedOrDeleted(qint64 number, bool inserted);
 
 private:
     QList<std::shared_ptr<QZCueAction>> m_actions;

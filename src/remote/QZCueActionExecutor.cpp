@@ -134,6 +134,10 @@ void QZCueActionExecutor::executeParkAction(int type, const QString &parameter)
 {
     if (!m_show.commandLine)
         return;
+    // No channel (they were all deleted): a bare "@Park" would act on the
+    // channels last typed.
+    if (parameter.section(u'@', 0, 0).trimmed().isEmpty())
+        return;
     if (type == QZCueAction::kUnparkAction) {
         m_show.commandLine->interpretExternalCommandString(parameter + QLatin1String("@Park"));
         return;

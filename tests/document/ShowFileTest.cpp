@@ -542,6 +542,33 @@ TEST_F(ShowFileTest, ChannelCountInsertAndDeleteWithUndo)
     EXPECT_EQ(doc.numberOfChannels(), 100);
 }
 
+// The channels a cue's park and unpark actions name follow an inserted or
+// deleted channel, in cues and groups alike, and an undo brings the texts back.
+TEST_F(ShowFileTest, InsertAndDeleteChannelRenumberTheChannelsOfParkActions)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    CTUndoManager &undo = doc.undoManager();
+    undo.setGroupsByEvent(false);
+    const QString actions = QStringLiteral("park:54@50;unpark:3>5;midi-pc:1/5;command:54@50");
+    doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get())->setActionsWithString(actions);
+    doc.groups()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get())->setActionsWithString(actions);
+    const auto texts = [&doc] {
+        return QStringList{doc.cues()->cues().at(0)->actionsStringRepresentation(),
+                           doc.groups()->cues().at(0)->actionsStringRepresentation()};
+    };
+    const auto both = [](const char *text) { return QStringList{QString::fromLatin1(text), QString::fromLatin1(text)}; };
+
+    ASSERT_TRUE(doc.undoableInsertChannel(4));
+    EXPECT_EQ(texts(), both("park:55@50;unpark:3>6-4;midi-pc:1/5;command:54@50"));
+    undo.undo();
+    EXPECT_EQ(texts(), both(actions.toLatin1().constData()));
+    ASSERT_TRUE(doc.undoableDeleteChannel(50));
+    EXPECT_EQ(texts(), both("park:53@50;unpark:3>5;midi-pc:1/5;command:54@50"));
+    ASSERT_TRUE(doc.undoableDeleteChannel(53));
+    EXPECT_EQ(texts(), both("park:@50;unpark:3>5;midi-pc:1/5;command:54@50"));
+}
+
 TEST_F(ShowFileTest, RevertReadsOffTheLiveStateLockAndDropsEditsTheFileLacks)
 {
     QZCueDocument doc;
