@@ -106,6 +106,9 @@ void QZCommandLineController::commandFieldChanged()
 
 void QZCommandLineController::interpretExternalCommandString(const QString &text)
 {
+    // A door's command answers for itself: what the line said of the one
+    // before no longer holds.
+    m_state.withdrawRefusal();
     for (const QString &piece : text.split(u';')) {
         if (isCommandWord(piece)) {
             if (const QString refused = m_words.press(piece); !refused.isEmpty())

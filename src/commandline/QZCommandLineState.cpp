@@ -58,11 +58,13 @@ void QZCommandLineState::reportRefusedCommand(const QString &why)
 
 void QZCommandLineState::withdrawRefusal(const QString &onlyThis)
 {
-    if (lastRefusal.isEmpty() || (!onlyThis.isEmpty() && lastRefusal != onlyThis))
-        return;
-    const QString withdrawn = std::exchange(lastRefusal, QString());
+    if (onlyThis.isEmpty() || lastRefusal == onlyThis)
+        lastRefusal.clear();
+    // The line may show a door's refusal that the door took back out of
+    // lastRefusal to answer its caller: the view goes by what it shows.
+    // Without a text every answer shown goes, notes that were no refusal too.
     if (m_view)
-        m_view->commandRefusalWithdrawn(withdrawn);
+        m_view->commandRefusalWithdrawn(onlyThis);
 }
 
 void QZCommandLineState::setNextCueCommandMode(bool on)

@@ -51,8 +51,9 @@ public:
     // A command refused whole says why, in the log and where the operator looks.
     void reportRefusedCommand(const QString &why);
     // The last refusal no longer holds (the question it spoke of was
-    // answered, the show changed since): it goes from where it was shown.
-    // With a text, only a last refusal of that text goes.
+    // answered, the show changed since, another command came): it goes from
+    // where it was shown, with any other answer shown there. With a text,
+    // only a last refusal of that text goes.
     void withdrawRefusal(const QString &onlyThis = QString());
 
     bool nextCueCommandMode() const { return m_nextCueCommandMode; }

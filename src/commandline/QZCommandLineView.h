@@ -36,7 +36,7 @@ public:
     // A command was refused, in part or whole: why, naming what was typed.
     virtual void commandRefused(const QString &) {}
     // A refusal shown before no longer holds: it goes, unless another text
-    // took its place meanwhile.
+    // took its place meanwhile. An empty text: whatever answer is shown goes.
     virtual void commandRefusalWithdrawn(const QString &) {}
     // The subindices to act on, from those offered; none when cancelled.
     virtual std::optional<QList<qint64>> chooseSubindices(const QList<qint64> &offered) { return offered; }

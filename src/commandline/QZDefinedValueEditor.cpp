@@ -10,6 +10,7 @@
 #include "patch/QZChannelSetupSheetController.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZDMXTable.h"
 #include "patch/QZSubchannel.h"
 #include "patch/QZSubindexSubchannelsRef.h"
 #include "platform/CTUserDefaults.h"
@@ -103,16 +104,26 @@ void QZDefinedValueEditor::definedCTCValueSelectedForChannel(const QString &valu
     definedValueSelectedForChannelSubindex(value, channel, kCTCSubindex);
 }
 
-void QZDefinedValueEditor::definedValueSelectedForChannelSubindex(const QString &value, qint64 /*channel*/,
+QString QZDefinedValueEditor::groupNameOfValue(const QString &value, qint64 channel, qint64 subindex) const
+{
+    const auto setup = m_doc.channelsSetup();
+    const auto subchannel = setup ? setup->subchannelForNumberSubindex(channel, subindex) : nullptr;
+    const auto table = subchannel ? subchannel->values() : nullptr;
+    const auto entry = table ? table->entryForDefinedValueFindTitle(value, true) : nullptr;
+    const QString name = entry ? entry->groupName() : QString();
+    return name.isEmpty() ? value : name;
+}
+
+void QZDefinedValueEditor::definedValueSelectedForChannelSubindex(const QString &value, qint64 channel,
                                                                   qint64 subindex)
 {
     // The value goes to every highlighted channel, not just the one clicked.
     if (subindex >= 2 && subindex <= 5)
-        setPositionWithDefinedValue(value);
+        setPositionWithDefinedValue(groupNameOfValue(value, channel, subindex));
     else if (subindex == 6 || subindex == 7 || subindex == 12)
-        setBeamWithDefinedValue(value);
+        setBeamWithDefinedValue(groupNameOfValue(value, channel, subindex));
     else if (subindex >= 18 && subindex <= 34)
-        setColorWithDefinedValue(value);
+        setColorWithDefinedValue(groupNameOfValue(value, channel, subindex));
     else
         applyGroup(value, {subindex});
 }

@@ -74,6 +74,10 @@ public:
     void checkPatch();
 
 private:
+    // A menu item names an entry of the chosen parameter's table; the other
+    // parameters of its group know that value by the entry's name. The text
+    // as given when the channel's table has no such entry.
+    QString groupNameOfValue(const QString &value, qint64 channel, qint64 subindex) const;
     void applyGroup(const QString &value, std::initializer_list<qint64> subindices);
 
     QZDocumentEditor &m_editor;

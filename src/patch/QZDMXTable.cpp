@@ -240,25 +240,29 @@ float QZDMXTable::levelForDefinedValueAtIndex(qint64 index) const
 
 float QZDMXTable::levelForDefinedValueFindTitle(const QString &text, bool findTitle) const
 {
+    const auto entry = entryForDefinedValueFindTitle(text, findTitle);
+    return entry ? entry->level() : -1.0f;
+}
+
+std::shared_ptr<QZDMXTableEntry> QZDMXTable::entryForDefinedValueFindTitle(const QString &text, bool findTitle) const
+{
     if (text.isNull())
-        return -1.0f;
+        return nullptr;
     if (findTitle) {
         for (const auto &entry : m_entries)
             if (entry->titleForMenu() == text)
-                return entry->level();
+                return entry;
         const qsizetype blank = text.indexOf(QLatin1Char(' '));
         if (blank >= 0) {
             const QString rest = text.mid(blank + 1);
             for (const auto &entry : m_entries)
                 if (entry->titleForMenu() == rest)
-                    return entry->level();
+                    return entry;
         }
     }
-    if (const auto entry = entryForValue(text))
-        return entry->level();
-    if (const auto entry = entryForLabel(text))
-        return entry->level();
-    return -1.0f;
+    if (auto entry = entryForValue(text))
+        return entry;
+    return entryForLabel(text);
 }
 
 QStringList QZDMXTable::arrayOfDefinedValues() const

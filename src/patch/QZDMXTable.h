@@ -72,6 +72,8 @@ public:
     QString titleForDefinedValueAtLevel(float level) const;
     float levelForDefinedValueAtIndex(qint64 index) const;
     float levelForDefinedValueFindTitle(const QString &text, bool findTitle) const; // -1 when none
+    // The entry that gives that level; nullptr when none.
+    std::shared_ptr<QZDMXTableEntry> entryForDefinedValueFindTitle(const QString &text, bool findTitle) const;
     QStringList arrayOfDefinedValues() const;
     // The items of the defined-value menu: "%i %@" with a running number from 1.
     QStringList menuTitlesOfDefinedValues() const;

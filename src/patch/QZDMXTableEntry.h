@@ -33,6 +33,10 @@ public:
     void setLabel(const QString &label) { m_label = label; }
 
     QString titleForMenu() const;
+    // The name the parameters of one group (pan and tilt, the colour
+    // mixers) share for this value: its label, else its value text, whose
+    // levels differ from one parameter to the next.
+    QString groupName() const { return m_label.isEmpty() ? m_value : m_label; }
     int compare(const QZDMXTableEntry &other) const;
 
     std::shared_ptr<CTXMLObject> xmlObject() const;

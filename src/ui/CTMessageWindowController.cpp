@@ -7,7 +7,11 @@
 #include "platform/CTNotificationCenter.h"
 #include "platform/MainThread.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -39,7 +43,7 @@ CTMessageWindowController::CTMessageWindowController()
     m_messages->setReadOnly(true);
     m_messages->setDocument(m_messageString.get());
     layout->addWidget(m_messages);
-    QZShowMenuBar::addApplicationMenus(*m_window);
+    addEditMenu(QZShowMenuBar::addApplicationMenus(*m_window));
     CTNotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(StatusUpdateNotification), nullptr, [this](const CTNotification &n) {
             if (const auto *message = n.payloadAs<CTStatusMessage>()) {
@@ -217,6 +221,23 @@ void CTMessageWindowController::clearMessages()
         m_leftOut = 0;
     }
     m_messageString->clear();
+}
+
+void CTMessageWindowController::addEditMenu(QMenuBar &bar)
+{
+    // After File, before the application's menus.
+    auto *edit = new QMenu(QStringLiteral("&Edit"), &bar);
+    const QList<QAction *> menus = bar.actions();
+    bar.insertMenu(menus.size() > 1 ? menus.at(1) : nullptr, edit);
+    QAction *clear = edit->addAction(QStringLiteral("Clear Messages"));
+    clear->setObjectName(QStringLiteral("clearMessagesAction"));
+    clear->setShortcut(QKeySequence::Delete);
+    clear->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(clear, &QAction::triggered, m_window.get(), [this] { clearMessages(); });
+    QObject::connect(edit, &QMenu::aboutToShow, clear, [this, clear] {
+        std::lock_guard guard(m_pendingLock);
+        clear->setEnabled(!m_messageString->isEmpty() || !m_pending.empty());
+    });
 }
 
 void CTMessageWindowController::showMessagesIfNeeded()

@@ -9,6 +9,7 @@
 #include <optional>
 #include <deque>
 
+class QMenuBar;
 class QTextDocument;
 class QTextEdit;
 class QWidget;
@@ -54,6 +55,7 @@ public:
     void showMessagesWindow();
     void close();
     bool isClosed() const { return m_closed; }
+    // Empties the window (Edit > Clear Messages); the log file keeps every line.
     void clearMessages();
     void setShouldShowMessages(bool on) { m_shouldShow = on; }
     bool shouldShowMessages() const { return m_shouldShow; }
@@ -71,6 +73,7 @@ private:
         std::optional<QColor> color;
         qsizetype lines;
     };
+    void addEditMenu(QMenuBar &bar);
     // Main thread: every waiting line into the text, in one edit.
     void appendPending();
     bool isDark() const;

@@ -137,7 +137,7 @@ void QZConsoleMainWindow::commandRefused(const QString &why)
 
 void QZConsoleMainWindow::commandRefusalWithdrawn(const QString &why)
 {
-    if (m_commandStatus->text() == why)
+    if (why.isEmpty() || m_commandStatus->text() == why)
         commandRefused(QString());
 }
 

@@ -8,8 +8,11 @@
 #include "ui/tables/PageSetupPrinting.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include <functional>
 
@@ -27,6 +30,16 @@ struct LiveItem
 bool serviceOn(TessalineAppDelegate &d, QZLiveServices::Switch which)
 {
     return d.liveServices().isActive(which);
+}
+
+// A menu item's text cut in its middle to half the screen's width: a long
+// address list or reason never pushes the menu off a small screen.
+QString shortMenuText(const QMenu &menu, const QString &text)
+{
+    const QScreen *screen = menu.screen() ? menu.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return text;
+    return QFontMetrics(menu.font()).elidedText(text, Qt::ElideMiddle, screen->availableGeometry().width() / 2);
 }
 
 } // namespace
@@ -97,11 +110,13 @@ QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &dele
         if (toggle == &TessalineAppDelegate::enableOSCOut) {
             // On without a target it sends nothing: the item says why.
             action->setObjectName(QStringLiteral("oscOut"));
-            QObject::connect(live, &QMenu::aboutToShow, action, [action] {
+            QObject::connect(live, &QMenu::aboutToShow, action, [live, action] {
                 const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface();
                 const QString problem = sender ? sender->targetProblem() : QString();
-                action->setText(problem.isEmpty() ? QStringLiteral("OSC Out")
-                                                  : QStringLiteral("OSC Out (sends nothing: %1)").arg(problem));
+                const QString text = problem.isEmpty() ? QStringLiteral("OSC Out")
+                                                       : QStringLiteral("OSC Out (sends nothing: %1)").arg(problem);
+                action->setText(shortMenuText(*live, text));
+                action->setToolTip(text);
             });
         }
         if (toggle == &TessalineAppDelegate::shareOnNetwork) {
@@ -110,21 +125,25 @@ QMenu *QZMainMenu::addApplicationMenus(QMenuBar &bar, TessalineAppDelegate &dele
             // while on, where it is served and that the pages take commands
             // from anyone who reaches them (no sign-in).
             action->setObjectName(QStringLiteral("shareOnNetwork"));
-            QObject::connect(live, &QMenu::aboutToShow, action, [&delegate, action] {
+            // The item stays short enough for a small screen; the whole of
+            // what it says shows as its tip.
+            live->setToolTipsVisible(true);
+            QObject::connect(live, &QMenu::aboutToShow, action, [&delegate, live, action] {
                 const QZNetSharingService *sharing = delegate.netSharing();
                 if (!sharing)
                     return;
                 const bool local = sharing->servesThisComputerOnly();
                 const QString reach = local ? QStringLiteral("this computer only")
                                             : QStringLiteral("anyone who reaches it can run commands");
+                QString text = QStringLiteral("Share on Network (%1)").arg(reach);
+                QString tip = text;
                 if (sharing->isActive())
-                    action->setText(QStringLiteral("Stop Sharing %1 (%2)").arg(sharing->servedAddressDescription(), reach));
+                    tip = text = QStringLiteral("Stop Sharing %1 (%2)").arg(sharing->servedAddressDescription(), reach);
                 else if (local)
-                    action->setText(QStringLiteral("Share on Network (%1: to reach it from a phone, choose the HTTP "
-                                                   "sharing interface in Preferences \u203A Network)")
-                                        .arg(reach));
-                else
-                    action->setText(QStringLiteral("Share on Network (%1)").arg(reach));
+                    tip = QStringLiteral("Shared with this computer only: to reach the show from a phone, choose the "
+                                         "HTTP sharing interface in Preferences \u203A Network.");
+                action->setText(shortMenuText(*live, text));
+                action->setToolTip(tip);
             });
         }
     }

@@ -90,12 +90,35 @@ void QZShowMenuBar::fill(QMenuBar &bar, QWidget &window, QZShowWindowController 
 namespace {
 
 constexpr char kEditMenuTitle[] = "tessalineEditMenuTitle";
+constexpr char kEditRuleName[] = "tessalineEditRule";
+
+// The rule that enables a window's edit command, held by the command.
+class EditRule : public QObject
+{
+public:
+    EditRule(QAction &action, std::function<bool()> rule) : QObject(&action), m_rule(std::move(rule))
+    {
+        setObjectName(QLatin1String(kEditRuleName));
+    }
+    bool allows() const { return !m_rule || m_rule(); }
+
+private:
+    std::function<bool()> m_rule;
+};
+
+bool editRuleAllows(const QAction &action)
+{
+    const auto *rule = action.findChild<EditRule *>(QLatin1String(kEditRuleName), Qt::FindDirectChildrenOnly);
+    return !rule || rule->allows();
+}
 
 } // namespace
 
-void QZShowMenuBar::setEditMenuTitle(QAction &action, const QString &title)
+void QZShowMenuBar::setEditMenuTitle(QAction &action, const QString &title, std::function<bool()> enabled)
 {
     action.setProperty(kEditMenuTitle, title);
+    if (enabled)
+        new EditRule(action, std::move(enabled)); // owned by the action
 }
 
 void QZShowMenuBar::addWindowEditItems(QMenu &edit, QWidget &window)
@@ -151,7 +174,7 @@ void QZShowMenuBar::addWindowEditItems(QMenu &edit, QWidget &window)
             const auto *table = entry.command ? qobject_cast<const QAbstractItemView *>(entry.command->parent()) : nullptr;
             const bool needsRows = entry.title != QStringLiteral("Paste");
             // A window's own command greys itself when it has nothing to act on.
-            entry.item->setEnabled(entry.command && entry.command->isEnabled()
+            entry.item->setEnabled(entry.command && entry.command->isEnabled() && editRuleAllows(*entry.command)
                                    && (!table || !needsRows
                                        || (table->selectionModel() && table->selectionModel()->hasSelection())));
             any = any || entry.command;

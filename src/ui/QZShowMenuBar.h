@@ -36,8 +36,9 @@ public:
 
     // Marks one of a window's own edit commands (an action holding its key,
     // on the window or one of its tables) to be shown in the window's Edit
-    // menu under the title: "Cut", "Copy", "Paste", "Delete".
-    static void setEditMenuTitle(QAction &action, const QString &title);
+    // menu under the title: "Cut", "Copy", "Paste", "Delete". A rule, when
+    // given, greys the item while it answers false.
+    static void setEditMenuTitle(QAction &action, const QString &title, std::function<bool()> enabled = nullptr);
 
 private:
     static QMenuBar *madeBar(QWidget &window);

@@ -9,4 +9,11 @@ namespace tessaline {
 // shows it. Main thread.
 void bringWindowToFront(QWidget &window);
 
+// Puts a window that was never placed where it opens: centred on the window
+// it was asked from (the show window; without one the active window, else
+// the main screen), moved down and right of that window's centre so that it
+// covers it neither exactly nor from a screen corner, and kept on that
+// window's screen. Main thread.
+void placeNewWindow(QWidget &window, const QWidget *openedFrom);
+
 } // namespace tessaline

@@ -13,12 +13,14 @@ namespace {
 struct RecordingList : QZInspectorListTab
 {
     bool canCutCopy() const override { return cutCopy; }
+    bool canPaste() const override { return pasteTaken; }
     void deleteCue() override { calls << QStringLiteral("delete"); }
     void cut() override { calls << QStringLiteral("cut"); }
     void copy() override { calls << QStringLiteral("copy"); }
     void paste() override { calls << QStringLiteral("paste"); }
     void exportChannelData() override { calls << QStringLiteral("export"); }
     bool cutCopy = true;
+    bool pasteTaken = true;
     QStringList calls;
 };
 
@@ -48,6 +50,9 @@ TEST(InspectorTabs, EditItemsActOnTheListOfTheShownTabOnly)
     groups.cutCopy = false;
     EXPECT_FALSE(tabs.handlesMenuItem(Item::Copy));
     EXPECT_FALSE(tabs.perform(Item::Cut));
+    groups.pasteTaken = false;
+    EXPECT_FALSE(tabs.handlesMenuItem(Item::Paste)) << "a list that cannot take the paste greys it";
+    EXPECT_FALSE(tabs.perform(Item::Paste));
     EXPECT_EQ(groups.calls, (QStringList{"delete", "paste"}));
 
     tabs.setSelectedTab(QZInspectorTabs::CueList);

@@ -149,6 +149,43 @@ TEST_F(ChannelContextMenu, ADefinedValueChosenOnABoxGoesToEveryHighlightedChanne
     EXPECT_TRUE(commandText().isEmpty());
 }
 
+// A position picked from the pan values: pan, tilt and their fine halves
+// take the position of that name, each at its own level, in one undo step.
+TEST_F(ChannelContextMenu, APositionChosenFromPanSetsTheWholePosition)
+{
+    {
+        std::lock_guard live(doc().liveStateLock());
+        const auto setup = doc().channelsSetup();
+        std::lock_guard<QZChannelsSetup> edit(*setup);
+        for (qint64 channel : {5, 6}) {
+            auto light = setup->channelTemplateForNumber(channel);
+            define(light, 2, {{"50", "128", "DSR"}, {"75", "191", "DSL"}});
+            define(light, 502, {{"10", "26", "DSR"}});
+            define(light, 4, {{"20", "51", "DSL"}, {"25", "64", "DSR"}});
+            define(light, 504, {{"5", "13", "DSR"}});
+        }
+    }
+    doc().updateAllForChannelsSetup();
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(6));
+    QMenu *menu = click(centreOf(5), Qt::RightButton);
+    ASSERT_TRUE(menu);
+    QAction *pan = item(menu, doc().titleForSubindex(2));
+    ASSERT_TRUE(pan && pan->menu());
+    QAction *dsr = item(pan->menu(), QStringLiteral("1 128 DSR"));
+    ASSERT_TRUE(dsr);
+    dsr->trigger();
+    QCoreApplication::processEvents();
+    const std::pair<qint64, double> position[] = {{2, 50}, {502, 10}, {4, 25}, {504, 5}};
+    for (qint64 channel : {5, 6})
+        for (const auto &[subindex, level] : position)
+            EXPECT_NEAR(cue(2)->levelForChannelSubindex(channel, subindex), level, 0.01)
+                << "channel " << channel << " subindex " << subindex;
+    doc().undoManager().undo();
+    for (qint64 channel : {5, 6})
+        for (const auto &[subindex, level] : position)
+            EXPECT_EQ(cue(2)->levelForChannelSubindex(channel, subindex), 0) << "one undo step";
+}
+
 // Answers every question with its "OK" button.
 class AnsweringAlerts : public AlertPresenter
 {

@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -118,6 +123,42 @@ TEST_F(MessagesWindowTest, ACheckShowsTheWindowOnlyAfterAMessageAskedToInform)
     messages.statusUpdate(CTStatusMessage(QString(), 80));
     EXPECT_TRUE(waitFor([&] { return messages.window()->isVisible(); }));
     EXPECT_FALSE(messages.shouldShowMessages());
+}
+
+// The window's Edit menu clears it, from the menu or by the Delete key; it
+// greys once there is nothing to clear, and new lines come in as before.
+TEST_F(MessagesWindowTest, EditClearMessagesEmptiesTheWindow)
+{
+    messages.addMessageLevel(QStringLiteral("first"), 0);
+    messages.addMessageLevel(QStringLiteral("bad"), 1);
+    ASSERT_TRUE(waitFor([&] { return messages.window()->isVisible(); }));
+    QWidget *window = messages.window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *bar = window->findChild<QMenuBar *>();
+    ASSERT_TRUE(bar);
+    QMenu *edit = nullptr;
+    for (QAction *menu : bar->actions())
+        if (menu->menu() && menu->text().remove(u'&') == QStringLiteral("Edit"))
+            edit = menu->menu();
+    ASSERT_TRUE(edit) << "the window has an Edit menu";
+    auto *clear = window->findChild<QAction *>(QStringLiteral("clearMessagesAction"));
+    ASSERT_TRUE(clear);
+    ASSERT_TRUE(edit->actions().contains(clear));
+    Q_EMIT edit->aboutToShow();
+    EXPECT_TRUE(clear->isEnabled());
+
+    QTest::keyClick(window, Qt::Key_Delete);
+    EXPECT_EQ(messages.plainText(), QString());
+    EXPECT_EQ(window->findChild<QTextEdit *>()->toPlainText(), QString()) << "the window shows nothing";
+    Q_EMIT edit->aboutToShow();
+    EXPECT_FALSE(clear->isEnabled()) << "nothing to clear";
+
+    messages.addMessageLevel(QStringLiteral("after"), 0);
+    ASSERT_TRUE(waitFor([&] { return messages.plainText() == QStringLiteral("after"); }));
+    Q_EMIT edit->aboutToShow();
+    clear->trigger();
+    EXPECT_EQ(messages.plainText(), QString());
 }
 
 // A door that logs a line per input, from its own thread: the window takes

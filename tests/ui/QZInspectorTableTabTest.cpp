@@ -1,4 +1,6 @@
+#include "app/QZDisplayModes.h"
 #include "cues/QZCue.h"
+#include "foundation/AlertPresenter.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
@@ -35,6 +37,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
@@ -177,6 +180,61 @@ TEST_F(InspectorTableTabTest, EditItemsActOnTheShownList)
     EXPECT_TRUE(waitFor([&] {
         return table.verticalHeader()->count() == 4 && own.verticalHeader()->count() == 4;
     }));
+}
+
+// Answers every question with its "Renumber" button.
+class RenumberingAlerts : public AlertPresenter
+{
+public:
+    int runModal(const AlertRequest &request) override
+    {
+        ++asked;
+        return std::max(0, int(request.buttonTitles.indexOf(QStringLiteral("Renumber"))));
+    }
+    int asked = 0;
+};
+
+// A paste goes into the table in front, or is greyed there: in Live display
+// the Groups tab copies its groups but takes no paste (the show edits the
+// cue list there), by the Edit menu or by the key; in Group display it
+// takes the group into the groups.
+TEST_F(InspectorTableTabTest, PasteOnTheGroupsTabGoesIntoTheGroupsOrIsGreyed)
+{
+    const auto alerts = std::make_shared<RenumberingAlerts>();
+    AlertPresenter::setCurrent(alerts);
+    const auto restore = qScopeGuard([] { AlertPresenter::setCurrent(nullptr); });
+    const auto group = doc().groups()->cueForCueNumberCreateChannelsSetup(1, true, doc().channelsSetup().get());
+    doc().setCueChannelSubindexLevel(group, 7, 0, 40);
+    show->displayModes()->setModeToLive(true);
+    ASSERT_TRUE(doc().liveMode());
+    pane->showTab(QZInspectorTabs::Groups);
+    QTableView &table = listView(QZInspectorTabs::Groups);
+    ASSERT_TRUE(waitFor([&] { return table.model()->rowCount() == 1; }));
+    table.selectRow(0);
+    QAction *copy = editItem("inspectorCopy");
+    ASSERT_TRUE(copy->isEnabled()) << "a selected group can be copied";
+    copy->trigger();
+    ASSERT_TRUE(Pasteboard::general()->mimeData());
+
+    EXPECT_FALSE(editItem("inspectorPaste")->isEnabled()) << "greyed in Live display";
+    editItem("inspectorPaste")->trigger();
+    table.setFocus();
+    QTest::keySequence(&table, QKeySequence::Paste);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc().cues()->count(), 5) << "no cue made of the group";
+    EXPECT_EQ(doc().groups()->count(), 1);
+    EXPECT_EQ(alerts->asked, 0);
+
+    show->displayModes()->setGroupDisplayMode();
+    ASSERT_FALSE(doc().liveMode());
+    pane->showTab(QZInspectorTabs::Groups);
+    QAction *paste = editItem("inspectorPaste");
+    ASSERT_TRUE(paste->isEnabled()) << "the groups take it in Group display";
+    paste->trigger();
+    EXPECT_EQ(alerts->asked, 1) << "group 1 exists: renumbered";
+    EXPECT_EQ(doc().groups()->count(), 2);
+    EXPECT_EQ(doc().cues()->count(), 5);
+    EXPECT_TRUE(waitFor([&] { return table.model()->rowCount() == 2; })) << "the table shows the pasted group";
 }
 
 // "Print Table" prints the list of the shown tab: the cue list with its

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -43,14 +45,17 @@ TEST_F(ShareMenuItemTest, TheItemSaysWhoCanReachTheShowAndWhereItIsServed)
 
     // Off: the default serves this computer only, and the item says how to reach it from a phone.
     Q_EMIT live->aboutToShow();
-    EXPECT_EQ(item->text(), QStringLiteral("Share on Network (this computer only: to reach it from a phone, choose the "
-                                           "HTTP sharing interface in Preferences \u203A Network)"));
+    EXPECT_EQ(item->text(), QStringLiteral("Share on Network (this computer only)"));
+    EXPECT_EQ(item->toolTip(), QStringLiteral("Shared with this computer only: to reach the show from a phone, choose "
+                                              "the HTTP sharing interface in Preferences \u203A Network."));
+    EXPECT_TRUE(live->toolTipsVisible());
     item->trigger();
     ASSERT_TRUE(delegate.liveServices().isActive(QZLiveServices::NetSharing));
     const quint16 port = delegate.netSharing()->server()->chosenPort();
     Q_EMIT live->aboutToShow();
     EXPECT_TRUE(item->isChecked());
-    EXPECT_EQ(item->text(), QStringLiteral("Stop Sharing http://127.0.0.1:%1 (this computer only)").arg(port));
+    EXPECT_EQ(item->toolTip(), QStringLiteral("Stop Sharing http://127.0.0.1:%1 (this computer only)").arg(port));
+    EXPECT_TRUE(item->text().startsWith(QStringLiteral("Stop Sharing http://")));
     item->trigger();
     drainEvents();
     ASSERT_FALSE(delegate.liveServices().isActive(QZLiveServices::NetSharing));
@@ -62,9 +67,13 @@ TEST_F(ShareMenuItemTest, TheItemSaysWhoCanReachTheShowAndWhereItIsServed)
     item->trigger();
     ASSERT_TRUE(delegate.liveServices().isActive(QZLiveServices::NetSharing));
     Q_EMIT live->aboutToShow();
+    EXPECT_TRUE(item->toolTip().startsWith(QStringLiteral("Stop Sharing http://")));
+    EXPECT_TRUE(item->toolTip().endsWith(QStringLiteral(" and every interface (anyone who reaches it can run commands)")))
+        << item->toolTip().toStdString();
+    // However many addresses, the item fits a small screen (half its width).
+    const int room = live->screen()->availableGeometry().width() / 2;
+    EXPECT_LE(QFontMetrics(live->font()).horizontalAdvance(item->text()), room) << item->text().toStdString();
     EXPECT_TRUE(item->text().startsWith(QStringLiteral("Stop Sharing http://")));
-    EXPECT_TRUE(item->text().endsWith(QStringLiteral(" and every interface (anyone who reaches it can run commands)")))
-        << item->text().toStdString();
     item->trigger();
     drainEvents();
 }

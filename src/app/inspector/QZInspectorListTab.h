@@ -10,6 +10,8 @@ class QZInspectorListTab
 public:
     virtual ~QZInspectorListTab() = default;
     virtual bool canCutCopy() const = 0;
+    // Whether a paste would go into this list now.
+    virtual bool canPaste() const = 0;
     virtual void deleteCue() = 0;
     virtual void cut() = 0;
     virtual void copy() = 0;

@@ -48,6 +48,8 @@ bool QZInspectorTabs::handlesMenuItem(MenuItem item) const
         return false;
     if (item == MenuItem::Cut || item == MenuItem::Copy)
         return list->canCutCopy();
+    if (item == MenuItem::Paste)
+        return list->canPaste();
     return true;
 }
 

@@ -407,7 +407,7 @@ void QZLightTuningController::definedValueSelected(qint64 itemIndex)
     const auto entry = subchannel->values() ? subchannel->values()->dmxTableEntryAtIndex(itemIndex) : nullptr;
     if (!entry)
         return;
-    const QString title = entry->label().isEmpty() ? entry->value() : entry->label();
+    const QString title = entry->groupName();
     if (isBeamSubindex(subindex))
         m_definedValues->setBeamWithDefinedValue(title);
     else if (subindex == kPan || subindex == kTilt || subindex == kPan + 500 || subindex == kTilt + 500)

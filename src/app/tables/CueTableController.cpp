@@ -5,6 +5,7 @@
 #include "commandline/QZCueStructureEditor.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
+#include "platform/Pasteboard.h"
 
 #include <algorithm>
 
@@ -83,8 +84,19 @@ void CueTableController::cut(const QList<qsizetype> &rows)
     deleteCues(rows);
 }
 
+bool CueTableController::canPaste() const
+{
+    const QMimeData *mime = Pasteboard::general()->mimeData();
+    if (!mime || cueList() != m_doc.currentCueList())
+        return false;
+    return mime->hasFormat(QString::fromLatin1(QZCueStructureEditor::kCueType))
+           || mime->hasFormat(QString::fromLatin1(QZCueStructureEditor::kCuesType)) || mime->hasText();
+}
+
 void CueTableController::paste()
 {
+    if (!canPaste())
+        return;
     m_structure->pasteCues();
     reload();
 }

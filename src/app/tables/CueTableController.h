@@ -46,6 +46,10 @@ public:
     void deleteCues(const QList<qsizetype> &rows);
     void copyCues(const QList<qsizetype> &rows);
     void cut(const QList<qsizetype> &rows);
+    // A paste goes into the list the show edits now (its display's list):
+    // only that list's table takes one, and only of what the pasteboard
+    // holds as cues or show text. Elsewhere paste does nothing.
+    bool canPaste() const;
     void paste();
 
 protected:

@@ -31,6 +31,7 @@ QZInspectorTableTab::Operations operationsOf(Controller &controller)
     ops.deleteRows = [&controller](const QList<qsizetype> &rows) { controller.deleteCue(rows); };
     ops.cutRows = [&controller](const QList<qsizetype> &rows) { controller.cut(rows); };
     ops.copyRows = [&controller](const QList<qsizetype> &rows) { controller.copyCues(rows); };
+    ops.canPaste = [&controller] { return controller.canPaste(); };
     ops.paste = [&controller] { controller.paste(); };
     ops.exportCSV = [&controller](const QString &path) { return controller.exportCSVToFile(path); };
     ops.printableSheet = [&controller] { return controller.printableSheet(); };

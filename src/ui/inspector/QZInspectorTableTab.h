@@ -26,6 +26,7 @@ public:
         std::function<void(const QList<qsizetype> &)> deleteRows;
         std::function<void(const QList<qsizetype> &)> cutRows;
         std::function<void(const QList<qsizetype> &)> copyRows;
+        std::function<bool()> canPaste;
         std::function<void()> paste;
         std::function<bool(const QString &path)> exportCSV;
         std::function<PrintableSheet()> printableSheet;
@@ -44,6 +45,7 @@ public:
     void deleteCue() override;
     void cut() override;
     void copy() override;
+    bool canPaste() const override { return m_ops.canPaste(); }
     void paste() override { m_ops.paste(); }
     // Asks for a file (a window-modal panel), then writes the table as CSV.
     void exportChannelData() override;

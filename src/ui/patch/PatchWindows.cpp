@@ -34,6 +34,7 @@ QZPatchTableWindow *openPatchTable(QZShowWindowController &show)
     if (!window) {
         window = new QZPatchTableWindow(show, owner); // the main window owns it
         QZShowMenuBar::addShowMenus(*window, show);
+        placeNewWindow(*window, owner);
     }
     bringWindowToFront(*window);
     return window;

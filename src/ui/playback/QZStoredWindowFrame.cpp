@@ -2,6 +2,7 @@
 
 #include "document/MainScreenFrames.h"
 #include "document/QZCueDocWindowAttributes.h"
+#include "ui/WindowFront.h"
 
 #include <QEvent>
 #include <QApplication>
@@ -32,10 +33,12 @@ bool stored(double coordinate)
 }
 } // namespace
 
-QZStoredWindowFrame::QZStoredWindowFrame(QWidget &window, Storage storage, std::function<void()> changed)
+QZStoredWindowFrame::QZStoredWindowFrame(QWidget &window, Storage storage, std::function<void()> changed,
+                                         const QWidget *openedFrom)
     : QObject(&window), m_window(window), m_storage(std::move(storage)), m_changed(std::move(changed))
 {
-    restore();
+    setObjectName(QLatin1String(kObjectName));
+    restore(openedFrom);
     m_window.installEventFilter(this);
 }
 
@@ -104,7 +107,7 @@ QRectF QZStoredWindowFrame::mainScreenVisibleFrame()
     return QRectF(storedLocation(visible), QSizeF(visible.size()));
 }
 
-void QZStoredWindowFrame::restore()
+void QZStoredWindowFrame::restore(const QWidget *openedFrom)
 {
     const QMargins margins = windowManagerMargins(m_window);
     const QPointF location = m_storage.location();
@@ -115,17 +118,12 @@ void QZStoredWindowFrame::restore()
     // The size the window can really take, so that it fits where it is put.
     size = size.expandedTo(QSizeF(m_window.minimumSizeHint()));
     if (!stored(location.x())) {
-        // Never kept: centred on the main screen, never larger than it. Left
-        // to the window manager it may land in the corner over the show
-        // window's menus and controls (with no free room, that is where it
-        // puts it).
-        const QSize onScreen = sizeOnScreen(size.toSize(), margins);
-        m_window.resize(onScreen);
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect drawn(QPoint(), onScreen.grownBy(margins));
-            drawn.moveCenter(screen->availableGeometry().center());
-            m_window.move(drawn.topLeft());
-        }
+        // Never kept: beside the window it was opened from, never larger
+        // than the screen. Left to the window manager it may land in the
+        // corner over the show window's menus and controls (with no free
+        // room, that is where it puts it).
+        m_window.resize(sizeOnScreen(size.toSize(), margins));
+        placeNewWindow(m_window, openedFrom);
         return;
     }
     m_opened = onScreenFrame(location, size, margins);
@@ -157,7 +155,12 @@ void QZStoredWindowFrame::wake()
     m_awake = true;
 }
 
-void QZStoredWindowFrame::record()
+void QZStoredWindowFrame::storeAsItCloses()
+{
+    record(false);
+}
+
+void QZStoredWindowFrame::record(bool tell)
 {
     if (!m_storage.setLocation)
         return;
@@ -177,7 +180,7 @@ void QZStoredWindowFrame::record()
             changed = true;
         }
     }
-    if (changed && m_changed)
+    if (changed && tell && m_changed)
         m_changed();
 }
 
@@ -202,7 +205,7 @@ bool QZStoredWindowFrame::eventFilter(QObject *watched, QEvent *event)
             }
             if (m_window.isVisible() && m_window.geometry() != m_opened && m_window.geometry() != m_refitted) {
                 m_opened = m_refitted = QRect();
-                record();
+                record(true);
             }
             break;
         default:

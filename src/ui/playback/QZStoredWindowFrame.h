@@ -31,6 +31,9 @@ namespace tessaline {
 class QZStoredWindowFrame : public QObject
 {
 public:
+    // Its name among the window's children.
+    static constexpr const char *kObjectName = "storedWindowFrame";
+
     struct Storage
     {
         std::function<QPointF()> location;
@@ -40,7 +43,9 @@ public:
         std::function<void(QSizeF)> setSize;
     };
 
-    QZStoredWindowFrame(QWidget &window, Storage storage, std::function<void()> changed);
+    // openedFrom: the window a never-stored window opens beside.
+    QZStoredWindowFrame(QWidget &window, Storage storage, std::function<void()> changed,
+                        const QWidget *openedFrom = nullptr);
 
     // Frames on screen are the windows' own areas; margins are the frame
     // the window manager draws around them, which is kept on the screen too.
@@ -59,16 +64,21 @@ public:
     // drawn, the one it draws around the program's other windows.
     static QMargins windowManagerMargins(const QWidget &window);
 
+    // A window that keeps its frame as it closes (moved or not) stores it
+    // here, without calling that a change of the show.
+    void storeAsItCloses();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void restore();
+    void restore(const QWidget *openedFrom);
     // Puts the whole drawn window on a screen; false when it already was.
     bool fitOnScreen();
     // From now on moves and resizes are the operator's.
     void wake();
-    void record();
+    // Stores the frame; tell: report it as the operator's change.
+    void record(bool tell);
 
     QWidget &m_window;
     Storage m_storage;

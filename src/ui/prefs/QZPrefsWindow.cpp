@@ -164,6 +164,8 @@ void QZPrefsWindow::addMenuItem(QMenu &menu)
     item->setShortcut(QKeySequence::Preferences);
     item->setMenuRole(QAction::PreferencesRole);
     QObject::connect(item, &QAction::triggered, item, [] {
+        // Beside the window it is asked from, never in a screen corner.
+        placeNewWindow(*sharedWindow(), QApplication::activeWindow());
         QZPrefsWindow &window = sharedPreferences();
         bringWindowToFront(window);
     });

@@ -6,6 +6,7 @@
 #include "app/TessalineAppDelegate.h"
 #include "app/setup/SetupFiles.h"
 #include "app/setup/TessalineSetupWindowController.h"
+#include "cues/QZCueList.h"
 #include "cues/QZCueTime.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
@@ -143,6 +144,7 @@ TessalineSetupWindow &TessalineSetupWindow::showForShow(QZShowWindowController &
     if (!window) {
         window = new TessalineSetupWindow(show, owner);
         QZShowMenuBar::addShowMenus(*window, show);
+        placeNewWindow(*window, owner);
     }
     window->updateSetupDisplay();
     bringWindowToFront(*window);
@@ -305,9 +307,10 @@ void TessalineSetupWindow::buildPages()
     QLineEdit *bump = addField(options, QStringLiteral("levelbumpfield"), QStringLiteral("Level bump:"),
                                std::bind_front(&TessalineSetupWindowController::levelBumpFieldChanged, m_controller.get()));
     m_refreshers.push_back([&doc, fade, down, delay, sub, bump] {
-        fade->setText(doc.defaultFadeTimeString());
-        down->setText(doc.defaultDownFadeTimeString());
-        delay->setText(doc.defaultDelayTimeString());
+        // Seconds as people write them ("5", "2.5"), read back the same.
+        fade->setText(numberText(doc.cues()->defaultUpTime()));
+        down->setText(numberText(doc.cues()->defaultDownTime()));
+        delay->setText(numberText(doc.cues()->defaultDelayTime()));
         const float s = doc.settings().subForDMXImport();
         sub->setText(s > 0 ? QZCueTime::cueFormattedFloat(s) : QString());
         bump->setText(numberText(doc.settings().levelBump()));

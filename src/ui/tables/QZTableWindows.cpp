@@ -113,7 +113,10 @@ Content &openWindow(QZShowWindowController &show, const QString &name, Make make
         if (storage) {
             QZCueDocument &document = show.document();
             new QZStoredWindowFrame(made, std::move(*storage),
-                                    [&document] { document.updateChangeCount(CTDocument::ChangeKind::Done); });
+                                    [&document] { document.updateChangeCount(CTDocument::ChangeKind::Done); },
+                                    show.mainWindow());
+        } else {
+            placeNewWindow(made, show.mainWindow());
         }
     });
     auto *content = qobject_cast<Content *>(window.centralWidget());
@@ -265,9 +268,14 @@ CTNotesWindow &openNotes(QZShowWindowController &show)
             auto *content = new CTNotesWindow(show.document(), &window);
             // Closing the window (not only the show) leaves it closed at the next open.
             QZCueDocument &document = show.document();
-            new OpenStateHook(window, [&document](bool open) {
+            new OpenStateHook(window, [&document, &window](bool open) {
                 if (document.notes())
                     document.notes()->setWindowShowing(open);
+                // Its frame is kept as it closes, moved or not.
+                if (!open)
+                    if (auto *frame = window.findChild<QObject *>(QLatin1String(QZStoredWindowFrame::kObjectName),
+                                                                  Qt::FindDirectChildrenOnly))
+                        static_cast<QZStoredWindowFrame *>(frame)->storeAsItCloses();
             });
             return content;
         },

@@ -29,7 +29,10 @@ void install(QAbstractItemView &view, CueTableController &controller)
     };
     for (const auto &[key, title, run] : keys) {
         auto *action = new QAction(&view);
-        if (!title.isEmpty())
+        // Paste is greyed where this table's list cannot take it.
+        if (title == QStringLiteral("Paste"))
+            QZShowMenuBar::setEditMenuTitle(*action, title, [c] { return c->canPaste(); });
+        else if (!title.isEmpty())
             QZShowMenuBar::setEditMenuTitle(*action, title);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
