@@ -1,6 +1,10 @@
 #include "ui/FilePanel.h"
 
+#include "platform/CTDocument.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace tessaline::FilePanel {
@@ -8,7 +12,10 @@ namespace tessaline::FilePanel {
 void run(QWidget *parent, const Request &request, std::function<void(const QString &)> chosen,
          const QObject *receiver)
 {
-    auto *panel = new QFileDialog(parent, request.title, request.path, request.filter);
+    const QString path = request.path.isEmpty()                   ? QDir::homePath()
+                         : QFileInfo(request.path).isRelative() ? QDir::home().filePath(request.path)
+                                                                  : request.path;
+    auto *panel = new QFileDialog(parent, request.title, path, request.filter);
     if (!request.objectName.isEmpty())
         panel->setObjectName(request.objectName);
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -26,6 +33,13 @@ void run(QWidget *parent, const Request &request, std::function<void(const QStri
         panel->setLabelText(QFileDialog::Accept, request.acceptLabel);
     QObject::connect(panel, &QFileDialog::fileSelected, receiver ? receiver : panel, std::move(chosen));
     panel->open();
+}
+
+QString pathInShowFolder(const CTDocument &show, const QString &name)
+{
+    const QString file = show.fileURL();
+    const QDir folder = QFileInfo(file).absoluteDir();
+    return (!file.isEmpty() && folder.exists() ? folder : QDir::home()).filePath(name);
 }
 
 QString filterForTypes(const QStringList &types)

@@ -7,12 +7,17 @@
 class QObject;
 class QWidget;
 
+namespace tessaline {
+class CTDocument;
+}
+
 namespace tessaline::FilePanel {
 
 // What a file panel asks for.
 struct Request {
     QString title;
-    // The folder the panel opens in, or the file name it proposes.
+    // The folder the panel opens in, or the file name it proposes (a bare
+    // name, or none, in the home folder).
     QString path;
     QString filter = {};
     bool save = false;
@@ -31,6 +36,12 @@ struct Request {
 // chosen while receiver lives (none: while the panel does).
 void run(QWidget *parent, const Request &request, std::function<void(const QString &)> chosen,
          const QObject *receiver = nullptr);
+
+// Where a save panel proposes a file of this name: in the folder of the
+// show's file, else (a show never saved, or its folder gone) in the home
+// folder; never the folder the program was started from, which means
+// nothing to the operator.
+QString pathInShowFolder(const CTDocument &show, const QString &name);
 
 // "Files (*.a *.b)" for file types "a" and "b".
 QString filterForTypes(const QStringList &types);

@@ -3,6 +3,7 @@
 #include "app/tables/QZAsciiOptionsSheet.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
+#include "ui/FilePanel.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZReadNotesSheet.h"
 #include "ui/QZShowWindowController.h"
@@ -36,10 +37,7 @@ QZShowFileActions::Dialogs &dialogsInUse()
 // working folder of a program started from a menu or a service is anywhere).
 QString proposedPath(const QZCueDocument &document, const QString &suffix)
 {
-    const QString file = document.fileURL();
-    const QString base = QFileInfo(file.isEmpty() ? document.displayName() : file).completeBaseName();
-    const QString folder = file.isEmpty() ? QDir::homePath() : QFileInfo(file).absolutePath();
-    return folder + QLatin1Char('/') + base + QLatin1Char('.') + suffix;
+    return FilePanel::pathInShowFolder(document, document.nameForAuxWindowTitle() + QLatin1Char('.') + suffix);
 }
 
 // The path with the suffix of the chosen type when it has none.

@@ -228,6 +228,28 @@ TEST_F(CueSheetTest, TextEditsAreUndoableAndPageBreaksAreNot)
     EXPECT_EQ(doc.isDocumentEdited(), edited);
 }
 
+// The exports give each cue the times the sheet shows under its number: a
+// cue with parts its length, not the times of its first part.
+TEST_F(CueSheetTest, TheExportsGiveEachCueTheTimesTheSheetShows)
+{
+    makeCues(4);
+    cueNumber(2)->setDown(7);
+    cueNumber(3)->setFollowon(2);
+    ASSERT_EQ(cueNumber(4)->indexOfPartNameCreate("2", true), 1);
+    cueNumber(4)->setUpPart(6, 1);
+    const QList<QStringList> rows = csvRows(sheet.csvString());
+    const QStringList cells = htmlCells(sheet.HTMLStringForNetAddress(QString()));
+    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(cells.size(), 12);
+    for (int row = 0; row < 4; ++row) {
+        const QString shown = sheet.textForColumnRow(QZCueListWindowController::NumberColumn, row).section(u'\n', 1);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(rows[row + 1][1], shown) << row;
+        EXPECT_EQ(cells[row * 3], sheet.cueAtIndex(row)->numberString() + shown) << row;
+    }
+    EXPECT_TRUE(rows[4][1].startsWith(QLatin1String("PT "))) << rows[4][1].toStdString();
+}
+
 TEST_F(CueSheetTest, CSVAndHTMLReadBackWithQuotingAndEscaping)
 {
     makeCues(2);
@@ -247,7 +269,7 @@ TEST_F(CueSheetTest, CSVAndHTMLReadBackWithQuotingAndEscaping)
     const QStringList cells = htmlCells(html);
     ASSERT_EQ(cells.size(), 6);
     EXPECT_EQ(cells[2], QString(tricky).remove(QLatin1Char('\n')));
-    EXPECT_TRUE(cells[0].contains(QStringLiteral(" / ")));
+    EXPECT_TRUE(cells[0].startsWith(cueNumber(1)->numberString()));
     EXPECT_TRUE(sheet.HTMLStringForNetAddress(QStringLiteral("127.0.0.1:80")).contains(QLatin1String("Home")));
 
     const QString csvPath = dir.filePath(QStringLiteral("sheet.csv"));

@@ -10,11 +10,22 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
+#include "app/tables/QZGroupSubListWindowController.h"
+#include "cues/QZGroupList.h"
+#include "document/CTNotes.h"
+#include "platform/CTAttributedString.h"
+#include "platform/CTError.h"
+#include "ui/tables/CTNotesWindow.h"
+#include "ui/tables/QZCueListWindow.h"
+#include "ui/tables/QZGroupSubListTableView.h"
 #include "ui/tables/QZImportExportMenu.h"
 #include "ui/tables/QZOptionSheetDialog.h"
+#include "ui/tables/QZTableWindows.h"
+#include "ui/tables/QZTrackSheetWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -247,6 +258,112 @@ TEST_F(ImportExportMenuTest, ImportedAsciiCuesKeepTheirLevelsInATrackingShow)
         EXPECT_DOUBLE_EQ(doc.cues()->existingCueForCueNumber(l.cue)->levelForChannelSubindex(l.channel, 0), l.level)
             << "cue " << l.cue << " channel " << l.channel;
     defaults.removeObjectForKey(QStringLiteral("no_double_go"));
+}
+
+} // namespace
+} // namespace tessaline::test
+
+namespace tessaline::test {
+namespace {
+
+// The file panel open on any window, or nullptr.
+QFileDialog *openPanel()
+{
+    QFileDialog *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (QFileDialog *panel : top->findChildren<QFileDialog *>())
+                if (panel->isVisible())
+                    found = panel;
+        return found != nullptr;
+    });
+    return found;
+}
+
+QPushButton *buttonTitled(QWidget &window, const QString &title)
+{
+    for (QPushButton *button : window.findChildren<QPushButton *>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+// Every save panel a show's windows open starts in the folder of the show's
+// file (the home folder while it has none), never in the folder the program
+// was started from, and proposes a name made from the show's.
+TEST_F(ImportExportMenuTest, SavePanelsStartInTheShowsFolder)
+{
+    QZCueDocument &doc = show->document();
+    doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
+    doc.createNotes();
+    // Each opens one panel; none is answered.
+    const std::pair<const char *, std::function<void()>> commands[] = {
+        {"Export ASCII", [&] { fileItem(QStringLiteral("Export ASCII…"))->trigger(); }},
+        {"Export Channel Data", [&] { fileItem(QStringLiteral("Export Channel Data…"))->trigger(); }},
+        {"track sheet Export",
+         [&] { buttonTitled(QZTableWindows::openTrackSheet(*show), QStringLiteral("Export…"))->click(); }},
+        {"cue sheet Save HTML",
+         [&] { buttonTitled(QZTableWindows::openCueSheet(*show), QStringLiteral("Save HTML…"))->click(); }},
+        {"notes Save", [&] { QZTableWindows::openNotes(*show).buttonNamed(QStringLiteral("Save…"))->click(); }},
+        {"groups Save HTML",
+         [&] {
+             QZTableWindows::openGroupSubList(*show, QZGroupSubListWindowController::GroupMode)
+                 .findChild<QAction *>(QStringLiteral("saveHTML"))
+                 ->trigger();
+         }},
+    };
+    const auto startFolders = [&](const QString &expected, const char *when) {
+        for (const auto &[name, open] : commands) {
+            open();
+            QFileDialog *panel = openPanel();
+            ASSERT_TRUE(panel) << name;
+            EXPECT_EQ(panel->directory().absolutePath(), QDir(expected).absolutePath()) << name << ' ' << when;
+            panel->reject();
+        }
+    };
+    startFolders(QDir::homePath(), "untitled");
+
+    CTError error;
+    const QString file = dir.filePath(QStringLiteral("rtB.qzcues"));
+    ASSERT_TRUE(doc.saveDocumentAs(file, &error)) << error.description().toStdString();
+    startFolders(dir.path(), "saved");
+
+    // The notes page proposes the show's name without its extension.
+    QZTableWindows::openNotes(*show).buttonNamed(QStringLiteral("Save…"))->click();
+    QFileDialog *panel = openPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("rtB-note-1.rtf"));
+    panel->reject();
+}
+
+// The group list's "Save HTML…" writes the list's page where the operator
+// chose: every group with its number and "what" text.
+TEST_F(ImportExportMenuTest, TheGroupListIsSavedAsAnHTMLPage)
+{
+    QZCueDocument &doc = show->document();
+    for (const auto &[number, what] : {std::pair{1.0f, "Warm wash"}, std::pair{2.5f, "Storm specials"}})
+        doc.groups()
+            ->cueForCueNumberCreateChannelsSetup(number, true, doc.channelsSetup().get())
+            ->setWhat(CTAttributedString(QString::fromLatin1(what)));
+    QZGroupSubListTableView &groups = QZTableWindows::openGroupSubList(*show, QZGroupSubListWindowController::GroupMode);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(groups.window()));
+    QAction *save = groups.findChild<QAction *>(QStringLiteral("saveHTML"));
+    ASSERT_TRUE(save);
+    save->trigger();
+    QFileDialog *panel = openPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(),
+              doc.nameForAuxWindowTitle() + QStringLiteral("-Group List.html"));
+    const QString path = dir.filePath(QStringLiteral("groups.html"));
+    panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+    static_cast<QDialog *>(panel)->accept();
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(page.contains(QLatin1String("Warm wash"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QLatin1String("Storm specials")));
+    EXPECT_TRUE(page.contains(QLatin1String("<b>2.5</b>")));
+    EXPECT_TRUE(page.trimmed().endsWith(QLatin1String("</html>")));
 }
 
 } // namespace

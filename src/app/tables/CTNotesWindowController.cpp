@@ -97,8 +97,9 @@ QString CTNotesWindowController::fileNameForCurrentNote() const
         extension = "png";
     if (!extension)
         return QString();
+    // The show's name without its file's extension: "rtB-note-2.pdf", not "rtB.qzcues-note-2.pdf".
     return QStringLiteral("%1-note-%2.%3")
-        .arg(m_doc.displayName())
+        .arg(m_doc.nameForAuxWindowTitle())
         .arg(notes().indexOfCurrentNote() + 1)
         .arg(QLatin1String(extension));
 }

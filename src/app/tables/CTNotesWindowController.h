@@ -22,6 +22,7 @@ class CTNotesWindowController
 {
 public:
     explicit CTNotesWindowController(QZCueDocument &document);
+    QZCueDocument &document() const { return m_doc; }
 
     CTNotes &notes() const;
     std::shared_ptr<CTNote> currentNote() const;

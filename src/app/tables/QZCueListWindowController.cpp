@@ -350,11 +350,9 @@ QString QZCueListWindowController::csvString() const
                             QStringLiteral("When")});
     for (qsizetype row = 0; row < numberOfRows(); ++row) {
         const auto cue = cueAtIndex(row);
-        QString time = cue->upString() + QLatin1Char('/') + cue->downString();
-        if (cue->followon() >= 0)
-            time += QStringLiteral("=>") + cue->followonString();
+        // The times as the sheet shows them (a cue with parts: its length).
         // One line per cue: a spreadsheet reads the texts' line breaks as new rows.
-        text += csvLine({cue->numberString(), time, removeLineBreaks(plain(cue->what())),
+        text += csvLine({cue->numberString(), cue->timeDescriptionString(), removeLineBreaks(plain(cue->what())),
                          removeLineBreaks(plain(cue->when()))});
     }
     return text;
@@ -371,8 +369,7 @@ QString QZCueListWindowController::HTMLStringForNetAddress(const QString &addres
     for (qsizetype row = 0; row < numberOfRows(); ++row) {
         const auto cue = cueAtIndex(row);
         page += QStringLiteral("<tr><td class=cue><b>") + htmlText(cue->numberString())
-                + QStringLiteral("</b><p class=cue>") + htmlText(cue->upString() + QStringLiteral(" / ")
-                                                                 + cue->downString())
+                + QStringLiteral("</b><p class=cue>") + htmlText(cue->timeDescriptionString())
                 + QStringLiteral("</p></td><td>") + htmlText(plain(cue->when())) + QStringLiteral("</td><td>")
                 + htmlText(plain(cue->what())) + QStringLiteral("</td></tr>\n");
     }

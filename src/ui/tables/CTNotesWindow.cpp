@@ -3,6 +3,8 @@
 #include "app/tables/RichTextConversion.h"
 #include "document/CTNote.h"
 #include "document/CTNotes.h"
+#include "document/QZCueDocument.h"
+#include "ui/FilePanel.h"
 #include "ui/tables/NotePageRenderer.h"
 #include "ui/tables/PageSetupPrinting.h"
 #include "ui/tables/TablePrinting.h"
@@ -120,7 +122,8 @@ void CTNotesWindow::saveCurrentNoteWithPanel(bool deleteAfter)
     if (name.isEmpty())
         return;
     const QString extension = name.section(QLatin1Char('.'), -1);
-    TablePrinting::chooseSavePath(this, name, QStringLiteral("*.") + extension,
+    TablePrinting::chooseSavePath(this, FilePanel::pathInShowFolder(m_controller.document(), name),
+                                  QStringLiteral("*.") + extension,
                                   [this, deleteAfter](const QString &path) {
                                       m_controller.saveCurrentNoteToFile(path, deleteAfter);
                                       updateForCurrentNote();

@@ -4,11 +4,13 @@
 #include "app/tables/RichTextConversion.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
 #include "ui/QZFlowLayout.h"
 #include "ui/QZTextViewSheetController.h"
 #include "ui/tables/QZCueListTableView.h"
 #include "ui/tables/QZCueSheetTextDelegate.h"
 #include "ui/tables/TablePrinting.h"
+#include "ui/FilePanel.h"
 
 #include <QAction>
 #include <QMenu>
@@ -35,14 +37,21 @@ QZCueListWindow::QZCueListWindow(QZCueListWindowController &controller, QWidget 
     addCommand(QStringLiteral("Print…"), QStringLiteral("print"),
                [this] { TablePrinting::printWithDialog(m_controller.printableSheet(), this); });
     addCommand(QStringLiteral("Save as PDF…"), QStringLiteral("pdf"), [this] {
-        TablePrinting::savePDFWithPanel(m_controller.printableSheet(), this, m_baseName + QStringLiteral(".pdf"));
+        TablePrinting::savePDFWithPanel(m_controller.printableSheet(), this,
+                                        FilePanel::pathInShowFolder(m_controller.cueDocument(),
+                                                                    m_baseName + QStringLiteral(".pdf")));
     });
     addCommand(QStringLiteral("Save HTML…"), QStringLiteral("html"), [this] {
-        TablePrinting::chooseSavePath(this, m_baseName + QStringLiteral(".html"), QStringLiteral("HTML (*.html)"),
+        TablePrinting::chooseSavePath(this,
+                                      FilePanel::pathInShowFolder(m_controller.cueDocument(),
+                                                                  m_baseName + QStringLiteral(".html")),
+                                      QStringLiteral("HTML (*.html)"),
                                       [this](const QString &path) { m_controller.exportHTMLDataToFile(path); });
     });
     addCommand(QStringLiteral("Export CSV…"), QStringLiteral("csv"), [this] {
-        TablePrinting::chooseSavePath(this, QStringLiteral("Export.csv"), QStringLiteral("CSV (*.csv)"),
+        TablePrinting::chooseSavePath(this,
+                                      FilePanel::pathInShowFolder(m_controller.cueDocument(), QStringLiteral("Export.csv")),
+                                      QStringLiteral("CSV (*.csv)"),
                                       [this](const QString &path) { m_controller.exportCSVToFile(path); });
     });
     addCommand(QStringLiteral("Page Break"), QStringLiteral("pagebreak"),

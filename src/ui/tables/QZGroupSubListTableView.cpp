@@ -2,20 +2,30 @@
 
 #include "app/tables/QZGroupSubListTableModel.h"
 #include "app/tables/QZGroupSubListWindowController.h"
+#include "ui/FilePanel.h"
 #include "ui/tables/TableEditActions.h"
+#include "ui/tables/TablePrinting.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTNotificationCenter.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 
 namespace tessaline {
 
 QZGroupSubListTableView::QZGroupSubListTableView(QZGroupSubListWindowController &controller, QWidget *parent)
-    : QTableView(parent), m_controller(controller), m_model(new QZGroupSubListTableModel(controller, this))
+    : QTableView(parent)
+    , m_controller(controller)
+    , m_model(new QZGroupSubListTableModel(controller, this))
+    , m_saveHTML(new QAction(QStringLiteral("Save HTML…"), this))
 {
+    m_saveHTML->setObjectName(QStringLiteral("saveHTML"));
+    connect(m_saveHTML, &QAction::triggered, this, &QZGroupSubListTableView::saveHTMLWithPanel);
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -46,6 +56,24 @@ void QZGroupSubListTableView::selectCurrentEntry()
     if (row == QZCue::kNotFound || row >= model()->rowCount() || selectionModel()->isRowSelected(int(row)))
         return;
     selectRow(int(row));
+}
+
+void QZGroupSubListTableView::saveHTMLWithPanel()
+{
+    const bool groups = m_controller.mode() == QZGroupSubListWindowController::GroupMode;
+    QZCueDocument &doc = m_controller.cueDocument();
+    const QString name = QStringLiteral("%1-%2.html")
+                             .arg(doc.nameForAuxWindowTitle(),
+                                  groups ? QStringLiteral("Group List") : QStringLiteral("Sub List"));
+    TablePrinting::chooseSavePath(window(), FilePanel::pathInShowFolder(doc, name), QStringLiteral("HTML (*.html)"),
+                                  [this](const QString &path) { m_controller.exportHTMLDataToFile(path); });
+}
+
+void QZGroupSubListTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(m_saveHTML);
+    menu.exec(event->globalPos());
 }
 
 void QZGroupSubListTableView::mousePressEvent(QMouseEvent *event)

@@ -10,7 +10,8 @@ class QZGroupSubListWindowController;
 // The group or sub table: a selected row selects its entry in the show (a
 // click in empty space clears the group), a double-click on a number selects
 // it and on another cell edits it, the Edit keys act on the entries, and the
-// print button's sheet is the controller's.
+// print button's sheet is the controller's. Its context menu saves the list
+// as an HTML page.
 // Owns its item model; the controller is not owned. Main thread.
 class QZGroupSubListTableView : public QTableView
 {
@@ -20,7 +21,11 @@ public:
     ~QZGroupSubListTableView() override;
     QZGroupSubListWindowController &controller() const { return m_controller; }
 
+    // Asks where to save the list as an HTML page, then saves it.
+    void saveHTMLWithPanel();
+
 protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
@@ -30,6 +35,7 @@ private:
 
     QZGroupSubListWindowController &m_controller;
     QZGroupSubListTableModel *m_model;
+    QAction *m_saveHTML;
 };
 
 } // namespace tessaline

@@ -1,6 +1,7 @@
 #include "ui/tables/QZImportExportMenu.h"
 
 #include "app/tables/OptionSheet.h"
+#include "document/QZCueDocument.h"
 #include "ui/tables/QZOptionSheetDialog.h"
 #include "ui/FilePanel.h"
 #include "ui/QZReadNotesSheet.h"
@@ -17,7 +18,7 @@ namespace {
 } // namespace
 
 QZImportExportMenu::QZImportExportMenu(QZCueDocument &document, QWidget &window)
-    : QObject(&window), m_window(window), m_commands(document, *this)
+    : QObject(&window), m_doc(document), m_window(window), m_commands(document, *this)
 {
     setObjectName(QStringLiteral("importExportMenu"));
 }
@@ -74,7 +75,8 @@ void QZImportExportMenu::chooseSavePath(const QString &proposedName, const QStri
                                         std::function<void(const QString &)> chosen)
 {
     FilePanel::run(&m_window,
-                   {.title = QStringLiteral("Save"), .path = proposedName, .filter = FilePanel::filterForTypes(types),
+                   {.title = QStringLiteral("Save"), .path = FilePanel::pathInShowFolder(m_doc, proposedName),
+                    .filter = FilePanel::filterForTypes(types),
                     .save = true},
                    std::move(chosen));
 }

@@ -38,6 +38,7 @@ private:
                         std::function<void(int)> done) override;
     void showReadNotes(const QString &fileName, const QString &notes) override;
 
+    QZCueDocument &m_doc;
     QWidget &m_window;
     QZShowImportExport m_commands;
 };

@@ -8,6 +8,7 @@
 #include "ui/tables/TableEditActions.h"
 #include "ui/tables/TablePrinting.h"
 
+#include "ui/FilePanel.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -75,7 +76,9 @@ QZTrackSheetWindow::QZTrackSheetWindow(QZTrackSheetWindowController &controller,
     connect(m_setButton, &QPushButton::clicked, this, [this] { setLevels(); });
     auto *exportButton = new QPushButton(QStringLiteral("Export…"), this);
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        TablePrinting::chooseSavePath(this, m_baseName + QStringLiteral("-TrackSheet.csv"),
+        TablePrinting::chooseSavePath(this,
+                                      FilePanel::pathInShowFolder(m_controller.cueDocument(),
+                                                                  m_baseName + QStringLiteral("-TrackSheet.csv")),
                                       QStringLiteral("CSV (*.csv);;Text (*.txt)"),
                                       [this](const QString &path) { m_controller.exportTextFile(path); });
     });
@@ -88,7 +91,9 @@ QZTrackSheetWindow::QZTrackSheetWindow(QZTrackSheetWindowController &controller,
     auto *pdfButton = new QPushButton(QStringLiteral("Save as PDF…"), this);
     pdfButton->setObjectName(QStringLiteral("pdf"));
     connect(pdfButton, &QPushButton::clicked, this, [this] {
-        TablePrinting::savePDFWithPanel(m_controller.printableSheet(), this, m_baseName + QStringLiteral("-TrackSheet.pdf"));
+        TablePrinting::savePDFWithPanel(m_controller.printableSheet(), this,
+                                        FilePanel::pathInShowFolder(m_controller.cueDocument(),
+                                                                    m_baseName + QStringLiteral("-TrackSheet.pdf")));
     });
 
     auto *top = new QHBoxLayout;
