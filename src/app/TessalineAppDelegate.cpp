@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -139,6 +140,7 @@ void TessalineAppDelegate::applicationWillFinishLaunching()
     // After an unclean end nothing goes out until the stage that was on is
     // back (or the operator acts): the nodes keep holding the look meanwhile,
     // and no frame of zeros or of the show as saved reaches them first.
+    setAsideStrayUntitledRecords();
     if (QZLiveStateKeeper::anyRecordLeft())
         if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager()) {
             CTLog::log(QStringLiteral("The last session did not end cleanly: nothing is sent until its stage is back."));
@@ -219,7 +221,18 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
 
     m_integration->applicationDidFinishLaunching();
     step(QStringLiteral("open show"));
-    reopenCrashedUntitledShows();
+    // A launch that named a show opens that show alone: the untitled shows
+    // of the last session keep their records and copies for a launch
+    // without one.
+    if (m_openedNamedShow) {
+        if (const qsizetype left = QZLiveStateKeeper::uncleanUntitledRecords().size()
+                                   + QZCueDocument::untitledTemporaryCopies().size())
+            CTLog::log(QStringLiteral("A show was named at launch: the untitled shows of the last session (%1 "
+                                      "file(s)) are not reopened now; they come back at a launch that names none.")
+                           .arg(left));
+    } else {
+        reopenCrashedUntitledShows();
+    }
     if (applicationShouldOpenUntitledFile())
         m_hasopenednew = m_opener.openUntitledDocument();
 }
@@ -311,7 +324,9 @@ private:
 void TessalineAppDelegate::openFileAtLaunch(const QString &path)
 {
     const LaunchOpening opening(m_launchOpenings);
-    m_hasopenednew = openShowOrNewerCopy(path) || m_hasopenednew;
+    const bool opened = openShowOrNewerCopy(path);
+    m_openedNamedShow = m_openedNamedShow || opened;
+    m_hasopenednew = opened || m_hasopenednew;
 }
 
 bool TessalineAppDelegate::openShowOrNewerCopy(const QString &path)
@@ -362,60 +377,137 @@ bool TessalineAppDelegate::openShowOrNewerCopy(const QString &path)
                        .arg(path, copyPath));
     }
     const bool opened = m_opener.openDocumentAtPath(path);
-    if (opened && newerCopy && crashed)
-        afterLightIsBack([this, path, copyPath] { offerNewerCopy(path, copyPath); });
+    // Unsaved changes kept by a quit that asked nothing are offered as after
+    // a crash: the first edit would write over them otherwise.
+    if (opened && newerCopy)
+        afterLightIsBack([this, path, copyPath, crashed] { offerNewerCopy(path, copyPath, crashed); });
     return opened;
+}
+
+namespace {
+
+// Keys are made by the console: anything else in the folder is not a show's.
+bool isUntitledShowKey(const QString &key)
+{
+    static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{12}$"));
+    return shape.match(key).hasMatch();
+}
+
+} // namespace
+
+void TessalineAppDelegate::setAsideStrayUntitledRecords()
+{
+    // Another console's records are its own business.
+    if (m_instanceLock && !m_instanceLock->isFirstInstance())
+        return;
+    // An untitled show's record with no copy and no look to put back (a new
+    // show never edited, a record that cannot be taken) would only open an
+    // empty show at every launch and hold the output meanwhile: it is moved
+    // aside, and said once.
+    int setAside = 0;
+    for (const auto &record : QZLiveStateKeeper::uncleanUntitledRecords()) {
+        const QString key = QZLiveStateKeeper::untitledShowKeyOfRecord(record.key);
+        if (isUntitledShowKey(key)) {
+            const QString copy = QZCueDocument::temporaryFilePathForUntitledKey(key);
+            if ((!copy.isEmpty() && QFileInfo(copy).isFile()) || QZLiveStateKeeper::wouldPutOnStage(record.path))
+                continue;
+        }
+        if (QZLiveStateKeeper::setAside(record.path))
+            ++setAside;
+        else
+            CTLog::log(QStringLiteral("Could not set the live-state record %1 aside").arg(record.path));
+    }
+    if (setAside > 0)
+        CTLog::reportStatusLevel(
+            QStringLiteral("%1 live-state record(s) of untitled shows held no unsaved show and nothing to put on "
+                           "stage: set aside in %2.")
+                .arg(setAside)
+                .arg(QZLiveStateKeeper::setAsideFolder()),
+            StatusLevelNotice);
 }
 
 void TessalineAppDelegate::reopenCrashedUntitledShows()
 {
     // An untitled show open at an unclean end has only its copy: it comes
-    // back under its own key, so its record brings its stage back too.
+    // back under its own key, so its record brings its stage back too. One
+    // whose unsaved changes a quit kept unasked (a stop from the system)
+    // comes back from its copy alone.
     const LaunchOpening opening(m_launchOpenings);
+    QStringList keys;
+    QSet<QString> crashed;
+    for (const auto &record : QZLiveStateKeeper::uncleanUntitledRecords()) {
+        const QString key = QZLiveStateKeeper::untitledShowKeyOfRecord(record.key);
+        keys << key;
+        crashed.insert(key);
+    }
+    if (!m_instanceLock || m_instanceLock->isFirstInstance())
+        for (const auto &[key, path] : QZCueDocument::untitledTemporaryCopies())
+            if (!crashed.contains(key))
+                keys << key;
     int reopened = 0;
-    const auto records = QZLiveStateKeeper::uncleanUntitledRecords();
+    int kept = 0;
     // Oldest first, so the show last worked on ends up in front.
-    for (auto record = records.crbegin(); record != records.crend(); ++record) {
-        const QString key = QZLiveStateKeeper::untitledShowKeyOfRecord(record->key);
-        static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{12}$"));
-        // Keys are made by the console: anything else in the folder is not a show's.
-        if (!shape.match(key).hasMatch())
+    for (auto key = keys.crbegin(); key != keys.crend(); ++key) {
+        if (!isUntitledShowKey(*key))
             continue;
-        const QString copy = QZCueDocument::temporaryFilePathForUntitledKey(key);
+        const QString copy = QZCueDocument::temporaryFilePathForUntitledKey(*key);
         const bool hasCopy = !copy.isEmpty() && QFileInfo(copy).isFile();
-        if (m_opener.openUntitledDocumentFromCopy(hasCopy ? copy : QString(), key) && hasCopy)
-            ++reopened;
+        if (m_opener.openUntitledDocumentFromCopy(hasCopy ? copy : QString(), *key) && hasCopy)
+            ++(crashed.contains(*key) ? reopened : kept);
         m_hasopenednew = true;
     }
-    if (reopened == 0)
+    if (reopened + kept == 0)
         return;
-    CTLog::reportStatusLevel(QStringLiteral("Tessaline did not quit normally: %1 untitled show(s) came back from "
-                                            "their temporary copies.")
+    CTLog::reportStatusLevel(QStringLiteral("%1 untitled show(s) came back from their temporary copies (%2 after the "
+                                            "last session did not quit normally).")
+                                 .arg(reopened + kept)
                                  .arg(reopened),
                              StatusLevelNotice);
-    afterLightIsBack([] {
+    const QString why = reopened > 0 ? QStringLiteral("Tessaline did not quit normally last time.")
+                                     : QStringLiteral("The last session ended without saving it.");
+    afterLightIsBack([why] {
         AlertPresenter::tell(QStringLiteral("An untitled show is back from its temporary copy."),
-                             QStringLiteral("Tessaline did not quit normally last time. The show was never saved: "
-                                            "its cues are back as they were at the last change. Save it to keep it."));
+                             why + QStringLiteral(" The show was never saved: its cues are back as they were at the "
+                                                  "last change. Save it to keep it."));
     });
 }
 
-void TessalineAppDelegate::offerNewerCopy(const QString &path, const QString &copyPath)
+void TessalineAppDelegate::offerNewerCopy(const QString &path, const QString &copyPath, bool crashed)
 {
     const QFileInfo show(path);
     const QFileInfo copy(copyPath);
     const auto when = [](const QFileInfo &file) {
         return file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     };
+    // Declined, the copy is kept under a name of its own: this show's next
+    // copy would write over it.
+    const QString kept = QDir(copy.absolutePath())
+                             .filePath(QStringLiteral("%1 unsaved %2.qzcues")
+                                           .arg(show.completeBaseName(),
+                                                copy.lastModified().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))));
+    const QString why = crashed ? QStringLiteral("Tessaline did not quit normally last time")
+                                : QStringLiteral("The last session ended without saving these changes");
     const int answer = AlertPresenter::ask(
         QStringLiteral("\u201c%1\u201d has a newer temporary copy.").arg(show.fileName()),
-        QStringLiteral("Tessaline did not quit normally last time: the copy saved at a record (%1) is newer than "
-                       "the show file (%2). Open the copy to get that programming back; the show file stays as "
-                       "it is until you save.")
-            .arg(when(copy), when(show)),
+        QStringLiteral("%1: the copy saved at a change (%2) is newer than the show file (%3). Open the copy to get "
+                       "those changes back; the show file stays as it is until you save. If you open the show file, "
+                       "the copy is kept as %4.")
+            .arg(why, when(copy), when(show), kept),
         {QStringLiteral("Open Copy"), QStringLiteral("Open Show File")});
-    if (answer == 0 && !m_opener.takeCopyIntoOpenDocument(path, copyPath))
-        CTLog::reportStatusLevel(QStringLiteral("The temporary copy %1 could not be opened.").arg(copyPath),
+    if (answer == 0) {
+        if (!m_opener.takeCopyIntoOpenDocument(path, copyPath))
+            CTLog::reportStatusLevel(QStringLiteral("The temporary copy %1 could not be opened.").arg(copyPath),
+                                     StatusLevelInformUserError);
+        return;
+    }
+    QFile::remove(kept);
+    if (QFile::rename(copyPath, kept))
+        CTLog::reportStatusLevel(QStringLiteral("The unsaved changes to %1 are kept in %2.").arg(path, kept),
+                                 StatusLevelNotice);
+    else
+        CTLog::reportStatusLevel(QStringLiteral("The temporary copy %1 could not be kept as %2: the next change to "
+                                                "the show writes over it.")
+                                     .arg(copyPath, kept),
                                  StatusLevelInformUserError);
 }
 

@@ -102,7 +102,8 @@ public:
     // The launch is still opening its show (a question about it may be open
     // with no show window yet): closing that question's window does not quit.
     bool isOpeningShowAtLaunch() const { return m_launchOpenings > 0 || m_reopenPending; }
-    // A show named on the command line, opened before the untitled question.
+    // A show named on the command line, opened before the untitled question;
+    // once one has opened, no other show opens at launch.
     void openFileAtLaunch(const QString &path);
 
     // Live switches.
@@ -170,9 +171,12 @@ private:
     // Opens a show at launch; after an unclean end of it, a newer temporary
     // copy is offered once the show is open and its light is back.
     bool openShowOrNewerCopy(const QString &path);
-    void offerNewerCopy(const QString &path, const QString &copy);
-    // After an unclean end, the untitled shows that were open come back.
+    void offerNewerCopy(const QString &path, const QString &copy, bool crashed);
+    // After an unclean end, the untitled shows that were open come back, and
+    // so do those whose unsaved changes a quit kept.
     void reopenCrashedUntitledShows();
+    // Untitled shows' records with nothing to bring back go out of the way.
+    void setAsideStrayUntitledRecords();
     // Runs work once the remembered outputs are back on (at once when none are awaited).
     void afterLightIsBack(std::function<void()> work);
     void stopSharingQuietly();
@@ -188,6 +192,8 @@ private:
     std::unique_ptr<QZApplicationIntegration> m_integration;
 
     bool m_hasopenednew = false;
+    // A show named on the command line opened: it is the only one to open.
+    bool m_openedNamedShow = false;
     bool m_lastFileStored = false;
     bool m_shouldOpenUntitledCalled = false;
     int m_launchOpenings = 0;

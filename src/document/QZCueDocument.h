@@ -483,6 +483,8 @@ public:
     // of that key in it.
     static QString temporaryCopyFolder();
     static QString temporaryFilePathForUntitledKey(const QString &key);
+    // The untitled shows' copies in the folder, newest first, as key and path.
+    static QList<QPair<QString, QString>> untitledTemporaryCopies();
     // The operator chose not to keep the unsaved changes (Discard): the
     // copy goes and no more are written.
     void discardTemporaryCopy();

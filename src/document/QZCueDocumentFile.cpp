@@ -794,6 +794,21 @@ QString QZCueDocument::temporaryFilePathForUntitledKey(const QString &key)
     return QDir(folder).filePath(QStringLiteral("Untitled~%1~tmp.qzcues").arg(key));
 }
 
+QList<QPair<QString, QString>> QZCueDocument::untitledTemporaryCopies()
+{
+    QList<QPair<QString, QString>> copies;
+    const QString folder = snapshotFolder();
+    if (folder.isEmpty())
+        return copies;
+    const QString before = QStringLiteral("Untitled~");
+    const QString after = QStringLiteral("~tmp.qzcues");
+    for (const QFileInfo &file : QDir(folder).entryInfoList({before + QLatin1Char('*') + after}, QDir::Files, QDir::Time)) {
+        const QString name = file.fileName();
+        copies.append({name.mid(before.size(), name.size() - before.size() - after.size()), file.absoluteFilePath()});
+    }
+    return copies;
+}
+
 void QZCueDocument::removeTemporaryCopies()
 {
     QZBackgroundFileWriter &writer = QZBackgroundFileWriter::shared();

@@ -33,6 +33,7 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     , m_channelArea(new QZDarkView)
     , m_commandField(new QLineEdit)
     , m_commandStatus(new QLabel)
+    , m_stageNotice(new QLabel)
     , m_scrollArea(new QScrollArea(m_channelArea))
 {
     auto *central = new QWidget(this);
@@ -66,6 +67,11 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     m_commandStatus->setStyleSheet(QStringLiteral("QLabel { color: #c03000; padding: 0 6px; }"));
     m_commandStatus->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_commandStatus->hide();
+    m_stageNotice->setObjectName(QStringLiteral("stageNotice"));
+    m_stageNotice->setWordWrap(true);
+    m_stageNotice->setStyleSheet(QStringLiteral("QLabel { color: white; background: #a04000; padding: 4px 8px; }"));
+    m_stageNotice->hide();
+    layout->addWidget(m_stageNotice);
     layout->addWidget(m_commandField);
     setCentralWidget(central);
     resize(QZStoredWindowFrame::sizeOnScreen(QSize(1280, 900)));
@@ -109,6 +115,12 @@ void QZConsoleMainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     placeCommandStatus();
+}
+
+void QZConsoleMainWindow::setStageNotice(const QString &text)
+{
+    m_stageNotice->setText(text);
+    m_stageNotice->setVisible(!text.isEmpty());
 }
 
 void QZConsoleMainWindow::setCueView(QZCueView *view)

@@ -34,6 +34,10 @@ public:
     // was refused (or what the operator should know of what it did), until
     // the next command is typed.
     QLabel *commandStatus() const { return m_commandStatus; }
+    // Above the command field: what the operator must know of the stage
+    // itself (the last session's stage not put back); hidden when empty.
+    QLabel *stageNotice() const { return m_stageNotice; }
+    void setStageNotice(const QString &text);
     QZDarkView *channelArea() const { return m_channelArea; }
     QZCueView *cueView() const { return m_cueView; }
     // Takes the channel display into the channel area's scroll area.
@@ -75,6 +79,7 @@ private:
     QZDarkView *m_channelArea;
     QLineEdit *m_commandField;
     QLabel *m_commandStatus;
+    QLabel *m_stageNotice;
     QScrollArea *m_scrollArea;
     QPointer<QZCueView> m_cueView;
     std::function<void()> m_willClose;

@@ -316,6 +316,10 @@ bool QZShowWindowController::saveDocumentAs(const QString &path, CTError *error)
 {
     QZInspectorPane::documentWillSave(*m_mainWindow);
     const bool saved = m_document->saveDocumentAs(path, error);
+    // The stage's record moves to the show's new name at once, so a crash
+    // from now on brings back the saved show, not the untitled one.
+    if (saved && m_liveStateKeeper)
+        m_liveStateKeeper->recordNow();
     updateTitle();
     return saved;
 }
@@ -351,8 +355,19 @@ bool QZShowWindowController::takeContentsOfCopy(const QString &copy, CTError *er
 
 void QZShowWindowController::installLiveStateKeeper()
 {
-    if (!m_liveStateKeeper && m_playback && !m_closing)
-        m_liveStateKeeper = std::make_unique<QZLiveStateKeeper>(*m_playback);
+    if (m_liveStateKeeper || !m_playback || m_closing)
+        return;
+    m_liveStateKeeper = std::make_unique<QZLiveStateKeeper>(*m_playback);
+    // A stage that was not put back is said in the window, not only in the
+    // log, until the operator takes the stage.
+    const QString refusal = m_liveStateKeeper->refusal();
+    if (refusal.isEmpty())
+        return;
+    m_mainWindow->setStageNotice(
+        QStringLiteral("The stage of the last session was not put back: %1. Output waits for you: nothing is sent "
+                       "until you set a level or a master or press GO.")
+            .arg(refusal));
+    m_liveStateKeeper->setRefusalEndedHandler([this] { m_mainWindow->setStageNotice(QString()); });
 }
 
 bool QZShowWindowController::replaceContents(const std::function<bool()> &read)

@@ -271,8 +271,10 @@ TEST_F(DelegateTest, ReopeningAShowOffersItsOwnNewerTemporaryCopy)
         {Copy::Own, -60, true, 0, {QStringLiteral("open ") + show, QStringLiteral("take %1 into %2").arg(copy, show)}, true},
         {Copy::Own, -60, true, 1, {QStringLiteral("open ") + show}, true},
         {Copy::Own, 60, true, 0, {QStringLiteral("open ") + show}, false},
-        // A clean end (a stop from the system with unsaved changes) keeps its copy unasked.
-        {Copy::Own, -60, false, 0, {QStringLiteral("open ") + show}, false},
+        // A quit that asked nothing (a stop from the system) kept the
+        // unsaved changes: they are offered as after a crash.
+        {Copy::Own, -60, false, 0, {QStringLiteral("open ") + show, QStringLiteral("take %1 into %2").arg(copy, show)}, true},
+        {Copy::Own, -60, false, 1, {QStringLiteral("open ") + show}, true},
         // Another show's copy under this show's name is still not this show's.
         {Copy::Other, -60, true, 0, {QStringLiteral("open ") + show}, false},
         {Copy::Unreadable, -60, true, 0, {QStringLiteral("open ") + show}, false},
@@ -315,6 +317,18 @@ TEST_F(DelegateTest, ReopeningAShowOffersItsOwnNewerTemporaryCopy)
         runScheduled(0ms);
         EXPECT_EQ(opener.calls, c.opened) << int(c.kind) << " " << c.copyAge << " " << c.answer;
         EXPECT_EQ(alerts->asked.filter(QStringLiteral("newer temporary copy")).size(), c.asked ? 1 : 0);
+        // Declined, the copy is kept where the question said, out of the way
+        // of the show's next copy.
+        const QStringList kept = QDir(dir.filePath(QStringLiteral("snapshots")))
+                                     .entryList({QStringLiteral("opening night unsaved *.qzcues")}, QDir::Files);
+        if (c.asked && c.answer == 1) {
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_FALSE(QFile::exists(copy));
+            EXPECT_TRUE(alerts->informed.last().contains(kept.first())) << alerts->informed.last().toStdString();
+            QFile::remove(dir.filePath(QStringLiteral("snapshots/")) + kept.first());
+        } else {
+            EXPECT_TRUE(kept.isEmpty());
+        }
         if (c.kind == Copy::Unreadable) {
             EXPECT_EQ(alerts->asked.filter(QStringLiteral("cannot be read")).size(), 1) << alerts->asked.join(u'|').toStdString();
             EXPECT_FALSE(QFile::exists(copy)) << "not offered again at the next launch";
@@ -329,6 +343,7 @@ TEST_F(DelegateTest, ReopeningAShowOffersItsOwnNewerTemporaryCopy)
 // An untitled show open at an unclean end comes back under its own key
 // from its own copy (another untitled show's copy is never taken), in
 // place of the last show, and the operator is told once the light is back.
+// An untitled show whose copy a clean quit kept comes back as well.
 TEST_F(DelegateTest, AnUntitledShowOfACrashedSessionComesBackUnderItsKey)
 {
     QTemporaryDir dir;
@@ -354,13 +369,78 @@ TEST_F(DelegateTest, AnUntitledShowOfACrashedSessionComesBackUnderItsKey)
     runScheduled(0ms);
     runScheduled(5000ms);
     runScheduled(0ms);
-    EXPECT_EQ(opener.calls, QStringList{QStringLiteral("untitled %1 from %2")
-                                            .arg(crashed.untitledKey(),
-                                                 QZCueDocument::temporaryFilePathForUntitledKey(crashed.untitledKey()))});
+    // The other show's unsaved changes were kept by a quit that asked
+    // nothing: it comes back too, under its own key, behind the crashed one.
+    const auto reopened = [](const QZCueDocument &doc) {
+        return QStringLiteral("untitled %1 from %2")
+            .arg(doc.untitledKey(), QZCueDocument::temporaryFilePathForUntitledKey(doc.untitledKey()));
+    };
+    EXPECT_EQ(opener.calls, (QStringList{reopened(other), reopened(crashed)}));
     EXPECT_EQ(alerts->asked.filter(QStringLiteral("untitled show is back")).size(), 1)
         << alerts->asked.join(u'|').toStdString();
     quit(*delegate);
     QFile::remove(record);
+    prefs().removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    prefs().removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
+// Records of untitled shows with no copy and nothing to put on stage (a
+// new show never edited, a record that cannot be read) are set aside at
+// launch, said once, and open nothing; one with a look or a copy comes back.
+TEST_F(DelegateTest, StrayUntitledRecordsAreSetAsideOnce)
+{
+    QTemporaryDir dir;
+    prefs().setObjectForKey(dir.path(), QStringLiteral("snapshot_directory"));
+    prefs().setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    const QString live = QFileInfo(QZLiveStateKeeper::recordPathForKey(QStringLiteral("x"))).path();
+    QDir(live).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(live));
+    const auto leave = [](const QString &key, const QByteArray &bytes) {
+        QFile file(QZLiveStateKeeper::recordPathForKey(QStringLiteral("untitled-") + key));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto recordWith = [](const QString &key, double level) {
+        QZLiveStateRecord record;
+        record.key = QStringLiteral("untitled-") + key;
+        record.writtenMs = QDateTime::currentMSecsSinceEpoch();
+        record.levels = {0, level, 0};
+        return record.bytes();
+    };
+    QZCueDocument withCopy;
+    withCopy.windowControllerDidLoadNib();
+    ASSERT_TRUE(withCopy.saveTemporaryFile());
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    const QString lit = QStringLiteral("0000000000a1");
+    for (int i = 0; i < 40; ++i)
+        leave(QStringLiteral("%1").arg(i, 12, 16, QLatin1Char('0')), recordWith(QString(), 0));
+    leave(QStringLiteral("0000000000b1"), "\x9f\x3c\x00 not a record");
+    leave(lit, recordWith(lit, 50));
+    leave(withCopy.untitledKey(), recordWith(withCopy.untitledKey(), 0));
+
+    StatusRecorder status;
+    auto delegate = makeDelegate();
+    launch(*delegate);
+    QStringList expected{QStringLiteral("untitled %1 from ").arg(lit),
+                         QStringLiteral("untitled %1 from %2")
+                             .arg(withCopy.untitledKey(),
+                                  QZCueDocument::temporaryFilePathForUntitledKey(withCopy.untitledKey()))};
+    QStringList calls = opener.calls;
+    calls.sort();
+    expected.sort();
+    EXPECT_EQ(calls, expected) << "only the shows with a look or unsaved changes";
+    EXPECT_EQ(QDir(QZLiveStateKeeper::setAsideFolder()).entryList(QDir::Files).size(), 41);
+    EXPECT_TRUE(status.waitForMessageContaining(QStringLiteral("41 live-state record(s) of untitled shows")));
+    quit(*delegate);
+
+    // The next launch says nothing of them again.
+    StatusRecorder again;
+    opener = FakeOpener();
+    auto next = makeDelegate();
+    launch(*next);
+    EXPECT_TRUE(again.messages.filter(QStringLiteral("set aside")).isEmpty()) << again.messages.join(u'|').toStdString();
+    quit(*next);
+    QDir(live).removeRecursively();
     prefs().removeObjectForKey(QStringLiteral("save_tmp_on_record"));
     prefs().removeObjectForKey(QStringLiteral("snapshot_directory"));
 }

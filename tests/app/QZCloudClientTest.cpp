@@ -14,6 +14,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 using namespace tessaline;
@@ -200,6 +201,22 @@ TEST_F(CloudUpload, DropboxTakesNoTokenWithAWrongOrMissingState)
     EXPECT_EQ(show.tokens, 0);
     EXPECT_TRUE(alerts->asked.isEmpty());
     EXPECT_TRUE(logText().contains(QLatin1String(QZCloudClient::kSecurityMismatch)));
+}
+
+// Upload with no browser to sign in with says so, with the address to open
+// elsewhere, rather than nothing at all.
+TEST_F(CloudUpload, WithNoBrowserTheSignInSaysSo)
+{
+    QTemporaryDir nothing; // a PATH where no browser opener lives
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", nothing.path().toLocal8Bit());
+    QZDropboxAPIInterface::sharedQZDropboxAPIInterface().authorizeWithCallbackDelegate(&show);
+    qputenv("PATH", path);
+    ASSERT_TRUE(waitFor([&] { return !alerts->asked.isEmpty(); }, 3000)) << "nothing said";
+    EXPECT_TRUE(alerts->asked.first().startsWith(QStringLiteral("No web browser could be opened")))
+        << alerts->asked.first().toStdString();
+    EXPECT_TRUE(alerts->asked.first().contains(server.baseURL())) << alerts->asked.first().toStdString();
+    QZDropboxAPIInterface::sharedQZDropboxAPIInterface().removeCallbackIfNecessary(&show);
 }
 
 TEST_F(CloudUpload, UnknownSchemesAreLoggedOwnSchemeIgnored)

@@ -2,6 +2,7 @@
 #include "document/QZCueDocument.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZFadeBufferManager.h"
+#include "playback/QZLiveStateKeeper.h"
 #include "app/QZDMXOutputSwitches.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -71,6 +73,56 @@ TEST(Application, StartsWithAShowWindowAndClosingItQuits)
     EXPECT_EQ(QZFadeBufferManager::sharedFadeBufferManager(), nullptr) << "the output engine was released";
     // The quit remembered the live states.
     EXPECT_TRUE(CTUserDefaults::standardUserDefaults().objectForKey(QStringLiteral("live_ethernet_status")).isValid());
+}
+
+// The live state a crashed session left that cannot be put back is said in
+// the show window itself (not only in the log): the stage was not put back
+// and the output waits for the operator. The word goes once the operator
+// sets a level in the window.
+TEST(Application, ARefusedLiveStateIsSaidInTheShowWindowUntilTheOperatorActs)
+{
+    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    QTemporaryDir folder;
+    const QString show = folder.filePath(QStringLiteral("refused.qzcues"));
+    {
+        QZCueDocument doc;
+        doc.windowControllerDidLoadNib();
+        CTError error;
+        ASSERT_TRUE(doc.saveDocumentAs(show, &error)) << error.description().toStdString();
+    }
+    const QString record = QZLiveStateKeeper::recordPathForShow(show);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
+    {
+        QFile damaged(record);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("<tessaline_live_state><master>");
+    }
+    TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline"), show}));
+    QString said, afterActing;
+    bool shownAtLaunch = false, shownAfterActing = true;
+    QTimer::singleShot(0, [&] {
+        QZConsoleMainWindow *window = tessaline.shows().showAt(0)->mainWindow();
+        shownAtLaunch = QTest::qWaitForWindowExposed(window) && window->stageNotice()->isVisible();
+        said = window->stageNotice()->text();
+        // Read whole: the wrapped text is given the height it needs.
+        QLabel *notice = window->stageNotice();
+        for (const QSize size : {QSize(1366, 768), QSize(700, 600)}) {
+            window->resize(size);
+            QCoreApplication::processEvents();
+            shownAtLaunch = shownAtLaunch && notice->height() >= notice->heightForWidth(notice->width());
+        }
+        QTest::keyClicks(window->commandField(), QStringLiteral("1@50"));
+        QTest::keyClick(window->commandField(), Qt::Key_Return);
+        shownAfterActing = window->stageNotice()->isVisible();
+        tessaline.shows().showAt(0)->document().updateChangeCount(CTDocument::ChangeKind::Cleared);
+        window->close();
+    });
+    EXPECT_EQ(tessaline.run(), 0);
+    EXPECT_TRUE(shownAtLaunch);
+    EXPECT_TRUE(said.contains(QStringLiteral("not put back")) && said.contains(QStringLiteral("not a complete record"))
+                && said.contains(QStringLiteral("Output waits for you")))
+        << said.toStdString();
+    EXPECT_FALSE(shownAfterActing) << "the stage is the operator's once they act";
 }
 
 // A quit from outside (SIGTERM, the session ending) asks nothing, even with

@@ -11,7 +11,9 @@
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
+#include "playback/QZLiveStateRecord.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
 
@@ -69,6 +71,14 @@ protected:
                        kTimeoutMs);
     }
 
+    // A first session of an untitled show: cue 2 recorded with channels 1-2 at 80 %.
+    bool recordAnUntitledCue()
+    {
+        return rig.startProgram() && rig.show(QStringLiteral("setMode"), {QStringLiteral("cues")}).code == 0
+               && rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("1>2@80")}).code == 0
+               && rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("record cue:2")}).code == 0;
+    }
+
     void kill9()
     {
         ::kill(pid_t(rig.program().processId()), SIGKILL);
@@ -79,9 +89,11 @@ protected:
 };
 
 // SIGTERM with unsaved changes ends as a quit does: nothing blocks, the end
-// is clean, and the next start names the show and answers at once,
-// offering nothing. A kill after the same edit is an unclean end: the show
-// answers first, then the copy is offered in the window.
+// is clean, and the next start names the show and answers at once; then
+// the kept changes are offered in the window, and declined they are kept
+// aside where the question said, never offered again nor written over. A
+// kill after the same edit is an unclean end: the show answers first, then
+// the copy is offered in the window.
 TEST_F(Relaunch, AStopFromTheSystemIsACleanEndAKillOffersTheCopyAfterTheShowAnswers)
 {
     if (!startedInOwnNamespace(rig))
@@ -94,10 +106,16 @@ TEST_F(Relaunch, AStopFromTheSystemIsACleanEndAKillOffersTheCopyAfterTheShowAnsw
     EXPECT_TRUE(filesNamed(rig.path(QStringLiteral("data")), QStringLiteral("*.xml")).filter(QStringLiteral("/live/")).isEmpty())
         << "a stop from the system is a clean end";
     EXPECT_LT(secondsToAnswer(rig, {show}), 10.0) << "the show answers on D-Bus at once";
-    // Nothing is asked: no alert shows while the show runs on.
-    QThread::msleep(1500);
-    EXPECT_FALSE(rig.shows(QLatin1String(kAlert))) << rig.windowTitles();
+    ASSERT_FALSE(rig.waitForWindow(QLatin1String(kAlert)).isEmpty()) << "the kept changes are offered";
+    ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Escape")})); // Open Show File
+    EXPECT_TRUE(waitFor([&] { return !filesNamed(rig.path(QString()), QStringLiteral("show unsaved *.qzcues")).isEmpty(); },
+                        kTimeoutMs))
+        << "declined, the changes are kept aside";
     EXPECT_NEAR(rig.level(QStringLiteral("1"), QStringLiteral("2")), 0, 0.2) << "the show file as it was saved";
+    ASSERT_TRUE(rig.stopProgram());
+    EXPECT_LT(secondsToAnswer(rig, {show}), 10.0);
+    QThread::msleep(1500);
+    EXPECT_FALSE(rig.shows(QLatin1String(kAlert))) << "offered once; " << rig.windowTitles();
     ASSERT_TRUE(rig.stopProgram());
 
     ASSERT_TRUE(editWithoutSaving({show}));
@@ -165,10 +183,7 @@ TEST_F(Relaunch, AnUntitledShowKilledComesBackWithItsCues)
 {
     if (!startedInOwnNamespace(rig))
         return;
-    ASSERT_TRUE(rig.startProgram());
-    ASSERT_EQ(rig.show(QStringLiteral("setMode"), {QStringLiteral("cues")}).code, 0);
-    ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("1>2@80")}).code, 0);
-    ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("record cue:2")}).code, 0);
+    ASSERT_TRUE(recordAnUntitledCue());
     ASSERT_TRUE(waitFor([&] { return !filesNamed(rig.path(QString()), QStringLiteral("Untitled~*~tmp.qzcues")).isEmpty(); },
                         kTimeoutMs));
     const QStringList copies = filesNamed(rig.path(QString()), QStringLiteral("Untitled~*~tmp.qzcues"));
@@ -183,6 +198,47 @@ TEST_F(Relaunch, AnUntitledShowKilledComesBackWithItsCues)
     ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("3@30")}).code, 0);
     QThread::msleep(1000);
     EXPECT_EQ(filesNamed(rig.path(QString()), QStringLiteral("Untitled~*~tmp.qzcues")), copies);
+    kill9();
+}
+
+// An untitled show saved under a name for the first time, then killed: the
+// launch with no arguments brings back the saved show with its cue and its
+// look, not an empty untitled one. A launch naming it opens it alone, even
+// with an untitled show's record left beside it.
+TEST_F(Relaunch, AShowKilledAfterItsFirstSaveAsComesBackAsTheSavedShow)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    ASSERT_TRUE(recordAnUntitledCue());
+    ASSERT_TRUE(rig.keys(QStringLiteral("^Untitled"), {QStringLiteral("ctrl+s")}));
+    ASSERT_TRUE(rig.type(QStringLiteral("Save Show As"), QStringLiteral("n1.qzcues")));
+    ASSERT_TRUE(rig.keys(QStringLiteral("Save Show As"), {QStringLiteral("Return")}));
+    ASSERT_FALSE(rig.waitForWindow(QStringLiteral("^n1")).isEmpty()) << rig.windowTitles();
+    const QString live = rig.path(QStringLiteral("data/tessaline/live"));
+    EXPECT_TRUE(waitFor([&] { return filesNamed(live, QStringLiteral("untitled-*.xml")).isEmpty(); }, kTimeoutMs))
+        << "the record moved to the saved show at once";
+    kill9();
+
+    ASSERT_TRUE(rig.startProgram());
+    EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^n1")).isEmpty()) << rig.windowTitles();
+    EXPECT_NEAR(rig.level(QStringLiteral("2"), QStringLiteral("1")), 80, 0.3) << "the saved show's cue";
+    EXPECT_FALSE(rig.shows(QStringLiteral("^Untitled"))) << rig.windowTitles();
+    kill9();
+
+    // An untitled show's record with a look, left by some earlier crash.
+    {
+        QZLiveStateRecord record;
+        record.key = QStringLiteral("untitled-00000000beef");
+        record.writtenMs = QDateTime::currentMSecsSinceEpoch();
+        record.levels = {0, 0, 0, 55};
+        QFile file(live + QStringLiteral("/untitled-00000000beef.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(record.bytes());
+    }
+    ASSERT_TRUE(rig.startProgram({rig.path(QStringLiteral("n1.qzcues"))}));
+    ASSERT_FALSE(rig.waitForWindow(QStringLiteral("^n1")).isEmpty()) << rig.windowTitles();
+    QThread::msleep(1500);
+    EXPECT_FALSE(rig.shows(QStringLiteral("^Untitled"))) << "only the named show opens; " << rig.windowTitles();
     kill9();
 }
 

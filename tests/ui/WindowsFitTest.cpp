@@ -4,11 +4,14 @@
 // height it needs to be read.
 #include "ui/ShowWindowFixture.h"
 
+#include "playback/QZOutputReadiness.h"
 #include "ui/CTMessageWindowController.h"
+#include "ui/QZConsoleMainWindow.h"
 #include "ui/inspector/QZInspectorPane.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZPatchTableWindow.h"
 #include "ui/playback/QZEffectsWindow.h"
+#include "ui/playback/QZLiveControlsPane.h"
 #include "ui/playback/QZPlaybackPanes.h"
 #include "ui/playback/QZSequencesWindow.h"
 #include "ui/prefs/QZPrefsWindow.h"
@@ -210,6 +213,30 @@ TEST_F(WindowsFitTest, TableAndPlaybackWindows)
                "sequences");
     if (CTMessageWindowController *messages = CTMessageWindowController::sharedMessages(); messages && messages->window())
         expectFits(*messages->window(), "messages");
+}
+
+// The word that output is not on yet, shown in the live controls at
+// launch, is read whole in the show window at its default size and at a
+// small screen's: never two lines drawn in one line's height.
+TEST_F(WindowsFitTest, TheOutputWaitingWordIsReadWhole)
+{
+    QZOutputReadiness::setWaiting(true);
+    QZConsoleMainWindow *window = show->mainWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QZLiveControlsPane *live = show->playbackPanes()->liveControls();
+    ASSERT_TRUE(live);
+    QLabel *word = live->outputWaitingLabel();
+    for (const QSize size : {window->size(), QSize(1366, 768), QSize(900, 700)}) {
+        window->resize(size);
+        drainEvents();
+        ASSERT_TRUE(word->isVisible());
+        const int needed = word->wordWrap() ? word->heightForWidth(word->width()) : word->sizeHint().height();
+        EXPECT_GE(word->height(), needed) << size.width() << "x" << size.height() << ": "
+                                          << word->text().toStdString();
+        EXPECT_GE(word->width(), word->wordWrap() ? 0 : word->sizeHint().width());
+    }
+    QZOutputReadiness::setWaiting(false);
 }
 
 } // namespace

@@ -26,7 +26,14 @@ void postAlert(const QString &message)
 } // namespace
 
 QZCloudClient::QZCloudClient()
-    : m_openURL([](const QUrl &url) { QDesktopServices::openUrl(url); })
+    : m_openURL([](const QUrl &url) {
+        // Without a browser the sign-in cannot go on unseen: say so, with
+        // the address the operator can open elsewhere.
+        if (!QDesktopServices::openUrl(url))
+            postAlert(QStringLiteral("No web browser could be opened for the sign-in. Open this address in a "
+                                     "browser to go on: %1")
+                          .arg(url.toString()));
+    })
 {
     // One connection for the client's life, on the manager: a connection
     // made per reply is freed by whichever thread next tidies the reply's

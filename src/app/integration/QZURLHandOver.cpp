@@ -1,6 +1,11 @@
 #include "app/integration/QZURLHandOver.h"
 
 #include "foundation/CTLog.h"
+#include "foundation/QZApplicationSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 
 #include <QLocalSocket>
 #include <QUrl>
@@ -55,7 +60,20 @@ QZURLHandOver::~QZURLHandOver()
 QString QZURLHandOver::defaultName()
 {
     const QString override = qEnvironmentVariable(kSocketNameVariable);
-    return override.isEmpty() ? QStringLiteral("tessaline-urls-%1").arg(getuid()) : override;
+    if (!override.isEmpty())
+        return override;
+    // One socket per console's own folder (consoles of one user with folders
+    // of their own never take each other's sign-in replies), in the session's
+    // private run folder; the shared temporary folder only when there is none.
+    const QByteArray folderKey = QCryptographicHash::hash(QZApplicationSupport::userSupportPath().toUtf8(),
+                                                          QCryptographicHash::Sha1)
+                                     .toHex()
+                                     .left(12);
+    const QString name = QStringLiteral("tessaline-urls-%1").arg(QString::fromLatin1(folderKey));
+    const QString run = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!run.isEmpty() && QFileInfo(run).isDir() && QFileInfo(run).isWritable())
+        return QDir(run).filePath(name);
+    return QStringLiteral("%1-%2").arg(name).arg(getuid());
 }
 
 QStringList &QZURLHandOver::pendingURLs()

@@ -9,7 +9,8 @@
 namespace tessaline {
 
 // Hands URLs from a second start of the program to the one already running:
-// the running console listens on a local socket of the user's; a second start
+// the running console listens on a local socket named for its user folder,
+// in the session's run folder ($XDG_RUNTIME_DIR); a second start
 // with URL arguments sends them there and exits. A console that starts with
 // URLs and finds none running handles them itself once it listens.
 // Main thread.
@@ -18,7 +19,7 @@ class QZURLHandOver
 public:
     using Handler = std::function<void(const QString &url)>;
 
-    // name: the socket's name (one per user by default).
+    // name: the socket's name (one per user folder by default).
     explicit QZURLHandOver(Handler handler, QString name = defaultName());
     ~QZURLHandOver();
     QZURLHandOver(const QZURLHandOver &) = delete;

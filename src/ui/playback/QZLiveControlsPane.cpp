@@ -154,7 +154,8 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     texts->addWidget(m_goRefusalLabel, 2, 3);
     texts->addWidget(m_followCountdownLabel, 3, 1, 1, 2);
     m_outputWaitingLabel = new QLabel(this);
-    m_outputWaitingLabel->setWordWrap(true);
+    // One line, not wrapped: the dock gives the pane less than it asks for
+    // at launch, and a wrapped label then draws two lines in one's height.
     setTextColour(m_outputWaitingLabel, QColor(200, 120, 0));
     texts->addWidget(m_outputWaitingLabel, 4, 0, 1, 4);
     m_capturedLabel = new QLabel(this);
