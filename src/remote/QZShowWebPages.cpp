@@ -65,6 +65,8 @@ QString resourceText(const QString &name)
 }
 
 const char kHeaderResource[] = "remote_header.html";
+// In the header, what follows this line is shown at the top of the body.
+const char kHeaderBodyMarker[] = "<!-- body -->";
 const char kTemplateResource[] = "remote_template.html";
 
 bool endsWith(const QString &path, const char *end)
@@ -140,7 +142,8 @@ void QZShowWebPages::addSharingLinksToStringNetsharingAddressWindowTitle(QString
 void QZShowWebPages::appendSharingLinks(QString &page, const QString &address) const
 {
     const QString base = baseHrefForNetSharingAddress(address);
-    const QString gap = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
+    // The plain space lets the row wrap on a phone instead of running off it.
+    const QString gap = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp; ");
     const char *const links[][2] = {{"window.html", "Main"}, {"live.html", "Live"},     {"scenes.html", "Scenes"},
                                     {"cues.html", "Cues"},   {"groups.html", "Groups"}, {"subs.html", "Subs"},
                                     {"patch.html", "Patch"}, {"remote.jshtml", "Remote"}};
@@ -175,8 +178,14 @@ QString QZShowWebPages::filledTemplate(const QString &address) const
 
 QString QZShowWebPages::pageStart() const
 {
-    return QStringLiteral("<html>\n<head>\n<title>") + esc(m_doc.displayName()) + QStringLiteral("</title>\n")
-           + HTMLRemoteHeader() + QStringLiteral("\n</head>\n<body>\n");
+    // What the header holds for the page's head (viewport, style) goes there;
+    // what it shows (the last command) opens the body, as markup requires.
+    const QString header = HTMLRemoteHeader();
+    const qsizetype split = header.indexOf(QLatin1String(kHeaderBodyMarker));
+    const QString head = split < 0 ? header : header.left(split);
+    const QString shown = split < 0 ? QString() : header.mid(split + QLatin1String(kHeaderBodyMarker).size());
+    return QStringLiteral("<html>\n<head>\n<title>") + esc(m_doc.displayName()) + QStringLiteral("</title>\n") + head
+           + QStringLiteral("\n</head>\n<body>\n") + shown;
 }
 
 QString QZShowWebPages::HTMLStringForNetAddress(const QString &address) const

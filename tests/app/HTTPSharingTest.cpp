@@ -387,6 +387,51 @@ TEST_F(HTTPSharingTest, ChromiumLoadsTheRemotePageWhoseGoButtonReachesTheLiveCon
     EXPECT_TRUE(red) << "the picture is on the page";
 }
 
+// A phone 390 px wide shows the live and remote pages without scrolling
+// sideways, and the remote page's last command is part of its body, not
+// its head.
+TEST_F(HTTPSharingTest, ChromiumShowsThePhonePagesWithinA390PixelScreen)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
+    const quint16 port = switchOn();
+    const QString show = u'/' + title();
+    doc.setLastCommand(QStringLiteral("1@50"));
+    QTemporaryDir folder;
+    for (const char *name : {"live.html", "remote.jshtml"}) {
+        SCOPED_TRACE(name);
+        const CurlResult served = runCurl({QStringLiteral("http://127.0.0.1:%1%2/%3")
+                                               .arg(port)
+                                               .arg(QString::fromLatin1(QUrl::toPercentEncoding(show, "/")),
+                                                    QLatin1String(name))});
+        ASSERT_EQ(served.exitCode, 0);
+        const QByteArray &page = served.out;
+        const qsizetype bodyAt = page.indexOf("<body>");
+        ASSERT_GE(bodyAt, 0);
+        EXPECT_FALSE(page.left(bodyAt).contains("<div")) << "nothing shown inside <head>";
+        if (QByteArray(name) == "remote.jshtml") {
+            EXPECT_GT(page.indexOf("Last command: <b>1@50</b>"), bodyAt);
+        }
+        // The page in a frame a phone's width wide; the frame's owner reads
+        // how wide the page lays itself out.
+        QFile copy(folder.filePath(QStringLiteral("page.html")));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        copy.write(page);
+        copy.close();
+        QFile phone(folder.filePath(QStringLiteral("phone.html")));
+        ASSERT_TRUE(phone.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        phone.write("<html><body style=\"margin:0\"><iframe id=f src=\"page.html\" width=390 height=844 "
+                    "style=\"border:0\"></iframe><script>document.getElementById('f').onload = function () {"
+                    "var d = this.contentDocument.documentElement;"
+                    "document.title = 'wide ' + d.scrollWidth + ' of ' + d.clientWidth; };</script></body></html>");
+        phone.close();
+        const QByteArray dom = runChromium({QStringLiteral("--allow-file-access-from-files"),
+                                            QStringLiteral("--virtual-time-budget=3000"), QStringLiteral("--dump-dom"),
+                                            QUrl::fromLocalFile(phone.fileName()).toString()});
+        EXPECT_TRUE(dom.contains("<title>wide 390 of 390</title>")) << dom.left(300).constData();
+    }
+}
+
 // A page of another site (a local file here) holding an image whose address
 // carries a command, as any site could: the browser fetches it and the
 // console refuses it. The show's remote page sends a typed command with its
