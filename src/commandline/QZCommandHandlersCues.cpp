@@ -313,20 +313,22 @@ void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &n
                 time.clear();
                 continue;
             }
-            m_editor.editingCue(target, [&] {
+            m_editor.editingCue([&] {
                 m_editor.editCueChannelsUndoably(target, [&](QZCue &cue) {
                     cue.copyLevelsFromCue(*recorded);
                     cue.copyMarksFromCue(*recorded);
                     m_doc.trackedLevels().markDifferencesWithPreviousForCue(cue);
                 });
+                return target;
             });
         } else if (target) {
-            m_editor.editingCue(target, [&] {
+            m_editor.editingCue([&] {
                 m_editor.editCueChannelsUndoably(target, [&](QZCue &cue) {
                     record(cue);
                     if (!liveRecord)
                         m_doc.trackedLevels().markDifferencesWithPreviousForCue(cue);
                 });
+                return target;
             });
         } else {
             const float number = floatValue(name);
@@ -344,15 +346,16 @@ void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &n
                 continue;
             }
             editableList();
-            // In Cue Only the cue after the new one keeps what it plays.
-            m_editor.editingCue(nullptr, [&] {
+            // With tracking on, what the new cue changes runs on into the cues after it.
+            m_editor.editingCue([&] {
                 target = list->cueForNumberStringCreateChannelsSetup(name, true, m_doc.channelsSetup().get());
                 if (!target)
-                    return;
+                    return target;
                 std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
                 record(*target);
                 list->sortCues();
                 m_editor.markDifferencesWithPreviousForCue(target);
+                return target;
             });
             if (!target)
                 return;
@@ -563,10 +566,9 @@ bool QZCommandHandlers::doCopyCueNumberTo(float src, float dst)
     // The copy plays what its source plays; every other cue, the one after
     // the copy too, plays what it played.
     bool made = true;
-    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) {
+    [&] {
         const auto played = m_doc.trackedLevels().playedCue(*source);
         if (existing) {
-            before.erase(existing.get());
             existing->setWithCue(*played);
             existing->setNumber(dst);
         } else if (source->number() != 0) {
@@ -584,7 +586,7 @@ bool QZCommandHandlers::doCopyCueNumberTo(float src, float dst)
         if (m_doc.displayMode() == 0)
             if (const auto target = list->existingCueForCueNumber(dst))
                 m_doc.trackedLevels().markDifferencesWithPreviousForCue(*target);
-    });
+    }();
     return made;
 }
 
@@ -604,16 +606,13 @@ void QZCommandHandlers::doMoveCueTo(const QString &source, const QString &destin
         std::reverse(numbers.begin(), numbers.end());
     m_doc.setCopyOfCurrentCueListForUndo();
     int result = 1;
-    // The moved cues, and the cues around where they were and where they
-    // go, play what they played.
-    m_editor.keepingLooks([&](QZTrackedLevels::Looks &) {
-        for (float n : numbers) {
-            result = doMoveCueNumberTo(n, n + offset);
-            if (result < 0)
-                break;
-        }
-        m_doc.currentCueList()->sortCues();
-    });
+    // The moved cues, and every other cue, play what they played.
+    for (float n : numbers) {
+        result = doMoveCueNumberTo(n, n + offset);
+        if (result < 0)
+            break;
+    }
+    m_doc.currentCueList()->sortCues();
     if (result == -1)
         CTLog::alertUserToStatusLevel(QStringLiteral("Move did not complete"), StatusLevelError);
 }

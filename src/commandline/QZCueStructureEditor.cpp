@@ -121,15 +121,10 @@ void QZCueStructureEditor::replaceByEditedCopy(const std::shared_ptr<QZCue> &cue
     if (!cue)
         return;
     const auto copy = cue->copy();
-    // A flag changes how cues resolve, not what they play: the cue and the
-    // cue after it first take into their records what they play.
-    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) {
-        if (const auto look = before.find(cue.get()); look != before.end())
-            before.emplace(copy.get(), look->second);
-        m_editor.undoableEdit([&] {
-            undoableReplaceNextCueMatchingCue(copy);
-            m_editor.withLiveStateLock([&] { edit(*copy); });
-        });
+    // A flag says where later tracked edits stop; no cue plays otherwise.
+    m_editor.undoableEdit([&] {
+        undoableReplaceNextCueMatchingCue(copy);
+        m_editor.withLiveStateLock([&] { edit(*copy); });
     });
 }
 
@@ -174,7 +169,7 @@ std::shared_ptr<QZCue> QZCueStructureEditor::deleteCueFromCueListSetCurrent(cons
     std::shared_ptr<QZCue> after;
     // The cue after the deleted one plays what it played; a list's only
     // cue is cleared, as deleting it says.
-    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) { before.erase(cue.get()); m_editor.undoableEdit([&] {
+    m_editor.undoableEdit([&] {
         if (list->count() == 1) {
             // The list keeps its only cue, cleared: undo puts an untouched copy back.
             m_doc.undoManager().registerUndoWithTarget(this, [this, kept = cue->copy(), cue, list] {
@@ -188,7 +183,7 @@ std::shared_ptr<QZCue> QZCueStructureEditor::deleteCueFromCueListSetCurrent(cons
         m_editor.withLiveStateLock([&] {
             after = list->deleteCue(cue);
         });
-    }); });
+    });
     // GO no longer runs a deleted cue: the one after the cue on stage instead.
     m_doc.keepLiveNextCueOnList();
     if (setCurrent)
@@ -348,17 +343,14 @@ void QZCueStructureEditor::pasteAsNewCueAfterCurrent(const QZCue &cue)
 {
     // The pasted cue plays the levels it holds (a copy holds what its cue
     // played); the cue after it plays what it played.
-    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) {
-        if (const auto created = addNewCurrentCueAfterCue(m_doc.currentCueForMode(m_doc.displayMode()))) {
-            const float number = created->number();
-            m_editor.withLiveStateLock([&] {
-                created->setWithCue(cue);
-                created->setNumber(number);
-                created->setDocument(&m_doc);
-            });
-            before.insert_or_assign(created.get(), created->channels());
-        }
-    });
+    if (const auto created = addNewCurrentCueAfterCue(m_doc.currentCueForMode(m_doc.displayMode()))) {
+        const float number = created->number();
+        m_editor.withLiveStateLock([&] {
+            created->setWithCue(cue);
+            created->setNumber(number);
+            created->setDocument(&m_doc);
+        });
+    }
 }
 
 void QZCueStructureEditor::pasteQZCue(const std::shared_ptr<QZCue> &cue)
@@ -371,12 +363,7 @@ void QZCueStructureEditor::pasteQZCue(const std::shared_ptr<QZCue> &cue)
         return;
     }
     cue->setupWithQZChannelsSetup(m_doc.channelsSetup().get());
-    bool added = false;
-    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) {
-        before.insert_or_assign(cue.get(), cue->channels());
-        added = addCueToCueListSetCurrent(cue, list, true);
-    });
-    if (added) {
+    if (addCueToCueListSetCurrent(cue, list, true)) {
         setCurrentCueAndUpdate(cue);
         return;
     }
@@ -392,16 +379,15 @@ void QZCueStructureEditor::pasteQZCue(const std::shared_ptr<QZCue> &cue)
     const int answer = AlertPresenter::current()->runModal(alert);
     if (answer != 1 && answer != 2)
         return;
-    m_editor.keepingLooks([&](QZTrackedLevels::Looks &before) {
-        before.insert_or_assign(cue.get(), cue->channels());
-        if (answer == 1) {
-            const auto old = list->existingCueForCueNumber(cue->number());
-            exchangeCueForCueInCueList(cue, old, list);
-        } else if (const auto created = addNewCurrentCueAfterCue(m_doc.lastCueForMode(m_doc.displayMode()))) {
-            cue->setNumber(created->number());
-            exchangeCueForCueInCueList(cue, created, list);
-        }
-    });
+    m_editor.beginUndoGroup();
+    if (answer == 1) {
+        const auto old = list->existingCueForCueNumber(cue->number());
+        exchangeCueForCueInCueList(cue, old, list);
+    } else if (const auto created = addNewCurrentCueAfterCue(m_doc.lastCueForMode(m_doc.displayMode()))) {
+        cue->setNumber(created->number());
+        exchangeCueForCueInCueList(cue, created, list);
+    }
+    m_editor.endUndoGroup();
     setCurrentCueAndUpdate(cue);
 }
 

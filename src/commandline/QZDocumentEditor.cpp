@@ -72,21 +72,6 @@ void QZDocumentEditor::setCueChannelsWithUndo(const std::shared_ptr<QZCue> &cue,
     tessaline::setCueChannelsWithUndo(m_doc, cue, std::move(channels));
 }
 
-void QZDocumentEditor::keepingLooks(const std::function<void(QZTrackedLevels::Looks &before)> &change)
-{
-    const CTUndoManager &undo = m_doc.undoManager();
-    QZTrackedLevels::Looks before;
-    if (undo.isUndoing() || undo.isRedoing() || !m_doc.cues()) {
-        change(before);
-        return;
-    }
-    beginUndoGroup();
-    before = m_doc.trackedLevels().looks();
-    change(before);
-    m_doc.keepLooksOfCues(before);
-    endUndoGroup();
-}
-
 void QZDocumentEditor::editPlayedLevels(const std::shared_ptr<QZCue> &cue,
                                         const std::function<void(QZCue &played)> &edit)
 {
@@ -94,12 +79,18 @@ void QZDocumentEditor::editPlayedLevels(const std::shared_ptr<QZCue> &cue,
         return;
     const auto played = m_doc.trackedLevels().playedCue(*cue);
     const auto wanted = played->copy();
+    // The copy is laid out on the show's patch, as the cue is, so an edit
+    // that asks the patch (a group's levels highlight their channels) works
+    // on it as on the cue.
+    wanted->setDocument(&m_doc);
     edit(*wanted);
     const size_t n = std::min(played->channels().size(), wanted->channels().size());
     for (size_t i = 0; i < n; ++i)
         for (const QZQLevel &level : wanted->channels()[i].levels()) {
             const QZQLevel *was = played->channels()[i].qLevelForSubindex(level.subindex());
-            if (was && was->level() != level.level())
+            // A level the edit sets (marks) is written even at the level
+            // played: the cue then holds it as its own change.
+            if (was && (was->level() != level.level() || (level.mark() && !was->mark())))
                 setCueChannelSubindexLevel(cue, qint64(i) + 1, level.subindex(), float(level.level()));
         }
 }
@@ -299,15 +290,13 @@ void QZDocumentEditor::setCueNumberObject(const std::shared_ptr<QZCue> &cue, con
                 CTLog::reportStatusLevel(QStringLiteral("Cue %1 exists already.").arg(other->numberString()), StatusLevelNotice);
                 return;
             }
-    // A cue moved to another place in the list, and the cues around both
-    // places, play what they played.
-    keepingLooks([&](QZTrackedLevels::Looks &) {
-        m_doc.undoManager().registerUndoWithTarget(cue.get(),
-                                                   [this, cue, old = QZCueNumberText::exactText(cue->number())] {
-                                                       setCueNumberObject(cue, old);
-                                                   });
-        setCueNumber(cue, value);
-    });
+    // A cue moved to another place in the list plays what it played, and so
+    // does every other cue.
+    m_doc.undoManager().registerUndoWithTarget(cue.get(),
+                                               [this, cue, old = QZCueNumberText::exactText(cue->number())] {
+                                                   setCueNumberObject(cue, old);
+                                               });
+    setCueNumber(cue, value);
 }
 
 void QZDocumentEditor::setCueNumber(const std::shared_ptr<QZCue> &cue, float number)
@@ -481,11 +470,14 @@ void QZDocumentEditor::deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(doubl
             float(std::clamp(m_doc.playedLevelForCueChannelSubindex(*cue, ch, target) + delta, 0.0, 100.0));
         if (!undoable) {
             if (acceptsCueChannelSubindex(cue, ch, target)) {
-                std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-                cue->setChannelSubindexLevel(ch, target, level);
-                // A cue of the list plays what it marks.
-                if (m_doc.cues()->indexOfCue(cue.get()) != QZCue::kNotFound)
-                    cue->setChannelSubindexMark(ch, target, true);
+                {
+                    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+                    cue->setChannelSubindexLevel(ch, target, level);
+                    // A change recorded in the cue, as the write path marks it.
+                    if (m_doc.cues()->indexOfCue(cue.get()) != QZCue::kNotFound)
+                        cue->setChannelSubindexMark(ch, target, true);
+                }
+                m_doc.trackLevelOnFromCue(cue, ch, target, false);
             }
             return;
         }
@@ -580,6 +572,17 @@ void QZDocumentEditor::setMarkOfHighlightedChannels(bool mark, bool highlightedO
     undo.endUndoGrouping();
 }
 
+void QZDocumentEditor::setLevelsOfChosenParametersFromCue(const QZCue &from, bool highlightedOnly,
+                                                          const QList<qint64> &subindices)
+{
+    forEachChosenParameter(subindices, highlightedOnly,
+                           [&](const std::shared_ptr<QZCue> &cue, QZChannelsSetup &, qint64 ch, qint64 subindex) {
+                               const QZQLevel *level = from.qLevelForChannelSubindex(ch, subindex);
+                               if (level && cue->markForChannelSubindex(ch, subindex))
+                                   setCueChannelSubindexLevel(cue, ch, subindex, float(level->level()));
+                           });
+}
+
 void QZDocumentEditor::unmarkLiveCue()
 {
     {
@@ -641,16 +644,33 @@ void QZDocumentEditor::markDifferencesWithPreviousForCue(const std::shared_ptr<Q
     }
 }
 
-void QZDocumentEditor::editingCue(const std::shared_ptr<QZCue> &cue, const std::function<void()> &edit)
+void QZDocumentEditor::editingCue(const std::function<std::shared_ptr<QZCue>()> &edit)
 {
-    if (m_doc.trackingMode()) {
-        edit();
+    const auto list = m_doc.cues();
+    // Before the edit, what the cue held, or for a new cue what the cue
+    // before its place held: what changes from it is what the edit tracks on.
+    struct Before
+    {
+        std::weak_ptr<QZCue> cue;
+        QZCue::ChannelArray channels;
+    };
+    std::vector<Before> before;
+    if (list)
+        for (const auto &cue : list->cues())
+            before.push_back({cue, cue->channels()});
+    const auto cue = edit();
+    if (!cue || !list || !m_doc.trackingMode())
+        return;
+    const qint64 index = list->indexOfCue(cue.get());
+    if (index == QZCue::kNotFound)
+        return;
+    const auto was = std::find_if(before.begin(), before.end(), [&](const Before &b) { return b.cue.lock() == cue; });
+    if (was != before.end()) {
+        m_doc.trackChangesOnFromCue(cue, was->channels);
         return;
     }
-    keepingLooks([&](QZTrackedLevels::Looks &before) {
-        before.erase(cue.get());
-        edit();
-    });
+    if (index > 0)
+        m_doc.trackChangesOnFromCue(cue, list->cueAtIndex(index - 1)->channels());
 }
 
 void QZDocumentEditor::cueWasRecorded()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cues/QZCue.h"
-#include "cues/QZTrackedLevels.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -88,11 +87,6 @@ public:
     // caller then edits; undo puts the untouched old list back.
     std::shared_ptr<QZCueList> listWithUndo(const std::shared_ptr<QZCueList> &list);
     void withLiveStateLock(const std::function<void()> &fn);
-    // Runs a change of flags or of the cue list, as one undo group, so that
-    // no cue of the list plays otherwise than before: the change may name in
-    // before what a replacing or an added cue is to play. While undoing or
-    // redoing the change alone runs: the steps it recorded put back the rest.
-    void keepingLooks(const std::function<void(QZTrackedLevels::Looks &before)> &change);
     // Edits what the cue plays: edit works on a copy holding every level the
     // cue plays, and each level it changes goes through the write path.
     void editPlayedLevels(const std::shared_ptr<QZCue> &cue, const std::function<void(QZCue &played)> &edit);
@@ -142,16 +136,22 @@ public:
     // Marks, home levels and recorded home levels act on the given
     // parameters (subindices), or on the current one when none are given.
     void setMarkOfHighlightedChannels(bool mark, bool highlightedOnly, const QList<qint64> &subindices = {});
+    // Each chosen parameter the cue being edited marks takes the level the
+    // given cue holds, through the write path (an unmark with tracking on).
+    void setLevelsOfChosenParametersFromCue(const QZCue &from, bool highlightedOnly,
+                                            const QList<qint64> &subindices = {});
     void unmarkLiveCue();
     void sendChannelsCompletelyHomeHighlightedOnly(bool highlightedOnly);
     void sendHighlightedChannelsToHome(const QList<qint64> &subindices = {});
     void recordHomeForHighlightedChannels(const QList<qint64> &subindices = {});
     // The cue marks what differs from what the cue before it plays.
     void markDifferencesWithPreviousForCue(const std::shared_ptr<QZCue> &cue);
-    // Runs an edit of the cue's records as one: with tracking on the cues
-    // after it that do not mark a changed level follow it; in Cue Only every
-    // other cue keeps what it plays.
-    void editingCue(const std::shared_ptr<QZCue> &cue, const std::function<void()> &edit);
+    // Runs an edit of a whole cue of the cue list (a record, a replace),
+    // which answers the cue it edited or made: with tracking on, each level
+    // that changed (for a new cue, each that differs from the cue before it)
+    // runs on into the cues after it as the write path carries an edit; in
+    // Cue Only the cue alone changes.
+    void editingCue(const std::function<std::shared_ptr<QZCue>()> &edit);
     void cueWasRecorded();
 
 private:

@@ -9,6 +9,7 @@
 #include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSubList.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
 #include "patch/QZChannelsSetup.h"
@@ -130,11 +131,16 @@ void QZEditActions::unmark(bool highlightedOnly)
     if (!chosen)
         return;
     m_editor.undoableEdit([&] {
-        m_editor.setMarkOfHighlightedChannels(false, highlightedOnly, *chosen);
+        // With tracking on, a cue of the list that tracks from the cue
+        // before it takes that cue's level where it is unmarked: an edit,
+        // which runs on into the cues after it. Otherwise only marks change.
         const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
-        // Unmarked levels take the tracked values again.
-        if (!m_doc.liveMode() && m_doc.trackingMode() && cue && !cue->block())
-            replaceByCopy([this](QZCue &copy) { m_doc.updateTrackingForCue(copy.shared_from_this()); });
+        const auto list = m_doc.cues();
+        const qint64 index = cue && list ? list->indexOfCue(cue.get()) : QZCue::kNotFound;
+        const auto previous = index > 0 ? list->cueAtIndex(index - 1) : nullptr;
+        if (!m_doc.liveMode() && m_doc.trackingMode() && previous && QZTrackedLevels::tracksFrom(*cue, *previous))
+            m_editor.setLevelsOfChosenParametersFromCue(*previous, highlightedOnly, *chosen);
+        m_editor.setMarkOfHighlightedChannels(false, highlightedOnly, *chosen);
     });
 }
 
@@ -235,8 +241,7 @@ void QZEditActions::step(Action action)
         break;
     }
     case Action::UpdateTracking:
-        m_doc.updateAllTrackingAndMarks();
-        m_editor.sendToOutput();
+        m_editor.undoableEdit([&] { m_doc.markDifferencesInAllCues(); });
         break;
     case Action::SelectNonZeroChannels:
         (m_doc.liveMode() ? std::static_pointer_cast<QZCue>(m_doc.liveCue()) : cue)->hiliteNonZeroChannels();

@@ -77,9 +77,8 @@ void QZTrackingEditor::setHighlightedChannelsLevelsInCuesCurrentCue(const QStrin
             if (list->existingCueForNumberString(*name))
                 follower = list->cueAfterCueNamed(*name);
         m_editor.withLiveStateLock([&] {
-            // Every record holds what its cue plays, so a mark keeps it.
-            if (follower)
-                QZTrackedLevels::trackLevelsInAllCuesWithPresets(*list, true, groups);
+            // The targets hold the levels; the cue after them marks the
+            // channels, so a later tracked edit stops there.
             for (qint64 subindex : *subindices) {
                 const QVariantList levels =
                     from->levelDictionaryArrayForHighlightedChannelsWithSubindexFirstOnly(subindex, false);

@@ -143,7 +143,13 @@ std::shared_ptr<QZCue> QZCueListParser::setCueListCue(QZCueList &list, const QSt
     if (!cue)
         return nullptr;
     if (list.count() == before) {
-        if (m_clear_existing)
+        // A merge limited to a channel range changes nothing outside it.
+        if (m_clear_existing && m_limit_channel_range) {
+            QZCue::ChannelArray channels = cue->channels();
+            for (qint64 c = std::max<qint64>(m_lowchannel, 1); c <= std::min<qint64>(m_highchannel, qint64(channels.size())); ++c)
+                channels[size_t(c - 1)].clearLevelsForSubindex(-1);
+            cue->setChannels(std::move(channels));
+        } else if (m_clear_existing)
             cue->clearLevelsForSubindex(-1);
     } else if (m_markcuedifferences) {
         list.sortCues();

@@ -121,8 +121,8 @@ std::shared_ptr<QZCueListParser> QZCueList::configuredParser(bool merging)
         parser->setLimitChannelRange(limit);
         parser->setLowChannel(defaults().integerForKey(kLimitLow));
         parser->setHighChannel(defaults().integerForKey(kLimitHigh));
-        // A limited merge keeps the levels outside the range.
-        parser->setClearExisting(!limit);
+        // A limited merge clears (and sets) the levels in its range only.
+        parser->setClearExisting(true);
     }
     const auto setup = channelsSetup();
     parser->setHighestChannel(setup ? setup->numberOfChannels() : 0);

@@ -187,34 +187,57 @@ void QZCueDocument::recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &
 {
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
-    const qint64 index = m_cues->indexOfCue(cue.get());
-    if (index == QZCue::kNotFound) {
-        setCueChannelSubindexLevel(cue, channel, subindex, level);
+    setCueChannelSubindexLevel(cue, channel, subindex, level);
+    // The live cue's marks say what the operator holds over the subs; a
+    // typed level marks it, a level from a door does not.
+    if (!dynamic_cast<const QZLiveCue *>(cue.get()))
+        setCueChannelSubindexMark(cue, channel, subindex, true);
+    trackLevelOnFromCue(cue, channel, subindex);
+}
+
+void QZCueDocument::trackLevelOnFromCue(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                                        bool undoable)
+{
+    if (!cue || !trackingMode())
         return;
-    }
-    if (!trackingMode() && index + 1 < m_cues->count()) {
-        const auto next = m_cues->cueAtIndex(index + 1);
+    const qint64 index = m_cues->indexOfCue(cue.get());
+    const QZQLevel *edited = cue->qLevelForChannelSubindex(channel, subindex);
+    if (index == QZCue::kNotFound || !edited)
+        return;
+    const float level = float(edited->level());
+    for (qint64 i = index + 1; i < m_cues->count(); ++i) {
+        const auto next = m_cues->cueAtIndex(i);
         const QZQLevel *held = next->qLevelForChannelSubindex(channel, subindex);
-        if (held && !held->mark() && QZTrackedLevels::tracksFrom(*next, *cue)) {
-            setCueChannelSubindexLevel(next, channel, subindex,
-                                       float(playedLevelForCueChannelSubindex(*next, channel, subindex)));
-            setCueChannelSubindexMark(next, channel, subindex, true);
+        if (!held || held->mark() || !QZTrackedLevels::tracksFrom(*next, *m_cues->cueAtIndex(i - 1)))
+            return;
+        if (float(held->level()) == level)
+            continue;
+        if (undoable) {
+            setCueChannelSubindexLevel(next, channel, subindex, level);
+        } else {
+            std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+            next->setChannelSubindexLevel(channel, subindex, level);
         }
     }
-    setCueChannelSubindexLevel(cue, channel, subindex, level);
-    setCueChannelSubindexMark(cue, channel, subindex, true);
+}
+
+void QZCueDocument::trackChangesOnFromCue(const std::shared_ptr<QZCue> &cue, const QZCue::ChannelArray &before)
+{
+    if (!cue || !trackingMode())
+        return;
+    const auto &channels = cue->channels();
+    const size_t n = std::min(channels.size(), before.size());
+    for (size_t i = 0; i < n; ++i)
+        for (const QZQLevel &now : channels[i].levels()) {
+            const QZQLevel *was = before[i].qLevelForSubindex(now.subindex());
+            if (!was || was->level() != now.level())
+                trackLevelOnFromCue(cue, qint64(i) + 1, now.subindex());
+        }
 }
 
 double QZCueDocument::playedLevelForCueChannelSubindex(const QZCue &cue, qint64 channel, qint64 subindex) const
 {
     return trackedLevels().levelForChannelSubindex(cue, channel, subindex);
-}
-
-void QZCueDocument::keepLooksOfCues(const QZTrackedLevels::Looks &before)
-{
-    trackedLevels().keepLooks(before, [this](const std::shared_ptr<QZCue> &cue, QZCue::ChannelArray channels) {
-        setCueChannelsWithUndo(*this, cue, std::move(channels));
-    });
 }
 
 void QZCueDocument::setCueWhat(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &what)

@@ -100,20 +100,25 @@ public:
                                    bool mark) override;
     void setCueChannelSubindexPart(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, qint64 part);
     // The one write path of an edit of a cue's level, whatever control or
-    // door makes it (undoable, as the setters above). In a cue of the cue
-    // list the level is marked, a change recorded in that cue; in Cue Only
-    // the next cue, where it would track the change, first marks the level
-    // it played, so it keeps it. Groups, subs and the live cue take the
-    // level alone.
+    // door makes it (undoable, as the setters above): the level goes into the
+    // cue, marked (the live cue takes it unmarked), and with tracking on into
+    // each cue after it on the cue list up to the first that marks the level
+    // or that the edit does not track into (QZTrackedLevels::tracksFrom). In
+    // Cue Only, and in a group or sub, the edited entry alone changes.
     void recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                        float level) override;
+    // With tracking on, the cue's level of (channel, subindex) as it now
+    // holds it runs on into the cues after it, as recordCueChannelSubindexLevel
+    // carries it (undoably, unless a continuous control such as an encoder
+    // asks otherwise); nothing in Cue Only or for a cue outside the cue list.
+    void trackLevelOnFromCue(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+                             bool undoable = true);
+    // The same for every level of the cue that differs from before (its
+    // records before a whole-cue edit such as a record or a paste).
+    void trackChangesOnFromCue(const std::shared_ptr<QZCue> &cue, const QZCue::ChannelArray &before);
     // The level the cue plays (what the track sheet and the wire show), the
     // base of a relative edit.
     double playedLevelForCueChannelSubindex(const QZCue &cue, qint64 channel, qint64 subindex) const;
-    // After a change of flags or of the cue list, each cue that would play
-    // otherwise than it did (before: the looks taken first) takes its look
-    // back into its record, undoably.
-    void keepLooksOfCues(const QZTrackedLevels::Looks &before);
 
     // Undoable "what" text of a cue (undo puts the old text back).
     void setCueWhat(const std::shared_ptr<QZCue> &cue, const std::optional<CTAttributedString> &what);
@@ -299,15 +304,10 @@ public:
     void setSubListSelectedCue(std::shared_ptr<QZCue> sub);
     // An effect was renamed: every cue's actions follow.
     void effectNameChangedTo(const QString &oldName, const QString &newName);
-    // The cue's own levels become what it plays (tracked from the cues before
-    // it, with its group presets); it plays the same after.
-    void updateTrackingForCue(const std::shared_ptr<QZCue> &cue);
-    void updateTrackingForAllCues();
-    // Every cue takes its group presets, tracks from the cue before it and
-    // marks what differs from it; a save runs this first
-    // so that the file holds what playback shows. Takes the live-state lock.
-    // (Refreshing the display afterwards is the windows' part.)
-    void updateAllTrackingAndMarks();
+    // Every cue of the cue list marks the levels it plays that differ from
+    // what the cue before it plays (the first cue keeps its marks), undoably;
+    // what any cue plays stays as it is.
+    void markDifferencesInAllCues();
     // What the show's cues play, asked by everything that starts, shows or
     // writes a cue's levels. Use it at once: it refers to the lists as they stand.
     QZTrackedLevels trackedLevels() const;

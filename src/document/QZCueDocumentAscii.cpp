@@ -184,11 +184,6 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
     auto groups = pref("ascii_groups_enabled") ? m_groups->copy() : nullptr;
     auto subs = pref("ascii_subs_enabled") ? m_subs->copy() : nullptr;
     auto translations = pref("ascii_translate_enabled") ? m_translations->copy() : nullptr;
-    // Each cue's record holds what it plays, so a merged cue that marks where
-    // it differs from the cue before it compares with what that cue plays.
-    if (cues)
-        QZTrackedLevels::trackLevelsInAllCuesWithPresets(*cues, true,
-                                                         dynamic_cast<const QZGroupList *>(m_groups.get()));
     CTLog::reportStatusLevel(QStringLiteral("Begin parse ascii,"), StatusLevelProgress);
 
     auto parser = QZCueListParser::parserWithCueListChannelsSetupAllowPatchTranslations(

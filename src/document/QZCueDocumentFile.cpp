@@ -434,7 +434,8 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
         s.setSelectedTab(tab->integerData());
     // 17.
     if (oldVersion)
-        QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(*m_cues, false, nullptr);
+        for (const auto &cue : m_cues->cues())
+            trackedLevels().markDifferencesWithPreviousForCue(*cue);
     // 18-20.
     if (const auto state = child(root, kOutputState)) {
         m_fileElements.setElement(kOutputState, state);
@@ -446,13 +447,17 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
         m_displayOptionsManager->setupWithXMLObject(*configs);
     return true;
 }
+    // An old file marks nothing: each cue marks where it differs from the
+    // cue before it, so tracked edits stop there. Every cue plays what the
+    // file holds.
 
 std::optional<QByteArray> QZCueDocument::dataOfTypeError(const QString &type, CTError *error)
 {
     CTUndoManager &undo = undoManager();
     undo.disableUndoRegistration();
     std::optional<QByteArray> data;
-    updateAllTrackingAndMarks();
+    // The file holds each cue's levels and marks as they stand: a save
+    // changes nothing in the show.
     if (type == QLatin1String(kShowFileType)) {
         const auto root = xmlObject();
         data = root->nsdataWithDocType(QString());

@@ -14,6 +14,7 @@
 #include "cues/QZSubList.h"
 #include "cues/QZTrackedLevels.h"
 #include "document/CTNotes.h"
+#include "document/QZCueChannelsUndo.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZDisplayConfigManager.h"
 #include "document/QZShowSettings.h"
@@ -276,8 +277,6 @@ void QZCueDocument::setCurrentCueAndUpdate(std::shared_ptr<QZCue> cue)
 {
     const CurrentEntryChange change(*this);
     setCurrentCueForMode(std::move(cue), m_display_mode);
-    if (m_display_mode == 0)
-        updateTrackingForCue(m_currentcue.lock());
 }
 
 void QZCueDocument::setSubListSelectedCue(std::shared_ptr<QZCue> sub)
@@ -293,31 +292,16 @@ void QZCueDocument::effectNameChangedTo(const QString &oldName, const QString &n
     m_cues->effectNameChangedTo(oldName, newName);
 }
 
-void QZCueDocument::updateTrackingForCue(const std::shared_ptr<QZCue> &cue)
+void QZCueDocument::markDifferencesInAllCues()
 {
-    if (!cue)
-        return;
-    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-    // A cue outside the cue list (a copy being edited) takes its presets alone.
-    if (m_cues->indexOfCue(cue.get()) == QZCue::kNotFound)
-        cue->updateWithPresets(static_cast<const QZGroupList &>(*m_groups));
-    else
-        trackedLevels().trackCue(*cue);
-}
-
-void QZCueDocument::updateTrackingForAllCues()
-{
-    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-    QZTrackedLevels::trackLevelsInAllCuesWithPresets(*m_cues, true, static_cast<const QZGroupList *>(m_groups.get()));
-}
-
-void QZCueDocument::updateAllTrackingAndMarks()
-{
-    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-    // Every cue tracks, whatever the mode: what the cues play is the same
-    // in both, and the file holds it.
-    QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(
-        *m_cues, true, static_cast<const QZGroupList *>(m_groups.get()));
+    // Only marks change: every cue plays what it played.
+    const QZTrackedLevels played = trackedLevels();
+    std::vector<std::pair<std::shared_ptr<QZCue>, QZCue::ChannelArray>> marked;
+    for (const auto &cue : QZCueList::Cues(m_cues->cues()))
+        marked.emplace_back(cue, played.channelsMarkingDifferencesWithPrevious(*cue));
+    for (auto &[cue, channels] : marked)
+        if (channels != cue->channels())
+            setCueChannelsWithUndo(*this, cue, std::move(channels));
 }
 
 QZTrackedLevels QZCueDocument::trackedLevels() const

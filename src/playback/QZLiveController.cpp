@@ -653,9 +653,6 @@ void QZLiveController::updateManualFaderWith(float level)
 void QZLiveController::updateSubsMasterFaderWith(float level)
 {
     m_subsMasterFaderLevel.store(level);
-    // The window redraws the fader from this: it shows where the operator put it.
-    if (m_secondFaderMode >= 0 && m_secondFaderMode <= 2)
-        m_secondSlider = value;
     if (!m_subsMasterNeedsUpdate.exchange(true))
         m_wake->signal();
 }
@@ -719,12 +716,10 @@ void QZLiveController::terminateManualFade()
 
 void QZLiveController::setRunningFadeString(const QString &text)
 {
-    // A report that comes after the fade stopped or ended shows nothing
-    // beside "Finished:".
-    m_runningFadeLabel = m_playback.document().liveCue()->isRunning() ? text : QString();
+    m_runningFadeLabel = text;
     if (auto *feedback = m_playback.feedback())
         feedback->runningFadeStringChanged(m_runningCueLabel + QLatin1Char(' ') + m_runningCueField
-                                           + QStringLiteral("   ") + m_runningFadeLabel);
+                                           + QStringLiteral("   ") + text);
     if (m_window)
         m_window->liveProgressChanged();
 }

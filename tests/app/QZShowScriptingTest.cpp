@@ -1086,7 +1086,9 @@ TEST_F(ShowScripting, EachFinerCueNumberNamesItsOwnCueAtEveryDoor)
     run("1@33;record!:5.002");
     EXPECT_DOUBLE_EQ(cues[1]->levelForChannelSubindex(1, 0), 33);
     EXPECT_DOUBLE_EQ(cues[0]->levelForChannelSubindex(1, 0), 0);
-    EXPECT_DOUBLE_EQ(cues[2]->levelForChannelSubindex(1, 0), 0);
+    // With tracking on the recorded change runs on into 5.004, which does
+    // not mark channel 1; in Cue Only it stays in 5.002.
+    EXPECT_DOUBLE_EQ(cues[2]->levelForChannelSubindex(1, 0), doc.trackingMode() ? 33 : 0);
     run("cue:5.004copyTo:9");
     ASSERT_TRUE(doc.cues()->existingCueForCueNumber(9));
     EXPECT_DOUBLE_EQ(doc.cues()->existingCueForCueNumber(9)->levelForChannelSubindex(7, 0), 60);

@@ -42,10 +42,9 @@ protected:
     std::shared_ptr<QZCue> cue(float number, std::initializer_list<std::pair<qint64, float>> levels)
     {
         auto made = doc.cues()->cueForCueNumberCreateChannelsSetup(number, true, doc.channelsSetup().get());
-        for (const auto &[channel, level] : levels) {
-            doc.setCueChannelSubindexLevel(made, channel, 0, level);
-            doc.setCueChannelSubindexMark(made, channel, 0, true);
-        }
+        // Recorded as an edit is: with tracking on it runs on into the cues after.
+        for (const auto &[channel, level] : levels)
+            doc.recordCueChannelSubindexLevel(made, channel, 0, level);
         made->setUp(0);
         made->setDown(0);
         return made;
@@ -134,6 +133,8 @@ protected:
 TEST_F(TrackedLevelsDoors, EveryDoorThatStartsACuePlaysWhatGoByGoPlays)
 {
     doc.setTrackingMode(true);
+    for (int n = 1; n <= 10; ++n)
+        cue(float(n), {});
     cue(1, {{21, 40}, {22, 40}, {23, 40}, {24, 40}, {25, 40}, {26, 40}, {27, 40}, {28, 40}, {29, 40}, {30, 40}});
     for (int n = 2; n <= 8; ++n)
         cue(float(n), {{n, 100}});
@@ -147,9 +148,6 @@ TEST_F(TrackedLevelsDoors, EveryDoorThatStartsACuePlaysWhatGoByGoPlays)
     sequence->addNewEvent();
     sequence->eventAtIndex(0)->setTime(0);
     sequence->eventAtIndex(0)->setActionsWithString(QStringLiteral("cuestart:8"));
-    // What tracked to the cues after cue 3 at 40 % is in them as stored levels.
-    for (const auto &stored : doc.cues()->cues())
-        doc.updateTrackingForCue(stored);
 
     doc.setModeToLive(false);
     doc.setCurrentQZCue(doc.cues()->existingCueForCueNumber(3));

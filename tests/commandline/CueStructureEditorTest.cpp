@@ -189,13 +189,12 @@ TEST_F(CueStructureEditorTest, DeleteAddAndTheOnlyCue)
     EXPECT_EQ(showFile(), before);
 }
 
-// Block and only change how cues resolve, never what they play: a cue that
-// tracked 40 and is then blocked holds the 40 in its own record.
+// Block and only say where later tracked edits stop, never what a cue
+// plays: a cue that took 40 from a tracked edit and is then blocked holds it.
 TEST_F(CueStructureEditorTest, BlockAndOnlyTogglesKeepWhatEveryCuePlays)
 {
     doc.setTrackingMode(true);
-    cueNumber(1)->setChannelSubindexLevel(4, 0, 40);
-    cueNumber(1)->setChannelSubindexMark(4, 0, true);
+    step([&] { doc.recordCueChannelSubindexLevel(cueNumber(1), 4, 0, 40); });
     const auto played = [&](float number) {
         return doc.trackedLevels().levelForChannelSubindex(*cueNumber(number), 4, 0);
     };

@@ -78,7 +78,9 @@ TEST_F(EditActionsTest, EnabledRulesFollowTheShowsState)
     EXPECT_FALSE(actions.perform(Action::NextCue));
 }
 
-TEST_F(EditActionsTest, ClearingTheCurrentSubindexMarksWhatDiffersFromTheCueBefore)
+// Clearing is an edit of the levels the cue holds: each it changes is marked
+// (the 10 it held, though the cue before holds 0), the rest stay unmarked.
+TEST_F(EditActionsTest, ClearingTheCurrentSubindexMarksWhatItChanges)
 {
     cueNumber(1)->setChannelSubindexLevel(6, 0, 45);
     cueNumber(2)->setChannelSubindexLevel(6, 0, 45);
@@ -88,7 +90,9 @@ TEST_F(EditActionsTest, ClearingTheCurrentSubindexMarksWhatDiffersFromTheCueBefo
     const auto cleared = cueNumber(2);
     EXPECT_EQ(cleared->levelForChannelSubindex(6, 0), 0);
     EXPECT_TRUE(cleared->markForChannelSubindex(6, 0));
-    EXPECT_FALSE(cleared->markForChannelSubindex(7, 0));
+    EXPECT_EQ(cleared->levelForChannelSubindex(7, 0), 0);
+    EXPECT_TRUE(cleared->markForChannelSubindex(7, 0));
+    EXPECT_FALSE(cleared->markForChannelSubindex(8, 0));
     doc.undoManager().undo();
     EXPECT_EQ(showFile(), before);
 }

@@ -1,11 +1,11 @@
 // Whatever edits a show's cues (a typed level, a level through the track
 // sheet's door, +10 and -10 bumps, Paste Cues Merging, Home All Levels,
 // block and only, the tracking mode, moves, copies, deletions, undo and redo,
-// a save and reopen), every cue then plays what a small reference says. The
-// reference follows the rule: an edit changes the edited cue and, with
-// tracking on, the cues after it that do not mark the channel, up to a block
-// or a do-not-track cue; in Cue Only the cue after it keeps what it played;
-// nothing else changes what any cue plays. Random sequences are checked
+// a save and reopen, unmark, imports), every cue then plays what a small
+// reference says. The reference follows the rule: a cue plays what it holds.
+// An edit writes the edited cue and, with tracking on, the cues after it that
+// do not mark the channel, up to a block or a do-not-track cue; in Cue Only
+// the edited cue alone; nothing else changes what any cue plays. Random sequences are checked
 // after every step; a failure prints the shortest sequence found that fails.
 #include "CommandLineFixture.h"
 
@@ -58,36 +58,28 @@ struct Model
     }
     void edit(size_t k, int c, int level)
     {
-        if (tracking) {
+        if (tracking)
             for (size_t j = k + 1; j < cues.size() && tracksFrom(j) && !cues[j].marks[size_t(c)]; ++j)
                 cues[j].look[size_t(c)] = level;
-        } else if (k + 1 < cues.size() && tracksFrom(k + 1)) {
-            cues[k + 1].marks[size_t(c)] = true;
-        }
         cues[k].look[size_t(c)] = level;
         cues[k].marks[size_t(c)] = true;
     }
-    // After a change of flags or of the list: each cue that tracks marks
-    // what would otherwise come from the cue before it, so it plays the same.
-    void keepLooks()
+    // Unmark: with tracking on, a marked level of a cue that tracks from the
+    // cue before takes that cue's level, as an edit; then the mark goes.
+    void unmark(size_t k, int c)
     {
-        for (size_t j = 0; j < cues.size(); ++j)
-            if (tracksFrom(j))
-                for (size_t c = 0; c < size_t(kChannels); ++c)
-                    if (!cues[j].marks[c] && cues[j].look[c] != cues[j - 1].look[c])
-                        cues[j].marks[c] = true;
+        if (tracking && tracksFrom(k) && cues[k].marks[size_t(c)])
+            edit(k, c, cues[k - 1].look[size_t(c)]);
+        cues[k].marks[size_t(c)] = false;
     }
     void sort()
     {
         std::stable_sort(cues.begin(), cues.end(),
                          [](const ModelCue &a, const ModelCue &b) { return a.number < b.number; });
     }
-    // A save writes each cue with the levels that differ from the cue before marked.
+    // A save writes each cue as it stands; the reopened show has no undo.
     void save()
     {
-        for (size_t j = cues.size(); j-- > 1;)
-            for (size_t c = 0; c < size_t(kChannels); ++c)
-                cues[j].marks[c] = cues[j].look[c] != cues[j - 1].look[c];
         undo.clear();
         redo.clear();
     }
@@ -253,10 +245,10 @@ private:
         if (const auto zero = doc.cues()->existingCueForCueNumber(0)) // a new show's cue 0
             doc.cues()->deleteCue(zero);
         doc.undoManager().beginUndoGrouping();
-        // Recorded with tracking on: each level marked in its cue.
+        // Recorded with tracking on: each level marked in its cue and
+        // written on into the cues after it.
         const auto set = [&](size_t k, int c, int level) {
-            doc.setCueChannelSubindexLevel(rig->at(k), c + 1, 0, float(level));
-            doc.setCueChannelSubindexMark(rig->at(k), c + 1, 0, true);
+            doc.recordCueChannelSubindexLevel(rig->at(k), c + 1, 0, float(level));
             model.edit(k, c, level);
         };
         for (int c = 0; c < kChannels; ++c)
@@ -364,7 +356,6 @@ private:
             });
             model.step();
             (op.kind == Kind::Block ? model.cues[k].block : model.cues[k].only) ^= true;
-            model.keepLooks();
             return;
         case Kind::Tracking:
             doc.setTrackingMode(!doc.trackingMode());
@@ -394,7 +385,6 @@ private:
                     for (size_t ch = 0; ch < size_t(kChannels); ++ch)
                         at->marks[ch] = at->look[ch] != (at - 1)->look[ch];
             }
-            model.keepLooks();
             return;
         }
         case Kind::Delete:
@@ -404,7 +394,6 @@ private:
             rig->step([&] { rig->actions->perform(QZEditActions::Action::DeleteCue); });
             model.step();
             model.cues.erase(model.cues.begin() + std::ptrdiff_t(k));
-            model.keepLooks();
             return;
         case Kind::Undo:
             if (!doc.undoManager().canUndo() || model.undo.empty())

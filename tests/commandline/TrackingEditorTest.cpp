@@ -20,10 +20,9 @@ protected:
         doc.setDisplayMode(0);
         for (int n = 1; n <= 6; ++n)
             doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, doc.channelsSetup().get());
-        cueNumber(1)->setChannelSubindexLevel(1, 0, 10);
-        cueNumber(1)->setChannelSubindexMark(1, 0, true);
         doc.setTrackingMode(true);
-        doc.updateTrackingForAllCues();
+        // Recorded with tracking on: the level runs on into cues 2-6.
+        doc.recordCueChannelSubindexLevel(cueNumber(1), 1, 0, 10);
         doc.channelsSetup()->setHighlightForChannelAtNumber(true, 1);
         doc.undoManager().setGroupsByEvent(false);
         doc.undoManager().removeAllActions();
@@ -75,9 +74,7 @@ TEST_F(TrackingEditorTest, CopyIntoCuesMarksTheFirstTargetWhenTrackingAndTheFoll
 
 TEST_F(TrackingEditorTest, CopyCommandFromTheLineGoesThroughTheTrackingRules)
 {
-    cueNumber(3)->setChannelSubindexLevel(1, 0, 30);
-    cueNumber(3)->setChannelSubindexMark(1, 0, true);
-    doc.updateTrackingForAllCues();
+    doc.recordCueChannelSubindexLevel(cueNumber(3), 1, 0, 30);
     doc.setCurrentQZCue(cueNumber(1));
     type("1copyTo:4>5\r");
     EXPECT_EQ(column(), (QStringList{"10*", "10", "30*", "10*", "10", "30*"}));
@@ -86,8 +83,8 @@ TEST_F(TrackingEditorTest, CopyCommandFromTheLineGoesThroughTheTrackingRules)
 TEST_F(TrackingEditorTest, BacktrackChecksItsTargetThenAsksAndRuns)
 {
     doc.setCurrentQZCue(cueNumber(3));
-    cueNumber(3)->setChannelSubindexLevel(1, 0, 55);
-    cueNumber(3)->setChannelSubindexMark(1, 0, true);
+    doc.recordCueChannelSubindexLevel(cueNumber(3), 1, 0, 55); // runs on into cues 4-6
+    doc.undoManager().removeAllActions();
     type("1");
     // Wrong side, no such cue: refused with the reason, nothing changed.
     EXPECT_FALSE(cl->doBacktrackToCue("5"));

@@ -209,7 +209,7 @@ TEST(QZCueList, MergeHTP)
     EXPECT_NE(show.list().cues()[2], extra);
 }
 
-// Records cues, tracks them through the list and reads their playback arrays.
+// Records cues, reads what they play and their playback arrays.
 TEST(QZCueList, RecordTrackAndPlay)
 {
     ShowFixture show(4);
@@ -233,23 +233,27 @@ TEST(QZCueList, RecordTrackAndPlay)
     three->setPresets({"1@50"});
     three->setBlock(true);
 
-    QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(list, true, &groups);
-    EXPECT_EQ(two->levelForChannelSubindex(1, 0), 50); // tracked
-    EXPECT_EQ(two->levelForChannelSubindex(2, 2), 30);
-    EXPECT_EQ(two->levelForChannelSubindex(3, 0), 100);
-    EXPECT_EQ(three->levelForChannelSubindex(1, 0), 0); // blocked
-    EXPECT_EQ(three->levelForChannelSubindex(4, 0), 30); // from the group
-    EXPECT_EQ(two->markedChannelString(), "3"); // differences with cue 1
-    EXPECT_EQ(three->markedChannelString(), "1,2,2.2,3,4");
+    // Each cue plays what it holds, then its group presets: nothing tracks
+    // into a cue as it is read, and the marks stay as recorded.
+    const auto played = QZTrackedLevels(list, &groups).playedList();
+    const auto playedTwo = played->existingCueForCueNumber(2);
+    const auto playedThree = played->existingCueForCueNumber(3);
+    EXPECT_EQ(playedTwo->levelForChannelSubindex(1, 0), 0);
+    EXPECT_EQ(playedTwo->levelForChannelSubindex(3, 0), 100);
+    EXPECT_EQ(playedThree->levelForChannelSubindex(1, 0), 0);
+    EXPECT_EQ(playedThree->levelForChannelSubindex(4, 0), 30); // from the group
+    EXPECT_EQ(three->levelForChannelSubindex(4, 0), 0) << "the preset is not written into the cue";
+    EXPECT_EQ(two->markedChannelString(), "3");
+    EXPECT_EQ(three->markedChannelString(), "");
 
     double levels[16] = {};
     bool htp[16] = {};
-    const qint64 slots = two->addAllChannelLevelsToCueBufferHtpBufferMax(levels, htp, 16);
+    const qint64 slots = one->addAllChannelLevelsToCueBufferHtpBufferMax(levels, htp, 16);
     ASSERT_EQ(slots, show.setup->numberOfSubchannelRefs());
     const qint64 pan = show.setup->outputIndexForChannelSubindex(2, 2);
     EXPECT_EQ(levels[pan], 30);
     EXPECT_TRUE(htp[pan]);
-    EXPECT_EQ(levels[show.setup->outputIndexForChannelSubindex(3, 0)], 100);
+    EXPECT_EQ(levels[show.setup->outputIndexForChannelSubindex(1, 0)], 50);
     EXPECT_EQ(list.csvString(), "Cue,Up,Down,Follow,Wait Up,Wait Down,Link\n1,5,5,,,,\n2,5,5,,,,\n3,5,5,,,,\n");
 }
 

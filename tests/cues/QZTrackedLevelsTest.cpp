@@ -54,35 +54,27 @@ constexpr std::pair<qint64, qint64> kLevels[] = {{1, 0}, {2, 0}, {2, 2}, {3, 0},
 } // namespace
 
 // One answer in every form: a level asked alone, a cue copied with what it
-// plays, the whole list in one pass, and the saved form (tracked and
-// marked in place) agree, level by level, with the expected table.
-TEST(QZTrackedLevels, EveryFormGivesWhatEachCuePlays)
+// plays and the whole list in one pass agree, level by level, with the
+// levels each cue holds, then its preset groups. Block and do-not-track say
+// where a tracked edit stops: they change nothing any cue plays, and neither
+// do the marks or the levels of the cues before it.
+TEST(QZTrackedLevels, EachCuePlaysWhatItHoldsThenItsPresetGroups)
 {
     struct Case
     {
         const char *name;
         int blocked; // cue number, 0 for none
         int only;
-        // Cues 1-6, for channel 1, 2, 2.2, 3 and 4.
-        std::array<std::array<double, 5>, 6> expected;
     };
-    const Case cases[] = {
-        {"tracking",
-         0,
-         0,
-         {{{50, 80, 30, 0, 10}, {50, 80, 30, 100, 10}, {90, 80, 70, 100, 10}, {90, 80, 70, 100, 30},
-           {90, 80, 70, 100, 30}, {90, 80, 70, 20, 30}}}},
-        {"cue 5 blocked",
-         5,
-         0,
-         {{{50, 80, 30, 0, 10}, {50, 80, 30, 100, 10}, {90, 80, 70, 100, 10}, {90, 80, 70, 100, 30},
-           {40, 0, 0, 0, 0}, {40, 0, 0, 20, 0}}}},
-        {"cue 3 does not track on",
-         0,
-         3,
-         {{{50, 80, 30, 0, 10}, {50, 80, 30, 100, 10}, {90, 80, 70, 100, 10}, {0, 0, 0, 0, 30},
-           {0, 0, 0, 0, 30}, {0, 0, 0, 20, 30}}}},
-    };
+    // Cues 1-6, for channel 1, 2, 2.2, 3 and 4: what each holds, and cue 4
+    // channel 4 at half the group's 60.
+    constexpr std::array<std::array<double, 5>, 6> expected{{{50, 80, 30, 0, 10},
+                                                             {0, 0, 0, 100, 0},
+                                                             {90, 0, 70, 0, 0},
+                                                             {0, 0, 0, 0, 30},
+                                                             {40, 0, 0, 0, 0},
+                                                             {0, 0, 5, 20, 0}}};
+    const Case cases[] = {{"no flags", 0, 0}, {"cue 5 blocked", 5, 0}, {"cue 3 does not track on", 0, 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TrackingShow show;
@@ -97,7 +89,7 @@ TEST(QZTrackedLevels, EveryFormGivesWhatEachCuePlays)
             for (size_t l = 0; l < std::size(kLevels); ++l) {
                 const auto [channel, subindex] = kLevels[l];
                 SCOPED_TRACE(testing::Message() << "cue " << n + 1 << ", " << channel << "." << subindex);
-                const double want = c.expected[n][l];
+                const double want = expected[n][l];
                 EXPECT_DOUBLE_EQ(played.levelForChannelSubindex(*show.cues[n], channel, subindex), want);
                 EXPECT_DOUBLE_EQ(cue->levelForChannelSubindex(channel, subindex), want);
                 EXPECT_DOUBLE_EQ(list->cueAtIndex(qsizetype(n))->levelForChannelSubindex(channel, subindex), want);
@@ -106,36 +98,25 @@ TEST(QZTrackedLevels, EveryFormGivesWhatEachCuePlays)
                     << "a played cue keeps its own marks";
             }
         }
-        // Asking changes nothing.
-        EXPECT_DOUBLE_EQ(show.cues[4]->levelForChannelSubindex(1, 0), 40);
-
-        // The saved form holds the same levels.
-        QZTrackedLevels::trackLevelsAndMarkDifferencesInAllCuesWithPresets(*show.show.doc.cues(), true,
-                                                                          &show.groups);
-        for (size_t n = 0; n < show.cues.size(); ++n)
-            for (size_t l = 0; l < std::size(kLevels); ++l)
-                EXPECT_DOUBLE_EQ(show.cues[n]->levelForChannelSubindex(kLevels[l].first, kLevels[l].second),
-                                 c.expected[n][l])
-                    << "saved cue " << n + 1 << ", level " << l;
+        // Asking changes nothing: the preset is not written into the cue.
+        EXPECT_DOUBLE_EQ(show.cues[3]->levelForChannelSubindex(4, 0), 0);
     }
 }
 
-// A cue written with what it plays plays the same afterwards, and so do the
-// cues after it; a cue outside the list plays its own levels.
-TEST(QZTrackedLevels, TrackingACueInPlaceChangesNothingItPlays)
+// Marking the differences with the cue before changes marks only: the cue
+// marks what it plays that differs from what the cue before plays (its
+// preset group included), and the first cue marks nothing new.
+TEST(QZTrackedLevels, MarkingDifferencesChangesNoLevel)
 {
     TrackingShow show;
     const QZTrackedLevels played = show.played();
-    std::vector<std::shared_ptr<QZCue>> before;
-    for (const auto &cue : show.cues)
-        before.push_back(played.playedCue(*cue));
-    played.trackCue(*show.cues[4]);
-    EXPECT_DOUBLE_EQ(show.cues[4]->levelForChannelSubindex(1, 0), 90);
-    EXPECT_FALSE(show.cues[4]->markForChannelSubindex(1, 0));
-    for (size_t n = 0; n < show.cues.size(); ++n)
-        for (const auto &[channel, subindex] : kLevels)
-            EXPECT_DOUBLE_EQ(played.levelForChannelSubindex(*show.cues[n], channel, subindex),
-                             before[n]->levelForChannelSubindex(channel, subindex));
+    played.markDifferencesWithPreviousForCue(*show.cues[3]);
+    EXPECT_EQ(show.cues[3]->markedChannelString(), QStringLiteral("1,2.2,4"));
+    EXPECT_DOUBLE_EQ(played.levelForChannelSubindex(*show.cues[3], 4, 0), 30);
+    EXPECT_DOUBLE_EQ(show.cues[3]->levelForChannelSubindex(1, 0), 0);
+    const QString first = show.cues[0]->markedChannelString();
+    played.markDifferencesWithPreviousForCue(*show.cues[0]);
+    EXPECT_EQ(show.cues[0]->markedChannelString(), first);
 
     const auto loose = show.cues[4]->copy();
     loose->setChannelSubindexLevel(3, 0, 55);

@@ -318,16 +318,20 @@ TEST_F(DocumentModelTest, AnalyzeCuesAppendsToWhatUndoably)
     placeholder->setWhat(CTAttributedString(QStringLiteral(" ")));
     dark->setWhat(CTAttributedString(QStringLiteral("Blackout")));
     // Each cue is analysed as it plays: the placeholder records nothing and
-    // tracks the title's levels; the dark cue records its zeros.
-    const auto record = [](const std::shared_ptr<QZCue> &cue, qint64 channel, float level) {
-        cue->setChannelSubindexLevel(channel, 0, level);
-        cue->setChannelSubindexMark(channel, 0, true);
+    // holds the title's levels, which tracked into it as they were recorded;
+    // the dark cue records its zeros.
+    doc.setTrackingMode(true);
+    doc.undoManager().beginUndoGrouping();
+    const auto record = [&](const std::shared_ptr<QZCue> &cue, qint64 channel, float level) {
+        doc.recordCueChannelSubindexLevel(cue, channel, 0, level);
     };
     record(titled, 1, 80);
     record(titled, 2, 80);
     record(titled, 5, 100);
     for (qint64 channel : {1, 2, 5})
         record(dark, channel, 0);
+    doc.undoManager().endUndoGrouping();
+    doc.undoManager().removeAllActions();
 
     doc.undoManager().beginUndoGrouping();
     doc.analyzeCues(doc.cues());
@@ -342,15 +346,18 @@ TEST_F(DocumentModelTest, AnalyzeCuesAppendsToWhatUndoably)
     EXPECT_EQ(placeholder->what()->string(), QStringLiteral(" "));
 }
 
-TEST_F(DocumentModelTest, SelectingACueTracksItAndPatchHilitedToPatches)
+TEST_F(DocumentModelTest, SelectingACueChangesNoLevelAndPatchHilitedToPatches)
 {
     auto one = add(doc.cues(), 1);
     auto two = add(doc.cues(), 2);
     one->setChannelSubindexLevel(3, 0, 40);
+    doc.setTrackingMode(true);
     doc.setMasterDisplayMode(0);
     doc.setCurrentCueAndUpdate(two);
     EXPECT_EQ(doc.currentQZCueForCuesheet(), two);
-    EXPECT_EQ(two->levelForChannelSubindex(3, 0), 40.0); // tracked from cue 1
+    // A cue plays what it holds: selecting it reads it and writes nothing.
+    EXPECT_EQ(two->levelForChannelSubindex(3, 0), 0.0);
+    EXPECT_EQ(doc.playedLevelForCueChannelSubindex(*two, 3, 0), 0.0);
     doc.setDisplayMode(1);
     doc.setCurrentCueAndUpdate(nullptr);
     EXPECT_EQ(doc.currentQZGroup(), doc.groups()->initialCue());

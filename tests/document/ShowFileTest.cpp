@@ -769,19 +769,18 @@ TEST_F(ShowFileTest, OlderFilesMarkTheirCueDifferences)
     EXPECT_TRUE(presenter->messages.isEmpty());
 }
 
-TEST_F(ShowFileTest, SavingTracksAndMarksEveryCueFirst)
+// A save writes each cue's levels and marks as they stand and changes
+// nothing in the show: a tracked edit is already in the cues it ran into, a
+// level a cue holds unmarked stays (a file plays as written), and a group
+// preset stays a preset, played on top of the cue's levels.
+TEST_F(ShowFileTest, SavingWritesWhatEachCueHoldsAndChangesNothing)
 {
     QZCueDocument doc;
     doc.windowControllerDidLoadNib();
     ASSERT_TRUE(doc.trackingMode());
     const auto setup = doc.channelsSetup().get();
     const auto first = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, setup);
-    first->setChannelSubindexLevel(1, 0, 50);
-    first->setChannelSubindexMark(1, 0, true);
     const auto second = doc.cues()->cueForCueNumberCreateChannelsSetup(2, true, setup);
-    second->setChannelSubindexLevel(2, 0, 100);
-    second->setChannelSubindexMark(2, 0, true);
-    // A group preset in cue 3 is applied before the save as well.
     const auto group = doc.groups()->cueForCueNumberCreateChannelsSetup(5, true, setup);
     group->setChannelSubindexLevel(4, 0, 100);
     group->setChannelSubindexMark(4, 0, true);
@@ -795,12 +794,14 @@ TEST_F(ShowFileTest, SavingTracksAndMarksEveryCueFirst)
     const auto cue2 = opened.cueForString(QStringLiteral("2"));
     const auto cue3 = opened.cueForString(QStringLiteral("3"));
     ASSERT_TRUE(cue2 && cue3);
-    EXPECT_NEAR(cue2->levelForChannelSubindex(1, 0), 50, 0.5); // tracked from cue 1
+    EXPECT_NEAR(cue2->levelForChannelSubindex(1, 0), 50, 0.5); // tracked from cue 1 as it was recorded
     EXPECT_FALSE(cue2->markForChannelSubindex(1, 0));
-    EXPECT_TRUE(cue2->markForChannelSubindex(2, 0)); // differs from cue 1
+    EXPECT_TRUE(cue2->markForChannelSubindex(2, 0));
     EXPECT_NEAR(cue3->levelForChannelSubindex(2, 0), 100, 0.5);
-    EXPECT_NEAR(cue3->levelForChannelSubindex(4, 0), 40, 0.5); // from the group preset
-    EXPECT_TRUE(cue3->markForChannelSubindex(4, 0));
+    EXPECT_NEAR(opened.playedLevelForCueChannelSubindex(*cue3, 3, 0), 70, 0.5);
+    EXPECT_FALSE(cue3->markForChannelSubindex(3, 0));
+    EXPECT_NEAR(cue3->levelForChannelSubindex(4, 0), 0, 0.5) << "the preset stays a preset";
+    EXPECT_NEAR(opened.playedLevelForCueChannelSubindex(*cue3, 4, 0), 40, 0.5); // from the group preset
 }
 
 TEST_F(ShowFileTest, DamagedFilesAreRefusedNamingTheFaultAndItsLine)
@@ -823,9 +824,14 @@ TEST_F(ShowFileTest, DamagedFilesAreRefusedNamingTheFaultAndItsLine)
         {"mismatched close", replaced(good, "</venue>", "</vneue>"), "does not match", 11},
         {"unclosed element", replaced(good, "</channels_setup>", ""), "channels_setup", 0},
         {"second root", good + "<qzcues>\n</qzcues>\n", "after the end of the root", 0},
+    doc.recordCueChannelSubindexLevel(first, 1, 0, 50); // runs on into cues 2 and 3
+    doc.recordCueChannelSubindexLevel(second, 2, 0, 100);
+    third->setChannelSubindexLevel(3, 0, 70); // held, not marked
+    const QByteArray before = dataOf(doc);
         {"count is a word", replaced(good, "<number_of_channels>4<", "<number_of_channels>lots<"), "lots", 17},
         {"count is nan", replaced(good, "<number_of_channels>4<", "<number_of_channels>nan<"), "nan", 17},
         {"count has an exponent", replaced(good, "<number_of_channels>4<", "<number_of_channels>1e9<"), "1e9", 17},
+    EXPECT_EQ(dataOf(doc), before) << "the save changed the show";
         {"count is a fraction", replaced(good, "<number_of_channels>4<", "<number_of_channels>4.5<"), "4.5", 17},
         {"count is empty", replaced(good, "<number_of_channels>4<", "<number_of_channels><"), "number of channels", 17},
     };
@@ -1117,8 +1123,7 @@ TEST_F(ShowFileTest, CueTextOpenedAsAShowMarksItsChangesAndSaysWhatItCannotPlay)
         EXPECT_TRUE(second->markForChannelSubindex(3, 0)) << "0 in cue 1, 70 here";
         EXPECT_FALSE(doc.readNotes().summary().contains(noPatch));
         doc.setTrackingMode(true);
-        doc.updateTrackingForCue(second); // as a GO to it does
-        EXPECT_DOUBLE_EQ(second->levelForChannelSubindex(1, 0), 0) << "tracking keeps the text's levels";
+        EXPECT_DOUBLE_EQ(doc.playedLevelForCueChannelSubindex(*second, 1, 0), 0) << "tracking keeps the text's levels";
     }
     for (const QByteArray &empty : {QByteArray(), QByteArray(" \r\n\n\t")}) {
         QZCueDocument doc;

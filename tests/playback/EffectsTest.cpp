@@ -60,7 +60,7 @@ protected:
             const auto cue = show->cue(float(n), n, n, 100, 0, 0);
             for (int other = 1; other <= 3; ++other)
                 if (other != n)
-                    cue->setChannelSubindexMark(other, 0, true);
+                    show->doc.recordCueChannelSubindexLevel(cue, other, 0, 0);
         }
         list().addNewPresetEffect();
         auto effect = list().effectAtIndex(list().numberOfEffects() - 1);
@@ -247,9 +247,9 @@ TEST_F(Effects, LevelsMergeIntoTheSubBufferScaledByTheMaster)
     EXPECT_EQ(subLevel(1), 0);
 }
 
-// A step plays what GO to its cue plays: a level the cue does not mark is
-// the one it tracks from the cue before, whatever the cue holds unmarked.
-TEST_F(Effects, AStepPlaysTheLevelsItsCueTracks)
+// A step plays what GO to its cue plays: the levels the cue holds, a level
+// it holds unmarked too (what a file gives it), whatever the cue before holds.
+TEST_F(Effects, AStepPlaysTheLevelsItsCueHolds)
 {
     show->cue(1, 1, 1, 80, 0, 0);
     const auto two = show->cue(2, 2, 2, 100, 0, 0);
@@ -260,7 +260,7 @@ TEST_F(Effects, AStepPlaysTheLevelsItsCueTracks)
     effect->setLoop(false);
     effect->startEffect();
     passesUntil(0, 0.3);
-    EXPECT_NEAR(subLevel(1), 80, 1e-6);
+    EXPECT_NEAR(subLevel(1), 40, 1e-6);
     EXPECT_NEAR(subLevel(2), 100, 1e-6);
 }
 

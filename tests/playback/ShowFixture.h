@@ -38,11 +38,15 @@ struct Show
     std::shared_ptr<QZCue> cue(float number, int first = 1, int last = 10, float level = 100, double up = 4,
                                double down = 4, double follow = -1)
     {
+        const qsizetype count = doc.cues()->count();
         auto c = doc.cues()->cueForCueNumberCreateChannelsSetup(number, true, doc.channelsSetup().get());
-        for (int ch = first; ch <= last; ++ch) {
-            doc.setCueChannelSubindexLevel(c, ch, 0, level);
-            doc.setCueChannelSubindexMark(c, ch, 0, true);
-        }
+        // Recorded as on stage with tracking on: a new cue holds what the
+        // cue before it holds, and its own levels run on into the cues after.
+        const qint64 index = doc.cues()->indexOfCue(c.get());
+        if (doc.trackingMode() && doc.cues()->count() > count && index > 0)
+            c->copyLevelsFromCue(*doc.cues()->cueAtIndex(index - 1));
+        for (int ch = first; ch <= last; ++ch)
+            doc.recordCueChannelSubindexLevel(c, ch, 0, level);
         c->setUp(up);
         c->setDown(down);
         c->setFollowon(follow);

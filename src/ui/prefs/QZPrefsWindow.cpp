@@ -153,6 +153,10 @@ QZPrefsWindow &QZPrefsWindow::sharedPreferences()
     return *sharedWindow();
 }
 
+    // The controls go after this object: a field losing its focus on the way
+    // out must not call back into a window that is no longer one.
+    for (QObject *control : findChildren<QObject *>())
+        QObject::disconnect(control, nullptr, this, nullptr);
 void QZPrefsWindow::releaseSharedPreferences()
 {
     sharedWindow().reset();
@@ -164,8 +168,6 @@ void QZPrefsWindow::addMenuItem(QMenu &menu)
     item->setShortcut(QKeySequence::Preferences);
     item->setMenuRole(QAction::PreferencesRole);
     QObject::connect(item, &QAction::triggered, item, [] {
-        // Beside the window it is asked from, never in a screen corner.
-        placeNewWindow(*sharedWindow(), QApplication::activeWindow());
         QZPrefsWindow &window = sharedPreferences();
         bringWindowToFront(window);
     });

@@ -1,0 +1,123 @@
+// A show file plays as written, whatever marks it carries: each cue plays the
+// levels the file gives it, in Cue Only and with tracking on, with and without
+// "marked" elements, in files written by hand, by older versions (full levels
+// with the differences marked) and by this program, judged by each cue's
+// D-Bus levels. (The wire after a file is read into the running show is not
+// judged here yet: the reopened patch repeats the receiver's parts.)
+#include "RemoteShowRig.h"
+
+#include "cues/QZCue.h"
+#include "foundation/CTTextConversions.h"
+#include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
+#include "platform/CTError.h"
+
+#include <QRegularExpression>
+
+#include <map>
+#include <vector>
+
+using namespace tessaline;
+
+namespace {
+
+constexpr qint64 kChannels = 4;
+
+// Cue 1 1@H80 2@HFF, cue 2 1@H40 3@HC0, cue 3 2@H20: what each plays in DMX.
+const std::vector<std::vector<std::pair<qint64, int>>> kPlayed{
+    {{1, 128}, {2, 255}, {3, 0}, {4, 0}}, {{1, 64}, {2, 0}, {3, 192}, {4, 0}}, {{1, 0}, {2, 32}, {3, 0}, {4, 0}}};
+
+float percentOf(int dmx)
+{
+    return float(dmx) * 100.0f / 255.0f;
+}
+
+class ShowFilesPlayAsWritten : public RemoteShowDoors
+{
+protected:
+    ShowFilesPlayAsWritten()
+        : RemoteShowDoors(kChannels)
+    {
+    }
+    // A show file of the three cues, written by this show (on the
+    // receiver's patch) with its cues holding those levels and the marks
+    // given, tracking set as asked and, for a file written by hand, every
+    // "marked" element taken out.
+    QByteArray showFile(bool tracking, bool withMarks, bool marksAreDifferences)
+    {
+        const auto setup = doc.channelsSetup();
+        for (size_t n = 0; n < kPlayed.size(); ++n) {
+            const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(n + 1), true, setup.get());
+            cue->setUp(0);
+            cue->setDown(0);
+            for (const auto &[channel, dmx] : kPlayed[n]) {
+                cue->setChannelSubindexLevel(channel, 0, percentOf(dmx));
+                const bool differs = n > 0 && dmx != kPlayed[n - 1][size_t(channel - 1)].second;
+                cue->setChannelSubindexMark(channel, 0, marksAreDifferences ? differs : dmx > 0);
+            }
+        }
+        if (const auto zero = doc.cues()->existingCueForCueNumber(0))
+            doc.cues()->deleteCue(zero);
+        doc.setTrackingMode(tracking);
+        CTError error;
+        QByteArray data =
+            doc.dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error).value_or(QByteArray());
+        if (!withMarks)
+            data = QString::fromUtf8(data)
+                       .remove(QRegularExpression(QStringLiteral("\\s*<marked>[^<]*</marked>")))
+                       .toUtf8();
+        return data;
+    }
+    std::vector<std::pair<qint64, int>> dbusDmx(int number)
+    {
+        const QString path = remote->scripting().objectPath() + QStringLiteral("/cues/") + QString::number(number);
+        const QString out = gdbusCall(path, QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                                      {QStringLiteral("org.tessaline.Cue"), QStringLiteral("levels")});
+        static const QRegularExpression entry(QStringLiteral("'(\\d+)%1(\\d+)=([0-9.]+)'")
+                                                  .arg(QRegularExpression::escape(universeSeparator())));
+        std::map<qint64, int> levels;
+        for (auto it = entry.globalMatch(out); it.hasNext();) {
+            const auto match = it.next();
+            if (match.captured(2) == QLatin1String("0"))
+                levels[match.captured(1).toLongLong()] = int(percentToDmxValue(match.captured(3).toFloat()));
+        }
+        std::vector<std::pair<qint64, int>> all;
+        for (qint64 channel = 1; channel <= kChannels; ++channel)
+            all.emplace_back(channel, levels.count(channel) ? levels[channel] : 0);
+        return all;
+    }
+};
+
+TEST_F(ShowFilesPlayAsWritten, EveryCuePlaysTheLevelsTheFileGivesIt)
+{
+    struct Case
+    {
+        const char *name;
+        bool tracking, withMarks, differences;
+        QByteArray file;
+    };
+    Case cases[] = {
+        {"Cue Only, no marks (written by hand)", false, false, false, {}},
+        {"tracking, no marks (written by hand)", true, false, false, {}},
+        {"tracking, the differences marked (as older versions and the last one saved)", true, true, true, {}},
+        {"Cue Only, the differences marked", false, true, true, {}},
+        {"tracking, every level set marked", true, true, false, {}},
+    };
+    for (Case &c : cases)
+        c.file = showFile(c.tracking, c.withMarks, c.differences);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.isEmpty());
+        ASSERT_EQ(c.file.contains("<marked>"), c.withMarks);
+        CTError error;
+        ASSERT_TRUE(doc.readFromDataOfTypeError(c.file, QLatin1String(QZCueDocument::kShowFileType), &error))
+            << error.description().toStdString();
+        doc.setModeToLive(true);
+        for (int number : {2, 3, 1}) {
+            SCOPED_TRACE(testing::Message() << "cue " << number);
+            EXPECT_EQ(dbusDmx(number), kPlayed[size_t(number - 1)]) << "D-Bus levels";
+        }
+    }
+}
+
+} // namespace
