@@ -653,6 +653,9 @@ void QZLiveController::updateManualFaderWith(float level)
 void QZLiveController::updateSubsMasterFaderWith(float level)
 {
     m_subsMasterFaderLevel.store(level);
+    // The window redraws the fader from this: it shows where the operator put it.
+    if (m_secondFaderMode >= 0 && m_secondFaderMode <= 2)
+        m_secondSlider = value;
     if (!m_subsMasterNeedsUpdate.exchange(true))
         m_wake->signal();
 }
@@ -716,10 +719,12 @@ void QZLiveController::terminateManualFade()
 
 void QZLiveController::setRunningFadeString(const QString &text)
 {
-    m_runningFadeLabel = text;
+    // A report that comes after the fade stopped or ended shows nothing
+    // beside "Finished:".
+    m_runningFadeLabel = m_playback.document().liveCue()->isRunning() ? text : QString();
     if (auto *feedback = m_playback.feedback())
         feedback->runningFadeStringChanged(m_runningCueLabel + QLatin1Char(' ') + m_runningCueField
-                                           + QStringLiteral("   ") + text);
+                                           + QStringLiteral("   ") + m_runningFadeLabel);
     if (m_window)
         m_window->liveProgressChanged();
 }

@@ -99,6 +99,70 @@ TEST_F(CommandAnswers, EveryRefusedOrCutCommandAnswersInTheCommandField)
     QTest::keyClick(view, Qt::Key_Escape);
 }
 
+// An answer speaks of the command before: once another command came through
+// a door and ran, or the show moved on to other cues, the line is empty.
+TEST_F(CommandAnswers, TheLineSaysOnlyWhatHoldsNow)
+{
+    makeCue(*doc().cues(), 1, 1, 1, 50);
+    makeCue(*doc().cues(), 2, 2, 2, 50);
+    QZCommandLineController &commandLine = *show->commandLine();
+    struct Case
+    {
+        const char *refusal;      // typed, or "GO" for a GO that finds no cue
+        const char *then;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"q999\n", "a door's command that runs", [&] { commandLine.interpretExternalCommandString(QStringLiteral("5@50")); }},
+        {"1>>5@50", "a door's command that runs", [&] { commandLine.interpretExternalCommandString(QStringLiteral("6@40")); }},
+        {"q999\n", "another cue current", [&] { doc().setCurrentQZCue(doc().cues()->existingCueForCueNumber(2)); }},
+        {"GO", "another cue current", [&] { doc().setCurrentQZCue(doc().cues()->existingCueForCueNumber(1)); }},
+        {"GO", "a door's command that runs", [&] { commandLine.interpretExternalCommandString(QStringLiteral("7@30")); }},
+    };
+    for (const Case &c : cases) {
+        if (QLatin1String(c.refusal) == QLatin1String("GO")) {
+            // A GO naming no cue says why on the line.
+            show->playback()->liveController().setGoCueFieldText(QStringLiteral("77"));
+            show->playback()->liveController().go(QZLiveController::Source::DBus);
+        } else {
+            keys(QString::fromLatin1(c.refusal));
+        }
+        ASSERT_FALSE(answer()->text().isEmpty()) << c.refusal;
+        QTest::keyClick(view, Qt::Key_Escape);
+        c.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answer()->text(), QString()) << c.refusal << " then " << c.then;
+        EXPECT_FALSE(answer()->isVisible()) << c.refusal << " then " << c.then;
+    }
+}
+
+// While a question is open, a door's command that would ask too is refused,
+// the door taking its refusal to answer its caller (as the scripting and web
+// doors do); once the question is answered the line no longer says so.
+TEST_F(CommandAnswers, AQuestionOpenRefusalGoesOnceTheQuestionIsAnswered)
+{
+    makeCue(*doc().cues(), 1, 1, 1, 50);
+    makeCue(*doc().cues(), 2, 2, 2, 50);
+    QZCommandLineController &commandLine = *show->commandLine();
+    QString doorAnswer, shownWhileOpen;
+    int asked = 0;
+    commandLine.setReplaceQuestion([&](const QString &, bool) {
+        if (asked++ == 0) {
+            const QString before = commandLine.exchangeLastRefusal(QString());
+            commandLine.interpretExternalCommandString(QStringLiteral("record cue:2"));
+            doorAnswer = commandLine.exchangeLastRefusal(before);
+            shownWhileOpen = answer()->text();
+        }
+        return false; // not replaced
+    });
+    commandLine.interpretExternalCommandString(QStringLiteral("record cue:1"));
+    ASSERT_EQ(asked, 1);
+    EXPECT_EQ(doorAnswer, QLatin1String(QZCommandLineController::kQuestionOpenMessage));
+    EXPECT_EQ(shownWhileOpen, QLatin1String(QZCommandLineController::kQuestionOpenMessage));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer()->text(), QString()) << "the question was answered";
+}
+
 // A command that would change nothing says so. "FL" typed after "@" is full,
 // as the tables and cue text write it (the "F" alone is the Frame key); a
 // frame without its number, or for channels that have no frame, is refused

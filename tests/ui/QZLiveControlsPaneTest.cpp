@@ -20,9 +20,14 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace tessaline::test {
 namespace {
@@ -49,6 +54,23 @@ protected:
     // Each user action is one undo step: the undo group of an event closes
     // when the event loop comes round again.
     static void endOfEvent() { QCoreApplication::processEvents(); }
+    // Waits until the slot (from 1) of universe 0 is within one step of the level.
+    bool waitForSlotNear(int slot, int level)
+    {
+        return waitFor([&] {
+            // The newest packet waiting counts: older ones carry older levels.
+            std::array<char, 1024> packet{};
+            for (int read = 0; read < 1000; ++read) {
+                const qint64 n = receiver.receive(packet.data(), packet.size(), std::chrono::milliseconds(read ? 1 : 10), nullptr);
+                if (n <= 0)
+                    break;
+                if (const auto value = artDmxSlot(packet.data(), n, slot, 0))
+                    lastSlotSeen = *value;
+            }
+            return lastSlotSeen >= 0 && std::abs(lastSlotSeen - level) <= 1;
+        });
+    }
+    int lastSlotSeen = -1;
     QZLiveControlsPane *pane = nullptr;
     QZLiveController *live = nullptr;
 };
@@ -195,6 +217,64 @@ TEST_F(LiveControlsPane, SecondFaderFollowsItsModeAndAtZeroOffersTheManualGo)
     EXPECT_FLOAT_EQ(live->manualFaderLevel(), 0) << "the manual level is kept apart";
 }
 
+// Where the style draws the slider's handle, in the slider's coordinates.
+QRect handleRect(const QSlider &slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.upsideDown = slider.orientation() == Qt::Vertical ? !slider.invertedAppearance() : slider.invertedAppearance();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+}
+
+// A manual fade pulled by the second fader: the handle stays where the
+// operator put it, and taking hold of it again moves the fade on from there.
+TEST_F(LiveControlsPane, TheManualFaderShowsThePulledFadeAndMovesItOnSmoothly)
+{
+    makeCue(*doc().cues(), 1, 1, 1, 100);
+    QSlider *second = pane->secondSlider();
+    ASSERT_GE(second->height(), 100);
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Home);
+    ASSERT_FLOAT_EQ(live->manualFaderLevel(), 0);
+    ASSERT_TRUE(pane->manualGoButton()->isVisible());
+    QTest::mouseClick(pane->manualGoButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return doc().liveCue()->isRunning(); })) << live->lastGoRefusal().toStdString();
+
+    // A click in the groove above the handle: one page up, a tenth of the fade.
+    const QRect atZero = handleRect(*second);
+    EXPECT_GT(atZero.center().y(), second->height() * 3 / 4) << "the handle is drawn at the bottom";
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, QPoint(atZero.center().x(), atZero.top() - 20));
+    EXPECT_NEAR(live->manualFaderLevel(), 0.1, 1e-6);
+    EXPECT_TRUE(waitForSlotNear(1, 26)) << "a tenth of the way to full: " << lastSlotSeen;
+    QCoreApplication::processEvents();
+    const QRect atTenth = handleRect(*second);
+    EXPECT_EQ(second->value(), QZLiveControlsPane::kSliderScale / 10);
+    EXPECT_LT(atTenth.center().y(), atZero.center().y());
+    EXPECT_GT(atTenth.center().y(), second->height() * 3 / 4) << "drawn at the tenth, not at the top";
+
+    // Taken by the handle and raised a little: the fade follows from where it was.
+    QPoint at = atTenth.center();
+    QTest::mousePress(second, Qt::LeftButton, Qt::NoModifier, at);
+    for (int step = 0; step < 4; ++step) {
+        at.ry() -= 2;
+        QMouseEvent move(QEvent::MouseMove, at, second->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(second, &move);
+        EXPECT_LT(live->manualFaderLevel(), 0.3) << "no jump on taking hold of the handle";
+    }
+    QTest::mouseRelease(second, Qt::LeftButton, Qt::NoModifier, at);
+    const float level = live->manualFaderLevel();
+    EXPECT_GT(level, 0.1f);
+    EXPECT_LT(level, 0.3f);
+    EXPECT_EQ(second->value(), int(std::lround(level * QZLiveControlsPane::kSliderScale)));
+    EXPECT_TRUE(waitForSlotNear(1, int(std::lround(level * 255)))) << level << " on the wire: " << lastSlotSeen;
+}
+
 // A timed fade reports its progress from the output thread; the text reaches
 // the pane by the throttled display refresh. With TESSALINE_PLAYBACK_SHOTS
 // set to a folder, the panes are rendered there for the README.
@@ -224,6 +304,24 @@ TEST_F(LiveControlsPane, ARunningFadeShowsItsProgress)
         EXPECT_TRUE(pane->grab().save(folder + QStringLiteral("/live-controls.png")));
         EXPECT_TRUE(faders->grab().save(folder + QStringLiteral("/faders-pane.png")));
     }
+}
+
+// Stop ends the fade: "Finished:" stands alone, even when a report of the
+// fade's progress sent before the Stop arrives after it.
+TEST_F(LiveControlsPane, AfterStopNoProgressStandsBesideFinished)
+{
+    auto cue = makeCue(*doc().cues(), 1, 1, 12, 80);
+    cue->setUp(30);
+    cue->setDown(30);
+    goTo(QStringLiteral("1"));
+    ASSERT_TRUE(waitFor([&] { return !pane->runningFadeLabel()->text().isEmpty(); }));
+    QTest::mouseClick(pane->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return pane->runningCueLabel()->text() == QStringLiteral("Finished:"); }));
+    show->playback()->fadeProgress(); // the late report
+    EXPECT_TRUE(live->runningFadeLabel().isEmpty()) << live->runningFadeLabel().toStdString();
+    EXPECT_TRUE(waitFor([&] { return pane->runningFadeLabel()->text() == live->runningFadeLabel(); }));
+    EXPECT_TRUE(pane->runningFadeLabel()->text().isEmpty()) << pane->runningFadeLabel()->text().toStdString();
+    EXPECT_EQ(pane->runningCueLabel()->text(), QStringLiteral("Finished:"));
 }
 
 // Minimised, the pane leaves the fade's progress as it was; shown again, it

@@ -8,6 +8,7 @@
 #include "app/tables/QZTrackSheetWindowController.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
 #include "document/QZShowSettings.h"
 #include "platform/CTUndoManager.h"
@@ -54,6 +55,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -281,6 +283,36 @@ TEST_F(TableWindowsTest, TheTrackSheetColoursRisesAndFalls)
 }
 
 // The cue list and the track sheet paint their rows for the desktop's
+// The show keeps the track sheet's first channel column: the sheet opens
+// there, comes back there after a reload, and keeps where it is scrolled to.
+TEST_F(TableWindowsTest, TheTrackSheetOpensAtItsStoredLeftColumn)
+{
+    QZCueDocument &doc = show->document();
+    doc.windowAttributes().setTrackSheetLeftColumnIndex(40);
+    QZTrackSheetWindow &sheet = QZTableWindows::openTrackSheet(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
+    QTableView *table = sheet.table();
+    const auto firstShown = [table] {
+        return table->model()->headerData(table->horizontalHeader()->logicalIndexAt(0), Qt::Horizontal).toString();
+    };
+    EXPECT_TRUE(waitFor([&] { return firstShown() == QStringLiteral("41"); })) << firstShown().toStdString();
+
+    table->horizontalScrollBar()->setValue(50);
+    EXPECT_EQ(firstShown(), QStringLiteral("50"));
+    EXPECT_EQ(doc.windowAttributes().trackSheetLeftColumnIndex(), 49);
+
+    // An edit reloads the sheet: the columns stay where the operator left them.
+    doc.setCueChannelSubindexLevel(cue(2), 3, 0, 60);
+    QZTableWindows::reloadTables(*show);
+    drainEvents();
+    EXPECT_EQ(firstShown(), QStringLiteral("50"));
+    EXPECT_EQ(doc.windowAttributes().trackSheetLeftColumnIndex(), 49);
+
+    // Past the last columns the sheet shows the last ones, and keeps that.
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    EXPECT_EQ(doc.windowAttributes().trackSheetLeftColumnIndex(), table->horizontalScrollBar()->maximum() - 1);
+}
+
 // colour scheme, and follow it when the desktop switches while they are open.
 TEST_F(TableWindowsTest, TheCueListAndTrackSheetFollowTheDesktopsDarkScheme)
 {

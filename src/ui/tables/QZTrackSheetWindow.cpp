@@ -3,12 +3,13 @@
 #include "app/tables/QZTrackSheetTableModel.h"
 #include "ui/AppearanceFollower.h"
 #include "app/tables/QZTrackSheetWindowController.h"
+#include "document/QZCueDocWindowAttributes.h"
 #include "document/QZCueDocument.h"
 #include "patch/QZSubindexList.h"
 #include "ui/tables/TableEditActions.h"
 #include "ui/tables/TablePrinting.h"
-
 #include "ui/FilePanel.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,9 +17,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 
 namespace tessaline {
 
@@ -50,9 +56,16 @@ QZTrackSheetWindow::QZTrackSheetWindow(QZTrackSheetWindowController &controller,
     m_table->horizontalHeader()->setDefaultSectionSize(kChannelColumnWidth);
     m_table->horizontalHeader()->setMinimumSectionSize(kChannelColumnWidth);
     m_table->setColumnWidth(0, 60);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_table->setColumnWidth(0, 60); });
+    // A reload lays the columns out again from the left: back to the stored column.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_placingColumns = true; });
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { QTimer::singleShot(0, this, [this] { showStoredLeftColumn(); }); });
+    connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { leftColumnScrolled(value); });
     // Cells are painted for the desktop's light or dark scheme, and follow a switch.
     AppearanceFollower::follow(*m_table, [model = m_model](bool dark) { model->setDarkAppearance(dark); });
 
@@ -147,6 +160,35 @@ void QZTrackSheetWindow::fillSubindexPopup()
         const QSignalBlocker quiet(m_subindex);
         m_subindex->setCurrentIndex(index);
     }
+}
+
+void QZTrackSheetWindow::showStoredLeftColumn()
+{
+    m_placingColumns = true;
+    // The scroll range follows the columns only once they are laid out.
+    m_table->doItemsLayout();
+    // Scrolled by whole columns: the value is the first column shown, the
+    // cue numbers' column being 0 and channel index i column i + 1.
+    const qint64 left = m_controller.cueDocument().windowAttributes().trackSheetLeftColumnIndex();
+    m_table->horizontalScrollBar()->setValue(int(std::clamp<qint64>(left > 0 ? left + 1 : 0, 0, INT_MAX)));
+    m_placingColumns = false;
+    leftColumnScrolled(m_table->horizontalScrollBar()->value());
+}
+
+void QZTrackSheetWindow::leftColumnScrolled(int value)
+{
+    if (m_placingColumns)
+        return;
+    // Past the last columns the view keeps the last ones in sight: what is
+    // stored is the column really first.
+    m_controller.cueDocument().windowAttributes().setTrackSheetLeftColumnIndex(std::max(0, value - 1));
+}
+
+void QZTrackSheetWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placingColumns)
+        QTimer::singleShot(0, this, [this] { showStoredLeftColumn(); });
 }
 
 void QZTrackSheetWindow::setLevels()

@@ -34,8 +34,15 @@ public:
     void updateForChannelsSetup();
     void setFileBaseName(const QString &name) { m_baseName = name; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void setLevels();
+    // The first channel column shown is the show's: the sheet opens there,
+    // comes back there after a reload, and a scroll by the operator is kept.
+    void showStoredLeftColumn();
+    void leftColumnScrolled(int value);
     // The parameters of the show's subindex list, the shown one selected.
     void fillSubindexPopup();
 
@@ -51,6 +58,7 @@ private:
     QPushButton *m_setButton;
     QString m_baseName;
     ReloadListeners::Subscription m_reloaded;
+    bool m_placingColumns = true; // until the stored left column is shown
 };
 
 } // namespace tessaline
