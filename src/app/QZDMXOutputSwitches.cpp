@@ -43,7 +43,8 @@ QZDMXOutputSwitches::QZDMXOutputSwitches(const void *notifier)
 QZDMXOutputSwitches::~QZDMXOutputSwitches()
 {
     CTNotificationCenter::defaultCenter().removeObserver(this);
-    closeUSBDMX();
+    // Nothing is told any longer: the windows went before the switches.
+    releaseUSB(false);
 }
 
 void QZDMXOutputSwitches::enableEthernet()
@@ -84,10 +85,6 @@ void QZDMXOutputSwitches::enableUSBDMX()
         closeUSBDMX();
     CTUserDefaults::standardUserDefaults().setBoolForKey(on, QStringLiteral("usb_out_enabled"));
     updateDMXSendProtocols();
-    CTNotification changed;
-    changed.name = QLatin1String(kUSBDMXEnabledChanged);
-    changed.object = m_notifier;
-    CTNotificationCenter::defaultCenter().enqueueWhenIdle(std::move(changed), CTNotificationCenter::CoalesceOnName);
 }
 
 void QZDMXOutputSwitches::startUSB()
@@ -97,6 +94,17 @@ void QZDMXOutputSwitches::startUSB()
     m_usb = std::make_shared<QZDMXUSBWidgetManager>(QZDMXUSBWidgetManager::settingsFromUserDefaults());
     m_usb->setInputHandler(QZDMXUSBWidgetManager::inputToMerge());
     m_usb->start();
+    postUSBDMXEnabledChanged();
+}
+
+void QZDMXOutputSwitches::postUSBDMXEnabledChanged() const
+{
+    // Whatever switched it (the switch, the preference, the launch), the
+    // button and the menu learn it the same way.
+    CTNotification changed;
+    changed.name = QLatin1String(kUSBDMXEnabledChanged);
+    changed.object = m_notifier;
+    CTNotificationCenter::defaultCenter().enqueueWhenIdle(std::move(changed), CTNotificationCenter::CoalesceOnName);
 }
 
 bool QZDMXOutputSwitches::plugUnplugWidget()
@@ -146,13 +154,20 @@ void QZDMXOutputSwitches::reopenUSBDMX()
 
 void QZDMXOutputSwitches::closeUSBDMX(bool zeroOutput)
 {
+    if (releaseUSB(zeroOutput))
+        postUSBDMXEnabledChanged();
+}
+
+bool QZDMXOutputSwitches::releaseUSB(bool zeroOutput)
+{
     if (!m_usb)
-        return;
+        return false;
     // Out of the loop's list first, so no pass writes to a stopping widget;
     // a pass still holding the old list keeps the manager alive until it ends.
     auto closing = std::exchange(m_usb, nullptr);
     pushInterfacesToOutputLoop();
     closing->stop(zeroOutput);
+    return true;
 }
 
 void QZDMXOutputSwitches::restartEthernetDMX()
@@ -186,9 +201,12 @@ void QZDMXOutputSwitches::updateDMXSendProtocols()
     m_artNetEnabledType.store(int(d.integerForKey(QStringLiteral("send_dmx_protocol"))));
     m_sacnEnabled.store(d.boolForKey(QStringLiteral("sacn_out_enabled")));
     m_usbEnabled.store(d.boolForKey(QStringLiteral("usb_out_enabled")));
-    // USB output that is on is opened on first use, at launch too.
+    // The USB switch follows its preference both ways (at launch, after a
+    // reset or restore), so the switch, its button and its menu item agree.
     if (m_usbEnabled.load())
         startUSB();
+    else
+        closeUSBDMX();
     pushInterfacesToOutputLoop();
     if (m_artNetEnabledType.load() != QZDMXEthernetConfig::kProtocolOff || m_sacnEnabled.load())
         CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kNetworkOutputChosenNotification),

@@ -54,8 +54,10 @@ public:
     // idle (bursts coalesce) and wakes the output loop.
     void enableEthernet();
     // The USB switch: stops and releases the widget manager when there is
-    // one, else makes and starts it; stores "usb_out_enabled" to match,
-    // hands the loop its new list and posts "usbDMXEnabledChanged" when idle.
+    // one, else makes and starts it; stores "usb_out_enabled" to match and
+    // hands the loop its new list. Every change of the USB switch (this one,
+    // the preference read at launch or after a reset, a close) posts
+    // "usbDMXEnabledChanged" when idle.
     void enableUSBDMX();
     // Stops the USB widget and joins its threads; with zeroOutput (quit with
     // "zero_output_on_shutdown" on) the widget sends zeros first.
@@ -101,7 +103,11 @@ public:
 
 private:
     void pushInterfacesToOutputLoop() const;
+    // Each makes or releases the widget manager when it changes the USB
+    // switch; startUSB tells it (releaseUSB answers whether it did).
     void startUSB();
+    bool releaseUSB(bool zeroOutput);
+    void postUSBDMXEnabledChanged() const;
 
     const void *m_notifier;
     std::atomic<int> m_artNetEnabledType;

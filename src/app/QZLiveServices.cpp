@@ -93,6 +93,8 @@ void QZLiveServices::restart(Switch which)
         return;
     m_services[which]->stop();
     startOrSayWhy(*m_services[which], which);
+    // A restart that fails leaves the service off: its button follows.
+    post(which);
 }
 
 void QZLiveServices::stopAll()

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <map>
+#include <set>
 
 namespace tessaline {
 
@@ -148,6 +149,10 @@ void preferencesReplaced()
     CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("PrefColorChange"));
 }
 
+// Replaces the stored values as a whole (replace, then the registered
+// defaults again); the running parts follow every key that changed.
+void replacePreferences(const std::function<void()> &replace);
+
 } // namespace
 
 void QZPrefsController::registerStandardDefaults()
@@ -201,9 +206,7 @@ bool QZPrefsController::resetPreferences()
             QStringLiteral("This will return all settings to the default values."),
             {QStringLiteral("OK"), QStringLiteral("cancel")}) != 0)
         return false;
-    CTUserDefaults::standardUserDefaults().removePersistentDomain();
-    registerStandardDefaults();
-    preferencesReplaced();
+    replacePreferences([] { CTUserDefaults::standardUserDefaults().removePersistentDomain(); });
     return true;
 }
 
@@ -239,13 +242,13 @@ bool QZPrefsController::restorePreferences()
     QVariantMap values;
     for (const QString &key : stored.allKeys())
         values.insert(key, stored.value(key));
-    CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
-    d.removePersistentDomain();
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        d.setObjectForKey(it.value(), it.key());
-    d.synchronize();
-    registerStandardDefaults();
-    preferencesReplaced();
+    replacePreferences([&values] {
+        CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
+        d.removePersistentDomain();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            d.setObjectForKey(it.value(), it.key());
+        d.synchronize();
+    });
     return true;
 }
 
@@ -434,8 +437,175 @@ bool setInputPortAddressPart(const QString &part, int value)
     else
         pa = QZDMXEthernetConfig::setUnivInPortAddress(value, pa);
     prefs().setIntegerForKey(pa, key);
-    pushNetworkConfiguration();
     return true;
+}
+
+// What a running part of the console does when a key it reads changes: one
+// entry per kind of follow-up, with the keys that call for it.
+enum class Follow {
+    None,
+    OSCIn,
+    OSCOut,
+    NetSharing,
+    NetworkBinding,
+    NetworkAddressing,
+    ArtNetOutput,
+    SACNOutput,
+    USBSwitch,
+    USBConnection,
+    USBStartAddress,
+    OutputSpeed,
+    MIDIIn,
+    MSCOut,
+    LiveToolButton,
+    // What the network or USB input listens to.
+    Input,
+};
+
+struct FollowedKeys
+{
+    Follow follow;
+    std::vector<const char *> keys;
+};
+
+const std::vector<FollowedKeys> &followedKeys()
+{
+    static const std::vector<FollowedKeys> table = {
+        {Follow::OSCIn, {"osc_port", "osc_ip_address"}},
+        {Follow::OSCOut, {"osc_out_connection_string"}},
+        {Follow::NetSharing, {"net_sharing_port", "preferred_netsharing_ip"}},
+        {Follow::NetworkBinding, {"preferred_dmx_out_if", "preferred_dmx_art_if", "autoselect_dmx_interface"}},
+        {Follow::NetworkAddressing,
+         {"acn_priority", "artnet_unicast", "artnet_unicast_address", "sacn_unicast", "sacn_unicast_address",
+          "autoset_unicast_address", "senddmx_artportaddress", "senddmx_sacnuniverse", "sacn_single_universe"}},
+        {Follow::ArtNetOutput, {"send_dmx_protocol"}},
+        {Follow::SACNOutput, {"sacn_out_enabled"}},
+        {Follow::USBSwitch, {"usb_out_enabled"}},
+        {Follow::USBConnection, {"dmx_connection", "dmxusb_api"}},
+        {Follow::USBStartAddress, {"dmxusb_start_address"}},
+        {Follow::OutputSpeed, {"output_speed"}},
+        {Follow::MIDIIn, {"midi_source", "midi_channel", "msc_deviceid", "midi_enable_gobox"}},
+        {Follow::MSCOut, {"midi_out_channel", "msc_destination", "msc_send_deviceid", "msc_send_cmd_format"}},
+        {Follow::LiveToolButton, {"live_toolbutton_mode"}},
+        {Follow::Input,
+         {"dmxin_protocol", "dmxin_artportaddress", "dmxin_art_net", "dmxin_art_subnet", "dmxin_art_universe",
+          "dmxin_sacnuniverse", "dmxin_universecount"}},
+    };
+    return table;
+}
+
+Follow followForKey(const QString &key)
+{
+    for (const FollowedKeys &entry : followedKeys())
+        for (const char *k : entry.keys)
+            if (key == QLatin1String(k))
+                return entry.follow;
+    return Follow::None;
+}
+
+void postInputNotification(const char *name)
+{
+    CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(name));
+}
+
+// Runs one follow-up with the values stored now. An input change is framed
+// by the caller: the shows stop reading before the write (so it is the old
+// input that stops) and read again here, on what the keys now choose.
+void runFollow(Follow follow)
+{
+    CTUserDefaults &d = prefs();
+    TessalineAppDelegate *del = delegate();
+    switch (follow) {
+    case Follow::None:
+        break;
+    case Follow::OSCIn:
+        CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("osc_pref_changed"));
+        break;
+    case Follow::OSCOut:
+        restartService(QZLiveServices::OSCOut);
+        break;
+    case Follow::NetSharing:
+        // A running server moves to the new port or address at once.
+        restartService(QZLiveServices::NetSharing);
+        break;
+    case Follow::NetworkBinding:
+        restartEthernet();
+        break;
+    case Follow::NetworkAddressing:
+        pushNetworkConfiguration();
+        break;
+    case Follow::ArtNetOutput:
+        artNetOutputChanged(int(d.integerForKey(QStringLiteral("send_dmx_protocol"))));
+        break;
+    case Follow::SACNOutput:
+        sacnOutputChanged(d.boolForKey(QStringLiteral("sacn_out_enabled")));
+        break;
+    case Follow::USBSwitch:
+        if (del && del->dmxOutputs().usbDMXEnabled() != d.boolForKey(QStringLiteral("usb_out_enabled")))
+            del->enableUSBDMX();
+        break;
+    case Follow::USBConnection:
+        // A running widget is opened again with the new settings.
+        if (del)
+            del->dmxOutputs().reopenUSBDMX();
+        break;
+    case Follow::USBStartAddress:
+        if (del)
+            del->dmxOutputs().setUSBStartAddress(int(d.integerForKey(QStringLiteral("dmxusb_start_address"))));
+        break;
+    case Follow::OutputSpeed:
+        if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager())
+            manager->setOutputSpeed(d.doubleForKey(QStringLiteral("output_speed")));
+        break;
+    case Follow::MIDIIn:
+        restartService(QZLiveServices::MIDIIn);
+        break;
+    case Follow::MSCOut:
+        restartService(QZLiveServices::MSCOut);
+        break;
+    case Follow::LiveToolButton:
+        CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("liveToolButtonModeChanged"));
+        break;
+    case Follow::Input:
+        pushNetworkConfiguration();
+        postInputNotification(RestoreReadingDMXNotification);
+        break;
+    }
+}
+
+// Stored values compared as the getters read them: a restored "true" is the
+// true that was set.
+bool sameStoredValue(const QVariant &a, const QVariant &b)
+{
+    const auto isText = [](const QVariant &v) {
+        return v.typeId() != QMetaType::QVariantList && v.typeId() != QMetaType::QVariantMap &&
+               v.typeId() != QMetaType::QStringList;
+    };
+    if (isText(a) && isText(b))
+        return a.toString() == b.toString();
+    return a == b;
+}
+
+void replacePreferences(const std::function<void()> &replace)
+{
+    CTUserDefaults &d = prefs();
+    std::map<QString, QVariant> before;
+    for (const FollowedKeys &entry : followedKeys())
+        for (const char *key : entry.keys)
+            before[QLatin1String(key)] = d.objectForKey(QLatin1String(key));
+    // Any input may change: the shows stop reading on the old one.
+    postInputNotification(StopReadingDMXNotification);
+    replace();
+    QZPrefsController::registerStandardDefaults();
+    preferencesReplaced();
+    std::set<Follow> changed;
+    for (const auto &[key, value] : before)
+        if (!sameStoredValue(value, d.objectForKey(key)))
+            changed.insert(followForKey(key));
+    changed.erase(Follow::Input);
+    for (const Follow follow : changed)
+        runFollow(follow);
+    runFollow(Follow::Input);
 }
 
 } // namespace
@@ -522,23 +692,14 @@ QString QZPrefsController::shownOSCOutConnection(const QString &stored)
 bool QZPrefsController::setPreferenceForKey(const QVariant &value, const QString &key)
 {
     CTUserDefaults &d = prefs();
-    // Shows stop reading while the old input is still the chosen one, so
-    // that it is the old input that stops.
-    if (key == QLatin1String("dmxin_protocol"))
-        CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(StopReadingDMXNotification));
-    if (const auto range = rangeForKey(key)) {
-        const auto checked = valueFromFieldText(key, value.toString());
+    std::optional<QVariant> checked;
+    if (rangeForKey(key)) {
+        checked = valueFromFieldText(key, value.toString());
         if (!checked)
             return false;
-        if (key.startsWith(QStringLiteral("dmxin_art_")))
-            return setInputPortAddressPart(key, checked->toInt());
-        if (key == QLatin1String("dmxin_sacnuniverse")) {
-            // Input on a new universe: network DMX is switched off first.
-            if (QZDMXEthernetInterface::sharedSACNInterface() && delegate() && delegate()->dmxOutputs().ethernetEnabled())
-                delegate()->enableEthernet();
-        }
-        d.setObjectForKey(*checked, key);
-    } else if (key == QLatin1String("senddmx_as_channels") && CTUserDefaults::boolFromVariant(value)) {
+    }
+    const Follow follow = followForKey(key);
+    if (key == QLatin1String("senddmx_as_channels") && CTUserDefaults::boolFromVariant(value)) {
         // Sending subindices as channels changes every patched address: ask first.
         if (!TessalineAppDelegate::showLocalizedWarning(
                 QStringLiteral("Send subindices as channels?"),
@@ -546,9 +707,17 @@ bool QZPrefsController::setPreferenceForKey(const QVariant &value, const QString
             return false;
         d.setBoolForKey(true, key);
         return true;
+    }
+    // The shows stop reading while the old input is still the chosen one, so
+    // that it is the old input that stops; runFollow reads again on the new.
+    if (follow == Follow::Input)
+        postInputNotification(StopReadingDMXNotification);
+    if (checked && key.startsWith(QStringLiteral("dmxin_art_"))) {
+        setInputPortAddressPart(key, checked->toInt());
+    } else if (checked) {
+        d.setObjectForKey(*checked, key);
     } else if (key == QLatin1String("universeSeparator")) {
         d.setObjectForKey(checkUniverseSeparator(value.toString()), key);
-        return true;
     } else if (key == QLatin1String("osc_out_connection_string")) {
         const QString stored = storedOSCOutConnection(value.toString());
         d.setObjectForKey(stored, key);
@@ -558,60 +727,19 @@ bool QZPrefsController::setPreferenceForKey(const QVariant &value, const QString
             setDefaultsForTouchOSC();
         else
             setDefaultsForOtherOSC(stored);
-        restartService(QZLiveServices::OSCOut);
-        return true;
     } else {
         d.setObjectForKey(value, key);
     }
 
-    // What follows the write.
-    if (key == QLatin1String("osc_port") || key == QLatin1String("osc_ip_address")) {
-        CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("osc_pref_changed"));
-    } else if (key == QLatin1String("net_sharing_port") || key == QLatin1String("preferred_netsharing_ip")) {
-        // A running server moves to the new port or address at once.
-        restartService(QZLiveServices::NetSharing);
-    } else if (key == QLatin1String("preferred_dmx_out_if") || key == QLatin1String("preferred_dmx_art_if") ||
-               key == QLatin1String("autoselect_dmx_interface")) {
-        restartEthernet();
-    } else if (key == QLatin1String("sacn_out_enabled")) {
-        sacnOutputChanged(d.boolForKey(key));
-    } else if (key == QLatin1String("send_dmx_protocol")) {
-        artNetOutputChanged(int(d.integerForKey(key)));
-    } else if (key == QLatin1String("dmx_connection") || key == QLatin1String("dmxusb_api")) {
-        // A running widget is opened again with the new settings.
-        if (TessalineAppDelegate *del = delegate())
-            del->dmxOutputs().reopenUSBDMX();
-    } else if (key == QLatin1String("dmxusb_start_address")) {
-        if (TessalineAppDelegate *del = delegate())
-            del->dmxOutputs().setUSBStartAddress(int(d.integerForKey(key)));
-    } else if (key == QLatin1String("usb_out_enabled")) {
-        if (TessalineAppDelegate *del = delegate(); del && del->dmxOutputs().usbDMXEnabled() != d.boolForKey(key))
-            del->enableUSBDMX();
-    } else if (key == QLatin1String("acn_priority") || key == QLatin1String("artnet_unicast") ||
-               key == QLatin1String("artnet_unicast_address") || key == QLatin1String("sacn_unicast") ||
-               key == QLatin1String("sacn_unicast_address") || key == QLatin1String("autoset_unicast_address")) {
-        pushNetworkConfiguration();
-    } else if (key == QLatin1String("output_speed")) {
-        if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager())
-            manager->setOutputSpeed(d.doubleForKey(key));
-    } else if (key == QLatin1String("midi_out_channel") || key == QLatin1String("msc_destination")) {
+    // Keys that decide others.
+    if (key == QLatin1String("midi_out_channel") || key == QLatin1String("msc_destination") ||
+        key == QLatin1String("midi_channel") || key == QLatin1String("midi_source"))
         autosetAllowChannelPassthroughKey();
-        restartService(QZLiveServices::MSCOut);
-    } else if (key == QLatin1String("msc_send_deviceid") || key == QLatin1String("msc_send_cmd_format")) {
-        restartService(QZLiveServices::MSCOut);
-    } else if (key == QLatin1String("midi_source") || key == QLatin1String("midi_channel") ||
-               key == QLatin1String("msc_deviceid") || key == QLatin1String("midi_enable_gobox")) {
-        if (key == QLatin1String("midi_channel") || key == QLatin1String("midi_source"))
-            autosetAllowChannelPassthroughKey();
-        restartService(QZLiveServices::MIDIIn);
-    } else if (key == QLatin1String("osc_allow_send_cmdline_change")) {
-        if (!d.boolForKey(key))
-            d.setBoolForKey(false, QStringLiteral("osc_allow_send_cmdline_color"));
-    } else if (key == QLatin1String("live_toolbutton_mode")) {
-        CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("liveToolButtonModeChanged"));
-    } else if (key.startsWith(QStringLiteral("color4"))) {
+    else if (key == QLatin1String("osc_allow_send_cmdline_change") && !d.boolForKey(key))
+        d.setBoolForKey(false, QStringLiteral("osc_allow_send_cmdline_color"));
+    else if (key.startsWith(QStringLiteral("color4")))
         CTNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("PrefColorChange"));
-    }
+    runFollow(follow);
     return true;
 }
 
@@ -688,7 +816,10 @@ int QZPrefsController::selectInterfaceForKey(const QString &key, const std::vect
 
 bool QZPrefsController::resetACNConsoleID()
 {
-    if (QZDMXEthernetInterface::sharedSACNInterface()) {
+    // The sACN interface is made with network DMX whatever its output: only
+    // one that sends carries the identity receivers know.
+    const auto sacn = QZDMXEthernetInterface::sharedSACNInterface();
+    if (sacn && sacn->config()->outprotocol() == QZDMXEthernetConfig::kProtocolSACN) {
         tell(QStringLiteral("sACN output is active"),
              QStringLiteral("The sACN identity cannot change while sACN output runs."));
         return false;

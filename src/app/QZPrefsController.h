@@ -39,6 +39,9 @@ public:
     static void setPreferencesReplacedHandler(std::function<void()> handler);
 
     // Each asks first where the user may decline; true when it changed something.
+    // A reset or restore is followed by every running part whose keys changed
+    // (a listening port, an output, the DMX input), as a change of each key
+    // alone would be.
     static bool resetPreferences();
     static bool backupPreferences();
     static bool restorePreferences();
@@ -51,7 +54,7 @@ public:
     static QString defaultSnapshotsFolder();
     // Makes the folder with its parents; why it could not, else empty.
     static QString folderCreationProblem(const QString &path);
-    // A new sACN source identity; refused (false, with an alert) while sACN runs.
+    // A new sACN source identity; refused (false, with an alert) while sACN output runs.
     static bool resetACNConsoleID();
     // Asks the running USB widget for its parameters (its answer goes to the
     // messages); false, saying so, when no widget runs.
@@ -73,7 +76,9 @@ public:
     static std::optional<QVariant> valueFromFieldText(const QString &key, const QString &text);
     // Stores a control's value under its key as that key's action does and
     // pushes it into the running services (an interface or port change
-    // restarts what listens or sends on it). False when the value is refused.
+    // restarts what listens or sends on it; a change of what the DMX input
+    // listens to stops the shows' reading on the old input and starts it on
+    // the new). False when the value is refused.
     static bool setPreferenceForKey(const QVariant &value, const QString &key);
     // Stores a colour of the display under its key and tells the windows.
     static void setPreferedColorNotifyForKey(const CTColor &color, const QString &key);

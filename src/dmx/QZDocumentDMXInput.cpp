@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tessaline {
@@ -98,7 +99,9 @@ void QZDocumentDMXInput::setReadingDMX(bool on)
 
 void QZDocumentDMXInput::stopReadingDMX()
 {
-    m_saveReadingDMX = m_readingDMX;
+    // A second stop before the restore (an input change that restarts
+    // network DMX too) keeps what the first one saved.
+    m_saveReadingDMX = m_saveReadingDMX || m_readingDMX;
     // A show that is not reading leaves the shared input alone: another
     // show may be reading through it.
     if (m_readingDMX)
@@ -136,7 +139,7 @@ void QZDocumentDMXInput::DMXConnectionError(int code)
 
 void QZDocumentDMXInput::restoreReadingDMX()
 {
-    if (m_saveReadingDMX)
+    if (std::exchange(m_saveReadingDMX, false))
         setReadingDMX(true);
 }
 

@@ -8,6 +8,9 @@
 // asks the output loop to resend. Without "monitor_dmx" a reading is a
 // one-shot capture and switches itself off.
 //
+// "StopReadingDMX" saves whether the show was reading (a later stop before
+// the restore keeps that) and "RestoreReadingDMX" reads again when it was,
+// once.
 // Owns: its observations of the notifications (removed on destruction).
 // A failing input ("DMXErrorNotification") switches reading off with an alert.
 // Threads: main thread only (the notification is posted there). Levels are
@@ -40,7 +43,12 @@ public:
     // cannot be switched on.
     void setReadingDMX(bool on);
     bool readingDMX() const { return m_readingDMX; }
-    void importDMXData() { setReadingDMX(!m_readingDMX); }
+    // The operator's switch: what a stop saved no longer applies.
+    void importDMXData()
+    {
+        m_saveReadingDMX = false;
+        setReadingDMX(!m_readingDMX);
+    }
     void stopReadingDMX();
     void restoreReadingDMX();
     // The input failed ("DMXErrorNotification" with its code): a show that

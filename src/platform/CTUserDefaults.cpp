@@ -1,5 +1,6 @@
 #include "platform/CTUserDefaults.h"
 
+#include "platform/CTNotificationCenter.h"
 #include "platform/CTNumberText.h"
 
 #include <QDir>
@@ -83,9 +84,21 @@ CTUserDefaults::CTUserDefaults(const QString &filePath)
 
 void CTUserDefaults::registerDefaults(const QVariantMap &defaults)
 {
-    std::lock_guard guard(m_lock);
-    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
-        m_registered.insert(it.key(), it.value());
+    {
+        std::lock_guard guard(m_lock);
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+            m_registered.insert(it.key(), it.value());
+    }
+    didChange(QString());
+}
+
+void CTUserDefaults::didChange(const QString &key)
+{
+    QVariantMap info;
+    if (!key.isNull())
+        info.insert(QLatin1String(CTUserDefaultsChangedKey), key);
+    CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(CTUserDefaultsDidChangeNotification), this,
+                                                               info);
 }
 
 QVariantMap CTUserDefaults::registeredDefaults() const
@@ -223,12 +236,15 @@ void CTUserDefaults::writeLocked(const QString &key, const QVariant &value)
 
 void CTUserDefaults::setObjectForKey(const QVariant &value, const QString &key)
 {
-    std::lock_guard guard(m_lock);
-    if (value.isValid())
-        m_user.insert(key, value);
-    else
-        m_user.remove(key);
-    writeLocked(key, value);
+    {
+        std::lock_guard guard(m_lock);
+        if (value.isValid())
+            m_user.insert(key, value);
+        else
+            m_user.remove(key);
+        writeLocked(key, value);
+    }
+    didChange(key);
 }
 
 void CTUserDefaults::setBoolForKey(bool value, const QString &key)
@@ -258,11 +274,14 @@ void CTUserDefaults::removeObjectForKey(const QString &key)
 
 void CTUserDefaults::removePersistentDomain()
 {
-    std::lock_guard guard(m_lock);
-    m_user.clear();
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    settings.clear();
-    settings.sync();
+    {
+        std::lock_guard guard(m_lock);
+        m_user.clear();
+        QSettings settings(m_filePath, QSettings::IniFormat);
+        settings.clear();
+        settings.sync();
+    }
+    didChange(QString());
 }
 
 bool CTUserDefaults::synchronize()

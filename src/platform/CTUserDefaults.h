@@ -15,8 +15,15 @@
 // Because INI keeps text, each getter coerces the stored value the way the
 // macOS defaults do: a bool from "YES"/"true"/a non-zero number, numbers from
 // numeric text, a string from a number.
+// Each change (a key set or removed, the user's values dropped, defaults
+// registered) posts "CTUserDefaultsDidChange" with the store as object, on the
+// changing thread after the lock is released; userInfo "key" names the key,
+// absent when many keys may have changed at once.
 // Any thread may call every operation, at any time.
 namespace tessaline {
+
+inline constexpr char CTUserDefaultsDidChangeNotification[] = "CTUserDefaultsDidChange";
+inline constexpr char CTUserDefaultsChangedKey[] = "key";
 
 class CTUserDefaults
 {
@@ -69,6 +76,8 @@ public:
 private:
     QVariant valueLocked(const QString &key) const;
     void writeLocked(const QString &key, const QVariant &value);
+    // Posts the change notification; a null key stands for every key.
+    void didChange(const QString &key);
 
     mutable std::mutex m_lock;
     QString m_filePath;

@@ -76,6 +76,9 @@ TEST_F(ScriptManager, MenuFollowsTheFolderLayout)
     script(QStringLiteral("Cues/notes.txt"), QStringLiteral("true"), false);
     script(QStringLiteral("qzhelpers/Helper"), QStringLiteral("true"));
     script(QStringLiteral(".hidden/Secret"), QStringLiteral("true"));
+    // Folders with nothing to run (the user's folder made at launch) show no submenu.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("tessaline")));
+    script(QStringLiteral("Notes/readme"), QStringLiteral("true"), false);
 
     QZScriptManager manager({folder.path()});
     EXPECT_TRUE(manager.hasScriptMenu());

@@ -6,8 +6,10 @@
 #include "dmx/OladTestSupport.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "platform/CTNotificationCenter.h"
+#include "ui/prefs/QZPrefsWindow.h"
 #include "ui/setup/QZArtNetPortAddressWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -174,6 +176,44 @@ TEST_F(ArtNetNodesWindowTest, CommandsGoToTheChosenNode)
     EXPECT_EQ(prefs().stringForKey(QStringLiteral("artnet_unicast_address")), QStringLiteral("10.0.0.20"));
     EXPECT_TRUE(prefs().boolForKey(QStringLiteral("artnet_unicast")));
     EXPECT_FALSE(prefs().boolForKey(QStringLiteral("autoset_unicast_address"))) << "not the broadcast address";
+}
+
+// The Preferences window open on DMX Out follows "Send DMX Only to This
+// Node": it shows the node's address, moving through its fields writes no old
+// address back, and a field being typed in keeps what the operator typed.
+TEST_F(ArtNetNodesWindowTest, OpenPreferencesFollowTheNodeChosenHere)
+{
+    prefs().setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("artnet_unicast_address"));
+    prefs().setBoolForKey(false, QStringLiteral("artnet_unicast"));
+    QZPrefsWindow preferences;
+    preferences.show();
+    preferences.selectPage(6);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preferences));
+    auto *address = qobject_cast<QLineEdit *>(preferences.controlForKey(QStringLiteral("artnet_unicast_address")));
+    auto *toOne = qobject_cast<QCheckBox *>(preferences.controlForKey(QStringLiteral("artnet_unicast")));
+    ASSERT_TRUE(address && toOne);
+    ASSERT_EQ(address->text(), QStringLiteral("127.0.0.1"));
+    ASSERT_FALSE(toOne->isChecked());
+
+    window->selectNodeAtRow(0);
+    click(QStringLiteral("setUnicast"));
+    EXPECT_TRUE(waitFor([&] { return address->text() == QLatin1String("10.0.0.20") && toOne->isChecked(); }))
+        << address->text().toStdString();
+
+    // Return in the address field, as an edit of the page that passes through it.
+    preferences.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preferences));
+    address->setFocus();
+    QTest::keyClick(address, Qt::Key_Return);
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("artnet_unicast_address")), QStringLiteral("10.0.0.20"));
+
+    address->setFocus();
+    address->selectAll();
+    QTest::keyClicks(address, QStringLiteral("10.0.0.3"));
+    prefs().setBoolForKey(false, QStringLiteral("artnet_unicast"));
+    prefs().setObjectForKey(QStringLiteral("10.0.0.99"), QStringLiteral("artnet_unicast_address"));
+    EXPECT_TRUE(waitFor([&] { return !toOne->isChecked(); }));
+    EXPECT_EQ(address->text(), QStringLiteral("10.0.0.3")) << "the typing is the operator's";
 }
 
 // Coming to the RDM page with a device behind output 0 reads it back: the

@@ -542,8 +542,14 @@ TEST_F(QZChannelSetupSheetTest, DefinedValuesAreExportedAndImported)
     ui.partsTable->selectRow(0);
     QTest::mouseClick(ui.editPartButton, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return ui.subchannelTable->model()->rowCount() == 1; }));
+    // Until a parameter row is chosen there are no values to import into.
+    auto *importValues = sheet->findChild<QPushButton *>(QStringLiteral("importValues"));
+    ASSERT_TRUE(importValues);
+    EXPECT_FALSE(importValues->isEnabled());
+    EXPECT_FALSE(importValues->toolTip().isEmpty());
     ui.subchannelTable->selectRow(0);
     ASSERT_TRUE(sheet->controller().selectedSubchannel());
+    EXPECT_TRUE(importValues->isEnabled());
     auto *values = sheet->findChild<QTableView *>(QStringLiteral("definedValueTable"));
     QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("addDefinedValueButton")), Qt::LeftButton);
     QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("addDefinedValueButton")), Qt::LeftButton);

@@ -19,14 +19,18 @@
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
+#include "ui/prefs/QZPrefsWindow.h"
 
 #include "common/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 namespace tessaline::test {
 namespace {
@@ -56,6 +60,7 @@ protected:
     {
         shows.closeAllDocuments();
         QZDMXEthernetInterface::closeSharedArtNetInterface();
+        QZDMXEthernetInterface::closeSharedSACNInterface();
         drainEvents();
         QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
         d.removeObjectForKey(QStringLiteral("monitor_dmx"));
@@ -75,6 +80,22 @@ protected:
         options.input.listenAddress = QStringLiteral("127.0.0.1");
         options.input.listenPort = 0;
         return QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfigOptions(config, options);
+    }
+    // Both network interfaces as the Network DMX switch makes them from the
+    // preferences, their inputs on ports of 127.0.0.1 the test chose.
+    std::shared_ptr<QZDMXEthernetInterface> networkInput(bool artNet, quint16 port)
+    {
+        QZDMXEthernetConfig config;
+        QZPrefsController::setupDMXEthernetConfigForArtNet(config, artNet);
+        QZDMXEthernetInterface::Options options;
+        options.sendThread = false;
+        options.socketFactory = MemoryDatagramSocket::factory(std::make_shared<MemoryDatagramSocket::Wire>());
+        options.input.listenAddress = QStringLiteral("127.0.0.1");
+        options.input.listenPort = port;
+        options.input.multicastInterface = UdpSocket::ipv4(127, 0, 0, 1);
+        options.input.universeCount = 1;
+        return artNet ? QZDMXEthernetInterface::initSharedArtNetInterfaceWithConfigOptions(config, options)
+                      : QZDMXEthernetInterface::initSharedSACNInterfaceWithConfigOptions(config, options);
     }
     // What the menu shows when opened.
     bool checked()
@@ -200,6 +221,60 @@ TEST_F(DMXInputMenuTest, WithoutAnInputTheSwitchStaysOff)
     item->trigger();
     EXPECT_FALSE(checked());
     EXPECT_TRUE(statuses.waitForMessageContaining(QStringLiteral("USB DMX input not available.")));
+}
+
+// The input chosen in the Preferences window while a show reads is the one
+// it reads on: from Art-Net to sACN, E1.31 sent to the sACN input's port is
+// read; a new sACN universe is joined with network DMX left on.
+TEST_F(DMXInputMenuTest, TheInputChosenInThePreferencesWindowIsTheOneRead)
+{
+    UdpSocket artNetPort, sacnPort; // held until the inputs take the ports
+    ASSERT_EQ(artNetPort.open(), 0);
+    ASSERT_EQ(sacnPort.open(), 0);
+    ASSERT_EQ(artNetPort.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    ASSERT_EQ(sacnPort.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    const quint16 sacnInputPort = sacnPort.localPort();
+    const auto artNet = networkInput(true, artNetPort.localPort());
+    const auto sacn = networkInput(false, sacnInputPort);
+    artNetPort.close();
+    sacnPort.close();
+    item->trigger();
+    ASSERT_TRUE(artNet->isListening());
+
+    QZPrefsWindow prefs;
+    prefs.show();
+    prefs.selectPage(7);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&prefs));
+    auto *protocol = qobject_cast<QComboBox *>(prefs.controlForKey(QStringLiteral("dmxin_protocol")));
+    ASSERT_TRUE(protocol);
+    protocol->setFocus();
+    QTest::keyClick(protocol, Qt::Key_End);
+    ASSERT_EQ(d.integerForKey(QStringLiteral("dmxin_protocol")), 2) << "sACN chosen";
+
+    EXPECT_FALSE(artNet->isListening());
+    ASSERT_TRUE(sacn->isListening());
+    EXPECT_EQ(sacn->receiver().localPort(), sacnInputPort);
+    EXPECT_TRUE(checked()) << "the show reads on, from the new input";
+    UdpSocket sender;
+    ASSERT_EQ(sender.open(), 0);
+    auto e131Level = e131(2); // the start code and one slot
+    e131Level[114] = 1;       // universe 1
+    e131Level[126] = 204;
+    ASSERT_EQ(sender.sendTo(e131Level.data(), e131Level.size(), UdpSocket::ipv4(127, 0, 0, 1), sacnInputPort), 0);
+    EXPECT_TRUE(waitFor([&] { return channelOne() > 79; })) << channelOne();
+
+    auto *universe = qobject_cast<QLineEdit *>(prefs.controlForKey(QStringLiteral("dmxin_sacnuniverse")));
+    ASSERT_TRUE(universe);
+    universe->setFocus();
+    universe->selectAll();
+    QTest::keyClicks(universe, QStringLiteral("3"));
+    QTest::keyClick(universe, Qt::Key_Return);
+    ASSERT_EQ(d.integerForKey(QStringLiteral("dmxin_sacnuniverse")), 3);
+    EXPECT_EQ(QZDMXEthernetInterface::sharedSACNInterface(), sacn) << "network DMX stays on";
+    EXPECT_TRUE(sacn->isListening());
+    EXPECT_EQ(sacn->receiver().multicastGroups(), std::vector<quint32>{QZDMXEthernetInterface::sacnMulticastAddress(3)});
+    EXPECT_TRUE(checked());
+    d.removeObjectForKey(QStringLiteral("dmxin_sacnuniverse"));
 }
 
 } // namespace

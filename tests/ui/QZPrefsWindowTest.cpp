@@ -11,6 +11,7 @@
 #include "dmx/QZDMXUSBWidgetManager.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/MemoryDatagramSocket.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZFadeBufferManager.h"
@@ -35,6 +36,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QStackedWidget>
+#include <QListWidget>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +179,109 @@ TEST_F(PrefsWindowTest, NumericFieldsRefuseValuesOutsideTheirRangeAndKeepTheKey)
         EXPECT_EQ(qobject_cast<QLineEdit *>(field)->text(), c.stored.toString());
         EXPECT_EQ(w.statusText().contains(QStringLiteral("enter a number from")), c.refused) << w.statusText().toStdString();
     }
+
+    // A refusal belongs to its page: another page chosen in the list does not show it.
+    type(w.controlForKey(QStringLiteral("osc_port")), QStringLiteral("70000"));
+    ASSERT_FALSE(w.statusText().isEmpty());
+    auto *list = w.findChild<QListWidget *>(QStringLiteral("tabList"));
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(w.currentPage(), 0);
+    EXPECT_TRUE(w.statusText().isEmpty()) << w.statusText().toStdString();
+}
+
+// "Remote commands always act live" governs the MIDI and the OSC door: a box
+// on each of their pages, each showing what the other set.
+TEST_F(PrefsWindowTest, RemoteCommandsAlwaysActLiveIsOnTheMIDIAndOSCPages)
+{
+    QZPrefsWindow &w = open(8);
+    QList<QCheckBox *> boxes = w.findChildren<QCheckBox *>(QStringLiteral("oscmidi_always_live"));
+    ASSERT_EQ(boxes.size(), 2);
+    auto *pages = w.findChild<QStackedWidget *>(QStringLiteral("pages"));
+    ASSERT_TRUE(pages);
+    QStringList onPages;
+    for (QCheckBox *box : boxes)
+        for (int page = 0; page < pages->count(); ++page)
+            if (pages->widget(page)->isAncestorOf(box))
+                onPages << QZPrefsWindow::pageTitles()[page];
+    onPages.sort();
+    EXPECT_EQ(onPages, (QStringList{QStringLiteral("MIDI In"), QStringLiteral("OSC In")}));
+    const bool before = prefs().boolForKey(QStringLiteral("oscmidi_always_live"));
+    QTest::mouseClick(boxes[0], Qt::LeftButton, {}, QPoint(4, boxes[0]->height() / 2));
+    EXPECT_NE(prefs().boolForKey(QStringLiteral("oscmidi_always_live")), before);
+    w.selectPage(10);
+    EXPECT_TRUE(waitFor([&] { return boxes[1]->isChecked() == !before; }));
+}
+
+// "New sACN Identity…" is refused only while sACN output runs: with network
+// DMX on and sACN output off the console takes a new identity.
+TEST_F(PrefsWindowTest, ANewSACNIdentityIsRefusedOnlyWhileSACNOutputRuns)
+{
+    QZDMXEthernetConfig config;
+    QZPrefsController::setupDMXEthernetConfigForArtNet(config, false);
+    ASSERT_EQ(config.outprotocol(), QZDMXEthernetConfig::kProtocolOff);
+    QZDMXEthernetInterface::Options options;
+    options.sendThread = false;
+    options.socketFactory = MemoryDatagramSocket::factory(std::make_shared<MemoryDatagramSocket::Wire>());
+    const auto sacn = QZDMXEthernetInterface::initSharedSACNInterfaceWithConfigOptions(config, options);
+    const auto closeSACN = qScopeGuard([] { QZDMXEthernetInterface::closeSharedSACNInterface(); });
+    const auto identity = [this] { return prefs().objectForKey(QLatin1String(E131UUIDKey)).toList(); };
+    const QVariantList before = identity();
+    ASSERT_FALSE(before.isEmpty());
+
+    QZPrefsWindow &w = open(5);
+    QAbstractButton *renew = w.buttonNamed(QStringLiteral("resetACNConsoleID"));
+    ASSERT_TRUE(renew);
+    alerts->answers = {1}; // OK
+    QTest::mouseClick(renew, Qt::LeftButton);
+    EXPECT_FALSE(alerts->asked.contains(QStringLiteral("sACN output is active")));
+    EXPECT_NE(identity(), before) << "sACN output is off: a new identity";
+
+    ASSERT_TRUE(QZPrefsController::setPreferenceForKey(true, QStringLiteral("sacn_out_enabled")));
+    const QVariantList renewed = identity();
+    QTest::mouseClick(renew, Qt::LeftButton);
+    EXPECT_EQ(alerts->asked.value(alerts->asked.size() - 1), QStringLiteral("sACN output is active"));
+    EXPECT_EQ(identity(), renewed);
+}
+
+// Restore in the window moves a running OSC In to the restored port and
+// lets the old one go, as a port typed on the OSC In page does.
+TEST_F(PrefsWindowTest, RestoreMovesTheRunningOSCInToTheRestoredPort)
+{
+    const quint16 restoredPort = freePort();
+    quint16 typedPort = freePort();
+    while (typedPort == restoredPort)
+        typedPort = freePort();
+    prefs().setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("osc_ip_address"));
+    prefs().setIntegerForKey(restoredPort, QStringLiteral("osc_port"));
+    QFile::remove(QZPrefsController::backupFilePath());
+    const auto cleanup = qScopeGuard([] { QFile::remove(QZPrefsController::backupFilePath()); });
+
+    FakeOpener opener;
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    TessalineAppDelegate delegate(opener, std::move(options));
+    delegate.applicationWillFinishLaunching();
+    QZPrefsWindow &w = open(10);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("backupButton")), Qt::LeftButton);
+    ASSERT_EQ(alerts->asked.value(alerts->asked.size() - 1), QStringLiteral("Backup Success"));
+    type(w.controlForKey(QStringLiteral("osc_port")), QString::number(typedPort));
+    delegate.enableOSC();
+    const auto boundPort = [] {
+        const auto osc = QZOSCInterface::sharedOSCInterface();
+        return osc ? osc->boundPort() : quint16(0);
+    };
+    ASSERT_EQ(boundPort(), typedPort);
+
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("restoreButton")), Qt::LeftButton);
+    ASSERT_EQ(prefs().integerForKey(QStringLiteral("osc_port")), restoredPort);
+    EXPECT_TRUE(waitFor([&] { return boundPort() == restoredPort; })) << boundPort();
+    EXPECT_EQ(qobject_cast<QLineEdit *>(w.controlForKey(QStringLiteral("osc_port")))->text(),
+              QString::number(restoredPort));
+    UdpSocket old;
+    ASSERT_EQ(old.open(), 0);
+    EXPECT_EQ(old.bind(UdpSocket::ipv4(127, 0, 0, 1), typedPort), 0) << "the old port is let go";
+    delegate.applicationWillTerminate();
 }
 
 TEST_F(PrefsWindowTest, AStoredUSBWidgetThatIsNotPluggedInShowsAsMissing)

@@ -120,7 +120,7 @@ void QZScriptManager::addScriptsFromLibraryDirectories()
 void QZScriptManager::addScriptsFromLibraryDirectory(const QString &folder)
 {
     const QFileInfoList entries = entriesOf(folder);
-    // Submenus first, one per readable folder, in name order.
+    // Submenus first, one per readable folder holding scripts, in name order.
     for (const QFileInfo &entry : entries) {
         if (!entry.isDir() || isSkippedFolderName(entry.fileName()) || !entry.isReadable())
             continue;
@@ -135,7 +135,10 @@ void QZScriptManager::addScriptsFromLibraryDirectory(const QString &folder)
             m_scripts.insert(it.key(), it.value());
             submenu.children.push_back({QZScriptMenuItem::Kind::Script, it.key(), it.value(), {}});
         }
-        m_menu.push_back(std::move(submenu));
+        // A folder without scripts (the user's folder made at launch, still
+        // empty) would be a submenu with nothing to choose.
+        if (!submenu.children.empty())
+            m_menu.push_back(std::move(submenu));
     }
     // Then the folder's own scripts.
     QMap<QString, QString> titles;

@@ -78,6 +78,19 @@ QPushButton *addButton(QDialog *sheet, QLayout *row, const QString &title, const
     return button;
 }
 
+// The defined values belong to one parameter: without a parameter row
+// chosen their file buttons are greyed and say why.
+void enableValueFileButtons(QDialog *sheet, bool parameterChosen)
+{
+    for (const char *name : {"importValues", "exportValues"})
+        if (auto *button = sheet->findChild<QPushButton *>(QLatin1String(name))) {
+            button->setEnabled(parameterChosen);
+            button->setToolTip(parameterChosen ? QString()
+                                               : QStringLiteral("Choose a parameter row first: its defined values "
+                                                                "are the ones imported or exported."));
+        }
+}
+
 void setupTable(QAbstractItemView *view, QAbstractItemModel *model)
 {
     view->setModel(model);
@@ -293,6 +306,7 @@ QZChannelSetupSheet::QZChannelSetupSheet(std::unique_ptr<QZChannelSetupSheetCont
     }
     m_ui->levelDisplayPopup->setCurrentIndex(int(model.levelDisplayMode()));
     m_ui->panelTabs->setTabEnabled(1, false);
+    enableValueFileButtons(this, m_controller->selectedSubchannel() != nullptr);
     selectOnlyPart();
     partSelectionChanged();
 }
@@ -322,6 +336,7 @@ void QZChannelSetupSheet::partSelectionChanged()
 void QZChannelSetupSheet::subchannelSelectionChanged()
 {
     m_controller->setSelectedSubchannelRow(selectedRow(m_ui->subchannelTable));
+    enableValueFileButtons(this, m_controller->selectedSubchannel() != nullptr);
     // Positions (pan, tilt) keep their values in the order given; others sort.
     QZDMXTable::setShouldKeepSorted(m_controller->selectedSubchannelSortsValues());
     m_values->reload();
@@ -493,6 +508,7 @@ void QZChannelSetupSheet::editChannelPart()
                                                                  : part->mixType());
     m_ui->virtualIntensityButton->setChecked(part->intensityIsVirtual());
     m_controller->setSelectedSubchannelRow(-1);
+    enableValueFileButtons(this, false);
     m_subchannels->reload();
     m_values->reload();
     m_ui->panelTabs->setTabEnabled(1, true);

@@ -37,9 +37,10 @@ public:
     bool keyControlReceived(QKeyEvent &event) override;
     bool keyControlResignFirstResponder() override;
 
-private:
+    // The preference key of a live key (mode 1 to 5).
     static QString keyForMode(int mode);
 
+private:
     CTKeyControlView *m_capture = nullptr;
     std::array<QPushButton *, kKeyCount> m_buttons{};
     int m_learnKeyMode = 0;

@@ -15,6 +15,7 @@
 #include "foundation/QZNetworkIPv4Notifier.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/MainThread.h"
 #include "remote/QZMIDIListener.h"
 #include "remote/QZMIDIPortDirectory.h"
 #include "ui/FormPages.h"
@@ -40,8 +41,10 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaline {
@@ -113,6 +116,8 @@ QZPrefsWindow::QZPrefsWindow(QWidget *parent)
     m_ui->setupUi(this);
     buildPages();
     connect(m_ui->tabList, &QListWidget::currentRowChanged, m_ui->pages, &QStackedWidget::setCurrentIndex);
+    // A refusal or note belongs to the page it was said on.
+    connect(m_ui->tabList, &QListWidget::currentRowChanged, this, [this] { showStatus(QString()); });
     connect(m_ui->resetButton, &QPushButton::clicked, this, [this] {
         if (QZPrefsController::resetPreferences()) {
             QZCommandLineController::setupShortcutsFromDefaults();
@@ -129,6 +134,17 @@ QZPrefsWindow::QZPrefsWindow(QWidget *parent)
     // The interface menus follow the host's addresses.
     CTNotificationCenter::defaultCenter().addObserver(this, QLatin1String(NetworkIPv4ConfigurationChangedNotification),
                                                       nullptr, [this](const CTNotification &) { refreshNetworkHosts(); });
+    // The pages follow the keys they show, whoever changes them.
+    std::weak_ptr<int> alive = m_alive;
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(CTUserDefaultsDidChangeNotification), &prefs(), [this, alive](const CTNotification &n) {
+            const QVariant named = n.userInfo.value(QLatin1String(CTUserDefaultsChangedKey));
+            const QString key = named.isValid() ? named.toString() : QString();
+            postToMainThread([this, alive, key] {
+                if (alive.lock())
+                    follow(key);
+            });
+        });
     selectPage(0);
     refreshNetworkHosts();
     refresh();
@@ -137,6 +153,10 @@ QZPrefsWindow::QZPrefsWindow(QWidget *parent)
 QZPrefsWindow::~QZPrefsWindow()
 {
     CTNotificationCenter::defaultCenter().removeObserver(this);
+    // The controls go after this object: a field losing its focus on the way
+    // out must not call back into a window that is no longer one.
+    for (QObject *control : findChildren<QObject *>())
+        QObject::disconnect(control, nullptr, this, nullptr);
 }
 
 QZPrefsWindow &QZPrefsWindow::sharedPreferences()
@@ -144,6 +164,8 @@ QZPrefsWindow &QZPrefsWindow::sharedPreferences()
     if (!sharedWindow()) {
         sharedWindow() = std::make_unique<QZPrefsWindow>();
         QZShowMenuBar::addApplicationMenus(*sharedWindow());
+        // Beside the window it is asked from, never in a screen corner.
+        placeNewWindow(*sharedWindow(), QApplication::activeWindow());
         // A window must go before the application object does.
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, sharedWindow().get(), [] {
             QZArtNetPortAddressWindow::releaseArtNetNodes();
@@ -153,10 +175,6 @@ QZPrefsWindow &QZPrefsWindow::sharedPreferences()
     return *sharedWindow();
 }
 
-    // The controls go after this object: a field losing its focus on the way
-    // out must not call back into a window that is no longer one.
-    for (QObject *control : findChildren<QObject *>())
-        QObject::disconnect(control, nullptr, this, nullptr);
 void QZPrefsWindow::releaseSharedPreferences()
 {
     sharedWindow().reset();
@@ -216,13 +234,47 @@ QAbstractButton *QZPrefsWindow::buttonNamed(const QString &objectName) const
 
 void QZPrefsWindow::refresh()
 {
-    m_refreshing = true;
+    const bool wasRefreshing = std::exchange(m_refreshing, true);
     for (const Binding &b : m_bindings)
         if (b.refresh)
             b.refresh();
-    if (m_shortcutModel)
-        m_shortcutModel->reload();
-    m_refreshing = false;
+    m_refreshing = wasRefreshing;
+}
+
+void QZPrefsWindow::follow(const QString &key)
+{
+    if (key.isNull())
+        m_pendingAll = true;
+    else
+        m_pendingKeys.insert(key);
+    if (std::exchange(m_followScheduled, true))
+        return;
+    QTimer::singleShot(0, this, [this] { followPendingChanges(); });
+}
+
+void QZPrefsWindow::followPendingChanges()
+{
+    m_followScheduled = false;
+    const QSet<QString> keys = std::exchange(m_pendingKeys, {});
+    const bool all = std::exchange(m_pendingAll, false);
+    // A hidden window shows the stored values again when it is shown.
+    if (!isVisible())
+        return;
+    // What the operator is typing is theirs until the edit ends.
+    const auto beingTyped = [](QWidget *control) {
+        auto *field = qobject_cast<QLineEdit *>(control);
+        if (auto *menu = qobject_cast<QComboBox *>(control))
+            field = menu->lineEdit();
+        return field && field->hasFocus() && field->isModified();
+    };
+    const bool wasRefreshing = std::exchange(m_refreshing, true);
+    for (const Binding &b : m_bindings) {
+        if (!b.refresh || beingTyped(b.control))
+            continue;
+        if (all || std::any_of(keys.cbegin(), keys.cend(), [&b](const QString &k) { return b.showsKey(k); }))
+            b.refresh();
+    }
+    m_refreshing = wasRefreshing;
 }
 
 void QZPrefsWindow::write(const QString &key, const QVariant &value)
@@ -276,7 +328,11 @@ void QZPrefsWindow::addField(QFormLayout *page, const QString &key, const QStrin
         if (field->text() != fieldText(key))
             write(key, field->text());
     });
-    m_bindings.push_back({key, field, [field, key] { field->setText(fieldText(key)); }});
+    // The three parts of the Art-Net input address show one stored key.
+    QStringList shows;
+    if (key.startsWith(QLatin1String("dmxin_art_")))
+        shows << QStringLiteral("dmxin_artportaddress");
+    m_bindings.push_back({key, field, [field, key] { field->setText(fieldText(key)); }, shows});
 }
 
 void QZPrefsWindow::addMenu(QFormLayout *page, const QString &key, const QString &title, const QStringList &items,
@@ -514,6 +570,7 @@ void QZPrefsWindow::buildShortcutsPage(QFormLayout *page)
         m_shortcuts);
     m_shortcutModel->setEditableColumns({0});
     m_shortcuts->setModel(m_shortcutModel);
+    m_bindings.push_back({QStringLiteral("cmd_line_shortcuts"), nullptr, [this] { m_shortcutModel->reload(); }});
     m_shortcuts->horizontalHeader()->setStretchLastSection(true);
     m_shortcuts->setColumnWidth(0, 60);
     m_shortcuts->setMinimumHeight(300);
@@ -703,6 +760,8 @@ void QZPrefsWindow::buildPages()
     addField(oscIn, QStringLiteral("osc_port"), QStringLiteral("OSC port:"));
     addCheck(oscIn, QStringLiteral("osc_ignore_zcommand"), QStringLiteral("Ignore /z commands"));
     addCheck(oscIn, QStringLiteral("respond_to_qlab"), QStringLiteral("Respond to QLab"));
+    // The same key as on the MIDI In page: it governs both remote doors.
+    addCheck(oscIn, QStringLiteral("oscmidi_always_live"), QStringLiteral("Remote commands always act live"));
 
     QFormLayout *oscOut = addPage(pageTitles()[11]);
     auto *connection = new QComboBox;
@@ -753,8 +812,11 @@ void QZPrefsWindow::buildPages()
              QStringLiteral("OSC in"), QStringLiteral("HTTP sharing"), QStringLiteral("OSC out")},
             {0, 1, 2, 3, 4, 5});
     m_liveKeys = std::make_unique<QZLiveKeyLearner>(*live, *this);
+    QStringList liveKeys;
+    for (int mode = 1; mode <= QZLiveKeyLearner::kKeyCount; ++mode)
+        liveKeys << QZLiveKeyLearner::keyForMode(mode);
     m_bindings.push_back({QStringLiteral("live_go_key_code"), m_liveKeys->button(1),
-                          [this] { m_liveKeys->setTitlesOfLiveKeyCharacterButtons(); }});
+                          [this] { m_liveKeys->setTitlesOfLiveKeyCharacterButtons(); }, liveKeys});
 }
 
 } // namespace tessaline

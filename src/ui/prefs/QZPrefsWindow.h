@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -32,8 +34,15 @@ class TessalineAppDelegate;
 // at once; numeric fields show their range and refuse other values (the key
 // keeps its value and the field shows it again). The command-line page edits
 // the shortcut characters. The window follows the preferences each time it
-// is shown, after each change and after a reset or restore.
-// Main thread.
+// is shown, after each of its own changes, and whenever a key it shows
+// changes elsewhere (another window, a remote door, a reset or restore): the
+// store's change notification names the key, and the controls showing it are
+// refreshed on the next turn of the event loop, except a field the operator
+// is typing in. A refusal shown under the pages goes when another page is
+// chosen.
+// Threads: main thread; the change notification may come on any thread and
+// only queues the key to the main thread (a queued key that outlives the
+// window does nothing).
 class QZPrefsWindow : public QWidget
 {
 public:
@@ -73,6 +82,12 @@ private:
         QString key;
         QWidget *control;
         std::function<void()> refresh;
+        // The stored keys the control shows, when not its key alone.
+        QStringList shows = {};
+        bool showsKey(const QString &changed) const
+        {
+            return shows.isEmpty() ? changed == key : shows.contains(changed);
+        }
     };
 
     QFormLayout *addPage(const QString &title);
@@ -96,6 +111,10 @@ private:
     void buildShortcutsPage(QFormLayout *page);
     void write(const QString &key, const QVariant &value);
     void showStatus(const QString &text);
+    // A stored key changed (a null key: maybe every key): its controls are
+    // refreshed once the event loop turns.
+    void follow(const QString &key);
+    void followPendingChanges();
 
     std::unique_ptr<Ui::QZPrefsWindow> m_ui;
     std::vector<Binding> m_bindings;
@@ -104,6 +123,11 @@ private:
     QZCallbackTableModel *m_shortcutModel = nullptr;
     std::unique_ptr<QZLiveKeyLearner> m_liveKeys;
     bool m_refreshing = false;
+    // Keys changed elsewhere and not yet shown.
+    QSet<QString> m_pendingKeys;
+    bool m_pendingAll = false;
+    bool m_followScheduled = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace tessaline
