@@ -4,8 +4,10 @@
 #include "app/AppTestSupport.h"
 #include "app/QZLiveServices.h"
 #include "app/TessalineAppDelegate.h"
+#include "dmx/QZDMXUSBWidgetManager.h"
 #include "playback/QZFadeBufferManager.h"
 #include "ui/QZConsoleMainWindow.h"
+#include "ui/QZMainMenu.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
 
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -90,6 +94,78 @@ TEST_F(ToolbarServiceButtonsTest, OSCButtonsShowTheServicesStateAndSwitchThem)
     EXPECT_FALSE(delegate.liveServices().isActive(QZLiveServices::OSCIn));
     EXPECT_FALSE(oscIn->isChecked());
     shows.closeAllDocuments();
+}
+
+// A show opened while the launch runs (a file named on the command line)
+// has its toolbar before the outputs come on. USB output left on at the last
+// quit comes on with the launch: its button shows it, as every button shows
+// what its Live menu item says, and a click switches it off.
+TEST_F(ToolbarServiceButtonsTest, EveryButtonAgreesWithItsSwitchFromLaunch)
+{
+    prefs().setBoolForKey(true, QStringLiteral("usb_out_enabled"));
+    // A widget chosen by a name no device answers to: the switch is on, waiting for it.
+    prefs().setObjectForKey(QStringLiteral("Tessaline test widget"), QLatin1String(DMXConnectionKey));
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    options.sharingOptions.publish = false;
+    TessalineAppDelegate delegate(shows, std::move(options));
+    delegate.applicationWillFinishLaunching();
+    ASSERT_TRUE(shows.openUntitledDocument());
+    QZShowWindowController *show = shows.showAt(0);
+    QZMainMenu::addApplicationMenus(*show->mainWindow()->menuBar(), delegate, {});
+    show->installServiceButtons(delegate);
+    show->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(show->mainWindow()));
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.dmxOutputs().usbDMXEnabled());
+
+    auto *toolbar = show->mainWindow()->findChild<QToolBar *>(QStringLiteral("toolbar"));
+    ASSERT_TRUE(toolbar);
+    QMenu *live = nullptr;
+    for (QAction *menu : show->mainWindow()->menuBar()->actions())
+        if (menu->menu() && menu->text().remove(QLatin1Char('&')) == QLatin1String("Live"))
+            live = menu->menu();
+    ASSERT_TRUE(live);
+    const auto action = [](const QList<QAction *> &actions, const QString &title) -> QAction * {
+        for (QAction *a : actions)
+            if (a->text() == title || a->objectName() == title)
+                return a;
+        return nullptr;
+    };
+    // Each toolbar button beside its Live menu item (the sharing item, whose
+    // text says where it shares, by its name).
+    const std::pair<const char *, const char *> pairs[] = {
+        {"Network DMX", "Network DMX"}, {"USB DMX", "USB DMX"}, {"Share", "shareOnNetwork"},
+        {"MIDI In", "MIDI In"},         {"MSC", "MSC Out"},     {"OSC", "OSC In"},
+        {"OSC Out", "OSC Out"},
+    };
+    const auto agree = [&] {
+        Q_EMIT live->aboutToShow();
+        for (const auto &[button, item] : pairs) {
+            QAction *b = action(toolbar->actions(), QLatin1String(button));
+            QAction *i = action(live->actions(), QLatin1String(item));
+            if (!b || !i || b->isChecked() != i->isChecked())
+                return false;
+        }
+        return true;
+    };
+    QAction *usb = action(toolbar->actions(), QStringLiteral("USB DMX"));
+    ASSERT_TRUE(usb);
+    const auto states = [&] {
+        QString out;
+        for (const auto &[button, item] : pairs) {
+            QAction *b = action(toolbar->actions(), QLatin1String(button));
+            QAction *i = action(live->actions(), QLatin1String(item));
+            out += QStringLiteral("%1:%2/%3 ").arg(QLatin1String(button)).arg(b ? int(b->isChecked()) : -1).arg(i ? int(i->isChecked()) : -1);
+        }
+        return out.toStdString();
+    };
+    EXPECT_TRUE(waitFor([&] { return usb->isChecked() && agree(); })) << "the button shows USB output on " << states();
+
+    QTest::mouseClick(toolbar->widgetForAction(usb), Qt::LeftButton);
+    EXPECT_FALSE(delegate.dmxOutputs().usbDMXEnabled()) << "a click switches it off";
+    EXPECT_TRUE(waitFor([&] { return !usb->isChecked() && agree(); }));
+    delegate.applicationWillTerminate();
 }
 
 } // namespace
