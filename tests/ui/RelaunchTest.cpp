@@ -156,9 +156,12 @@ TEST_F(Relaunch, WithNoArgumentsTheShowAlwaysOpensAndADiscardedCopyIsNotOffered)
     }
 
     // Ctrl+Q, Discard: a clean end with the changes thrown away. This start
-    // follows a kill too: its offer is declined first.
+    // follows a kill too, but the copy declined last time was kept aside:
+    // nothing is offered again.
     ASSERT_TRUE(rig.startProgram());
-    ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Escape")})) << rig.windowTitles();
+    QThread::msleep(1500);
+    EXPECT_FALSE(rig.shows(QLatin1String(kAlert))) << "a declined copy is not offered again; " << rig.windowTitles();
+    EXPECT_EQ(filesNamed(rig.path(QString()), QStringLiteral("show unsaved *.qzcues")).size(), 1);
     ASSERT_EQ(rig.show(QStringLiteral("setMode"), {QStringLiteral("cues")}).code, 0);
     ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("6@70")}).code, 0);
     ASSERT_TRUE(rig.keys(QStringLiteral("^show"), {QStringLiteral("ctrl+q")}));
