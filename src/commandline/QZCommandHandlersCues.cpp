@@ -662,8 +662,11 @@ void QZCommandHandlers::doGoToCue(const CueCommand &command)
         m_playback->liveController().setLiveCueTime(QZCueTime::cueTimeWithString(*command.time));
         m_playback->liveController().setLiveCueTimeIsQuick(false);
     }
-    if (m_doc.cues()->cueForDescriptionString(name)) {
+    if (const auto cue = m_doc.cues()->cueForDescriptionString(name)) {
         m_playback->goToCue(name);
+        // The GO runs the cue named, in every display mode: it is staged
+        // as the next cue first (going to it stages it only in live mode).
+        m_playback->setCueForFade(cue);
         m_playback->liveController().go(QZLiveController::Source::CommandLine);
     } else {
         if (command.time)

@@ -642,6 +642,29 @@ private:
     };
     // The cue of the list that stands for a next cue no longer on it.
     std::shared_ptr<QZCue> nextCueInPlaceOf(const std::shared_ptr<QZCue> &gone) const;
+    // The cues of two lists that stand for each other across an undoable
+    // swap of the cue list (matched by number as it is made, followed by
+    // identity through the edits of either list after).
+    struct CueTwins;
+    // The cue on stage and the next cue of a list as it was swapped out.
+    struct LiveStaging
+    {
+        std::weak_ptr<QZCue> onStage, next;
+    };
+    void swapCuesWithUndo(std::shared_ptr<QZCueList> cues, std::shared_ptr<const CueTwins> twins,
+                          const LiveStaging &before);
+    // Installs the cue list; the cue on stage and the next cue stay the same
+    // cues (their twins), a next cue that followed the one on stage follows
+    // it in the new list, and a next cue that an edit took off the list comes
+    // back with it.
+    void installCues(std::shared_ptr<QZCueList> cues, const CueTwins *twins, const LiveStaging &before);
+    // The next cue an edit took off the list, what stood in for it and what
+    // was on stage then: undo that puts it back stages it again.
+    struct DisplacedNext
+    {
+        std::weak_ptr<QZCue> cue, replacement, onStage;
+    };
+    DisplacedNext m_displacedNext;
     AnnouncedEntry m_announced;
     AnnouncedEntry currentEntry() const;
 

@@ -29,6 +29,8 @@
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 
+#include <map>
+
 namespace tessaline {
 
 namespace {
@@ -323,18 +325,100 @@ std::shared_ptr<QZCue> sameNumberOrFirst(const QZCueList &list, const std::share
 
 } // namespace
 
+struct QZCueDocument::CueTwins
+{
+    std::vector<std::pair<std::weak_ptr<QZCue>, std::weak_ptr<QZCue>>> pairs;
+
+    // Each cue of one list with the cue of the other that has its number.
+    static std::shared_ptr<CueTwins> byNumber(const QZCueList &one, const QZCueList &other)
+    {
+        auto twins = std::make_shared<CueTwins>();
+        std::map<float, std::shared_ptr<QZCue>> numbered;
+        for (const auto &cue : other.cues())
+            numbered.emplace(cue->number(), cue);
+        for (const auto &cue : one.cues())
+            if (const auto it = numbered.find(cue->number()); it != numbered.end())
+                twins->pairs.emplace_back(cue, it->second);
+        return twins;
+    }
+    // The cue standing for this one on the list; nullptr for none.
+    std::shared_ptr<QZCue> twinOn(const std::shared_ptr<QZCue> &cue, const QZCueList &list) const
+    {
+        if (!cue)
+            return nullptr;
+        for (const auto &[a, b] : pairs) {
+            const auto first = a.lock();
+            const auto second = b.lock();
+            const auto twin = first == cue ? second : second == cue ? first : nullptr;
+            if (twin && list.indexOfCue(twin.get()) != QZCue::kNotFound)
+                return twin;
+        }
+        return nullptr;
+    }
+};
+
+namespace {
+
+bool onList(const QZCueList &list, const std::shared_ptr<QZCue> &cue)
+{
+    return cue && list.indexOfCue(cue.get()) != QZCue::kNotFound;
+}
+
+// The cue GO runs after this one when nobody staged another.
+std::shared_ptr<QZCue> followerOn(const QZCueList &list, const std::shared_ptr<QZCue> &cue)
+{
+    return onList(list, cue) ? list.nextCueLinkFx(cue.get(), true, false) : nullptr;
+}
+
+} // namespace
+
 void QZCueDocument::setCuesKeepingCurrent(std::shared_ptr<QZCueList> cues)
+{
+    installCues(std::move(cues), nullptr, {});
+}
+
+void QZCueDocument::installCues(std::shared_ptr<QZCueList> cues, const CueTwins *twins, const LiveStaging &before)
 {
     if (!cues)
         return;
     const CurrentEntryChange change(*this);
     const auto current = m_currentcue.lock();
     const auto live = m_liveCue->currentCue();
+    const auto next = m_liveCue->nextCue();
+    const auto twinOn = [&](const std::shared_ptr<QZCue> &cue, const QZCueList &list) {
+        return twins ? twins->twinOn(cue, list) : nullptr;
+    };
+    const auto sameOn = [&](const std::shared_ptr<QZCue> &cue, const QZCueList &list) {
+        auto twin = twinOn(cue, list);
+        return twin ? twin : sameNumberOrFirst(list, cue);
+    };
+    // A next cue that is the one after the cue on stage was not staged: it
+    // stays the one after it, whatever the new list puts there.
+    const bool followed = next && next == followerOn(*m_cues, live);
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-    m_cues = std::move(cues);
-    m_currentcue = sameNumberOrFirst(*m_cues, current);
-    m_liveCue->setCurrentCue(sameNumberOrFirst(*m_cues, live));
-    m_liveCue->setNextCue(nextCueInPlaceOf(m_liveCue->nextCue()));
+    const std::shared_ptr<QZCueList> old = std::exchange(m_cues, std::move(cues));
+    const QZCueList &list = *m_cues;
+    m_currentcue = sameOn(current, list);
+    // A cue on stage that the edit made (a live record) gives way to the one
+    // on stage before it.
+    auto onStage = twinOn(live, list);
+    if (!onStage && onList(list, before.onStage.lock()))
+        onStage = before.onStage.lock();
+    if (!onStage)
+        onStage = sameNumberOrFirst(list, live);
+    m_liveCue->setCurrentCue(onStage);
+    // The cue staged when this list was swapped out, which an edit since then
+    // took off the other list so that the next cue fell to the one after the
+    // cue on stage: it comes back, unless another cue went on stage since.
+    const auto stagedThen = before.next.lock();
+    std::shared_ptr<QZCue> restored;
+    if (followed && onList(list, stagedThen) && onStage == before.onStage.lock() && !twinOn(stagedThen, *old))
+        restored = stagedThen;
+    else if (followed)
+        restored = followerOn(list, onStage);
+    else
+        restored = twinOn(next, list);
+    m_liveCue->setNextCue(restored ? restored : nextCueInPlaceOf(next));
 }
 
 void QZCueDocument::setGroupsKeepingCurrent(std::shared_ptr<QZCueList> groups)
@@ -360,8 +444,20 @@ void QZCueDocument::setSubsKeepingCurrent(std::shared_ptr<QZCueList> subs)
 
 void QZCueDocument::setCuesWithUndo(std::shared_ptr<QZCueList> cues)
 {
-    undoManager().registerUndoWithTarget(this, [this, old = m_cues] { setCuesWithUndo(old); });
-    setCuesKeepingCurrent(std::move(cues));
+    swapCuesWithUndo(std::move(cues), nullptr, {});
+}
+
+void QZCueDocument::swapCuesWithUndo(std::shared_ptr<QZCueList> cues, std::shared_ptr<const CueTwins> twins,
+                                     const LiveStaging &before)
+{
+    if (!cues)
+        return;
+    // Undo and redo bring the cue on stage and the next cue back with the list.
+    if (!twins)
+        twins = CueTwins::byNumber(*m_cues, *cues);
+    const LiveStaging now{m_liveCue->currentCue(), m_liveCue->nextCue()};
+    undoManager().registerUndoWithTarget(this, [this, old = m_cues, twins, now] { swapCuesWithUndo(old, twins, now); });
+    installCues(std::move(cues), twins.get(), before);
 }
 
 void QZCueDocument::setGroupsWithUndo(std::shared_ptr<QZCueList> groups)
@@ -496,14 +592,33 @@ std::shared_ptr<QZCue> QZCueDocument::nextCueInPlaceOf(const std::shared_ptr<QZC
 
 void QZCueDocument::keepLiveNextCueOnList()
 {
-    const auto &next = m_liveCue->nextCue();
-    if (next && m_cues->indexOfCue(next.get()) != QZCue::kNotFound)
+    const auto next = m_liveCue->nextCue();
+    // A next cue that an edit took off the list and undo put back is next
+    // again, unless another cue was staged or went on stage meanwhile.
+    if (const auto gone = std::exchange(m_displacedNext, {}); onList(*m_cues, gone.cue.lock())) {
+        const auto back = gone.cue.lock();
+        const bool untouched = next == gone.replacement.lock() && m_liveCue->currentCue() == gone.onStage.lock();
+        // Or it is back between the cue on stage and the next cue that followed it.
+        const bool between = back == followerOn(*m_cues, m_liveCue->currentCue()) && next == followerOn(*m_cues, back);
+        if (untouched || between) {
+            const CurrentEntryChange change(*this);
+            std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+            m_liveCue->setNextCue(back);
+            return;
+        }
+    } else if (!gone.cue.expired()) {
+        m_displacedNext = gone;
+    }
+    if (onList(*m_cues, next))
         return;
     if (!next && m_cues->count() == 0)
         return;
     const CurrentEntryChange change(*this);
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-    m_liveCue->setNextCue(nextCueInPlaceOf(next));
+    const auto replacement = nextCueInPlaceOf(next);
+    m_liveCue->setNextCue(replacement);
+    if (next && replacement != next)
+        m_displacedNext = {next, replacement, m_liveCue->currentCue()};
 }
 
 void QZCueDocument::setupLiveCueAndSubBuffers(QZChannelsSetup *setup)

@@ -416,8 +416,13 @@ void QZDocumentPlayback::startFadeBody(const std::shared_ptr<QZCue> &cue, bool s
             refs, *controller.liveCueTime(), cue->number(), nullptr, std::move(setup));
     } else {
         const QZFadeBuffer::Parts parts = played->parts();
-        m_fadeBuffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(refs, cue->cuetime(), cue->number(),
-                                                                                 &parts, std::move(setup));
+        // A follow-on time ends a fade early so that the cue after it takes
+        // over; a fade that starts no follow (Back, a stop before) runs to its end.
+        QZCueTime time = cue->cuetime();
+        if (!m_followenabled)
+            time.setFollowon(-1);
+        m_fadeBuffer->prepareFadeWithChannelLevelRefsCueTimeCuePartsChannelsSetup(refs, time, cue->number(), &parts,
+                                                                                 std::move(setup));
     }
     if (manual) {
         m_fadeBuffer->startManualFade();
@@ -1097,7 +1102,10 @@ void QZDocumentPlayback::executeCueAction(const QZCueAction &action)
             setEffectCounter(intValue(parameter));
         return;
     case QZCueAction::kLinkWhileAction: setEffectCounter(m_effectCounter - 1); return;
-    case QZCueAction::kCounterNextAction: m_liveController->setStagedCueForGo(floatValue(parameter)); return;
+    case QZCueAction::kCounterNextAction:
+        if (!m_liveController->setStagedCueForGo(floatValue(parameter)))
+            CTLog::log(QStringLiteral("fx:next %1: there is no such cue; the next cue stays").arg(parameter));
+        return;
     case QZCueAction::kGoFieldAction: setLiveCueNextCueWithNumberString(parameter); return;
     case QZCueAction::kEFXStartAction: m_effects->executeEFXStart(parameter); return;
     case QZCueAction::kEFXStopAction: m_effects->executeEFXStop(parameter); return;

@@ -46,7 +46,10 @@ QZLiveController::QZLiveController(QZDocumentPlayback &playback, std::shared_ptr
     // The fields follow the next cue wherever it moves, whoever moved it.
     CTNotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(QZCueDocument::kCurrentEntryDidChangeNotification),
-        static_cast<const QZCueDocument *>(&playback.document()), [this](const CTNotification &) { updateGoCueFields(); });
+        static_cast<const QZCueDocument *>(&playback.document()), [this](const CTNotification &) {
+            followCueOnStage();
+            updateGoCueFields();
+        });
 }
 
 QZLiveController::~QZLiveController()
@@ -81,8 +84,6 @@ void QZLiveController::focus()
 std::shared_ptr<QZCue> QZLiveController::cueGoRuns() const
 {
     const QZCueDocument &doc = m_playback.document();
-    if (m_stagedCue > 0)
-        return doc.cues()->existingCueForCueNumber(m_stagedCue);
     if (m_typingNext)
         return doc.cues()->existingCueForNumberString(QZCueTime::cueFormattedFloat(floatValue(m_typedNext)));
     return doc.nextCue();
@@ -91,13 +92,8 @@ std::shared_ptr<QZCue> QZLiveController::cueGoRuns() const
 std::optional<float> QZLiveController::numberToGo()
 {
     QZCueDocument &doc = m_playback.document();
-    if (m_stagedCue > 0) {
-        const float number = std::exchange(m_stagedCue, kNoStagedCue);
-        if (doc.cues()->existingCueForCueNumber(number))
-            return number;
-        sayNoCueToGo(QZCueTime::cueFormattedFloat(number));
-        return std::nullopt;
-    }
+    // A staged cue is the live cue's next cue: this GO consumes it.
+    clearStagedCue();
     if (m_typingNext && !stageTypedNextCue(m_typedNext)) {
         sayNoCueToGo(QZCueTime::cueFormattedFloat(floatValue(m_typedNext)));
         return std::nullopt;
@@ -123,6 +119,15 @@ void QZLiveController::sayNoCueToGo(const QString &number)
         QLatin1String(kGoRefusedNotification), static_cast<const QZCueDocument *>(&m_playback.document()),
         {{QLatin1String(kGoRefusedText), text}});
     changed();
+}
+
+bool QZLiveController::setStagedCueForGo(float number)
+{
+    const auto cue = m_playback.document().cues()->existingCueForCueNumber(number);
+    if (!cue || !m_playback.setLiveCueNextCue(cue))
+        return false;
+    m_stagedCue = cue->number();
+    return true;
 }
 
 bool QZLiveController::stageTypedNextCue(const QString &text)
@@ -506,8 +511,18 @@ void QZLiveController::setGoCueFieldText(const QString &text)
 void QZLiveController::goCueFieldChanged(const QString &text)
 {
     setGoCueFieldText(text);
-    if (!stageTypedNextCue(text))
-        m_goTimeLabel = QStringLiteral("?");
+    if (!stageTypedNextCue(text)) {
+        // A number that names no cue leaves the next cue as it was, and every
+        // view with it: the field shows that cue again and says why beside it.
+        const QString why = QStringLiteral("Next: there is no cue %1").arg(QZCueTime::cueFormattedFloat(floatValue(text)));
+        m_typingNext = false;
+        m_typedNext.clear();
+        updateGoCueFields();
+        CTRepeatedLog::log(why);
+        if (m_window)
+            m_window->addMessage(why, QZLiveWindow::Colour::Yellow);
+        m_goRefusalShown = why;
+    }
     focus();
     changed();
 }
@@ -566,6 +581,24 @@ void QZLiveController::updateGoCueFields()
     changed();
 }
 
+void QZLiveController::followCueOnStage()
+{
+    // Between fades the controls name the live cue's current cue, which a
+    // live record changes without a fade.
+    const QZLiveCue &live = *m_playback.document().liveCue();
+    if (live.isRunning() || m_runningCueLabel.isEmpty())
+        return;
+    const auto &current = live.currentCue();
+    const QString number = current ? current->numberString() : QString();
+    if (number.isEmpty() || number == m_runningCueField)
+        return;
+    m_runningCueField = number;
+    tellFeedback(m_playback, [&](QZPlaybackFeedback &f) {
+        f.runningCueChanged(m_runningCueLabel + QLatin1Char(' ') + m_runningCueField);
+    });
+    changed();
+}
+
 void QZLiveController::updateDisplay()
 {
     if (m_runningCue && !m_playback.document().liveCue()->isRunning())
@@ -620,6 +653,9 @@ void QZLiveController::updateMasterFaderIfNeeded()
 
 void QZLiveController::manualFaderChanged(float value)
 {
+    // The window redraws the fader from this: it shows where the operator put it.
+    if (m_secondFaderMode >= 0 && m_secondFaderMode <= 2)
+        m_secondSlider = value;
     switch (m_secondFaderMode) {
     case 0:
         m_manualFaderLevel.store(value);
@@ -653,9 +689,6 @@ void QZLiveController::updateManualFaderWith(float level)
 void QZLiveController::updateSubsMasterFaderWith(float level)
 {
     m_subsMasterFaderLevel.store(level);
-    // The window redraws the fader from this: it shows where the operator put it.
-    if (m_secondFaderMode >= 0 && m_secondFaderMode <= 2)
-        m_secondSlider = value;
     if (!m_subsMasterNeedsUpdate.exchange(true))
         m_wake->signal();
 }

@@ -118,8 +118,12 @@ public:
     void setTempDisableQuickFlag() { m_tempDisableQuick = true; }
     bool shouldDoQuickMode();
 
+    // A cue staged for the next GO (a remote START, a cue's counter action)
+    // is the live cue's next cue like any other, so every view shows it; the
+    // number is kept only so that a direct GO while holding starts it rather
+    // than resuming. False, staging nothing, when no cue has that number.
     float stagedCueForGo() const { return m_stagedCue; }
-    void setStagedCueForGo(float number) { m_stagedCue = number; }
+    bool setStagedCueForGo(float number);
     void clearStagedCue() { m_stagedCue = kNoStagedCue; }
     bool holding() const { return m_holding; }
     void setHolding(bool on) { m_holding = on; }
@@ -130,9 +134,9 @@ public:
     bool liveCueTimeIsQuick() const { return m_liveCueTimeIsQuick; }
     void setLiveCueTimeIsQuick(bool on) { m_liveCueTimeIsQuick = on; }
 
-    // What GO runs: a cue staged for the next GO alone, else the cue typed
-    // into the Next field (when one has that number), else the live cue's
-    // next cue, which the show keeps on its list. Nothing for none.
+    // What GO runs: the cue typed into the Next field (when one has that
+    // number), else the live cue's next cue, which the show keeps on its
+    // list. Nothing for none.
     std::shared_ptr<QZCue> cueGoRuns() const;
     // Return in the Next field: the typed number becomes the next cue, or,
     // naming none, the field says so and keeps the text.
@@ -144,6 +148,8 @@ public:
     // The Next field and the time beside it, and the remote surfaces, follow
     // the live cue's next cue (called whenever it, or the show, changed).
     void updateGoCueFields();
+    // Between fades the running cue field names the cue on stage.
+    void followCueOnStage();
     void updateDisplay();
     // Scenes (numbered from 1): a scene's cue string "SUB-n" runs sub n,
     // anything else names a cue; a missing scene, cue or sub does nothing.

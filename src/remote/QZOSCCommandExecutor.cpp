@@ -173,16 +173,20 @@ QZOSCCommandExecutor::Word QZOSCCommandExecutor::wordOf(const QString &piece, bo
 
 bool QZOSCCommandExecutor::isCommandWord(const QString &piece)
 {
-    // START and the single faders take their cue or fader from the OSC
-    // message itself: a text alone cannot carry them.
-    return wordOf(piece, true) != Word::None;
+    // The single faders take their fader from the OSC message itself: a
+    // text alone cannot carry it. START cannot carry its cue either, but is
+    // taken here so that it is refused with why rather than read as a
+    // command line ("S" would name a sub).
+    return wordOf(piece, true) != Word::None || wordOf(piece, false) == Word::Start;
 }
 
 QString QZOSCCommandExecutor::executeCommandWordPressed(const QString &piece, QZLiveController::Source door)
 {
     bool handled = false;
     m_refusal.clear();
-    tryCommandWord(piece, WordValues{false, true, 1.0f, 100.0f, door}, &handled);
+    WordValues values{false, true, 1.0f, 100.0f, door};
+    values.numbered = false;
+    tryCommandWord(piece, values, &handled);
     return std::exchange(m_refusal, QString());
 }
 
@@ -361,8 +365,20 @@ bool QZOSCCommandExecutor::tryPlaybackWord(const QString &piece, Word word, cons
         }
         break;
     case Word::Start:
+        // The cue is the message's number: a press carries none, and its 1
+        // is no cue.
+        if (!values.numbered) {
+            m_refusal = QStringLiteral("START needs a cue number: send /cmd.tessaline/START with the cue's number.");
+            CTRepeatedLog::log(m_refusal);
+            break;
+        }
         if (gate && playback.fadeBuffer()->shouldStartFadeToCueNumber(values.argument)) {
-            live.setStagedCueForGo(values.argument);
+            // Staged as the next cue, so every view shows what the GO runs.
+            if (!live.setStagedCueForGo(values.argument)) {
+                m_refusal = QStringLiteral("START: there is no cue %1.").arg(QZCueTime::cueFormattedFloat(values.argument));
+                CTRepeatedLog::log(m_refusal);
+                break;
+            }
             live.directgo(door);
         }
         break;

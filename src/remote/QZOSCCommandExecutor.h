@@ -37,13 +37,14 @@ public:
     bool executeMIDICommandWord(const QString &piece, float level, int velocity);
     // Whether the piece is a command word acting on playback (GO, BACK, the
     // masters, SUB-, FADERS>, EFX…, SEQ…, ...) as OSC reads it: the one
-    // reading every door that takes command texts asks. START and the single
-    // faders, which take their number from an OSC message, are no text's.
+    // reading every door that takes command texts asks. The single faders,
+    // which take their number from an OSC message, are no text's; START,
+    // which takes its cue from the message, is refused with why as a text.
     static bool isCommandWord(const QString &piece);
     // A command word sent whole as text by a door (D-Bus, the web, a cue
     // action): it acts as its button's press does over OSC
     // ("/cmd.tessaline s GO"), from the door named. Answers why it refused
-    // (a level that is no number), empty when it acted.
+    // (a level that is no number, a START without its cue), empty when it acted.
     QString executeCommandWordPressed(const QString &piece, QZLiveController::Source door);
     // The piece stored in the action, as a UI command.
     void executeUIOSCActionCommand(QZOSCAction &action);
@@ -72,6 +73,8 @@ private:
         float argument; // OSC: the argument as a fraction
         float percent;  // MIDI: the level; OSC: the argument percentage
         QZLiveController::Source door = midi ? QZLiveController::Source::MIDI : QZLiveController::Source::OSC;
+        // Whether the argument is a number the sender chose (a text's press is not).
+        bool numbered = true;
         // The OSC address the value came in at, whose echo is skipped; empty
         // for the other doors, whose changes are fed back to every surface.
         QString echoAddress = {};

@@ -94,7 +94,7 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
         if (parts == tessaline::parts(OSCAddress::Commands))
             tessalineCommandsOSCMessageReceivedCommands(message, message.lastAddressPart());
         else if (message.argumentIsStringAtIndex(0))
-            tessalineCommandsOSCMessageReceivedCommands(pressed(message), message.stringAtIndex(0));
+            tessalineCommandTextReceived(message);
     } else if (first == word(OSCAddress::Fader, 0)) {
         if (m_show.effects)
             m_show.effects->faderOSCMessageReceived(message);
@@ -160,6 +160,18 @@ void QZOSCDispatcher::tessalineCommandsOSCMessageReceivedCommands(const QZOSCMes
 {
     for (const QString &piece : commandPiecesOfString(commands))
         runTemporaryAction(piece, message);
+}
+
+void QZOSCDispatcher::tessalineCommandTextReceived(const QZOSCMessage &message)
+{
+    const QZOSCMessage press = pressed(message);
+    for (const QString &piece : commandPiecesOfString(message.stringAtIndex(0))) {
+        // A press's 1 names no cue: START sent as text is refused with why.
+        if (piece == QLatin1String("START"))
+            m_executor.executeCommandWordPressed(piece, QZLiveController::Source::OSC);
+        else
+            runTemporaryAction(piece, press);
+    }
 }
 
 void QZOSCDispatcher::tessalineKeyOSCMessageReceived(const QZOSCMessage &message)

@@ -32,6 +32,8 @@ public:
     void oscMessageReceived(const QZOSCMessage &message);
     void tessalineOSCMessageReceived(const QZOSCMessage &message);
     void tessalineCommandsOSCMessageReceivedCommands(const QZOSCMessage &message, const QString &commands);
+    // "/cmd.tessaline" with the commands as its text argument.
+    void tessalineCommandTextReceived(const QZOSCMessage &message);
     // The message with the value of a press (1) in place of its arguments.
     static QZOSCMessage pressed(const QZOSCMessage &message);
     void tessalineKeyOSCMessageReceived(const QZOSCMessage &message);

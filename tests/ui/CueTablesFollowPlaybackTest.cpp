@@ -165,8 +165,8 @@ TEST_F(CueTablesFollowPlayback, AGroupClickedInCueModePutsItsChannelsOnTheComman
 
 // Recording in live mode makes the recorded cue the one on stage: the GO
 // field shows the cue after it (after the last cue, the show's first) and
-// GO runs that. A GO to a number that names no cue says so in the messages
-// window and shows "?".
+// GO runs that. A number entered into Next that names no cue says so in the
+// messages window and beside Next, which keeps its cue.
 TEST_F(CueTablesFollowPlayback, AfterARecordGoRunsTheNextCueAndAGoToNothingSaysSo)
 {
     CTMessageWindowController::makeSharedMessages();
@@ -186,10 +186,19 @@ TEST_F(CueTablesFollowPlayback, AfterARecordGoRunsTheNextCueAndAGoToNothingSaysS
     QTest::mouseClick(pane->goButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return pane->runningCueField()->text() == next->numberString(); })) << "GO ran it";
 
-    goTo(QStringLiteral("99"));
+    // A number that names no cue is refused at Return: Next keeps its cue,
+    // and says why beside it.
+    const auto staged = doc().liveCue()->nextCue();
+    ASSERT_TRUE(staged);
+    pane->goCueField()->setFocus();
+    pane->goCueField()->selectAll();
+    QTest::keyClicks(pane->goCueField(), QStringLiteral("99"));
+    QTest::keyClick(pane->goCueField(), Qt::Key_Return);
     EXPECT_TRUE(CTMessageWindowController::sharedMessages()->plainText().contains(QStringLiteral("no cue 99")))
         << CTMessageWindowController::sharedMessages()->plainText().toStdString();
-    EXPECT_EQ(live->goTimeLabel(), QStringLiteral("?"));
+    EXPECT_EQ(pane->goCueField()->text(), staged->numberString());
+    EXPECT_EQ(live->goTimeLabel(), staged->timeDescriptionString());
+    EXPECT_EQ(live->goRefusalShown(), QStringLiteral("Next: there is no cue 99"));
     CTMessageWindowController::applicationWillTerminate();
 }
 

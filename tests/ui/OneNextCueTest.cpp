@@ -1,22 +1,28 @@
 // What GO runs next is one cue. Whatever changes the list or the staging
-// around it (a move, a delete, a cut, a paste, an import, a live
-// record, undo and redo of each, Go To Cue to a cue of actions, a cue's
-// command, a second show), afterwards every view names the same next cue and
-// GO puts that cue's look on the wire. A GO that finds no cue says so beside
-// Next and on the window's message line.
+// around it (a move, a renumber, a delete, a cut, a paste, an import, a live
+// record, undo and redo of each, Go To Cue to a cue of actions or from the cue
+// display, a cue's command or counter action, OSC START, a number typed into
+// Next that names no cue, a second show), afterwards every view names the
+// same next cue and GO puts that cue's look on the wire. A GO that finds no
+// cue says so beside Next and on the window's message line. Back onto a cue
+// that follows into another ends on that cue's look.
 #include "ui/OperatorShowFixture.h"
 
+#include "app/LoopbackOSCIn.h"
 #include "cues/QZCueAction.h"
 #include "cues/QZCueActions.h"
 #include "cues/QZLiveCue.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"
+#include "playback/QZFadeBuffer.h"
 #include "playback/QZLiveController.h"
 #include "remote/QZHTTPResponse.h"
 #include "remote/QZLiveWebPages.h"
 #include "remote/QZOSCSenderInterface.h"
 #include "ui/playback/QZLiveControlsPane.h"
+#include "ui/tables/QZCueTimesTableView.h"
 #include "ui/tables/QZOptionSheetDialog.h"
+#include "ui/TableEditing.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -75,10 +81,12 @@ protected:
         ASSERT_TRUE(doc().liveMode());
         show->playback()->setLiveCueCurrentCue(cueNumbered(1));
         show->playback()->setLiveCueNextCue(cueNumbered(2));
+        // Open before the GO, so that the end of its fade marks the next cue there.
+        QZTableWindows::openCueSheet(*show).show();
         pressGo();
         ASSERT_TRUE(waitForSlot(2, 255));
         ASSERT_EQ(doc().liveCue()->currentCue(), cueNumbered(2));
-        QZTableWindows::openCueSheet(*show).show();
+        ASSERT_TRUE(waitFor([&] { return !doc().liveCue()->isRunning(); }));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         doc().undoManager().removeAllActions();
@@ -86,6 +94,7 @@ protected:
     }
     void TearDown() override
     {
+        oscIn.reset();
         QZOSCSenderInterface::closeSharedOSCSenderInterface();
         OperatorShowFixture::TearDown();
     }
@@ -93,21 +102,30 @@ protected:
 public:
     QZLiveControlsPane *live() const { return show->playbackPanes()->liveControls(); }
     QZLiveController &controller() const { return show->playback()->liveController(); }
-    // The GO button, pressed again while the double-GO guard drops it.
+    // The GO button, pressed again while the double-GO guard drops it, until
+    // a GO started a fade or was refused for another reason.
     void pressGo()
     {
+        const quint64 before = show->playback()->fadeBuffer()->generation();
         waitFor([&] {
             QTest::mouseClick(live()->goButton(), Qt::LeftButton);
-            return !controller().lastGoRefusal().startsWith(QStringLiteral("double-go"));
+            const QString why = controller().lastGoRefusal();
+            return show->playback()->fadeBuffer()->generation() != before
+                   || (!why.isEmpty() && !why.startsWith(QStringLiteral("double-go")));
         });
         drainEvents();
     }
-    void goOverDBus()
+    // Sent again only while the double-GO guard drops what it asks for.
+    bool sendWhileTheGuardDrops(const std::function<void()> &send)
     {
-        waitFor([&] {
-            callShow(QStringLiteral("liveGo"));
+        return waitFor([&] {
+            send();
             return !controller().lastGoRefusal().startsWith(QStringLiteral("double-go"));
         });
+    }
+    void goOverDBus()
+    {
+        sendWhileTheGuardDrops([&] { callShow(QStringLiteral("liveGo")); });
     }
     void clickSheetRow(float number)
     {
@@ -157,18 +175,20 @@ public:
                 toldNext = QString::fromUtf8(bytes.constData() + ((tags + 4 + 3) & ~3));
         }
     }
-    QString nextOnTheWebPage()
+    // The text of the web live page after the marker, up to the end character.
+    QString onTheWebPage(const QByteArray &marker, char end)
     {
         QZLiveWebPages pages(doc(), controller(), [] { return QString(); }, [](const QString &) { return QString(); },
                              [](QString &, const QString &) {});
         QZHTTPResponse response;
         pages.writeSharingDataToFileHandleForGETRequest(response, QStringLiteral("/show/live.html"));
         const QByteArray body = response.body();
-        const QByteArray field = "name=\"next\" size=6 value=\"";
-        const qsizetype at = body.indexOf(field);
+        const qsizetype at = body.indexOf(marker);
         return at < 0 ? QStringLiteral("(none)")
-                      : QString::fromUtf8(body.mid(at + field.size(), body.indexOf('"', at + field.size()) - at - field.size()));
+                      : QString::fromUtf8(body.mid(at + marker.size(), body.indexOf(end, at + marker.size()) - at - marker.size()));
     }
+    QString nextOnTheWebPage() { return onTheWebPage("name=\"next\" size=6 value=\"", '"'); }
+    QString currentOnTheWebPage() { return onTheWebPage("Current:</td><td>", '<'); }
 
     // Every view names the cue as the next one: the Next field and the time
     // beside it, the inspector's Cue tab, the cue sheet's mark, the web live
@@ -189,9 +209,26 @@ public:
             << "the surface was told " << toldNext.toStdString();
     }
 
+    // A message sent to the show's OSC in by liblo's oscsend, taken by the
+    // main thread before this returns.
+    void sendOSC(const QStringList &message)
+    {
+        if (!oscIn) {
+            oscIn = startLoopbackOSCIn(oscPort);
+            ASSERT_TRUE(oscIn);
+        }
+        const quint64 before = oscIn->counts().delivered;
+        ASSERT_EQ(QProcess::execute(QStringLiteral("oscsend"),
+                                    QStringList{QStringLiteral("127.0.0.1"), QString::number(oscPort)} + message),
+                  0);
+        ASSERT_TRUE(waitFor([&] { return oscIn->counts().delivered > before; }));
+        drainEvents();
+    }
     UdpSocket surface;
     QString toldNext;
     QTemporaryDir files;
+    std::unique_ptr<QZOSCInService> oscIn;
+    quint16 oscPort = 0;
 };
 
 struct NextCuePath
@@ -224,6 +261,32 @@ const auto kCut = [](OneNextCue &t) {
 const auto kMove = [](OneNextCue &t) {
     t.typeCommand(QStringLiteral("q6"));
     EXPECT_TRUE(t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("cue:6;moveTo:11")));
+};
+// Cue 4, staged by its row, renumbered in the cue times window.
+const auto kRenumber = [](OneNextCue &t) {
+    t.clickSheetRow(4);
+    QZCueTimesTableView &times = QZTableWindows::openCueTimes(*t.show);
+    times.window()->show();
+    times.window()->activateWindow();
+    editCell(&times, int(t.show->document().cues()->indexOfCue(t.cueNumbered(4).get())), 0, QStringLiteral("8.5"));
+    EXPECT_TRUE(t.cueNumbered(8.5)) << "renumbered";
+    t.window->activateWindow();
+    drainEvents();
+};
+// Cue 3 tells the GO after it to run cue 6: GO runs cue 3.
+const auto kCounterNext = [](OneNextCue &t) {
+    t.cueNumbered(3)->setActionsWithString(QStringLiteral("fx:next 6"));
+    t.pressGo();
+};
+// "START" sent as text carries no cue: refused with why, nothing runs.
+const auto kStartAsText = [](OneNextCue &t) {
+    t.sendOSC({QStringLiteral("/cmd.tessaline"), QStringLiteral("s"), QStringLiteral("START")});
+    EXPECT_EQ(t.show->document().liveCue()->currentCue(), t.cueNumbered(2)) << "START as text ran a cue";
+    // Typed at another door, the word is refused with the same reason.
+    t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("START"));
+    const QString status = t.child<QLabel>("commandStatus")->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("START needs a cue number"))) << status.toStdString();
+    EXPECT_EQ(t.show->document().liveCue()->currentCue(), t.cueNumbered(2));
 };
 const auto kPasteReplacing = [](OneNextCue &t) {
     t.clickSheetRow(5);
@@ -261,30 +324,49 @@ const auto kRecordExisting = [](OneNextCue &t) {
 
 const NextCuePath kPaths[] = {
     {"move_next", kMove, 11, 6, 0, true},
-    {"undo_move", [](OneNextCue &t) { kMove(t); t.undo(); }, 2, 2},
+    {"undo_move", [](OneNextCue &t) { kMove(t); t.undo(); }, 6, 6},
+    {"redo_move", [](OneNextCue &t) { kMove(t); t.undo(); t.redo(); }, 11, 6, 0, true},
+    {"renumber_next", kRenumber, 8.5, 4},
+    {"undo_renumber_next", [](OneNextCue &t) { kRenumber(t); t.undo(); }, 4, 4, 0, true},
+    {"redo_renumber_next", [](OneNextCue &t) { kRenumber(t); t.undo(); t.redo(); }, 8.5, 4},
     {"delete_next", kDelete, 3, 3},
-    {"undo_delete", [](OneNextCue &t) { kDelete(t); t.undo(); }, 3, 3},
+    {"undo_delete", [](OneNextCue &t) { kDelete(t); t.undo(); }, 4, 4},
     {"redo_delete", [](OneNextCue &t) { kDelete(t); t.undo(); t.redo(); }, 3, 3, 0, true},
     {"cut_next", kCut, 3, 3},
-    {"undo_cut", [](OneNextCue &t) { kCut(t); t.undo(); }, 3, 3, 0, true},
+    {"undo_cut", [](OneNextCue &t) { kCut(t); t.undo(); }, 4, 4, 0, true},
+    {"redo_cut", [](OneNextCue &t) { kCut(t); t.undo(); t.redo(); }, 3, 3},
     {"paste_before_next", kPasteBefore, 5, 5},
     {"undo_paste_before_next", [](OneNextCue &t) { kPasteBefore(t); t.undo(); }, 5, 5},
     {"paste_replacing_next", kPasteReplacing, 5, 5, 0, true},
     {"undo_paste_replacing_next", [](OneNextCue &t) { kPasteReplacing(t); t.undo(); }, 5, 5},
     {"import_before_next", kImportBefore, 5, 5},
     {"undo_import", [](OneNextCue &t) { kImportBefore(t); t.undo(); }, 5, 5, 0, true},
-    {"live_record_new_cue", kRecordNew, 1, 1},
-    {"undo_live_record_new_cue", [](OneNextCue &t) { kRecordNew(t); t.undo(); }, 1, 1},
-    {"redo_live_record_new_cue", [](OneNextCue &t) { kRecordNew(t); t.undo(); t.redo(); }, 1, 1, 0, true},
+    // Next was not staged: the cue imported after the one on stage is next.
+    {"import_before_unstaged_next", [](OneNextCue &t) { t.importCue("CUE 2.5\nCHAN 1@100\nENDDATA\n"); }, 2.5, 1},
+    {"undo_import_before_unstaged_next",
+     [](OneNextCue &t) {
+         t.importCue("CUE 2.5\nCHAN 1@100\nENDDATA\n");
+         t.undo();
+     },
+     3, 3},
+    {"live_record_new_cue",
+     [](OneNextCue &t) {
+         kRecordNew(t);
+         // The live controls and the web name the recorded cue as the toolbar does.
+         EXPECT_TRUE(waitFor([&] { return t.live()->runningCueField()->text() == QStringLiteral("21"); }))
+             << t.live()->runningCueField()->text().toStdString();
+         EXPECT_EQ(t.currentOnTheWebPage(), QStringLiteral("21"));
+     },
+     1, 1},
+    // Undo of the record puts cue 2 back on stage, and the cue after it next.
+    {"undo_live_record_new_cue", [](OneNextCue &t) { kRecordNew(t); t.undo(); }, 3, 3},
+    {"redo_live_record_new_cue", [](OneNextCue &t) { kRecordNew(t); t.undo(); t.redo(); }, 3, 3, 0, true},
     {"live_record_existing_cue", kRecordExisting, 6, 6},
     {"undo_live_record_existing_cue", [](OneNextCue &t) { kRecordExisting(t); t.undo(); }, 6, 6},
     {"go_to_cue_of_actions",
      [](OneNextCue &t) {
-         // Sent again only while the double-GO guard drops it.
-         EXPECT_TRUE(waitFor([&] {
-             t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("GoToCue:7"));
-             return !t.controller().lastGoRefusal().startsWith(QStringLiteral("double-go"));
-         }));
+         EXPECT_TRUE(t.sendWhileTheGuardDrops(
+             [&] { t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("GoToCue:7")); }));
      },
      9, 9, 8},
     {"typed_next_cue_of_actions",
@@ -308,6 +390,36 @@ const NextCuePath kPaths[] = {
          }));
      },
      9, 9, 8},
+    {"counter_next_action", kCounterNext, 6, 6, 3},
+    {"go_to_cue_in_cue_display",
+     [](OneNextCue &t) {
+         t.clickToolbar("modeCue");
+         ASSERT_FALSE(t.show->document().liveMode());
+         EXPECT_TRUE(t.sendWhileTheGuardDrops(
+             [&] { t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("GoToCue:5")); }));
+         EXPECT_TRUE(waitFor([&] { return t.show->document().liveCue()->currentCue() == t.cueNumbered(5); }))
+             << "Go To Cue ran cue " << t.show->document().liveCue()->currentCue()->numberString().toStdString();
+         t.clickToolbar("modeLive");
+     },
+     6, 6, 5},
+    {"osc_start_as_text", kStartAsText, 3, 3},
+    {"osc_start_with_number",
+     [](OneNextCue &t) {
+         EXPECT_TRUE(t.sendWhileTheGuardDrops(
+             [&] { t.sendOSC({QStringLiteral("/cmd.tessaline/START"), QStringLiteral("f"), QStringLiteral("4")}); }));
+     },
+     5, 5, 4},
+    {"typed_next_that_names_no_cue",
+     [](OneNextCue &t) {
+         QLineEdit *next = t.live()->goCueField();
+         next->setFocus();
+         next->selectAll();
+         QTest::keyClicks(next, QStringLiteral("99"));
+         QTest::keyClick(next, Qt::Key_Return);
+         drainEvents();
+         EXPECT_EQ(t.live()->goRefusalLabel()->text(), QStringLiteral("Next: there is no cue 99"));
+     },
+     3, 3},
     {"second_show_opened_and_closed",
      [](OneNextCue &t) {
          ASSERT_TRUE(t.shows.openUntitledDocument());
@@ -348,7 +460,9 @@ TEST_P(OneNextCuePaths, EveryViewNamesTheNextCueAndGoPlaysIt)
     expectEveryViewNamesNext(next);
 
     path.goOverDBus ? goOverDBus() : pressGo();
-    EXPECT_EQ(controller().lastGoRefusal(), QString());
+    // A press the guard dropped after the GO ran is no refusal of it.
+    EXPECT_TRUE(controller().lastGoRefusal().isEmpty() || controller().lastGoRefusal().startsWith(QStringLiteral("double-go")))
+        << controller().lastGoRefusal().toStdString();
     EXPECT_TRUE(waitForSlot(path.slot, 255)) << "cue " << path.next << " on the wire";
 }
 
@@ -379,6 +493,50 @@ TEST_F(OneNextCue, AGoWithoutACueSaysSoWhereTheOperatorLooks)
     drainEvents();
     EXPECT_EQ(live()->goRefusalLabel()->text(), QString()) << "the next cue moved";
 }
+
+// Cue 3 fades up over a second and follows into cue 4 half-way. Back from
+// cue 4, by the button or over OSC, runs cue 3's fade to its end, so the last
+// frame on the wire is cue 3's look, and starts no follow.
+class BackOntoAFollowedCue : public OneNextCue, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(BackOntoAFollowedCue, EndsOnThatCuesLook)
+{
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "timed by the double-GO guard";
+#endif
+#endif
+    const auto three = cueNumbered(3);
+    three->setUp(1);
+    three->setDown(1);
+    three->setFollowon(0.5);
+    pressGo();
+    ASSERT_TRUE(waitFor([&] { return doc().liveCue()->currentCue() == cueNumbered(4); }, 5000)) << "cue 3 followed";
+    ASSERT_TRUE(waitFor([&] { return !doc().liveCue()->isRunning(); }, 5000));
+    ASSERT_TRUE(waitForSlot(4, 255));
+
+    if (GetParam()) {
+        sendOSC({QStringLiteral("/cmd.tessaline/BACK"), QStringLiteral("f"), QStringLiteral("1")});
+    } else {
+        QTest::mouseClick(live()->backButton(), Qt::LeftButton);
+        drainEvents();
+    }
+    ASSERT_EQ(doc().liveCue()->currentCue(), three) << "Back went to cue 3";
+    ASSERT_TRUE(waitFor([&] { return !doc().liveCue()->isRunning(); }, 5000)) << "cue 3's fade ended";
+    drainEvents();
+    EXPECT_EQ(doc().liveCue()->currentCue(), three) << "Back started cue 3's follow";
+    EXPECT_EQ(live()->runningCueField()->text(), QStringLiteral("3"));
+    // The frames after the fade carry cue 3's look: 3 at full, 4 out.
+    EXPECT_TRUE(waitForSlot(4, 0)) << "cue 4's channel stopped on its way out";
+    EXPECT_TRUE(waitForSlot(3, 255));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByButtonAndOSC, BackOntoAFollowedCue, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "osc" : "button");
+                         });
 
 } // namespace
 } // namespace tessaline::test
