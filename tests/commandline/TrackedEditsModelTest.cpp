@@ -1,11 +1,13 @@
 // Whatever edits a show's cues (a typed level, a level through the track
 // sheet's door, +10 and -10 bumps, Paste Cues Merging, Home All Levels,
 // block and only, the tracking mode, moves, copies, deletions, undo and redo,
-// a save and reopen, unmark, imports), every cue then plays what a small
-// reference says. The reference follows the rule: a cue plays what it holds.
-// An edit writes the edited cue and, with tracking on, the cues after it that
-// do not mark the channel, up to a block or a do-not-track cue; in Cue Only
-// the edited cue alone; nothing else changes what any cue plays. Random sequences are checked
+// a save and reopen, Unmark Selected and Unmark All, an encoder's nudges),
+// every cue then plays what a small reference says. The reference follows
+// the rule: a cue plays what it holds. An edit writes the edited cue and,
+// with tracking on, the cues after it that do not mark the channel, up to a
+// block or a do-not-track cue; in Cue Only the edited cue alone; unmark with
+// tracking on gives the cue the level of the cue before it, as an edit;
+// nothing else changes what any cue plays. Random sequences are checked
 // after every step; a failure prints the shortest sequence found that fails.
 #include "CommandLineFixture.h"
 
@@ -87,7 +89,8 @@ struct Model
 
 // ---- operations ----
 
-enum class Kind { Typed, Door, Bump, Merge, Home, Block, Only, Tracking, Move, Copy, Delete, Undo, Redo, SaveReopen };
+enum class Kind { Typed, Door, Bump, Merge, Home, Block, Only, Tracking, Move, Copy, Delete, Undo, Redo, SaveReopen,
+                  Unmark, UnmarkAll, Encoder };
 
 struct Op
 {
@@ -117,6 +120,9 @@ std::string describe(const Op &op)
     case Kind::Undo: out << "Undo"; break;
     case Kind::Redo: out << "Redo"; break;
     case Kind::SaveReopen: out << "save and reopen"; break;
+    case Kind::Unmark: out << "cue #" << op.cue << ": Unmark Selected " << ch; break;
+    case Kind::UnmarkAll: out << "cue #" << op.cue << ": Unmark All"; break;
+    case Kind::Encoder: out << "cue #" << op.cue << ": encoder " << ch << (op.level > 0 ? " +10" : " -10"); break;
     }
     return out.str();
 }
@@ -346,6 +352,33 @@ private:
             for (int channel = 0; channel < kChannels; ++channel)
                 model.edit(k, channel, 0);
             return;
+        case Kind::Unmark:
+        case Kind::UnmarkAll:
+            rig->makeCurrent(k);
+            doc.channelsSetup()->unhilightAllChannelTemplates();
+            doc.channelsSetup()->setHighlightForChannelAtNumber(true, c + 1);
+            rig->step([&] {
+                rig->actions->perform(op.kind == Kind::Unmark ? QZEditActions::Action::UnmarkSelected
+                                                              : QZEditActions::Action::UnmarkAll);
+            });
+            model.step();
+            for (int channel = 0; channel < kChannels; ++channel)
+                if (op.kind == Kind::UnmarkAll || channel == c)
+                    model.unmark(k, channel);
+            return;
+        case Kind::Encoder: {
+            // An encoder's turn nudges the selected channels of the cue being edited.
+            rig->makeCurrent(k);
+            doc.channelsSetup()->unhilightAllChannelTemplates();
+            doc.channelsSetup()->setHighlightForChannelAtNumber(true, c + 1);
+            const int delta = op.level > 0 ? 10 : -10;
+            rig->step([&] {
+                rig->cl->editor().deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(delta, false, true);
+            });
+            model.step();
+            model.edit(k, c, std::clamp(look + delta, 0, 100));
+            return;
+        }
         case Kind::Block:
         case Kind::Only:
             rig->step([&] {
@@ -436,14 +469,15 @@ std::vector<Op> randomOps(std::mt19937 &random, size_t count)
     static constexpr Kind kinds[] = {Kind::Typed,  Kind::Typed,    Kind::Door, Kind::Door,  Kind::Bump,
                                      Kind::Merge,  Kind::Home,     Kind::Block, Kind::Only, Kind::Tracking,
                                      Kind::Move,   Kind::Copy,     Kind::Delete, Kind::Undo, Kind::Undo,
-                                     Kind::Redo,   Kind::SaveReopen};
+                                     Kind::Redo,   Kind::SaveReopen, Kind::Unmark, Kind::UnmarkAll,
+                                     Kind::Encoder};
     std::uniform_int_distribution<size_t> kind(0, std::size(kinds) - 1);
     std::uniform_int_distribution<int> cue(0, 7), channel(0, kChannels - 1), level(1, 9), place(-1, 7), sign(0, 1);
     std::vector<Op> ops;
     for (size_t i = 0; i < count; ++i) {
         const Kind k = kinds[kind(random)];
         int l = level(random) * 10;
-        if (k == Kind::Bump)
+        if (k == Kind::Bump || k == Kind::Encoder)
             l = sign(random) ? 1 : -1;
         ops.push_back(Op{k, cue(random), channel(random), l, place(random)});
     }
