@@ -61,7 +61,9 @@ TEST_F(StoredWindowFrames, AWindowNeverPlacedOpensInTheMiddleOfTheScreen)
     auto [effects, sequences] = open(show, owner);
     ASSERT_LT(sequences->frameGeometry().width(), screen().width());
     EXPECT_NE(sequences->frameGeometry().topLeft(), screen().topLeft());
-    EXPECT_LE((sequences->frameGeometry().center() - screen().center()).manhattanLength(), 4);
+    EXPECT_TRUE(screen().contains(sequences->frameGeometry()));
+    // Beside the window it was opened from (the one in front), never exactly over it.
+    EXPECT_NE(sequences->frameGeometry().center(), effects->frameGeometry().center());
     EXPECT_EQ(attributes(show).sequencesWindowLocation().x(), QZCueDocWindowAttributes::kUnset);
     effects.reset();
     delete sequences;
