@@ -1,0 +1,102 @@
+// Imports change the cues they name and nothing else: an ASCII import into an
+// existing cue or a new one in the middle leaves every other cue as it
+// plays (in Cue Only as with tracking on: an import is read as the text
+// gives it, whatever marks it sets), and a merge limited to a channel range
+// keeps the levels outside it.
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace tessaline;
+
+namespace {
+
+class ImportsPlayAsWritten : public ::testing::Test
+{
+protected:
+    ImportsPlayAsWritten()
+    {
+        doc.windowControllerDidLoadNib();
+        doc.undoManager().setGroupsByEvent(false);
+        setBool("ascii_cues_enabled", true);
+        const auto setup = doc.channelsSetup().get();
+        // Cue 7 sets 9 at 70 and 2-8 at full; cue 8 plays the same, held
+        // unmarked as a file gives it, and 21-30 at 80 %.
+        for (float n : {4.0f, 5.0f, 7.0f, 8.0f})
+            doc.cues()->cueForCueNumberCreateChannelsSetup(n, true, setup);
+        for (float n : {7.0f, 8.0f}) {
+            cue(n)->setChannelSubindexLevel(9, 0, 70);
+            for (qint64 channel = 2; channel <= 8; ++channel)
+                cue(n)->setChannelSubindexLevel(channel, 0, 100);
+        }
+        for (qint64 channel = 21; channel <= 30; ++channel)
+            cue(8)->setChannelSubindexLevel(channel, 0, 80);
+        cue(5)->setChannelSubindexLevel(9, 0, 30);
+    }
+    ~ImportsPlayAsWritten() override
+    {
+        for (const QString &key : m_keys)
+            CTUserDefaults::standardUserDefaults().removeObjectForKey(key);
+    }
+    void setBool(const char *key, bool on)
+    {
+        m_keys << QString::fromLatin1(key);
+        CTUserDefaults::standardUserDefaults().setBoolForKey(on, QString::fromLatin1(key));
+    }
+    void setInteger(const char *key, qint64 value)
+    {
+        m_keys << QString::fromLatin1(key);
+        CTUserDefaults::standardUserDefaults().setIntegerForKey(value, QString::fromLatin1(key));
+    }
+    std::shared_ptr<QZCue> cue(float number) const { return doc.cues()->existingCueForCueNumber(number); }
+    double played(float number, qint64 channel) const
+    {
+        return doc.playedLevelForCueChannelSubindex(*cue(number), channel, 0);
+    }
+
+    QZCueDocument doc;
+    QStringList m_keys;
+};
+
+TEST_F(ImportsPlayAsWritten, AnImportChangesOnlyTheCuesItNames)
+{
+    for (const bool tracking : {false, true}) {
+        SCOPED_TRACE(tracking ? "tracking" : "Cue Only");
+        doc.setTrackingMode(tracking);
+        ASSERT_TRUE(doc.mergeCuesFromAsciiImporting(QStringLiteral("CUE 7\nCHAN 9@10\nENDDATA\n"), true));
+        EXPECT_DOUBLE_EQ(played(7, 9), 10);
+        EXPECT_DOUBLE_EQ(played(8, 9), 70) << "cue 8 plays what it held";
+        EXPECT_DOUBLE_EQ(played(8, 25), 80);
+        ASSERT_TRUE(doc.mergeCuesFromAsciiImporting(QStringLiteral("CUE 4.5\nCHAN 9@90\nENDDATA\n"), true));
+        ASSERT_TRUE(cue(4.5f));
+        EXPECT_DOUBLE_EQ(played(4.5f, 9), 90);
+        EXPECT_DOUBLE_EQ(played(5, 9), 30) << "the cue after the new one plays what it held";
+        EXPECT_DOUBLE_EQ(played(8, 9), 70);
+        doc.undoManager().undo();
+        doc.undoManager().undo();
+        EXPECT_DOUBLE_EQ(played(7, 9), 70);
+    }
+}
+
+TEST_F(ImportsPlayAsWritten, AMergeLimitedToChannelsKeepsTheLevelsOutsideThem)
+{
+    doc.setTrackingMode(false);
+    setBool("merge_limit_channel_range", true);
+    setInteger("merge_limit_channel_low", 2);
+    setInteger("merge_limit_channel_high", 3);
+    ASSERT_TRUE(doc.mergeCuesFromAsciiImporting(QStringLiteral("CUE 8\nCHAN 2@50 4@50 21@10\nENDDATA\n"), true));
+    EXPECT_DOUBLE_EQ(played(8, 2), 50);
+    EXPECT_DOUBLE_EQ(played(8, 3), 0) << "in the range, not in the text: cleared";
+    EXPECT_DOUBLE_EQ(played(8, 4), 100) << "outside the range: kept";
+    EXPECT_DOUBLE_EQ(played(8, 8), 100);
+    EXPECT_DOUBLE_EQ(played(8, 21), 80);
+    EXPECT_DOUBLE_EQ(played(8, 9), 70);
+}
+
+} // namespace
