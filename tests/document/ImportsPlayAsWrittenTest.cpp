@@ -6,6 +6,8 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
+#include "patch/QZChannelTranslations.h"
+#include "platform/CTError.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 
@@ -97,6 +99,39 @@ TEST_F(ImportsPlayAsWritten, AMergeLimitedToChannelsKeepsTheLevelsOutsideThem)
     EXPECT_DOUBLE_EQ(played(8, 8), 100);
     EXPECT_DOUBLE_EQ(played(8, 21), 80);
     EXPECT_DOUBLE_EQ(played(8, 9), 70);
+}
+
+TEST_F(ImportsPlayAsWritten, TranslatedLevelsPlayAndAreSaved)
+{
+    // Channel 7 of the text lands on 33 at its level and on 34 at half of it.
+    doc.channelTranslations()->patchAddressToItemNumberAsString(QStringLiteral("33"), QStringLiteral("7"));
+    doc.channelTranslations()->patchAddressToItemNumberAsString(QStringLiteral("34@50"), QStringLiteral("7"));
+    setBool("ascii_translate_enabled", true);
+    for (const bool tracking : {false, true}) {
+        SCOPED_TRACE(tracking ? "tracking" : "Cue Only");
+        doc.setTrackingMode(tracking);
+        ASSERT_TRUE(doc.mergeCuesFromAsciiImporting(QStringLiteral("CUE 52\nCHAN 7@FL\nENDDATA\n"), true));
+        ASSERT_TRUE(cue(52));
+        EXPECT_DOUBLE_EQ(played(52, 33), 100);
+        EXPECT_DOUBLE_EQ(played(52, 34), 50);
+        EXPECT_DOUBLE_EQ(played(52, 7), 0);
+
+        CTError error;
+        const QByteArray saved =
+            doc.dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error).value_or(QByteArray());
+        ASSERT_FALSE(saved.isEmpty()) << error.description().toStdString();
+        // Opened as the program opens a file: read into a new show, then its window.
+        QZCueDocument copy;
+        ASSERT_TRUE(copy.readFromDataOfTypeError(saved, QLatin1String(QZCueDocument::kShowFileType), &error))
+            << error.description().toStdString();
+        copy.windowControllerDidLoadNib();
+        const auto reread = copy.cues()->existingCueForCueNumber(52);
+        ASSERT_TRUE(reread);
+        EXPECT_NEAR(copy.playedLevelForCueChannelSubindex(*reread, 33, 0), 100, 0.5) << "the saved copy";
+        EXPECT_NEAR(copy.playedLevelForCueChannelSubindex(*reread, 34, 0), 50, 0.5) << "the saved copy";
+        doc.undoManager().undo();
+        ASSERT_FALSE(cue(52));
+    }
 }
 
 } // namespace
