@@ -238,7 +238,7 @@ TEST_F(LiveControlsPane, TheManualFaderShowsThePulledFadeAndMovesItOnSmoothly)
 {
     makeCue(*doc().cues(), 1, 1, 1, 100);
     QSlider *second = pane->secondSlider();
-    ASSERT_GE(second->height(), 100);
+    ASSERT_GE(second->height(), 80);
     second->setFocus();
     QTest::keyClick(second, Qt::Key_Home);
     ASSERT_FLOAT_EQ(live->manualFaderLevel(), 0);
@@ -249,6 +249,10 @@ TEST_F(LiveControlsPane, TheManualFaderShowsThePulledFadeAndMovesItOnSmoothly)
     // A click in the groove above the handle: one page up, a tenth of the fade.
     const QRect atZero = handleRect(*second);
     EXPECT_GT(atZero.center().y(), second->height() * 3 / 4) << "the handle is drawn at the bottom";
+    const QWidget *mode = pane->secondFaderModeBox();
+    EXPECT_FALSE(QRect(second->mapTo(pane, atZero.topLeft()), atZero.size())
+                     .intersects(QRect(mode->mapTo(pane, QPoint()), mode->size())))
+        << "the handle at 0 is not under the mode pop-up";
     QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, QPoint(atZero.center().x(), atZero.top() - 20));
     EXPECT_NEAR(live->manualFaderLevel(), 0.1, 1e-6);
     EXPECT_TRUE(waitForSlotNear(1, 26)) << "a tenth of the way to full: " << lastSlotSeen;

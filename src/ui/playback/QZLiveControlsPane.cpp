@@ -92,7 +92,9 @@ QSlider *levelSlider(QWidget *parent, const QString &name)
     auto *slider = new QSlider(Qt::Vertical, parent);
     slider->setObjectName(name);
     slider->setRange(0, QZLiveControlsPane::kSliderScale);
-    slider->setMinimumHeight(120);
+    // Low enough that the pane's height holds the fader with its label and
+    // mode pop-up: a squeezed column puts the pop-up over the fader's foot.
+    slider->setMinimumHeight(80);
     return slider;
 }
 
