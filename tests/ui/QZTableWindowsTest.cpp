@@ -282,7 +282,6 @@ TEST_F(TableWindowsTest, TheTrackSheetColoursRisesAndFalls)
     EXPECT_FALSE(show->document().undoManager().canUndo());
 }
 
-// The cue list and the track sheet paint their rows for the desktop's
 // The show keeps the track sheet's first channel column: the sheet opens
 // there, comes back there after a reload, and keeps where it is scrolled to.
 TEST_F(TableWindowsTest, TheTrackSheetOpensAtItsStoredLeftColumn)
@@ -313,6 +312,7 @@ TEST_F(TableWindowsTest, TheTrackSheetOpensAtItsStoredLeftColumn)
     EXPECT_EQ(doc.windowAttributes().trackSheetLeftColumnIndex(), table->horizontalScrollBar()->maximum() - 1);
 }
 
+// The cue list and the track sheet paint their rows for the desktop's
 // colour scheme, and follow it when the desktop switches while they are open.
 TEST_F(TableWindowsTest, TheCueListAndTrackSheetFollowTheDesktopsDarkScheme)
 {
