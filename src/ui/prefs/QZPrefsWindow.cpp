@@ -138,6 +138,9 @@ QZPrefsWindow::QZPrefsWindow(QWidget *parent)
     std::weak_ptr<int> alive = m_alive;
     CTNotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(CTUserDefaultsDidChangeNotification), &prefs(), [this, alive](const CTNotification &n) {
+            // A change written while the program ends has no window to show it in.
+            if (!QCoreApplication::instance())
+                return;
             const QVariant named = n.userInfo.value(QLatin1String(CTUserDefaultsChangedKey));
             const QString key = named.isValid() ? named.toString() : QString();
             postToMainThread([this, alive, key] {
