@@ -2,8 +2,9 @@
 // levels the file gives it, in Cue Only and with tracking on, with and without
 // "marked" elements, in files written by hand, by older versions (full levels
 // with the differences marked) and by this program, judged by each cue's
-// D-Bus levels. (The wire after a file is read into the running show is not
-// judged here yet: the reopened patch repeats the receiver's parts.)
+// D-Bus levels and, after Go To Cue, on the Art-Net wire. The file is read
+// into the running show as Revert reads it: into a new show that then
+// replaces the running one's lists and patch.
 #include "RemoteShowRig.h"
 
 #include "cues/QZCue.h"
@@ -12,7 +13,9 @@
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <map>
 #include <vector>
@@ -109,13 +112,27 @@ TEST_F(ShowFilesPlayAsWritten, EveryCuePlaysTheLevelsTheFileGivesIt)
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.file.isEmpty());
         ASSERT_EQ(c.file.contains("<marked>"), c.withMarks);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("show.qzcues"));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(c.file), c.file.size());
+        }
         CTError error;
-        ASSERT_TRUE(doc.readFromDataOfTypeError(c.file, QLatin1String(QZCueDocument::kShowFileType), &error))
+        ASSERT_TRUE(doc.revertToContentsOfURLOfTypeError(path, QLatin1String(QZCueDocument::kShowFileType), &error))
             << error.description().toStdString();
+        ASSERT_TRUE(doc.channelsSetup()->checkPatch().isNull()) << "the file's patch read once";
         doc.setModeToLive(true);
+        // The live window takes its key settings (no double-GO guard here)
+        // as it does when it comes to the front.
+        playback->liveController().windowDidBecomeKey();
         for (int number : {2, 3, 1}) {
             SCOPED_TRACE(testing::Message() << "cue " << number);
             EXPECT_EQ(dbusDmx(number), kPlayed[size_t(number - 1)]) << "D-Bus levels";
+            gdbusCommand(QStringLiteral("GoToCue:") + QString::number(number));
+            EXPECT_TRUE(wireCarries(kPlayed[size_t(number - 1)])) << "the wire after Go To Cue";
         }
     }
 }
