@@ -433,6 +433,9 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
     if (const auto tab = child(root, QStringLiteral("inspector-tab")))
         s.setSelectedTab(tab->integerData());
     // 17.
+    // An old file marks nothing: each cue marks where it differs from the
+    // cue before it, so tracked edits stop there. Every cue plays what the
+    // file holds.
     if (oldVersion)
         for (const auto &cue : m_cues->cues())
             trackedLevels().markDifferencesWithPreviousForCue(*cue);
@@ -447,9 +450,6 @@ bool QZCueDocument::setupDocumentWithXMLObject(const CTXMLObject &root, CTError 
         m_displayOptionsManager->setupWithXMLObject(*configs);
     return true;
 }
-    // An old file marks nothing: each cue marks where it differs from the
-    // cue before it, so tracked edits stop there. Every cue plays what the
-    // file holds.
 
 std::optional<QByteArray> QZCueDocument::dataOfTypeError(const QString &type, CTError *error)
 {

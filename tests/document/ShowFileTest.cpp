@@ -786,9 +786,14 @@ TEST_F(ShowFileTest, SavingWritesWhatEachCueHoldsAndChangesNothing)
     group->setChannelSubindexMark(4, 0, true);
     const auto third = doc.cues()->cueForCueNumberCreateChannelsSetup(3, true, setup);
     third->addPreset(QStringLiteral("5@40"));
+    doc.recordCueChannelSubindexLevel(first, 1, 0, 50); // runs on into cues 2 and 3
+    doc.recordCueChannelSubindexLevel(second, 2, 0, 100);
+    third->setChannelSubindexLevel(3, 0, 70); // held, not marked
+    const QByteArray before = dataOf(doc);
 
     CTError error;
     ASSERT_TRUE(doc.saveDocumentAs(path(QStringLiteral("tracked.qzcues")), &error));
+    EXPECT_EQ(dataOf(doc), before) << "the save changed the show";
     QZCueDocument opened;
     ASSERT_TRUE(opened.readFromURLOfTypeError(path(QStringLiteral("tracked.qzcues")), kType, &error));
     const auto cue2 = opened.cueForString(QStringLiteral("2"));
@@ -824,14 +829,9 @@ TEST_F(ShowFileTest, DamagedFilesAreRefusedNamingTheFaultAndItsLine)
         {"mismatched close", replaced(good, "</venue>", "</vneue>"), "does not match", 11},
         {"unclosed element", replaced(good, "</channels_setup>", ""), "channels_setup", 0},
         {"second root", good + "<qzcues>\n</qzcues>\n", "after the end of the root", 0},
-    doc.recordCueChannelSubindexLevel(first, 1, 0, 50); // runs on into cues 2 and 3
-    doc.recordCueChannelSubindexLevel(second, 2, 0, 100);
-    third->setChannelSubindexLevel(3, 0, 70); // held, not marked
-    const QByteArray before = dataOf(doc);
         {"count is a word", replaced(good, "<number_of_channels>4<", "<number_of_channels>lots<"), "lots", 17},
         {"count is nan", replaced(good, "<number_of_channels>4<", "<number_of_channels>nan<"), "nan", 17},
         {"count has an exponent", replaced(good, "<number_of_channels>4<", "<number_of_channels>1e9<"), "1e9", 17},
-    EXPECT_EQ(dataOf(doc), before) << "the save changed the show";
         {"count is a fraction", replaced(good, "<number_of_channels>4<", "<number_of_channels>4.5<"), "4.5", 17},
         {"count is empty", replaced(good, "<number_of_channels>4<", "<number_of_channels><"), "number of channels", 17},
     };
