@@ -137,7 +137,9 @@ void QZEditActions::unmark(bool highlightedOnly)
         const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
         const auto list = m_doc.cues();
         const qint64 index = cue && list ? list->indexOfCue(cue.get()) : QZCue::kNotFound;
-        const auto previous = index > 0 ? list->cueAtIndex(index - 1) : nullptr;
+        // A cue of another list (a group, a sub) has no cue before it here.
+        const bool inList = index != QZCue::kNotFound && index > 0;
+        const auto previous = inList ? list->cueAtIndex(index - 1) : nullptr;
         if (!m_doc.liveMode() && m_doc.trackingMode() && previous && QZTrackedLevels::tracksFrom(*cue, *previous))
             m_editor.setLevelsOfChosenParametersFromCue(*previous, highlightedOnly, *chosen);
         m_editor.setMarkOfHighlightedChannels(false, highlightedOnly, *chosen);

@@ -44,14 +44,13 @@ TEST_F(CueTimesTest, EditingAnUpTimeIsOneUndoStepAndReachesTheShowFile)
     EXPECT_DOUBLE_EQ(cueNumber(2)->up(), 5);
 }
 
-// A row is dark when its cue plays nothing: a cue that records nothing but
-// tracks a level from the cue before is not.
+// A row is dark when its cue plays nothing: a cue that records nothing
+// itself but holds the level an edit of the cue before it ran on into is not.
 TEST_F(CueTimesTest, BlackoutRowsAreTheCuesThatPlayNothing)
 {
-    for (const auto &[number, level] : {std::pair{1.0f, 50.0f}, std::pair{3.0f, 0.0f}}) {
-        doc.setCueChannelSubindexLevel(cueNumber(number), 1, 0, level);
-        doc.setCueChannelSubindexMark(cueNumber(number), 1, 0, true);
-    }
+    ASSERT_TRUE(doc.trackingMode());
+    for (const auto &[number, level] : {std::pair{1.0f, 50.0f}, std::pair{3.0f, 0.0f}})
+        doc.recordCueChannelSubindexLevel(cueNumber(number), 1, 0, level);
     times.reload();
     EXPECT_FALSE(times.isBlackoutRow(0));
     EXPECT_FALSE(times.isBlackoutRow(1)) << "cue 2 plays channel 1 at 50";

@@ -77,11 +77,17 @@ TEST_F(TrackSheetTest, ARangeSetInSelectedRowsIsOneUndoStep)
         for (qint64 channel = 1; channel <= 10; ++channel)
             EXPECT_DOUBLE_EQ(level(cue, channel), 50) << cue << " " << channel;
     EXPECT_DOUBLE_EQ(level(1, 1), 0);
-    EXPECT_DOUBLE_EQ(level(5, 1), 0);
     EXPECT_DOUBLE_EQ(level(2, 11), 0);
+    // With tracking on, cue 4's edit runs on into cue 5 where cue 5 marks
+    // nothing of its own, and stops where it does.
+    ASSERT_TRUE(doc.trackingMode());
+    EXPECT_DOUBLE_EQ(level(5, 1), 50);
+    EXPECT_DOUBLE_EQ(level(5, 3), 20);
+    EXPECT_DOUBLE_EQ(level(5, 4), 30);
     doc.undoManager().undo();
     EXPECT_FALSE(doc.undoManager().canUndo());
     EXPECT_DOUBLE_EQ(level(3, 1), 0);
+    EXPECT_DOUBLE_EQ(level(5, 1), 0);
     EXPECT_DOUBLE_EQ(level(3, 3), 20);
 
     // A reversed range changes nothing.

@@ -101,7 +101,8 @@ TEST(QZLiveCue, LevelDuringAFadePinsTheSlot)
     ASSERT_EQ(show.fadeBuffer.overrides.size(), 1u);
     EXPECT_EQ(show.fadeBuffer.overrides[0].first, show.setup->outputIndexForChannelSubindex(2, 2));
     EXPECT_EQ(show.fadeBuffer.overrides[0].second, 50);
-    EXPECT_EQ(live.levelForChannelSubindex(2, 2), 40); // the stored level stays
+    // The live cue holds the level too, so a GO during the fade keeps it.
+    EXPECT_EQ(live.levelForChannelSubindex(2, 2), 50);
     EXPECT_FALSE(live.isOverriding());
 }
 
