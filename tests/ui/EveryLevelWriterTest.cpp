@@ -107,10 +107,9 @@ public:
         }
         if (const auto zero = doc().cues()->existingCueForCueNumber(0))
             doc().cues()->deleteCue(zero);
-        for (qint64 ch = 21; ch <= 30; ++ch) {
-            doc().setCueChannelSubindexLevel(cue(3), ch, 0, 80);
-            doc().setCueChannelSubindexMark(cue(3), ch, 0, true);
-        }
+        // Written as an operator writes it, so it runs on into cues 4-8.
+        for (qint64 ch = 21; ch <= 30; ++ch)
+            doc().recordCueChannelSubindexLevel(cue(3), ch, 0, 80);
         show->displayModes()->setCueDisplayMode();
         doc().setCurrentCueAndUpdate(cue(4));
         show->updateCueDisplay();
