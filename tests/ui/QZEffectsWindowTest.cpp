@@ -40,13 +40,14 @@ protected:
     {
         QZFadeBufferManager::setSharedFadeBufferManager(&manager);
         manager.setInterfacesForDMXOutput({out});
-        // Cue n puts channel n at full and records the other three at 0, so
-        // none tracks them on.
+        // Cue n puts channel n at full and records the other three at 0, as
+        // an operator types them, so none plays a level the cue before it
+        // held.
         for (int n = 1; n <= 4; ++n) {
             const auto cue = show->cue(float(n), n, n, 100, 0, 0);
             for (int other = 1; other <= 4; ++other)
                 if (other != n)
-                    cue->setChannelSubindexMark(other, 0, true);
+                    show->doc.recordCueChannelSubindexLevel(cue, other, 0, 0);
         }
         window = std::make_unique<QZEffectsWindow>(list(), show->doc.undoManager());
         // No effect files around: the add choices are the two new kinds and Import.
