@@ -473,8 +473,9 @@ void QZDocumentEditor::deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(doubl
                 {
                     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
                     cue->setChannelSubindexLevel(ch, target, level);
-                    // A change recorded in the cue, as the write path marks it.
-                    if (m_doc.cues()->indexOfCue(cue.get()) != QZCue::kNotFound)
+                    // A change recorded in the entry (a cue, a group, a sub), as
+                    // the write path marks it; the live cue takes it unmarked.
+                    if (cue != std::static_pointer_cast<QZCue>(m_doc.liveCue()))
                         cue->setChannelSubindexMark(ch, target, true);
                 }
                 m_doc.trackLevelOnFromCue(cue, ch, target, false);
