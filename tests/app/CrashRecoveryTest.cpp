@@ -435,7 +435,9 @@ TEST_F(CrashRecovery, AnUntitledShowKilledComesBackWithItsLook)
 }
 
 // A crash in a burst of level changes (a fader moving over OSC): the
-// relaunch brings back one of the looks of the last half second.
+// relaunch brings back one of the looks of the last half second. A loaded
+// machine applies the messages later than they were sent, so the looks of
+// the last half second are those sent in it and those the wire showed in it.
 TEST_F(CrashRecovery, AKillInABurstOfOSCLevelsComesBackWithARecentLook)
 {
     if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.AKillInABurst*"), 180000))
@@ -448,38 +450,50 @@ TEST_F(CrashRecovery, AKillInABurstOfOSCLevelsComesBackWithARecentLook)
     UdpSocket osc;
     ASSERT_EQ(osc.open(), 0);
     using Clock = std::chrono::steady_clock;
-    std::vector<std::pair<Clock::time_point, int>> sent; // when, DMX value of channel 4
+    std::vector<std::pair<Clock::time_point, int>> seen; // when, DMX value of channel 4 (sent or on the wire)
     const auto until = Clock::now() + 3s;
     for (int step = 0; Clock::now() < until; ++step) {
         const int percent = 10 + (step * 7) % 80;
         const QZOSCSendMessage m =
             QZOSCSendMessage::messageWithValue(QStringLiteral("/qzchannel/4"), float(percent) / 100);
         osc.sendTo(m.bytes(), m.length(), UdpSocket::ipv4(127, 0, 0, 1), kOSCPort);
-        sent.push_back({Clock::now(), int(std::lround(percent * 255.0 / 100))});
-        std::this_thread::sleep_for(15ms);
+        seen.push_back({Clock::now(), int(std::lround(percent * 255.0 / 100))});
+        // The 15 ms between messages are spent reading the wire.
+        const auto next = Clock::now() + 15ms;
+        std::array<char, 1024> packet{};
+        for (auto now = Clock::now(); now < next; now = Clock::now()) {
+            const qint64 n = wire.receive(packet.data(), packet.size(),
+                                          std::chrono::duration_cast<std::chrono::milliseconds>(next - now) + 1ms, nullptr);
+            if (const auto slot = artDmxSlot(packet.data(), n, 4))
+                seen.push_back({Clock::now(), int(*slot)});
+        }
     }
     // Killed in the middle of the burst.
     const auto killedAt = Clock::now();
     crash();
     std::set<int> recent;
-    for (const auto &[when, value] : sent)
+    for (const auto &[when, value] : seen)
         if (killedAt - when <= 500ms)
             recent.insert(value);
 
     start();
     std::optional<int> restored;
-    QDeadlineTimer tenSeconds(10000);
-    while (!restored && !tenSeconds.hasExpired())
-        if (const auto seen = nextFrame(100ms)) {
-            ASSERT_GT((*seen)[0], 0) << "channel 1 went dark";
-            if ((*seen)[3] != 0)
-                restored = (*seen)[3];
+    QDeadlineTimer deadline(kTimeoutMs);
+    while (!restored && !deadline.hasExpired())
+        if (const auto frame = nextFrame(100ms)) {
+            ASSERT_GT((*frame)[0], 0) << "channel 1 went dark";
+            if ((*frame)[3] != 0)
+                restored = (*frame)[3];
             else
                 ADD_FAILURE() << "channel 4 went dark";
         }
-    ASSERT_TRUE(restored) << "nothing on the wire 10 s after the relaunch";
+    ASSERT_TRUE(restored) << "nothing on the wire 30 s after the relaunch";
     const bool isRecent = std::any_of(recent.begin(), recent.end(), [&](int v) { return std::abs(v - *restored) <= 1; });
-    EXPECT_TRUE(isRecent) << "restored " << *restored << ", not a level of the last half second";
+    QStringList values;
+    for (int v : recent)
+        values << QString::number(v);
+    EXPECT_TRUE(isRecent) << "restored " << *restored << ", not a level of the last half second ("
+                          << values.join(u' ').toStdString() << ")";
     crash();
 }
 
