@@ -81,6 +81,12 @@ void QZLiveServices::restore(Switch which)
         toggle(which);
 }
 
+void QZLiveServices::stop(Switch which)
+{
+    stopQuietly(which);
+    post(which);
+}
+
 void QZLiveServices::stopQuietly(Switch which)
 {
     if (isActive(which))

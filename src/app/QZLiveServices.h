@@ -39,7 +39,9 @@ public:
     void toggle(Switch which);
     // Switches on only when off (the restore at launch).
     void restore(Switch which);
-    // Stops without a notification (quit, an address change that ends sharing).
+    // Stops when running, then posts the switch's notification.
+    void stop(Switch which);
+    // Stops without a notification (quit).
     void stopQuietly(Switch which);
     // Stops and starts again with the current preferences, when it runs.
     void restart(Switch which);

@@ -625,7 +625,7 @@ void TessalineAppDelegate::applicationWillTerminate()
     // their live-state records) reaches the disk before the process goes.
     QZBackgroundFileWriter::shutdownShared();
     step(QStringLiteral("stop sharing"));
-    stopSharingQuietly();
+    stopSharingQuietly(false);
     step(QStringLiteral("release output engine"));
     QZFadeBufferManager::releaseSharedFadeBufferManager();
     step(QStringLiteral("close network DMX"));
@@ -733,8 +733,9 @@ void TessalineAppDelegate::networkAddressChanged()
     m_dmx.restartEthernetDMX();
     m_services.restart(QZLiveServices::OSCIn);
     m_services.restart(QZLiveServices::OSCOut);
-    // Sharing ends quietly: its address text would be wrong now.
-    stopSharingQuietly();
+    // Sharing ends without an alert (its address text would be wrong now);
+    // its button and menu item show it off.
+    stopSharingQuietly(true);
 }
 
 // ---------------------------------------------------------------- HTTP sharing
@@ -744,12 +745,15 @@ QZNetSharingService *TessalineAppDelegate::netSharing() const
     return dynamic_cast<QZNetSharingService *>(m_services.service(QZLiveServices::NetSharing));
 }
 
-void TessalineAppDelegate::stopSharingQuietly()
+void TessalineAppDelegate::stopSharingQuietly(bool tellWindows)
 {
     QZNetSharingService *sharing = netSharing();
     if (sharing)
         sharing->setStopAlertWanted(false);
-    m_services.stopQuietly(QZLiveServices::NetSharing);
+    if (tellWindows)
+        m_services.stop(QZLiveServices::NetSharing);
+    else
+        m_services.stopQuietly(QZLiveServices::NetSharing);
     if (sharing)
         sharing->setStopAlertWanted(true);
 }

@@ -179,7 +179,9 @@ private:
     void setAsideStrayUntitledRecords();
     // Runs work once the remembered outputs are back on (at once when none are awaited).
     void afterLightIsBack(std::function<void()> work);
-    void stopSharingQuietly();
+    // Ends sharing without its alert; the switches in the windows follow
+    // unless the program is quitting.
+    void stopSharingQuietly(bool tellWindows);
 
     QZDocumentOpener &m_opener;
     Options m_options;

@@ -549,7 +549,8 @@ TEST_F(DelegateTest, AnAddressChangeRebuildsTheNetworkServicesAndEndsSharingQuie
     EXPECT_NE(QZDMXEthernetInterface::sharedArtNetInterface(), artNetBefore) << "made again for the new addresses";
     EXPECT_EQ(journal, (QStringList{"osc stop", "osc start", "http stop"})) << "OSC out was off and stays off";
     EXPECT_FALSE(delegate->liveServices().isActive(QZLiveServices::NetSharing));
-    EXPECT_EQ(sharingChanged, 0);
+    // No alert, but the windows' switches are told: they show sharing off.
+    EXPECT_EQ(sharingChanged, 1);
     CTNotificationCenter::defaultCenter().removeObserver(&sharingChanged);
     quit(*delegate);
 }

@@ -5,6 +5,8 @@
 #include "app/QZLiveServices.h"
 #include "app/TessalineAppDelegate.h"
 #include "dmx/QZDMXUSBWidgetManager.h"
+#include "platform/CTNotificationCenter.h"
+#include "foundation/QZNetworkIPv4Notifier.h"
 #include "playback/QZFadeBufferManager.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZMainMenu.h"
@@ -103,6 +105,8 @@ TEST_F(ToolbarServiceButtonsTest, OSCButtonsShowTheServicesStateAndSwitchThem)
 TEST_F(ToolbarServiceButtonsTest, EveryButtonAgreesWithItsSwitchFromLaunch)
 {
     prefs().setBoolForKey(true, QStringLiteral("usb_out_enabled"));
+    prefs().setIntegerForKey(0, QStringLiteral("net_sharing_port"));
+    prefs().setObjectForKey(QStringLiteral("127.0.0.1"), QStringLiteral("preferred_netsharing_ip"));
     // A widget chosen by a name no device answers to: the switch is on, waiting for it.
     prefs().setObjectForKey(QStringLiteral("Tessaline test widget"), QLatin1String(DMXConnectionKey));
     TessalineAppDelegate::Options options;
@@ -165,6 +169,18 @@ TEST_F(ToolbarServiceButtonsTest, EveryButtonAgreesWithItsSwitchFromLaunch)
     QTest::mouseClick(toolbar->widgetForAction(usb), Qt::LeftButton);
     EXPECT_FALSE(delegate.dmxOutputs().usbDMXEnabled()) << "a click switches it off";
     EXPECT_TRUE(waitFor([&] { return !usb->isChecked() && agree(); }));
+
+    // A change of the computer's addresses ends sharing (its address would
+    // be wrong): the button and the item show it off.
+    QAction *share = action(toolbar->actions(), QStringLiteral("Share"));
+    ASSERT_TRUE(share);
+    QTest::mouseClick(toolbar->widgetForAction(share), Qt::LeftButton);
+    ASSERT_TRUE(delegate.liveServices().isActive(QZLiveServices::NetSharing));
+    EXPECT_TRUE(waitFor([&] { return share->isChecked() && agree(); })) << states();
+    CTNotificationCenter::defaultCenter().postNotificationName(
+        QLatin1String(NetworkIPv4ConfigurationChangedNotification));
+    EXPECT_TRUE(waitFor([&] { return !delegate.liveServices().isActive(QZLiveServices::NetSharing); }));
+    EXPECT_TRUE(waitFor([&] { return !share->isChecked() && agree(); })) << states();
     delegate.applicationWillTerminate();
 }
 
