@@ -47,7 +47,7 @@ QZLiveController::QZLiveController(QZDocumentPlayback &playback, std::shared_ptr
     CTNotificationCenter::defaultCenter().addObserver(
         this, QLatin1String(QZCueDocument::kCurrentEntryDidChangeNotification),
         static_cast<const QZCueDocument *>(&playback.document()), [this](const CTNotification &) {
-            followCueOnStage();
+            followCueOnStage(false);
             updateGoCueFields();
         });
 }
@@ -581,12 +581,12 @@ void QZLiveController::updateGoCueFields()
     changed();
 }
 
-void QZLiveController::followCueOnStage()
+void QZLiveController::followCueOnStage(bool putOnStage)
 {
-    // Between fades the controls name the live cue's current cue, which a
-    // live record changes without a fade.
     const QZLiveCue &live = *m_playback.document().liveCue();
     if (live.isRunning() || m_runningCueLabel.isEmpty())
+        return;
+    if (!putOnStage && m_playback.document().cues()->existingCueForNumberString(m_runningCueField))
         return;
     const auto &current = live.currentCue();
     const QString number = current ? current->numberString() : QString();

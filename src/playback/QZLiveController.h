@@ -148,8 +148,12 @@ public:
     // The Next field and the time beside it, and the remote surfaces, follow
     // the live cue's next cue (called whenever it, or the show, changed).
     void updateGoCueFields();
-    // Between fades the running cue field names the cue on stage.
-    void followCueOnStage();
+    // Between fades the running cue field names the cue on stage: the live
+    // cue's current cue when it was put there without a fade (putOnStage: a
+    // live record, a cue of actions, a restore), or when the cue the field
+    // named left the list (an undo). Moving the current cue with the next
+    // one ("cue:N" in live) puts nothing on stage and leaves the field.
+    void followCueOnStage(bool putOnStage);
     void updateDisplay();
     // Scenes (numbered from 1): a scene's cue string "SUB-n" runs sub n,
     // anything else names a cue; a missing scene, cue or sub does nothing.

@@ -324,7 +324,14 @@ const auto kRecordExisting = [](OneNextCue &t) {
 
 const NextCuePath kPaths[] = {
     {"move_next", kMove, 11, 6, 0, true},
-    {"undo_move", [](OneNextCue &t) { kMove(t); t.undo(); }, 6, 6},
+    {"undo_move",
+     [](OneNextCue &t) {
+         kMove(t);
+         t.undo();
+         // Staging a cue puts nothing on stage: the live controls still name cue 2.
+         EXPECT_EQ(t.live()->runningCueField()->text(), QStringLiteral("2"));
+     },
+     6, 6},
     {"redo_move", [](OneNextCue &t) { kMove(t); t.undo(); t.redo(); }, 11, 6, 0, true},
     {"renumber_next", kRenumber, 8.5, 4},
     {"undo_renumber_next", [](OneNextCue &t) { kRenumber(t); t.undo(); }, 4, 4, 0, true},
