@@ -1,4 +1,5 @@
 #include "app/AppTestSupport.h"
+#include "ImportPanels.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
@@ -65,31 +66,9 @@ protected:
                 return action;
         return nullptr;
     }
-    template <typename Dialog> Dialog *waitForDialog()
-    {
-        Dialog *found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (Dialog *d : show->mainWindow()->findChildren<Dialog *>())
-                if (d->isVisible())
-                    found = d;
-            return found != nullptr;
-        });
-        if (found) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(found));
-        }
-        return found;
-    }
+    template <typename Dialog> Dialog *waitForDialog() { return visibleDialogOf<Dialog>(*show->mainWindow()); }
     // Picks the file in the panel the command opened, as the operator would.
-    void choose(const QString &path)
-    {
-        QFileDialog *panel = waitForDialog<QFileDialog>();
-        ASSERT_TRUE(panel);
-        // Typed into the name field, as the operator would.
-        auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(name);
-        name->setText(path);
-        static_cast<QDialog *>(panel)->accept(); // the panel's own accept reads the field
-    }
+    void choose(const QString &path) { chooseInFilePanel(*show->mainWindow(), path); }
     void answerSheet(QDialogButtonBox::StandardButton button, const char *untick = nullptr)
     {
         QZOptionSheetDialog *sheet = waitForDialog<QZOptionSheetDialog>();
@@ -97,14 +76,9 @@ protected:
         if (untick) {
             auto *box = qobject_cast<QCheckBox *>(sheet->controlForKey(QLatin1String(untick)));
             ASSERT_TRUE(box && box->isChecked());
-            // On its indicator: a box takes clicks on its indicator and title only.
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-            EXPECT_FALSE(box->isChecked());
+            setOptionBox(*sheet, QLatin1String(untick), false);
         }
-        QPushButton *answer = sheet->findChild<QDialogButtonBox *>()->button(button);
-        ASSERT_TRUE(answer);
-        QTest::mouseClick(answer, Qt::LeftButton);
-
+        clickSheetButton(*sheet, button);
     }
 
     QZFadeBufferManager manager{false};
