@@ -83,14 +83,18 @@ void QZDocumentEditor::editPlayedLevels(const std::shared_ptr<QZCue> &cue,
     // that asks the patch (a group's levels highlight their channels) works
     // on it as on the cue.
     wanted->setDocument(&m_doc);
+    // Unmarked, so that a mark afterwards says the edit set that level.
+    wanted->markAll(false);
     edit(*wanted);
     const size_t n = std::min(played->channels().size(), wanted->channels().size());
     for (size_t i = 0; i < n; ++i)
         for (const QZQLevel &level : wanted->channels()[i].levels()) {
             const QZQLevel *was = played->channels()[i].qLevelForSubindex(level.subindex());
-            // A level the edit sets (marks) is written even at the level
-            // played: the cue then holds it as its own change.
-            if (was && (was->level() != level.level() || (level.mark() && !was->mark())))
+            // A level the edit sets is written even at the level played
+            // (and already marked): the cue holds it as its own change, and
+            // with tracking on it runs on into the cues after, as a typed
+            // level does.
+            if (was && (was->level() != level.level() || level.mark()))
                 setCueChannelSubindexLevel(cue, qint64(i) + 1, level.subindex(), float(level.level()));
         }
 }

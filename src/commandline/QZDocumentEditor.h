@@ -87,8 +87,9 @@ public:
     // caller then edits; undo puts the untouched old list back.
     std::shared_ptr<QZCueList> listWithUndo(const std::shared_ptr<QZCueList> &list);
     void withLiveStateLock(const std::function<void()> &fn);
-    // Edits what the cue plays: edit works on a copy holding every level the
-    // cue plays, and each level it changes goes through the write path.
+    // Edits what the cue plays: edit works on an unmarked copy holding every
+    // level the cue plays, and each level it changes or marks goes through
+    // the write path.
     void editPlayedLevels(const std::shared_ptr<QZCue> &cue, const std::function<void(QZCue &played)> &edit);
 
     // ---- levels, marks, parts ----

@@ -4,7 +4,8 @@
 // nor last). Judged by the cue's D-Bus levels, the track sheet, the channel
 // display and the loopback Art-Net wire after Go To Cue; and the cue after
 // it shows what the mode says (the change with tracking on, what it played
-// before in Cue Only).
+// before in Cue Only). Imports and group presets change the cues they name
+// alone. Every edit is one named undo step, and a saved copy plays it.
 #include "ui/PlaybackPanesFixture.h"
 
 #include "app/QZDisplayModes.h"
@@ -16,25 +17,33 @@
 #include "commandline/QZCommandLineController.h"
 #include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZEditActions.h"
+#include "cues/QZGroupList.h"
+#include "cues/QZLiveCue.h"
 #include "common/PrivateSessionBus.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTTextConversions.h"
 #include "patch/QZChannelTemplate.h"
+#include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
 #include "platform/CTColor.h"
+#include "platform/CTError.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTUndoManager.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
 #include "ui/QZCueView.h"
+#include "ui/inspector/QZCommandButtonsView.h"
 #include "ui/inspector/QZInspectorPane.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZPatchTableWindow.h"
 #include "ui/tables/QZTableWindows.h"
 #include "ui/tables/QZTrackSheetWindow.h"
+#include "ImportPanels.h"
 #include "TableEditing.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -42,6 +51,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -64,24 +74,34 @@ struct Level
     double percent;
 };
 
-class EveryLevelWriter;
+class LevelWriterShow;
 
 struct Writer
 {
     const char *name;
-    std::function<void(EveryLevelWriter &)> edit;
+    std::function<void(LevelWriterShow &)> edit;
     std::vector<Level> expected; // what cue 4 plays afterwards
+    // With tracking on the cue after takes the level too: an edit tracks;
+    // an import, or a group the cue includes, changes the cue it names alone.
+    bool tracks = true;
+    // What the show holds before the edit, as the operator left it.
+    std::function<void(LevelWriterShow &)> prepare = {};
+    // What Undo is named after the edit, where the row says.
+    const char *undoName = nullptr;
 };
 
 const std::vector<Writer> &writers();
 
 // Cues 1-8 with tracking on: cue 1 sets 21>30@40, cues 2-8 each mark their
 // own channel at full, cue 3 then sets 21>30@80 (tracked on to cue 8).
-// Channel 12 is an RGB light. Cue 4 is current in the cue display, blind.
-class EveryLevelWriter : public PlaybackPanesFixture, public ::testing::WithParamInterface<std::tuple<size_t, bool>>
+// Group 1 holds 2>5 at full and 21>30 at 80. Channel 12 is an RGB light.
+// Cue 4 is current in the cue display, blind; tracking as tracking() says.
+class LevelWriterShow : public PlaybackPanesFixture
 {
 public:
+    using PlaybackPanesFixture::doc;
     using PlaybackPanesFixture::show;
+    virtual bool tracking() const { return false; }
 
     void SetUp() override
     {
@@ -110,10 +130,13 @@ public:
         // Written as an operator writes it, so it runs on into cues 4-8.
         for (qint64 ch = 21; ch <= 30; ++ch)
             doc().recordCueChannelSubindexLevel(cue(3), ch, 0, 80);
+        const auto group = doc().groups()->cueForCueNumberCreateChannelsSetup(1, true, doc().channelsSetup().get());
+        for (qint64 ch = 2; ch <= 30; ch = ch == 5 ? 21 : ch + 1)
+            doc().recordCueChannelSubindexLevel(group, ch, 0, ch <= 5 ? 100 : 80);
         show->displayModes()->setCueDisplayMode();
         doc().setCurrentCueAndUpdate(cue(4));
         show->updateCueDisplay();
-        doc().setTrackingMode(std::get<1>(GetParam()));
+        doc().setTrackingMode(tracking());
         // Go To Cue may follow Go To Cue as fast as the wire shows them.
         CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("no_double_go"));
         // The live controls read the guard when they become key.
@@ -138,6 +161,53 @@ public:
         QTest::keyClicks(commandField(), text);
         QTest::keyClick(commandField(), Qt::Key_Return);
         drainEvents();
+    }
+    // Keys typed in the channel display, ending with Return.
+    void typeInDisplay(const QString &keys)
+    {
+        show->cueView()->setFocus();
+        QTest::keyClicks(show->cueView(), keys);
+        QTest::keyClick(show->cueView(), Qt::Key_Return);
+        drainEvents();
+    }
+    void clickCommandButton(const QString &word)
+    {
+        auto *buttons = window->findChild<QZCommandButtonsView *>();
+        ASSERT_TRUE(buttons);
+        QPushButton *button = buttons->button(word);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        drainEvents();
+    }
+    // A file of the test's folder holding the bytes.
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return path;
+    }
+    // File › the item, the file chosen in its panel, the options set on its
+    // sheet and OK.
+    void importFile(const QString &item, const QString &path, const std::function<void(QZOptionSheetDialog &)> &options)
+    {
+        chooseMenuItem("File", item);
+        ASSERT_NO_FATAL_FAILURE(chooseInFilePanel(*window, path));
+        QZOptionSheetDialog *sheet = visibleDialogOf<QZOptionSheetDialog>(*window);
+        ASSERT_TRUE(sheet);
+        ASSERT_NO_FATAL_FAILURE(options(*sheet));
+        ASSERT_NO_FATAL_FAILURE(clickSheetButton(*sheet, QDialogButtonBox::Ok));
+        drainEvents();
+    }
+    // File › Import ASCII… of a file holding the text, its cues taken, its
+    // channels translated or not.
+    void importAscii(const QByteArray &text, bool translate)
+    {
+        importFile(QString::fromUtf8("Import ASCII…"), writeFile(QStringLiteral("cues.asc"), text),
+                   [translate](QZOptionSheetDialog &sheet) {
+                       setOptionBox(sheet, QStringLiteral("ascii_cues_enabled"), true);
+                       setOptionBox(sheet, QStringLiteral("ascii_translate_enabled"), translate);
+                   });
     }
     void chooseMenuItem(const char *menuTitle, const QString &title)
     {
@@ -215,6 +285,11 @@ public:
         doc().setCurrentCueAndUpdate(cue(number));
         show->updateCueDisplay();
         drainEvents();
+        return shownLevel(channel);
+    }
+    // The level the channel display shows in the channel's box.
+    double shownLevel(qint64 channel) const
+    {
         QZCueView *view = show->cueView();
         return percentOfText(view->display().appearances(view->display().channelBoxContext()).at(size_t(channel - 1)).level);
     }
@@ -227,21 +302,49 @@ public:
 
     QProcess bus;
     QZConsoleMainWindow *window = nullptr;
+    QTemporaryDir files;
 };
+
+class EveryLevelWriter : public LevelWriterShow, public ::testing::WithParamInterface<std::tuple<size_t, bool>>
+{
+public:
+    bool tracking() const override { return std::get<1>(GetParam()); }
+};
+
+// Another show whose cue 4 sets 2@50, 3@30, 4@10 and 21@10, as a show file.
+QByteArray showFileWithCue4()
+{
+    QZCueDocument other;
+    other.windowControllerDidLoadNib();
+    const auto four = other.cues()->cueForCueNumberCreateChannelsSetup(4, true, other.channelsSetup().get());
+    four->setUp(0);
+    four->setDown(0);
+    for (const auto &[channel, level] : {std::pair{2, 50}, {3, 30}, {4, 10}, {21, 10}})
+        other.recordCueChannelSubindexLevel(four, channel, 0, float(level));
+    if (const auto zero = other.cues()->existingCueForCueNumber(0))
+        other.cues()->deleteCue(zero);
+    CTError error;
+    const auto data = other.dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error);
+    EXPECT_TRUE(data) << error.description().toStdString();
+    return data.value_or(QByteArray());
+}
+
+// A merge limited to channels 2 to 3 takes 2 and 3 of the file and keeps 4 and 21.
+const std::vector<Level> kLimitedMerge = {{2, 0, 50}, {3, 0, 30}, {4, 0, 100}, {21, 0, 80}};
 
 const std::vector<Writer> &writers()
 {
     static const std::vector<Writer> table = {
-        {"command line", [](EveryLevelWriter &t) { t.typeCommand(QStringLiteral("9@55")); }, {{9, 0, 55}}},
+        {"command line", [](LevelWriterShow &t) { t.typeCommand(QStringLiteral("9@55")); }, {{9, 0, 55}}},
         {"track sheet cell",
-         [](EveryLevelWriter &t) {
+         [](LevelWriterShow &t) {
              QTableView *table = t.trackSheet().table();
-             editCell(table, 3, EveryLevelWriter::columnTitled(table->model(), QStringLiteral("9")),
+             editCell(table, 3, LevelWriterShow::columnTitled(table->model(), QStringLiteral("9")),
                       QStringLiteral("55"));
          },
          {{9, 0, 55}}},
         {"Set in Selected Cues",
-         [](EveryLevelWriter &t) {
+         [](LevelWriterShow &t) {
              QZTrackSheetWindow &sheet = t.trackSheet();
              sheet.table()->selectRow(3);
              for (QLineEdit *field : sheet.findChildren<QLineEdit *>()) {
@@ -257,7 +360,7 @@ const std::vector<Writer> &writers()
          },
          {{9, 0, 55}}},
         {"colour well",
-         [](EveryLevelWriter &t) {
+         [](LevelWriterShow &t) {
              t.highlightOnly(12);
              t.channelControls().reload();
              t.channelControls().setColor(CTColor::colorWithCalibratedRed(0.08, 0.15, 0.70));
@@ -265,7 +368,7 @@ const std::vector<Writer> &writers()
          },
          {{12, 23, 8}, {12, 24, 15}, {12, 25, 70}}},
         {"channel controls level",
-         [](EveryLevelWriter &t) {
+         [](LevelWriterShow &t) {
              t.highlightOnly(9);
              t.channelControls().reload();
              t.channelControls().setSubindexLevelUpdate(0, 55, false);
@@ -273,7 +376,7 @@ const std::vector<Writer> &writers()
          },
          {{9, 0, 55}}},
         {"Paste Cues Merging",
-         [](EveryLevelWriter &t) {
+         [](LevelWriterShow &t) {
              auto loose = t.cue(4)->copy();
              loose->clearLevelsForSubindex(-2);
              loose->setChannelSubindexLevel(9, 0, 55);
@@ -281,22 +384,22 @@ const std::vector<Writer> &writers()
              t.chooseMenuItem("Edit", QStringLiteral("Paste Cues Merging"));
          },
          {{9, 0, 55}}},
-        {"Home All Levels", [](EveryLevelWriter &t) { t.chooseMenuItem("Edit", QStringLiteral("Home All Levels")); },
+        {"Home All Levels", [](LevelWriterShow &t) { t.chooseMenuItem("Edit", QStringLiteral("Home All Levels")); },
          {{21, 0, 0}, {4, 0, 0}}},
-        {"+10 bump", [](EveryLevelWriter &t) { t.typeCommand(QStringLiteral("21@+10")); }, {{21, 0, 90}}},
+        {"+10 bump", [](LevelWriterShow &t) { t.typeCommand(QStringLiteral("21@+10")); }, {{21, 0, 90}}},
         {"patch table level",
-         [](EveryLevelWriter &t) {
+         [](LevelWriterShow &t) {
              QZPatchTableWindow *patch = openPatchTable(*t.show);
              ASSERT_TRUE(patch);
              patch->controller().setAddressOrder(false);
-             const int column = EveryLevelWriter::columnTitled(patch->model(), QStringLiteral("Level"));
+             const int column = LevelWriterShow::columnTitled(patch->model(), QStringLiteral("Level"));
              ASSERT_GE(column, 0);
              ASSERT_TRUE(patch->model()->setData(patch->model()->index(8, column), QStringLiteral("55"), Qt::EditRole));
              drainEvents();
          },
          {{9, 0, 55}}},
         {"D-Bus command",
-         [](EveryLevelWriter &t) {
+         [](LevelWriterShow &t) {
              QProcess call;
              call.start(QStringLiteral("gdbus"),
                         {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
@@ -308,6 +411,73 @@ const std::vector<Writer> &writers()
              drainEvents();
          },
          {{9, 0, 55}}},
+        {"Import Cues, Only channels 2 to 3",
+         [](LevelWriterShow &t) {
+             const QString path = t.writeFile(QStringLiteral("other.qzcues"), showFileWithCue4());
+             t.importFile(QString::fromUtf8("Import Cues…"), path, [](QZOptionSheetDialog &sheet) {
+                 setOptionBox(sheet, QStringLiteral("merge_cues"), true);
+                 setOptionBox(sheet, QStringLiteral("merge_groups"), false);
+                 setOptionBox(sheet, QStringLiteral("merge_subs"), false);
+                 setOptionBox(sheet, QStringLiteral("translate_on_import"), false);
+                 setOptionBox(sheet, QStringLiteral("merge_limit_channel_range"), true);
+                 typeOptionField(sheet, QStringLiteral("merge_limit_channel_low"), QStringLiteral("2"));
+                 typeOptionField(sheet, QStringLiteral("merge_limit_channel_high"), QStringLiteral("3"));
+             });
+         },
+         kLimitedMerge, false},
+        {"Import ASCII, Only channels 2 to 3",
+         [](LevelWriterShow &t) {
+             t.importAscii("Cue 4\nChan 2@50 3@30 4@10 21@10\nEnddata\n", false);
+         },
+         kLimitedMerge, false,
+         // As the merge sheet left it.
+         [](LevelWriterShow &) {
+             auto &defaults = CTUserDefaults::standardUserDefaults();
+             defaults.setBoolForKey(true, QStringLiteral("merge_limit_channel_range"));
+             defaults.setIntegerForKey(2, QStringLiteral("merge_limit_channel_low"));
+             defaults.setIntegerForKey(3, QStringLiteral("merge_limit_channel_high"));
+         }},
+        {"Import ASCII, Translate channels",
+         [](LevelWriterShow &t) {
+             t.importAscii("Cue 4\nChan 7@FL\nEnddata\n", true);
+         },
+         // The text names all of cue 4: what it leaves out is 0.
+         {{33, 0, 100}, {34, 0, 50}, {7, 0, 0}, {4, 0, 0}, {21, 0, 0}}, false,
+         // Channel 7 of the text goes to 33, and to 34 at half its level.
+         [](LevelWriterShow &t) {
+             const auto translations = t.doc().channelTranslations();
+             translations->patchAddressToItemNumberAsString(QStringLiteral("33"), QStringLiteral("7"));
+             translations->patchAddressToItemNumberAsString(QStringLiteral("34@50"), QStringLiteral("7"));
+         }},
+        {"track sheet, Groups mode",
+         [](LevelWriterShow &t) {
+             QZTrackSheetWindow &sheet = t.trackSheet();
+             sheet.modePopup()->setCurrentIndex(sheet.modePopup()->findText(QStringLiteral("Groups")));
+             drainEvents();
+             const auto group = t.doc().groups()->existingCueForCueNumber(1);
+             editCell(sheet.table(), int(t.doc().groups()->indexOfCue(group.get())),
+                      LevelWriterShow::columnTitled(sheet.table()->model(), QStringLiteral("9")), QStringLiteral("55"));
+             sheet.modePopup()->setCurrentIndex(sheet.modePopup()->findText(QStringLiteral("Cues")));
+             drainEvents();
+         },
+         {{9, 0, 55}, {2, 0, 100}}, false,
+         // Cue 4 includes group 1.
+         [](LevelWriterShow &t) {
+             std::lock_guard live(t.doc().liveStateLock());
+             t.cue(4)->setPresets({QStringLiteral("1")});
+         }},
+        // Group 1 at a level scales its levels into cue 4: 2>5 and 21>30 at
+        // the level's share of 100 and 80.
+        {"group: 1@50 typed", [](LevelWriterShow &t) { t.typeInDisplay(QStringLiteral("g1a50")); },
+         {{2, 0, 50}, {4, 0, 50}, {25, 0, 40}}, true, {}, "group: 1@50"},
+        {"Group button, 1@full",
+         [](LevelWriterShow &t) {
+             t.clickCommandButton(QStringLiteral("group"));
+             t.typeInDisplay(QStringLiteral("1af"));
+         },
+         {{2, 0, 100}, {4, 0, 100}, {25, 0, 80}}, true, {}, "group: 1@100"},
+        {"group: 1@00 typed", [](LevelWriterShow &t) { t.typeInDisplay(QStringLiteral("g1a00")); },
+         {{2, 0, 0}, {4, 0, 0}, {25, 0, 0}}, true, {}, "group: 1@00"},
     };
     return table;
 }
@@ -318,19 +488,43 @@ TEST_P(EveryLevelWriter, TheEditedCueShowsAndPlaysTheLevelAndTheNextCueWhatTheMo
     const bool tracking = std::get<1>(GetParam());
     SCOPED_TRACE(testing::Message() << writer.name << (tracking ? ", tracking" : ", Cue Only"));
     const auto key = [](const Level &l) { return QString::number(l.channel) + u'.' + QString::number(l.subindex); };
+    if (writer.prepare) {
+        writer.prepare(*this);
+        drainEvents();
+    }
+    const std::map<QString, double> editedBefore = dbusLevels(4);
     const std::map<QString, double> nextBefore = dbusLevels(5);
 
     writer.edit(*this);
     ASSERT_FALSE(HasFatalFailure());
+    const QString undoName = doc().undoManager().undoActionName();
     EXPECT_TRUE(doc().undoManager().canUndo()) << "the edit is one undo step";
+    if (writer.undoName) {
+        EXPECT_EQ(undoName, QString::fromUtf8(writer.undoName));
+    }
 
     const std::map<QString, double> edited = dbusLevels(4);
     const std::map<QString, double> next = dbusLevels(5);
+    // A copy saved now and opened again.
+    CTError error;
+    const QByteArray saved =
+        doc().dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error).value_or(QByteArray());
+    ASSERT_FALSE(saved.isEmpty()) << error.description().toStdString();
+    QZCueDocument copy;
+    ASSERT_TRUE(copy.readFromDataOfTypeError(saved, QLatin1String(QZCueDocument::kShowFileType), &error))
+        << error.description().toStdString();
+    copy.windowControllerDidLoadNib();
+    const auto savedLevel = [&](float number, const Level &l) {
+        const auto c = copy.cues()->existingCueForCueNumber(number);
+        return c ? copy.playedLevelForCueChannelSubindex(*c, l.channel, l.subindex) : -1;
+    };
     for (const Level &l : writer.expected) {
         SCOPED_TRACE(key(l).toStdString());
         EXPECT_NEAR(levelIn(edited, key(l)), l.percent, 0.5) << "D-Bus levels of cue 4";
-        const double following = tracking ? l.percent : levelIn(nextBefore, key(l));
+        const double following = tracking && writer.tracks ? l.percent : levelIn(nextBefore, key(l));
         EXPECT_NEAR(levelIn(next, key(l)), following, 0.5) << "D-Bus levels of cue 5";
+        EXPECT_NEAR(savedLevel(4, l), l.percent, 0.5) << "the saved copy, cue 4";
+        EXPECT_NEAR(savedLevel(5, l), following, 0.5) << "the saved copy, cue 5";
         if (l.subindex != 0)
             continue;
         EXPECT_NEAR(trackSheetLevel(4, l.channel), l.percent, 0.5) << "the track sheet, cue 4";
@@ -340,6 +534,59 @@ TEST_P(EveryLevelWriter, TheEditedCueShowsAndPlaysTheLevelAndTheNextCueWhatTheMo
         EXPECT_TRUE(wireAfterGoTo(4, l.channel, l.percent)) << "the wire after Go To Cue 4";
         EXPECT_TRUE(wireAfterGoTo(5, l.channel, following)) << "the wire after Go To Cue 5";
     }
+
+    // One undo takes the whole edit back.
+    EXPECT_EQ(doc().undoManager().undoActionName(), undoName) << "looking is no step of its own";
+    doc().undoManager().undo();
+    drainEvents();
+    const std::map<QString, double> undone = dbusLevels(4);
+    const std::map<QString, double> nextUndone = dbusLevels(5);
+    for (const Level &l : writer.expected) {
+        SCOPED_TRACE(key(l).toStdString());
+        EXPECT_NEAR(levelIn(undone, key(l)), levelIn(editedBefore, key(l)), 0.5) << "cue 4 after Undo";
+        EXPECT_NEAR(levelIn(nextUndone, key(l)), levelIn(nextBefore, key(l)), 0.5) << "cue 5 after Undo";
+    }
+}
+
+// In live display a group at a level goes on stage: on cue 1 (21>30 at 40),
+// group 1 at 50 sets 2>5 to 50 and 21>30 to 40, at full 100 and 80, at 00
+// both out; each is one undo step named as typed, and Undo puts the stage back.
+using LiveGroupLevels = LevelWriterShow;
+
+TEST_F(LiveGroupLevels, GroupAtALevelSetsItsLevelsOnStageInOneNamedStep)
+{
+    chooseMenuItem("Display", QStringLiteral("Live Mode"));
+    ASSERT_TRUE(doc().liveMode());
+    ASSERT_TRUE(wireAfterGoTo(1, 25, 40));
+    drainEvents();
+    const auto onStage = [&](double two, double twentyFive) {
+        for (const auto &[channel, level] : {std::pair<qint64, double>{2, two}, {5, two}, {25, twentyFive}}) {
+            SCOPED_TRACE(channel);
+            EXPECT_NEAR(doc().liveCue()->levelForChannelSubindex(channel, 0), level, 0.5) << "the live cue";
+            EXPECT_NEAR(shownLevel(channel), level, 0.5) << "the live display";
+            EXPECT_TRUE(waitForSlot(int(channel), quint8(percentToDmxValue(float(level))))) << "the wire";
+        }
+    };
+    struct Step
+    {
+        bool groupButton;
+        const char *keys;
+        const char *undoName;
+        double two, twentyFive;
+    };
+    for (const Step &step : {Step{false, "g1a50", "group: 1@50", 50, 40}, Step{true, "1af", "group: 1@100", 100, 80},
+                             Step{false, "g1a00", "group: 1@00", 0, 0}}) {
+        SCOPED_TRACE(step.undoName);
+        if (step.groupButton)
+            clickCommandButton(QStringLiteral("group"));
+        typeInDisplay(QLatin1String(step.keys));
+        EXPECT_EQ(doc().undoManager().undoActionName(), QLatin1String(step.undoName));
+        onStage(step.two, step.twentyFive);
+    }
+    QTest::keyClick(show->cueView(), Qt::Key_Z, Qt::ControlModifier);
+    drainEvents();
+    SCOPED_TRACE("Undo");
+    onStage(100, 80);
 }
 
 std::string writerName(const testing::TestParamInfo<std::tuple<size_t, bool>> &info)
