@@ -1,5 +1,6 @@
 #include "cues/ChannelListRenumbering.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -111,6 +112,51 @@ QString channelListRenumbered(const QString &list, qint64 number, bool inserted)
             kept.append(renumbered);
     }
     return kept.join(u'&');
+}
+
+namespace {
+
+// A piece of a command text renumbered; null when nothing of it is left.
+QString commandPieceRenumbered(const QString &piece, qint64 number, bool inserted)
+{
+    // The command line reads a piece as channels only when it starts with a
+    // digit; "dimmer" and "patch" anywhere make it another command.
+    if (piece.isEmpty() || !piece.at(0).isDigit() || piece.contains(QLatin1String("dimmer"))
+        || piece.contains(QLatin1String("patch")))
+        return piece;
+    qsizetype end = piece.size();
+    for (const QChar at : {u'@', u'*'})
+        if (const qsizetype i = piece.indexOf(at); i >= 0)
+            end = std::min(end, i);
+    if (end == piece.size())
+        if (const qsizetype i = piece.indexOf(QLatin1String("copyTo")); i >= 0)
+            end = i;
+    QString list = piece.left(end);
+    list.remove(u' ');
+    list.remove(u'\t');
+    // Plain channels, channel.parameter and ranges with exceptions; only the
+    // first "/" of a text reads as thru.
+    static const QRegularExpression plain(QStringLiteral(
+        "^(\\d+(\\.\\w+)?([>/]\\d+(\\.\\w+)?(-\\d+)*)?)(&\\d+(\\.\\w+)?([>/]\\d+(\\.\\w+)?(-\\d+)*)?)*$"));
+    if (list.count(u'/') > 1 || !plain.match(list).hasMatch())
+        return piece;
+    const QString renumbered = channelListRenumbered(list, number, inserted);
+    return renumbered.isEmpty() ? QString() : renumbered + piece.mid(end);
+}
+
+} // namespace
+
+QString commandTextRenumbered(const QString &text, qint64 number, bool inserted)
+{
+    QStringList kept;
+    const QStringList pieces = text.split(u';');
+    for (const QString &piece : pieces) {
+        const QString renumbered = commandPieceRenumbered(piece, number, inserted);
+        if (!renumbered.isNull())
+            kept.append(renumbered);
+    }
+    // A text left without a piece is empty, never null.
+    return kept.isEmpty() ? QStringLiteral("") : kept.join(u';');
 }
 
 } // namespace tessaline

@@ -13,4 +13,13 @@ namespace tessaline {
 // Subindices after "." and what is not a channel list element stay as they are.
 QString channelListRenumbered(const QString &list, qint64 number, bool inserted);
 
+// A command text as a door or a cue action hands it to the command line
+// ("104@50;1/5*FL;cue:3"), with the channel lists renumbered as above. Only
+// pieces the command line reads as channels are changed: a piece that starts
+// with a channel list (up to "@", "*" or "copyTo"); any other piece, and a
+// list the command line would not read as plain channels, stays as written.
+// A piece whose channels were all deleted is dropped, since its level would
+// otherwise fall to the channels last typed.
+QString commandTextRenumbered(const QString &text, qint64 number, bool inserted);
+
 } // namespace tessaline

@@ -168,14 +168,22 @@ int QZCueAction::actionTypeWithSequenceMenuIndex(int index)
     return index >= 1 && index <= int(kSequenceMenu.size()) ? kSequenceMenu[size_t(index - 1)] : 0;
 }
 
-void QZCueAction::channelInsertedOrDeleted(qint64 number, bool inserted)
+QString QZCueAction::parameterRenumbered(qint64 number, bool inserted) const
 {
+    if (m_atype == kCommandAction)
+        return commandTextRenumbered(m_parameter, number, inserted);
     if (m_atype != kParkAction && m_atype != kUnparkAction)
-        return;
+        return m_parameter;
     // "104@50" parks channels at a level; unpark names channels alone.
     const qsizetype at = m_atype == kParkAction ? m_parameter.indexOf(u'@') : -1;
     const QString list = at < 0 ? m_parameter : m_parameter.left(at);
-    m_parameter = channelListRenumbered(list, number, inserted) + (at < 0 ? QString() : m_parameter.mid(at));
+    return channelListRenumbered(list, number, inserted) + (at < 0 ? QString() : m_parameter.mid(at));
+}
+
+void QZCueAction::channelInsertedOrDeleted(qint64 number, bool inserted)
+{
+    if (QString renumbered = parameterRenumbered(number, inserted); renumbered != m_parameter)
+        m_parameter = std::move(renumbered);
 }
 
 void QZCueAction::effectNameChangedTo(const QString &oldName, const QString &newName)

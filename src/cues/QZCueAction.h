@@ -73,9 +73,12 @@ public:
     static int actionTypeWithSequenceMenuIndex(int index);
 
     void effectNameChangedTo(const QString &oldName, const QString &newName);
-    // A channel inserted at or deleted from the channel number: a park or
-    // unpark action goes on naming the channels it named.
+    // A channel inserted at or deleted from the channel number: a park,
+    // unpark or command action goes on naming the channels it named.
     void channelInsertedOrDeleted(qint64 number, bool inserted);
+    // The parameter that would name them; the parameter itself for an
+    // action of any other kind.
+    QString parameterRenumbered(qint64 number, bool inserted) const;
 
 private:
     int m_atype = kNoAction;

@@ -175,6 +175,16 @@ public:
     {
         m_channelsSetupChanged = std::move(handler);
     }
+    // The patch changed and every list is laid out on it: what playback makes
+    // of the cues (effect steps) follows (playback installs it).
+    void setPatchLaidOutHandler(std::function<void()> handler) { m_patchLaidOut = std::move(handler); }
+    // A channel was inserted at or deleted from the channel number: what
+    // playback holds by channel number (effects, sequences) follows it,
+    // registering its undo in the same undo step (playback installs it).
+    void setChannelInsertedOrDeletedHandler(std::function<void(qint64 number, bool inserted)> handler)
+    {
+        m_channelInsertedOrDeleted = std::move(handler);
+    }
     // Wakes the output loop when the patch changed what it sends (playback
     // installs it).
     void setOutputNeedsUpdateHandler(std::function<void()> handler) { m_outputNeedsUpdate = std::move(handler); }
@@ -695,6 +705,8 @@ private:
     mutable QString m_untitledKey;
     void removeTemporaryCopies();
     std::function<void(QZChannelsSetup *)> m_channelsSetupChanged;
+    std::function<void(qint64, bool)> m_channelInsertedOrDeleted;
+    std::function<void()> m_patchLaidOut;
     std::function<void()> m_outputNeedsUpdate;
     mutable std::recursive_mutex m_liveStateLock;
 };

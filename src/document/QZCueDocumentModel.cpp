@@ -669,6 +669,8 @@ void QZCueDocument::updateAllForChannelsSetup()
     }
     m_cues->updateForChannelsSetup();
     m_groups->updateForChannelsSetup();
+    if (m_patchLaidOut)
+        m_patchLaidOut();
     updateSubindexList();
     // The channel display, the patch tables and the output show the patch now in use.
     updateDisplay();
@@ -750,6 +752,8 @@ bool QZCueDocument::changeChannel(qint64 number, bool insert)
             change(*copy);
         setAlternateChannelsSetupWithUndo(copy);
     }
+    if (m_channelInsertedOrDeleted)
+        m_channelInsertedOrDeleted(number, insert);
     updateDisplayNowForRedo();
     undoManager().endUndoGrouping();
     return true;

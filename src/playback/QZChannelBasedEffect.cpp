@@ -150,6 +150,22 @@ void QZChannelBasedEffect::setBaseChannelNumber(qint64 channel)
     generateCues();
 }
 
+bool QZChannelBasedEffect::channelInsertedOrDeleted(qint64 number, bool inserted)
+{
+    bool changed = false;
+    if (!inserted)
+        changed = std::erase_if(m_effectChannels, [&](const auto &row) { return row->channel() == number; }) > 0;
+    for (const auto &row : m_effectChannels) {
+        if (row->channel() < number)
+            continue;
+        row->setChannel(row->channel() + (inserted ? 1 : -1));
+        changed = true;
+    }
+    if (changed)
+        generateCues();
+    return changed;
+}
+
 // ---- steps ----
 
 void QZChannelBasedEffect::forEachSubchannel(const std::function<void(QZEffectSubchannel &)> &fn)

@@ -79,6 +79,10 @@ public:
     void setEffectChannelChannelNumber(QZEffectChannel *row, qint64 channel);
     // Moves the rows so the lowest is at channel; below 1 is ignored.
     void setBaseChannelNumber(qint64 channel);
+    // A channel inserted at or deleted from the channel number: the rows
+    // follow their channels, and the rows of a deleted channel go, as its
+    // levels do. False when no row changed.
+    bool channelInsertedOrDeleted(qint64 number, bool inserted);
 
     // A deep copy of the rows with their levels, the step count and the step
     // times, and putting one back: what an undo of any row, level or step

@@ -5,6 +5,7 @@
 #include "foundation/CTLog.h"
 #include "foundation/CTStatusMessage.h"
 #include "platform/CTNumberText.h"
+#include "platform/CTUndoManager.h"
 #include "platform/MainThreadWake.h"
 #include "playback/ListItemFiles.h"
 #include "playback/QZChannelBasedEffect.h"
@@ -43,6 +44,7 @@ QZEffectList::QZEffectList(QZDocumentPlayback &playback)
 
 QZEffectList::~QZEffectList()
 {
+    m_playback.document().undoManager().removeAllActionsWithTarget(this);
     documentWillClose();
     replaceEffects({});
 }
@@ -146,6 +148,39 @@ bool QZEffectList::setBaseChannelOfEffectAtIndexChannel(qint64 index, qint64 cha
     return true;
 }
 
+namespace {
+
+// Puts a channel effect's rows back, registering the rows it has now as the
+// undo (so an undo of it redoes).
+void restoreRowsOfEffect(QZEffectList &list, const std::shared_ptr<QZChannelBasedEffect> &effect,
+                         const std::shared_ptr<const QZChannelBasedEffect::RowsState> &state)
+{
+    list.playback().document().undoManager().registerUndoWithTarget(
+        &list, [&list, effect, now = effect->rowsState()] { restoreRowsOfEffect(list, effect, now); });
+    effect->restoreRowsState(*state);
+    list.reloadEffectsTable();
+}
+
+} // namespace
+
+void QZEffectList::channelInsertedOrDeleted(qint64 number, bool inserted)
+{
+    bool changed = false;
+    for (const auto &effect : m_effects) {
+        const auto channels = std::dynamic_pointer_cast<QZChannelBasedEffect>(effect);
+        if (!channels)
+            continue;
+        const auto before = channels->rowsState();
+        if (!channels->channelInsertedOrDeleted(number, inserted))
+            continue;
+        m_playback.document().undoManager().registerUndoWithTarget(
+            this, [this, channels, before] { restoreRowsOfEffect(*this, channels, before); });
+        changed = true;
+    }
+    if (changed)
+        reloadEffectsTable();
+}
+
 // ---- files ----
 
 CTXMLObject::Ptr QZEffectList::xmlobject() const
@@ -215,8 +250,12 @@ void QZEffectList::updateSubBufferCue(QZCue &subbuffer, const QZCue *liveCue) co
 
 void QZEffectList::setupWithChannelsSetup(QZChannelsSetup *setup)
 {
-    for (const auto &effect : m_effects)
+    // Each buffer reads its fades back in the layout its steps were made in:
+    // both are laid out on the new patch together.
+    for (const auto &effect : m_effects) {
         effect->setupWithChannelsSetup(setup);
+        effect->stepCuesMayHaveChanged();
+    }
 }
 
 void QZEffectList::stopAllEffects()

@@ -62,6 +62,9 @@ public:
     void offsetEffectAtIndexCueNumbers(qint64 index, double offset);
     // False unless the index holds a channel effect.
     bool setBaseChannelOfEffectAtIndexChannel(qint64 index, qint64 channel);
+    // A channel inserted at or deleted from the channel number: the channel
+    // effects' rows follow it, undoable with the show's undo manager.
+    void channelInsertedOrDeleted(qint64 number, bool inserted);
 
     // Show file: nullptr when the list is empty (no element is written).
     CTXMLObject::Ptr xmlobject() const;

@@ -240,6 +240,19 @@ void QZSequenceList::offsetSequenceAtIndexCueStartActionsCueNumbers(qint64 index
         setActionParameters(changes);
 }
 
+void QZSequenceList::channelInsertedOrDeleted(qint64 number, bool inserted)
+{
+    ParameterChanges changes;
+    for (const auto &sequence : m_sequences)
+        for (const auto &event : sequence->events())
+            for (qint64 i = 0; i < event->numberOfActions(); ++i)
+                if (const auto action = event->actionAtIndex(i);
+                    action->parameterRenumbered(number, inserted) != action->parameter())
+                    changes.emplace_back(action, action->parameterRenumbered(number, inserted));
+    if (!changes.empty())
+        setActionParameters(changes);
+}
+
 void QZSequenceList::setActionParameters(const ParameterChanges &changes)
 {
     ParameterChanges old;

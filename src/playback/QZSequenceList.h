@@ -91,6 +91,10 @@ public:
     // Every cue-start action of the sequence goes to its cue number plus the
     // offset (undoable).
     void offsetSequenceAtIndexCueStartActionsCueNumbers(qint64 index, double offset);
+    // A channel inserted at or deleted from the channel number: the park,
+    // unpark and command actions of every event go on naming the channels
+    // they named (undoable).
+    void channelInsertedOrDeleted(qint64 number, bool inserted);
 
     // The general pasteboard: a copy of a sequence; a paste inserts it at the
     // index (at the end when negative) named "<name>-copy" (undoable).

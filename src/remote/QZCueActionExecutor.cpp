@@ -150,7 +150,9 @@ void QZCueActionExecutor::executeParkAction(int type, const QString &parameter)
 void QZCueActionExecutor::doExecuteCommandCueAction(const QString &command)
 {
     QZRemoteCommandLine *commandLine = m_show.commandLine;
-    if (!commandLine)
+    // Nothing to run (its channels were all deleted): an empty text would
+    // clear what the operator is typing.
+    if (!commandLine || command.trimmed().isEmpty())
         return;
     // The command line belongs to the show, which outlives its queued work
     // only while it is open: the closure checks the show is still there.

@@ -24,6 +24,12 @@
 #include "platform/CTSafeFile.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
+#include "playback/QZChannelBasedEffect.h"
+#include "playback/QZEffectList.h"
+#include "playback/QZSequence.h"
+#include "playback/QZSequenceEvent.h"
+#include "playback/QZSequenceList.h"
+#include "playback/ShowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -542,31 +548,125 @@ TEST_F(ShowFileTest, ChannelCountInsertAndDeleteWithUndo)
     EXPECT_EQ(doc.numberOfChannels(), 100);
 }
 
-// The channels a cue's park and unpark actions name follow an inserted or
-// deleted channel, in cues and groups alike, and an undo brings the texts back.
-TEST_F(ShowFileTest, InsertAndDeleteChannelRenumberTheChannelsOfParkActions)
+// Every channel number the show holds follows an inserted or deleted channel
+// in one undo step: the park, unpark and command actions of cues, groups and
+// sequence events, and the rows of channel effects. Judged in the saved file
+// and where the effect plays; an undo brings the file back byte for byte.
+TEST_F(ShowFileTest, InsertAndDeleteChannelMoveEveryChannelNumberTheShowHolds)
 {
-    QZCueDocument doc;
-    doc.windowControllerDidLoadNib();
+    const auto clock = std::make_shared<QZTestClock>();
+    QZFadeBufferManager manager{false, clock};
+    QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+    auto show = std::make_unique<test::Show>(clock, &manager);
+    QZCueDocument &doc = show->doc;
     CTUndoManager &undo = doc.undoManager();
     undo.setGroupsByEvent(false);
-    const QString actions = QStringLiteral("park:54@50;unpark:3>5;midi-pc:1/5;command:54@50");
+    const QString actions = QStringLiteral("park:54@50;unpark:3>5;midi-pc:1/5;command:54@50;command:1/5*FL;"
+                                           "command:cue:54;command:12@record:54;command:dimmer:54@50;"
+                                           "command:1>5&54&54/60@40;command:54 copyTo: 3");
     doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get())->setActionsWithString(actions);
     doc.groups()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get())->setActionsWithString(actions);
-    const auto texts = [&doc] {
-        return QStringList{doc.cues()->cues().at(0)->actionsStringRepresentation(),
-                           doc.groups()->cues().at(0)->actionsStringRepresentation()};
-    };
-    const auto both = [](const char *text) { return QStringList{QString::fromLatin1(text), QString::fromLatin1(text)}; };
+    QZSequenceList &sequences = show->playback->sequenceList();
+    sequences.addNewSequence();
+    sequences.sequenceAtIndex(0)->addNewEvent();
+    sequences.sequenceAtIndex(0)->eventAtIndex(0)->setActionsWithString(actions);
+    QZEffectList &effects = show->playback->effectList();
+    effects.addNewChannelEffect();
+    auto effect = std::dynamic_pointer_cast<QZChannelBasedEffect>(effects.effectAtIndex(0));
+    effect->setName(QStringLiteral("Rows"));
+    effect->setEffectChannelChannelNumber(effect->effectChannelAtIndex(0), 3);
+    effect->addEffectChannelSubchannel(54, 0);
+    effect->effectChannelAtIndex(0)->subchannelAtIndex(0)->setChannelSteps({30});
+    effect->effectChannelAtIndex(1)->subchannelAtIndex(0)->setChannelSteps({40});
+    effect->generateCues();
+    effect->setEffectTime(test::cueTime(0, 0, 10));
 
-    ASSERT_TRUE(doc.undoableInsertChannel(4));
-    EXPECT_EQ(texts(), both("park:55@50;unpark:3>6-4;midi-pc:1/5;command:54@50"));
+    // What the saved file holds by channel number: the actions of the cue
+    // and the sequence event, and the effect's rows; and the group's actions.
+    const auto saved = [&doc] {
+        // Every element at the end of the path, in file order.
+        const std::function<void(const CTXMLObject &, QStringList, QStringList &)> collect =
+            [&collect](const CTXMLObject &element, QStringList path, QStringList &found) {
+                if (path.isEmpty()) {
+                    found << element.data();
+                    return;
+                }
+                const QString next = path.takeFirst();
+                for (const auto &child : element.allChildrenWithIdent(next))
+                    collect(*child, path, found);
+            };
+        const auto root = doc.xmlObject();
+        QStringList texts;
+        for (const QString &path : {QStringLiteral("cues/cue/scriptpath"), 
+                                    QStringLiteral("sequences/sequence/events/event/actions")})
+            collect(*root, path.split(u'/'), texts);
+        QStringList rows;
+        collect(*root, QStringLiteral("effects/effect/effect_channels/ec/channel").split(u'/'), rows);
+        texts << rows.join(u',');
+        // Groups keep their actions in the show alone.
+        texts << doc.groups()->cues().at(0)->actionsStringRepresentation();
+        return texts.join(u'\n').toStdString();
+    };
+    const auto all = [](const QString &actionsText, const char *rows) {
+        return QStringList{actionsText, actionsText, QString::fromLatin1(rows), actionsText}
+            .join(u'\n')
+            .toStdString();
+    };
+    const std::string before = saved();
+    ASSERT_EQ(before, all(actions, "3,54"));
+    const QByteArray beforeBytes = doc.xmlObject()->nsdataWithDocType(QString());
+    // Channel lists in command texts move; cue numbers and dimmer (address)
+    // numbers do not.
+    const std::string inserted =
+        all(QStringLiteral("park:55@50;unpark:3>6-4;midi-pc:1/5;command:55@50;command:1/6-4*FL;command:cue:54;"
+                           "command:13@record:54;command:dimmer:54@50;command:1>6-4&55&55/61@40;command:55copyTo: 3"),
+            "3,55");
+
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        std::string expected;
+    } steps[] = {
+        {"insert 4", [&] { ASSERT_TRUE(doc.undoableInsertChannel(4)); }, inserted},
+        {"undo", [&] { undo.undo(); }, before},
+        {"redo", [&] { undo.redo(); }, inserted},
+        {"undo again", [&] { undo.undo(); }, before},
+        {"delete 50", [&] { ASSERT_TRUE(doc.undoableDeleteChannel(50)); },
+         all(QStringLiteral("park:53@50;unpark:3>5;midi-pc:1/5;command:53@50;command:1/5*FL;command:cue:54;"
+                            "command:12@record:54;command:dimmer:54@50;command:1>5&53&53/59@40;command:53copyTo: 3"),
+             "3,53")},
+        // The deleted channel goes as its levels do; a command piece left
+        // without a channel goes with it.
+        {"delete 53", [&] { ASSERT_TRUE(doc.undoableDeleteChannel(53)); },
+         all(QStringLiteral("park:@50;unpark:3>5;midi-pc:1/5;command:;command:1/5*FL;command:cue:54;"
+                            "command:12@record:54;command:dimmer:54@50;command:1>5&53/58@40;command:"),
+             "3")},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        EXPECT_EQ(saved(), step.expected) << step.step;
+    }
     undo.undo();
-    EXPECT_EQ(texts(), both(actions.toLatin1().constData()));
-    ASSERT_TRUE(doc.undoableDeleteChannel(50));
-    EXPECT_EQ(texts(), both("park:53@50;unpark:3>5;midi-pc:1/5;command:54@50"));
-    ASSERT_TRUE(doc.undoableDeleteChannel(53));
-    EXPECT_EQ(texts(), both("park:@50;unpark:3>5;midi-pc:1/5;command:54@50"));
+    undo.undo();
+    EXPECT_EQ(doc.xmlObject()->nsdataWithDocType(QString()), beforeBytes) << "both deletes undone";
+
+    // Where it plays: after an insert at 4 the effect lights channel 55,
+    // which is the lamp its row named as 54.
+    ASSERT_TRUE(doc.undoableInsertChannel(4));
+    clock->set(1000);
+    effects.executeEFXScript(QStringLiteral("EFXstart:Rows"));
+    for (double t = 0.05; t <= 0.5; t += 0.05) {
+        clock->set(1000 + t);
+        manager.runPass();
+        drainEvents();
+    }
+    const auto &subs = *show->playback->subBuffer();
+    EXPECT_NEAR(subs.levelForChannelSubindex(55, 0), 40, 1e-6);
+    EXPECT_EQ(subs.levelForChannelSubindex(54, 0), 0);
+    EXPECT_NEAR(subs.levelForChannelSubindex(3, 0), 30, 1e-6);
+    show.reset();
+    QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
 }
 
 TEST_F(ShowFileTest, RevertReadsOffTheLiveStateLockAndDropsEditsTheFileLacks)
