@@ -1,3 +1,4 @@
+#include "ui/FreshLaunch.h"
 #include "app/TessalineAppDelegate.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTUserDefaults.h"
@@ -46,7 +47,7 @@ namespace {
 // closing that window quits through the ordered steps.
 TEST(Application, StartsWithAShowWindowAndClosingItQuits)
 {
-    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    clearLaunchState();
     TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
     bool sawWindow = false;
     QTimer::singleShot(0, [&] {
@@ -81,7 +82,7 @@ TEST(Application, StartsWithAShowWindowAndClosingItQuits)
 // sets a level in the window.
 TEST(Application, ARefusedLiveStateIsSaidInTheShowWindowUntilTheOperatorActs)
 {
-    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    clearLaunchState();
     QTemporaryDir folder;
     const QString show = folder.filePath(QStringLiteral("refused.qzcues"));
     {
@@ -129,7 +130,7 @@ TEST(Application, ARefusedLiveStateIsSaidInTheShowWindowUntilTheOperatorActs)
 // unsaved changes: a question nobody can answer would hang the shut-down.
 TEST(Application, AQuitFromOutsideNeverWaitsOnTheUnsavedChangesQuestion)
 {
-    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    clearLaunchState();
     TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
     bool edited = false;
     QString asked;
@@ -162,7 +163,7 @@ TEST(Application, AQuitFromOutsideNeverWaitsOnTheUnsavedChangesQuestion)
 // area's height): the program reads the real screen for it, both ways.
 TEST(Application, TheNotesWindowIsKeptAgainstTheMainScreensHeight)
 {
-    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    clearLaunchState();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Notes.qzcues"));
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
@@ -216,7 +217,7 @@ QAction *menuAction(QWidget &window, const QString &menuTitle, const QString &ac
 
 TEST(Application, TheLiveMenuSwitchesNetworkDMXAndQuitEndsTheProgram)
 {
-    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    clearLaunchState();
     TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
     bool switchedOn = false, shownChecked = false, buttonOn = false, answeredInTheWindow = false;
     QTimer::singleShot(0, [&] {

@@ -1,5 +1,6 @@
 // The Scripts menu of a real show window, and URLs handed from a second
 // start of the real program to the first.
+#include "ui/FreshLaunch.h"
 #include "app/integration/QZURLHandOver.h"
 #include "app/AppTestSupport.h"
 #include "document/QZCueDocument.h"
@@ -39,7 +40,7 @@ QMenu *menuTitled(QWidget &window, const QString &title)
 
 TEST(ScriptingMenus, AScriptFromTheMenuRunsForItsShow)
 {
-    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    clearLaunchState();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                            + QStringLiteral("/tessaline/scripts/Mine");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -88,7 +89,7 @@ TEST(ScriptingMenus, AScriptFromTheMenuRunsForItsShow)
 // copy makes it (where the XDG user folders say it is), as the other copies do.
 TEST(ScriptingMenus, TheTwoSceneDemoIsCopiedIntoADownloadsFolderThatDidNotExist)
 {
-    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    clearLaunchState();
     QTemporaryDir home;
     const QString downloads = home.filePath(QStringLiteral("new account/Downloads"));
     const QString dirs = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
@@ -125,7 +126,7 @@ TEST(ScriptingMenus, TheTwoSceneDemoIsCopiedIntoADownloadsFolderThatDidNotExist)
 // window still gets the Scripts menu once they are.
 TEST(ScriptingMenus, AShowOpenedAtStartHasTheScriptsMenu)
 {
-    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    clearLaunchState();
     QTemporaryDir folder;
     const QString show = folder.filePath(QStringLiteral("opened.qzcues"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALINE_TEST_DATA_DIR "/document/rich_show.qzcues"), show));

@@ -1,3 +1,4 @@
+#include "ui/FreshLaunch.h"
 #include "playback/ShowFixture.h"
 #include "common/WaitFor.h"
 #include "platform/CTUserDefaults.h"
@@ -326,7 +327,7 @@ TEST_F(SequencesWindow, ImportRefusesBadFilesAndEventsWithAMessage)
 // once and brought forward on later choices.
 TEST(SequencesMenu, TheWindowMenuOpensOneSequencesWindow)
 {
-    CTUserDefaults::standardUserDefaults().removePersistentDomain();
+    clearLaunchState();
     TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
     int windows = 0;
     bool shown = false;

@@ -3,6 +3,7 @@
 // (Quit...), the application's windows Close and the application's; their
 // keys work from whichever window is in front. Choosing a minimised window
 // from the Window menu brings it back.
+#include "ui/FreshLaunch.h"
 #include "app/TessalineAppDelegate.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTUndoManager.h"
@@ -72,7 +73,7 @@ class WindowMenusTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CTUserDefaults::standardUserDefaults().removePersistentDomain();
+        clearLaunchState();
         tessaline = std::make_unique<TessalineApplication>(
             TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
         tessaline->start();
@@ -176,7 +177,7 @@ TEST(WindowMenus, CtrlQQuitsFromTheShowWindowAndFromItsOtherWindows)
 {
     for (const bool fromEffects : {false, true}) {
         SCOPED_TRACE(fromEffects ? "Effects window" : "show window");
-        CTUserDefaults::standardUserDefaults().removePersistentDomain();
+        clearLaunchState();
         TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
         // Ends the program when the key does not.
         QTimer giveUp;
