@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cues/QZCueDocumentInterface.h"
+#include "cues/QZQChannel.h"
 #include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocWindowAttributesOwner.h"
 #include "document/QZShowFileElements.h"
@@ -365,6 +366,12 @@ public:
     qint64 numberOfChannels() const;
     void updateAllForChannelsSetup();
     void setChannelsSetupWithUndo(std::shared_ptr<QZChannelsSetup> setup);
+    // The same for a channel inserted at or deleted from the 0-based index:
+    // the levels on stage move with their channels as the patch changes.
+    // inserted: the live record put in at the index (an empty one for a new
+    // channel, the deleted one for its undo); none: the record there goes.
+    void setChannelsSetupMovingLiveLevels(std::shared_ptr<QZChannelsSetup> setup, qint64 index,
+                                          const std::optional<QZQChannel> &inserted);
     void setAlternateChannelsSetupWithUndo(std::shared_ptr<QZChannelsSetup> setup);
     // Channel count 1-2048; insert at 1 to count + 1 while below 2048; delete
     // 1 to count. A refusal answers false and registers no undo.

@@ -29,6 +29,7 @@
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 
+#include <algorithm>
 #include <map>
 
 namespace tessaline {
@@ -685,6 +686,34 @@ void QZCueDocument::setChannelsSetupWithUndo(std::shared_ptr<QZChannelsSetup> se
     updateAllForChannelsSetup();
 }
 
+void QZCueDocument::setChannelsSetupMovingLiveLevels(std::shared_ptr<QZChannelsSetup> setup, qint64 index,
+                                                     const std::optional<QZQChannel> &inserted)
+{
+    if (!setup)
+        return;
+    // The live cue is laid out on the new patch by channel number: its levels
+    // move first, so each lamp keeps the level it shows.
+    QZQChannel removed;
+    {
+        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+        QZCue::ChannelArray channels = m_liveCue->channels();
+        const auto at = channels.begin() + std::clamp<qint64>(index, 0, qint64(channels.size()));
+        if (inserted) {
+            channels.insert(at, *inserted);
+        } else if (at != channels.end()) {
+            removed = *at;
+            channels.erase(at);
+        }
+        m_liveCue->setChannels(std::move(channels));
+    }
+    undoManager().registerUndoWithTarget(
+        this, [this, old = channelsSetup(), index, back = inserted ? std::nullopt : std::optional(removed)] {
+            setChannelsSetupMovingLiveLevels(old, index, back);
+        });
+    setChannelsSetup(std::move(setup));
+    updateAllForChannelsSetup();
+}
+
 void QZCueDocument::setAlternateChannelsSetupWithUndo(std::shared_ptr<QZChannelsSetup> setup)
 {
     undoManager().registerUndoWithTarget(this,
@@ -745,7 +774,7 @@ bool QZCueDocument::changeChannel(qint64 number, bool insert)
             copy->deleteChannelAtIndex(index);
         (this->*install)(copy);
     }
-    setChannelsSetupWithUndo(setup);
+    setChannelsSetupMovingLiveLevels(setup, index, insert ? std::optional(QZQChannel()) : std::nullopt);
     if (const auto alternate = altChannelsSetup()) {
         auto copy = alternate->copy();
         if (index <= copy->numberOfChannels() - (insert ? 0 : 1))

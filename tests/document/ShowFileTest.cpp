@@ -557,14 +557,29 @@ TEST_F(ShowFileTest, InsertAndDeleteChannelMoveEveryChannelNumberTheShowHolds)
     const auto clock = std::make_shared<QZTestClock>();
     QZFadeBufferManager manager{false, clock};
     QZFadeBufferManager::setSharedFadeBufferManager(&manager);
+    const auto out = std::make_shared<test::CapturingOutput>();
+    manager.setInterfacesForDMXOutput({out});
     auto show = std::make_unique<test::Show>(clock, &manager);
+    show->live().windowDidBecomeKey();
     QZCueDocument &doc = show->doc;
     CTUndoManager &undo = doc.undoManager();
     undo.setGroupsByEvent(false);
+    double now = 1000;
+    // The level the lamp at the address shows after the next pass.
+    const auto wire = [&](int address) {
+        clock->set(now += 0.05);
+        manager.runPass();
+        drainEvents();
+        return int(out->levels[size_t(address - 1)]);
+    };
     const QString actions = QStringLiteral("park:54@50;unpark:3>5;midi-pc:1/5;command:54@50;command:1/5*FL;"
                                            "command:cue:54;command:12@record:54;command:dimmer:54@50;"
                                            "command:1>5&54&54/60@40;command:54 copyTo: 3");
-    doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get())->setActionsWithString(actions);
+    // Cue 1 lights channel 54 (the lamp at address 54) and is on stage.
+    show->cue(1, 54, 54, 100, 0, 0)->setActionsWithString(actions);
+    show->playback->setLiveCueNextCue(doc.cues()->existingCueForCueNumber(1));
+    show->live().go();
+    ASSERT_EQ(wire(54), 255);
     doc.groups()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get())->setActionsWithString(actions);
     QZSequenceList &sequences = show->playback->sequenceList();
     sequences.addNewSequence();
@@ -614,7 +629,13 @@ TEST_F(ShowFileTest, InsertAndDeleteChannelMoveEveryChannelNumberTheShowHolds)
     };
     const std::string before = saved();
     ASSERT_EQ(before, all(actions, "3,54"));
-    const QByteArray beforeBytes = doc.xmlObject()->nsdataWithDocType(QString());
+    // The show as saved, but for the output state the playback keeps.
+    const auto showBytes = [&doc] {
+        const auto root = doc.xmlObject();
+        root->removeChildrenWithIdent(QStringLiteral("outputstate"));
+        return root->nsdataWithDocType(QString()).toStdString();
+    };
+    const std::string beforeBytes = showBytes();
     // Channel lists in command texts move; cue numbers and dimmer (address)
     // numbers do not.
     const std::string inserted =
@@ -627,40 +648,43 @@ TEST_F(ShowFileTest, InsertAndDeleteChannelMoveEveryChannelNumberTheShowHolds)
         const char *step;
         std::function<void()> act;
         std::string expected;
+        // The lamp cue 1 lit keeps its level on stage while it has a channel.
+        int lamp;
     } steps[] = {
-        {"insert 4", [&] { ASSERT_TRUE(doc.undoableInsertChannel(4)); }, inserted},
-        {"undo", [&] { undo.undo(); }, before},
-        {"redo", [&] { undo.redo(); }, inserted},
-        {"undo again", [&] { undo.undo(); }, before},
+        {"insert 4", [&] { ASSERT_TRUE(doc.undoableInsertChannel(4)); }, inserted, 255},
+        {"undo", [&] { undo.undo(); }, before, 255},
+        {"redo", [&] { undo.redo(); }, inserted, 255},
+        {"undo again", [&] { undo.undo(); }, before, 255},
         {"delete 50", [&] { ASSERT_TRUE(doc.undoableDeleteChannel(50)); },
          all(QStringLiteral("park:53@50;unpark:3>5;midi-pc:1/5;command:53@50;command:1/5*FL;command:cue:54;"
                             "command:12@record:54;command:dimmer:54@50;command:1>5&53&53/59@40;command:53copyTo: 3"),
-             "3,53")},
+             "3,53"),
+         255},
         // The deleted channel goes as its levels do; a command piece left
         // without a channel goes with it.
         {"delete 53", [&] { ASSERT_TRUE(doc.undoableDeleteChannel(53)); },
          all(QStringLiteral("park:@50;unpark:3>5;midi-pc:1/5;command:;command:1/5*FL;command:cue:54;"
                             "command:12@record:54;command:dimmer:54@50;command:1>5&53/58@40;command:"),
-             "3")},
+             "3"),
+         0},
     };
     for (const auto &step : steps) {
         step.act();
         EXPECT_EQ(saved(), step.expected) << step.step;
+        EXPECT_EQ(wire(54), step.lamp) << step.step;
+        EXPECT_EQ(wire(53), 0) << step.step;
     }
     undo.undo();
     undo.undo();
-    EXPECT_EQ(doc.xmlObject()->nsdataWithDocType(QString()), beforeBytes) << "both deletes undone";
+    EXPECT_EQ(showBytes(), beforeBytes) << "both deletes undone";
+    EXPECT_EQ(wire(54), 255) << "the deleted channel comes back lit";
 
     // Where it plays: after an insert at 4 the effect lights channel 55,
     // which is the lamp its row named as 54.
     ASSERT_TRUE(doc.undoableInsertChannel(4));
-    clock->set(1000);
     effects.executeEFXScript(QStringLiteral("EFXstart:Rows"));
-    for (double t = 0.05; t <= 0.5; t += 0.05) {
-        clock->set(1000 + t);
-        manager.runPass();
-        drainEvents();
-    }
+    for (int pass = 0; pass < 10; ++pass)
+        wire(1);
     const auto &subs = *show->playback->subBuffer();
     EXPECT_NEAR(subs.levelForChannelSubindex(55, 0), 40, 1e-6);
     EXPECT_EQ(subs.levelForChannelSubindex(54, 0), 0);
