@@ -373,6 +373,11 @@ public:
     void setChannelsSetupMovingLiveLevels(std::shared_ptr<QZChannelsSetup> setup, qint64 index,
                                           const std::optional<QZQChannel> &inserted);
     void setAlternateChannelsSetupWithUndo(std::shared_ptr<QZChannelsSetup> setup);
+    // Posted (object: the show) inside the undo step of an inserted or deleted
+    // channel, with "number" and "inserted" in the user info: the remote
+    // doors' tables move the channels their commands name, registering their
+    // undo in the same step.
+    static constexpr const char *kChannelInsertedOrDeletedNotification = "channel_inserted_or_deleted";
     // Channel count 1-2048; insert at 1 to count + 1 while below 2048; delete
     // 1 to count. A refusal answers false and registers no undo.
     bool setUndoableNumberOfChannels(qint64 count);

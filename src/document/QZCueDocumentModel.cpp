@@ -783,6 +783,9 @@ bool QZCueDocument::changeChannel(qint64 number, bool insert)
     }
     if (m_channelInsertedOrDeleted)
         m_channelInsertedOrDeleted(number, insert);
+    CTNotificationCenter::defaultCenter().postNotificationName(
+        QString::fromLatin1(kChannelInsertedOrDeletedNotification), this,
+        {{QStringLiteral("number"), number}, {QStringLiteral("inserted"), insert}});
     updateDisplayNowForRedo();
     undoManager().endUndoGrouping();
     return true;

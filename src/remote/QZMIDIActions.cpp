@@ -1,11 +1,13 @@
 #include "remote/QZMIDIActions.h"
 
+#include "cues/ChannelListRenumbering.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTTextConversions.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTNumberText.h"
+#include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
 #include "remote/QZMIDIListener.h"
@@ -43,6 +45,12 @@ QZMIDIActions::QZMIDIActions(QZDocumentPlayback &playback, std::shared_ptr<const
         m_actions = actionsWithXMLObject(*element);
     QZMIDIPostQueue::observeMessages(this, QZMIDIPostQueue::kDataReceived,
                                      [this](const QZMIDIMessage &message) { midiMessageReceived(message); });
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(QZCueDocument::kChannelInsertedOrDeletedNotification), &playback.document(),
+        [this](const CTNotification &n) {
+            channelInsertedOrDeleted(n.userInfo.value(QStringLiteral("number")).toLongLong(),
+                                     n.userInfo.value(QStringLiteral("inserted")).toBool());
+        });
 }
 
 QZMIDIActions::QZMIDIActions(QZDocumentPlayback &playback, const CTXMLObject &element,
@@ -54,6 +62,7 @@ QZMIDIActions::QZMIDIActions(QZDocumentPlayback &playback, const CTXMLObject &el
 
 QZMIDIActions::~QZMIDIActions()
 {
+    m_playback.document().undoManager().removeAllActionsWithTarget(this);
     CTNotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -79,6 +88,27 @@ CTXMLObject::Ptr QZMIDIActions::xmlobject() const
     for (const auto &action : m_actions)
         element->adoptChild(action->xmlobject());
     return element;
+}
+
+void QZMIDIActions::channelInsertedOrDeleted(qint64 number, bool inserted)
+{
+    std::vector<std::pair<std::shared_ptr<QZMIDIAction>, QString>> commands;
+    for (const auto &action : m_actions)
+        if (QString command = commandTextRenumbered(action->action(), number, inserted); command != action->action())
+            commands.emplace_back(action, std::move(command));
+    if (!commands.empty())
+        setCommandsWithUndo(commands);
+}
+
+void QZMIDIActions::setCommandsWithUndo(const std::vector<std::pair<std::shared_ptr<QZMIDIAction>, QString>> &commands)
+{
+    std::vector<std::pair<std::shared_ptr<QZMIDIAction>, QString>> old;
+    for (const auto &[action, command] : commands)
+        old.emplace_back(action, action->action());
+    m_playback.document().undoManager().registerUndoWithTarget(this, [this, old] { setCommandsWithUndo(old); });
+    for (const auto &[action, command] : commands)
+        action->setAction(command);
+    storeInDocument();
 }
 
 void QZMIDIActions::storeInDocument() const

@@ -55,6 +55,9 @@ public:
     std::vector<std::shared_ptr<QZMIDIAction>> actionsWithXMLObject(const CTXMLObject &element) const;
     // Writes the table into the show, so that a save keeps it.
     void storeInDocument() const;
+    // A channel inserted at or deleted from the channel number: the commands
+    // go on naming the channels they named (undoable with the show).
+    void channelInsertedOrDeleted(qint64 number, bool inserted);
 
     std::shared_ptr<QZMIDIAction> addNewMIDIAction();
     void deleteMIDIActionAtIndex(int index);
@@ -81,6 +84,9 @@ public:
     void syncActions();
 
 private:
+    // Sets the rows' commands and stores the table, registering the old
+    // commands as the undo.
+    void setCommandsWithUndo(const std::vector<std::pair<std::shared_ptr<QZMIDIAction>, QString>> &commands);
     // The channel and subindex of a command "c@%v" or "c.s@%v"; false for other commands.
     bool channelOfCommand(const QString &command, qint64 &channel, qint64 &subindex) const;
     void sendChannelLevel(QZMIDIAction &action, qint64 channel, qint64 subindex, int defaultChannel);

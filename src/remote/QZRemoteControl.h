@@ -39,8 +39,14 @@ public:
     void testOSCActionAtIndex(int index);
     // The table goes back into the show's file elements.
     void saveOSCActions();
+    // A channel inserted at or deleted from the channel number: the commands
+    // go on naming the channels they named (undoable with the show).
+    void channelInsertedOrDeleted(qint64 number, bool inserted);
 
 private:
+    // Replaces the table and saves it, registering the table it had as the undo.
+    void setOSCActionsWithUndo(std::vector<QZOSCAction> actions);
+
     QZRemoteShow m_show;
     QZOSCActions m_actions;
     QZWarningAlert m_alert;

@@ -1,6 +1,7 @@
 #include "RemoteShowFixture.h"
 
 #include "foundation/CTXMLObject.h"
+#include "remote/QZMIDIActions.h"
 #include "remote/QZOSCActions.h"
 
 using namespace tessaline;
@@ -86,6 +87,53 @@ TEST_F(OSCActionTest, TheTableIsKeptWithTheShow)
     QZRemoteControl reopened{QZRemoteShow{show.doc, *show.playback}, clock};
     ASSERT_EQ(reopened.oscActions().numberOfActions(), 1);
     EXPECT_EQ(reopened.oscActions().actions()[0].command(), QStringLiteral("GO"));
+}
+
+// The channels the commands of the OSC and MIDI tables name follow an
+// inserted or deleted channel in the show's undo step: in the tables kept with
+// the show and where the OSC command plays.
+TEST_F(OSCActionTest, InsertAndDeleteChannelMoveTheChannelsOfOSCAndMIDICommands)
+{
+    show.doc.undoManager().setGroupsByEvent(false);
+    remote.oscActions().addNewOSCAction() = QZOSCAction(QStringLiteral("/x"), QStringLiteral("54@%i;GO"));
+    remote.saveOSCActions();
+    QZMIDIActions midi(*show.playback, clock);
+    midi.addNewMIDIAction();
+    midi.setCommandOfActionAtIndex(0, QStringLiteral("1>5&54@%v"));
+    // The commands as the show keeps them.
+    const auto kept = [this] {
+        const auto &elements = show.doc.fileElements();
+        const auto osc = elements.copyOfElement(QString::fromLatin1(QZOSCActions::kElement));
+        const auto midiElement = elements.copyOfElement(QLatin1String(QZMIDIActions::kElementName));
+        QZMIDIActions midiKept(*show.playback, *midiElement, clock);
+        return (QZOSCActions(*osc).actions().at(0).command() + u'|' + midiKept.actions().at(0)->action()).toStdString();
+    };
+    ASSERT_EQ(kept(), "54@%i;GO|1>5&54@%v");
+    CTUndoManager &undo = show.doc.undoManager();
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        const char *expected;
+    } steps[] = {
+        {"insert 4", [&] { ASSERT_TRUE(show.doc.undoableInsertChannel(4)); }, "55@%i;GO|1>6-4&55@%v"},
+        {"undo", [&] { undo.undo(); }, "54@%i;GO|1>5&54@%v"},
+        {"redo", [&] { undo.redo(); }, "55@%i;GO|1>6-4&55@%v"},
+        {"undo again", [&] { undo.undo(); }, "54@%i;GO|1>5&54@%v"},
+        // A piece left without a channel goes.
+        {"delete 54", [&] { ASSERT_TRUE(show.doc.undoableDeleteChannel(54)); }, "GO|1>5@%v"},
+        {"undo the delete", [&] { undo.undo(); }, "54@%i;GO|1>5&54@%v"},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        EXPECT_EQ(kept(), step.expected) << step.step;
+        const QString tables = remote.oscActions().actions().at(0).command() + u'|' + midi.actions().at(0)->action();
+        EXPECT_EQ(tables.toStdString(), step.expected) << step.step;
+    }
+    ASSERT_TRUE(show.doc.undoableInsertChannel(4));
+    remote.testOSCActionAtIndex(0);
+    EXPECT_DOUBLE_EQ(liveLevel(55), 1) << "the lamp the action named as 54";
+    EXPECT_DOUBLE_EQ(liveLevel(54), 0);
 }
 
 } // namespace
