@@ -96,6 +96,10 @@ protected:
     {
         oscIn.reset();
         QZOSCSenderInterface::closeSharedOSCSenderInterface();
+        // The tests after these, in the same program, start without the guard.
+        CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+        for (const char *key : {"osc_allow_send_cmdline_change", "ascii_cues_enabled", "no_double_go", "no_double_go_time"})
+            prefs.removeObjectForKey(QLatin1String(key));
         OperatorShowFixture::TearDown();
     }
 
