@@ -111,6 +111,14 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
     m_effects = std::make_unique<QZEffectList>(*this);
     m_sequences = std::make_unique<QZSequenceList>(*this);
     m_faders = std::make_unique<QZFaderList>(*this);
+    // The effects' buffers read their fades back by the patch's slots: left
+    // on an old layout, an effect would play on the channels that now hold
+    // those slots. They follow once the cues they step through are laid out.
+    m_doc.setPatchLaidOutHandler([this] { m_effects->setupWithChannelsSetup(m_doc.channelsSetup().get()); });
+    m_doc.setChannelInsertedOrDeletedHandler([this](qint64 number, bool inserted) {
+        m_effects->channelInsertedOrDeleted(number, inserted);
+        m_sequences->channelInsertedOrDeleted(number, inserted);
+    });
     m_doc.setContentChangedHandler([this] {
         if (m_effects)
             m_effects->stepCuesMayHaveChanged();
@@ -166,6 +174,8 @@ QZDocumentPlayback::~QZDocumentPlayback()
 {
     m_doc.setShowFileReadHandler(nullptr);
     m_doc.setContentChangedHandler(nullptr);
+    m_doc.setChannelInsertedOrDeletedHandler(nullptr);
+    m_doc.setPatchLaidOutHandler(nullptr);
     QZShowFileElements &elements = m_doc.fileElements();
     // The file keeps what the lists hold now.
     m_doc.setSubChangedHandler(nullptr);
