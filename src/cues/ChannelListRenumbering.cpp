@@ -29,16 +29,6 @@ Number leadingNumber(QStringView text)
     return n;
 }
 
-// A channel number where the list was changed; 0 for the deleted channel.
-qint64 moved(qint64 channel, qint64 number, bool inserted)
-{
-    if (inserted)
-        return channel >= number ? channel + 1 : channel;
-    if (channel == number)
-        return 0;
-    return channel > number ? channel - 1 : channel;
-}
-
 // An element: "5", "5.2", "1>10-3-5" (or "1/10"). Empty when nothing of it is left.
 QString elementRenumbered(const QString &element, qint64 number, bool inserted)
 {
@@ -51,7 +41,7 @@ QString elementRenumbered(const QString &element, qint64 number, bool inserted)
     if (thru < 0) {
         if (first.length < element.size() && element[first.length] != u'.')
             return element;
-        const qint64 to = moved(first.value, number, inserted);
+        const qint64 to = channelNumberRenumbered(first.value, number, inserted);
         return to == 0 ? QString() : QString::number(to) + element.mid(first.length);
     }
     const QString fromText = element.left(thru);
@@ -69,8 +59,8 @@ QString elementRenumbered(const QString &element, qint64 number, bool inserted)
         return element;
     const qint64 low = std::min(first.value, last.value);
     const qint64 high = std::max(first.value, last.value);
-    qint64 newLow = moved(low, number, inserted);
-    qint64 newHigh = moved(high, number, inserted);
+    qint64 newLow = channelNumberRenumbered(low, number, inserted);
+    qint64 newHigh = channelNumberRenumbered(high, number, inserted);
     if (!inserted) {
         // The deleted channel at an end: the range ends at its neighbour inside.
         if (newLow == 0)
@@ -87,7 +77,7 @@ QString elementRenumbered(const QString &element, qint64 number, bool inserted)
             exceptions.append(text);
             continue;
         }
-        if (const qint64 to = moved(e.value, number, inserted); to != 0)
+        if (const qint64 to = channelNumberRenumbered(e.value, number, inserted); to != 0)
             exceptions.append(QString::number(to));
     }
     // The inserted channel inside the range was not in the list.
@@ -102,6 +92,15 @@ QString elementRenumbered(const QString &element, qint64 number, bool inserted)
 }
 
 } // namespace
+
+qint64 channelNumberRenumbered(qint64 channel, qint64 number, bool inserted)
+{
+    if (inserted)
+        return channel >= number ? channel + 1 : channel;
+    if (channel == number)
+        return 0;
+    return channel > number ? channel - 1 : channel;
+}
 
 QString channelListRenumbered(const QString &list, qint64 number, bool inserted)
 {

@@ -5,6 +5,11 @@
 
 namespace tessaline {
 
+// One channel number after a channel was inserted at or deleted from a
+// channel number: from there on one up (inserted) or down (deleted); 0 for
+// the deleted channel itself.
+qint64 channelNumberRenumbered(qint64 channel, qint64 number, bool inserted);
+
 // A channel list as the command line writes it ("1&5.2&7>12-9", "/" for ">"),
 // renumbered for a channel inserted at or deleted from a channel number, so
 // that it names the same channels as before: numbers from there on move one

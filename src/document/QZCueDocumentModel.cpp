@@ -744,6 +744,36 @@ bool QZCueDocument::setUndoableNumberOfChannels(qint64 count)
     return true;
 }
 
+namespace {
+
+using LayoutBoxes = QList<std::pair<QZDisplayConfig::Ptr, std::optional<QZDisplayConfig::ChannelBoxes>>>;
+
+// Gives each layout its boxes; the undo gives back the ones it had.
+void setDisplayBoxesWithUndo(CTUndoManager &undo, CTUndoManager::Target target, const LayoutBoxes &layouts)
+{
+    LayoutBoxes old;
+    for (const auto &[config, boxes] : layouts) {
+        old.append({config, config->channelBoxes()});
+        config->setChannelBoxes(boxes);
+    }
+    undo.registerUndoWithTarget(target, [&undo, target, old] { setDisplayBoxesWithUndo(undo, target, old); });
+}
+
+// The boxes of the custom layouts follow an inserted or deleted channel, so
+// that each still shows the lamp it was placed for.
+void moveDisplayBoxesWithUndo(CTUndoManager &undo, CTUndoManager::Target target,
+                              const QZDisplayConfigManager &manager, qint64 number, bool inserted)
+{
+    LayoutBoxes moved;
+    for (const auto &config : manager.configurations())
+        if (auto boxes = config->channelBoxesRenumbered(number, inserted))
+            moved.append({config, std::move(boxes)});
+    if (!moved.isEmpty())
+        setDisplayBoxesWithUndo(undo, target, moved);
+}
+
+} // namespace
+
 bool QZCueDocument::changeChannel(qint64 number, bool insert)
 {
     const qint64 count = numberOfChannels();
@@ -781,6 +811,7 @@ bool QZCueDocument::changeChannel(qint64 number, bool insert)
             change(*copy);
         setAlternateChannelsSetupWithUndo(copy);
     }
+    moveDisplayBoxesWithUndo(undoManager(), this, *m_displayOptionsManager, number, insert);
     if (m_channelInsertedOrDeleted)
         m_channelInsertedOrDeleted(number, insert);
     CTNotificationCenter::defaultCenter().postNotificationName(

@@ -1,5 +1,6 @@
 #include "document/QZDisplayConfig.h"
 
+#include "cues/ChannelListRenumbering.h"
 #include "patch/QZColorEntry.h"
 #include "platform/CTUserDefaults.h"
 
@@ -108,6 +109,28 @@ void QZDisplayConfig::copySettingsTo(QZDisplayConfig &other) const
     other.m_zoom = m_zoom;
     other.m_name = m_name;
     other.m_colors = m_colors;
+}
+
+std::optional<QZDisplayConfig::ChannelBoxes> QZDisplayConfig::channelBoxesRenumbered(qint64 number,
+                                                                                  bool inserted) const
+{
+    if (!m_channelBoxes)
+        return std::nullopt;
+    ChannelBoxes boxes;
+    for (const auto &box : *m_channelBoxes) {
+        // An empty slot, or a box of no channel, stays where it is.
+        if (!box || box->channel() < 1) {
+            boxes.append(box ? box->copy() : box);
+            continue;
+        }
+        const qint64 channel = channelNumberRenumbered(box->channel(), number, inserted);
+        if (channel == 0)
+            continue;
+        auto moved = box->copy();
+        moved->setChannel(channel);
+        boxes.append(moved);
+    }
+    return boxes;
 }
 
 CTXMLObject::Ptr QZDisplayConfig::xmlobject() const

@@ -181,6 +181,10 @@ public:
     void setChannelBoxes(const std::optional<ChannelBoxes> &boxes) { m_channelBoxes = boxes; }
     double channelBoxesHeight() const { return m_channelBoxesHeight; }
     void setChannelBoxesHeight(double height) { m_channelBoxesHeight = height; }
+    // Copies of the stored boxes with their channels moved for a channel
+    // inserted at or deleted from the number; the deleted channel's boxes
+    // are left out. None without a stored layout.
+    std::optional<ChannelBoxes> channelBoxesRenumbered(qint64 number, bool inserted) const;
     const std::optional<Annotations> &annotations() const { return m_annotations; }
     void setAnnotations(const std::optional<Annotations> &annotations) { m_annotations = annotations; }
 

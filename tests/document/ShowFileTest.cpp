@@ -550,8 +550,9 @@ TEST_F(ShowFileTest, ChannelCountInsertAndDeleteWithUndo)
 
 // Every channel number the show holds follows an inserted or deleted channel
 // in one undo step: the park, unpark and command actions of cues, groups and
-// sequence events, and the rows of channel effects. Judged in the saved file
-// and where the effect plays; an undo brings the file back byte for byte.
+// sequence events, the rows of channel effects and the boxes of a custom
+// channel layout. Judged in the saved file and where the effect plays; an
+// undo brings the file back byte for byte.
 TEST_F(ShowFileTest, InsertAndDeleteChannelMoveEveryChannelNumberTheShowHolds)
 {
     const auto clock = std::make_shared<QZTestClock>();
@@ -595,9 +596,17 @@ TEST_F(ShowFileTest, InsertAndDeleteChannelMoveEveryChannelNumberTheShowHolds)
     effect->effectChannelAtIndex(1)->subchannelAtIndex(0)->setChannelSteps({40});
     effect->generateCues();
     effect->setEffectTime(test::cueTime(0, 0, 10));
+    // A custom layout with boxes placed for channels 3, 4, 53 and 54.
+    const auto &layout = doc.currentDisplayConfig();
+    layout->setChannelDisplayFlagTo(QZDisplayConfig::kCustomLayoutFlag, true);
+    QZDisplayConfig::ChannelBoxes boxes;
+    for (const qint64 channel : {3, 4, 53, 54})
+        boxes.append(std::make_shared<QZChannelBox>(channel, QRectF(double(channel) * 10, 0, 10, 10)));
+    layout->setChannelBoxes(boxes);
 
     // What the saved file holds by channel number: the actions of the cue
-    // and the sequence event, and the effect's rows; and the group's actions.
+    // and the sequence event, the effect's rows and the layout's boxes; and
+    // the group's actions.
     const auto saved = [&doc] {
         // Every element at the end of the path, in file order.
         const std::function<void(const CTXMLObject &, QStringList, QStringList &)> collect =
@@ -618,17 +627,21 @@ TEST_F(ShowFileTest, InsertAndDeleteChannelMoveEveryChannelNumberTheShowHolds)
         QStringList rows;
         collect(*root, QStringLiteral("effects/effect/effect_channels/ec/channel").split(u'/'), rows);
         texts << rows.join(u',');
+        QStringList boxChannels;
+        collect(*root, QStringLiteral("display_configs/configs/dc/chan_boxes/cb/c").split(u'/'), boxChannels);
+        texts << boxChannels.join(u',');
         // Groups keep their actions in the show alone.
         texts << doc.groups()->cues().at(0)->actionsStringRepresentation();
         return texts.join(u'\n').toStdString();
     };
-    const auto all = [](const QString &actionsText, const char *rows) {
-        return QStringList{actionsText, actionsText, QString::fromLatin1(rows), actionsText}
+    const auto all = [](const QString &actionsText, const char *rows, const char *boxChannels) {
+        return QStringList{actionsText, actionsText, QString::fromLatin1(rows), QString::fromLatin1(boxChannels),
+                           actionsText}
             .join(u'\n')
             .toStdString();
     };
     const std::string before = saved();
-    ASSERT_EQ(before, all(actions, "3,54"));
+    ASSERT_EQ(before, all(actions, "3,54", "3,4,53,54"));
     // The show as saved, but for the output state the playback keeps.
     const auto showBytes = [&doc] {
         const auto root = doc.xmlObject();
@@ -641,7 +654,7 @@ TEST_F(ShowFileTest, InsertAndDeleteChannelMoveEveryChannelNumberTheShowHolds)
     const std::string inserted =
         all(QStringLiteral("park:55@50;unpark:3>6-4;midi-pc:1/5;command:55@50;command:1/6-4*FL;command:cue:54;"
                            "command:13@record:54;command:dimmer:54@50;command:1>6-4&55&55/61@40;command:55copyTo: 3"),
-            "3,55");
+            "3,55", "3,5,54,55");
 
     const struct
     {
@@ -658,14 +671,14 @@ TEST_F(ShowFileTest, InsertAndDeleteChannelMoveEveryChannelNumberTheShowHolds)
         {"delete 50", [&] { ASSERT_TRUE(doc.undoableDeleteChannel(50)); },
          all(QStringLiteral("park:53@50;unpark:3>5;midi-pc:1/5;command:53@50;command:1/5*FL;command:cue:54;"
                             "command:12@record:54;command:dimmer:54@50;command:1>5&53&53/59@40;command:53copyTo: 3"),
-             "3,53"),
+             "3,53", "3,4,52,53"),
          255},
         // The deleted channel goes as its levels do; a command piece left
         // without a channel goes with it.
         {"delete 53", [&] { ASSERT_TRUE(doc.undoableDeleteChannel(53)); },
          all(QStringLiteral("park:@50;unpark:3>5;midi-pc:1/5;command:;command:1/5*FL;command:cue:54;"
                             "command:12@record:54;command:dimmer:54@50;command:1>5&53/58@40;command:"),
-             "3"),
+             "3", "3,4,52"),
          0},
     };
     for (const auto &step : steps) {
