@@ -106,6 +106,10 @@ TEST_F(CommandAnswers, TheLineSaysOnlyWhatHoldsNow)
     makeCue(*doc().cues(), 1, 1, 1, 50);
     makeCue(*doc().cues(), 2, 2, 2, 50);
     QZCommandLineController &commandLine = *show->commandLine();
+    // Two GOs a moment apart: the double-GO guard (on where the standard
+    // settings are registered) would drop the second before it looks for a cue.
+    CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("no_double_go"));
+    show->playback()->liveController().windowDidBecomeKey();
     struct Case
     {
         const char *refusal;      // typed, or "GO" for a GO that finds no cue
