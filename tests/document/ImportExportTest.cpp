@@ -1,3 +1,4 @@
+#include "common/TestPreferences.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
@@ -53,21 +54,8 @@ protected:
                                 "import_patch"})
             setBool(key, true);
     }
-    void TearDown() override
-    {
-        for (const QString &key : m_keys)
-            CTUserDefaults::standardUserDefaults().removeObjectForKey(key);
-    }
-    void setBool(const char *key, bool on)
-    {
-        m_keys << QString::fromLatin1(key);
-        CTUserDefaults::standardUserDefaults().setBoolForKey(on, QString::fromLatin1(key));
-    }
-    void setInteger(const char *key, qint64 value)
-    {
-        m_keys << QString::fromLatin1(key);
-        CTUserDefaults::standardUserDefaults().setIntegerForKey(value, QString::fromLatin1(key));
-    }
+    void setBool(const char *key, bool on) { m_prefs.setBool(key, on); }
+    void setInteger(const char *key, qint64 value) { m_prefs.setInteger(key, value); }
     QString write(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
@@ -77,7 +65,7 @@ protected:
         return path;
     }
     QTemporaryDir m_dir;
-    QStringList m_keys;
+    test::TestPreferences m_prefs;
 };
 
 // What a show's cue text carries, for comparing two shows.

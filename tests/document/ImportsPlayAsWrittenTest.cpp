@@ -3,6 +3,7 @@
 // plays (in Cue Only as with tracking on: an import is read as the text
 // gives it, whatever marks it sets), and a merge limited to a channel range
 // keeps the levels outside it.
+#include "common/TestPreferences.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
@@ -41,21 +42,8 @@ protected:
             cue(8)->setChannelSubindexLevel(channel, 0, 80);
         cue(5)->setChannelSubindexLevel(9, 0, 30);
     }
-    ~ImportsPlayAsWritten() override
-    {
-        for (const QString &key : m_keys)
-            CTUserDefaults::standardUserDefaults().removeObjectForKey(key);
-    }
-    void setBool(const char *key, bool on)
-    {
-        m_keys << QString::fromLatin1(key);
-        CTUserDefaults::standardUserDefaults().setBoolForKey(on, QString::fromLatin1(key));
-    }
-    void setInteger(const char *key, qint64 value)
-    {
-        m_keys << QString::fromLatin1(key);
-        CTUserDefaults::standardUserDefaults().setIntegerForKey(value, QString::fromLatin1(key));
-    }
+    void setBool(const char *key, bool on) { m_prefs.setBool(key, on); }
+    void setInteger(const char *key, qint64 value) { m_prefs.setInteger(key, value); }
     std::shared_ptr<QZCue> cue(float number) const { return doc.cues()->existingCueForCueNumber(number); }
     double played(float number, qint64 channel) const
     {
@@ -63,7 +51,7 @@ protected:
     }
 
     QZCueDocument doc;
-    QStringList m_keys;
+    test::TestPreferences m_prefs;
 };
 
 TEST_F(ImportsPlayAsWritten, AnImportChangesOnlyTheCuesItNames)
