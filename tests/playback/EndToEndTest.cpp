@@ -137,7 +137,7 @@ TEST(EndToEnd, GoFadesArtDmxOnLoopback)
         EXPECT_TRUE(near128);
         EXPECT_GE(samples.back().t, 4.0 - period);
         // Passes start on a grid one period apart: the median spacing is the
-        // period, and a start only comes early right after one came late.
+        // period, and a start only comes early to make up for ones that came late.
         const int after = timed->count();
         ASSERT_GT(after - before, 100);
         std::vector<Clock::time_point> starts;
@@ -145,7 +145,7 @@ TEST(EndToEnd, GoFadesArtDmxOnLoopback)
             starts.push_back(timed->at(i));
         const StartGaps gaps(starts, period);
         EXPECT_NEAR(gaps.median, period, 0.0005);
-        EXPECT_LE(gaps.early, gaps.late);
+        EXPECT_EQ(gaps.earlyUnexplained, 0);
         show.playback.reset();
         manager.stopALL();
         QZFadeBufferManager::setSharedFadeBufferManager(nullptr);

@@ -87,21 +87,36 @@ inline QZCueTime cueTime(double up, double down, double follow = -1, double upDe
 
 // The spacing of pass starts measured on a real loop. The machine may delay
 // any start (a busy or sanitized build); the loop's own rule shows in the
-// median, and a start that came early only follows one that came late.
+// median, and a start comes early only to catch up with the grid after
+// starts that came behind it.
 struct StartGaps
 {
     double median = 0;
     int late = 0;  // more than 1.5 periods after the start before
     int early = 0; // less than half a period after the start before
+    // Early starts with no lateness before them to make up: a start that came
+    // behind its grid point (its gap over 1.05 periods) explains one early
+    // start after it. A start is never before its grid point, so a loop that
+    // keeps to the grid leaves none, however the machine delays its starts.
+    int earlyUnexplained = 0;
 
     StartGaps(const std::vector<std::chrono::steady_clock::time_point> &starts, double period)
     {
         std::vector<double> gaps;
+        int behind = 0;
         for (size_t i = 1; i < starts.size(); ++i) {
             const double gap = std::chrono::duration<double>(starts[i] - starts[i - 1]).count();
             gaps.push_back(gap);
             late += gap > 1.5 * period;
-            early += gap < 0.5 * period;
+            if (gap < 0.5 * period) {
+                ++early;
+                if (behind > 0)
+                    --behind;
+                else
+                    ++earlyUnexplained;
+            } else if (gap > 1.05 * period) {
+                ++behind;
+            }
         }
         if (gaps.empty())
             return;

@@ -158,7 +158,7 @@ TEST(FadeBufferManager, PassesStartOnePeriodApartWhateverTheWritesTake)
         const double period = manager.outputSpeed();
         const StartGaps gaps(out->starts(), period);
         EXPECT_NEAR(gaps.median, period, 0.0005) << writeMs;
-        EXPECT_LE(gaps.early, gaps.late) << writeMs;
+        EXPECT_EQ(gaps.earlyUnexplained, 0) << writeMs;
         // An overrun is a pass that really ended past the next deadline, which
         // delays the start after it. A pass the system preempts may end late
         // without its write starting late, so a busy machine is allowed two.

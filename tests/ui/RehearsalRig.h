@@ -274,6 +274,14 @@ public:
         return id;
     }
 
+    // True once no window of that title (a pattern) shows: an answer typed
+    // into a question is taken when its window goes, and only then may the
+    // next call over the bus expect the question to be over.
+    bool waitForWindowGone(const QString &title)
+    {
+        return waitUntil([&] { return !running() || windowTitled(title).isEmpty(); }) && running();
+    }
+
     // Forgets the packets that arrived so far: what is read next went out
     // after this (a GO's packets are told from the ones before it).
     void drainWire()

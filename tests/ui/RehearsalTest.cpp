@@ -133,6 +133,7 @@ TEST(Rehearsal, PatchRecordGoSaveReopenExportAndRunTheAsciiShow)
         ASSERT_EQ(reply.code, 0) << command.toStdString() << ": " << reply.err.toStdString();
     }
     ASSERT_TRUE(rig.keys(QStringLiteral("^Tessaline$"), {QStringLiteral("Return")})) << rig.windowTitles();
+    ASSERT_TRUE(rig.waitForWindowGone(QStringLiteral("^Tessaline$"))) << "the question stayed open";
     const QStringList rest = {
         QStringLiteral("3@60"), QStringLiteral("time: 1"), QStringLiteral("record: 3"), QStringLiteral("cue: 3"),
         QStringLiteral("4@100"), QStringLiteral("time: 0 downtime: 0 follow: 5"), QStringLiteral("record: 4"),

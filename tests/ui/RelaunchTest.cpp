@@ -196,7 +196,7 @@ TEST_F(Relaunch, AnUntitledShowKilledComesBackWithItsCues)
     EXPECT_NEAR(rig.level(QStringLiteral("2"), QStringLiteral("1")), 80, 0.3) << "the unsaved cue is back";
     EXPECT_FALSE(rig.waitForWindow(QLatin1String(kAlert)).isEmpty()) << "the operator is told; " << rig.windowTitles();
     ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Return")}));
-    EXPECT_TRUE(rig.running());
+    EXPECT_TRUE(rig.waitForWindowGone(QLatin1String(kAlert))) << rig.windowTitles();
     // Edits go on into the same copy, not over another show's.
     ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("3@30")}).code, 0);
     QThread::msleep(1000);
