@@ -15,6 +15,7 @@
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
 #include "patch/QZChannelsSetup.h"
+#include "playback/QZLiveStateRecord.h"
 #include "platform/UdpSocket.h"
 #include "remote/QZOSCSendMessage.h"
 
@@ -411,15 +412,18 @@ TEST_F(CrashRecovery, AnUntitledShowKilledComesBackWithItsLook)
     ASSERT_EQ(callShow(QStringLiteral("setMode"), {QStringLiteral("live")}), 0);
     ASSERT_EQ(callShow(QStringLiteral("doCommandFromScript"), {QStringLiteral("1>2@80")}), 0);
     ASSERT_TRUE(waitForWire({{1, 204}, {2, 204}})) << "the look on the wire";
-    // Recorded a moment after the change.
+    // Recorded a moment after the change: a record holding channels 1 and 2
+    // up (one written before the change holds them dark).
     ASSERT_TRUE(waitFor([&] {
         for (const QString &path : filesNamed(QStringLiteral("untitled-*.xml"))) {
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("80"))
+            const auto record =
+                file.open(QIODevice::ReadOnly) ? QZLiveStateRecord::fromBytes(file.readAll(), nullptr) : std::nullopt;
+            if (record && record->levels.size() >= 2 && record->levels[0] > 0 && record->levels[1] > 0)
                 return true;
         }
         return false;
-    }, 3000)) << "no record of the untitled show";
+    }, 3000)) << "no record of the untitled show's look";
     crash();
 
     const auto first = relaunchForFirstFrame();
