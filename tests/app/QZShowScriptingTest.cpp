@@ -127,9 +127,9 @@ protected:
     {
         bool found = false;
         return waitFor([&] {
-            std::array<char, 1024> packet{};
-            const qint64 n = receiver.receive(packet.data(), packet.size(), 10ms, nullptr);
-            found = found || artDmxSlot(packet.data(), n, slot) == level;
+            readQueuedPackets(receiver, 10ms, [&](const char *packet, qint64 n) {
+                found = found || artDmxSlot(packet, n, slot) == level;
+            });
             return found;
         });
     }

@@ -103,11 +103,11 @@ protected:
     // at the slot (from 1).
     bool waitForArtDmx(int universe, int slot, int level)
     {
-        bool found = false; // each look reads the next packet, so a hit is kept
+        bool found = false; // each look reads what came since the last, so a hit is kept
         return waitFor([&] {
-            std::array<char, 1024> packet{};
-            const qint64 n = receiver.receive(packet.data(), packet.size(), 10ms, nullptr);
-            found = found || artDmxSlot(packet.data(), n, slot, universe) == level;
+            readQueuedPackets(receiver, 10ms, [&](const char *packet, qint64 n) {
+                found = found || artDmxSlot(packet, n, slot, universe) == level;
+            });
             return found;
         });
     }
@@ -747,6 +747,7 @@ TEST_F(ShowRemoteControl, AGoAndTheWebAreTakenInTheMiddleOfAFloodOfOSCCommands)
     std::atomic<bool> flooding{true};
     std::atomic<bool> sendGo{false};
     std::atomic<int> sent{0};
+    const quint64 overtakenBefore = oscIn->counts().overtook;
     std::thread surface([&] {
         UdpSocket peer;
         if (peer.open() != 0)
@@ -755,14 +756,23 @@ TEST_F(ShowRemoteControl, AGoAndTheWebAreTakenInTheMiddleOfAFloodOfOSCCommands)
             QZOSCSendMessage::messageWithString(QStringLiteral("/cmd.tessaline"), QStringLiteral("8>512@50"));
         const QZOSCSendMessage go = QZOSCSendMessage::messageWithValue(QStringLiteral("/cmd.tessaline/GO"), 1.0f);
         const auto start = std::chrono::steady_clock::now();
+        // The flood outruns the console's socket on a loaded machine, and the
+        // system drops datagrams there before the console sees them: a GO
+        // the console never received is sent again, as a surface's operator
+        // would press it again, until the console has one.
+        int goSentAt = -1;
         for (int i = 0; i < kRate * kSeconds; ++i) {
             const auto due = start + std::chrono::microseconds(1000000 / kRate) * i;
             while (std::chrono::steady_clock::now() < due)
                 std::this_thread::yield();
             peer.sendTo(levels.bytes(), levels.length(), UdpSocket::ipv4(127, 0, 0, 1), port);
             sent = i + 1;
-            if (sendGo.exchange(false))
+            const bool unseen =
+                goSentAt >= 0 && i - goSentAt >= kRate / 5 && oscIn->counts().overtook == overtakenBefore;
+            if (sendGo.exchange(false) || unseen) {
                 peer.sendTo(go.bytes(), go.length(), UdpSocket::ipv4(127, 0, 0, 1), port);
+                goSentAt = i;
+            }
         }
         flooding = false;
     });
@@ -773,11 +783,17 @@ TEST_F(ShowRemoteControl, AGoAndTheWebAreTakenInTheMiddleOfAFloodOfOSCCommands)
     ASSERT_TRUE(page.sent());
     const bool goOnTheWire = waitForArtDmx(0, 7, 255);
     const bool goDuringTheFlood = flooding;
+    const QZOSCInbox::Counts atGo = oscIn->counts();
+    const int sentAtGo = sent;
     const bool pageAnswered = waitFor([&] { return page.answered() || !flooding; }, 20000) && page.answered();
     const bool pageDuringTheFlood = flooding;
     surface.join();
-    EXPECT_TRUE(goOnTheWire);
-    EXPECT_TRUE(goDuringTheFlood) << "the GO waited for the flood's backlog";
+    const std::string inbox = "received " + std::to_string(atGo.received) + ", delivered "
+                              + std::to_string(atGo.delivered) + ", overtaken " + std::to_string(atGo.overtook)
+                              + ", dropped " + std::to_string(atGo.dropped) + ", refused "
+                              + std::to_string(atGo.refused) + " of " + std::to_string(sentAtGo) + " sent";
+    EXPECT_TRUE(goOnTheWire) << inbox;
+    EXPECT_TRUE(goDuringTheFlood) << "the GO waited for the flood's backlog; " << inbox;
     EXPECT_TRUE(pageAnswered && pageDuringTheFlood) << "the web waited for the flood's backlog";
     EXPECT_TRUE(page.answer().startsWith("HTTP/1.1 200 ")) << page.answer().left(100).constData();
 

@@ -4,6 +4,7 @@
 #include "dmx/QZDMXEthernetInterface.h"
 #include "platform/UdpSocket.h"
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -69,6 +70,19 @@ inline std::optional<quint8> artDmxSlot(const char *packet, qint64 n, int slot,
     if (portAddress && quint8(packet[14]) != *portAddress)
         return std::nullopt;
     return quint8(packet[17 + slot]);
+}
+
+// Reads every packet the receiver holds, waiting up to `wait` for the first,
+// and hands each to `each(packet, n)`. A test that looks at the wire between
+// turns of a busy main thread reads all that came meanwhile, so what it reads
+// keeps up with the wire instead of falling further behind at each look.
+template <class Each>
+void readQueuedPackets(tessaline::UdpSocket &receiver, std::chrono::milliseconds wait, Each each)
+{
+    std::array<char, 1024> packet{};
+    for (qint64 n; (n = receiver.receive(packet.data(), packet.size(), wait, nullptr)) >= 0;
+         wait = std::chrono::milliseconds(0))
+        each(packet.data(), n);
 }
 
 // The newest ArtDmx packet of each port address a test's receiver has read:

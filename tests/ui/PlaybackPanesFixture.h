@@ -72,12 +72,12 @@ protected:
     // Waits until an ArtDmx packet of universe 0 carries the level in the slot (from 1).
     bool waitForSlot(int slot, quint8 level)
     {
-        bool found = latest.carries(slot, level, 0); // a hit is kept: each look reads the next packet
+        bool found = latest.carries(slot, level, 0); // a hit is kept: each look reads what came since the last
         return waitFor([&] {
-            std::array<char, 1024> packet{};
-            const qint64 n = receiver.receive(packet.data(), packet.size(), std::chrono::milliseconds(10), nullptr);
-            latest.add(packet.data(), n);
-            found = found || artDmxSlot(packet.data(), n, slot, 0) == level;
+            readQueuedPackets(receiver, std::chrono::milliseconds(10), [&](const char *packet, qint64 n) {
+                latest.add(packet, n);
+                found = found || artDmxSlot(packet, n, slot, 0) == level;
+            });
             return found;
         });
     }
