@@ -1,3 +1,4 @@
+#include "common/TestPreferences.h"
 #include "common/XMLChildNames.h"
 #include "CueFixture.h"
 
@@ -22,17 +23,6 @@ using namespace tessaline;
 using namespace tessaline::test;
 
 namespace {
-
-// A preference set for the length of a test.
-struct ScopedPreference
-{
-    ScopedPreference(const QString &key, const QVariant &value) : key(key)
-    {
-        CTUserDefaults::standardUserDefaults().setObjectForKey(value, key);
-    }
-    ~ScopedPreference() { CTUserDefaults::standardUserDefaults().removeObjectForKey(key); }
-    QString key;
-};
 
 CTXMLObject::Ptr parse(const QString &text)
 {
@@ -103,7 +93,8 @@ TEST(CuePersistence, ShowListsReadBackExactly)
 {
     ShowFixture show;
     fillRichShow(show);
-    ScopedPreference restore(QStringLiteral("restore_live_output"), true);
+    TestPreferences prefs;
+    prefs.setBool("restore_live_output", true);
     const QString cues = show.doc.cues()->xmlObject()->xmlString();
     const QString groups = show.doc.groups()->xmlObject()->xmlString();
     const QString subs = show.doc.subs()->xmlObject()->xmlString();
@@ -167,7 +158,8 @@ TEST(CuePersistence, SubMasterLevelsComeBackOnlyForTheFirstShow)
     ShowFixture show;
     const QString text = QStringLiteral("<subs><sub><number>1</number><inhibitive>y</inhibitive>"
                                         "<level>30</level></sub><sub><number>2</number><level>40</level></sub></subs>");
-    ScopedPreference restore(QStringLiteral("restore_live_output"), true);
+    TestPreferences prefs;
+    prefs.setBool("restore_live_output", true);
 
     ASSERT_EQ(TessalineAppDelegate::numberOfOpenDocuments(), 0);
     auto first = QZSubList::cueListWithXMLObjectChannelsOwner(*parse(text), nullptr, &show.doc);
@@ -223,9 +215,10 @@ TEST(CuePersistence, MarksAllAndMergingLimits)
     list->adoptChild(source->xmlObject());
 
     {
-        ScopedPreference limit(QStringLiteral("merge_limit_channel_range"), true);
-        ScopedPreference low(QStringLiteral("merge_limit_channel_low"), 4);
-        ScopedPreference high(QStringLiteral("merge_limit_channel_high"), 6);
+        TestPreferences prefs;
+        prefs.setBool("merge_limit_channel_range", true);
+        prefs.setInteger("merge_limit_channel_low", 4);
+        prefs.setInteger("merge_limit_channel_high", 6);
         show.doc.cues()->addCuesFromXMLObjectMerging(*list, true);
     }
     EXPECT_FLOAT_EQ(target->levelForChannelSubindex(1, 0), 10);
@@ -255,7 +248,8 @@ TEST(CuePersistence, MergingTranslatesLevelsAndMarks)
     ShowFixture show;
     show.doc.channelTranslations()->patchAddressToItemNumberAsString(QStringLiteral("9"), QStringLiteral("7"));
     {
-        ScopedPreference translate(QStringLiteral("translate_on_import"), true);
+        TestPreferences prefs;
+        prefs.setBool("translate_on_import", true);
         show.doc.cues()->addCuesFromXMLObjectMerging(*list, true);
     }
     const auto merged = show.doc.cues()->existingCueForCueNumber(4);

@@ -92,12 +92,12 @@ inline QZCueTime cueTime(double up, double down, double follow = -1, double upDe
 struct StartGaps
 {
     double median = 0;
-    int late = 0;  // more than 1.5 periods after the start before
-    int early = 0; // less than half a period after the start before
-    // Early starts with no lateness before them to make up: a start that came
-    // behind its grid point (its gap over 1.05 periods) explains one early
-    // start after it. A start is never before its grid point, so a loop that
-    // keeps to the grid leaves none, however the machine delays its starts.
+    int late = 0; // more than 1.5 periods after the start before
+    // Early starts (less than half a period after the start before) with no
+    // lateness before them to make up: a start that came behind its grid
+    // point (its gap over 1.05 periods) explains one early start after it.
+    // A start is never before its grid point, so a loop that keeps to the
+    // grid leaves none, however the machine delays its starts.
     int earlyUnexplained = 0;
 
     StartGaps(const std::vector<std::chrono::steady_clock::time_point> &starts, double period)
@@ -109,7 +109,6 @@ struct StartGaps
             gaps.push_back(gap);
             late += gap > 1.5 * period;
             if (gap < 0.5 * period) {
-                ++early;
                 if (behind > 0)
                     --behind;
                 else
