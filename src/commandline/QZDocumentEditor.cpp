@@ -474,6 +474,7 @@ void QZDocumentEditor::deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(doubl
             float(std::clamp(m_doc.playedLevelForCueChannelSubindex(*cue, ch, target) + delta, 0.0, 100.0));
         if (!undoable) {
             if (acceptsCueChannelSubindex(cue, ch, target)) {
+                const float from = float(cue->levelForChannelSubindex(ch, target));
                 {
                     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
                     cue->setChannelSubindexLevel(ch, target, level);
@@ -482,7 +483,7 @@ void QZDocumentEditor::deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(doubl
                     if (cue != std::static_pointer_cast<QZCue>(m_doc.liveCue()))
                         cue->setChannelSubindexMark(ch, target, true);
                 }
-                m_doc.trackLevelOnFromCue(cue, ch, target, false);
+                m_doc.trackLevelOnFromCue(cue, ch, target, from, false);
             }
             return;
         }

@@ -25,8 +25,9 @@ class QZGroupList;
 //   through the document's one write path
 //   (QZCueDocument::recordCueChannelSubindexLevel), which writes the level
 //   into the edited cue, marked, and with tracking on into each cue after it
-//   that the edit tracks into (tracksFrom), up to the first that marks the
-//   level. In Cue Only the edited cue alone changes.
+//   that the edit tracks into (tracksFrom) and that played the edited cue's
+//   old value, up to the first that plays another value or marks the level.
+//   In Cue Only the edited cue alone changes.
 // - Marks say where a tracked edit stops and how the track sheet shows a
 //   level. Reading, setting, clearing or translating them (files, merges,
 //   imports, unmark, block) never changes what a cue plays, and neither do a

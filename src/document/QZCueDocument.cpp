@@ -6,6 +6,7 @@
 #include "cues/QZDocumentSession.h"
 #include "cues/QZFadeBufferInterface.h"
 #include "cues/QZLiveCue.h"
+#include "cues/StoredLevels.h"
 #include "document/CTNotes.h"
 #include "document/QZCueChannelsUndo.h"
 #include "document/QZCueDocWindowAttributes.h"
@@ -187,16 +188,18 @@ void QZCueDocument::recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &
 {
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
+    const QZQLevel *held = cue->qLevelForChannelSubindex(channel, subindex);
+    const float from = held ? float(held->level()) : 0.0f;
     setCueChannelSubindexLevel(cue, channel, subindex, level);
     // The live cue's marks say what the operator holds over the subs; a
     // typed level marks it, a level from a door does not.
     if (!dynamic_cast<const QZLiveCue *>(cue.get()))
         setCueChannelSubindexMark(cue, channel, subindex, true);
-    trackLevelOnFromCue(cue, channel, subindex);
+    trackLevelOnFromCue(cue, channel, subindex, from);
 }
 
 void QZCueDocument::trackLevelOnFromCue(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
-                                        bool undoable)
+                                        float from, bool undoable)
 {
     if (!cue || !trackingMode())
         return;
@@ -205,10 +208,15 @@ void QZCueDocument::trackLevelOnFromCue(const std::shared_ptr<QZCue> &cue, qint6
     if (index == QZCue::kNotFound || !edited)
         return;
     const float level = float(edited->level());
+    // Only the cues that played the old value were tracking it: the first
+    // cue that plays something else stops the edit, marked or not.
+    QZQLevel old = *edited;
+    old.setLevel(from);
     for (qint64 i = index + 1; i < m_cues->count(); ++i) {
         const auto next = m_cues->cueAtIndex(i);
         const QZQLevel *held = next->qLevelForChannelSubindex(channel, subindex);
-        if (!held || held->mark() || !QZTrackedLevels::tracksFrom(*next, *m_cues->cueAtIndex(i - 1)))
+        if (!held || held->mark() || !QZTrackedLevels::tracksFrom(*next, *m_cues->cueAtIndex(i - 1)) ||
+            !StoredLevels::sameStoredLevel(*held, old))
             return;
         if (float(held->level()) == level)
             continue;
@@ -231,7 +239,7 @@ void QZCueDocument::trackChangesOnFromCue(const std::shared_ptr<QZCue> &cue, con
         for (const QZQLevel &now : channels[i].levels()) {
             const QZQLevel *was = before[i].qLevelForSubindex(now.subindex());
             if (!was || was->level() != now.level())
-                trackLevelOnFromCue(cue, qint64(i) + 1, now.subindex());
+                trackLevelOnFromCue(cue, qint64(i) + 1, now.subindex(), was ? float(was->level()) : 0.0f);
         }
 }
 

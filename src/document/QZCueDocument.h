@@ -103,16 +103,18 @@ public:
     // The one write path of an edit of a cue's level, whatever control or
     // door makes it (undoable, as the setters above): the level goes into the
     // cue, marked (the live cue takes it unmarked), and with tracking on into
-    // each cue after it on the cue list up to the first that marks the level
-    // or that the edit does not track into (QZTrackedLevels::tracksFrom). In
-    // Cue Only, and in a group or sub, the edited entry alone changes.
+    // each cue after it on the cue list that played the cue's old value, up
+    // to the first that plays another value, marks the level or that the edit
+    // does not track into (QZTrackedLevels::tracksFrom). In Cue Only, and in
+    // a group or sub, the edited entry alone changes.
     void recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                        float level) override;
     // With tracking on, the cue's level of (channel, subindex) as it now
-    // holds it runs on into the cues after it, as recordCueChannelSubindexLevel
-    // carries it (undoably, unless a continuous control such as an encoder
-    // asks otherwise); nothing in Cue Only or for a cue outside the cue list.
-    void trackLevelOnFromCue(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
+    // holds it runs on into the cues after it that played `from` (what the
+    // cue held before the edit), as recordCueChannelSubindexLevel carries it
+    // (undoably, unless a continuous control such as an encoder asks
+    // otherwise); nothing in Cue Only or for a cue outside the cue list.
+    void trackLevelOnFromCue(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex, float from,
                              bool undoable = true);
     // The same for every level of the cue that differs from before (its
     // records before a whole-cue edit such as a record or a paste).

@@ -4,8 +4,9 @@
 // a save and reopen, Unmark Selected and Unmark All, an encoder's nudges),
 // every cue then plays what a small reference says. The reference follows
 // the rule: a cue plays what it holds. An edit writes the edited cue and,
-// with tracking on, the cues after it that do not mark the channel, up to a
-// block or a do-not-track cue; in Cue Only the edited cue alone; unmark with
+// with tracking on, the cues after it that played its old value and do not
+// mark the channel, up to a block or a do-not-track cue; in Cue Only the
+// edited cue alone; unmark with
 // tracking on gives the cue the level of the cue before it, as an edit;
 // nothing else changes what any cue plays. Random sequences are checked
 // after every step; a failure prints the shortest sequence found that fails.
@@ -58,10 +59,15 @@ struct Model
         undo.push_back(cues);
         redo.clear();
     }
+    // A tracked edit changes only the following cues that played the old
+    // value and do not mark it, up to a block or an only cue.
     void edit(size_t k, int c, int level)
     {
+        const int old = cues[k].look[size_t(c)];
         if (tracking)
-            for (size_t j = k + 1; j < cues.size() && tracksFrom(j) && !cues[j].marks[size_t(c)]; ++j)
+            for (size_t j = k + 1; j < cues.size() && tracksFrom(j) && !cues[j].marks[size_t(c)]
+                                   && cues[j].look[size_t(c)] == old;
+                 ++j)
                 cues[j].look[size_t(c)] = level;
         cues[k].look[size_t(c)] = level;
         cues[k].marks[size_t(c)] = true;
