@@ -20,6 +20,7 @@
 #include "platform/CTUserDefaults.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace tessaline {
@@ -93,56 +94,132 @@ bool channelInPatch(const QZChannelsSetup *setup, qint64 channel)
     return setup && channel >= 1 && channel <= setup->numberOfChannels();
 }
 
-// What one edit of a cue's levels, marks and parts replaced, step by step in
-// the order it was set: a command over 2,048 channels keeps one record in one
-// array instead of a closure per channel and parameter. Undo puts the old
-// values back newest first, as separate closures would, through the same
-// setters, which record the redo the same way.
-struct ChannelStepsUndo
+// What one edit replaced in the cues' levels, marks and parts, in the order
+// it was set: one record for the whole edit, in two flat arrays. The cues it
+// touched are listed once each; each run names one channel, subindex, kind and
+// old value over consecutive entries of that list, so a level tracked on
+// through 2,000 cues that all held the same value is one run. Undo puts the
+// old values back newest first, as separate closures would, and records what
+// it replaces as the redo, the same way.
+struct LevelEditUndo
 {
     enum class Kind : quint8 { Level, Mark, Part };
-    struct Step // 32 bytes
+    struct Run // 40 bytes
     {
+        quint32 firstCue; // index into cues
+        quint32 count;
         qint64 channel;
         qint64 subindex;
         qint64 part = 0;
         float level = 0;
         Kind kind = Kind::Level;
         bool mark = false;
+
+        bool sameStep(const Run &other) const
+        {
+            return channel == other.channel && subindex == other.subindex && kind == other.kind
+                   && part == other.part && level == other.level && mark == other.mark;
+        }
     };
 
     QZCueDocument *doc;
-    std::shared_ptr<QZCue> cue;
-    std::vector<Step> steps;
+    std::vector<std::shared_ptr<QZCue>> cues;
+    std::vector<Run> runs;
+    // Where each cue stands in cues, while the edit is recorded.
+    std::unordered_map<const QZCue *, quint32> cueIndex;
+    quint32 lastCue = 0;
 
-    void operator()() const
+    quint32 indexOfCue(const std::shared_ptr<QZCue> &cue)
     {
-        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-            switch (it->kind) {
-            case Kind::Level: doc->setCueChannelSubindexLevel(cue, it->channel, it->subindex, it->level); break;
-            case Kind::Mark: doc->setCueChannelSubindexMark(cue, it->channel, it->subindex, it->mark); break;
-            case Kind::Part: doc->setCueChannelSubindexPart(cue, it->channel, it->subindex, it->part); break;
+        // An edit tracked on through the list meets its cues in order.
+        if (lastCue + 1 < cues.size() && cues[lastCue + 1] == cue)
+            return ++lastCue;
+        if (lastCue < cues.size() && cues[lastCue] == cue)
+            return lastCue;
+        const auto [it, added] = cueIndex.try_emplace(cue.get(), quint32(cues.size()));
+        if (added)
+            cues.push_back(cue);
+        return lastCue = it->second;
+    }
+
+    void add(const std::shared_ptr<QZCue> &cue, Run step)
+    {
+        step.firstCue = indexOfCue(cue);
+        step.count = 1;
+        if (!runs.empty()) {
+            Run &last = runs.back();
+            if (last.firstCue + last.count == step.firstCue && last.sameStep(step)) {
+                ++last.count;
+                return;
             }
         }
+        runs.push_back(step);
     }
+
+    void operator()() const;
 };
 
-using StepKind = ChannelStepsUndo::Kind;
+using StepKind = LevelEditUndo::Kind;
 
-// Adds the step to the cue's record when that is still the newest action of
-// the open undo group, else registers a fresh record holding it.
-void registerChannelStepUndo(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, const ChannelStepsUndo::Step &step)
+// The open undo group's level-edit record when it is still the newest action,
+// else a fresh one registered for it; none while registration is off.
+LevelEditUndo *levelEditUndo(QZCueDocument &doc)
 {
     CTUndoManager &undo = doc.undoManager();
-    if (auto *record = undo.lastRegisteredUndoWithTarget<ChannelStepsUndo>(cue.get());
-        record && record->doc == &doc) {
-        record->steps.push_back(step);
-        return;
+    if (auto *record = undo.lastRegisteredUndoWithTarget<LevelEditUndo>(&doc))
+        return record;
+    if (!undo.isUndoRegistrationEnabled())
+        return nullptr;
+    undo.registerUndoWithTarget(&doc, LevelEditUndo{&doc, {}, {}, {}, 0});
+    return undo.lastRegisteredUndoWithTarget<LevelEditUndo>(&doc);
+}
+
+// Sets one level, mark or part of a cue (the step holds the new value) and
+// adds what it held to the record (none: not undoable). The caller holds the
+// live-state lock and has checked the channel against the patch.
+void applyStep(LevelEditUndo *record, const std::shared_ptr<QZCue> &cue, const LevelEditUndo::Run &step)
+{
+    LevelEditUndo::Run old = step;
+    switch (step.kind) {
+    case StepKind::Level:
+        old.level = float(cue->levelForChannelSubindex(step.channel, step.subindex));
+        cue->setChannelSubindexLevel(step.channel, step.subindex, step.level);
+        break;
+    case StepKind::Mark:
+        old.mark = cue->markForChannelSubindex(step.channel, step.subindex);
+        cue->setChannelSubindexMark(step.channel, step.subindex, step.mark);
+        break;
+    case StepKind::Part:
+        old.part = cue->partForChannelSubindex(step.channel, step.subindex);
+        cue->setChannelSubindexPart(step.channel, step.subindex, step.part);
+        break;
     }
-    ChannelStepsUndo record{&doc, cue, {}};
-    record.steps.reserve(16);
-    record.steps.push_back(step);
-    undo.registerUndoWithTarget(cue.get(), std::move(record));
+    if (record)
+        record->add(cue, old);
+}
+
+void LevelEditUndo::operator()() const
+{
+    // What this puts back is recorded as the redo (or, redoing, the undo).
+    LevelEditUndo *reverse = levelEditUndo(*doc);
+    const auto setup = doc->channelsSetup();
+    std::lock_guard<std::recursive_mutex> guard(doc->liveStateLock());
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        if (!channelInPatch(setup.get(), run->channel))
+            continue;
+        for (quint32 i = run->count; i-- > 0;)
+            applyStep(reverse, cues[run->firstCue + i], *run);
+    }
+}
+
+// One undoable step of an edit through the document's setters.
+void editStep(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, const LevelEditUndo::Run &step)
+{
+    if (!cue || !channelInPatch(doc.channelsSetup().get(), step.channel))
+        return;
+    LevelEditUndo *record = levelEditUndo(doc);
+    std::lock_guard<std::recursive_mutex> guard(doc.liveStateLock());
+    applyStep(record, cue, step);
 }
 
 } // namespace
@@ -150,37 +227,19 @@ void registerChannelStepUndo(QZCueDocument &doc, const std::shared_ptr<QZCue> &c
 void QZCueDocument::setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                                float level)
 {
-    if (!cue || !channelInPatch(channelsSetup().get(), channel))
-        return;
-    const float old = float(cue->levelForChannelSubindex(channel, subindex));
-    registerChannelStepUndo(*this, cue,
-                            {.channel = channel, .subindex = subindex, .level = old, .kind = StepKind::Level});
-    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-    cue->setChannelSubindexLevel(channel, subindex, level);
+    editStep(*this, cue, {.channel = channel, .subindex = subindex, .level = level, .kind = StepKind::Level});
 }
 
 void QZCueDocument::setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                               bool mark)
 {
-    if (!cue || !channelInPatch(channelsSetup().get(), channel))
-        return;
-    const bool old = cue->markForChannelSubindex(channel, subindex);
-    registerChannelStepUndo(*this, cue,
-                            {.channel = channel, .subindex = subindex, .kind = StepKind::Mark, .mark = old});
-    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-    cue->setChannelSubindexMark(channel, subindex, mark);
+    editStep(*this, cue, {.channel = channel, .subindex = subindex, .kind = StepKind::Mark, .mark = mark});
 }
 
 void QZCueDocument::setCueChannelSubindexPart(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                               qint64 part)
 {
-    if (!cue || !channelInPatch(channelsSetup().get(), channel))
-        return;
-    const qint64 old = cue->partForChannelSubindex(channel, subindex);
-    registerChannelStepUndo(*this, cue,
-                            {.channel = channel, .subindex = subindex, .part = old, .kind = StepKind::Part});
-    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-    cue->setChannelSubindexPart(channel, subindex, part);
+    editStep(*this, cue, {.channel = channel, .subindex = subindex, .part = part, .kind = StepKind::Part});
 }
 
 void QZCueDocument::recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel,
@@ -212,20 +271,19 @@ void QZCueDocument::trackLevelOnFromCue(const std::shared_ptr<QZCue> &cue, qint6
     // cue that plays something else stops the edit, marked or not.
     QZQLevel old = *edited;
     old.setLevel(from);
+    const LevelEditUndo::Run step{.channel = channel, .subindex = subindex, .level = level, .kind = StepKind::Level};
+    LevelEditUndo *record = undoable ? levelEditUndo(*this) : nullptr;
+    // Locked once for the run through the list, not per cue.
+    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     for (qint64 i = index + 1; i < m_cues->count(); ++i) {
-        const auto next = m_cues->cueAtIndex(i);
+        const auto &next = m_cues->cueAtIndex(i);
         const QZQLevel *held = next->qLevelForChannelSubindex(channel, subindex);
         if (!held || held->mark() || !QZTrackedLevels::tracksFrom(*next, *m_cues->cueAtIndex(i - 1)) ||
             !StoredLevels::sameStoredLevel(*held, old))
             return;
         if (float(held->level()) == level)
             continue;
-        if (undoable) {
-            setCueChannelSubindexLevel(next, channel, subindex, level);
-        } else {
-            std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-            next->setChannelSubindexLevel(channel, subindex, level);
-        }
+        applyStep(record, next, step);
     }
 }
 

@@ -80,6 +80,56 @@ TEST_F(TrackingEditorTest, CopyCommandFromTheLineGoesThroughTheTrackingRules)
     EXPECT_EQ(column(), (QStringList{"10*", "10", "30*", "10*", "10", "30*"}));
 }
 
+TEST_F(TrackingEditorTest, UndoAndRedoOfATypedEditTrackedThroughManyCuesAreExact)
+{
+    // 40 cues of 24 channels. Channels 1-16 run on unmarked from cue 1, each
+    // ninth cue marking a level of its own on the even ones; 17-24 change in
+    // every cue; some levels play in a part; cue 20 is blocked.
+    for (int i = 1; i <= 40; ++i) {
+        const auto c = doc.cues()->cueForCueNumberCreateChannelsSetup(float(i), true, doc.channelsSetup().get());
+        for (qint64 n = 1; n <= 24; ++n) {
+            const bool own = i % 9 == 0 && n % 2 == 0;
+            c->setChannelSubindexLevel(n, 0, n > 16 ? float((n * i) % 101) : own ? 70.0f : float(10 + n));
+            c->setChannelSubindexMark(n, 0, own || n > 16 || i == 1);
+            c->setChannelSubindexPart(n, 0, n % 5 == 0 ? i % 3 : 0);
+        }
+    }
+    cueNumber(20)->setBlock(true);
+    struct Case
+    {
+        bool tracking;
+        // Channel 1 of cues 8, 19 and 20, channel 2 of cues 8, 9 and 10.
+        QStringList edited;
+    };
+    const Case cases[] = {
+        // Channel 1 runs on up to the block, channel 2 up to cue 9's mark.
+        {true, {"50", "50", "11", "50", "70*", "12"}},
+        {false, {"11", "11", "11", "12", "70*", "12"}},
+    };
+    for (const Case &c : cases) {
+        doc.setTrackingMode(c.tracking);
+        doc.setCurrentQZCue(cueNumber(1));
+        const QByteArray before = showFile();
+        type("1>24@50\r");
+        QStringList edited;
+        for (const auto &[number, channel] : {std::pair{8.0f, 1}, {19.0f, 1}, {20.0f, 1}, {8.0f, 2}, {9.0f, 2}, {10.0f, 2}}) {
+            const auto cue = cueNumber(number);
+            edited << QString::number(cue->levelForChannelSubindex(channel, 0))
+                          + (cue->markForChannelSubindex(channel, 0) ? "*" : "");
+        }
+        EXPECT_EQ(edited, c.edited) << c.tracking;
+        // One Undo gives back the very show (levels, marks, parts), Redo the edited one.
+        const QByteArray after = showFile();
+        ASSERT_NE(after, before);
+        doc.undoManager().undo();
+        EXPECT_EQ(showFile(), before) << c.tracking;
+        doc.undoManager().redo();
+        EXPECT_EQ(showFile(), after) << c.tracking;
+        doc.undoManager().undo();
+        EXPECT_EQ(showFile(), before) << c.tracking;
+    }
+}
+
 TEST_F(TrackingEditorTest, BacktrackChecksItsTargetThenAsksAndRuns)
 {
     doc.setCurrentQZCue(cueNumber(3));
