@@ -106,8 +106,8 @@ struct LevelEditUndo
     enum class Kind : quint8 { Level, Mark, Part };
     struct Run // 40 bytes
     {
-        quint32 firstCue; // index into cues
-        quint32 count;
+        quint32 firstCue = 0; // index into cues
+        quint32 count = 0;
         qint64 channel;
         qint64 subindex;
         qint64 part = 0;

@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -485,9 +486,16 @@ public:
     bool saveTemporaryFile();
     // The show changed between saves: its temporary copy is brought up to
     // date once the burst of changes has settled (at most once per
-    // kTemporaryCopyDelay), never inside the edit itself.
+    // kTemporaryCopyDelay), never inside the edit itself. Writing the copy
+    // holds the main thread (a third of a second for 2,000 cues of 512
+    // channels), so while changes keep coming (a fader moved for minutes) the
+    // next copy also waits kTemporaryCopySpacing times what the last one
+    // took, up to kTemporaryCopyLongestWaitMs: the copies then cost the main
+    // thread a small share of a core.
     void temporaryCopyWanted();
     static constexpr int kTemporaryCopyDelayMs = 400;
+    static constexpr int kTemporaryCopySpacing = 40;
+    static constexpr int kTemporaryCopyLongestWaitMs = 60000;
     // Where saveTemporaryFile puts the copy of the show of that file: the
     // snapshot folder, under the show's name and a key of its full path, so
     // shows of one name in two folders never share a copy (empty without a
@@ -712,6 +720,9 @@ private:
     // Owns the pending timer of the temporary copy; it dies with the show.
     std::unique_ptr<QObject> m_temporaryCopyTimer;
     bool m_temporaryCopyDue = false;
+    // When the last temporary copy was made, and what making it took.
+    std::chrono::steady_clock::time_point m_temporaryCopyMade{};
+    std::chrono::steady_clock::duration m_temporaryCopyCost{};
     bool m_temporaryCopyDiscarded = false;
     // The copy this show last asked the writer for (a save as or a save of
     // an untitled show leaves the old name's copy behind otherwise).

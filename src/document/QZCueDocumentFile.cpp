@@ -39,7 +39,9 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <utility>
 
 namespace tessaline {
@@ -761,11 +763,14 @@ bool QZCueDocument::saveTemporaryFile()
     if (!m_lastTemporaryCopyPath.isEmpty() && m_lastTemporaryCopyPath != path)
         QZBackgroundFileWriter::shared().remove(m_lastTemporaryCopyPath);
     m_lastTemporaryCopyPath = path;
+    const auto start = std::chrono::steady_clock::now();
     auto root = xmlObject();
     // The copy says whose it is, so it is never offered for another show.
     if (!fileURL().isEmpty())
         root->addChildWithIdent(QLatin1String(kTemporaryCopyOfElement))->setData(canonicalShowPath(fileURL()));
     QZBackgroundFileWriter::shared().write(path, root->nsdataWithDocType(QString()));
+    m_temporaryCopyMade = std::chrono::steady_clock::now();
+    m_temporaryCopyCost = m_temporaryCopyMade - start;
     return true;
 }
 
@@ -869,7 +874,11 @@ void QZCueDocument::temporaryCopyWanted()
     if (!m_temporaryCopyTimer)
         m_temporaryCopyTimer = std::make_unique<QObject>();
     m_temporaryCopyDue = true;
-    QTimer::singleShot(kTemporaryCopyDelayMs, m_temporaryCopyTimer.get(), [this] {
+    using namespace std::chrono;
+    const auto spaced = m_temporaryCopyMade + m_temporaryCopyCost * kTemporaryCopySpacing;
+    const qint64 wait = std::clamp<qint64>(duration_cast<milliseconds>(spaced - steady_clock::now()).count(),
+                                           kTemporaryCopyDelayMs, kTemporaryCopyLongestWaitMs);
+    QTimer::singleShot(int(wait), m_temporaryCopyTimer.get(), [this] {
         if (m_temporaryCopyDue)
             saveTemporaryFile();
     });
