@@ -8,7 +8,8 @@
 //   Undo and Redo of that edit. Main-thread time per operation, and what it
 //   leaves allocated (heap_added_MB: the allocator's bytes in use after
 //   against before, which holds the undo record) and the resident memory it
-//   added (rss_added_MB).
+//   added (rss_added_MB). The show's temporary copy, which follows an edit on
+//   a timer, is switched off here.
 // - BM_OSCChannelFader: one move of an OSC channel fader ("/qzchannel/1")
 //   in cue display on cue 1901, through the OSC dispatch on the main thread
 //   into the document (tracked on into the 99 cues after it), with the pass
@@ -28,6 +29,7 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
 #include "remote/QZOSCMessage.h"
 #include "remote/QZRemoteControl.h"
 
@@ -272,9 +274,16 @@ int main(int argc, char **argv)
     {
         TrackingShow show;
         g_show = &show;
+        // The temporary copy that follows an edit on a timer is no part of
+        // the edit: it is measured with the fader in real time below.
+        CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+        const QString copyKey = QStringLiteral("save_tmp_on_record");
+        const bool copies = defaults.boolForKey(copyKey);
+        defaults.setBoolForKey(false, copyKey);
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
+        defaults.setBoolForKey(copies, copyKey);
         const char *env = std::getenv("BENCH_FADER_SECONDS");
         const double seconds = env ? std::atof(env) : 5.0;
         faderInRealTime(show, seconds, false);

@@ -333,11 +333,15 @@ void QZCommandHandlers::doAtCommandStringLevel(const ChannelRefs &refs, const QS
     // A parameter the channel does not have takes the level in the cue, but
     // nothing outputs it: the operator is told.
     std::vector<ChannelRef> without;
-    for (const ChannelRef &ref : refs) {
-        m_editor.setCueChannelSubindexLevelString(cue, ref.channel, ref.subindex, level);
-        m_editor.setCueChannelSubindexMark(cue, ref.channel, ref.subindex, true);
-        if (setup && !setup->subchannelForNumberSubindex(ref.channel, ref.subindex))
-            without.push_back(ref);
+    {
+        // The levels run on into the cues after it together, cue by cue.
+        QZCueDocument::TrackedLevelsBatch batch(m_doc, cue);
+        for (const ChannelRef &ref : refs) {
+            m_editor.setCueChannelSubindexLevelString(cue, ref.channel, ref.subindex, level);
+            m_editor.setCueChannelSubindexMark(cue, ref.channel, ref.subindex, true);
+            if (setup && !setup->subchannelForNumberSubindex(ref.channel, ref.subindex))
+                without.push_back(ref);
+        }
     }
     m_state.setClickClearsCommand(true);
     m_editor.updateDisplayNowForRedo();

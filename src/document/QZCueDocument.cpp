@@ -96,14 +96,17 @@ bool channelInPatch(const QZChannelsSetup *setup, qint64 channel)
 
 // What one edit replaced in the cues' levels, marks and parts, in the order
 // it was set: one record for the whole edit, in two flat arrays. The cues it
-// touched are listed once each; each run names one channel, subindex, kind and
-// old value over consecutive entries of that list, so a level tracked on
-// through 2,000 cues that all held the same value is one run. Undo puts the
+// touched are listed once each; each run names one subindex, kind and old
+// value over consecutive cues of one channel or consecutive channels of one
+// cue, so a level tracked on through 2,000 cues that all held the same value,
+// or 412 channels of one cue tracked at once, is one run. Undo puts the
 // old values back newest first, as separate closures would, and records what
 // it replaces as the redo, the same way.
 struct LevelEditUndo
 {
     enum class Kind : quint8 { Level, Mark, Part };
+    // Consecutive cues of one channel, or consecutive channels of one cue.
+    enum class Along : quint8 { One, Cues, Channels };
     struct Run // 40 bytes
     {
         quint32 firstCue = 0; // index into cues
@@ -114,12 +117,18 @@ struct LevelEditUndo
         float level = 0;
         Kind kind = Kind::Level;
         bool mark = false;
+        Along along = Along::One;
 
-        bool sameStep(const Run &other) const
+        bool sameValue(const Run &other) const
         {
-            return channel == other.channel && subindex == other.subindex && kind == other.kind
-                   && part == other.part && level == other.level && mark == other.mark;
+            return subindex == other.subindex && kind == other.kind && part == other.part && level == other.level
+                   && mark == other.mark;
         }
+        const std::shared_ptr<QZCue> &cue(const LevelEditUndo &record, quint32 k) const
+        {
+            return record.cues[firstCue + (along == Along::Channels ? 0 : k)];
+        }
+        qint64 channelAt(quint32 k) const { return channel + (along == Along::Channels ? qint64(k) : 0); }
     };
 
     QZCueDocument *doc;
@@ -146,9 +155,18 @@ struct LevelEditUndo
     {
         step.firstCue = indexOfCue(cue);
         step.count = 1;
-        if (!runs.empty()) {
+        step.along = Along::One;
+        if (!runs.empty() && runs.back().sameValue(step)) {
             Run &last = runs.back();
-            if (last.firstCue + last.count == step.firstCue && last.sameStep(step)) {
+            if (last.along != Along::Channels && last.channel == step.channel
+                && last.firstCue + last.count == step.firstCue) {
+                last.along = Along::Cues;
+                ++last.count;
+                return;
+            }
+            if (last.along != Along::Cues && last.firstCue == step.firstCue
+                && last.channel + qint64(last.count) == step.channel) {
+                last.along = Along::Channels;
                 ++last.count;
                 return;
             }
@@ -204,11 +222,15 @@ void LevelEditUndo::operator()() const
     LevelEditUndo *reverse = levelEditUndo(*doc);
     const auto setup = doc->channelsSetup();
     std::lock_guard<std::recursive_mutex> guard(doc->liveStateLock());
+    // Newest run first; within a run every step sets a level, mark or part
+    // of its own, so its steps go in order, and the reverse forms runs again.
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        if (!channelInPatch(setup.get(), run->channel))
-            continue;
-        for (quint32 i = run->count; i-- > 0;)
-            applyStep(reverse, cues[run->firstCue + i], *run);
+        Run step = *run;
+        for (quint32 k = 0; k < run->count; ++k) {
+            step.channel = run->channelAt(k);
+            if (channelInPatch(setup.get(), step.channel))
+                applyStep(reverse, run->cue(*this, k), step);
+        }
     }
 }
 
@@ -227,18 +249,21 @@ void editStep(QZCueDocument &doc, const std::shared_ptr<QZCue> &cue, const Level
 void QZCueDocument::setCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                                float level)
 {
+    trackDeferredLevelsBeforeEditOf(cue.get());
     editStep(*this, cue, {.channel = channel, .subindex = subindex, .level = level, .kind = StepKind::Level});
 }
 
 void QZCueDocument::setCueChannelSubindexMark(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                               bool mark)
 {
+    trackDeferredLevelsBeforeEditOf(cue.get());
     editStep(*this, cue, {.channel = channel, .subindex = subindex, .kind = StepKind::Mark, .mark = mark});
 }
 
 void QZCueDocument::setCueChannelSubindexPart(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                               qint64 part)
 {
+    trackDeferredLevelsBeforeEditOf(cue.get());
     editStep(*this, cue, {.channel = channel, .subindex = subindex, .part = part, .kind = StepKind::Part});
 }
 
@@ -254,37 +279,87 @@ void QZCueDocument::recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &
     // typed level marks it, a level from a door does not.
     if (!dynamic_cast<const QZLiveCue *>(cue.get()))
         setCueChannelSubindexMark(cue, channel, subindex, true);
+    const QZQLevel *edited = cue->qLevelForChannelSubindex(channel, subindex);
+    if (cue == m_batchCue && edited && trackingMode()) {
+        QZQLevel old = *edited;
+        old.setLevel(from);
+        m_deferredTracks.push_back({old, channel, float(edited->level())});
+        return;
+    }
     trackLevelOnFromCue(cue, channel, subindex, from);
 }
 
 void QZCueDocument::trackLevelOnFromCue(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                         float from, bool undoable)
 {
-    if (!cue || !trackingMode())
+    trackDeferredLevels();
+    const QZQLevel *edited = cue ? cue->qLevelForChannelSubindex(channel, subindex) : nullptr;
+    if (!edited || !trackingMode())
         return;
-    const qint64 index = m_cues->indexOfCue(cue.get());
-    const QZQLevel *edited = cue->qLevelForChannelSubindex(channel, subindex);
-    if (index == QZCue::kNotFound || !edited)
-        return;
-    const float level = float(edited->level());
-    // Only the cues that played the old value were tracking it: the first
-    // cue that plays something else stops the edit, marked or not.
     QZQLevel old = *edited;
     old.setLevel(from);
-    const LevelEditUndo::Run step{.channel = channel, .subindex = subindex, .level = level, .kind = StepKind::Level};
+    trackLevelsOnFromCue(cue, {{old, channel, float(edited->level())}}, undoable);
+}
+
+void QZCueDocument::trackLevelsOnFromCue(const std::shared_ptr<QZCue> &cue, std::vector<DeferredTrack> tracks,
+                                         bool undoable)
+{
+    const qint64 index = cue ? m_cues->indexOfCue(cue.get()) : QZCue::kNotFound;
+    if (index == QZCue::kNotFound)
+        return;
     LevelEditUndo *record = undoable ? levelEditUndo(*this) : nullptr;
-    // Locked once for the run through the list, not per cue.
-    std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-    for (qint64 i = index + 1; i < m_cues->count(); ++i) {
+    for (qint64 i = index + 1; i < m_cues->count() && !tracks.empty(); ++i) {
         const auto &next = m_cues->cueAtIndex(i);
-        const QZQLevel *held = next->qLevelForChannelSubindex(channel, subindex);
-        if (!held || held->mark() || !QZTrackedLevels::tracksFrom(*next, *m_cues->cueAtIndex(i - 1)) ||
-            !StoredLevels::sameStoredLevel(*held, old))
+        if (!QZTrackedLevels::tracksFrom(*next, *m_cues->cueAtIndex(i - 1)))
             return;
-        if (float(held->level()) == level)
-            continue;
-        applyStep(record, next, step);
+        // Locked per cue: the output pass never waits for more than one cue's levels.
+        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+        size_t kept = 0;
+        for (size_t t = 0; t < tracks.size(); ++t) {
+            const DeferredTrack &track = tracks[t];
+            // Only the cues that played the old value were tracking it: the
+            // first cue that plays something else stops the edit, marked or not.
+            const QZQLevel *held = next->qLevelForChannelSubindex(track.channel, track.from.subindex());
+            if (!held || held->mark() || !StoredLevels::sameStoredLevel(*held, track.from))
+                continue;
+            if (float(held->level()) != track.level)
+                applyStep(record, next,
+                          {.channel = track.channel, .subindex = track.from.subindex(), .level = track.level,
+                           .kind = StepKind::Level});
+            tracks[kept++] = track;
+        }
+        tracks.resize(kept);
     }
+}
+
+void QZCueDocument::trackDeferredLevels()
+{
+    if (m_deferredTracks.empty())
+        return;
+    std::vector<DeferredTrack> tracks;
+    tracks.swap(m_deferredTracks);
+    if (trackingMode())
+        trackLevelsOnFromCue(m_batchCue, std::move(tracks), true);
+}
+
+void QZCueDocument::trackDeferredLevelsBeforeEditOf(const QZCue *cue)
+{
+    if (!m_deferredTracks.empty() && cue != m_batchCue.get())
+        trackDeferredLevels();
+}
+
+QZCueDocument::TrackedLevelsBatch::TrackedLevelsBatch(QZCueDocument &doc, std::shared_ptr<QZCue> cue)
+    : m_doc(doc), m_outerCue(doc.m_batchCue)
+{
+    if (cue != m_outerCue)
+        m_doc.trackDeferredLevels();
+    m_doc.m_batchCue = std::move(cue);
+}
+
+QZCueDocument::TrackedLevelsBatch::~TrackedLevelsBatch()
+{
+    m_doc.trackDeferredLevels();
+    m_doc.m_batchCue = m_outerCue;
 }
 
 void QZCueDocument::trackChangesOnFromCue(const std::shared_ptr<QZCue> &cue, const QZCue::ChannelArray &before)

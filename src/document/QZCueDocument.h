@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tessaline {
 
@@ -120,6 +121,27 @@ public:
     // The same for every level of the cue that differs from before (its
     // records before a whole-cue edit such as a record or a paste).
     void trackChangesOnFromCue(const std::shared_ptr<QZCue> &cue, const QZCue::ChannelArray &before);
+    // While one exists, the levels recorded into its cue run on into the
+    // cues after it when it ends, cue by cue through the list with every
+    // level at once, not level by level through the whole list: a command
+    // over 512 channels of a 2,000-cue show then reads each cue once. The
+    // result, and the undo, are those of running each level on at once; any
+    // other edit of a cue in between runs the deferred ones on first.
+    // Brackets nest. Main thread.
+    class TrackedLevelsBatch
+    {
+    public:
+        TrackedLevelsBatch(QZCueDocument &doc, std::shared_ptr<QZCue> cue);
+        ~TrackedLevelsBatch();
+        TrackedLevelsBatch(const TrackedLevelsBatch &) = delete;
+        TrackedLevelsBatch &operator=(const TrackedLevelsBatch &) = delete;
+
+    private:
+        QZCueDocument &m_doc;
+        std::shared_ptr<QZCue> m_outerCue;
+    };
+    // Runs on the levels a batch deferred (nothing when none waits).
+    void trackDeferredLevels();
     // The level the cue plays (what the track sheet and the wire show), the
     // base of a relative edit.
     double playedLevelForCueChannelSubindex(const QZCue &cue, qint64 channel, qint64 subindex) const;
@@ -699,6 +721,22 @@ private:
     DisplacedNext m_displacedNext;
     AnnouncedEntry m_announced;
     AnnouncedEntry currentEntry() const;
+
+    // The levels a TrackedLevelsBatch defers: each level as its cue held it
+    // before the edit, and the level it was set to.
+    struct DeferredTrack
+    {
+        QZQLevel from;
+        qint64 channel;
+        float level;
+    };
+    std::shared_ptr<QZCue> m_batchCue;
+    std::vector<DeferredTrack> m_deferredTracks;
+    // Runs the levels on from the cue, cue by cue, each up to the first cue
+    // that stops it; undoable or not.
+    void trackLevelsOnFromCue(const std::shared_ptr<QZCue> &cue, std::vector<DeferredTrack> tracks, bool undoable);
+    // An edit of another cue than the batch's runs the deferred levels on first.
+    void trackDeferredLevelsBeforeEditOf(const QZCue *cue);
 
     mutable std::mutex m_setupLock;
     std::shared_ptr<QZChannelsSetup> m_channelsSetup;

@@ -82,15 +82,16 @@ TEST_F(TrackingEditorTest, CopyCommandFromTheLineGoesThroughTheTrackingRules)
 
 TEST_F(TrackingEditorTest, UndoAndRedoOfATypedEditTrackedThroughManyCuesAreExact)
 {
-    // 40 cues of 24 channels. Channels 1-16 run on unmarked from cue 1, each
-    // ninth cue marking a level of its own on the even ones; 17-24 change in
-    // every cue; some levels play in a part; cue 20 is blocked.
+    // 40 cues of 24 channels. Channels 1-16 run on unmarked from cue 1 (the
+    // edit marks each of them twice there), each ninth cue marking a level of
+    // its own on the even ones; 17-24 change in every cue; some levels play
+    // in a part; cue 20 is blocked.
     for (int i = 1; i <= 40; ++i) {
         const auto c = doc.cues()->cueForCueNumberCreateChannelsSetup(float(i), true, doc.channelsSetup().get());
         for (qint64 n = 1; n <= 24; ++n) {
             const bool own = i % 9 == 0 && n % 2 == 0;
             c->setChannelSubindexLevel(n, 0, n > 16 ? float((n * i) % 101) : own ? 70.0f : float(10 + n));
-            c->setChannelSubindexMark(n, 0, own || n > 16 || i == 1);
+            c->setChannelSubindexMark(n, 0, own || n > 16);
             c->setChannelSubindexPart(n, 0, n % 5 == 0 ? i % 3 : 0);
         }
     }
