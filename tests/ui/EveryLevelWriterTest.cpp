@@ -468,14 +468,16 @@ const std::vector<Writer> &writers()
          }},
         // Group 1 at a level scales its levels into cue 4: 2>5 and 21>30 at
         // the level's share of 100 and 80.
+        // Channel 3, out in cues 4 and 5, tracks on; channel 4 at full in cue
+        // 4 alone does not (cue 5 plays another value).
         {"group: 1@50 typed", [](LevelWriterShow &t) { t.typeInDisplay(QStringLiteral("g1a50")); },
-         {{2, 0, 50}, {4, 0, 50}, {25, 0, 40}}, true, {}, "group: 1@50"},
+         {{2, 0, 50}, {3, 0, 50}, {25, 0, 40}}, true, {}, "group: 1@50"},
         {"Group button, 1@full",
          [](LevelWriterShow &t) {
              t.clickCommandButton(QStringLiteral("group"));
              t.typeInDisplay(QStringLiteral("1af"));
          },
-         {{2, 0, 100}, {4, 0, 100}, {25, 0, 80}}, true, {}, "group: 1@100"},
+         {{2, 0, 100}, {3, 0, 100}, {25, 0, 80}}, true, {}, "group: 1@100"},
         {"group: 1@00 typed", [](LevelWriterShow &t) { t.typeInDisplay(QStringLiteral("g1a00")); },
          {{2, 0, 0}, {4, 0, 0}, {25, 0, 0}}, true, {}, "group: 1@00"},
     };
