@@ -31,6 +31,7 @@
 #include "platform/MainThread.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/CopyUnderLock.h"
+#include "platform/UdpSocket.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveStateKeeper.h"
 #include "playback/QZOutputReadiness.h"
@@ -43,8 +44,10 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace tessaline {
 
@@ -98,6 +101,9 @@ TessalineAppDelegate::~TessalineAppDelegate()
     QZPrefsController::setPreferencesReplacedHandler(nullptr);
     // A restore that never came leaves no console waiting for it.
     QZOutputReadiness::setWaiting(false);
+    QZLiveStateKeeper::endLaunchRestore();
+    QZLiveStateKeeper::setFoundRecords(QZLiveStateKeeper::FoundRecords::PutBack);
+    UdpSocket::setPortsShared(true);
     if (g_sharedDelegate == this)
         g_sharedDelegate = nullptr;
 }
@@ -131,6 +137,9 @@ void TessalineAppDelegate::applicationWillFinishLaunching()
     insureUserDirectories();
     initLog();
     checkForOtherInstance();
+    // Every show read stores itself as the last file: the last session's
+    // is the one read now, before any show of this launch opens.
+    m_lastFileAtLaunch = prefs().stringForKey(QStringLiteral("last_file"));
     // Every reader below (the output engine's period, the address check) needs
     // the factory values, on the very first launch too.
     step(QStringLiteral("defaults"));
@@ -139,13 +148,22 @@ void TessalineAppDelegate::applicationWillFinishLaunching()
     QZFadeBufferManager::initSharedFadeBufferManager();
     // After an unclean end nothing goes out until the stage that was on is
     // back (or the operator acts): the nodes keep holding the look meanwhile,
-    // and no frame of zeros or of the show as saved reaches them first.
-    setAsideStrayUntitledRecords();
-    if (QZLiveStateKeeper::anyRecordLeft())
-        if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager()) {
-            CTLog::log(QStringLiteral("The last session did not end cleanly: nothing is sent until its stage is back."));
-            manager->holdOutput();
-        }
+    // and no frame of zeros or of the show as saved reaches them first. The
+    // records and copies are another console's while one runs.
+    if (isFirstInstance()) {
+        setAsideStrayUntitledRecords();
+        noteWhatTheLastSessionLeft();
+        if (QZLiveStateKeeper::anyRecordLeft())
+            if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager()) {
+                CTLog::log(
+                    QStringLiteral("The last session did not end cleanly: nothing is sent until its stage is back."));
+                manager->holdOutput();
+            }
+        QZLiveStateKeeper::setFoundRecords(QZLiveStateKeeper::FoundRecords::PutBack);
+        QZLiveStateKeeper::beginLaunchRestore();
+    } else {
+        QZLiveStateKeeper::setFoundRecords(QZLiveStateKeeper::FoundRecords::LeaveAlone);
+    }
 
     step(QStringLiteral("observers"));
     CTNotificationCenter &center = CTNotificationCenter::defaultCenter();
@@ -189,8 +207,8 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
         },
         m_options.sleepBusAddress);
     // The restore reads the live states only after its wait, so a safe start
-    // below has switched them off by then.
-    if (prefs().boolForKey(QStringLiteral("remember_live_status")))
+    // below has switched them off by then. Another console's are its own.
+    if (isFirstInstance() && prefs().boolForKey(QStringLiteral("remember_live_status")))
         schedule(m_options.liveStateRestoreDelay, [this] {
             // Brought back earlier when a crashed session's stage came back.
             if (!m_liveStatesRestored)
@@ -204,7 +222,7 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
         safeStart();
     // Until the remembered network output comes on, GO cannot reach the
     // stage: the doors say so rather than act unseen.
-    if (prefs().boolForKey(QStringLiteral("remember_live_status"))
+    if (isFirstInstance() && prefs().boolForKey(QStringLiteral("remember_live_status"))
         && prefs().boolForKey(QStringLiteral("live_ethernet_status")) && !m_dmx.ethernetEnabled())
         QZOutputReadiness::setWaiting(true);
 
@@ -221,20 +239,36 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
 
     m_integration->applicationDidFinishLaunching();
     step(QStringLiteral("open show"));
-    // A launch that named a show opens that show alone: the untitled shows
-    // of the last session keep their records and copies for a launch
-    // without one.
-    if (m_openedNamedShow) {
-        if (const qsizetype left = QZLiveStateKeeper::uncleanUntitledRecords().size()
-                                   + QZCueDocument::untitledTemporaryCopies().size())
-            CTLog::log(QStringLiteral("A show was named at launch: the untitled shows of the last session (%1 "
-                                      "file(s)) are not reopened now; they come back at a launch that names none.")
-                           .arg(left));
+    // A launch that named a show opens that show alone: the other shows of
+    // the last session keep their records and copies for a launch without
+    // one. A launch that named none brings them all back.
+    if (!isFirstInstance()) {
+        // Nothing of the other console's is this one's to reopen.
+    } else if (m_openedNamedShow) {
+        tellWhatWaits();
     } else {
         reopenCrashedUntitledShows();
+        reopenShowsOfLastSession();
     }
     if (applicationShouldOpenUntitledFile())
         m_hasopenednew = m_opener.openUntitledDocument();
+    if (!m_reopenPending)
+        launchOpeningsDone();
+}
+
+bool TessalineAppDelegate::isFirstInstance() const
+{
+    return !m_instanceLock || m_instanceLock->isFirstInstance();
+}
+
+void TessalineAppDelegate::launchOpeningsDone()
+{
+    if (!isFirstInstance())
+        return;
+    // Every show the launch brings back is open: the stage goes out whole,
+    // and a record found from now on waits for the operator.
+    QZLiveStateKeeper::endLaunchRestore();
+    QZLiveStateKeeper::setFoundRecords(QZLiveStateKeeper::FoundRecords::Offer);
 }
 
 void TessalineAppDelegate::initLog()
@@ -283,11 +317,19 @@ void TessalineAppDelegate::checkForOtherInstance()
     m_instanceLock = std::make_unique<QZInstanceLock>(QZApplicationSupport::userSupportPath());
     if (m_instanceLock->isFirstInstance())
         return;
-    CTLog::reportStatusLevel(
-        QStringLiteral("Another Tessaline is already running (process %1). Both use the same network ports: "
-                       "Art-Net, sACN and OSC of this one may fail to start or disturb the other.")
-            .arg(m_instanceLock->otherProcessId()),
-        StatusLevelInformUserError);
+    // The ports the other console holds stay its own: this one's sockets
+    // share none, so a service that wants one says it could not start.
+    UdpSocket::setPortsShared(false);
+    const QString said =
+        QStringLiteral("Another Tessaline is already running (process %1) on the same data folder. This one opens "
+                       "only what it was asked to and leaves the other's shows, live-state records, temporary "
+                       "copies and preferences alone: it brings back no remembered service, and a service whose "
+                       "port the other holds (OSC, Art-Net, web sharing) cannot start here.")
+            .arg(m_instanceLock->otherProcessId());
+    CTLog::reportStatusLevel(said, StatusLevelInformUserError);
+    schedule(std::chrono::milliseconds(0), [said] {
+        AlertPresenter::tell(QStringLiteral("Another Tessaline is already running."), said);
+    });
 }
 
 void TessalineAppDelegate::safeStart()
@@ -325,12 +367,17 @@ void TessalineAppDelegate::openFileAtLaunch(const QString &path)
 {
     const LaunchOpening opening(m_launchOpenings);
     const bool opened = openShowOrNewerCopy(path);
+    if (opened)
+        m_openedAtLaunch.insert(QZCueDocument::showPathKey(path));
     m_openedNamedShow = m_openedNamedShow || opened;
     m_hasopenednew = opened || m_hasopenednew;
 }
 
 bool TessalineAppDelegate::openShowOrNewerCopy(const QString &path)
 {
+    // Beside another console, no copy is this one's to offer.
+    if (!isFirstInstance())
+        return m_opener.openDocumentAtPath(path);
     // A record writes a temporary copy of the show; one newer than the show
     // file means programming that was never saved (a crash, a power cut).
     const QFileInfo show(path);
@@ -405,6 +452,7 @@ void TessalineAppDelegate::setAsideStrayUntitledRecords()
     // empty show at every launch and hold the output meanwhile: it is moved
     // aside, and said once.
     int setAside = 0;
+    QString where;
     for (const auto &record : QZLiveStateKeeper::uncleanUntitledRecords()) {
         const QString key = QZLiveStateKeeper::untitledShowKeyOfRecord(record.key);
         if (isUntitledShowKey(key)) {
@@ -412,18 +460,130 @@ void TessalineAppDelegate::setAsideStrayUntitledRecords()
             if ((!copy.isEmpty() && QFileInfo(copy).isFile()) || QZLiveStateKeeper::wouldPutOnStage(record.path))
                 continue;
         }
-        if (QZLiveStateKeeper::setAside(record.path))
+        if (const QString aside = QZLiveStateKeeper::setAside(record.path); !aside.isEmpty()) {
             ++setAside;
-        else
+            where = QFileInfo(aside).path();
+        } else {
             CTLog::log(QStringLiteral("Could not set the live-state record %1 aside").arg(record.path));
+        }
     }
     if (setAside > 0)
         CTLog::reportStatusLevel(
             QStringLiteral("%1 live-state record(s) of untitled shows held no unsaved show and nothing to put on "
                            "stage: set aside in %2.")
                 .arg(setAside)
-                .arg(QZLiveStateKeeper::setAsideFolder()),
+                .arg(where),
             StatusLevelNotice);
+}
+
+QString TessalineAppDelegate::lastFileOfLastSession() const
+{
+    return m_lastFileAtLaunch ? *m_lastFileAtLaunch : prefs().stringForKey(QStringLiteral("last_file"));
+}
+
+void TessalineAppDelegate::noteWhatTheLastSessionLeft()
+{
+    // Taken before any show of this launch opens and records: what is found
+    // here is the last session's alone.
+    QSet<QString> untitled;
+    for (const auto &record : QZLiveStateKeeper::uncleanUntitledRecords())
+        untitled.insert(QZLiveStateKeeper::untitledShowKeyOfRecord(record.key));
+    for (const auto &[key, path] : QZCueDocument::untitledTemporaryCopies())
+        untitled.insert(key);
+    m_untitledLeft = int(untitled.size());
+
+    // Saved shows: those whose record is left (an unclean end), and those
+    // whose temporary copy is newer than their file (changes a quit kept
+    // without asking). The newest last, so it ends up in front.
+    std::vector<std::pair<QDateTime, QString>> found;
+    for (const auto &record : QZLiveStateKeeper::uncleanShowRecords()) {
+        // A record that cannot be read names no show: the show of its key
+        // says so in its window when it opens.
+        if (record.show.isEmpty())
+            continue;
+        if (QFileInfo(record.show).isFile()) {
+            found.push_back({record.written, record.show});
+            continue;
+        }
+        // A show whose file is gone can come back with nothing: said once,
+        // and its record moved out of the way.
+        QZLiveStateKeeper::setAside(record.path);
+        m_leftUnopenable << QStringLiteral("\u201c%1\u201d (%2), whose file is gone")
+                                .arg(QFileInfo(record.show).fileName(), record.show);
+    }
+    const QString folder = QZCueDocument::temporaryCopyFolder();
+    if (!folder.isEmpty()) {
+        const QFileInfoList copies =
+            QDir(folder).entryInfoList({QStringLiteral("*~tmp.qzcues")}, QDir::Files, QDir::Time);
+        for (const QFileInfo &copy : copies) {
+            if (copy.fileName().startsWith(QLatin1String("Untitled~")))
+                continue;
+            const QString show = QZCueDocument::showPathOfTemporaryCopy(copy.absoluteFilePath(), nullptr);
+            const QFileInfo file(show);
+            if (!show.isEmpty() && file.isFile() && copy.lastModified() > file.lastModified())
+                found.push_back({copy.lastModified(), show});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QSet<QString> keys;
+    // Newest first while the duplicates go, then oldest first again.
+    for (auto it = found.crbegin(); it != found.crend(); ++it)
+        if (!keys.contains(QZCueDocument::showPathKey(it->second))) {
+            keys.insert(QZCueDocument::showPathKey(it->second));
+            m_showsLeft.prepend(it->second);
+        }
+}
+
+void TessalineAppDelegate::reopenShowsOfLastSession()
+{
+    const LaunchOpening opening(m_launchOpenings);
+    // The last show opens last of all, as ever, and so is in front.
+    const QString last = reopenLastFileWanted() ? lastFileOfLastSession() : QString();
+    for (const QString &path : std::as_const(m_showsLeft)) {
+        if (!last.isEmpty() && QZCueDocument::showPathKey(path) == QZCueDocument::showPathKey(last))
+            continue;
+        if (openShowOrNewerCopy(path))
+            ++m_reopenedAtLaunch;
+        else
+            m_leftUnopenable << QStringLiteral("\u201c%1\u201d (%2), which could not be opened")
+                                    .arg(QFileInfo(path).fileName(), path);
+    }
+    if (m_reopenedAtLaunch > 0)
+        CTLog::reportStatusLevel(
+            QStringLiteral("%1 show(s) of the last session came back with their stage.").arg(m_reopenedAtLaunch),
+            StatusLevelNotice);
+    tellLeftBehind(QStringLiteral("Some of what the last session left could not come back."),
+                   m_leftUnopenable, QString());
+}
+
+void TessalineAppDelegate::tellWhatWaits()
+{
+    // The named shows are open; every other one waits for a launch that
+    // names none, and nothing of theirs goes on stage meanwhile.
+    QStringList waiting;
+    for (const QString &path : std::as_const(m_showsLeft))
+        if (!m_openedAtLaunch.contains(QZCueDocument::showPathKey(path)))
+            waiting << QStringLiteral("\u201c%1\u201d (%2)").arg(QFileInfo(path).fileName(), path);
+    if (m_untitledLeft > 0)
+        waiting << QStringLiteral("%1 untitled show(s)").arg(m_untitledLeft);
+    tellLeftBehind(QStringLiteral("Shows of the last session are waiting."), waiting,
+                   QStringLiteral("They were not reopened with the show named at launch, and nothing of theirs was "
+                                  "put on stage. They come back at a launch that names no show; a show opened from "
+                                  "its file before then asks before its stage of the last session goes out."));
+    tellLeftBehind(QStringLiteral("Some of what the last session left could not come back."),
+                   m_leftUnopenable, QString());
+}
+
+void TessalineAppDelegate::tellLeftBehind(const QString &title, const QStringList &items, const QString &more)
+{
+    if (items.isEmpty())
+        return;
+    const QString text = QStringLiteral("Tessaline did not quit normally last time, or quit with changes unsaved. "
+                                        "%1: %2.%3")
+                             .arg(title.chopped(1), items.join(QStringLiteral("; ")),
+                                  more.isEmpty() ? QString() : QLatin1Char(' ') + more);
+    CTLog::reportStatusLevel(text, StatusLevelNotice);
+    afterLightIsBack([title, text] { AlertPresenter::tell(title, text); });
 }
 
 void TessalineAppDelegate::reopenCrashedUntitledShows()
@@ -440,10 +600,9 @@ void TessalineAppDelegate::reopenCrashedUntitledShows()
         keys << key;
         crashed.insert(key);
     }
-    if (!m_instanceLock || m_instanceLock->isFirstInstance())
-        for (const auto &[key, path] : QZCueDocument::untitledTemporaryCopies())
-            if (!crashed.contains(key))
-                keys << key;
+    for (const auto &[key, path] : QZCueDocument::untitledTemporaryCopies())
+        if (!crashed.contains(key))
+            keys << key;
     int reopened = 0;
     int kept = 0;
     // Oldest first, so the show last worked on ends up in front.
@@ -452,9 +611,11 @@ void TessalineAppDelegate::reopenCrashedUntitledShows()
             continue;
         const QString copy = QZCueDocument::temporaryFilePathForUntitledKey(*key);
         const bool hasCopy = !copy.isEmpty() && QFileInfo(copy).isFile();
-        if (m_opener.openUntitledDocumentFromCopy(hasCopy ? copy : QString(), *key) && hasCopy)
-            ++(crashed.contains(*key) ? reopened : kept);
-        m_hasopenednew = true;
+        if (m_opener.openUntitledDocumentFromCopy(hasCopy ? copy : QString(), *key)) {
+            ++m_reopenedAtLaunch;
+            if (hasCopy)
+                ++(crashed.contains(*key) ? reopened : kept);
+        }
     }
     if (reopened + kept == 0)
         return;
@@ -494,6 +655,10 @@ void TessalineAppDelegate::offerNewerCopy(const QString &path, const QString &co
                        "the copy is kept as %4.")
             .arg(why, when(copy), when(show), kept),
         {QStringLiteral("Open Copy"), QStringLiteral("Open Show File")});
+    // A quit that ended the question answered nothing: the copy stays as it
+    // is, to be offered again at the next launch.
+    if (m_terminating)
+        return;
     if (answer == 0) {
         if (!m_opener.takeCopyIntoOpenDocument(path, copyPath))
             CTLog::reportStatusLevel(QStringLiteral("The temporary copy %1 could not be opened.").arg(copyPath),
@@ -515,10 +680,17 @@ void TessalineAppDelegate::afterLightIsBack(std::function<void()> work)
 {
     // The restore is scheduled at launch whenever live states are remembered
     // (a show named on the command line opens before that).
-    if (!m_liveStatesRestored && prefs().boolForKey(QStringLiteral("remember_live_status")))
+    if (!m_liveStatesRestored && isFirstInstance() && prefs().boolForKey(QStringLiteral("remember_live_status")))
         m_afterLightIsBack.push_back(std::move(work));
     else
         schedule(std::chrono::milliseconds(0), std::move(work));
+}
+
+bool TessalineAppDelegate::reopenLastFileWanted() const
+{
+    // Another console's last show is its own, and it has it open.
+    return isFirstInstance() && prefs().boolForKey(QStringLiteral("reopen_last_file"))
+           && !lastFileOfLastSession().isEmpty();
 }
 
 bool TessalineAppDelegate::applicationShouldOpenUntitledFile()
@@ -526,10 +698,14 @@ bool TessalineAppDelegate::applicationShouldOpenUntitledFile()
     if (m_shouldOpenUntitledCalled)
         return false;
     m_shouldOpenUntitledCalled = true;
-    if (m_hasopenednew || m_opener.numberOfOpenDocuments() > 0)
+    // Shows reopened after an unclean end do not stand for the last file:
+    // it opens beside them.
+    if (m_hasopenednew || m_opener.numberOfOpenDocuments() > m_reopenedAtLaunch)
         return false;
-    const QString last = prefs().stringForKey(QStringLiteral("last_file"));
-    if (!prefs().boolForKey(QStringLiteral("reopen_last_file")) || last.isEmpty()) {
+    const QString last = lastFileOfLastSession();
+    if (!reopenLastFileWanted()) {
+        if (m_opener.numberOfOpenDocuments() > 0)
+            return false;
         m_hasopenednew = true;
         return true;
     }
@@ -543,15 +719,17 @@ void TessalineAppDelegate::reopenLastFile(const QString &path)
 {
     const LaunchOpening opening(m_launchOpenings);
     m_reopenPending = false;
-    if (m_opener.numberOfOpenDocuments() > 0)
-        return;
-    m_hasopenednew = openShowOrNewerCopy(path);
-    // A last show that is gone must not leave the console without a window.
-    if (!m_hasopenednew) {
-        CTLog::reportStatusLevel(QStringLiteral("The show of the last session could not be opened: %1").arg(path),
-                                 StatusLevelNotice);
-        m_hasopenednew = m_opener.openUntitledDocument();
+    if (m_opener.numberOfOpenDocuments() <= m_reopenedAtLaunch) {
+        m_hasopenednew = openShowOrNewerCopy(path);
+        // A last show that is gone must not leave the console without a window.
+        if (!m_hasopenednew) {
+            CTLog::reportStatusLevel(
+                QStringLiteral("The show of the last session could not be opened: %1").arg(path), StatusLevelNotice);
+            if (m_opener.numberOfOpenDocuments() == 0)
+                m_hasopenednew = m_opener.openUntitledDocument();
+        }
     }
+    launchOpeningsDone();
 }
 
 void TessalineAppDelegate::checkShouldOpenUntitledFile()
@@ -562,7 +740,8 @@ void TessalineAppDelegate::checkShouldOpenUntitledFile()
 
 void TessalineAppDelegate::storeLastFileBeforeQuitting()
 {
-    if (m_lastFileStored)
+    // Beside another console, its last show stays the one it stores.
+    if (m_lastFileStored || !isFirstInstance())
         return;
     const QString key = QStringLiteral("last_file");
     if (!prefs().boolForKey(QStringLiteral("reopen_last_file"))) {
@@ -640,11 +819,15 @@ void TessalineAppDelegate::applicationWillTerminate()
     m_integration->applicationWillTerminate();
     QZNetworkIPv4Notifier::releaseSharedQZNetworkIPv4Notifier();
     CTNotificationCenter::defaultCenter().removeObserver(this);
-    if (m_printinfo)
+    // Beside another console, the preferences on disk are its own: what this
+    // one changed was written when it changed, and nothing is written over
+    // the rest of them now.
+    if (m_printinfo && isFirstInstance())
         prefs().setObjectForKey(m_printinfo->archivedData(), QStringLiteral("printer_data"));
     m_levelsPasteboard.clear();
     step(QStringLiteral("save preferences"));
-    prefs().synchronize();
+    if (isFirstInstance())
+        prefs().synchronize();
     step(QStringLiteral("end log"));
     CTLog::endSharedCTLog();
     m_instanceLock.reset();
@@ -654,7 +837,8 @@ void TessalineAppDelegate::applicationWillTerminate()
 
 void TessalineAppDelegate::rememberLiveStates()
 {
-    if (!prefs().boolForKey(QStringLiteral("remember_live_status")))
+    // The remembered states are the other console's while one runs.
+    if (!isFirstInstance() || !prefs().boolForKey(QStringLiteral("remember_live_status")))
         return;
     for (const LiveStateKey &k : kLiveStateKeys) {
         bool on = k.service ? m_services.isActive(*k.service) : m_dmx.ethernetEnabled();

@@ -7,6 +7,8 @@
 #include "platform/CTColor.h"
 
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QVariantList>
 
@@ -36,6 +38,13 @@ class QZNetSharingWindow;
 // host's addresses change, opens the last show (or an untitled one), and
 // keeps what belongs to no single show: the page set-up, the copied levels
 // and colour, the frame title.
+//
+// After an unclean end (or a quit that kept unsaved changes without asking)
+// a launch that names no show brings back every show that was open, each
+// with its stage and its newer copy offered; one that names a show leaves
+// the others waiting and says which. A console started while another runs
+// on the same data folder leaves that one's records, copies, preferences
+// and ports alone.
 //
 // It also answers the show model: whether a show being read may bring back
 // the live levels it stored, which only the first show opened in a session
@@ -177,6 +186,24 @@ private:
     void reopenCrashedUntitledShows();
     // Untitled shows' records with nothing to bring back go out of the way.
     void setAsideStrayUntitledRecords();
+    // What the last session left (records, newer copies), before any show
+    // of this launch opens.
+    void noteWhatTheLastSessionLeft();
+    // After an unclean end (or a quit that kept changes unasked), the saved
+    // shows that were open come back, each with its stage.
+    void reopenShowsOfLastSession();
+    // A launch that named a show: the others of the last session wait, and
+    // the operator is told which.
+    void tellWhatWaits();
+    void tellLeftBehind(const QString &title, const QStringList &items, const QString &more);
+    // The launch has opened all it opens.
+    void launchOpeningsDone();
+    bool reopenLastFileWanted() const;
+    // The last file as the last session left it (shows opened since store
+    // their own).
+    QString lastFileOfLastSession() const;
+    // No other console runs on the same data folder.
+    bool isFirstInstance() const;
     // Runs work once the remembered outputs are back on (at once when none are awaited).
     void afterLightIsBack(std::function<void()> work);
     // Ends sharing without its alert; the switches in the windows follow
@@ -196,6 +223,16 @@ private:
     bool m_hasopenednew = false;
     // A show named on the command line opened: it is the only one to open.
     bool m_openedNamedShow = false;
+    // The keys of the shows named at launch that opened.
+    QSet<QString> m_openedAtLaunch;
+    // Saved shows the last session left to bring back, oldest first; how
+    // many untitled ones; what cannot come back, as said to the operator.
+    QStringList m_showsLeft;
+    int m_untitledLeft = 0;
+    std::optional<QString> m_lastFileAtLaunch;
+    QStringList m_leftUnopenable;
+    // Shows the launch brought back after an unclean end.
+    int m_reopenedAtLaunch = 0;
     bool m_lastFileStored = false;
     bool m_shouldOpenUntitledCalled = false;
     int m_launchOpenings = 0;

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -55,8 +56,19 @@ int UdpSocket::setBroadcast(bool on)
     return result(::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &v, sizeof v));
 }
 
+namespace {
+std::atomic<bool> g_portsShared{true};
+} // namespace
+
+void UdpSocket::setPortsShared(bool shared)
+{
+    g_portsShared.store(shared);
+}
+
 int UdpSocket::setReuseAddressAndPort()
 {
+    if (!g_portsShared.load())
+        return 0;
     const int v = 1;
     if (::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &v, sizeof v) < 0)
         return errno;

@@ -7,7 +7,9 @@
 // An IPv4 UDP socket owned by one object: closed when it goes out of scope.
 // Addresses are in network byte order, ports in host order. Not shared between
 // threads by itself: its owner serialises use (sends from several threads
-// under the owner's lock are fine, the kernel keeps datagrams whole).
+// under the owner's lock are fine, the kernel keeps datagrams whole). Whether
+// sockets may share their ports with other programs is one process-wide
+// switch (an atomic, any thread).
 namespace tessaline {
 
 class UdpSocket final : public DatagramSocket
@@ -22,7 +24,10 @@ public:
 
     int open() override;
     int setBroadcast(bool on) override;
+    // Nothing while ports are not shared (setPortsShared): a bind to a port
+    // another program holds then fails.
     int setReuseAddressAndPort() override;
+    static void setPortsShared(bool shared);
     int bind(quint32 address, quint16 port) override;
     int setMulticastInterface(quint32 address) override;
     int joinMulticastGroup(quint32 group, quint32 interfaceAddress) override;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <utility>
 
 namespace tessaline {
 
@@ -36,16 +37,65 @@ QString liveFolder()
     return QDir(QZApplicationSupport::userSupportPath()).filePath(QStringLiteral("live"));
 }
 
+QZLiveStateKeeper::FoundRecords g_foundRecords = QZLiveStateKeeper::FoundRecords::PutBack;
+// A launch is bringing its shows back: releases wait for its end.
+bool g_launchRestore = false;
+bool g_releaseDue = false;
+bool g_refusedAtLaunch = false;
+
 } // namespace
+
+void QZLiveStateKeeper::setFoundRecords(FoundRecords how)
+{
+    g_foundRecords = how;
+}
+
+QZLiveStateKeeper::FoundRecords QZLiveStateKeeper::foundRecords()
+{
+    return g_foundRecords;
+}
+
+void QZLiveStateKeeper::beginLaunchRestore()
+{
+    g_launchRestore = true;
+    g_releaseDue = false;
+    g_refusedAtLaunch = false;
+}
+
+void QZLiveStateKeeper::endLaunchRestore()
+{
+    if (!std::exchange(g_launchRestore, false))
+        return;
+    const bool release = g_releaseDue && !g_refusedAtLaunch;
+    g_releaseDue = g_refusedAtLaunch = false;
+    if (release)
+        if (QZFadeBufferManager *manager = QZFadeBufferManager::sharedFadeBufferManager())
+            manager->releaseOutput();
+}
 
 QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback) : m_playback(playback)
 {
     m_key = recordKeyForDocument(playback.document());
     m_recordPath = recordPathForKey(m_key);
     if (const std::optional<QByteArray> bytes = readRecordFile(m_recordPath)) {
-        m_restored = restoreFromBytes(*bytes, true);
-        if (!m_restored)
-            m_refusedStage = stageBytes();
+        switch (g_foundRecords) {
+        case FoundRecords::PutBack:
+            m_restored = restoreFromBytes(*bytes, true);
+            if (!m_restored)
+                m_refusedStage = stageBytes();
+            break;
+        case FoundRecords::Offer:
+            // Out of the way before this show records anew, and kept there
+            // whatever the operator answers.
+            m_offeredAside = setAside(m_recordPath);
+            if (m_offeredAside.isEmpty())
+                CTLog::log(QStringLiteral("Could not set the live-state record %1 aside").arg(m_recordPath));
+            m_offered = *bytes;
+            break;
+        case FoundRecords::LeaveAlone:
+            m_leaveAlone = true;
+            break;
+        }
     }
     // What the stage shows changes by a GO (recorded at once, with its
     // start) or by an operator's change (recorded a moment later, once for
@@ -100,14 +150,37 @@ QString QZLiveStateKeeper::setAsideFolder()
     return QDir(liveFolder()).filePath(QStringLiteral("set-aside"));
 }
 
-bool QZLiveStateKeeper::setAside(const QString &recordPath)
+QString QZLiveStateKeeper::setAside(const QString &recordPath)
 {
+    // Where that folder cannot be (a file of its name), the record stays
+    // beside the others under an ending no launch reads.
     const QString folder = setAsideFolder();
-    if (!QDir().mkpath(folder))
-        return false;
-    const QString aside = QDir(folder).filePath(QFileInfo(recordPath).fileName());
+    const QString aside = QDir().mkpath(folder) ? QDir(folder).filePath(QFileInfo(recordPath).fileName())
+                                                : recordPath + QStringLiteral(".set-aside");
     QFile::remove(aside);
-    return QFile::rename(recordPath, aside);
+    return QFile::rename(recordPath, aside) ? aside : QString();
+}
+
+QDateTime QZLiveStateKeeper::offeredRecordWritten() const
+{
+    const auto record = QZLiveStateRecord::fromBytes(m_offered, nullptr);
+    return record ? QDateTime::fromMSecsSinceEpoch(record->writtenMs) : QDateTime();
+}
+
+bool QZLiveStateKeeper::putOfferedRecordOnStage()
+{
+    const QByteArray bytes = std::exchange(m_offered, {});
+    if (bytes.isEmpty())
+        return false;
+    m_restored = restoreFromBytes(bytes, true);
+    if (m_restored)
+        recordNow();
+    return m_restored;
+}
+
+void QZLiveStateKeeper::declineOfferedRecord()
+{
+    m_offered.clear();
 }
 
 bool QZLiveStateKeeper::wouldPutOnStage(const QString &recordPath)
@@ -124,7 +197,8 @@ QZLiveStateKeeper::~QZLiveStateKeeper()
     m_playback.setFadeStartObserver(nullptr);
     m_playback.setStageChangeObserver(nullptr);
     QZBackgroundFileWriter &writer = QZBackgroundFileWriter::shared();
-    writer.remove(m_recordPath);
+    if (!m_leaveAlone)
+        writer.remove(m_recordPath);
     // The clean end is on disk before the process can go.
     writer.waitUntilIdle();
 }
@@ -175,6 +249,20 @@ QList<QZLiveStateKeeper::UntitledRecord> QZLiveStateKeeper::uncleanUntitledRecor
     return records;
 }
 
+QList<QZLiveStateKeeper::ShowRecord> QZLiveStateKeeper::uncleanShowRecords()
+{
+    QList<ShowRecord> records;
+    const QFileInfoList files = QDir(liveFolder()).entryInfoList({QStringLiteral("*.xml")}, QDir::Files, QDir::Time);
+    for (const QFileInfo &file : files) {
+        if (file.fileName().startsWith(kUntitledPrefix))
+            continue;
+        const std::optional<QByteArray> bytes = readRecordFile(file.absoluteFilePath());
+        const auto record = bytes ? QZLiveStateRecord::fromBytes(*bytes, nullptr) : std::nullopt;
+        records.append({file.absoluteFilePath(), record ? record->show : QString(), file.lastModified()});
+    }
+    return records;
+}
+
 
 QString QZLiveStateKeeper::showName() const
 {
@@ -189,6 +277,7 @@ void QZLiveStateKeeper::setRefusalEndedHandler(std::function<void()> handler)
 
 void QZLiveStateKeeper::operatorActed()
 {
+    g_refusedAtLaunch = false;
     const bool wasRefused = !m_refusal.isEmpty();
     m_refusedStage.clear();
     m_refusal.clear();
@@ -199,6 +288,10 @@ void QZLiveStateKeeper::operatorActed()
 
 void QZLiveStateKeeper::releaseOutputs()
 {
+    if (g_launchRestore) {
+        g_releaseDue = true;
+        return;
+    }
     if (QZFadeBufferManager *manager = m_playback.manager())
         manager->releaseOutput();
 }
@@ -218,6 +311,8 @@ void QZLiveStateKeeper::recordSoon()
 void QZLiveStateKeeper::recordNow()
 {
     m_changedSinceRecord = false;
+    if (m_leaveAlone)
+        return;
     // A show saved under a new name keeps its record under the new name:
     // the new record is written before the old one goes, so one is always there.
     const QString file = m_playback.document().fileURL();
@@ -339,6 +434,7 @@ bool QZLiveStateKeeper::restoreFromBytes(const QByteArray &bytes, bool afterUncl
     if (!record) {
         if (afterUncleanEnd)
             m_refusal = problem;
+        g_refusedAtLaunch = g_refusedAtLaunch || (afterUncleanEnd && g_launchRestore);
         CTLog::reportStatusLevel(
             QStringLiteral("The live state of \u201c%1\u201d left by the last session is not put back: %2. Nothing "
                            "was sent: the stage keeps what the nodes hold until you act. (%3)")

@@ -35,6 +35,17 @@ class QZDocumentPlayback;
 // An untitled show's record has a key of its own ("untitled-" and a unique
 // id), so it is never taken for another untitled show's.
 //
+// What a record found when a show opens means is decided for the whole
+// process (foundRecords): while a launch brings back the shows of a session
+// that ended uncleanly, it is put on stage at once, and held outputs send
+// again only once the last of those shows is back (several shows' looks
+// share the stage: each record brings back its own show's channels, and no
+// frame goes out with one show back and another's channels still dark).
+// A record found later, when a show that was left waiting is opened, is
+// set aside and offered: the operator decides whether it goes on stage.
+// When another console runs on the same data folder, the records there are
+// its own: they are neither read, written over nor removed.
+//
 // Threads: main thread only; the files are written on the background file
 // writer's thread.
 class QZLiveStateKeeper
@@ -47,6 +58,21 @@ public:
     static constexpr qint64 kStaleAfterMs = 12LL * 3600 * 1000;
     // Nor one dated later than now by more than this.
     static constexpr qint64 kClockToleranceMs = 60LL * 1000;
+
+    enum class FoundRecords
+    {
+        PutBack,    // put on stage at once (a launch brings its shows back)
+        Offer,      // set aside and offered to the operator
+        LeaveAlone, // another console's: not read, written over nor removed
+    };
+    // How a record found when a show opens is met, from now on (PutBack at first).
+    static void setFoundRecords(FoundRecords how);
+    static FoundRecords foundRecords();
+    // Between these, outputs a restored record would release stay held, and
+    // are released once at the end when a record was put back and none was
+    // refused (a refusal keeps them held until the operator acts).
+    static void beginLaunchRestore();
+    static void endLaunchRestore();
 
     // Restores the show's record when one is left from an unclean end.
     explicit QZLiveStateKeeper(QZDocumentPlayback &playback);
@@ -72,6 +98,15 @@ public:
         QDateTime written;
     };
     static QList<UntitledRecord> uncleanUntitledRecords();
+    // The records saved shows left at an unclean end, newest first, with the
+    // show each names (empty when the record cannot be read).
+    struct ShowRecord
+    {
+        QString path;
+        QString show;
+        QDateTime written;
+    };
+    static QList<ShowRecord> uncleanShowRecords();
     // The key of an open show's record: its file's, or for an untitled show
     // one made of the show's own key (QZCueDocument::untitledKey), so a show
     // that takes an old key over (adoptUntitledKey) restores that record.
@@ -85,8 +120,9 @@ public:
     // be read, is of a time to be taken, and holds a look).
     static bool wouldPutOnStage(const QString &recordPath);
     // Moves a record out of the way of later launches, into the folder
-    // setAsideFolder(); false when it could not be moved.
-    static bool setAside(const QString &recordPath);
+    // setAsideFolder() (beside it under another ending when that folder
+    // cannot be made); where it went, empty when it could not be moved.
+    static QString setAside(const QString &recordPath);
     static QString setAsideFolder();
 
     // True when this keeper put a crashed session's state back.
@@ -96,6 +132,15 @@ public:
     QString refusal() const { return m_refusal; }
     // Told when the operator acts after a refusal: the stage is theirs again.
     void setRefusalEndedHandler(std::function<void()> handler);
+    // The record of an earlier session found when the show opened, set
+    // aside and waiting for the operator (FoundRecords::Offer); empty when none.
+    bool hasOfferedRecord() const { return !m_offered.isEmpty(); }
+    QDateTime offeredRecordWritten() const;
+    QString offeredRecordAside() const { return m_offeredAside; }
+    // The operator's answer: put on stage (false with the reason in
+    // refusal() when it cannot be), or left where it was set aside.
+    bool putOfferedRecordOnStage();
+    void declineOfferedRecord();
     // Takes the record now (GO, or a change recorded at once).
     void recordNow();
     // The show's contents were replaced (a copy opened in its place): the
@@ -140,6 +185,10 @@ private:
     // stay held until the stage differs from it (a change made by the
     // operator, not the show resending what it has) or a GO.
     QByteArray m_refusedStage;
+    QByteArray m_offered;
+    QString m_offeredAside;
+    // The record on disk is another console's: this keeper writes none.
+    bool m_leaveAlone = false;
     quint64 m_recordsMade = 0;
 };
 

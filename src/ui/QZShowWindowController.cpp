@@ -24,6 +24,7 @@
 #include "ui/QZChannelContextMenu.h"
 #include "ui/QZCueDocumentAuxWindow.h"
 #include "ui/QZShowMenuBar.h"
+#include "foundation/AlertPresenter.h"
 #include "ui/QZCueView.h"
 #include "ui/QZShowWindowMenus.h"
 #include "ui/QZShowWindowState.h"
@@ -358,6 +359,10 @@ void QZShowWindowController::installLiveStateKeeper()
     if (m_liveStateKeeper || !m_playback || m_closing)
         return;
     m_liveStateKeeper = std::make_unique<QZLiveStateKeeper>(*m_playback);
+    if (m_liveStateKeeper->hasOfferedRecord()) {
+        offerStageOfLastSession();
+        return;
+    }
     // A stage that was not put back is said in the window, not only in the
     // log, until the operator takes the stage.
     const QString refusal = m_liveStateKeeper->refusal();
@@ -368,6 +373,41 @@ void QZShowWindowController::installLiveStateKeeper()
                        "until you set a level or a master or press GO.")
             .arg(refusal));
     m_liveStateKeeper->setRefusalEndedHandler([this] { m_mainWindow->setStageNotice(QString()); });
+}
+
+void QZShowWindowController::offerStageOfLastSession()
+{
+    // Left waiting by the launch: what is on stage now is the operator's,
+    // and the old look goes out only when asked for.
+    const QString name = m_document->displayName();
+    const QString when = m_liveStateKeeper->offeredRecordWritten().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    m_mainWindow->setStageNotice(
+        QStringLiteral("The last session did not end cleanly while this show was open. Its stage then (recorded %1) "
+                       "was not put back when the show opened; the record is kept in %2.")
+            .arg(when, m_liveStateKeeper->offeredRecordAside()));
+    QTimer::singleShot(0, m_mainWindow.get(), [this, name, when] {
+        if (!m_liveStateKeeper || !m_liveStateKeeper->hasOfferedRecord() || m_closing)
+            return;
+        const int answer = AlertPresenter::ask(
+            QStringLiteral("Put the stage of \u201c%1\u201d from the last session back?").arg(name),
+            QStringLiteral("Tessaline did not quit normally while this show was open, and its stage then (recorded "
+                           "%1) was not put back. Put back, its levels, masters and subs go out at once, without a "
+                           "fade, over what is on stage now.")
+                .arg(when),
+            {QStringLiteral("Put On Stage"), QStringLiteral("Leave Stage As It Is")});
+        if (!m_liveStateKeeper || m_closing)
+            return;
+        if (answer != 0) {
+            m_liveStateKeeper->declineOfferedRecord();
+            m_mainWindow->setStageNotice(QString());
+            return;
+        }
+        if (m_liveStateKeeper->putOfferedRecordOnStage())
+            m_mainWindow->setStageNotice(QString());
+        else
+            m_mainWindow->setStageNotice(QStringLiteral("The stage of the last session was not put back: %1.")
+                                             .arg(m_liveStateKeeper->refusal()));
+    });
 }
 
 bool QZShowWindowController::replaceContents(const std::function<bool()> &read)

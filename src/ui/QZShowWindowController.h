@@ -96,6 +96,9 @@ public:
     // The record of the show's live state that a crash leaves behind: a
     // record left by a session that did not end cleanly is put back now.
     void installLiveStateKeeper();
+    // A record of this show's stage left by an earlier session, found when
+    // the show opened after the launch: said in the window and offered.
+    void offerStageOfLastSession();
     QZLiveStateKeeper *liveStateKeeper() const { return m_liveStateKeeper.get(); }
     bool isClosing() const { return m_closing; }
 

@@ -8,6 +8,8 @@
 #include "foundation/QZBackgroundFileWriter.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveStateKeeper.h"
+#include "playback/QZLiveStateRecord.h"
+#include "platform/UdpSocket.h"
 
 #include <QDir>
 #include <QFile>
@@ -370,12 +372,14 @@ TEST_F(DelegateTest, AnUntitledShowOfACrashedSessionComesBackUnderItsKey)
     runScheduled(5000ms);
     runScheduled(0ms);
     // The other show's unsaved changes were kept by a quit that asked
-    // nothing: it comes back too, under its own key, behind the crashed one.
+    // nothing: it comes back too, under its own key, behind the crashed one;
+    // the last show opens beside them, in front.
     const auto reopened = [](const QZCueDocument &doc) {
         return QStringLiteral("untitled %1 from %2")
             .arg(doc.untitledKey(), QZCueDocument::temporaryFilePathForUntitledKey(doc.untitledKey()));
     };
-    EXPECT_EQ(opener.calls, (QStringList{reopened(other), reopened(crashed)}));
+    EXPECT_EQ(opener.calls, (QStringList{reopened(other), reopened(crashed),
+                                         QStringLiteral("open /shows/opening night.qzcues")}));
     EXPECT_EQ(alerts->asked.filter(QStringLiteral("untitled show is back")).size(), 1)
         << alerts->asked.join(u'|').toStdString();
     quit(*delegate);
@@ -440,6 +444,26 @@ TEST_F(DelegateTest, StrayUntitledRecordsAreSetAsideOnce)
     launch(*next);
     EXPECT_TRUE(again.messages.filter(QStringLiteral("set aside")).isEmpty()) << again.messages.join(u'|').toStdString();
     quit(*next);
+    scheduled.clear();
+
+    // Where the set-aside folder cannot be made (a file of its name), a
+    // stray record still goes out of the way: no launch opens it.
+    QDir(live).removeRecursively();
+    QFile::remove(QZCueDocument::temporaryFilePathForUntitledKey(withCopy.untitledKey()));
+    ASSERT_TRUE(QDir().mkpath(live));
+    {
+        QFile blocking(QZLiveStateKeeper::setAsideFolder());
+        ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    }
+    leave(QStringLiteral("0000000000e5"), recordWith(QString(), 0));
+    for (int launchNumber = 1; launchNumber <= 2; ++launchNumber) {
+        opener = FakeOpener();
+        auto stray = makeDelegate();
+        launch(*stray);
+        EXPECT_EQ(opener.calls, QStringList{QStringLiteral("untitled")}) << "launch " << launchNumber;
+        quit(*stray);
+        scheduled.clear();
+    }
     QDir(live).removeRecursively();
     prefs().removeObjectForKey(QStringLiteral("save_tmp_on_record"));
     prefs().removeObjectForKey(QStringLiteral("snapshot_directory"));
@@ -479,17 +503,191 @@ TEST_F(DelegateTest, ALastShowThatIsGoneStillLeavesAShowOpen)
     quit(*delegate);
 }
 
-TEST_F(DelegateTest, ASecondInstanceSaysSoInTheLogAndTheMessages)
+// Leaves the live-state record an unclean end leaves of a show (none: an
+// untitled one) with a look on stage; its path.
+QString leaveLitRecord(const QString &key, const QString &showPath)
+{
+    QZLiveStateRecord record;
+    record.key = key;
+    record.show = showPath;
+    record.writtenMs = QDateTime::currentMSecsSinceEpoch();
+    record.levels = {0, 80};
+    const QString path = QZLiveStateKeeper::recordPathForKey(key);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(record.bytes());
+    return path;
+}
+
+// A second console on the data folder of one that runs: it says so in a
+// window, opens only an untitled show (not the other's last show nor its
+// records or copies), holds no output, brings back no remembered service,
+// shares no port the other holds, and at quit leaves the other's records
+// and preferences as they are on disk.
+TEST_F(DelegateTest, ASecondInstanceLeavesTheFirstOnesRecordsCopiesPortsAndPreferencesAlone)
 {
     // The lock of a console already running in the same user folder.
     QDir().mkpath(QZApplicationSupport::userSupportPath());
     QZInstanceLock running(QZApplicationSupport::userSupportPath());
     ASSERT_TRUE(running.isFirstInstance());
+    QTemporaryDir dir;
+    prefs().setObjectForKey(dir.path(), QStringLiteral("snapshot_directory"));
+    prefs().setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    const QString show = dir.filePath(QStringLiteral("running.qzcues"));
+    prefs().setObjectForKey(show, QStringLiteral("last_file"));
+    prefs().setBoolForKey(true, QStringLiteral("live_osc_in_status"));
+    opener.openablePaths << show;
+    // The running console's records: its saved show's and an untitled one's
+    // with a look, and that untitled show's copy.
+    QZCueDocument untitled;
+    untitled.windowControllerDidLoadNib();
+    ASSERT_TRUE(untitled.saveTemporaryFile());
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    const QStringList records = {leaveLitRecord(QZCueDocument::showPathKey(show), show),
+                                 leaveLitRecord(QStringLiteral("untitled-") + untitled.untitledKey(), QString())};
+    UdpSocket held;
+    ASSERT_EQ(held.open(), 0);
+    ASSERT_EQ(held.setReuseAddressAndPort(), 0);
+    ASSERT_EQ(held.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+
     StatusRecorder status;
     auto delegate = makeDelegate();
     launch(*delegate);
+    runScheduled(0ms);
+    runScheduled(5000ms);
+    runScheduled(0ms);
     EXPECT_TRUE(status.waitForMessageContaining(QStringLiteral("Another Tessaline is already running")));
+    EXPECT_EQ(alerts->asked.filter(QStringLiteral("Another Tessaline is already running")).size(), 1)
+        << alerts->asked.join(u'|').toStdString();
+    EXPECT_EQ(opener.calls, QStringList{QStringLiteral("untitled")});
+    EXPECT_FALSE(QZFadeBufferManager::sharedFadeBufferManager()->outputHeld());
+    EXPECT_FALSE(delegate->liveServices().isActive(QZLiveServices::OSCIn));
+    UdpSocket mine;
+    ASSERT_EQ(mine.open(), 0);
+    ASSERT_EQ(mine.setReuseAddressAndPort(), 0);
+    EXPECT_NE(mine.bind(UdpSocket::ipv4(127, 0, 0, 1), held.localPort()), 0) << "a port the other holds is shared";
+
+    // The running console switches sharing on meanwhile.
+    QSettings(prefs().filePath(), QSettings::IniFormat).setValue(QStringLiteral("live_sharing_status"), true);
     quit(*delegate);
+    QSettings stored(prefs().filePath(), QSettings::IniFormat);
+    EXPECT_TRUE(stored.value(QStringLiteral("live_sharing_status")).toBool()) << "written over at quit";
+    EXPECT_TRUE(stored.value(QStringLiteral("live_osc_in_status")).toBool());
+    EXPECT_EQ(stored.value(QStringLiteral("last_file")).toString(), show);
+    for (const QString &record : records)
+        EXPECT_TRUE(QFileInfo::exists(record)) << record.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(untitled.temporaryCopyPath()));
+    for (const QString &record : records)
+        QFile::remove(record);
+}
+
+// After an unclean end every show that was open comes back: the saved
+// shows whose records are left, a saved show whose newer copy a quit kept
+// unasked (its copy offered), and the untitled one; the last show opens
+// last, in front. A launch naming one show opens that one alone and says
+// which wait, by name and path; a launch naming a show in a fresh home says
+// nothing of shows that were never there.
+TEST_F(DelegateTest, EveryShowOfTheLastSessionComesBackOrIsSaidToWait)
+{
+    QTemporaryDir dir;
+    prefs().setObjectForKey(dir.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("snapshots")));
+    prefs().setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    const QString n1 = dir.filePath(QStringLiteral("n1.qzcues")), n2 = dir.filePath(QStringLiteral("n2.qzcues")),
+                  n3 = dir.filePath(QStringLiteral("n3.qzcues"));
+    for (const QString &path : {n1, n2, n3}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<show/>");
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    opener.openablePaths << n1 << n2 << n3;
+    prefs().setObjectForKey(n2, QStringLiteral("last_file"));
+    QStringList records;
+    const auto leaveRecord = [&](const QString &key, const QString &showPath) {
+        records << leaveLitRecord(key, showPath);
+    };
+    leaveRecord(QZCueDocument::showPathKey(n1), n1);
+    leaveRecord(QZCueDocument::showPathKey(n2), n2);
+    const QString untitledKey = QStringLiteral("0000000000c3");
+    leaveRecord(QStringLiteral("untitled-") + untitledKey, QString());
+    {
+        QZCueDocument kept;
+        kept.windowControllerDidLoadNib();
+        kept.setFileURL(n3);
+        ASSERT_TRUE(kept.saveTemporaryFile());
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+    }
+
+    {
+        auto delegate = makeDelegate();
+        launch(*delegate);
+        runScheduled(0ms);
+        QStringList calls = opener.calls;
+        ASSERT_FALSE(calls.isEmpty());
+        EXPECT_EQ(calls.takeLast(), QStringLiteral("open ") + n2) << "the last show, in front";
+        calls.sort();
+        EXPECT_EQ(calls, (QStringList{QStringLiteral("open ") + n1, QStringLiteral("open ") + n3,
+                                      QStringLiteral("untitled %1 from ").arg(untitledKey)}));
+        runScheduled(5000ms);
+        runScheduled(0ms);
+        EXPECT_EQ(alerts->asked.filter(QStringLiteral("“n3.qzcues” has a newer temporary copy")).size(), 1)
+            << alerts->asked.join(u'|').toStdString();
+        quit(*delegate);
+        scheduled.clear();
+    }
+
+    // Named: only that show; the others are said, with their paths.
+    opener = FakeOpener();
+    opener.openablePaths << n1;
+    alerts->asked.clear();
+    alerts->informed.clear();
+    {
+        auto delegate = makeDelegate();
+        delegate->applicationWillFinishLaunching();
+        delegate->openFileAtLaunch(n1);
+        delegate->applicationDidFinishLaunching();
+        runScheduled(0ms);
+        runScheduled(5000ms);
+        runScheduled(0ms);
+        EXPECT_EQ(opener.calls, QStringList{QStringLiteral("open ") + n1});
+        const QString said = alerts->informed.join(u'|');
+        EXPECT_TRUE(said.contains(n2) && said.contains(QStringLiteral("“n2.qzcues”")) && said.contains(n3)
+                    && said.contains(QStringLiteral("1 untitled show")) && !said.contains(n1 + QLatin1Char(')')))
+            << said.toStdString();
+        quit(*delegate);
+        scheduled.clear();
+    }
+    for (const QString &record : records)
+        EXPECT_TRUE(QFileInfo::exists(record)) << "waiting: " << record.toStdString();
+    for (const QString &record : records)
+        QFile::remove(record);
+    QFile::remove(QZCueDocument::temporaryFilePathForShow(n3));
+
+    // A fresh home: the named show writes its own record as it opens, and
+    // nothing is said of a last session.
+    opener = FakeOpener();
+    opener.openablePaths << n1;
+    opener.onOpen = [&](const QString &) { leaveRecord(QStringLiteral("untitled-0000000000d4"), QString()); };
+    alerts->asked.clear();
+    auto delegate = makeDelegate();
+    delegate->applicationWillFinishLaunching();
+    const QString logPath = CTLog::sharedCTLog()->log_file_path();
+    const qint64 logBefore = QFileInfo(logPath).size();
+    delegate->openFileAtLaunch(n1);
+    delegate->applicationDidFinishLaunching();
+    runScheduled(0ms);
+    runScheduled(5000ms);
+    runScheduled(0ms);
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly) && log.seek(logBefore));
+    EXPECT_FALSE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("of the last session")));
+    EXPECT_TRUE(alerts->asked.isEmpty()) << alerts->asked.join(u'|').toStdString();
+    quit(*delegate);
+    QFile::remove(records.back());
 }
 
 TEST_F(DelegateTest, PageSetupFrameTitleAndCopiedColourHaveTheirStartingValues)

@@ -60,6 +60,8 @@ public:
         if (!openablePaths.contains(path))
             return false;
         open << path;
+        if (onOpen)
+            onOpen(path);
         return true;
     }
     bool openUntitledDocumentFromCopy(const QString &copy, const QString &key) override
@@ -79,6 +81,8 @@ public:
     QStringList open;
     QStringList calls;
     QStringList openablePaths;
+    // What an opened show does on disk as it opens (its first record).
+    std::function<void(const QString &)> onOpen;
 };
 
 // A service that starts unless told to fail; calls go to a shared journal.

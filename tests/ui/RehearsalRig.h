@@ -34,6 +34,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace tessaline::test {
 
@@ -208,8 +209,19 @@ public:
     // A method of show 1's scripting interface.
     Reply show(const QString &method, const QStringList &arguments = {})
     {
-        return call(QStringLiteral("/shows/1"), QLatin1String(QZShowScripting::kInterfaceName), method, arguments);
+        return showNumber(1, method, arguments);
     }
+    // The same of show N (numbered as the program opened them).
+    Reply showNumber(int number, const QString &method, const QStringList &arguments = {})
+    {
+        return call(QStringLiteral("/shows/%1").arg(number), QLatin1String(QZShowScripting::kInterfaceName), method,
+                    arguments);
+    }
+
+    // The running program, taken out of the rig so that another one can be
+    // started beside it on the same home; put back to be driven again.
+    std::unique_ptr<QProcess> takeProgram() { return std::move(m_program); }
+    void putProgramBack(std::unique_ptr<QProcess> program) { m_program = std::move(program); }
 
     // Calls a method of show 1 that acts (a GO) until it answers success,
     // once per try: a try that succeeded is never repeated. Every refusal is
@@ -228,10 +240,11 @@ public:
         }
     }
 
-    // The level of "channel" or "channel.subindex" in a cue of show 1, -1 when it cannot be read.
-    double level(const QString &cue, const QString &channel)
+    // The level of "channel" or "channel.subindex" in a cue of show 1 (or
+    // of show N), -1 when it cannot be read.
+    double level(const QString &cue, const QString &channel, int show = 1)
     {
-        const Reply reply = call(QStringLiteral("/shows/1/cues/") + QZCueScripting::pathElementForNumber(cue),
+        const Reply reply = call(QStringLiteral("/shows/%1/cues/").arg(show) + QZCueScripting::pathElementForNumber(cue),
                                  QLatin1String(QZCueScripting::kInterfaceName), QStringLiteral("getLevelByScript"),
                                  {channel});
         bool ok = false;
@@ -310,6 +323,25 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // The next ArtDmx packet's first slots (slot 1 first), empty when none
+    // came within the time.
+    std::vector<int> nextFrame(int timeoutMs, int slots = 8)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        std::array<char, 1024> packet{};
+        while (!deadline.hasExpired()) {
+            const auto wait = std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
+            const qint64 n = m_wire.receive(packet.data(), packet.size(), wait, nullptr);
+            if (!artDmxSlot(packet.data(), n, slots))
+                continue;
+            std::vector<int> levels;
+            for (int slot = 1; slot <= slots; ++slot)
+                levels.push_back(*artDmxSlot(packet.data(), n, slot));
+            return levels;
+        }
+        return {};
     }
 
     // An OSC message with one float argument to the program on 127.0.0.1.

@@ -17,6 +17,10 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace tessaline::test {
 namespace {
 
@@ -40,6 +44,59 @@ QStringList filesNamed(const QString &folder, const QString &pattern)
     return found;
 }
 
+// Whether a live-state record left under the home holds every one of those
+// channels (from 1) above zero: one of the show whose file name is given, or
+// of an untitled show when none is.
+bool recordHolds(RehearsalRig &rig, const QString &showName, const std::vector<int> &channels)
+{
+    for (const QString &path : filesNamed(rig.path(QStringLiteral("data/tessaline/live")), QStringLiteral("*.xml"))) {
+        if (path.contains(QLatin1String("/set-aside/")))
+            continue;
+        QFile file(path);
+        const auto record =
+            file.open(QIODevice::ReadOnly) ? QZLiveStateRecord::fromBytes(file.readAll(), nullptr) : std::nullopt;
+        if (!record || (showName.isEmpty() ? !record->show.isEmpty() : QFileInfo(record->show).fileName() != showName))
+            continue;
+        bool all = true;
+        for (const int channel : channels)
+            all = all && int(record->levels.size()) >= channel && record->levels[size_t(channel - 1)] > 0;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+// The frames that arrive within the time.
+std::vector<std::vector<int>> framesFor(RehearsalRig &rig, int ms)
+{
+    std::vector<std::vector<int>> frames;
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        if (std::vector<int> frame = rig.nextFrame(int(std::max<qint64>(1, deadline.remainingTime())));
+            !frame.empty())
+            frames.push_back(std::move(frame));
+    return frames;
+}
+
+// The frames after a relaunch: the first comes, and it and every one in
+// the few seconds after carry the look (no channel of it goes dark).
+::testing::AssertionResult lookHolds(RehearsalRig &rig, const Wire &look)
+{
+    std::vector<int> frame = rig.nextFrame(kTimeoutMs);
+    if (frame.empty())
+        return ::testing::AssertionFailure() << "nothing on the wire after the relaunch";
+    QDeadlineTimer seconds(3000);
+    for (int n = 1; !frame.empty(); ++n, frame = seconds.hasExpired() ? std::vector<int>() : rig.nextFrame(1000))
+        for (const auto &[slot, value] : look)
+            if (frame[size_t(slot - 1)] != value)
+                return ::testing::AssertionFailure() << "frame " << n << ": slot " << slot << " at "
+                                                     << frame[size_t(slot - 1)] << ", not " << value;
+    return ::testing::AssertionSuccess();
+}
+
+// The alert that offers a show's newer temporary copy (its title is the program's).
+constexpr auto kAlert = "^Tessaline$";
+
 // Seconds a started program takes to answer on the bus.
 double secondsToAnswer(RehearsalRig &rig, const QStringList &arguments)
 {
@@ -49,9 +106,6 @@ double secondsToAnswer(RehearsalRig &rig, const QStringList &arguments)
         return 1e9;
     return double(clock.elapsed()) / 1000;
 }
-
-// The alert that offers a show's newer temporary copy (its title is the program's).
-constexpr auto kAlert = "^Tessaline$";
 
 class Relaunch : public ::testing::Test
 {
@@ -90,7 +144,8 @@ protected:
 
 // SIGTERM with unsaved changes ends as a quit does: nothing blocks, the end
 // is clean, and the next start names the show and answers at once; then
-// the kept changes are offered in the window, and declined they are kept
+// the kept changes are offered in the window (again after a stop that came
+// while they were offered), and declined they are kept
 // aside where the question said, never offered again nor written over. A
 // kill after the same edit is an unclean end: the show answers first, then
 // the copy is offered in the window.
@@ -107,6 +162,10 @@ TEST_F(Relaunch, AStopFromTheSystemIsACleanEndAKillOffersTheCopyAfterTheShowAnsw
         << "a stop from the system is a clean end";
     EXPECT_LT(secondsToAnswer(rig, {show}), 10.0) << "the show answers on D-Bus at once";
     ASSERT_FALSE(rig.waitForWindow(QLatin1String(kAlert)).isEmpty()) << "the kept changes are offered";
+    // A stop while the question is open answers nothing: offered again.
+    ASSERT_TRUE(rig.stopProgram());
+    EXPECT_LT(secondsToAnswer(rig, {show}), 10.0);
+    ASSERT_FALSE(rig.waitForWindow(QLatin1String(kAlert)).isEmpty()) << "offered again after a stop while asked";
     ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Escape")})); // Open Show File
     EXPECT_TRUE(waitFor([&] { return !filesNamed(rig.path(QString()), QStringLiteral("show unsaved *.qzcues")).isEmpty(); },
                         kTimeoutMs))
@@ -242,6 +301,72 @@ TEST_F(Relaunch, AShowKilledAfterItsFirstSaveAsComesBackAsTheSavedShow)
     ASSERT_FALSE(rig.waitForWindow(QStringLiteral("^n1")).isEmpty()) << rig.windowTitles();
     QThread::msleep(1500);
     EXPECT_FALSE(rig.shows(QStringLiteral("^Untitled"))) << "only the named show opens; " << rig.windowTitles();
+    kill9();
+}
+
+// A saved show and an untitled one open at a kill, each with a look of its
+// own: the relaunch with no arguments brings both back, and no frame goes
+// out with either one's channels dark.
+TEST_F(Relaunch, ASavedAndAnUntitledShowKilledBothComeBackWithTheirLooks)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    ASSERT_TRUE(rig.startProgram());
+    ASSERT_EQ(rig.show(QStringLiteral("setMode"), {QStringLiteral("live")}).code, 0);
+    ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("1@40")}).code, 0);
+    ASSERT_TRUE(rig.keys(QStringLiteral("^Untitled"), {QStringLiteral("ctrl+s")}));
+    ASSERT_TRUE(rig.type(QStringLiteral("Save Show As"), QStringLiteral("n2.qzcues")));
+    ASSERT_TRUE(rig.keys(QStringLiteral("Save Show As"), {QStringLiteral("Return")}));
+    ASSERT_FALSE(rig.waitForWindow(QStringLiteral("^n2")).isEmpty()) << rig.windowTitles();
+    ASSERT_TRUE(rig.keys(QStringLiteral("^n2"), {QStringLiteral("ctrl+n")}));
+    ASSERT_TRUE(waitFor([&] { return rig.showNumber(2, QStringLiteral("setMode"), {QStringLiteral("live")}).code == 0; },
+                        kTimeoutMs));
+    ASSERT_EQ(rig.showNumber(2, QStringLiteral("doCommandFromScript"), {QStringLiteral("7@80")}).code, 0);
+    ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("5@60")}).code, 0);
+    const Wire look{{1, 102}, {5, 153}, {7, 204}};
+    ASSERT_TRUE(rig.waitForWire(look)) << "both looks on the wire";
+    ASSERT_TRUE(waitFor([&] {
+        return recordHolds(rig, QStringLiteral("n2.qzcues"), {1, 5}) && recordHolds(rig, QString(), {7});
+    }, kTimeoutMs)) << "each show's look recorded";
+    kill9();
+    rig.drainWire();
+
+    ASSERT_TRUE(rig.startProgram());
+    EXPECT_TRUE(lookHolds(rig, look));
+    EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^n2")).isEmpty()) << rig.windowTitles();
+    EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^Untitled")).isEmpty()) << rig.windowTitles();
+    kill9();
+}
+
+// A second console started on the home of one that runs: it says so in a
+// window, takes nothing of the first's, and its stop sends no frame over
+// the first's stage nor takes its record: the first, killed later, comes
+// back with its look.
+TEST_F(Relaunch, ASecondConsoleOnTheSameHomeLeavesTheFirstOnesStageAndRecordAlone)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    ASSERT_TRUE(rig.startProgram());
+    ASSERT_EQ(rig.show(QStringLiteral("setMode"), {QStringLiteral("live")}).code, 0);
+    ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("1>2@80")}).code, 0);
+    const Wire look{{1, 204}, {2, 204}};
+    ASSERT_TRUE(rig.waitForWire(look));
+    ASSERT_TRUE(waitFor([&] { return recordHolds(rig, QString(), {1, 2}); }, kTimeoutMs));
+
+    std::unique_ptr<QProcess> first = rig.takeProgram();
+    ASSERT_TRUE(rig.startProgram({}, false));
+    ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Return")})) << "the second says so; " << rig.windowTitles();
+    rig.drainWire();
+    ASSERT_TRUE(rig.stopProgram());
+    for (const std::vector<int> &frame : framesFor(rig, 1500))
+        ASSERT_TRUE(frame[0] == 204 && frame[1] == 204) << "a frame over the first's stage: " << frame[0];
+    EXPECT_TRUE(recordHolds(rig, QString(), {1, 2})) << "the first's record is there";
+
+    rig.putProgramBack(std::move(first));
+    kill9();
+    rig.drainWire();
+    ASSERT_TRUE(rig.startProgram());
+    EXPECT_TRUE(lookHolds(rig, look));
     kill9();
 }
 
