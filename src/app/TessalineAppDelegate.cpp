@@ -642,10 +642,7 @@ void TessalineAppDelegate::offerNewerCopy(const QString &path, const QString &co
     };
     // Declined, the copy is kept under a name of its own: this show's next
     // copy would write over it.
-    const QString kept = QDir(copy.absolutePath())
-                             .filePath(QStringLiteral("%1 unsaved %2.qzcues")
-                                           .arg(show.completeBaseName(),
-                                                copy.lastModified().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))));
+    const QString kept = QZCueDocument::keptCopyPathForShow(path, copyPath);
     const QString why = crashed ? QStringLiteral("Tessaline did not quit normally last time")
                                 : QStringLiteral("The last session ended without saving these changes");
     const int answer = AlertPresenter::ask(
@@ -665,7 +662,6 @@ void TessalineAppDelegate::offerNewerCopy(const QString &path, const QString &co
                                      StatusLevelInformUserError);
         return;
     }
-    QFile::remove(kept);
     if (QFile::rename(copyPath, kept))
         CTLog::reportStatusLevel(QStringLiteral("The unsaved changes to %1 are kept in %2.").arg(path, kept),
                                  StatusLevelNotice);

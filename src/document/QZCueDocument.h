@@ -195,6 +195,14 @@ public:
     // An edit, undo or redo of the show was closed (playback installs it, so
     // that running effects take the cues as edited).
     void setContentChangedHandler(std::function<void()> handler) { m_contentChanged = std::move(handler); }
+    // Told on the main thread when writing the temporary copy began to fail
+    // (with the reason) or works again (an empty text); the window says it.
+    void setTemporaryCopyProblemHandler(std::function<void(const QString &problem)> handler)
+    {
+        m_temporaryCopyProblemChanged = std::move(handler);
+    }
+    // Why the last temporary copy could not be written; empty when it was.
+    const QString &temporaryCopyProblem() const { return m_temporaryCopyProblem; }
     // Lays out what playback keeps per channel on a new patch; called with the
     // live-state lock held (playback installs it).
     void setChannelsSetupChangedHandler(std::function<void(QZChannelsSetup *)> handler)
@@ -519,10 +527,15 @@ public:
     static constexpr int kTemporaryCopySpacing = 40;
     static constexpr int kTemporaryCopyLongestWaitMs = 60000;
     // Where saveTemporaryFile puts the copy of the show of that file: the
-    // snapshot folder, under the show's name and a key of its full path, so
-    // shows of one name in two folders never share a copy (empty without a
-    // snapshot folder or a path).
+    // snapshot folder, under the show's name (cut short where the folder's
+    // names must be shorter) and a key of its full path, so shows of one name
+    // in two folders never share a copy (empty without a snapshot folder or a
+    // path).
     static QString temporaryFilePathForShow(const QString &showPath);
+    // Where a declined copy of that show is kept, beside the copy, under
+    // the show's name and the copy's date ("<show> unsaved <date>.qzcues"),
+    // fitted to the folder's longest name and never over an existing file.
+    static QString keptCopyPathForShow(const QString &showPath, const QString &copyPath);
     // Where this show's copy goes now: the file's copy, or for an untitled
     // show one under its name and a key of its own, so two untitled shows
     // (or an untitled show of the last session and a new one) never share
@@ -765,6 +778,17 @@ private:
     // The copy this show last asked the writer for (a save as or a save of
     // an untitled show leaves the old name's copy behind otherwise).
     QString m_lastTemporaryCopyPath;
+    QString m_temporaryCopyProblem;
+    // A digest of the show's own contents (without its window and display
+    // state) as its file holds them, empty when not known or once the show
+    // was seen to differ; and the same of a save under way.
+    QByteArray m_savedContentDigest;
+    QByteArray m_savingContentDigest;
+    std::function<void(const QString &)> m_temporaryCopyProblemChanged;
+    // Held while the show lives: the writer's report of a copy reaches the
+    // show only while this is there (both ends on the main thread).
+    std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
+    void temporaryCopyWritten(const QString &failure);
     mutable QString m_untitledKey;
     void removeTemporaryCopies();
     std::function<void(QZChannelsSetup *)> m_channelsSetupChanged;

@@ -15,6 +15,7 @@
 #include "document/CTNotes.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZDisplayConfigManager.h"
+#include "document/QZLiveScenes.h"
 #include "document/QZShowFileElements.h"
 #include "document/QZShowFileLimits.h"
 #include "document/QZShowSettings.h"
@@ -23,6 +24,7 @@
 #include "foundation/QZBackgroundFileWriter.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTXMLObject.h"
+#include "foundation/FittingFileName.h"
 #include "foundation/TildePath.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
@@ -31,6 +33,7 @@
 #include "platform/CTSafeFile.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
+#include "platform/MainThread.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -187,6 +190,23 @@ void keepText(QZShowFileElements &kept, const QString &name, const QString &text
     auto element = CTXMLObject::objectWithIdent(name);
     element->setData(text);
     kept.setElement(name, element);
+}
+
+// What a show holds, apart from how it was last seen: the window's frames
+// and panes, the display mode, the inspector's tab and the output left on
+// stage change nothing in the show itself (its live scenes do). A digest of
+// the rest of the tree; the tree loses those parts.
+QByteArray showContentDigest(CTXMLObject &root)
+{
+    for (const char *view : {"mdmode", "inspector-tab", "outputstate", QZCueDocument::kTemporaryCopyOfElement})
+        root.removeChildrenWithIdent(QLatin1String(view));
+    if (const auto attributes = root.oneChildWithIdent(QLatin1String(QZCueDocWindowAttributes::kElement))) {
+        const QList<CTXMLObject::Ptr> children = attributes->children();
+        for (const auto &element : children)
+            if (element->ident() != QLatin1String(QZLiveScenes::kElement))
+                attributes->removeChild(element);
+    }
+    return QCryptographicHash::hash(root.nsdataWithDocType(QString()), QCryptographicHash::Sha1);
 }
 
 } // namespace
@@ -463,6 +483,8 @@ std::optional<QByteArray> QZCueDocument::dataOfTypeError(const QString &type, CT
     if (type == QLatin1String(kShowFileType)) {
         const auto root = xmlObject();
         data = root->nsdataWithDocType(QString());
+        // The show as the file will hold it, once a save (not a copy) lands.
+        m_savingContentDigest = showContentDigest(*root);
         undo.setLevelsOfUndo(int(kSavedLevelsOfUndo));
         undo.setLevelsOfUndo(preferredLevelsOfUndo());
         saveSnapshotData(*data);
@@ -493,9 +515,13 @@ bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QStrin
         if (!root)
             return false;
         CTLog::reportStatusLevel(QStringLiteral("Complete: OK"), StatusLevelProgressOK);
-        std::lock_guard<std::recursive_mutex> guard(liveStateLock());
-        if (!setupDocumentWithXMLObject(*root, error))
-            return false;
+        {
+            std::lock_guard<std::recursive_mutex> guard(liveStateLock());
+            if (!setupDocumentWithXMLObject(*root, error))
+                return false;
+        }
+        // Read from a copy for an untitled show, nothing on disk holds it but the copy.
+        m_savedContentDigest = fileURL().isEmpty() ? QByteArray() : showContentDigest(*root);
     }
     keepReadNotes(notes);
     if (!fileURL().isEmpty())
@@ -600,6 +626,10 @@ bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const 
         std::lock_guard<std::recursive_mutex> guard(liveStateLock());
         takeShowModelFrom(*fresh);
     }
+    // Read from another file (a temporary copy taken in), the show differs
+    // from its own file in ways not known here.
+    if (read)
+        m_savedContentDigest = root && path == fileURL() ? showContentDigest(*root) : QByteArray();
     m_reverting = false;
     if (!read)
         return false;
@@ -640,7 +670,11 @@ void QZCueDocument::didSave(const QString &type, SaveOperation operation)
         m_temporaryCopyDue = false;
         m_temporaryCopyDiscarded = false;
         removeTemporaryCopies();
+        // Nothing unsaved is left for a copy to keep.
+        temporaryCopyWritten(QString());
+        m_savedContentDigest = type == QLatin1String(kShowFileType) ? m_savingContentDigest : QByteArray();
     }
+    m_savingContentDigest.clear();
     if (type == QLatin1String(kShowFileType) && !fileURL().isEmpty())
         CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
 }
@@ -749,7 +783,8 @@ bool QZCueDocument::saveSnapshotData(const QByteArray &data)
         return false;
     QString stamp = CTStringUtilities::timestamp();
     stamp.replace(u':', u'_');
-    return writeSnapshotFile(QStringLiteral("%1_%2.qzcues").arg(nameForAuxWindowTitle(), stamp), data);
+    return writeSnapshotFile(
+        fittingFileName(snapshotFolder(), nameForAuxWindowTitle(), QStringLiteral("_%1.qzcues").arg(stamp)), data);
 }
 
 bool QZCueDocument::saveTemporaryFile()
@@ -760,18 +795,51 @@ bool QZCueDocument::saveTemporaryFile()
     const QString path = temporaryCopyPath();
     if (path.isEmpty())
         return false;
-    if (!m_lastTemporaryCopyPath.isEmpty() && m_lastTemporaryCopyPath != path)
-        QZBackgroundFileWriter::shared().remove(m_lastTemporaryCopyPath);
-    m_lastTemporaryCopyPath = path;
     const auto start = std::chrono::steady_clock::now();
     auto root = xmlObject();
     // The copy says whose it is, so it is never offered for another show.
     if (!fileURL().isEmpty())
         root->addChildWithIdent(QLatin1String(kTemporaryCopyOfElement))->setData(canonicalShowPath(fileURL()));
-    QZBackgroundFileWriter::shared().write(path, root->nsdataWithDocType(QString()));
+    const QByteArray bytes = root->nsdataWithDocType(QString());
+    // A show that differs from its file only in how it is seen (a window
+    // moved, a mode switched, a GO) has no unsaved work for a copy to keep:
+    // a copy would be offered as such after a crash. Once the show is seen
+    // to differ, later copies are not compared (each comparison costs as
+    // much as the copy).
+    if (!m_savedContentDigest.isEmpty()) {
+        if (showContentDigest(*root) == m_savedContentDigest) {
+            // Only the copy this session wrote: one left by the last session
+            // is the operator's to take or keep.
+            if (!m_lastTemporaryCopyPath.isEmpty())
+                removeTemporaryCopies();
+            temporaryCopyWritten(QString());
+            return false;
+        }
+        m_savedContentDigest.clear();
+    }
+    if (!m_lastTemporaryCopyPath.isEmpty() && m_lastTemporaryCopyPath != path)
+        QZBackgroundFileWriter::shared().remove(m_lastTemporaryCopyPath);
+    m_lastTemporaryCopyPath = path;
+    QZBackgroundFileWriter::shared().write(
+        path, bytes,
+        [this, alive = std::weak_ptr<int>(m_lifeToken)](const QString &failure) {
+            postToMainThread([this, alive, failure] {
+                if (alive.lock())
+                    temporaryCopyWritten(failure);
+            });
+        });
     m_temporaryCopyMade = std::chrono::steady_clock::now();
     m_temporaryCopyCost = m_temporaryCopyMade - start;
     return true;
+}
+
+void QZCueDocument::temporaryCopyWritten(const QString &failure)
+{
+    if (failure == m_temporaryCopyProblem)
+        return;
+    m_temporaryCopyProblem = failure;
+    if (m_temporaryCopyProblemChanged)
+        m_temporaryCopyProblemChanged(failure);
 }
 
 QString QZCueDocument::temporaryCopyFolder()
@@ -896,8 +964,25 @@ QString QZCueDocument::temporaryFilePathForShow(const QString &showPath)
     const QString folder = snapshotFolder();
     if (folder.isEmpty() || showPath.isEmpty())
         return {};
-    return QDir(folder).filePath(
-        QStringLiteral("%1~%2~tmp.qzcues").arg(QFileInfo(showPath).completeBaseName(), showPathKey(showPath)));
+    return QDir(folder).filePath(fittingFileName(folder, QFileInfo(showPath).completeBaseName(),
+                                                 QStringLiteral("~%1~tmp.qzcues").arg(showPathKey(showPath))));
+}
+
+QString QZCueDocument::keptCopyPathForShow(const QString &showPath, const QString &copyPath)
+{
+    const QFileInfo copy(copyPath);
+    const QString folder = copy.absolutePath();
+    const QString stem = QFileInfo(showPath).completeBaseName();
+    const QString date = copy.lastModified().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    // Another show of the same name may have kept its changes of the same
+    // second: that copy is never written over.
+    for (int n = 1;; ++n) {
+        const QString ending = n == 1 ? QStringLiteral(" unsaved %1.qzcues").arg(date)
+                                      : QStringLiteral(" unsaved %1 (%2).qzcues").arg(date).arg(n);
+        const QString path = QDir(folder).filePath(fittingFileName(folder, stem, ending));
+        if (!QFileInfo::exists(path))
+            return path;
+    }
 }
 
 QString QZCueDocument::showPathOfTemporaryCopy(const QString &copyPath, bool *readable)

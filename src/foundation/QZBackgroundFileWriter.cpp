@@ -51,11 +51,11 @@ void QZBackgroundFileWriter::shutdownShared()
     }
 }
 
-void QZBackgroundFileWriter::write(const QString &path, const QByteArray &bytes)
+void QZBackgroundFileWriter::write(const QString &path, const QByteArray &bytes, Done done)
 {
     {
         std::lock_guard guard(m_lock);
-        m_pending[path] = bytes;
+        m_pending[path] = Request{bytes, std::move(done)};
         ++m_requested;
     }
     m_wake.notify_all();
@@ -65,7 +65,7 @@ void QZBackgroundFileWriter::remove(const QString &path)
 {
     {
         std::lock_guard guard(m_lock);
-        m_pending[path] = std::nullopt;
+        m_pending[path] = Request{};
         ++m_requested;
     }
     m_wake.notify_all();
@@ -85,25 +85,27 @@ void QZBackgroundFileWriter::run()
         m_wake.wait(guard, [this] { return m_stopping || !m_pending.empty(); });
         if (m_pending.empty())
             return; // stopping, nothing left
-        std::map<QString, std::optional<QByteArray>> work;
+        std::map<QString, Request> work;
         work.swap(m_pending);
         const quint64 taken = m_requested;
         guard.unlock();
-        for (const auto &[path, bytes] : work) {
-            if (!bytes) {
+        for (const auto &[path, request] : work) {
+            if (!request.bytes) {
                 if (QFileInfo::exists(path) && !QFile::remove(path))
                     CTLog::log(QStringLiteral("Could not remove %1").arg(path));
                 continue;
             }
+            QString failure;
             const QString folder = QFileInfo(path).absolutePath();
-            if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-                CTLog::reportStatusLevel(QStringLiteral("Could not create the folder %1").arg(folder),
-                                         StatusLevelError);
-                continue;
-            }
             CTError error;
-            if (!writeFileSafely(path, *bytes, &error))
-                CTLog::reportStatusLevel(error.description(), StatusLevelError);
+            if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+                failure = QStringLiteral("Could not create the folder %1").arg(folder);
+            else if (!writeFileSafely(path, *request.bytes, &error))
+                failure = error.description();
+            if (!failure.isEmpty())
+                CTLog::reportStatusLevel(failure, StatusLevelError);
+            if (request.done)
+                request.done(failure);
         }
         guard.lock();
         m_done = taken;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,8 +35,14 @@ public:
     // Carries out what is pending and ends the shared writer's thread (quit).
     static void shutdownShared();
 
-    // The file's folder is made when missing.
-    void write(const QString &path, const QByteArray &bytes);
+    // Told on the writer's thread how a write ended: an empty reason when
+    // the bytes are on disk, else why they are not.
+    using Done = std::function<void(const QString &failure)>;
+
+    // The file's folder is made when missing. done, when given, is told
+    // how the write of these bytes ended (a newer write of the same file
+    // before they went out takes its place, with its own done).
+    void write(const QString &path, const QByteArray &bytes, Done done = {});
     void remove(const QString &path);
     // Returns once every request made before the call has been carried out.
     void waitUntilIdle();
@@ -45,8 +52,14 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_wake;
-    // Per file, the newest bytes to write; none means remove the file.
-    std::map<QString, std::optional<QByteArray>> m_pending;
+    struct Request
+    {
+        // None means remove the file.
+        std::optional<QByteArray> bytes;
+        Done done;
+    };
+    // Per file, the newest request.
+    std::map<QString, Request> m_pending;
     quint64 m_requested = 0;
     quint64 m_done = 0;
     bool m_stopping = false;

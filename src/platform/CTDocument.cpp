@@ -3,17 +3,37 @@
 #include "platform/CTSafeFile.h"
 #include "platform/CTUndoManager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace tessaline {
 
 namespace {
 
 std::atomic<int> g_untitledCount{0};
+
+// Every document that exists, to tell which one holds a file.
+std::mutex g_documentsLock;
+std::vector<const CTDocument *> g_documents;
+
+// Whether two paths name one file: the same path once cleaned, or the same
+// file reached through links.
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath()))
+        return true;
+    const QString canonical = first.canonicalFilePath();
+    return !canonical.isEmpty() && canonical == second.canonicalFilePath();
+}
 
 void setError(CTError *error, const QString &description, const QString &reason)
 {
@@ -29,6 +49,10 @@ void setError(CTError *error, const QString &description, const QString &reason)
 
 CTDocument::CTDocument() : m_undoManager(std::make_unique<CTUndoManager>())
 {
+    {
+        const std::lock_guard guard(g_documentsLock);
+        g_documents.push_back(this);
+    }
     m_undoManager->setChangeObserver([this](CTUndoManager::Change change) {
         switch (change) {
         case CTUndoManager::Change::GroupClosed:
@@ -46,6 +70,10 @@ CTDocument::CTDocument() : m_undoManager(std::make_unique<CTUndoManager>())
 
 CTDocument::~CTDocument()
 {
+    {
+        const std::lock_guard guard(g_documentsLock);
+        g_documents.erase(std::remove(g_documents.begin(), g_documents.end(), this), g_documents.end());
+    }
     m_undoManager->setChangeObserver({});
 }
 
@@ -119,9 +147,29 @@ bool CTDocument::readContentsOfURLAsURLOfTypeError(const QString &source, const 
     return true;
 }
 
+const CTDocument *CTDocument::otherDocumentWithFile(const QString &path) const
+{
+    if (path.isEmpty())
+        return nullptr;
+    const std::lock_guard guard(g_documentsLock);
+    for (const CTDocument *document : g_documents)
+        if (document != this && !document->m_fileURL.isEmpty() && sameFile(document->m_fileURL, path))
+            return document;
+    return nullptr;
+}
+
 bool CTDocument::saveToURLOfTypeForSaveOperationError(const QString &path, const QString &type,
                                                       SaveOperation operation, CTError *error)
 {
+    // Written over, the other document's file would no longer hold what
+    // that document shows, and its next save would undo this one unseen.
+    if (const CTDocument *holder = otherDocumentWithFile(path)) {
+        setError(error, QStringLiteral("The file \u201c%1\u201d could not be saved.").arg(QFileInfo(path).fileName()),
+                 QStringLiteral("\u201c%1\u201d is open in another window. Close it there first, or choose "
+                                "another name.")
+                     .arg(holder->displayName()));
+        return false;
+    }
     // The writer may record the file it writes to (a save as names it).
     const QString previousFile = m_fileURL;
     if (operation != SaveOperation::SaveTo)

@@ -24,7 +24,7 @@ class CTUndoManager;
 // what failed, keeps the old file whole and leaves the document changed.
 // There is no autosave.
 // Owns: its undo manager. Touches: the file it reads and writes.
-// Main thread only.
+// Main thread only (the list of open documents has a lock of its own).
 class CTDocument
 {
 public:
@@ -66,9 +66,14 @@ public:
     bool readContentsOfURLAsURLOfTypeError(const QString &source, const QString &path, const QString &type,
                                            CTError *error);
 
+    // The other open document whose file that path names (by any spelling
+    // of it), if any.
+    const CTDocument *otherDocumentWithFile(const QString &path) const;
+
     // Writes the document's data in a type to a file. Save and save as then
     // take the file and type and mark the document unchanged; save to (a copy)
-    // changes neither.
+    // changes neither. A file that another open document holds is refused
+    // with the reason: two documents never write one file over each other.
     bool saveToURLOfTypeForSaveOperationError(const QString &path, const QString &type, SaveOperation operation,
                                               CTError *error);
     bool saveDocument(CTError *error);

@@ -1,12 +1,17 @@
 #include "platform/CTSafeFile.h"
 
+#include "platform/LocalFileNames.h"
+
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tessaline {
@@ -41,6 +46,44 @@ QString systemReason(int failure)
     return QString::fromStdString(std::error_code(failure, std::generic_category()).message());
 }
 
+// Says why the file at the path was not saved; false.
+bool failedToSave(CTError *error, const QString &path, const QString &reason)
+{
+    if (error) {
+        error->domain = QString::fromLatin1(kCTDocumentErrorDomain);
+        error->code = kCTDocumentErrorParam;
+        error->localizedDescription =
+            QStringLiteral("The file \u201c%1\u201d could not be saved.").arg(QDir::toNativeSeparators(path));
+        error->localizedFailureReason = reason;
+    }
+    return false;
+}
+
+// A file whose name Qt cannot say (its bytes are not UTF-8), reached
+// through a link: the bytes go to a new file of a plain name in the same
+// folder, reached through the folder's descriptor, which then replaces the
+// file in one rename.
+bool writeBesideUnnameable(const QByteArray &target, const QString &path, const QByteArray &bytes, CTError *error,
+                           const std::function<void(QSaveFile &)> &beforeCommit)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? target.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    const QByteArray name = target.mid(slash + 1);
+    const int directory = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        return failedToSave(error, path, systemReason(errno));
+    const QString temporary = QStringLiteral(".%1.saving").arg(QUuid::createUuid().toString(QUuid::Id128));
+    bool written = writeFileSafely(QStringLiteral("/proc/self/fd/%1/%2").arg(directory).arg(temporary), bytes, error,
+                                   beforeCommit);
+    if (written && ::renameat(directory, QFile::encodeName(temporary).constData(), directory, name.constData()) != 0) {
+        const int failure = errno;
+        ::unlinkat(directory, QFile::encodeName(temporary).constData(), 0);
+        written = failedToSave(error, path, systemReason(failure));
+    }
+    ::close(directory);
+    return written;
+}
+
 } // namespace
 
 bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *error,
@@ -48,18 +91,13 @@ bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *erro
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    auto fail = [&](const QString &reason) {
-        if (error) {
-            error->domain = QString::fromLatin1(kCTDocumentErrorDomain);
-            error->code = kCTDocumentErrorParam;
-            error->localizedDescription =
-                QStringLiteral("The file \u201c%1\u201d could not be saved.").arg(QDir::toNativeSeparators(path));
-            error->localizedFailureReason = reason;
-        }
-        return false;
-    };
+    auto fail = [&](const QString &reason) { return failedToSave(error, path, reason); };
     if (path.isEmpty())
         return fail(QStringLiteral("No file name was given."));
+    // Qt follows a link by its text, which cannot name such a file.
+    const QByteArray local = QFile::encodeName(path);
+    if (const QByteArray target = finalLinkTarget(local); target != local && !isNameableByQt(target))
+        return writeBesideUnnameable(target, path, bytes, error, beforeCommit);
     // The bytes go straight to the temporary file's descriptor, where the
     // system's reason ("No space left on device") is still known: Qt's own
     // write loses it when part of the data was written and says "Unknown error".

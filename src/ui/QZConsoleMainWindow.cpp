@@ -34,6 +34,7 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     , m_commandField(new QLineEdit)
     , m_commandStatus(new QLabel)
     , m_stageNotice(new QLabel)
+    , m_fileNotice(new QLabel)
     , m_scrollArea(new QScrollArea(m_channelArea))
 {
     auto *central = new QWidget(this);
@@ -67,11 +68,14 @@ QZConsoleMainWindow::QZConsoleMainWindow(QWidget *parent)
     m_commandStatus->setStyleSheet(QStringLiteral("QLabel { color: #c03000; padding: 0 6px; }"));
     m_commandStatus->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_commandStatus->hide();
+    for (QLabel *notice : {m_stageNotice, m_fileNotice}) {
+        notice->setWordWrap(true);
+        notice->setStyleSheet(QStringLiteral("QLabel { color: white; background: #a04000; padding: 4px 8px; }"));
+        notice->hide();
+        layout->addWidget(notice);
+    }
     m_stageNotice->setObjectName(QStringLiteral("stageNotice"));
-    m_stageNotice->setWordWrap(true);
-    m_stageNotice->setStyleSheet(QStringLiteral("QLabel { color: white; background: #a04000; padding: 4px 8px; }"));
-    m_stageNotice->hide();
-    layout->addWidget(m_stageNotice);
+    m_fileNotice->setObjectName(QStringLiteral("fileNotice"));
     layout->addWidget(m_commandField);
     setCentralWidget(central);
     resize(QZStoredWindowFrame::sizeOnScreen(QSize(1280, 900)));
@@ -121,6 +125,12 @@ void QZConsoleMainWindow::setStageNotice(const QString &text)
 {
     m_stageNotice->setText(text);
     m_stageNotice->setVisible(!text.isEmpty());
+}
+
+void QZConsoleMainWindow::setFileNotice(const QString &text)
+{
+    m_fileNotice->setText(text);
+    m_fileNotice->setVisible(!text.isEmpty());
 }
 
 void QZConsoleMainWindow::setCueView(QZCueView *view)

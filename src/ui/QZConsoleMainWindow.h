@@ -38,6 +38,10 @@ public:
     // itself (the last session's stage not put back); hidden when empty.
     QLabel *stageNotice() const { return m_stageNotice; }
     void setStageNotice(const QString &text);
+    // Below it: what the operator must know of the show's own files (its
+    // temporary copy cannot be written); hidden when empty.
+    QLabel *fileNotice() const { return m_fileNotice; }
+    void setFileNotice(const QString &text);
     QZDarkView *channelArea() const { return m_channelArea; }
     QZCueView *cueView() const { return m_cueView; }
     // Takes the channel display into the channel area's scroll area.
@@ -80,6 +84,7 @@ private:
     QLineEdit *m_commandField;
     QLabel *m_commandStatus;
     QLabel *m_stageNotice;
+    QLabel *m_fileNotice;
     QScrollArea *m_scrollArea;
     QPointer<QZCueView> m_cueView;
     std::function<void()> m_willClose;

@@ -46,9 +46,16 @@ QString withSuffix(const QString &path, const QString &suffix)
     return QFileInfo(path).suffix().isEmpty() ? path + QLatin1Char('.') + suffix : path;
 }
 
+// What failed and why, as the operator reads it under the message.
+QString errorText(const CTError &error)
+{
+    return error.localizedFailureReason.isEmpty() ? error.localizedDescription
+                                                  : error.localizedDescription + u' ' + error.localizedFailureReason;
+}
+
 void reportFailure(QZShowWindowController &show, const QString &message, const CTError &error)
 {
-    dialogsInUse().showError(show.mainWindow(), message, error.localizedDescription);
+    dialogsInUse().showError(show.mainWindow(), message, errorText(error));
 }
 
 QAction *addCommand(QMenu &menu, QAction *before, const QString &title, const QKeySequence &keys,
@@ -158,6 +165,11 @@ bool QZShowFileActions::runAsciiOptions(QWidget *parent, bool input)
     return dialogsInUse().runAsciiOptions(parent, input);
 }
 
+QKeySequence QZShowFileActions::saveAsShortcut()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+}
+
 void QZShowFileActions::install(QMenu &file, QZShowWindowController &show, QZShowWindows &shows)
 {
     QAction *first = file.actions().value(0);
@@ -168,7 +180,7 @@ void QZShowFileActions::install(QMenu &file, QZShowWindowController &show, QZSho
     file.insertSeparator(first);
     addCommand(file, first, QStringLiteral("&Close"), QKeySequence::Close, [window] { window->close(); });
     addCommand(file, first, QStringLiteral("&Save"), QKeySequence::Save, [&show] { save(show); });
-    addCommand(file, first, QStringLiteral("Save &As\u2026"), QKeySequence::SaveAs, [&show] { saveAs(show); });
+    addCommand(file, first, QStringLiteral("Save &As\u2026"), saveAsShortcut(), [&show] { saveAs(show); });
     addCommand(file, first, QStringLiteral("Save a Cop&y\u2026"), QKeySequence(), [&show] { saveCopy(show); });
     QAction *revertAction = addCommand(file, first, QStringLiteral("&Revert to Saved"), QKeySequence(),
                                        [&show] { revert(show); });
@@ -193,9 +205,7 @@ void QZShowFileActions::reportOpenFailure(QWidget *parent, const QString &path, 
 {
     dialogsInUse().showError(parent,
                              QStringLiteral("The show \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName()),
-                             error.localizedFailureReason.isEmpty()
-                                 ? error.localizedDescription
-                                 : error.localizedDescription + u' ' + error.localizedFailureReason);
+                             errorText(error));
 }
 
 bool QZShowFileActions::save(QZShowWindowController &show)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,9 @@ public:
     // (a default-made set puts all the standard ones back).
     static void setDialogs(Dialogs dialogs);
 
+    // Save As's keys: Ctrl+Shift+S whatever the desktop's key scheme (the
+    // plain X11 scheme has none for it).
+    static QKeySequence saveAsShortcut();
     // Puts the commands at the top of the File menu and asks before the window closes.
     static void install(QMenu &file, QZShowWindowController &show, QZShowWindows &shows);
 

@@ -67,7 +67,7 @@ void QZShowMenuBar::fill(QMenuBar &bar, QWidget &window, QZShowWindowController 
     saveAction->setShortcut(QKeySequence::Save);
     QObject::connect(saveAction, &QAction::triggered, &window, [&show] { QZShowFileActions::save(show); });
     QAction *saveAsAction = file->addAction(QStringLiteral("Save As\u2026"));
-    saveAsAction->setShortcut(QKeySequence::SaveAs);
+    saveAsAction->setShortcut(QZShowFileActions::saveAsShortcut());
     QObject::connect(saveAsAction, &QAction::triggered, &window, [&show] { QZShowFileActions::saveAs(show); });
     file->addSeparator();
     addCloseItem(bar, window);

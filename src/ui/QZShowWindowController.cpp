@@ -101,6 +101,16 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
                 follow();
     });
     m_document->setEditedObserver([this](bool) { updateTitle(); });
+    // A temporary copy that cannot be written leaves the changes since the
+    // last save unguarded against a crash: said in the window at once.
+    m_document->setTemporaryCopyProblemHandler([this](const QString &problem) {
+        m_mainWindow->setFileNotice(
+            problem.isEmpty()
+                ? QString()
+                : QStringLiteral("The temporary copy of this show cannot be written, so a crash would lose the "
+                                 "changes since the last save: %1 Save the show to keep them.")
+                      .arg(problem));
+    });
     // Every control that names the current entry (the mode cells, the cue
     // buttons and label, the channel display, the lists) shows the new one
     // as soon as the show says it changed, whoever changed it.
@@ -255,6 +265,7 @@ void QZShowWindowController::detachWindow()
     }
     m_document->setUndoRefreshHandler(nullptr);
     m_document->setEditedObserver(nullptr);
+    m_document->setTemporaryCopyProblemHandler(nullptr);
     m_toolbarState.reset();
     m_modes.reset();
     m_editActions.reset();

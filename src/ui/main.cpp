@@ -2,7 +2,11 @@
 // the highest layer, since it starts them.
 #include "app/integration/QZURLHandOver.h"
 #include "app/integration/QZUpdateCheck.h"
+#include "foundation/QZApplicationSupport.h"
+#include "platform/LocalFileNames.h"
 #include "ui/TessalineApplication.h"
+
+#include <QDir>
 
 #include <QApplication>
 
@@ -49,7 +53,12 @@ int main(int argc, char **argv)
 
     // A start with URLs (a cloud sign-in coming back) hands them to the
     // console already running and ends.
-    QStringList arguments = QCoreApplication::arguments();
+    // The arguments as the system gave them: a file whose name is not UTF-8
+    // is reached through a link Qt can name (Qt's own list has lost its bytes).
+    QStringList arguments;
+    const QString links = QDir(tessaline::QZApplicationSupport::userSupportPath()).filePath(QStringLiteral("names"));
+    for (int i = 0; i < argc; ++i)
+        arguments << tessaline::openableFilePath(QByteArray(argv[i]), links);
     if (tessaline::QZURLHandOver::handOverURLArguments(arguments))
         return 0;
     tessaline::TessalineApplication tessaline(tessaline::TessalineApplication::parseArguments(arguments));

@@ -341,6 +341,10 @@ TEST_F(ShowFileTest, LifecycleChannelsChangedStateSnapshotsAndTemporaryFile)
     CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("save_tmp_on_record"));
     EXPECT_FALSE(doc.saveTemporaryFile()); // preference off
     CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    EXPECT_FALSE(doc.saveTemporaryFile()) << "the file holds the show as it is: nothing for a copy to keep";
+    doc.undoManager().beginUndoGrouping();
+    doc.settings().setUndoableShow(QStringLiteral("Edited again"));
+    doc.undoManager().endUndoGrouping();
     EXPECT_TRUE(doc.saveTemporaryFile());
     QZBackgroundFileWriter::shared().waitUntilIdle();
     const QString copy = QZCueDocument::temporaryFilePathForShow(doc.fileURL());
@@ -450,6 +454,57 @@ TEST_F(ShowFileTest, ATemporaryCopyLivesOnlyWhileChangesAreUnsaved)
     defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
 }
 
+// A show whose name is as long as the file system allows still has its
+// temporary copy, its snapshots and a kept copy: the show's part of each
+// name is cut short at a character boundary, the key and the date stay.
+TEST_F(ShowFileTest, CopiesOfAShowWithALongNameFitTheFolder)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    const QString snapshots = path(QStringLiteral("snapshots"));
+    ASSERT_TRUE(QDir().mkpath(snapshots));
+    defaults.setObjectForKey(snapshots, QStringLiteral("snapshot_directory"));
+    defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    // Names of 252 and 253 bytes with their suffix, the longest the disk takes.
+    const QString stems[] = {QString(245, u'L'), QString(82, QChar(0x821E))};
+    for (const QString &stem : stems) {
+        SCOPED_TRACE(stem.left(3).toStdString());
+        QDir(snapshots).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(snapshots));
+        const QString show = path(stem + QStringLiteral(".qzcues"));
+        QZCueDocument doc;
+        doc.windowControllerDidLoadNib();
+        doc.undoManager().setGroupsByEvent(false);
+        CTError error;
+        ASSERT_TRUE(doc.saveDocumentAs(show, &error)) << error.description().toStdString();
+        const QStringList saved = QDir(snapshots).entryList(QDir::Files);
+        ASSERT_EQ(saved.size(), 1) << "the snapshot of the save";
+        EXPECT_TRUE(stem.startsWith(saved[0].section(u'_', 0, 0))) << saved[0].toStdString();
+
+        doc.undoManager().beginUndoGrouping();
+        doc.settings().setUndoableShow(QStringLiteral("Kept"));
+        doc.undoManager().endUndoGrouping();
+        ASSERT_TRUE(doc.saveTemporaryFile());
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        const QString copy = QZCueDocument::temporaryFilePathForShow(show);
+        EXPECT_TRUE(bytesOf(copy).contains("Kept")) << "the copy is on disk: " << copy.toStdString();
+        EXPECT_LE(QFileInfo(copy).fileName().toUtf8().size(), 255);
+        EXPECT_TRUE(QFileInfo(copy).fileName().endsWith(QStringLiteral("~%1~tmp.qzcues").arg(QZCueDocument::showPathKey(show))));
+        EXPECT_TRUE(doc.temporaryCopyProblem().isEmpty()) << doc.temporaryCopyProblem().toStdString();
+
+        // Kept aside, under a name the rename can take, never over another.
+        const QString kept = QZCueDocument::keptCopyPathForShow(show, copy);
+        EXPECT_LE(QFileInfo(kept).fileName().toUtf8().size(), 255);
+        EXPECT_TRUE(QFileInfo(kept).fileName().contains(QStringLiteral(" unsaved ")));
+        ASSERT_TRUE(QFile::copy(copy, kept));
+        const QString next = QZCueDocument::keptCopyPathForShow(show, copy);
+        EXPECT_NE(next, kept);
+        ASSERT_TRUE(QFile::rename(copy, next));
+        EXPECT_TRUE(bytesOf(next).contains("Kept"));
+    }
+    defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
 TEST_F(ShowFileTest, AFailedTemporaryWriteIsLoggedAndLeavesNoFile)
 {
     auto &defaults = CTUserDefaults::standardUserDefaults();
@@ -468,6 +523,9 @@ TEST_F(ShowFileTest, AFailedTemporaryWriteIsLoggedAndLeavesNoFile)
         QZBackgroundFileWriter::shared().waitUntilIdle();
         EXPECT_TRUE(log.text().contains(QFileInfo(copy).fileName())) << log.text().toStdString();
     }
+    // The show is told on the main thread, for its window to say.
+    EXPECT_TRUE(waitFor([&] { return doc.temporaryCopyProblem().contains(QFileInfo(copy).fileName()); }, 3000))
+        << doc.temporaryCopyProblem().toStdString();
     EXPECT_TRUE(QDir(snapshots).entryList(QDir::Files).isEmpty());
     defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
     defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));

@@ -1,3 +1,4 @@
+#include "app/QZDisplayModes.h"
 #include "app/QZDocumentOpener.h"
 #include "app/QZShowRemoteControl.h"
 #include "commandline/QZCommandLineController.h"
@@ -11,6 +12,7 @@
 #include "document/QZShowSettings.h"
 #include "foundation/QZBackgroundFileWriter.h"
 #include "platform/CTError.h"
+#include "platform/LocalFileNames.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
@@ -43,6 +45,8 @@
 #include "ui/tables/QZTrackSheetWindow.h"
 #include "ui/setup/TessalineSetupWindow.h"
 
+#include "common/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -63,7 +67,13 @@
 #include <QTimer>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tessaline::test {
 namespace {
@@ -154,6 +164,8 @@ TEST_F(ShowFileActionsTest, SavingAnUntitledShowAsksForAFileAndTheTitleFollows)
     ASSERT_TRUE(show->document().isDocumentEdited());
     EXPECT_TRUE(show->mainWindow()->isWindowModified());
 
+    // Save As answers Ctrl+Shift+S, as on every Linux desktop.
+    EXPECT_EQ(command(QStringLiteral("Save As"))->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     savePath = folder.filePath(QStringLiteral("Hamlet"));
     const QString untitled = show->document().displayName(); // "Untitled", "Untitled 2", ...
     command(QStringLiteral("Save"))->trigger();
@@ -361,6 +373,194 @@ TEST_F(ShowFileActionsTest, ATemporaryCopyTakenIntoTheOpenShowKeepsItsFileAndIts
     EXPECT_FLOAT_EQ(document.liveCue()->currentCue()->number(), 1) << "the cue on stage stays on stage";
     defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
     defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
+// A file another window holds is never written over by a save as or a
+// copy, by any spelling of its path: the operator is told why, both shows
+// and the file stay as they were, and the other window saves as ever.
+TEST_F(ShowFileActionsTest, SavingOntoAFileAnotherWindowHoldsIsRefusedWithTheReason)
+{
+    const QString n1 = folder.filePath(QStringLiteral("n1.qzcues"));
+    {
+        QZCueDocument writer;
+        writer.windowControllerDidLoadNib();
+        CTError error;
+        ASSERT_TRUE(writer.saveDocumentAs(n1, &error));
+    }
+    ASSERT_TRUE(shows.openDocumentAtPath(n1));
+    ASSERT_EQ(shows.numberOfOpenDocuments(), 2);
+    QZShowWindowController *other = shows.showForPath(n1);
+    ASSERT_TRUE(other);
+    QFile file(n1);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    ASSERT_TRUE(QFile::link(n1, folder.filePath(QStringLiteral("link.qzcues"))));
+
+    changeLevel(2, 30);
+    const QString untitled = show->document().displayName();
+    struct Attempt
+    {
+        const char *what;
+        QString path;
+        bool (*save)(QZShowWindowController &);
+    } const attempts[] = {{"save as", n1, &QZShowFileActions::saveAs},
+                          {"save as by a link", folder.filePath(QStringLiteral("link.qzcues")), &QZShowFileActions::saveAs},
+                          {"save a copy", n1, &QZShowFileActions::saveCopy}};
+    for (const Attempt &attempt : attempts) {
+        errors.clear();
+        savePath = attempt.path;
+        EXPECT_FALSE(attempt.save(*show)) << attempt.what;
+        ASSERT_EQ(errors.size(), 1) << attempt.what;
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("\u201cn1.qzcues\u201d is open in another window")))
+            << errors[0].toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << attempt.what;
+        file.close();
+        EXPECT_TRUE(show->document().fileURL().isEmpty()) << attempt.what;
+        EXPECT_EQ(show->document().displayName(), untitled);
+        EXPECT_TRUE(show->document().isDocumentEdited());
+    }
+    other->document().settings().setUndoableVenue(QStringLiteral("Globe"));
+    QCoreApplication::processEvents();
+    errors.clear();
+    EXPECT_TRUE(QZShowFileActions::save(*other)) << errors.join(u'\n').toStdString();
+}
+
+// Writing the temporary copy fails: the show's window says so at once (the
+// changes since the last save are unguarded), and stops saying it once a
+// copy is written again.
+TEST_F(ShowFileActionsTest, ATemporaryCopyThatCannotBeWrittenIsSaidInTheWindow)
+{
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setObjectForKey(folder.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    savePath = folder.filePath(QStringLiteral("Hamlet.qzcues"));
+    ASSERT_TRUE(QZShowFileActions::saveAs(*show));
+    QLabel *notice = show->mainWindow()->fileNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isHidden());
+    // A folder in the copy's place: the copy cannot replace it.
+    const QString copy = QZCueDocument::temporaryFilePathForShow(savePath);
+    ASSERT_TRUE(QDir().mkpath(copy));
+    changeLevel(3, 40);
+    ASSERT_TRUE(show->document().saveTemporaryFile());
+    EXPECT_TRUE(waitFor([&] { return !notice->isHidden(); }, 3000));
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("cannot be written"))) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QFileInfo(copy).fileName())) << notice->text().toStdString();
+
+    ASSERT_TRUE(QDir(copy).removeRecursively());
+    changeLevel(3, 50);
+    ASSERT_TRUE(show->document().saveTemporaryFile());
+    EXPECT_TRUE(waitFor([&] { return notice->isHidden(); }, 3000)) << notice->text().toStdString();
+    EXPECT_TRUE(QFileInfo(copy).isFile());
+    defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
+// A session that only looked at the show (modes switched, Live and GO, the
+// window moved) leaves no temporary copy to be offered as unsaved work at the
+// next launch, even when it ends without a question (a stop from the
+// system); a change to the show does.
+TEST_F(ShowFileActionsTest, OnlyChangesToTheShowLeaveATemporaryCopy)
+{
+    CTUserDefaults &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setObjectForKey(folder.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    QZCueDocument &document = show->document();
+    for (float number : {1.0f, 2.0f})
+        document.cues()->cueForCueNumberCreateChannelsSetup(number, true, document.channelsSetup().get())
+            ->setChannelSubindexLevel(1, 0, number * 30);
+    savePath = folder.filePath(QStringLiteral("Hamlet.qzcues"));
+    ASSERT_TRUE(QZShowFileActions::saveAs(*show));
+    const QString copy = QZCueDocument::temporaryFilePathForShow(savePath);
+
+    QZDisplayModes *modes = show->displayModes();
+    ASSERT_TRUE(modes);
+    modes->setCueDisplayMode();
+    QCoreApplication::processEvents();
+    modes->setSubDisplayMode();
+    QCoreApplication::processEvents();
+    modes->setModeToLive(true);
+    QCoreApplication::processEvents();
+    QZLiveController &live = show->playback()->liveController();
+    live.go();
+    live.go();
+    show->mainWindow()->move(show->mainWindow()->pos() + QPoint(40, 30));
+    show->mainWindow()->resize(show->mainWindow()->size() - QSize(20, 10));
+    QCoreApplication::processEvents();
+    document.temporaryCopyWillClose();
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    EXPECT_FALSE(QFile::exists(copy)) << "nothing of the show changed";
+
+    changeLevel(4, 70);
+    document.temporaryCopyWillClose();
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    EXPECT_TRUE(QFile::exists(copy)) << "a level is work to keep";
+    defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
+// The names in a folder as the file system holds them (Qt leaves out those
+// that are not UTF-8).
+QList<QByteArray> namesInFolder(const QString &folder)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray bytesAtLocalPath(const QByteArray &path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, qsizetype(n));
+    ::close(fd);
+    return bytes;
+}
+
+// A show whose file name is not UTF-8 (Latin-1 from an older system) opens
+// as any other, under its name as it reads, and a save replaces that very
+// file: no second file of a look-alike name appears beside it.
+TEST_F(ShowFileActionsTest, AShowWhoseFileNameIsNotUtf8OpensAndSavesInPlace)
+{
+    const QString plain = folder.filePath(QStringLiteral("plain.qzcues"));
+    {
+        QZCueDocument writer;
+        writer.windowControllerDidLoadNib();
+        writer.settings().setShow(QStringLiteral("Caf\u00e9"));
+        CTError error;
+        ASSERT_TRUE(writer.saveDocumentAs(plain, &error));
+    }
+    const QByteArray latin1 = QFile::encodeName(folder.path()) + "/caf\xe9.qzcues";
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), latin1.constData()), 0);
+    ASSERT_FALSE(isNameableByQt(latin1));
+
+    const QString openable = openableFilePath(latin1, folder.filePath(QStringLiteral("links")));
+    CTError error;
+    ASSERT_TRUE(shows.openDocumentAtPath(openable, &error)) << error.description().toStdString();
+    QZShowWindowController *opened = shows.showForPath(openable);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->document().settings().show(), QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(opened->document().displayName(), QStringLiteral("caf\ufffd.qzcues"));
+    EXPECT_EQ(openableFilePath(latin1, folder.filePath(QStringLiteral("links"))), openable) << "one link per file";
+
+    opened->document().settings().setUndoableVenue(QStringLiteral("Globe"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QZShowFileActions::save(*opened)) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(bytesAtLocalPath(latin1).contains("Globe"));
+    EXPECT_EQ(namesInFolder(folder.path()), QList<QByteArray>({QByteArray("caf\xe9.qzcues"), QByteArray("links")}));
 }
 
 TEST_F(ShowFileActionsTest, AFileThatIsNotAShowIsRefusedWithItsReason)

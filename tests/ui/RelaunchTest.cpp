@@ -192,6 +192,48 @@ TEST_F(Relaunch, AStopFromTheSystemIsACleanEndAKillOffersTheCopyAfterTheShowAnsw
     kill9();
 }
 
+// A show whose file name is as long as the disk allows keeps its unsaved
+// work as any other: its temporary copy is written, a stop from the system
+// then offers it, declined it is kept aside under the name the question
+// gave, and after a kill the copy brings the level back.
+TEST_F(Relaunch, AShowWithALongNameLosesNothingAtAStopOrAKill)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    // 245 bytes with the suffix.
+    const QString stem(238, u'L');
+    const QString show = rig.path(stem + QStringLiteral(".qzcues"));
+    ASSERT_EQ(writeShow(show), QString());
+
+    ASSERT_TRUE(editWithoutSaving({show})) << "the temporary copy is written";
+    ASSERT_TRUE(rig.stopProgram());
+    ASSERT_TRUE(rig.startProgram({show}));
+    const QString offer = rig.waitForWindow(QLatin1String(kAlert));
+    ASSERT_FALSE(offer.isEmpty()) << "the kept changes are offered; " << rig.windowTitles();
+    ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Escape")})); // Open Show File
+    QStringList kept;
+    EXPECT_TRUE(waitFor([&] {
+        kept = filesNamed(rig.path(QString()), QStringLiteral("LLL* unsaved *.qzcues"));
+        return !kept.isEmpty();
+    }, kTimeoutMs)) << "declined, the changes are kept aside";
+    if (!kept.isEmpty()) {
+        QFile file(kept.first());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_GT(file.readAll().size(), 0);
+        EXPECT_LE(QFileInfo(kept.first()).fileName().toUtf8().size(), 255);
+    }
+    ASSERT_TRUE(rig.stopProgram());
+
+    ASSERT_TRUE(editWithoutSaving({show}));
+    kill9();
+    ASSERT_TRUE(rig.startProgram({show}));
+    ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Return")})) << rig.windowTitles(); // Open Copy
+    EXPECT_TRUE(waitFor([&] { return std::abs(rig.level(QStringLiteral("1"), QStringLiteral("2")) - 50) < 0.3; },
+                        kTimeoutMs))
+        << "the level typed before the kill is back";
+    kill9();
+}
+
 // Started with no arguments ("reopen the last show" is on as shipped), the
 // console ends with the show's window open whatever is answered; the copy
 // is offered only after a kill, and a Discard at a clean quit discards it.
