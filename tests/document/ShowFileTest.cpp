@@ -303,11 +303,13 @@ TEST_F(ShowFileTest, MalformedFilesAreRefusedWithoutTouchingTheShow)
 
 TEST_F(ShowFileTest, LifecycleChannelsChangedStateSnapshotsAndTemporaryFile)
 {
-    QZCueDocument small;
-    small.windowControllerDidLoadNib();
-    ASSERT_TRUE(small.setUndoableNumberOfChannels(24));
     CTError error;
-    ASSERT_TRUE(small.saveDocumentAs(path(QStringLiteral("Small Show.qzcues")), &error));
+    {
+        QZCueDocument small;
+        small.windowControllerDidLoadNib();
+        ASSERT_TRUE(small.setUndoableNumberOfChannels(24));
+        ASSERT_TRUE(small.saveDocumentAs(path(QStringLiteral("Small Show.qzcues")), &error));
+    }
 
     QZCueDocument doc;
     ASSERT_TRUE(doc.readFromURLOfTypeError(path(QStringLiteral("Small Show.qzcues")), kType, &error));

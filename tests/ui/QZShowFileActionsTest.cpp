@@ -443,14 +443,16 @@ TEST_F(ShowFileActionsTest, ATemporaryCopyThatCannotBeWrittenIsSaidInTheWindow)
     // A folder in the copy's place: the copy cannot replace it.
     const QString copy = QZCueDocument::temporaryFilePathForShow(savePath);
     ASSERT_TRUE(QDir().mkpath(copy));
-    changeLevel(3, 40);
+    show->document().settings().setUndoableVenue(QStringLiteral("Globe"));
+    QCoreApplication::processEvents();
     ASSERT_TRUE(show->document().saveTemporaryFile());
     EXPECT_TRUE(waitFor([&] { return !notice->isHidden(); }, 3000));
     EXPECT_TRUE(notice->text().contains(QStringLiteral("cannot be written"))) << notice->text().toStdString();
     EXPECT_TRUE(notice->text().contains(QFileInfo(copy).fileName())) << notice->text().toStdString();
 
     ASSERT_TRUE(QDir(copy).removeRecursively());
-    changeLevel(3, 50);
+    show->document().settings().setUndoableVenue(QStringLiteral("Rose"));
+    QCoreApplication::processEvents();
     ASSERT_TRUE(show->document().saveTemporaryFile());
     EXPECT_TRUE(waitFor([&] { return notice->isHidden(); }, 3000)) << notice->text().toStdString();
     EXPECT_TRUE(QFileInfo(copy).isFile());
@@ -489,11 +491,14 @@ TEST_F(ShowFileActionsTest, OnlyChangesToTheShowLeaveATemporaryCopy)
     show->mainWindow()->move(show->mainWindow()->pos() + QPoint(40, 30));
     show->mainWindow()->resize(show->mainWindow()->size() - QSize(20, 10));
     QCoreApplication::processEvents();
+    // The mode switches are steps to undo: a close would keep a copy of an edited show.
+    ASSERT_TRUE(document.isDocumentEdited());
     document.temporaryCopyWillClose();
     QZBackgroundFileWriter::shared().waitUntilIdle();
     EXPECT_FALSE(QFile::exists(copy)) << "nothing of the show changed";
 
-    changeLevel(4, 70);
+    document.setCueChannelSubindexLevel(document.cues()->existingCueForCueNumber(2), 4, 0, 70);
+    QCoreApplication::processEvents();
     document.temporaryCopyWillClose();
     QZBackgroundFileWriter::shared().waitUntilIdle();
     EXPECT_TRUE(QFile::exists(copy)) << "a level is work to keep";

@@ -234,6 +234,37 @@ TEST_F(Relaunch, AShowWithALongNameLosesNothingAtAStopOrAKill)
     kill9();
 }
 
+// Save As (Ctrl+Shift+S) onto the file another window holds: the file
+// panel's "replace?" answered Yes, the save is still refused with the
+// reason in a window, the untitled show stays untitled and the file stays
+// as the other window saved it.
+TEST_F(Relaunch, SaveAsOntoAShowOpenInAnotherWindowIsRefused)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    const QString n1 = rig.path(QStringLiteral("n1.qzcues"));
+    ASSERT_EQ(writeShow(n1), QString());
+    const auto bytesOfN1 = [&] {
+        QFile file(n1);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOfN1();
+    ASSERT_TRUE(rig.startProgram({n1}));
+    ASSERT_FALSE(rig.waitForWindow(QStringLiteral("^n1")).isEmpty()) << rig.windowTitles();
+    ASSERT_TRUE(rig.keys(QStringLiteral("^n1"), {QStringLiteral("ctrl+n")}));
+    ASSERT_FALSE(rig.waitForWindow(QStringLiteral("^Untitled")).isEmpty()) << rig.windowTitles();
+    ASSERT_TRUE(rig.keys(QStringLiteral("^Untitled"), {QStringLiteral("ctrl+shift+s")}));
+    ASSERT_TRUE(rig.type(QStringLiteral("Save Show As"), QStringLiteral("n1.qzcues")));
+    ASSERT_TRUE(rig.keys(QStringLiteral("Save Show As"), {QStringLiteral("Return")}));
+    // The panel asks before replacing a file: Yes.
+    ASSERT_TRUE(rig.keys(QStringLiteral("Save Show As"), {QStringLiteral("alt+y")}));
+    EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^Tessaline$")).isEmpty()) << "refused in a window; "
+                                                                            << rig.windowTitles();
+    EXPECT_TRUE(rig.shows(QStringLiteral("^Untitled"))) << rig.windowTitles();
+    EXPECT_EQ(bytesOfN1(), before) << "the other window's file is as it saved it";
+    kill9();
+}
+
 // Started with no arguments ("reopen the last show" is on as shipped), the
 // console ends with the show's window open whatever is answered; the copy
 // is offered only after a kill, and a Discard at a clean quit discards it.
