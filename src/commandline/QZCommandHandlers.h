@@ -157,6 +157,8 @@ private:
     std::optional<std::shared_ptr<QZSubindexList>> subindicesForRecordMode(const QString &mode) const;
     std::optional<std::shared_ptr<QZSubindexList>> chosenSubindicesOfHighlightedChannels() const;
     void copyHighlightedLevels(const QZCue &from, QZCue &to, const std::shared_ptr<QZSubindexList> &subindices);
+    // Every level of the highlighted channels of the cue is marked.
+    void markHighlightedChannels(QZCue &cue) const;
     int askOperator(const std::function<int()> &ask, int refused) const;
     bool askToReplace(const QString &message, bool merge = false);
     bool askToIncludeGroup(const QString &message);

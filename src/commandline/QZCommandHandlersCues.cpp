@@ -19,6 +19,7 @@
 #include "playback/QZLiveController.h"
 #include "cues/QZCueNumberText.h"
 #include "cues/QZSubList.h"
+#include "cues/QZTrackedLevels.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
 
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace tessaline {
 
@@ -232,6 +234,19 @@ void QZCommandHandlers::copyHighlightedLevels(const QZCue &from, QZCue &to,
         to.copyLevelsFromCueIfHighlightedIn(from, *setup);
 }
 
+void QZCommandHandlers::markHighlightedChannels(QZCue &cue) const
+{
+    const auto setup = m_doc.channelsSetup();
+    std::vector<std::pair<qint64, qint64>> named;
+    const auto &channels = cue.channels();
+    for (size_t i = 0; i < channels.size(); ++i)
+        if (setup->highlightForChannelAtNumber(qint64(i) + 1))
+            for (const QZQLevel &level : channels[i].levels())
+                named.emplace_back(qint64(i) + 1, level.subindex());
+    for (const auto &[channel, subindex] : named)
+        cue.setChannelSubindexMark(channel, subindex, true);
+}
+
 void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &names,
                                                                   const std::shared_ptr<QZCueList> &inList,
                                                                   QString time, const QString &smode, int options,
@@ -346,19 +361,24 @@ void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &n
                 continue;
             }
             editableList();
-            // With tracking on, what the new cue changes runs on into the cues after it.
-            m_editor.editingCue([&] {
-                target = list->cueForNumberStringCreateChannelsSetup(name, true, m_doc.channelsSetup().get());
-                if (!target)
-                    return target;
-                std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
-                record(*target);
-                list->sortCues();
-                m_editor.markDifferencesWithPreviousForCue(target);
-                return target;
-            });
+            target = list->cueForNumberStringCreateChannelsSetup(name, true, m_doc.channelsSetup().get());
             if (!target)
                 return;
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_doc.liveStateLock());
+                list->sortCues();
+                // A new cue starts holding what the cue before it plays; the
+                // record writes what it names into it, marked. Every other
+                // cue, the one after it too, plays what it played.
+                const bool cueList = list == m_doc.cues();
+                if (cueList)
+                    m_doc.startNewCueFromCueBefore(*target);
+                record(*target);
+                if (hilite && !subindices)
+                    markHighlightedChannels(*target);
+                if (cueList)
+                    m_doc.trackedLevels().markUnmarkedChangesOfCuesAndNext({target});
+            }
         }
         // Blind after record: the display goes to the list recorded into.
         const bool switched = blindAfterRecord && !sameMode;
@@ -584,8 +604,12 @@ bool QZCommandHandlers::doCopyCueNumberTo(float src, float dst)
         }
         list->sortCues();
         if (m_doc.displayMode() == 0)
-            if (const auto target = list->existingCueForCueNumber(dst))
+            if (const auto target = list->existingCueForCueNumber(dst)) {
                 m_doc.trackedLevels().markDifferencesWithPreviousForCue(*target);
+                // The cue after the copy plays what it played: it marks
+                // where that differs from the copy.
+                m_doc.trackedLevels().markUnmarkedChangesOfCuesAndNext({target});
+            }
     }();
     return made;
 }
@@ -601,6 +625,12 @@ void QZCommandHandlers::doMoveCueTo(const QString &source, const QString &destin
     QList<float> numbers;
     for (const auto &cue : cues)
         numbers.append(cue->number());
+    // The cue after each moved cue, which now follows another cue.
+    QList<float> followers;
+    for (const auto &cue : cues)
+        if (const qint64 at = m_doc.currentCueList()->indexOfCue(cue.get());
+            at != QZCue::kNotFound && at + 1 < m_doc.currentCueList()->count())
+            followers.append(m_doc.currentCueList()->cueAtIndex(at + 1)->number());
     // Upward moves go highest first, so no cue lands on one still to move.
     if (offset > 0)
         std::reverse(numbers.begin(), numbers.end());
@@ -612,7 +642,17 @@ void QZCommandHandlers::doMoveCueTo(const QString &source, const QString &destin
         if (result < 0)
             break;
     }
-    m_doc.currentCueList()->sortCues();
+    const auto list = m_doc.currentCueList();
+    list->sortCues();
+    // Each moved cue, the cue after it and the cue that followed it where it
+    // was mark where they now differ from the cue before them.
+    std::vector<std::shared_ptr<QZCue>> touched;
+    for (float n : numbers)
+        touched.push_back(list->existingCueForCueNumber(n + offset));
+    for (float n : followers)
+        touched.push_back(list->existingCueForCueNumber(n));
+    if (list == m_doc.cues())
+        m_doc.trackedLevels().markUnmarkedChangesOfCuesAndNext(touched);
     if (result == -1)
         CTLog::alertUserToStatusLevel(QStringLiteral("Move did not complete"), StatusLevelError);
 }

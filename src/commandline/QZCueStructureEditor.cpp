@@ -6,6 +6,7 @@
 #include "cues/QZGroup.h"
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
+#include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
@@ -130,7 +131,13 @@ void QZCueStructureEditor::replaceByEditedCopy(const std::shared_ptr<QZCue> &cue
 
 void QZCueStructureEditor::toggleBlockTrackingForCue(const std::shared_ptr<QZCue> &cue)
 {
-    replaceByEditedCopy(cue, [](QZCue &copy) { copy.setBlock(!copy.block()); });
+    replaceByEditedCopy(cue, [this](QZCue &copy) {
+        copy.setBlock(!copy.block());
+        // An unblocked cue marks where it differs from the cue before it, so
+        // that a tracked edit shows it as a change (it stops there anyway).
+        if (!copy.block())
+            m_doc.trackedLevels().markUnmarkedChanges(copy);
+    });
 }
 
 void QZCueStructureEditor::toggleDontTrackForCue(const std::shared_ptr<QZCue> &cue)
@@ -167,8 +174,10 @@ std::shared_ptr<QZCue> QZCueStructureEditor::deleteCueFromCueListSetCurrent(cons
     if (!cue || !list || list->indexOfCue(cue.get()) == QZCue::kNotFound)
         return cue;
     std::shared_ptr<QZCue> after;
-    // The cue after the deleted one plays what it played; a list's only
-    // cue is cleared, as deleting it says.
+    const qint64 index = list->indexOfCue(cue.get());
+    // The cue after the deleted one plays what it played, and marks where
+    // that now differs from the cue before it; a list's only cue is cleared,
+    // as deleting it says.
     m_editor.undoableEdit([&] {
         if (list->count() == 1) {
             // The list keeps its only cue, cleared: undo puts an untouched copy back.
@@ -183,6 +192,8 @@ std::shared_ptr<QZCue> QZCueStructureEditor::deleteCueFromCueListSetCurrent(cons
         m_editor.withLiveStateLock([&] {
             after = list->deleteCue(cue);
         });
+        if (list->indexOfCue(cue.get()) == QZCue::kNotFound && index < list->count())
+            markChangesOfCues({list->cueAtIndex(index)}, list);
     });
     // GO no longer runs a deleted cue: the one after the cue on stage instead.
     m_doc.keepLiveNextCueOnList();
@@ -212,7 +223,12 @@ std::shared_ptr<QZCue> QZCueStructureEditor::addNewCurrentCueAfterCue(const std:
 {
     const auto list = m_doc.currentCueList();
     std::shared_ptr<QZCue> created;
-    m_editor.withLiveStateLock([&] { created = list->addNewCueAfter(cue.get()); });
+    m_editor.withLiveStateLock([&] {
+        created = list->addNewCueAfter(cue.get());
+        // A new cue starts holding what the cue before it plays.
+        if (created && list == m_doc.cues())
+            m_doc.startNewCueFromCueBefore(*created);
+    });
     if (!created) {
         AlertRequest alert;
         alert.messageText = QStringLiteral("A new cue cannot be added here.");
@@ -350,7 +366,29 @@ void QZCueStructureEditor::pasteAsNewCueAfterCurrent(const QZCue &cue)
             created->setNumber(number);
             created->setDocument(&m_doc);
         });
+        markChangesOfCueAndNext(created, m_doc.currentCueList());
     }
+}
+
+void QZCueStructureEditor::markChangesOfCues(const std::vector<std::shared_ptr<QZCue>> &cues,
+                                             const std::shared_ptr<QZCueList> &list)
+{
+    // Marks are bookkeeping of the edit being made: undo and redo put back
+    // the marks they had.
+    if (list == m_doc.cues() && !m_doc.undoManager().isUndoing() && !m_doc.undoManager().isRedoing())
+        m_editor.undoableEdit([&] { m_doc.markChangesOfCues(cues); });
+}
+
+void QZCueStructureEditor::markChangesOfCueAndNext(const std::shared_ptr<QZCue> &cue,
+                                                   const std::shared_ptr<QZCueList> &list)
+{
+    const qint64 index = cue && list ? list->indexOfCue(cue.get()) : QZCue::kNotFound;
+    if (index == QZCue::kNotFound)
+        return;
+    std::vector<std::shared_ptr<QZCue>> touched{cue};
+    if (index + 1 < list->count())
+        touched.push_back(list->cueAtIndex(index + 1));
+    markChangesOfCues(touched, list);
 }
 
 void QZCueStructureEditor::pasteQZCue(const std::shared_ptr<QZCue> &cue)
@@ -364,6 +402,7 @@ void QZCueStructureEditor::pasteQZCue(const std::shared_ptr<QZCue> &cue)
     }
     cue->setupWithQZChannelsSetup(m_doc.channelsSetup().get());
     if (addCueToCueListSetCurrent(cue, list, true)) {
+        markChangesOfCueAndNext(cue, list);
         setCurrentCueAndUpdate(cue);
         return;
     }
@@ -387,6 +426,7 @@ void QZCueStructureEditor::pasteQZCue(const std::shared_ptr<QZCue> &cue)
         cue->setNumber(created->number());
         exchangeCueForCueInCueList(cue, created, list);
     }
+    markChangesOfCueAndNext(cue, list);
     m_editor.endUndoGroup();
     setCurrentCueAndUpdate(cue);
 }

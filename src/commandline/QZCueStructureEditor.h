@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tessaline {
 
@@ -72,6 +73,12 @@ public:
                                                           bool mergeToCurrent);
     void pasteCuesMergingTakeNonIntensity(bool takeNonIntensity);
 
+    // A change to the list made in place (a cue added, pasted, renumbered):
+    // the cue and the one after it mark, undoably, where they differ from the
+    // cue before them. Nothing while undoing or redoing, nor in a group or
+    // sub list.
+    void markChangesOfCueAndNext(const std::shared_ptr<QZCue> &cue, const std::shared_ptr<QZCueList> &list);
+
 private:
     // A new cue after the current one taking the content of a cue of another kind.
     void pasteAsNewCueAfterCurrent(const QZCue &cue);
@@ -79,6 +86,8 @@ private:
     void setCurrentCueAndUpdate(const std::shared_ptr<QZCue> &cue);
     // One undo step: an edited copy takes the cue's place in the cue list.
     void replaceByEditedCopy(const std::shared_ptr<QZCue> &cue, const std::function<void(QZCue &)> &edit);
+    // The same for the cues given.
+    void markChangesOfCues(const std::vector<std::shared_ptr<QZCue>> &cues, const std::shared_ptr<QZCueList> &list);
 
     QZDocumentEditor &m_editor;
     QZCueDocument &m_doc;

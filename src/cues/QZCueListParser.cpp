@@ -163,8 +163,13 @@ void QZCueListParser::setCue(const QString &cue)
     if (!m_cuelist || !acceptPage(cuePage()))
         return;
     auto record = setCueListCue(*m_cuelist, cue);
-    if (record && m_markcuedifferences)
-        m_cuelist->markDifferencesWithPreviousForCue(*record);
+    if (record && m_markcuedifferences) {
+        // A merge limited to a channel range leaves the marks outside it as
+        // they are.
+        if (!m_limit_channel_range)
+            m_cuelist->markDifferencesWithPreviousForCue(*record);
+        m_writtenCues.push_back(record);
+    }
 }
 
 void QZCueListParser::setGroup(const QString &group)

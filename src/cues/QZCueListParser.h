@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <memory>
+#include <vector>
 
 namespace tessaline {
 
@@ -76,6 +77,10 @@ public:
     void setMarkChannelsWithLevels(bool on) { m_markwithlevel = on; }
     bool markCueDifferences() const { return m_markcuedifferences; }
     void setMarkCueDifferences(bool on) { m_markcuedifferences = on; }
+    // The cues of the cue list the parse has written, while it marks cue
+    // differences: once the text is read, each and the cue after it mark
+    // where they differ from the cue before (QZTrackedLevels).
+    const std::vector<std::shared_ptr<QZCue>> &writtenCues() const { return m_writtenCues; }
     void setClearExisting(bool on) { m_clear_existing = on; }
     // Null accepts every page; "*" too.
     QString acceptedPage() const { return m_acceptedpage; }
@@ -219,6 +224,7 @@ private:
     bool m_allowset = true;
     bool m_markwithlevel = false;
     bool m_markcuedifferences = false;
+    std::vector<std::shared_ptr<QZCue>> m_writtenCues;
     bool m_clear_existing = true;
     QString m_acceptedpage;
     std::shared_ptr<QZChannelsSetup> m_channelsSetup;

@@ -16,6 +16,7 @@
 #include "platform/CTNumberText.h"
 #include "platform/CTUserDefaults.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace tessaline {
@@ -150,11 +151,20 @@ void QZCueList::readMarkedFromElement(QZCue &entry, const CTXMLObject &element, 
     const auto marked = element.oneChildWithIdent(QStringLiteral("marked"));
     if (!marked)
         return;
-    entry.markAll(false);
     QString text = marked->data();
-    if (merging && defaults().boolForKey(kLimitRange))
-        text = entry.markedChannelsWithStringLowChannelHighChannel(text, defaults().integerForKey(kLimitLow),
-                                                                   defaults().integerForKey(kLimitHigh));
+    if (merging && defaults().boolForKey(kLimitRange)) {
+        // A merge limited to a channel range changes the marks in the range
+        // alone; the cue keeps the marks it has outside it.
+        const qint64 low = defaults().integerForKey(kLimitLow);
+        const qint64 high = defaults().integerForKey(kLimitHigh);
+        QZCue::ChannelArray channels = entry.channels();
+        for (qint64 c = std::max<qint64>(low, 1); c <= std::min<qint64>(high, qint64(channels.size())); ++c)
+            channels[size_t(c - 1)].markAll(false);
+        entry.setChannels(std::move(channels));
+        text = entry.markedChannelsWithStringLowChannelHighChannel(text, low, high);
+    } else {
+        entry.markAll(false);
+    }
     if (merging && defaults().boolForKey(kTranslateOnImport) && document())
         if (const auto translations = document()->channelTranslations())
             text = translations->translateMarkedChannelsString(text);

@@ -3,6 +3,7 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZGroupList.h"
+#include "cues/StoredLevels.h"
 #include "foundation/CTTextConversions.h"
 
 #include <algorithm>
@@ -110,6 +111,49 @@ ChannelArray QZTrackedLevels::channelsMarkingDifferencesWithPrevious(const QZCue
         channels[i].copyMarksFromQChannel(marks);
     }
     return channels;
+}
+
+std::vector<std::pair<qint64, qint64>> QZTrackedLevels::unmarkedChanges(const QZCue &cue) const
+{
+    std::vector<std::pair<qint64, qint64>> changes;
+    const qint64 index = m_cues.indexOfCue(&cue);
+    if (index == QZCue::kNotFound || index == 0)
+        return changes;
+    // What each plays: a copy only for a cue with preset groups.
+    const QZCue &previous = *m_cues.cueAtIndex(index - 1);
+    const auto previousPlayed = previous.presets().isEmpty() ? nullptr : playedCue(previous);
+    const auto cuePlayed = cue.presets().isEmpty() ? nullptr : playedCue(cue);
+    const ChannelArray &was = previousPlayed ? previousPlayed->m_channels : previous.m_channels;
+    const ChannelArray &now = cuePlayed ? cuePlayed->m_channels : cue.m_channels;
+    const size_t n = std::min({cue.m_channels.size(), was.size(), now.size()});
+    for (size_t i = 0; i < n; ++i)
+        for (const QZQLevel &level : now[i].levels()) {
+            const QZQLevel *own = cue.m_channels[i].qLevelForSubindex(level.subindex());
+            if (!own || own->mark())
+                continue;
+            const QZQLevel *before = was[i].qLevelForSubindex(level.subindex());
+            if (before ? !StoredLevels::sameStoredLevel(level, *before) : level.level() != 0)
+                changes.emplace_back(qint64(i) + 1, level.subindex());
+        }
+    return changes;
+}
+
+void QZTrackedLevels::markUnmarkedChanges(QZCue &cue) const
+{
+    for (const auto &[channel, subindex] : unmarkedChanges(cue))
+        cue.setChannelSubindexMark(channel, subindex, true);
+}
+
+void QZTrackedLevels::markUnmarkedChangesOfCuesAndNext(const std::vector<std::shared_ptr<QZCue>> &cues) const
+{
+    for (const auto &cue : cues) {
+        const qint64 index = cue ? m_cues.indexOfCue(cue.get()) : QZCue::kNotFound;
+        if (index == QZCue::kNotFound)
+            continue;
+        markUnmarkedChanges(*cue);
+        if (index + 1 < m_cues.count())
+            markUnmarkedChanges(*m_cues.cueAtIndex(index + 1));
+    }
 }
 
 void QZTrackedLevels::markDifferencesWithPreviousForCue(QZCue &cue) const

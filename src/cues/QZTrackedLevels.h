@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tessaline {
 
@@ -28,6 +30,10 @@ class QZGroupList;
 //   that the edit tracks into (tracksFrom) and that played the edited cue's
 //   old value, up to the first that plays another value or marks the level.
 //   In Cue Only the edited cue alone changes.
+// - A change to the list (a move, delete, insert, paste, import, merge, copy
+//   or unblock) marks, in the cues it touches and the cue after each, the
+//   levels that differ from the cue before (unmarkedChanges). A file read
+//   keeps the marks as written.
 // - Marks say where a tracked edit stops and how the track sheet shows a
 //   level. Reading, setting, clearing or translating them (files, merges,
 //   imports, unmark, block) never changes what a cue plays, and neither do a
@@ -55,6 +61,14 @@ public:
     void markDifferencesWithPreviousForCue(QZCue &cue) const;
     // The cue's records with those marks, the cue left as it is.
     QZCue::ChannelArray channelsMarkingDifferencesWithPrevious(const QZCue &cue) const;
+    // The (channel, subindex) of each level the cue of the list plays that
+    // differs from what the cue before it plays and that the cue does not
+    // mark (nothing for the first cue or a cue outside the list).
+    std::vector<std::pair<qint64, qint64>> unmarkedChanges(const QZCue &cue) const;
+    // The cue marks those levels too; the marks it has stay.
+    void markUnmarkedChanges(QZCue &cue) const;
+    // The same for each of the cues (those of the list) and the cue after each.
+    void markUnmarkedChangesOfCuesAndNext(const std::vector<std::shared_ptr<QZCue>> &cues) const;
 
     // Whether a tracked edit of the cue before runs on into the cue: not
     // into a blocked cue, nor out of a do-not-track ("only") cue.

@@ -376,6 +376,23 @@ void QZCueDocument::trackChangesOnFromCue(const std::shared_ptr<QZCue> &cue, con
         }
 }
 
+void QZCueDocument::startNewCueFromCueBefore(QZCue &cue) const
+{
+    const qint64 index = m_cues->indexOfCue(&cue);
+    if (index == QZCue::kNotFound || index == 0)
+        return;
+    cue.copyLevelsFromCue(*trackedLevels().playedCue(*m_cues->cueAtIndex(index - 1)));
+    cue.markAll(false);
+}
+
+void QZCueDocument::markChangesOfCues(const std::vector<std::shared_ptr<QZCue>> &cues)
+{
+    for (const auto &cue : cues)
+        if (cue)
+            for (const auto &[channel, subindex] : trackedLevels().unmarkedChanges(*cue))
+                setCueChannelSubindexMark(cue, channel, subindex, true);
+}
+
 double QZCueDocument::playedLevelForCueChannelSubindex(const QZCue &cue, qint64 channel, qint64 subindex) const
 {
     return trackedLevels().levelForChannelSubindex(cue, channel, subindex);

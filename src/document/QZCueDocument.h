@@ -142,6 +142,14 @@ public:
     };
     // Runs on the levels a batch deferred (nothing when none waits).
     void trackDeferredLevels();
+    // A cue just added to the cue list takes the levels the cue before it
+    // plays, unmarked (the first cue keeps its own). No undo: the cue is new.
+    void startNewCueFromCueBefore(QZCue &cue) const;
+    // Undoably, each of the cues (those of the cue list) marks the levels it
+    // plays that differ from what the cue before plays
+    // (QZTrackedLevels::unmarkedChanges); no cue plays otherwise. For a
+    // change to the list made in place.
+    void markChangesOfCues(const std::vector<std::shared_ptr<QZCue>> &cues);
     // The level the cue plays (what the track sheet and the wire show), the
     // base of a relative edit.
     double playedLevelForCueChannelSubindex(const QZCue &cue, qint64 channel, qint64 subindex) const;

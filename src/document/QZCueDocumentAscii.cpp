@@ -190,15 +190,10 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
         cues, patch, pref("ascii_patch_enabled"), translations);
     parser->setGroupList(groups);
     parser->setSubList(subs);
-    if (importing) {
+    // The text is read with the options of its own sheet: a channel range
+    // belongs to merging show files, not to this.
+    if (importing)
         parser->setHighestChannel(setup->numberOfChannels());
-        auto &defaults = CTUserDefaults::standardUserDefaults();
-        if (defaults.boolForKey(QStringLiteral("merge_limit_channel_range"))) {
-            parser->setLimitChannelRange(true);
-            parser->setLowChannel(defaults.integerForKey(QStringLiteral("merge_limit_channel_low")));
-            parser->setHighChannel(defaults.integerForKey(QStringLiteral("merge_limit_channel_high")));
-        }
-    }
     parser->setShouldParseText(pref("ascii_text_enabled"));
     parser->setAllowClear(pref("ascii_clear_enabled") && !importing);
     parser->setAllowSet(!importing);
@@ -250,6 +245,10 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
     }
     patch->findBaseAddressAndOffsets();
     setChannelsSetupWithUndo(patch);
+    // Each cue the text wrote and the cue after it mark where they differ
+    // from the cue before them (the installed list goes back whole on undo).
+    if (cues)
+        trackedLevels().markUnmarkedChangesOfCuesAndNext(parser->writtenCues());
     // A show opened from the text takes the title it was exported with.
     if (!importing && pref("ascii_text_enabled") && !parser->showName().isNull())
         m_settings->setShow(parser->showName());
@@ -317,6 +316,15 @@ void QZCueDocument::mergeQZCuesFromXMLRoot(const CTXMLObject::Ptr &root)
     merge(mergeCues, "cues", m_cues, &QZCueDocument::setCuesWithUndo);
     merge(mergeGroups, "groups", m_groups, &QZCueDocument::setGroupsWithUndo);
     merge(mergeSubs, "subs", m_subs, &QZCueDocument::setSubsWithUndo);
+    // Each cue merged and the cue after it mark where they differ from the
+    // cue before them (the installed list goes back whole on undo).
+    if (const auto element = mergeCues ? root->oneChildWithIdent(QStringLiteral("cues")) : nullptr) {
+        std::vector<std::shared_ptr<QZCue>> merged;
+        for (const auto &item : element->allChildrenWithIdent(QStringLiteral("cue")))
+            if (const auto number = item->oneChildWithIdent(QStringLiteral("number")))
+                merged.push_back(m_cues->existingCueForNumberString(number->data()));
+        trackedLevels().markUnmarkedChangesOfCuesAndNext(merged);
+    }
     setCurrentCueList(currentCueList());
     if (pref("import_show_info"))
         m_settings->takeShowInfoFromXMLObject(*root);

@@ -12,10 +12,13 @@
 // after every step; a failure prints the shortest sequence found that fails.
 #include "CommandLineFixture.h"
 
+#include "common/TestPreferences.h"
+
 #include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZEditActions.h"
 #include "cues/QZTrackedLevels.h"
 #include "foundation/AlertPresenter.h"
+#include "foundation/CTXMLObject.h"
 #include "platform/CTError.h"
 #include "platform/Pasteboard.h"
 
@@ -80,6 +83,33 @@ struct Model
             edit(k, c, cues[k - 1].look[size_t(c)]);
         cues[k].marks[size_t(c)] = false;
     }
+    // A change to the list marks, in the cues it touches and the cue after
+    // each, what differs from the cue before; marks already set stay.
+    void markChanges(size_t j)
+    {
+        if (j > 0 && j < cues.size())
+            for (size_t c = 0; c < size_t(kChannels); ++c)
+                cues[j].marks[c] = cues[j].marks[c] || cues[j].look[c] != cues[j - 1].look[c];
+    }
+    size_t indexOf(double number) const
+    {
+        for (size_t j = 0; j < cues.size(); ++j)
+            if (std::abs(cues[j].number - number) < 0.001)
+                return j;
+        return cues.size();
+    }
+    // A new cue holds what the cue before it plays (nothing for a first cue),
+    // unmarked.
+    size_t insertNew(double number)
+    {
+        ModelCue cue{number};
+        cues.push_back(cue);
+        sort();
+        const size_t j = indexOf(number);
+        if (j > 0)
+            cues[j].look = cues[j - 1].look;
+        return j;
+    }
     void sort()
     {
         std::stable_sort(cues.begin(), cues.end(),
@@ -96,7 +126,7 @@ struct Model
 // ---- operations ----
 
 enum class Kind { Typed, Door, Bump, Merge, Home, Block, Only, Tracking, Move, Copy, Delete, Undo, Redo, SaveReopen,
-                  Unmark, UnmarkAll, Encoder };
+                  Unmark, UnmarkAll, Encoder, Record, AddCue, CutPaste, ImportAscii, OnlyMerge };
 
 struct Op
 {
@@ -129,6 +159,14 @@ std::string describe(const Op &op)
     case Kind::Unmark: out << "cue #" << op.cue << ": Unmark Selected " << ch; break;
     case Kind::UnmarkAll: out << "cue #" << op.cue << ": Unmark All"; break;
     case Kind::Encoder: out << "cue #" << op.cue << ": encoder " << ch << (op.level > 0 ? " +10" : " -10"); break;
+    case Kind::Record:
+        out << "cue #" << op.cue << ": " << (op.level % 20 ? std::to_string(ch) + "@" : "") << "record: after #"
+            << op.place;
+        break;
+    case Kind::AddCue: out << "cue #" << op.cue << ": Add Cue"; break;
+    case Kind::CutPaste: out << "cue #" << op.cue << ": Cut Cue, Paste Cues"; break;
+    case Kind::ImportAscii: out << "cue #" << op.cue << ": Import ASCII Chan " << ch << "@" << op.level; break;
+    case Kind::OnlyMerge: out << "cue #" << op.cue << ": Import Cues, only channel " << ch << " at " << op.level; break;
     }
     return out.str();
 }
@@ -206,6 +244,22 @@ std::optional<double> numberAfter(const Model &model, int place)
     if (number <= low + 0.05 || number >= high - 0.05 || number <= 0)
         return std::nullopt;
     return number;
+}
+
+// A show file whose cue `number` records channel `channel` at `level`.
+QByteArray showFileWithCue(double number, int channel, int level)
+{
+    QZCueDocument other;
+    other.windowControllerDidLoadNib();
+    const auto cue = other.cues()->cueForCueNumberCreateChannelsSetup(float(number), true,
+                                                                     other.channelsSetup().get());
+    other.recordCueChannelSubindexLevel(cue, channel, 0, float(level));
+    // The file holds that cue alone.
+    for (const auto &extra : QZCueList::Cues(other.cues()->cues()))
+        if (extra != cue)
+            other.cues()->deleteCue(extra);
+    CTError error;
+    return other.dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error).value_or(QByteArray());
 }
 
 // Every question is answered with its last button (the OK of a deletion).
@@ -395,6 +449,9 @@ private:
             });
             model.step();
             (op.kind == Kind::Block ? model.cues[k].block : model.cues[k].only) ^= true;
+            // An unblocked cue marks where it differs from the cue before.
+            if (op.kind == Kind::Block && !model.cues[k].block)
+                model.markChanges(k);
             return;
         case Kind::Tracking:
             doc.setTrackingMode(!doc.trackingMode());
@@ -412,6 +469,11 @@ private:
             if (op.kind == Kind::Move) {
                 model.cues[k].number = *number;
                 model.sort();
+                // The moved cue, the cue after it and the cue that followed it.
+                const size_t j = model.indexOf(*number);
+                model.markChanges(j);
+                model.markChanges(j + 1);
+                model.markChanges(k);
             } else {
                 ModelCue copy = model.cues[k];
                 copy.number = *number;
@@ -423,7 +485,102 @@ private:
                 if (at != model.cues.begin())
                     for (size_t ch = 0; ch < size_t(kChannels); ++ch)
                         at->marks[ch] = at->look[ch] != (at - 1)->look[ch];
+                model.markChanges(size_t(at - model.cues.begin()) + 1);
             }
+            return;
+        }
+        case Kind::Record: {
+            // A new cue recorded from cue k, with channel c named or whole.
+            const auto number = numberAfter(model, op.place);
+            if (!number)
+                return;
+            const bool named = op.level % 20 != 0;
+            rig->makeCurrent(k);
+            doc.channelsSetup()->unhilightAllChannelTemplates();
+            const QString command = named ? QStringLiteral("%1@record: %2").arg(c + 1).arg(numberText(*number))
+                                          : QStringLiteral("record: %1").arg(numberText(*number));
+            rig->step([&] { rig->cl->doExternalCommandString(command); });
+            model.step();
+            const ModelCue source = model.cues[k];
+            const size_t j = model.insertNew(*number);
+            if (named) {
+                model.cues[j].look[size_t(c)] = source.look[size_t(c)];
+                model.cues[j].marks[size_t(c)] = true;
+            } else {
+                model.cues[j].look = source.look;
+            }
+            model.markChanges(j);
+            model.markChanges(j + 1);
+            return;
+        }
+        case Kind::AddCue: {
+            rig->makeCurrent(k);
+            rig->step([&] { rig->actions->perform(QZEditActions::Action::AddCue); });
+            model.step();
+            // No free number after the cue adds nothing.
+            const auto added = doc.currentCueForMode(0);
+            if (size_t(doc.cues()->count()) > n && added)
+                model.insertNew(added->number());
+            return;
+        }
+        case Kind::CutPaste: {
+            // Cut and pasted back into its own number: every cue plays what it played.
+            if (n <= 2)
+                return;
+            rig->makeCurrent(k);
+            rig->step([&] { rig->actions->perform(QZEditActions::Action::CutCue); });
+            model.step();
+            const ModelCue cut = model.cues[k];
+            model.cues.erase(model.cues.begin() + std::ptrdiff_t(k));
+            model.markChanges(k);
+            rig->makeCurrent(0);
+            rig->step([&] { rig->actions->perform(QZEditActions::Action::PasteCues); });
+            model.step();
+            model.cues.push_back(cut);
+            model.sort();
+            model.markChanges(k);
+            model.markChanges(k + 1);
+            return;
+        }
+        case Kind::ImportAscii: {
+            // The text names the whole cue: what it leaves out is 0.
+            TestPreferences prefs;
+            prefs.setBool("ascii_cues_enabled", true);
+            const QString text = QStringLiteral("Cue %1\nChan %2@%3\nEnddata\n")
+                                     .arg(numberText(model.cues[k].number))
+                                     .arg(c + 1)
+                                     .arg(op.level);
+            bool read = false;
+            rig->step([&] { read = doc.mergeCuesFromAsciiImporting(text, true); });
+            ASSERT_TRUE(read);
+            model.step();
+            ModelCue &cue = model.cues[k];
+            cue.look = {};
+            cue.look[size_t(c)] = op.level;
+            for (size_t ch = 0; ch < size_t(kChannels); ++ch)
+                cue.marks[ch] = k > 0 && cue.look[ch] != model.cues[k - 1].look[ch];
+            cue.marks[size_t(c)] = true;
+            model.markChanges(k + 1);
+            return;
+        }
+        case Kind::OnlyMerge: {
+            // Import Cues of a file whose cue k records channel c, only channel c taken.
+            TestPreferences prefs;
+            prefs.setBool("merge_cues", true);
+            for (const char *key : {"merge_groups", "merge_subs", "translate_on_import", "import_show_info"})
+                prefs.setBool(key, false);
+            prefs.setBool("merge_limit_channel_range", true);
+            prefs.setInteger("merge_limit_channel_low", c + 1);
+            prefs.setInteger("merge_limit_channel_high", c + 1);
+            const auto root =
+                CTXMLObject::wellFormedRootWithData(showFileWithCue(model.cues[k].number, c + 1, op.level), nullptr);
+            ASSERT_TRUE(root);
+            rig->step([&] { doc.mergeQZCuesFromXMLRoot(root); });
+            model.step();
+            model.cues[k].look[size_t(c)] = op.level;
+            model.cues[k].marks[size_t(c)] = true;
+            model.markChanges(k);
+            model.markChanges(k + 1);
             return;
         }
         case Kind::Delete:
@@ -433,6 +590,7 @@ private:
             rig->step([&] { rig->actions->perform(QZEditActions::Action::DeleteCue); });
             model.step();
             model.cues.erase(model.cues.begin() + std::ptrdiff_t(k));
+            model.markChanges(k);
             return;
         case Kind::Undo:
             if (!doc.undoManager().canUndo() || model.undo.empty())
@@ -476,7 +634,8 @@ std::vector<Op> randomOps(std::mt19937 &random, size_t count)
                                      Kind::Merge,  Kind::Home,     Kind::Block, Kind::Only, Kind::Tracking,
                                      Kind::Move,   Kind::Copy,     Kind::Delete, Kind::Undo, Kind::Undo,
                                      Kind::Redo,   Kind::SaveReopen, Kind::Unmark, Kind::UnmarkAll,
-                                     Kind::Encoder};
+                                     Kind::Encoder, Kind::Record, Kind::AddCue, Kind::CutPaste, Kind::ImportAscii,
+                                     Kind::OnlyMerge};
     std::uniform_int_distribution<size_t> kind(0, std::size(kinds) - 1);
     std::uniform_int_distribution<int> cue(0, 7), channel(0, kChannels - 1), level(1, 9), place(-1, 7), sign(0, 1);
     std::vector<Op> ops;
@@ -521,4 +680,35 @@ TEST(TrackedEditsModel, EveryCuePlaysWhatTheRuleSaysAfterEveryStep)
                       << describe(ops) << *failure;
         return;
     }
+}
+
+// A show file may hold a change its cue does not mark (another tool wrote
+// it): a tracked edit typed before it stops there all the same.
+TEST(TrackedEditsModel, AChangeAFileLeftUnmarkedStopsTheNextTrackedEdit)
+{
+    QByteArray file;
+    {
+        Rig writer;
+        QZCueDocument &doc = *writer.doc;
+        doc.setTrackingMode(true);
+        for (int n = 1; n <= 4; ++n)
+            doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, doc.channelsSetup().get());
+        if (const auto zero = doc.cues()->existingCueForCueNumber(0))
+            doc.cues()->deleteCue(zero);
+        doc.recordCueChannelSubindexLevel(writer.at(1), 1, 0, 30); // runs on into cues 3 and 4
+        std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
+        writer.at(2)->setChannelSubindexLevel(1, 0, 90); // held, not marked
+        writer.at(2)->setChannelSubindexMark(1, 0, false);
+        CTError error;
+        file = doc.dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error).value_or(QByteArray());
+    }
+    ASSERT_FALSE(file.isEmpty());
+    Rig rig(&file);
+    ASSERT_TRUE(rig.read);
+    rig.doc->setTrackingMode(true);
+    rig.makeCurrent(1);
+    rig.step([&] { rig.type(QStringLiteral("1@50\r")); });
+    EXPECT_NEAR(rig.at(1)->levelForChannelSubindex(1, 0), 50, 0.5);
+    EXPECT_NEAR(rig.at(2)->levelForChannelSubindex(1, 0), 90, 0.5) << "cue 3 keeps its look";
+    EXPECT_NEAR(rig.at(3)->levelForChannelSubindex(1, 0), 30, 0.5) << "cue 4 keeps its look";
 }

@@ -74,7 +74,9 @@ TEST_F(ImportsPlayAsWritten, AnImportChangesOnlyTheCuesItNames)
     }
 }
 
-TEST_F(ImportsPlayAsWritten, AMergeLimitedToChannelsKeepsTheLevelsOutsideThem)
+// The channel range of Import Cues' merge options is no option of the text
+// import: the cue named is read whole, whatever range the merge sheet left.
+TEST_F(ImportsPlayAsWritten, TheTextImportTakesNoChannelRangeFromTheMergeOptions)
 {
     doc.setTrackingMode(false);
     setBool("merge_limit_channel_range", true);
@@ -82,11 +84,11 @@ TEST_F(ImportsPlayAsWritten, AMergeLimitedToChannelsKeepsTheLevelsOutsideThem)
     setInteger("merge_limit_channel_high", 3);
     ASSERT_TRUE(doc.mergeCuesFromAsciiImporting(QStringLiteral("CUE 8\nCHAN 2@50 4@50 21@10\nENDDATA\n"), true));
     EXPECT_DOUBLE_EQ(played(8, 2), 50);
-    EXPECT_DOUBLE_EQ(played(8, 3), 0) << "in the range, not in the text: cleared";
-    EXPECT_DOUBLE_EQ(played(8, 4), 100) << "outside the range: kept";
-    EXPECT_DOUBLE_EQ(played(8, 8), 100);
-    EXPECT_DOUBLE_EQ(played(8, 21), 80);
-    EXPECT_DOUBLE_EQ(played(8, 9), 70);
+    EXPECT_DOUBLE_EQ(played(8, 3), 0);
+    EXPECT_DOUBLE_EQ(played(8, 4), 50);
+    EXPECT_DOUBLE_EQ(played(8, 21), 10);
+    EXPECT_DOUBLE_EQ(played(8, 8), 0) << "what the text leaves out is 0";
+    EXPECT_DOUBLE_EQ(played(8, 9), 0);
 }
 
 TEST_F(ImportsPlayAsWritten, TranslatedLevelsPlayAndAreSaved)

@@ -425,11 +425,12 @@ const std::vector<Writer> &writers()
              });
          },
          kLimitedMerge, false},
-        {"Import ASCII, Only channels 2 to 3",
+        // The channel range belongs to Import Cues' sheet: the text is read whole.
+        {"Import ASCII, after a merge of channels 2 to 3",
          [](LevelWriterShow &t) {
              t.importAscii("Cue 4\nChan 2@50 3@30 4@10 21@10\nEnddata\n", false);
          },
-         kLimitedMerge, false,
+         {{2, 0, 50}, {3, 0, 30}, {4, 0, 10}, {21, 0, 10}, {25, 0, 0}}, false,
          // As the merge sheet left it.
          [](LevelWriterShow &) {
              auto &defaults = CTUserDefaults::standardUserDefaults();
@@ -590,6 +591,210 @@ TEST_F(LiveGroupLevels, GroupAtALevelSetsItsLevelsOnStageInOneNamedStep)
     SCOPED_TRACE("Undo");
     onStage(100, 80);
 }
+
+// Helpers of the list tables: the cue made current in the cue display and a
+// command typed on it.
+void typeOn(LevelWriterShow &t, float number, const QString &command)
+{
+    t.doc().setCurrentCueAndUpdate(t.cue(number));
+    t.show->updateCueDisplay();
+    t.typeCommand(command);
+}
+
+// A change to the cue list, then a tracked edit typed on another cue: the
+// cue the row names keeps its look, marks it as a change, and a saved copy
+// plays it. Tracking on.
+struct ListChange
+{
+    const char *name;
+    std::function<void(LevelWriterShow &)> prepare; // as the operator left the show
+    std::function<void(LevelWriterShow &)> change;
+    float edited;
+    const char *edit;
+    float judged;
+    qint64 channel;
+    double percent;
+};
+
+const std::vector<ListChange> &listChanges()
+{
+    static const std::vector<ListChange> table = {
+        // Cue 4 moves after cue 8, which holds 10 where it holds 80.
+        {"moveTo", [](LevelWriterShow &t) { typeOn(t, 6, QStringLiteral("25@10")); },
+         [](LevelWriterShow &t) { t.typeCommand(QStringLiteral("cue:4moveTo:8.5")); }, 8, "25@20", 8.5, 25, 80},
+        // Cue 4 set 50 (tracked into 5-8) and is deleted: cue 5 follows cue 3's 80.
+        {"Delete Cue", [](LevelWriterShow &t) { typeOn(t, 4, QStringLiteral("25@50")); },
+         [](LevelWriterShow &t) {
+             t.doc().setCurrentCueAndUpdate(t.cue(4));
+             t.chooseMenuItem("Edit", QStringLiteral("Delete Cue"));
+         },
+         3, "25@20", 5, 25, 50},
+        {"Import ASCII into cue 4", {},
+         [](LevelWriterShow &t) { t.importAscii("Cue 4\nChan 21@10\nEnddata\n", false); }, 4, "21@30", 5, 21, 80},
+        {"Import Cues into cue 4", {},
+         [](LevelWriterShow &t) {
+             const QString path = t.writeFile(QStringLiteral("other.qzcues"), showFileWithCue4());
+             t.importFile(QString::fromUtf8("Import Cues…"), path, [](QZOptionSheetDialog &sheet) {
+                 setOptionBox(sheet, QStringLiteral("merge_cues"), true);
+                 setOptionBox(sheet, QStringLiteral("merge_groups"), false);
+                 setOptionBox(sheet, QStringLiteral("merge_subs"), false);
+                 setOptionBox(sheet, QStringLiteral("translate_on_import"), false);
+                 setOptionBox(sheet, QStringLiteral("merge_limit_channel_range"), false);
+             });
+         },
+         4, "21@30", 5, 21, 80},
+        // Cue 4 marks channel 22 at the 80 it tracked: the merge keeps that mark.
+        {"Import Cues into cue 4, Only channels 2 to 3",
+         [](LevelWriterShow &t) { typeOn(t, 4, QStringLiteral("22@80")); },
+         [](LevelWriterShow &t) {
+             const QString path = t.writeFile(QStringLiteral("other.qzcues"), showFileWithCue4());
+             t.importFile(QString::fromUtf8("Import Cues…"), path, [](QZOptionSheetDialog &sheet) {
+                 setOptionBox(sheet, QStringLiteral("merge_cues"), true);
+                 setOptionBox(sheet, QStringLiteral("merge_groups"), false);
+                 setOptionBox(sheet, QStringLiteral("merge_subs"), false);
+                 setOptionBox(sheet, QStringLiteral("translate_on_import"), false);
+                 setOptionBox(sheet, QStringLiteral("merge_limit_channel_range"), true);
+                 typeOptionField(sheet, QStringLiteral("merge_limit_channel_low"), QStringLiteral("2"));
+                 typeOptionField(sheet, QStringLiteral("merge_limit_channel_high"), QStringLiteral("3"));
+             });
+         },
+         3, "22@50", 4, 22, 80},
+        // A copy of cue 6 (channel 6 at full) before cue 3, which holds 0 there.
+        {"copyTo", {}, [](LevelWriterShow &t) { t.typeCommand(QStringLiteral("cue:6copyTo:2.5")); }, 2.5, "6@20", 3, 6, 0},
+        // Blocked cue 5 holds 10, unmarked, after cue 4's 80; then unblocked.
+        {"unblock",
+         [](LevelWriterShow &t) {
+             t.show->editActions()->cueEditor().toggleBlockTrackingForCue(t.cue(5));
+             typeOn(t, 5, QStringLiteral("25@10"));
+             t.highlightOnly(25);
+             t.chooseMenuItem("Edit", QStringLiteral("Unmark Selected"));
+         },
+         [](LevelWriterShow &t) { t.show->editActions()->cueEditor().toggleBlockTrackingForCue(t.cue(5)); }, 4,
+         "25@30", 5, 25, 10},
+    };
+    return table;
+}
+
+class ListChanges : public LevelWriterShow, public ::testing::WithParamInterface<size_t>
+{
+public:
+    bool tracking() const override { return true; }
+};
+
+TEST_P(ListChanges, TheCueAfterAChangeKeepsItsLookThroughTheNextTrackedEdit)
+{
+    const ListChange &row = listChanges()[GetParam()];
+    SCOPED_TRACE(row.name);
+    if (row.prepare) {
+        ASSERT_NO_FATAL_FAILURE(row.prepare(*this));
+    }
+    ASSERT_NO_FATAL_FAILURE(row.change(*this));
+    ASSERT_TRUE(cue(row.judged) && cue(row.edited));
+    EXPECT_TRUE(cue(row.judged)->markForChannelSubindex(row.channel, 0)) << "the change is marked";
+    const QString key = QString::number(row.channel) + QStringLiteral(".0");
+    ASSERT_NEAR(levelIn(dbusLevels(row.judged), key), row.percent, 0.5) << "D-Bus levels before the edit";
+
+    typeOn(*this, row.edited, QLatin1String(row.edit));
+    EXPECT_NEAR(levelIn(dbusLevels(row.judged), key), row.percent, 0.5) << "D-Bus levels after the edit";
+    EXPECT_NEAR(trackSheetLevel(row.judged, row.channel), row.percent, 0.5) << "the track sheet";
+    EXPECT_TRUE(wireAfterGoTo(row.judged, row.channel, row.percent)) << "the wire after Go To Cue";
+    CTError error;
+    const QByteArray saved =
+        doc().dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error).value_or(QByteArray());
+    QZCueDocument copy;
+    ASSERT_TRUE(copy.readFromDataOfTypeError(saved, QLatin1String(QZCueDocument::kShowFileType), &error))
+        << error.description().toStdString();
+    const auto reopened = copy.cues()->existingCueForCueNumber(row.judged);
+    ASSERT_TRUE(reopened);
+    EXPECT_NEAR(copy.playedLevelForCueChannelSubindex(*reopened, row.channel, 0), row.percent, 0.5)
+        << "the saved copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ListChanges, testing::Range<size_t>(0, listChanges().size()),
+                         [](const testing::TestParamInfo<size_t> &info) {
+                             std::string name = listChanges()[info.param].name;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// A new cue, in the cue display or from Live, holds the look of the cue
+// before it (cue 3: 2 and 3 at full, 21>30 at 80) and what the record names;
+// cue 4 after it keeps its own look (4 at full, 9 out), in both modes.
+struct NewCue
+{
+    const char *name;
+    std::function<void(LevelWriterShow &)> make;
+    float number;
+    std::vector<Level> named; // what the record writes beside the look before
+};
+
+const std::vector<NewCue> &newCues()
+{
+    static const std::vector<NewCue> table = {
+        {"channel list, cue display", [](LevelWriterShow &t) { typeOn(t, 4, QStringLiteral("4@record:3.5")); }, 3.5,
+         {{4, 0, 100}}},
+        {"channel list, Live",
+         [](LevelWriterShow &t) {
+             t.chooseMenuItem("Display", QStringLiteral("Live Mode"));
+             ASSERT_TRUE(t.wireAfterGoTo(3, 25, 80));
+             t.typeCommand(QStringLiteral("9@55"));
+             t.typeCommand(QStringLiteral("9@record:3.5"));
+         },
+         3.5, {{9, 0, 55}}},
+        {"Add Cue after cue 3",
+         [](LevelWriterShow &t) {
+             t.doc().setCurrentCueAndUpdate(t.cue(3));
+             t.chooseMenuItem("Edit", QStringLiteral("Add Cue"));
+         },
+         3.1f, {}},
+    };
+    return table;
+}
+
+class NewCues : public LevelWriterShow, public ::testing::WithParamInterface<std::tuple<size_t, bool>>
+{
+public:
+    bool tracking() const override { return std::get<1>(GetParam()); }
+};
+
+TEST_P(NewCues, ANewCueStartsFromTheLookBeforeItAndTheCueAfterKeepsItsOwn)
+{
+    const NewCue &row = newCues()[std::get<0>(GetParam())];
+    SCOPED_TRACE(row.name);
+    const std::map<QString, double> fourBefore = dbusLevels(4);
+    ASSERT_NO_FATAL_FAILURE(row.make(*this));
+    const auto made = cue(row.number);
+    ASSERT_TRUE(made);
+    made->setUp(0);
+    made->setDown(0);
+    std::map<QString, double> expected = {{QStringLiteral("2.0"), 100}, {QStringLiteral("3.0"), 100},
+                                          {QStringLiteral("21.0"), 80}, {QStringLiteral("30.0"), 80}};
+    for (const Level &l : row.named)
+        expected[QString::number(l.channel) + QStringLiteral(".0")] = l.percent;
+    const std::map<QString, double> levels = dbusLevels(row.number);
+    const std::map<QString, double> four = dbusLevels(4);
+    for (const auto &[key, percent] : expected) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_NEAR(levelIn(levels, key), percent, 0.5) << "D-Bus levels of the new cue";
+        EXPECT_NEAR(levelIn(four, key), levelIn(fourBefore, key), 0.5) << "cue 4";
+        const qint64 channel = key.section(u'.', 0, 0).toLongLong();
+        EXPECT_TRUE(wireAfterGoTo(row.number, channel, percent)) << "the wire after Go To Cue";
+    }
+    for (const Level &l : row.named)
+        EXPECT_TRUE(made->markForChannelSubindex(l.channel, 0)) << "what the record names is marked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, NewCues,
+                         testing::Combine(testing::Range<size_t>(0, newCues().size()), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<size_t, bool>> &info) {
+                             std::string name = newCues()[std::get<0>(info.param)].name;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name + (std::get<1>(info.param) ? "_tracking" : "_cue_only");
+                         });
 
 std::string writerName(const testing::TestParamInfo<std::tuple<size_t, bool>> &info)
 {

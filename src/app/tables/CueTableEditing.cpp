@@ -70,11 +70,17 @@ bool renumberEntry(QZDocumentEditor &editor, QZCueStructureEditor &structure,
                                 {QStringLiteral("OK"), QStringLiteral("Cancel")}) != 0)
             return false;
     }
+    // The cue that followed the renumbered one now follows another.
+    const qint64 at = list->indexOfCue(entry.get());
+    const auto follower = at != QZCue::kNotFound && at + 1 < list->count() ? list->cueAtIndex(at + 1) : nullptr;
     editor.undoableEdit(undoName(*entry, QStringLiteral("Number")), [&] {
         if (existing)
             structure.deleteCueFromCueListSetCurrent(existing, list, false);
         editor.setCueNumberObject(entry, QString::asprintf("%f", double(number)));
         list->sortCues();
+        structure.markChangesOfCueAndNext(entry, list);
+        if (follower && follower != existing)
+            structure.markChangesOfCueAndNext(follower, list);
     });
     return true;
 }
