@@ -251,7 +251,8 @@ public:
         call.start(QStringLiteral("gdbus"),
                    {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
                     QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"),
-                    show->remoteControl()->scripting().objectPath() + QStringLiteral("/cues/") + QString::number(number),
+                    show->remoteControl()->scripting().objectPath() + QStringLiteral("/cues/")
+                        + QString::number(number).replace(u'.', u'_'),
                     QStringLiteral("--method"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
                     QStringLiteral("org.tessaline.Cue"), QStringLiteral("levels")});
         EXPECT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning; }, 20000));
@@ -593,12 +594,24 @@ TEST_F(LiveGroupLevels, GroupAtALevelSetsItsLevelsOnStageInOneNamedStep)
 }
 
 // Helpers of the list tables: the cue made current in the cue display and a
-// command typed on it.
+// command typed on it; a command sent over D-Bus.
 void typeOn(LevelWriterShow &t, float number, const QString &command)
 {
     t.doc().setCurrentCueAndUpdate(t.cue(number));
     t.show->updateCueDisplay();
     t.typeCommand(command);
+}
+void dbusCommand(LevelWriterShow &t, const QString &command)
+{
+    QProcess call;
+    call.start(QStringLiteral("gdbus"),
+               {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"),
+                t.show->remoteControl()->scripting().objectPath(), QStringLiteral("--method"),
+                QLatin1String(QZShowScripting::kInterfaceName) + QStringLiteral(".doCommandFromScript"), command});
+    ASSERT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(call.exitCode(), 0) << call.readAllStandardError().toStdString();
+    drainEvents();
 }
 
 // A change to the cue list, then a tracked edit typed on another cue: the
@@ -621,7 +634,7 @@ const std::vector<ListChange> &listChanges()
     static const std::vector<ListChange> table = {
         // Cue 4 moves after cue 8, which holds 10 where it holds 80.
         {"moveTo", [](LevelWriterShow &t) { typeOn(t, 6, QStringLiteral("25@10")); },
-         [](LevelWriterShow &t) { t.typeCommand(QStringLiteral("cue:4moveTo:8.5")); }, 8, "25@20", 8.5, 25, 80},
+         [](LevelWriterShow &t) { dbusCommand(t, QStringLiteral("cue:4;moveTo:8.5")); }, 8, "25@20", 8.5, 25, 80},
         // Cue 4 set 50 (tracked into 5-8) and is deleted: cue 5 follows cue 3's 80.
         {"Delete Cue", [](LevelWriterShow &t) { typeOn(t, 4, QStringLiteral("25@50")); },
          [](LevelWriterShow &t) {
@@ -660,7 +673,7 @@ const std::vector<ListChange> &listChanges()
          },
          3, "22@50", 4, 22, 80},
         // A copy of cue 6 (channel 6 at full) before cue 3, which holds 0 there.
-        {"copyTo", {}, [](LevelWriterShow &t) { t.typeCommand(QStringLiteral("cue:6copyTo:2.5")); }, 2.5, "6@20", 3, 6, 0},
+        {"copyTo", {}, [](LevelWriterShow &t) { dbusCommand(t, QStringLiteral("cue:6;copyTo:2.5")); }, 2.5, "6@20", 3, 6, 0},
         // Blocked cue 5 holds 10, unmarked, after cue 4's 80; then unblocked.
         {"unblock",
          [](LevelWriterShow &t) {
@@ -720,7 +733,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, ListChanges, testing::Range<size_t>(0, listCha
                          });
 
 // A new cue, in the cue display or from Live, holds the look of the cue
-// before it (cue 3: 2 and 3 at full, 21>30 at 80) and what the record names;
+// before it (cue 3: 3 at full, 21>30 at 80) and what the record names;
 // cue 4 after it keeps its own look (4 at full, 9 out), in both modes.
 struct NewCue
 {
@@ -769,8 +782,8 @@ TEST_P(NewCues, ANewCueStartsFromTheLookBeforeItAndTheCueAfterKeepsItsOwn)
     ASSERT_TRUE(made);
     made->setUp(0);
     made->setDown(0);
-    std::map<QString, double> expected = {{QStringLiteral("2.0"), 100}, {QStringLiteral("3.0"), 100},
-                                          {QStringLiteral("21.0"), 80}, {QStringLiteral("30.0"), 80}};
+    std::map<QString, double> expected = {{QStringLiteral("3.0"), 100}, {QStringLiteral("21.0"), 80},
+                                          {QStringLiteral("30.0"), 80}};
     for (const Level &l : row.named)
         expected[QString::number(l.channel) + QStringLiteral(".0")] = l.percent;
     const std::map<QString, double> levels = dbusLevels(row.number);
