@@ -118,10 +118,9 @@ void QZShowRemoteControl::sendAllChannels()
     if (!sender)
         return;
     const QString address = QString::fromLatin1(QZOSCSenderInterface::kAllChannelsAddress);
-    // The block after a channel level received over OSC is skipped, so that
-    // the surface that moved it does not get it back.
-    if (sender->takeEchoTo(address))
-        return;
+    // The block after a channel level received over OSC skips the surface
+    // that moved it.
+    const QZOSCSenderInterface::Echo echo = sender->takeEchoTo(address);
     QList<QByteArray> blocks;
     {
         std::lock_guard<std::recursive_mutex> lock(m_document.liveStateLock());
@@ -133,11 +132,11 @@ void QZShowRemoteControl::sendAllChannels()
     for (const QByteArray &block : blocks) {
         if (block.isEmpty())
             continue;
-        QZOSCSenderInterface::sendOSCToOstrelmMessageData(address, block);
+        QZOSCSenderInterface::sendOSCToOstrelmMessageData(address, block, echo);
         sent = true;
     }
     if (!sent)
-        QZOSCSenderInterface::sendOSCToOstrelmMessageString(address, QString());
+        QZOSCSenderInterface::sendOSCToOstrelmMessageString(address, QString(), echo);
 }
 
 bool QZShowRemoteControl::synchRemoteSurfaces(bool fromNotification)

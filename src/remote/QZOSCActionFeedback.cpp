@@ -54,12 +54,14 @@ void QZOSCActionFeedback::liveChannelsChanged(const QZCueDocument &document, con
             continue;
         const double percent = level(channel, subindex);
         const QChar kind = command.back();
+        // A level the surface moved itself is not sent back to it.
+        const QZOSCSenderInterface::Echo echo = sender->takeEchoTo(action.address);
         if (kind == QLatin1Char('p'))
-            sender->sendMessageValue(action.address, float(percent / 100.0));
+            sender->sendMessageValue(action.address, float(percent / 100.0), echo);
         else if (kind == QLatin1Char('f'))
-            sender->sendMessageValue(action.address, float(percent));
+            sender->sendMessageValue(action.address, float(percent), echo);
         else
-            sender->sendMessageInteger(action.address, qint32(std::round(percent * 255.0 / 100.0)));
+            sender->sendMessageInteger(action.address, qint32(std::round(percent * 255.0 / 100.0)), echo);
     }
 }
 
@@ -69,8 +71,12 @@ void QZOSCActionFeedback::subMasterManualChangeValue(const QString &command, flo
     if (!sender)
         return;
     for (const Action &action : m_actions) {
-        if (action.command == command && sender->allowSendSubChangeTo(action.address))
-            sender->sendMessageValue(action.address, value);
+        if (action.command != command)
+            continue;
+        // Taken with the gate closed too, so it never mutes a later change.
+        const QZOSCSenderInterface::Echo echo = sender->takeEchoTo(action.address);
+        if (sender->allowSendSubChange())
+            sender->sendMessageValue(action.address, value, echo);
     }
 }
 
@@ -80,8 +86,11 @@ void QZOSCActionFeedback::subMasterManualChangeValue1Value2(const QString &comma
     if (!sender)
         return;
     for (const Action &action : m_actions) {
-        if (action.command == command && sender->allowSendSubChangeTo(action.address))
-            sender->sendMessageValue1Value2(action.address, first, second);
+        if (action.command != command)
+            continue;
+        const QZOSCSenderInterface::Echo echo = sender->takeEchoTo(action.address);
+        if (sender->allowSendSubChange())
+            sender->sendMessageValue1Value2(action.address, first, second, echo);
     }
 }
 

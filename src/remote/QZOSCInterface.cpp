@@ -179,10 +179,12 @@ void QZOSCInterface::listen()
     while (m_listening) {
         decoder.setPrint_diagnostics(m_print_diagnostics);
         quint32 from = 0;
+        quint16 fromPort = 0;
         // A burst is drained without waiting: receive returns at once while data waits.
-        const qint64 n = m_udp->receive(buffer.data(), buffer.size(), m_tcp ? kReadWait / 2 : kReadWait, &from);
+        const qint64 n =
+            m_udp->receive(buffer.data(), buffer.size(), m_tcp ? kReadWait / 2 : kReadWait, &from, &fromPort);
         if (n > 0) {
-            decoder.setSenderAddress(from);
+            decoder.setSenderAddress(from, fromPort);
             decoder.packetReceived(buffer.data(), std::size_t(n));
         }
         if (m_tcp) {

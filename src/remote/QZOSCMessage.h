@@ -53,9 +53,12 @@ public:
     const std::vector<QZOSCArgument> &arguments() const { return m_arguments; }
     void setArguments(const std::vector<QZOSCArgument> &arguments) { m_arguments = arguments; }
 
-    // Where a received message came from (IPv4, network order; 0 when built here).
+    // Where a received message came from (IPv4, network order; 0 when built
+    // here) and the port it was sent from (0 when not known).
     quint32 sourceAddress() const { return m_sourceAddress; }
     void setSourceAddress(quint32 address) { m_sourceAddress = address; }
+    quint16 sourcePort() const { return m_sourcePort; }
+    void setSourcePort(quint16 port) { m_sourcePort = port; }
 
     // Typed reads; a missing argument reads as 0, false or a null text.
     bool argumentIsStringAtIndex(int index) const;
@@ -81,6 +84,7 @@ private:
     std::vector<QZOSCArgument> m_arguments;
     QStringList m_addressPattern;
     quint32 m_sourceAddress = 0;
+    quint16 m_sourcePort = 0;
 };
 
 } // namespace tessaline

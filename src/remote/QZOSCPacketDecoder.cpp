@@ -137,6 +137,7 @@ qint64 QZOSCPacketDecoder::processMessageAt(qint64 start, qint64 limit)
 
     QZOSCMessage message(address);
     message.setSourceAddress(m_sender);
+    message.setSourcePort(m_senderPort);
     qint64 t = tags;
     if (m_bytes[t] == ',')
         ++t;

@@ -31,9 +31,13 @@ public:
 
     bool print_diagnostics() const { return m_print_diagnostics; }
     void setPrint_diagnostics(bool on) { m_print_diagnostics = on; }
-    // The sender of the bytes that follow: set on every message, and shown
-    // in the diagnostic dump.
-    void setSenderAddress(quint32 address) { m_sender = address; }
+    // The sender of the bytes that follow (its port 0 when not known): set on
+    // every message, and shown in the diagnostic dump.
+    void setSenderAddress(quint32 address, quint16 port = 0)
+    {
+        m_sender = address;
+        m_senderPort = port;
+    }
     // Messages handed to the delegate so far.
     quint64 messagesDecoded() const { return m_messagesDecoded; }
 
@@ -58,6 +62,7 @@ private:
     bool m_cut = false;
     bool m_print_diagnostics = false;
     quint32 m_sender = 0;
+    quint16 m_senderPort = 0;
     quint64 m_messagesDecoded = 0;
 };
 

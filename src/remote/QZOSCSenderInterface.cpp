@@ -207,18 +207,20 @@ void QZOSCSenderInterface::sendToOstrelm(ToPeer toPeer, ToTargets toTargets, boo
     }
 }
 
-void QZOSCSenderInterface::sendOSCToOstrelmMessageData(const QString &address, const QByteArray &data)
+void QZOSCSenderInterface::sendOSCToOstrelmMessageData(const QString &address, const QByteArray &data,
+                                                       const Echo &echo)
 {
     if (const auto s = sharedOSCSenderInterface())
         s->sendToOstrelm([&](const QString &peer, int port) { return s->sendToPortMessageData(peer, port, address, data); },
-                         [&] { s->sendMessageData(address, data); }, true);
+                         [&] { s->sendMessageData(address, data, echo); }, true);
 }
 
-void QZOSCSenderInterface::sendOSCToOstrelmMessageString(const QString &address, const QString &text)
+void QZOSCSenderInterface::sendOSCToOstrelmMessageString(const QString &address, const QString &text,
+                                                         const Echo &echo)
 {
     if (const auto s = sharedOSCSenderInterface())
         s->sendToOstrelm([&](const QString &peer, int port) { return s->sendToPortMessageString(peer, port, address, text); },
-                         [&] { s->sendMessageString(address, text); }, false);
+                         [&] { s->sendMessageString(address, text, echo); }, false);
 }
 
 // The forward target may share the sender's computer (another program on
@@ -251,51 +253,59 @@ void QZOSCSenderInterface::forwardOSCMessage(const QZOSCMessage &message)
 
 // --- Feedback -------------------------------------------------------------------------
 
-void QZOSCSenderInterface::subChangedLevel(const QString &subNumber, float level)
+template <typename Send>
+void QZOSCSenderInterface::sendSubGated(const QString &address, Send send)
 {
     const auto s = sharedOSCSenderInterface();
+    if (!s)
+        return;
+    // The echo is taken even with the gate closed, so it never waits to mute
+    // a later, real change.
+    const Echo echo = s->takeEchoTo(address);
+    if (s->allowSendSubChange())
+        send(*s, echo);
+}
+
+void QZOSCSenderInterface::subChangedLevel(const QString &subNumber, float level)
+{
     const QString address = QStringLiteral("/cmd.tessaline/SUB-") + subNumber;
-    if (s && s->allowSendSubChangeTo(address))
-        s->sendMessageValue(address, level / 100.0f);
+    sendSubGated(address, [&](QZOSCSenderInterface &s, const Echo &echo) {
+        s.sendMessageValue(address, level / 100.0f, echo);
+    });
 }
 
 void QZOSCSenderInterface::faderChangedLevel(qint64 fader, float level)
 {
-    const auto s = sharedOSCSenderInterface();
     const QString address = stringWithFormat("/fader.tessaline/%lli/level", static_cast<long long>(fader));
-    if (s && s->allowSendSubChangeTo(address))
-        s->sendMessageValue(address, level / 100.0f);
+    sendSubGated(address, [&](QZOSCSenderInterface &s, const Echo &echo) {
+        s.sendMessageValue(address, level / 100.0f, echo);
+    });
 }
 
 void QZOSCSenderInterface::faderChangedLabel(qint64 fader, const QString &label)
 {
-    const auto s = sharedOSCSenderInterface();
     const QString address = stringWithFormat("/fader.tessaline/%lli/label", static_cast<long long>(fader));
-    if (s && s->allowSendSubChangeTo(address))
-        s->sendMessageString(address, label);
+    sendSubGated(address,
+                 [&](QZOSCSenderInterface &s, const Echo &echo) { s.sendMessageString(address, label, echo); });
 }
 
 void QZOSCSenderInterface::masterChanged(float level)
 {
-    const auto s = sharedOSCSenderInterface();
     const QString address = QStringLiteral("/cmd.tessaline/master@%p");
-    if (s && s->allowSendSubChangeTo(address))
-        s->sendMessageValue(address, level);
+    sendSubGated(address, [&](QZOSCSenderInterface &s, const Echo &echo) { s.sendMessageValue(address, level, echo); });
 }
 
 void QZOSCSenderInterface::manualChanged(float level)
 {
-    const auto s = sharedOSCSenderInterface();
     const QString address = QStringLiteral("/cmd.tessaline/manual@%p");
-    if (s && s->allowSendSubChangeTo(address))
-        s->sendMessageValue(address, level);
+    sendSubGated(address, [&](QZOSCSenderInterface &s, const Echo &echo) { s.sendMessageValue(address, level, echo); });
 }
 
 void QZOSCSenderInterface::channelControlsFaderChangerLevel(const QString &control, float value)
 {
     const QString address = QStringLiteral("/cmd.tessaline/") + control;
-    if (const auto s = sharedOSCSenderInterface(); s && !s->takeEchoTo(address))
-        s->sendMessageValue(address, value);
+    if (const auto s = sharedOSCSenderInterface())
+        s->sendMessageValue(address, value, s->takeEchoTo(address));
 }
 
 // Text mode (surfaces that show text through a content property): no page
@@ -364,56 +374,72 @@ void QZOSCSenderInterface::runningFadeStringChanged(const QString &text)
 // --- Sending to the targets ----------------------------------------------------------
 
 template <typename Encode>
-void QZOSCSenderInterface::sendEncoded(Encode encode)
+void QZOSCSenderInterface::sendEncoded(Encode encode, const Echo &echo)
 {
     {
         std::lock_guard lock(m_lock);
         if (!m_main.valid && !m_second.valid)
             return;
     }
-    sendQZOSCMessage(encode());
+    sendQZOSCMessage(encode(), echo);
 }
 
-void QZOSCSenderInterface::sendMessageValue(const QString &address, float value)
+void QZOSCSenderInterface::sendMessageValue(const QString &address, float value, const Echo &echo)
 {
-    sendEncoded([&] { return QZOSCSendMessage::messageWithValue(address, value); });
+    sendEncoded([&] { return QZOSCSendMessage::messageWithValue(address, value); }, echo);
 }
 
-void QZOSCSenderInterface::sendMessageValue1Value2(const QString &address, float first, float second)
+void QZOSCSenderInterface::sendMessageValue1Value2(const QString &address, float first, float second,
+                                                   const Echo &echo)
 {
     QZOSCMessage m(address);
     m.addArgument(QZOSCArgument::argumentWithFloat(first));
     m.addArgument(QZOSCArgument::argumentWithFloat(second));
-    sendMessage(m);
+    sendMessage(m, echo);
 }
 
-void QZOSCSenderInterface::sendMessageInteger(const QString &address, qint32 value)
+void QZOSCSenderInterface::sendMessageInteger(const QString &address, qint32 value, const Echo &echo)
 {
-    sendEncoded([&] { return QZOSCSendMessage::messageWithInteger(address, value); });
+    sendEncoded([&] { return QZOSCSendMessage::messageWithInteger(address, value); }, echo);
 }
 
-void QZOSCSenderInterface::sendMessageString(const QString &address, const QString &text)
+void QZOSCSenderInterface::sendMessageString(const QString &address, const QString &text, const Echo &echo)
 {
-    sendEncoded([&] { return QZOSCSendMessage::messageWithString(address, nonEmpty(text)); });
+    sendEncoded([&] { return QZOSCSendMessage::messageWithString(address, nonEmpty(text)); }, echo);
 }
 
 void QZOSCSenderInterface::sendMessageString1String2(const QString &address, const QString &first,
                                                      const QString &second)
 {
-    sendEncoded([&] { return QZOSCSendMessage::messageWithString1String2(address, first, nonEmpty(second)); });
+    sendEncoded([&] { return QZOSCSendMessage::messageWithString1String2(address, first, nonEmpty(second)); }, {});
 }
 
-void QZOSCSenderInterface::sendMessageData(const QString &address, const QByteArray &data)
+void QZOSCSenderInterface::sendMessageData(const QString &address, const QByteArray &data, const Echo &echo)
 {
-    sendEncoded([&] { return QZOSCSendMessage::messageWithData(address, data); });
+    sendEncoded([&] { return QZOSCSendMessage::messageWithData(address, data); }, echo);
 }
 
-void QZOSCSenderInterface::sendMessage(const QZOSCMessage &message)
+void QZOSCSenderInterface::sendMessage(const QZOSCMessage &message, const Echo &echo)
 {
-    sendEncoded([&] { return QZOSCSendMessage::messageWith(message); });
+    sendEncoded([&] { return QZOSCSendMessage::messageWith(message); }, echo);
 }
 
-void QZOSCSenderInterface::sendQZOSCMessage(const QZOSCSendMessage &message)
+bool QZOSCSenderInterface::isEchoTarget(const Target &target, const Target &other, const Peer &peer)
+{
+    if (peer.address == 0)
+        return true;
+    const auto exact = [&peer](const Target &t) {
+        return t.valid && t.address == peer.address && t.port == peer.port;
+    };
+    // A surface that sends from the port it listens on is told apart from
+    // another on the same computer; one that sends from another port is
+    // known by its address.
+    if (exact(target) || exact(other))
+        return exact(target);
+    return target.address == peer.address;
+}
+
+void QZOSCSenderInterface::sendQZOSCMessage(const QZOSCSendMessage &message, const Echo &echo)
 {
     if (message.length() == 0)
         return;
@@ -429,6 +455,11 @@ void QZOSCSenderInterface::sendQZOSCMessage(const QZOSCSendMessage &message)
     if (!open) {
         sendingFailureToSendAddress(QStringLiteral("socket not open."), true);
         return;
+    }
+    if (echo) {
+        const bool mainIsPeer = isEchoTarget(main, second, *echo);
+        second.valid = second.valid && !isEchoTarget(second, main, *echo);
+        main.valid = main.valid && !mainIsPeer;
     }
     if (main.valid && !sendDatagram(message, main.address, main.port, main.text))
         sendingFailureToSendAddress(QStringLiteral("sendto() ") + main.text, true);
@@ -569,39 +600,38 @@ void QZOSCSenderInterface::sendToDestinationString(const QZOSCDestination &desti
 
 // --- Loopback guard and gates -------------------------------------------------------
 
-void QZOSCSenderInterface::disableToPreventLoopback(const QString &address)
+void QZOSCSenderInterface::disableToPreventLoopback(const QString &address, Peer peer)
 {
     if (m_disableLoopbackPrevention || address.isEmpty())
         return;
     std::lock_guard lock(m_echoLock);
-    if (std::find(m_awaitedEchoes.begin(), m_awaitedEchoes.end(), address) != m_awaitedEchoes.end())
+    const auto awaited = std::find_if(m_awaitedEchoes.begin(), m_awaitedEchoes.end(),
+                                      [&](const AwaitedEcho &e) { return e.address == address; });
+    // The latest sender's change is the one the next feedback reports.
+    if (awaited != m_awaitedEchoes.end()) {
+        awaited->peer = peer;
         return;
+    }
     if (m_awaitedEchoes.size() >= kMostAwaitedEchoes)
         m_awaitedEchoes.erase(m_awaitedEchoes.begin());
-    m_awaitedEchoes.push_back(address);
+    m_awaitedEchoes.push_back({address, peer});
 }
 
-bool QZOSCSenderInterface::takeEchoTo(const QString &address)
+QZOSCSenderInterface::Echo QZOSCSenderInterface::takeEchoTo(const QString &address)
 {
     std::lock_guard lock(m_echoLock);
-    const auto found = std::find(m_awaitedEchoes.begin(), m_awaitedEchoes.end(), address);
+    const auto found = std::find_if(m_awaitedEchoes.begin(), m_awaitedEchoes.end(),
+                                    [&](const AwaitedEcho &e) { return e.address == address; });
     if (found == m_awaitedEchoes.end())
-        return false;
+        return std::nullopt;
+    const Peer peer = found->peer;
     m_awaitedEchoes.erase(found);
-    return true;
+    return peer;
 }
 
 bool QZOSCSenderInterface::allowSendSubChange() const
 {
     return CTUserDefaults::standardUserDefaults().boolForKey(kAllowSendSubChange);
-}
-
-bool QZOSCSenderInterface::allowSendSubChangeTo(const QString &address)
-{
-    // The echo is taken even with the gate closed, so it never waits to mute
-    // a later, real change.
-    const bool echo = takeEchoTo(address);
-    return allowSendSubChange() && !echo;
 }
 
 bool QZOSCSenderInterface::allowSendCmdlineChange() const

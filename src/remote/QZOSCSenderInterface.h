@@ -10,14 +10,16 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // The console's one OSC sender: one unbound UDP socket sending to a main
 // target and an optional second target (preference
 // "osc_second_send_address_port"), to any host on request, and over TCP with
 // SLIP framing when a host text begins with "tcp". It also holds the loopback
-// guard: a change received over OSC at an address skips the one feedback that
-// would go back to that address (its echo), and nothing else.
+// guard: a change received over OSC at an address is not fed back to the
+// surface that sent it (the one feedback to that address skips that target),
+// while every other target hears it.
 //
 // TCP sends never block their caller: each frame is queued to a sender thread
 // (QZOSCTCPSender) that connects, sends and closes, so a GO on the main thread
@@ -47,10 +49,21 @@ struct QZOSCSenderTransport
     bool browse = true; // look for peers by name over Bonjour
 };
 
+// Who sent a change over OSC: its address (network order) and the port it
+// sent from (0 when not known). An address of 0 is a sender not known.
+struct QZOSCPeer
+{
+    quint32 address = 0;
+    quint16 port = 0;
+};
+
 class QZOSCSenderInterface
 {
 public:
     using Transport = QZOSCSenderTransport;
+    using Peer = QZOSCPeer;
+    // The feedback that echoes a change skips its sender; nullopt skips no one.
+    using Echo = std::optional<Peer>;
     // Where every live level goes as blocks of channel records.
     static constexpr char kAllChannelsAddress[] = "/qzchannels/";
 
@@ -73,8 +86,8 @@ public:
     static void sendOSCMessageString(const QString &address, const QString &text);
     static void sendOSCMessageData(const QString &address, const QByteArray &data);
     static void sendOSCMessage(const QZOSCMessage &message);
-    static void sendOSCToOstrelmMessageData(const QString &address, const QByteArray &data);
-    static void sendOSCToOstrelmMessageString(const QString &address, const QString &text);
+    static void sendOSCToOstrelmMessageData(const QString &address, const QByteArray &data, const Echo &echo = {});
+    static void sendOSCToOstrelmMessageString(const QString &address, const QString &text, const Echo &echo = {});
     // A received message the console did not take, when forwarding is on.
     // Never sent back to the console it came from.
     static void forwardOSCMessage(const QZOSCMessage &message);
@@ -95,15 +108,16 @@ public:
     static void lastCueChanged(const QString &text);
     static void runningFadeStringChanged(const QString &text);
 
-    // --- Sending to the targets (nothing when neither is valid)
-    void sendMessageValue(const QString &address, float value);
-    void sendMessageValue1Value2(const QString &address, float first, float second);
-    void sendMessageInteger(const QString &address, qint32 value);
-    void sendMessageString(const QString &address, const QString &text);
+    // --- Sending to the targets (nothing when neither is valid); an echo
+    // skips the target that is its sender.
+    void sendMessageValue(const QString &address, float value, const Echo &echo = {});
+    void sendMessageValue1Value2(const QString &address, float first, float second, const Echo &echo = {});
+    void sendMessageInteger(const QString &address, qint32 value, const Echo &echo = {});
+    void sendMessageString(const QString &address, const QString &text, const Echo &echo = {});
     void sendMessageString1String2(const QString &address, const QString &first, const QString &second);
-    void sendMessageData(const QString &address, const QByteArray &data);
-    void sendMessage(const QZOSCMessage &message);
-    void sendQZOSCMessage(const QZOSCSendMessage &message);
+    void sendMessageData(const QString &address, const QByteArray &data, const Echo &echo = {});
+    void sendMessage(const QZOSCMessage &message, const Echo &echo = {});
+    void sendQZOSCMessage(const QZOSCSendMessage &message, const Echo &echo = {});
 
     // --- Sending to any host ("tcp" before the address: TCP with SLIP)
     bool sendToPortString(const QString &host, int port, const QString &text);
@@ -118,16 +132,16 @@ public:
     void sendToDestinationString(const QZOSCDestination &destination, const QString &text);
 
     // --- Loopback guard and feedback gates
-    // A change came in over OSC at this address: the next feedback to it is
-    // skipped, so a surface's control is not sent back what it just sent.
-    // Changes from other doors (D-Bus, the web, the window, MIDI) arm nothing.
-    void disableToPreventLoopback(const QString &address);
-    // YES (once) when the feedback to the address is the echo to skip.
-    bool takeEchoTo(const QString &address);
+    // A change came in over OSC at this address from the peer: the next
+    // feedback to the address skips the target that is that peer, so a
+    // surface's control is not sent back what it just sent while the other
+    // surfaces learn of it. Changes from other doors (D-Bus, the web, the
+    // window, MIDI) arm nothing.
+    void disableToPreventLoopback(const QString &address, Peer peer = {});
+    // Once, when the feedback to the address echoes a change: who sent it.
+    Echo takeEchoTo(const QString &address);
     // The sub gate: preference "osc_allow_send_sub_change".
     bool allowSendSubChange() const;
-    // The sub gate for a feedback to the address, which is not its echo.
-    bool allowSendSubChangeTo(const QString &address);
     bool allowSendCmdlineChange() const;
     static bool sharedAllowSendSubChange();
     static bool sharedAllowSendCmdlineChange();
@@ -161,6 +175,10 @@ private:
         quint16 port = 0;
         bool valid = false;
     };
+    // Whether the target is the sender of an echo (other: the other target):
+    // the target at its address and port; when neither target is, a target
+    // at its address; every target when the sender is not known.
+    static bool isEchoTarget(const Target &target, const Target &other, const Peer &peer);
     void initDefaultSettings();
     void findSenderConnectionForNameLocked();
     bool createSendSocket();
@@ -168,7 +186,10 @@ private:
     bool sendDatagram(const QZOSCSendMessage &message, quint32 address, quint16 port, const QString &host);
     void sendingFailureToSendAddress(const QString &text, bool mainTarget);
     template <typename Encode>
-    void sendEncoded(Encode encode);
+    void sendEncoded(Encode encode, const Echo &echo);
+    // The sub gate's feedback: sent unless the gate is closed, its echo muted.
+    template <typename Send>
+    static void sendSubGated(const QString &address, Send send);
     void sendTextFeedback(const QString &pageAddress, const QString &textAddress, const QString &text);
     static void commandLineGatedText(const QString &pageAddress, const QString &textAddress, const QString &text);
     template <typename ToPeer, typename ToTargets>
@@ -177,11 +198,17 @@ private:
     Transport m_transport;
     const QString m_desiredName;
     bool m_disableLoopbackPrevention = false;
-    // Addresses whose echo is still to come, oldest first; held small, so
-    // echoes that never come (a control no feedback goes to) cost nothing.
+    // Addresses whose echo is still to come, with the peer that sent the
+    // change, oldest first; held small, so echoes that never come (a control
+    // no feedback goes to) cost nothing.
     static constexpr size_t kMostAwaitedEchoes = 32;
+    struct AwaitedEcho
+    {
+        QString address;
+        Peer peer;
+    };
     std::mutex m_echoLock;
-    std::vector<QString> m_awaitedEchoes;
+    std::vector<AwaitedEcho> m_awaitedEchoes;
     std::unique_ptr<QZOSCTCPSender> m_tcp;
     std::mutex m_browserLock; // guards m_browser; never taken by Avahi's callbacks
     std::unique_ptr<QZBonjourBrowser> m_browser;

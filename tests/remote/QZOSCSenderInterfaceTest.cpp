@@ -138,25 +138,57 @@ TEST_F(QZOSCSenderTest, MainAndSecondTargetsAndFailures)
     EXPECT_TRUE(wire->sent().empty());
 }
 
-TEST_F(QZOSCSenderTest, LoopbackGuardSkipsExactlyOneFeedbackToTheAddressItCameIn)
+TEST_F(QZOSCSenderTest, LoopbackGuardMutesOneFeedbackToTheAddressItCameInAndOnlyToItsSender)
 {
     const QString master = QStringLiteral("/cmd.tessaline/master@%p");
     const QString manual = QStringLiteral("/cmd.tessaline/manual@%p");
     auto sender = QZOSCSenderInterface::oscSenderWithAddressPort(QStringLiteral("127.0.0.1"), 9000, memory());
-    EXPECT_FALSE(sender->allowSendSubChangeTo(master)); // the preference is off
-    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("osc_allow_send_sub_change"));
-    EXPECT_TRUE(sender->allowSendSubChangeTo(master));
-    sender->disableToPreventLoopback(master);
-    EXPECT_TRUE(sender->allowSendSubChangeTo(manual)); // another control is fed back
-    EXPECT_FALSE(sender->allowSendSubChangeTo(master)); // the echo
-    EXPECT_TRUE(sender->allowSendSubChangeTo(master));
-    sender->disableToPreventLoopback(QString()); // a door without an address arms nothing
-    EXPECT_TRUE(sender->allowSendSubChangeTo(master));
+    const QZOSCSenderInterface::Peer surface{kLoopback, 9000};
+    sender->disableToPreventLoopback(master, surface);
+    EXPECT_FALSE(sender->takeEchoTo(manual)); // another control is fed back
+    const auto echo = sender->takeEchoTo(master);
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->port, 9000);
+    EXPECT_FALSE(sender->takeEchoTo(master)) << "muted once";
+    sender->disableToPreventLoopback(QString(), surface); // a door without an address arms nothing
+    EXPECT_FALSE(sender->takeEchoTo(QString()));
 
     CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("osc_disable_loopback_prevent"));
     auto unguarded = QZOSCSenderInterface::oscSenderWithAddressPort(QStringLiteral("127.0.0.1"), 9000, memory());
-    unguarded->disableToPreventLoopback(master);
-    EXPECT_TRUE(unguarded->allowSendSubChangeTo(master));
+    unguarded->disableToPreventLoopback(master, surface);
+    EXPECT_FALSE(unguarded->takeEchoTo(master));
+}
+
+// Surfaces at 127.0.0.1:9000 (main) and 127.0.0.2:9001 (second): an echo
+// reaches every target but its sender.
+TEST_F(QZOSCSenderTest, AnEchoSkipsTheTargetThatSentTheChange)
+{
+    CTUserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("127.0.0.2:9001"),
+                                                           QStringLiteral("osc_second_send_address_port"));
+    auto sender = QZOSCSenderInterface::oscSenderWithAddressPort(QStringLiteral("127.0.0.1"), 9000, memory());
+    const quint32 second = UdpSocket::ipv4(127, 0, 0, 2);
+    struct Row
+    {
+        const char *case_;
+        QZOSCSenderInterface::Echo echo;
+        std::vector<quint16> reached;
+    };
+    const Row rows[] = {
+        {"no echo", std::nullopt, {9000, 9001}},
+        {"from the main target's port", QZOSCSenderInterface::Peer{kLoopback, 9000}, {9001}},
+        {"from the second target's port", QZOSCSenderInterface::Peer{second, 9001}, {9000}},
+        {"from another port of the main target's computer", QZOSCSenderInterface::Peer{kLoopback, 5555}, {9001}},
+        {"from a computer that is no target", QZOSCSenderInterface::Peer{UdpSocket::ipv4(127, 0, 0, 9), 9000},
+         {9000, 9001}},
+        {"from a sender not known", QZOSCSenderInterface::Peer{}, {}},
+    };
+    for (const Row &r : rows) {
+        sender->sendMessageValue(QStringLiteral("/cmd.tessaline/master@%p"), 0.4f, r.echo);
+        std::vector<quint16> reached;
+        for (const auto &d : wire->takeSent())
+            reached.push_back(d.port);
+        EXPECT_EQ(reached, r.reached) << r.case_;
+    }
 }
 
 TEST_F(QZOSCSenderTest, ForwardingGoesToTheForwardTargetWhoeverSentIt)

@@ -7,6 +7,7 @@
 #include "playback/QZFaderList.h"
 #include "playback/QZSequenceList.h"
 #include "remote/QZOSCMessage.h"
+#include "remote/QZOSCSenderInterface.h"
 
 namespace tessaline {
 
@@ -76,6 +77,11 @@ void QZRemoteEffectsAdapter::prevForFaderIndex(int index)
 
 void QZRemoteEffectsAdapter::faderOSCMessageReceived(const QZOSCMessage &message)
 {
+    // The fader's level fed back to its address skips the surface that moved it.
+    const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface();
+    if (sender && message.lastAddressPart() == QLatin1String("level"))
+        sender->disableToPreventLoopback(message.addressPatternString(),
+                                         {message.sourceAddress(), message.sourcePort()});
     m_playback.faderList().faderOSCMessageReceived(message.addressPattern(), double(message.floatAtIndex(0)));
 }
 
