@@ -2,6 +2,7 @@
 
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
 #include "foundation/CTLog.h"
@@ -97,19 +98,21 @@ bool QZOSCCommandExecutor::executeOSCActionCommandStringIndex(QZOSCAction &actio
     const float argument = message.firstFloatOrFloatAtIndex(index);
     bool handled = false;
     WordValues values{false, argument > 0, argument, message.firstPercentageOrPercentageAtIndex(index)};
-    values.echoAddress = message.addressPatternString();
+    values.echoOf = &message;
     const bool ends = tryCommandWord(piece, values, &handled);
     if (handled)
         return ends;
     if (stringRepresentsChannelAtCommand(piece)) {
         // The live levels' block would echo the level to the surface.
-        preventLoopback(QString::fromLatin1(QZOSCSenderInterface::kAllChannelsAddress));
+        preventLoopback(QString::fromLatin1(QZOSCSenderInterface::kAllChannelsAddress), message);
+        // So would the level fed back to the action's own address.
+        preventLoopback(&message);
         doSimpleChannelAtCommandMark(replaceArgumentsInStringForMessage(piece, message), true);
         return false;
     }
     if (piece.startsWith(QLatin1String("CC"))) {
         if (message.argumentCount() > 0 && m_show.commandLine) {
-            preventLoopback(message.addressPatternString());
+            preventLoopback(&message);
             m_show.commandLine->channelControlCommand(piece, message.firstPercentageOrPercentageAtIndex(index));
         }
         return true;
@@ -236,7 +239,7 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, Word word, const W
             return true;
         }
         if (sub->masterLevel() != double(value)) {
-            preventLoopback(values.echoAddress);
+            preventLoopback(values.echoOf);
             playback.setSubMasterLevel(*sub, value);
         }
         return true;
@@ -260,7 +263,7 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, Word word, const W
     const auto masterValue = [&](QLatin1String text) {
         if (values.midi)
             return midiValue();
-        preventLoopback(values.echoAddress);
+        preventLoopback(values.echoOf);
         if (piece.endsWith(QLatin1String("%q")))
             return clampedTo(1.0f - argument, 1);
         if (piece.endsWith(QLatin1String("%p")))
@@ -286,7 +289,7 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, Word word, const W
                                 ? clampedTo(argument, 1)
                                 : clampedTo(floatValue(after(piece, QLatin1String("manual@"))) / 100.0f, 1);
         if (!values.midi)
-            preventLoopback(values.echoAddress);
+            preventLoopback(values.echoOf);
         playback.fadeBuffer()->setManualFadePercentage(value);
         live.updateManualFaderWith(value);
         break;
@@ -484,11 +487,22 @@ bool QZOSCCommandExecutor::checkSingleCharacterActionCommand(const QString &text
     return true;
 }
 
+std::shared_ptr<QZCue> QZOSCCommandExecutor::cueForRemoteLevels()
+{
+    // Remote commands that always act live set the stage, never a cue of
+    // the list (nor, with tracking, the cues after it).
+    switchToLiveIfAsked();
+    QZCueDocument &document = m_show.document;
+    if (alwaysLive())
+        return document.liveCue();
+    return m_show.commandLine ? m_show.commandLine->currentCueForCommand()
+                              : document.currentCueForMode(document.displayMode());
+}
+
 void QZOSCCommandExecutor::doSimpleChannelAtCommandMark(const QString &text, bool mark)
 {
     QZCueDocument &document = m_show.document;
-    const std::shared_ptr<QZCue> cue = m_show.commandLine ? m_show.commandLine->currentCueForCommand()
-                                                          : document.currentCueForMode(document.displayMode());
+    const std::shared_ptr<QZCue> cue = cueForRemoteLevels();
     const qsizetype at = text.indexOf(u'@');
     if (!cue || at < 0)
         return;
@@ -535,13 +549,12 @@ void QZOSCCommandExecutor::doSimpleDimmerAtOSCCommand(const QZOSCMessage &messag
         return;
     }
     QZCueDocument &document = m_show.document;
-    const std::shared_ptr<QZCue> cue = m_show.commandLine ? m_show.commandLine->currentCueForCommand()
-                                                          : document.currentCueForMode(document.displayMode());
+    const std::shared_ptr<QZCue> cue = cueForRemoteLevels();
     const auto ref = document.channelsSetup()->channelAndSubindexForAddress(universe * 512 + slot + 1);
     if (cue && ref)
         document.recordCueChannelSubindexLevel(cue, ref->index() + 1, ref->subindex(),
                                                clampedTo(message.percentageAtIndex(0), 100));
-    preventLoopback(message.addressPatternString());
+    preventLoopback(&message);
     if (m_show.playback.liveCueIsRunning())
         return;
     document.sendCurrentCueToDMXInterface();
@@ -562,12 +575,16 @@ void QZOSCCommandExecutor::switchToLiveIfAsked()
         m_show.document.setModeToLive(true);
 }
 
-void QZOSCCommandExecutor::preventLoopback(const QString &address)
+void QZOSCCommandExecutor::preventLoopback(const QString &address, const QZOSCMessage &message)
 {
-    if (address.isEmpty())
-        return;
     if (const auto sender = QZOSCSenderInterface::sharedOSCSenderInterface())
-        sender->disableToPreventLoopback(address);
+        sender->disableToPreventLoopback(address, {message.sourceAddress(), message.sourcePort()});
+}
+
+void QZOSCCommandExecutor::preventLoopback(const QZOSCMessage *message)
+{
+    if (message)
+        preventLoopback(message->addressPatternString(), *message);
 }
 
 void QZOSCCommandExecutor::record(bool overwrite)

@@ -19,6 +19,7 @@
 // question it asks never holds the dispatch.
 namespace tessaline {
 
+class QZCue;
 struct QZRemoteShow;
 
 class QZOSCCommandExecutor
@@ -59,6 +60,9 @@ public:
     void executeOSCAddressCommand(const QString &text);
     // Live mode, when "oscmidi_always_live" asks for it.
     void switchToLiveIfAsked();
+    // Where remote channel levels go: the live cue when remote commands
+    // always act live (in live mode then), else the cue the command line edits.
+    std::shared_ptr<QZCue> cueForRemoteLevels();
     // The record command of a remote "record" ("record!" overwrites).
     void record(bool overwrite);
 
@@ -75,9 +79,10 @@ private:
         QZLiveController::Source door = midi ? QZLiveController::Source::MIDI : QZLiveController::Source::OSC;
         // Whether the argument is a number the sender chose (a text's press is not).
         bool numbered = true;
-        // The OSC address the value came in at, whose echo is skipped; empty
-        // for the other doors, whose changes are fed back to every surface.
-        QString echoAddress = {};
+        // The OSC message the value came in with, whose echo to its sender
+        // is skipped; none for the other doors, whose changes are fed back
+        // to every surface.
+        const QZOSCMessage *echoOf = nullptr;
     };
     enum class Word {
         None,
@@ -96,8 +101,10 @@ private:
     // empty when the name may be looked up.
     QString subNameRefusal(const QString &name) const;
     bool tryPlaybackWord(const QString &piece, Word word, const WordValues &values, bool *handled);
-    // Skips the feedback that would echo a received value back to its address.
-    void preventLoopback(const QString &address);
+    // The feedback at the address that would echo the received message's
+    // value skips the message's sender.
+    static void preventLoopback(const QString &address, const QZOSCMessage &message);
+    static void preventLoopback(const QZOSCMessage *message);
 
     QZRemoteShow &m_show;
     // Why the last word refused, for the door that asked.
