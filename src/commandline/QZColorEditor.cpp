@@ -8,7 +8,10 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZColorEntry.h"
 #include "patch/QZColorLibrary.h"
+#include "patch/QZDMXTable.h"
+#include "patch/QZDMXTableEntry.h"
 #include "patch/QZSubchannel.h"
+#include "foundation/QZPoint3d.h"
 #include "platform/CTColor.h"
 
 namespace tessaline {
@@ -58,15 +61,30 @@ void QZColorEditor::setCueChannelLevels(const std::shared_ptr<QZCue> &cue, qint6
         m_editor.setCueChannelSubindexLevel(cue, index + 1, ref.index(), float(ref.level()));
 }
 
-void QZColorEditor::setCueChannelChannelTemplateFrameColor(const std::shared_ptr<QZCue> &cue, qint64 index,
+bool QZColorEditor::setCueChannelChannelTemplateFrameColor(const std::shared_ptr<QZCue> &cue, qint64 index,
                                                            const QZChannelTemplate &channel, const CTColor &color)
 {
     const auto frame = channel.subchannelForSubindex(kFrameSubindex);
-    const QStringList titles = frame ? frame->arrayOfDefinedValues() : QStringList();
-    if (titles.isEmpty())
-        return;
-    if (const auto closest = QZColorLibrary::findClosestToColorTitleList(color, titles))
-        setCueChannelFrameTitle(cue, index, channel, closest->titleString());
+    const auto table = frame ? frame->values() : nullptr;
+    if (!table)
+        return false;
+    const QZPoint3d target = QZColorEntry::pointFromColor(color);
+    std::shared_ptr<QZDMXTableEntry> closest;
+    double closestDistance = 0;
+    for (const auto &value : table->entries()) {
+        const auto shown = QZColorLibrary::sharedColorForDefinedValue(value->value(), value->label());
+        if (!shown)
+            continue;
+        const double distance = QZPoint3d::distancePointToPoint(QZColorEntry::pointFromColor(shown), target);
+        if (!closest || distance < closestDistance) {
+            closest = value;
+            closestDistance = distance;
+        }
+    }
+    if (!closest)
+        return false;
+    m_editor.setCueChannelSubindexLevel(cue, index + 1, kFrameSubindex, closest->level());
+    return true;
 }
 
 bool QZColorEditor::setCueChannelFrameTitle(const std::shared_ptr<QZCue> &cue, qint64 index,
@@ -75,51 +93,81 @@ bool QZColorEditor::setCueChannelFrameTitle(const std::shared_ptr<QZCue> &cue, q
     const auto frame = channel.subchannelForSubindex(kFrameSubindex);
     if (!frame || CTStringUtilities::indexOfStringInStringArray(title, frame->arrayOfDefinedValues()) < 0)
         return false;
-    m_editor.setCueChannelSubindexLevel(cue, index + 1, kFrameSubindex, frame->levelForDefinedValue(title));
+    const float level = frame->levelForDefinedValue(title);
+    if (level < 0)
+        return false;
+    m_editor.setCueChannelSubindexLevel(cue, index + 1, kFrameSubindex, level);
     return true;
 }
 
-template <typename Fn> void QZColorEditor::forEachHighlightedTemplate(bool update, Fn fn)
+QString QZColorEditor::framesWithoutColorsText(const QList<qint64> &channels) const
+{
+    if (channels.isEmpty())
+        return QString();
+    const qint64 first = channels.first();
+    const auto setup = m_editor.document().channelsSetup();
+    const auto frame = setup ? setup->subchannelForNumberSubindex(first, kFrameSubindex) : nullptr;
+    const auto table = frame ? frame->values() : nullptr;
+    if (!table || table->numberOfEntries() == 0)
+        return channels.size() == 1
+                   ? QStringLiteral("Channel %1's frame has no values to choose a colour from.").arg(first)
+                   : QStringLiteral("%1 channels (from %2) have frames without values to choose a colour from.")
+                         .arg(channels.size())
+                         .arg(first);
+    const QString example = QStringLiteral("choose one by name (\"%1@'%2'\")").arg(first).arg(table->entries().first()->value());
+    return channels.size() == 1
+               ? QStringLiteral("Channel %1's frame values name no library colour: %2.").arg(first).arg(example)
+               : QStringLiteral("%1 channels (from %2) have frame values that name no library colour: %3.")
+                     .arg(channels.size())
+                     .arg(first)
+                     .arg(example);
+}
+
+template <typename Fn> QString QZColorEditor::forEachHighlightedTemplate(bool update, Fn fn)
 {
     QZCueDocument &doc = m_editor.document();
     const auto cue = m_editor.currentCueForMode();
     if (!cue || cue->numberOfChannels() == 0)
-        return;
+        return QString();
     const auto setup = doc.channelsSetup();
+    QList<qint64> uncoloured;
     m_editor.undoableEdit([&] {
         for (qint64 i = 0; i < cue->numberOfChannels(); ++i) {
             const auto channel = setup->channelTemplateForNumber(i + 1);
-            if (channel && channel->highlight())
-                fn(cue, i, *channel, channel->colorMixType());
+            if (channel && channel->highlight() && !fn(cue, i, *channel, channel->colorMixType()))
+                uncoloured.append(i + 1);
         }
         m_editor.runUpdateScriptImmediatelyIfLive(update);
     });
+    return framesWithoutColorsText(uncoloured);
 }
 
-void QZColorEditor::setHighlightedChannelsColorUpdate(const CTColor &color, bool update)
+QString QZColorEditor::setHighlightedChannelsColorUpdate(const CTColor &color, bool update)
 {
-    forEachHighlightedTemplate(update, [&](const std::shared_ptr<QZCue> &cue, qint64 i, QZChannelTemplate &channel,
-                                   qint64 mixType) {
+    return forEachHighlightedTemplate(update, [&](const std::shared_ptr<QZCue> &cue, qint64 i,
+                                                  QZChannelTemplate &channel, qint64 mixType) {
         if (mixType == kFrameMixType)
-            setCueChannelChannelTemplateFrameColor(cue, i, channel, color);
-        else if (mixType > kFrameMixType && mixType <= kLastMixType)
+            return setCueChannelChannelTemplateFrameColor(cue, i, channel, color);
+        if (mixType > kFrameMixType && mixType <= kLastMixType)
             setCueChannelLevels(cue, i, levelsForColorMixType(mixType, color));
+        return true;
     });
 }
 
-void QZColorEditor::setHighlightedChannelsWithColorEntryUpdate(const QZColorEntry &entry, bool update)
+QString QZColorEditor::setHighlightedChannelsWithColorEntryUpdate(const QZColorEntry &entry, bool update)
 {
     if (!entry.color())
-        return;
+        return QString();
     const CTColor color = *entry.color();
-    forEachHighlightedTemplate(update, [&](const std::shared_ptr<QZCue> &cue, qint64 i, QZChannelTemplate &channel,
-                                   qint64 mixType) {
-        if (mixType == kFrameMixType) {
-            if (!setCueChannelFrameTitle(cue, i, channel, entry.titleString()))
-                setCueChannelChannelTemplateFrameColor(cue, i, channel, color);
-        } else if (mixType > kFrameMixType && mixType <= kLastMixType && mixType != kRGBAWUVMixType) {
+    return forEachHighlightedTemplate(update, [&](const std::shared_ptr<QZCue> &cue, qint64 i,
+                                                  QZChannelTemplate &channel, qint64 mixType) {
+        if (mixType == kFrameMixType)
+            return setCueChannelFrameTitle(cue, i, channel, entry.titleString())
+                   || setCueChannelFrameTitle(cue, i, channel, entry.name())
+                   || setCueChannelChannelTemplateFrameColor(cue, i, channel, color);
+        if (mixType > kFrameMixType && mixType <= kLastMixType && mixType != kRGBAWUVMixType)
             setCueChannelLevels(cue, i, levelsForColorMixType(mixType, color));
-        }
+        return true;
     });
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "patch/QZIndexedLevelRef.h"
+#include "platform/CTColor.h"
 
+#include <QString>
 #include <QtGlobal>
+
+#include <QList>
 
 #include <memory>
 
 namespace tessaline {
 
-class CTColor;
 class QZChannelTemplate;
 class QZColorEntry;
 class QZCue;
@@ -30,21 +33,31 @@ public:
     static QZIndexedLevelRefList levelsForColorMixType(qint64 mixType, const CTColor &color);
     // Writes every pair of the list into the channel (undoably).
     void setCueChannelLevels(const std::shared_ptr<QZCue> &cue, qint64 index, const QZIndexedLevelRefList &levels);
-    // A colour frame takes the defined value whose library colour is closest.
-    void setCueChannelChannelTemplateFrameColor(const std::shared_ptr<QZCue> &cue, qint64 index,
+    // A colour frame (a scroller, a colour wheel) takes the defined value
+    // whose colour is closest: a value names its colour by a library name
+    // ("T05") or title ("T05 Fire Red"). False, changing nothing, when no
+    // value of the frame names a colour.
+    bool setCueChannelChannelTemplateFrameColor(const std::shared_ptr<QZCue> &cue, qint64 index,
                                                 const QZChannelTemplate &channel, const CTColor &color);
 
     // One undo step over the highlighted channels of the current entry.
-    void setHighlightedChannelsColorUpdate(const CTColor &color, bool update);
+    // Answers why channels were left as they were (empty when none were):
+    // frames whose values name no colour.
+    QString setHighlightedChannelsColorUpdate(const CTColor &color, bool update);
     // A library entry: a frame with a defined value of the entry's name takes
-    // that value exactly; mix type 17 is left alone.
-    void setHighlightedChannelsWithColorEntryUpdate(const QZColorEntry &entry, bool update);
+    // that value exactly, else the closest; mix type 17 is left alone.
+    QString setHighlightedChannelsWithColorEntryUpdate(const QZColorEntry &entry, bool update);
 
 private:
-    template <typename Fn> void forEachHighlightedTemplate(bool update, Fn fn);
+    // Calls fn for each highlighted channel; fn answers false for a frame
+    // that took no colour, and the answer names those channels.
+    template <typename Fn> QString forEachHighlightedTemplate(bool update, Fn fn);
     // The frame takes its defined value of that title; false when it has none.
     bool setCueChannelFrameTitle(const std::shared_ptr<QZCue> &cue, qint64 index, const QZChannelTemplate &channel,
                                  const QString &title);
+
+    // Why these frame channels took no colour; empty for none.
+    QString framesWithoutColorsText(const QList<qint64> &channels) const;
 
     QZDocumentEditor &m_editor;
 };

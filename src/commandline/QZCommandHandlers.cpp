@@ -20,6 +20,7 @@
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
 #include "commandline/QZColorEditor.h"
+#include "commandline/QZDefinedValueEditor.h"
 #include "cues/QZSub.h"
 #include "cues/QZSubList.h"
 #include "patch/QZChannelsSetup.h"
@@ -329,36 +330,54 @@ void QZCommandHandlers::doAtCommandStringLevel(const ChannelRefs &refs, const QS
     }
     const auto cue = m_state.currentCueForCommand();
     const auto setup = m_doc.channelsSetup();
-    m_editor.updateDisplayForUndo();
-    // A parameter the channel does not have takes the level in the cue, but
-    // nothing outputs it: the operator is told.
+    // A level for a parameter the channel does not have would sit in the cue
+    // with nothing to output it: it is refused, and the operator told which.
+    ChannelRefs with;
     std::vector<ChannelRef> without;
-    {
-        // The levels run on into the cues after it together, cue by cue.
-        QZCueDocument::TrackedLevelsBatch batch(m_doc, cue);
-        for (const ChannelRef &ref : refs) {
-            m_editor.setCueChannelSubindexLevelString(cue, ref.channel, ref.subindex, level);
-            m_editor.setCueChannelSubindexMark(cue, ref.channel, ref.subindex, true);
-            if (setup && !setup->subchannelForNumberSubindex(ref.channel, ref.subindex))
-                without.push_back(ref);
+    for (const ChannelRef &ref : refs) {
+        if (setup && !setup->subchannelForNumberSubindex(ref.channel, ref.subindex))
+            without.push_back(ref);
+        else
+            with.push_back(ref);
+    }
+    if (!with.empty()) {
+        m_editor.updateDisplayForUndo();
+        {
+            // The levels run on into the cues after it together, cue by cue.
+            QZCueDocument::TrackedLevelsBatch batch(m_doc, cue);
+            for (const ChannelRef &ref : with) {
+                m_editor.setCueChannelSubindexLevelString(cue, ref.channel, ref.subindex, level);
+                m_editor.setCueChannelSubindexMark(cue, ref.channel, ref.subindex, true);
+            }
         }
+        m_editor.updateDisplayNowForRedo();
+        noteLevelsOutsideCurrentPart(cue, with);
     }
     m_state.setClickClearsCommand(true);
-    m_editor.updateDisplayNowForRedo();
-    noteLevelsOutsideCurrentPart(cue, refs);
-    // Parameter 0 is the intensity, and is named so.
-    const auto parameter = [](qint64 subindex) {
-        return subindex == 0 ? QStringLiteral("intensity") : QStringLiteral("parameter %1").arg(subindex);
-    };
-    if (without.size() == 1)
-        m_state.reportRefusedCommand(QStringLiteral("Channel %1 has no %2.")
-                                 .arg(without.front().channel)
-                                 .arg(parameter(without.front().subindex)));
-    else if (!without.empty())
+    if (!without.empty())
+        reportMissingParameter(without.size(), without.front());
+}
+
+QString QZCommandHandlers::parameterName(qint64 subindex) const
+{
+    // Intensity is named so; a parameter by its title, else by its number.
+    if (subindex == 0)
+        return QStringLiteral("intensity");
+    const QString title = m_doc.titleForSubindex(subindex);
+    const QString number = QString::number(subindex);
+    return title.isEmpty() || title == number ? QStringLiteral("parameter %1").arg(number) : title;
+}
+
+void QZCommandHandlers::reportMissingParameter(size_t count, const ChannelRef &first)
+{
+    if (count == 1)
+        m_state.reportRefusedCommand(
+            QStringLiteral("Channel %1 has no %2.").arg(first.channel).arg(parameterName(first.subindex)));
+    else
         m_state.reportRefusedCommand(QStringLiteral("%1 channels (from %2) have no %3.")
-                                 .arg(without.size())
-                                 .arg(without.front().channel)
-                                 .arg(parameter(without.front().subindex)));
+                                         .arg(count)
+                                         .arg(first.channel)
+                                         .arg(parameterName(first.subindex)));
 }
 
 void QZCommandHandlers::noteLevelsOutsideCurrentPart(const std::shared_ptr<QZCue> &cue, const ChannelRefs &refs) const
@@ -462,8 +481,10 @@ void QZCommandHandlers::doColorCommandString(const QString &text)
     const double saturation = std::clamp(doubleValue(parts[1]) / 100, 0.0, 1.0);
     if (!std::isfinite(hue))
         return;
-    QZColorEditor(m_editor).setHighlightedChannelsColorUpdate(
+    const QString refused = QZColorEditor(m_editor).setHighlightedChannelsColorUpdate(
         CTColor::colorWithHueSaturationBrightness(hue, saturation, 1, 1, CTColor::Space::DeviceRGB), true);
+    if (!refused.isEmpty())
+        m_state.reportRefusedCommand(refused);
 }
 
 void QZCommandHandlers::doParkCommandForChannelsLevelString(const ChannelRefs &refs, const QString &p)
@@ -516,7 +537,9 @@ void QZCommandHandlers::doDefinedValueCommandString(const QString &text)
     const qsizetype close = text.lastIndexOf(u'\'');
     if (open < 0 || close <= open)
         return;
-    m_editor.setDefinedValueOfHighlightedChannels(text.mid(open + 1, close - open - 1));
+    const QString name = text.mid(open + 1, close - open - 1);
+    if (!QZDefinedValueEditor(m_editor).setDefinedValueOfHighlightedChannels(name))
+        m_state.reportRefusedCommand(QStringLiteral("No highlighted channel has a value named \"%1\".").arg(name));
 }
 
 // ---- times ----

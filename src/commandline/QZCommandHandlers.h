@@ -95,6 +95,10 @@ public:
     void handleLevelCommandCommandLine(const QString &normalised, const QString &typed);
     void doAtCommandStringLevel(const ChannelRefs &refs, const QString &level);
     void noteLevelsOutsideCurrentPart(const std::shared_ptr<QZCue> &cue, const ChannelRefs &refs) const;
+    // "intensity", a parameter's title ("Pan"), or "parameter 5".
+    QString parameterName(qint64 subindex) const;
+    // "Channel 32 has no Amber." / "12 channels (from 1) have no Frame."
+    void reportMissingParameter(size_t count, const ChannelRef &first);
     void doHomeCommandString(const ChannelRefs &refs);
     void doFrameCommandString(const QString &frame);
     void doColorCommandString(const QString &text);

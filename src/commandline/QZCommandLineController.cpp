@@ -233,7 +233,7 @@ void QZCommandLineController::addStringToCommandLine(const QString &text)
     if (text.isEmpty())
         return;
     m_state.text += text;
-    handleControlTextDidChange();
+    handleControlTextDidChange(true);
 }
 
 void QZCommandLineController::appendStringToCommandLine(const QString &text)
@@ -472,9 +472,9 @@ void QZCommandLineController::setCueCommandString(const QString &number)
     setCommandStateWithString(m_state.text);
 }
 
-void QZCommandLineController::handleControlTextDidChange()
+void QZCommandLineController::handleControlTextDidChange(bool typed)
 {
-    const QString text = m_keys.cleanCommandString(m_state.text);
+    const QString text = m_keys.cleanCommandString(m_state.text, typed);
     m_handlers.parseCommandForChannels(text);
     setText(text);
     if (m_keys.runsNow(text))

@@ -146,7 +146,9 @@ public:
     const QString &currentCommand() const { return m_state.text; }
     void setCommandFieldString(const QString &text) { m_state.setCommandFieldString(text); }
     void setCueCommandString(const QString &number);
-    void handleControlTextDidChange();
+    // The text changed: rewritten by the key path, channels highlighted, run
+    // when complete. Typed is set for a key added at the end.
+    void handleControlTextDidChange(bool typed = false);
 
     // The command buttons: each types its fixed character.
     void addCueToCmdLine() { button('q'); }

@@ -5,6 +5,8 @@
 #include "commandline/QZCommandLineState.h"
 #include "commandline/QZCommandParser.h"
 #include "document/QZCueDocument.h"
+#include "patch/QZSubindexList.h"
+#include "patch/QZSubindexRef.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
 
@@ -201,7 +203,7 @@ void QZCommandLineKeys::setCommandStateWithString(const QString &text)
     }
 }
 
-QString QZCommandLineKeys::cleanCommandString(const QString &text)
+QString QZCommandLineKeys::cleanCommandString(const QString &text, bool typed)
 {
     // "unmark" is a whole command: a key typed after it is refused, not added.
     static const QString unmark = QStringLiteral("unmark");
@@ -212,6 +214,9 @@ QString QZCommandLineKeys::cleanCommandString(const QString &text)
         return unmark;
     }
     setCommandStateWithString(text);
+    if (typed)
+        if (const std::optional<QString> word = spellCommandWord(text))
+            return *word;
     if (text.isEmpty() || isDigit(text.back()))
         return text;
     if (text.size() == 1)
@@ -355,6 +360,145 @@ QString QZCommandLineKeys::cleanCommandOneChar(QChar c)
     return QString();
 }
 
+// ---- command words ----
+
+namespace {
+
+// The words that begin a command, as the one-key rule writes them, with the
+// key's slot.
+struct CommandWord
+{
+    const char *text;
+    int slot;
+};
+constexpr CommandWord kCommandWords[] = {
+    {"record: ", 0}, {"Record: ", 1}, {"copyTo: ", 2},  {"moveTo: ", 3}, {"time: ", 4},   {"cue: ", 6},
+    {"group: ", 8},  {"Group: ", 9},  {"GoToCue: ", 50}, {"sub: ", 10},  {"dimmer: ", 11}, {"patch:", 14},
+    {"part:", 15},   {"find:", 48},   {"Display:", 49},
+};
+
+// The letters of a word ("GoToCue" of "GoToCue: ").
+QString wordLetters(const CommandWord &word)
+{
+    QString letters = QString::fromLatin1(word.text).trimmed();
+    if (letters.endsWith(u':'))
+        letters.chop(1);
+    return letters;
+}
+
+bool isLetters(const QString &text)
+{
+    for (const QChar c : text)
+        if (!c.isLetter())
+            return false;
+    return !text.isEmpty();
+}
+
+} // namespace
+
+std::optional<QString> QZCommandLineKeys::spellCommandWord(const QString &text)
+{
+    // A command word typed letter by letter arrives as that word: its first
+    // letter's keyword ("G" is "Group: ") gives way when the next letter
+    // spells another word ("G", "o" begin "GoToCue"), and the letters then
+    // spell on until the word is whole.
+    if (text.size() < 2 || !text.back().isLetter())
+        return std::nullopt;
+    const QChar c = text.back();
+    const QString previous = text.left(text.size() - 1);
+    QString letters;
+    if (isLetters(previous)) {
+        letters = previous;
+    } else {
+        for (const CommandWord &word : kCommandWords) {
+            if (previous != QLatin1String(word.text) || shortcutStringAtindex(word.slot).isEmpty())
+                continue;
+            const QString restart = shortcutStringAtindex(word.slot) + c;
+            for (const CommandWord &other : kCommandWords)
+                if (&other != &word && wordLetters(other).startsWith(restart))
+                    letters = shortcutStringAtindex(word.slot);
+        }
+        if (letters.isEmpty())
+            return std::nullopt;
+    }
+    const QString spelled = letters + c;
+    bool begun = false;
+    for (const CommandWord &word : kCommandWords) {
+        const QString whole = wordLetters(word);
+        if (whole == spelled) {
+            setCommandStateWithString(QLatin1String(word.text));
+            return QString::fromLatin1(word.text);
+        }
+        begun = begun || whole.startsWith(spelled);
+    }
+    if (begun) {
+        m_state.commandState = QZCommandParser::kOtherCommand;
+        return spelled;
+    }
+    if (!isLetters(previous))
+        return std::nullopt;
+    m_state.reportRefusedCommand(QStringLiteral("\"%1\" begins no command word.").arg(spelled));
+    m_state.commandState = QZCommandParser::kOtherCommand;
+    return previous;
+}
+
+// ---- parameter names ----
+
+QString QZCommandLineKeys::parameterNameWithPrefix(const QString &prefix, bool whole) const
+{
+    const auto list = m_doc.subindexList();
+    if (!list || prefix.isEmpty())
+        return QString();
+    for (const auto &ref : list->references()) {
+        const QString key = ref->key();
+        if (key.isEmpty())
+            continue;
+        if (whole ? key.compare(prefix, Qt::CaseInsensitive) == 0 : key.startsWith(prefix, Qt::CaseInsensitive))
+            return key;
+    }
+    return QString();
+}
+
+std::optional<QString> QZCommandLineKeys::spellParameterName(QChar c, const QString &previous)
+{
+    // Letters after a channel's "." spell the name of a parameter, as the
+    // operator reads it ("P", "a", "n" give "Pan"). The letters typed so far
+    // are those after the last "." of the element being typed.
+    const qsizetype dot = previous.lastIndexOf(u'.');
+    if (dot < 0 || !c.isLetter())
+        return std::nullopt;
+    const QString typed = previous.mid(dot + 1);
+    for (const QChar t : typed)
+        if (!t.isLetter())
+            return std::nullopt;
+    const QString head = previous.left(dot + 1);
+    const auto spelled = [&](const QString &letters) -> std::optional<QString> {
+        if (parameterNameWithPrefix(letters, false).isNull())
+            return std::nullopt;
+        // A whole name is written as the parameter list writes it.
+        const QString whole = parameterNameWithPrefix(letters, true);
+        return head + (whole.isNull() ? letters : whole);
+    };
+    if (const auto longer = spelled(typed + c))
+        return longer;
+    // A name its one-letter abbreviation wrote ("B" is "Beam") gives way to
+    // the name the next letter spells ("B", "l" begin "Blue"), unless that
+    // letter is a key of the command line.
+    if (typed.size() > 1 && !isAnySlot(c)) {
+        for (const QChar abbreviation : {typed.front(), typed.front().toLower()}) {
+            if (stringForSubindexAbbreviation(abbreviation) == typed)
+                if (const auto other = spelled(QString(abbreviation) + c))
+                    return other;
+        }
+    }
+    // Letters that are not yet a whole name: the key spells none, and is refused.
+    if (!typed.isEmpty() && parameterNameWithPrefix(typed, true).isNull()) {
+        m_state.reportRefusedCommand(QStringLiteral("\"%1\" begins no parameter's name.").arg(typed + c));
+        return previous;
+    }
+    return std::nullopt;
+}
+
 // ---- per-state editors ----
 
 QString QZCommandLineKeys::cleanChannelCollectCommandStringPrevious(QChar c, const QString &text,
@@ -365,6 +509,8 @@ QString QZCommandLineKeys::cleanChannelCollectCommandStringPrevious(QChar c, con
         if (!name.isNull())
             return previous + name;
     }
+    if (const std::optional<QString> named = spellParameterName(c, previous))
+        return *named;
     if (c == u'.' || c == u'-' || c == u'@')
         return text;
     if (isSlot(c, {22, 23}))

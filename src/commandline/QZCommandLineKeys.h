@@ -7,6 +7,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <optional>
 
 namespace tessaline {
 
@@ -67,8 +68,9 @@ public:
 
     // ---- states and editors ----
     void setCommandStateWithString(const QString &text);
-    // The text after its last key, rewritten by the state's editor.
-    QString cleanCommandString(const QString &text);
+    // The text after its last key, rewritten by the state's editor; a key
+    // typed (not a deletion) may also spell a command word.
+    QString cleanCommandString(const QString &text, bool typed = false);
     // Whether the text, as cleaned, runs now (a complete level).
     bool runsNow(const QString &text) const;
     QString cleanCommandOneChar(QChar c);
@@ -86,6 +88,19 @@ private:
     static bool isSlot(QChar c, std::initializer_list<int> slots);
     // Whether any slot of the table has the key.
     static bool isAnySlot(QChar c);
+    // The text as a command word spelled letter by letter makes it ("G",
+    // "o" give "Go"; "GoToCue" gives "GoToCue: "), the text as it was when
+    // the letter spells no word (refused, and why), or nothing when the
+    // text is not a word being spelled.
+    std::optional<QString> spellCommandWord(const QString &text);
+    // The show's parameter name that begins with (or, whole, is) the letters,
+    // in any case; null when none.
+    QString parameterNameWithPrefix(const QString &prefix, bool whole) const;
+    // A letter typed after a channel's "." and the letters of a parameter
+    // name: the text with the name spelled further, the text as it was (the
+    // letter refused, and why), or nothing when the letter is not part of a
+    // name (a key of the command line after a whole name).
+    std::optional<QString> spellParameterName(QChar c, const QString &previous);
     // The repeat keys: the last command followed by the level text.
     QString repeatWith(const QString &level, bool stateFromWhole);
 

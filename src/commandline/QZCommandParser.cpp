@@ -193,6 +193,22 @@ QZCommandParser::ChannelRef QZCommandParser::decodeChannel(const QString &text, 
     return ChannelRef{channel, subindex};
 }
 
+QString QZCommandParser::rangeParametersDifferText(const QString &from, const QString &to, const QString &range)
+{
+    // Both ends of a range name the same parameter: one named at one end
+    // only leaves the other end at the parameter shown.
+    const qsizetype fromDot = from.indexOf(u'.');
+    const qsizetype toDot = to.indexOf(u'.');
+    if ((fromDot < 0) != (toDot < 0)) {
+        const QString name = fromDot >= 0 ? from.mid(fromDot + 1) : to.mid(toDot + 1);
+        const QString both = from.left(fromDot) + u'.' + name + u'>' + to.left(toDot) + u'.' + name;
+        return QStringLiteral("Channel range %1 names %2 at one end only: write it at both (%3).")
+            .arg(range, name, both);
+    }
+    return QStringLiteral("Channel range %1 names two parameters (%2 and %3).")
+        .arg(range, from.mid(fromDot + 1), to.mid(toDot + 1));
+}
+
 QZCommandParser::ChannelList QZCommandParser::channelList(const QString &t, const ChannelListContext &context)
 {
     const qint64 count = context.channelCount;
@@ -222,7 +238,7 @@ QZCommandParser::ChannelList QZCommandParser::channelList(const QString &t, cons
         const ChannelRef last = decodeChannel(to, context);
         if (from.channel == 0 || last.channel == 0 || from.subindex != last.subindex) {
             return {std::nullopt, from.subindex != last.subindex && from.channel != 0 && last.channel != 0
-                                      ? QStringLiteral("Channel range %1 names two parameters.").arg(element)
+                                      ? rangeParametersDifferText(element.left(thru), to, element)
                                       : QStringLiteral("\"%1\" is not a channel range.").arg(element)};
         }
         // Ends beyond any patch would make the range loop for ever.

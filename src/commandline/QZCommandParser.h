@@ -128,6 +128,8 @@ public:
     // The channel list part of a channel, level or channel record text.
     static QString channelListText(const QString &text, int state);
     static ChannelList channelList(const QString &list, const ChannelListContext &context);
+    // Why a range whose ends name different parameters is refused.
+    static QString rangeParametersDifferText(const QString &from, const QString &to, const QString &range);
     // One channel list element ("5", "5.Pan", "5.2"); channel -1 when it
     // names no channel a patch can have.
     static ChannelRef decodeChannel(const QString &text, const ChannelListContext &context);

@@ -128,6 +128,24 @@ void QZDefinedValueEditor::definedValueSelectedForChannelSubindex(const QString 
         applyGroup(value, {subindex});
 }
 
+bool QZDefinedValueEditor::setDefinedValueOfHighlightedChannels(const QString &name)
+{
+    const auto setup = m_doc.channelsSetup();
+    if (!setup)
+        return false;
+    for (qint64 channel = 1; channel <= setup->numberOfChannels(); ++channel) {
+        if (!setup->highlightForChannelAtNumber(channel))
+            continue;
+        const auto channelTemplate = setup->channelTemplateForNumber(channel);
+        const qint64 subindex = channelTemplate ? channelTemplate->subindexForDefinedValue(name) : QZChannelsSetup::kNotFound;
+        if (subindex != QZChannelsSetup::kNotFound && subindex >= 0) {
+            definedValueSelectedForChannelSubindex(name, channel, subindex);
+            return true;
+        }
+    }
+    return false;
+}
+
 void QZDefinedValueEditor::setPositionWithDefinedValue(const QString &value)
 {
     applyGroup(value, {2, 502, 4, 504});

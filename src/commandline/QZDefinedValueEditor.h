@@ -55,6 +55,11 @@ public:
     void definedCTCValueSelectedForChannel(const QString &value, qint64 channel);
     // Position (2-5), beam (6, 7, 12) and colour (18-34) apply their group.
     void definedValueSelectedForChannelSubindex(const QString &value, qint64 channel, qint64 subindex);
+    // A value named on the command line: applied as if chosen from the menu
+    // of the first highlighted channel that defines it (so a position moves
+    // pan, tilt and their fine halves). False when no highlighted channel
+    // defines the name.
+    bool setDefinedValueOfHighlightedChannels(const QString &name);
     void setPositionWithDefinedValue(const QString &value);
     void setBeamWithDefinedValue(const QString &value);
     void setColorWithDefinedValue(const QString &value);

@@ -531,22 +531,6 @@ void QZDocumentEditor::setDefinedValueAtIndexOfHighlightedChannelsWithSubindex(q
                                        [&](const QZSubchannel &sc) { return sc.levelForDefinedValueAtIndex(index); });
 }
 
-void QZDocumentEditor::setDefinedValueOfHighlightedChannels(const QString &name)
-{
-    const auto setup = m_doc.channelsSetup();
-    if (!setup)
-        return;
-    const qint64 subindex = setup->subindexForDefinedValueInHilightedChannels(name);
-    if (subindex == QZCue::kNotFound || subindex < 0)
-        return;
-    CTUndoManager &undo = m_doc.undoManager();
-    undo.beginUndoGrouping();
-    updateDisplayForUndo();
-    setDefinedValueOfHighlightedChannelsSubindex(name, subindex);
-    updateDisplayNowForRedo();
-    undo.endUndoGrouping();
-}
-
 QList<qint64> QZDocumentEditor::subindicesOrCurrent(const QList<qint64> &subindices) const
 {
     return subindices.isEmpty() ? QList<qint64>{m_doc.currentSubindex()} : subindices;

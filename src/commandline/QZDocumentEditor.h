@@ -132,8 +132,6 @@ public:
     void deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(double delta, bool swap, bool undoable);
     void setDefinedValueOfHighlightedChannelsSubindex(const QString &name, qint64 subindex);
     void setDefinedValueAtIndexOfHighlightedChannelsWithSubindex(qint64 index, qint64 subindex);
-    // The first subindex of a highlighted channel that defines the name.
-    void setDefinedValueOfHighlightedChannels(const QString &name);
     // Marks, home levels and recorded home levels act on the given
     // parameters (subindices), or on the current one when none are given.
     void setMarkOfHighlightedChannels(bool mark, bool highlightedOnly, const QList<qint64> &subindices = {});

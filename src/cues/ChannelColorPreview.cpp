@@ -6,6 +6,8 @@
 #include "patch/QZColorLibrary.h"
 #include "patch/QZColorMixType.h"
 #include "patch/QZColorSubindexArray.h"
+#include "patch/QZDMXTable.h"
+#include "patch/QZDMXTableEntry.h"
 #include "patch/QZSubchannel.h"
 
 #include <initializer_list>
@@ -31,7 +33,8 @@ std::optional<CTColor> scrollerColor(const QZQChannel &channel, const QZChannelT
     if (!frame || !frame->values())
         return std::nullopt;
     const float level = static_cast<float>(channel.levelForSubindex(1));
-    return QZColorLibrary::sharedColorForName(frame->valueForDefinedValueAtLevel(level));
+    const auto shown = frame->values()->dmxTableEntryAtIndex(frame->values()->indexForDefinedValueAtLevel(level));
+    return shown ? QZColorLibrary::sharedColorForDefinedValue(shown->value(), shown->label()) : std::nullopt;
 }
 
 } // namespace

@@ -281,6 +281,15 @@ std::optional<CTColor> QZColorLibrary::sharedColorForName(const QString &name)
     return lib ? lib->colorForName(name) : std::nullopt;
 }
 
+std::optional<CTColor> QZColorLibrary::sharedColorForDefinedValue(const QString &value, const QString &label)
+{
+    for (const QString &name : {value, value.section(QLatin1Char(' '), 0, 0), label})
+        if (!name.isEmpty())
+            if (auto color = sharedColorForName(name))
+                return color;
+    return std::nullopt;
+}
+
 QString QZColorLibrary::sharedFullNameForName(const QString &name)
 {
     const Ptr lib = sharedQZColorLibrary();

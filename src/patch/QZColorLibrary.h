@@ -83,6 +83,10 @@ public:
     static Ptr sharedQZColorLibrary();
     static void releaseSharedQZColorLibrary();
     static std::optional<CTColor> sharedColorForName(const QString &name);
+    // The colour a colour frame's defined value shows: its value names a
+    // library colour ("T05", "2xT05"), or begins with one ("T05 Fire Red"),
+    // or its label does. None when no name is the library's.
+    static std::optional<CTColor> sharedColorForDefinedValue(const QString &value, const QString &label);
     static QString sharedFullNameForName(const QString &name);
     static float sharedTransmissionForName(const QString &name);
     static std::optional<CTColor> sharedTransmissionColorForName(const QString &name);

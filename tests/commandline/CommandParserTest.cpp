@@ -167,7 +167,8 @@ const Row kRows[] = {
     {"1>2049", "channels [Channel range 1>2049 is outside 1-2048.]"},
     {"1>2000000000@50", "level [Channel range 1>2000000000 is outside 1-2048.] level(50)"},
     {"0>5", "channels [\"0>5\" is not a channel range.]"},
-    {"1.Pan>5@50", "level [Channel range 1.Pan>5 names two parameters.] level(50)"},
+    {"1.Pan>5@50", "level [Channel range 1.Pan>5 names Pan at one end only: write it at both (1.Pan>5.Pan).] level(50)"},
+    {"1.Pan>5.Tilt@50", "level [Channel range 1.Pan>5.Tilt names two parameters (Pan and Tilt).] level(50)"},
     // levels
     {"1@-20", "level 1.0 level(-20)"},
     {"1@D255", "level 1.0 level(D255)"},

@@ -1,5 +1,6 @@
 #include "CommandLineFixture.h"
 
+#include "patch/QZSubindexList.h"
 #include "platform/CTUserDefaults.h"
 
 using namespace tessaline;
@@ -49,6 +50,42 @@ TEST_F(CommandLineTest, KeysBecomeCommandTextAndState)
         {"x", "", State::kEmpty}, // no last command to repeat
         {"i", "time: ", State::kOtherCommand}, // intensity shown: "i" is time
         {"1@5f", "1@5", State::kLevel},
+    };
+    for (const Case &c : cases) {
+        cl->clearCommandLine();
+        type(QString::fromLatin1(c.keys));
+        EXPECT_EQ(cl->currentCommand(), QString::fromLatin1(c.text)) << c.keys;
+        EXPECT_EQ(cl->commandState(), c.state) << c.keys;
+    }
+}
+
+// Letters typed as words: after "." they spell a parameter's name of the
+// shipped parameter list, whatever keys they are; on an empty line a command
+// word typed letter by letter arrives as that word.
+TEST_F(CommandLineTest, LettersSpellParameterNamesAndCommandWords)
+{
+    doc.setSubindexList(
+        QZSubindexList::subindexListWithContentsOfFile(QStringLiteral(TESSALINE_SHARE_DIR "/subindices.qzsubindices")));
+    struct Case
+    {
+        const char *keys;
+        const char *text;
+        int state;
+    };
+    const Case cases[] = {
+        {"32.P", "32.P", State::kChannels},
+        {"32.Pa", "32.Pa", State::kChannels},
+        {"32.Pan", "32.Pan", State::kChannels},
+        {"32.pan", "32.Pan@", State::kLevel}, // "p" wrote Pan: "a" is at
+        {"32.Amber", "32.Amber", State::kChannels},
+        {"32.Blue", "32.Blue", State::kChannels}, // "B" wrote Beam, "l" begins Blue
+        {"32.Px", "32.P", State::kChannels}, // no name begins "Px"
+        {"12.pt5", "12.Pan>5", State::kChannels},
+        {"12.Pan>14.Pan", "12.Pan>14.Pan", State::kChannels},
+        {"Go", "Go", State::kOtherCommand}, // "G" alone is Group
+        {"GoToCue:1", "GoToCue: 1", State::kCue},
+        {"cue", "cue: ", State::kCue},
+        {"Gox", "Go", State::kOtherCommand}, // no word begins "Gox"
     };
     for (const Case &c : cases) {
         cl->clearCommandLine();

@@ -36,6 +36,9 @@ namespace {
 
 // Below half a DMX step of brightness a colour mix gives no light.
 constexpr double kNoLightBrightness = 0.5 / 255.0;
+// The parameters of the colour-mixing models (CIE x to mint).
+constexpr qint64 kFirstColorMixSubindex = 16;
+constexpr qint64 kLastColorMixSubindex = 35;
 
 float clampLevel(double level)
 {
@@ -267,6 +270,17 @@ void QZLightTuningController::setupColor()
         m_colorTitle = entry->titleString();
 }
 
+bool QZLightTuningController::takesColor() const
+{
+    for (const auto &ref : m_levellist.references()) {
+        if (ref.subindex >= kFirstColorMixSubindex && ref.subindex <= kLastColorMixSubindex)
+            return true;
+        if (ref.subindex == kFrame && ref.subchannel && !ref.subchannel->arrayOfDefinedValues().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 std::optional<QStringList> QZLightTuningController::frameDefinedValueTitles() const
 {
     if (const auto frame = m_levellist.subchannelForSubindex(kFrame))
@@ -277,7 +291,9 @@ std::optional<QStringList> QZLightTuningController::frameDefinedValueTitles() co
 void QZLightTuningController::setColor(const CTColor &color)
 {
     m_settingByColor = true;
-    m_colorEditor->setHighlightedChannelsColorUpdate(color, true);
+    const QString refused = m_colorEditor->setHighlightedChannelsColorUpdate(color, true);
+    if (!refused.isEmpty() && m_message)
+        m_message(refused);
     const auto entry = color.colorUsingColorSpace(CTColor::Space::GenericRGB).brightnessComponent() < kNoLightBrightness
                            ? nullptr
                            : QZColorLibrary::findClosestToColorTitleList(color, frameDefinedValueTitles());
@@ -316,7 +332,9 @@ void QZLightTuningController::colorTitleChanged(const QString &text)
 
 void QZLightTuningController::applyColorEntry(const QZColorEntry &entry)
 {
-    m_colorEditor->setHighlightedChannelsWithColorEntryUpdate(entry, true);
+    const QString refused = m_colorEditor->setHighlightedChannelsWithColorEntryUpdate(entry, true);
+    if (!refused.isEmpty() && m_message)
+        m_message(refused);
     reload();
     m_colorTitle = entry.titleString();
     if (entry.color())

@@ -111,6 +111,9 @@ public:
     // The preview of the highlighted channels' colour parameters by their
     // mixing model; none without colour parameters.
     const std::optional<CTColor> &previewColor() const { return m_previewColor; }
+    // Whether the highlighted channels take a colour: colour-mixing
+    // parameters, or a frame with values (with or without a level yet).
+    bool takesColor() const;
     const QString &colorTitle() const { return m_colorTitle; }
     void setColor(const CTColor &color);
     // The well's colour goes to the application's colour pasteboard (shared

@@ -309,13 +309,16 @@ void QZLightTuningView::showState()
     QPalette palette = m_colorWell->palette();
     palette.setColor(QPalette::Button, color ? color->toQColor() : QColor(Qt::white));
     m_colorWell->setPalette(palette);
-    m_colorWell->setEnabled(bool(color));
-    m_colorHome->setEnabled(bool(color));
+    // A scroller whose frame has no level yet, or whose frame names no
+    // library colour, shows no colour but still takes one.
+    const bool takesColor = color || m_controller.takesColor();
+    m_colorWell->setEnabled(takesColor);
+    m_colorHome->setEnabled(takesColor);
     m_addColorDV->setEnabled(bool(color));
     // A name being typed is left alone.
     if (!m_colorTitle->hasFocus() || !m_colorTitle->isModified())
         m_colorTitle->setText(m_controller.colorTitle());
-    m_colorTitle->setEnabled(bool(color));
+    m_colorTitle->setEnabled(takesColor);
 
     for (int slot = 0; slot < C::kColorSliderCount; ++slot) {
         const auto &state = m_controller.colorSliders()[size_t(slot)];
