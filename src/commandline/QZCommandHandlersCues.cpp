@@ -6,6 +6,7 @@
 #include "commandline/QZCommandLineView.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZGroup.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
@@ -305,12 +306,21 @@ void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &n
             return;
         const QZCue &from = levelsAsked ? *levelsAsked : *source;
         const auto record = [&](QZCue &cue) {
+            auto *group = dynamic_cast<QZGroup *>(&cue);
             if (hilite) {
                 copyHighlightedLevels(from, cue, subindices);
+                // A group holds the channels it was recorded with (the
+                // chosen parameters are marked as they are copied).
+                if (group && !subindices)
+                    group->markChannelsHighlightedIn(*m_doc.channelsSetup());
             } else {
                 cue.copyLevelsFromCue(from);
                 if (live)
                     cue.copyMarksFromCue(from);
+                // A group holds what the cue it copies lights; from the
+                // stage, what the operator set there when anything is marked.
+                if (group && (!live || group->marksNothing()))
+                    group->markLevelsAboveZero();
             }
             recordSubs(cue);
         };

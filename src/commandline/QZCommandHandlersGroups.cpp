@@ -6,6 +6,7 @@
 #include "commandline/QZCommandLineView.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "cues/QZGroup.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
 #include "foundation/AlertPresenter.h"
@@ -171,6 +172,11 @@ void QZCommandHandlers::doGroupSubAtCommandStringOptions(const QString &input, i
         const auto cue = m_state.currentCueForCommand();
         if (!cue)
             return;
+        // A group that holds no channel sets nothing: said, not answered as done.
+        if (const auto *group = dynamic_cast<const QZGroup *>(entry.get()); group && group->marksNothing()) {
+            m_state.reportRefusedCommand(QStringLiteral("Group %1 holds no channels.").arg(entry->numberString()));
+            return;
+        }
         m_editor.updateDisplayForUndo();
         const auto setLevels = [&](QZCue &c) {
             c.setLevelsFromCueSubindexLevelHtp(*entry, m_doc.currentSubindex(), level, false);

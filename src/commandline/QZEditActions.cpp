@@ -165,21 +165,23 @@ void QZEditActions::clearLevelsOfSubindex(qint64 subindex)
         clearIdleLiveCueLevels(*cue, subindex);
         return;
     }
-    const auto list = m_doc.currentCueList();
-    if (cue && list == m_doc.cues()) {
-        // What the cue plays is cleared, each level through the write path.
-        m_editor.undoableEdit([&] {
-            m_editor.editPlayedLevels(cue, [&](QZCue &played) { played.clearLevelsForSubindex(subindex); });
-        });
+    editLevels([subindex](QZCue &levels) { levels.clearLevelsForSubindex(subindex); });
+}
+
+void QZEditActions::editLevels(const std::function<void(QZCue &)> &edit)
+{
+    const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+    if (!cue)
+        return;
+    if (m_doc.currentCueList() == m_doc.cues()) {
+        // What the cue plays is edited, each level through the write path,
+        // so that with tracking on the cues after it that played the old
+        // level take the new one.
+        m_editor.undoableEdit([&] { m_editor.editPlayedLevels(cue, edit); });
         return;
     }
-    replaceByCopy([&](QZCue &copy) {
-        copy.clearLevelsForSubindex(subindex);
-        // Cleared levels that differ from the cue before are changes here.
-        if (const auto previous = list->prevCue(&copy); previous && previous.get() != &copy
-                                                          && list->indexOfCue(&copy) > 0)
-            copy.markDifferencesWithCue(previous.get());
-    });
+    // A group or sub has no cues after it to track into.
+    replaceByCopy(edit);
 }
 
 void QZEditActions::clearIdleLiveCueLevels(QZCue &live, qint64 subindex)
@@ -256,7 +258,7 @@ void QZEditActions::step(Action action)
             m_editor.withLiveStateLock([&] { m_doc.liveCue()->dimUnselectedChannels(); });
             m_editor.sendToOutput();
         } else {
-            replaceByCopy([](QZCue &copy) { copy.dimUnselectedChannels(); });
+            editLevels([](QZCue &cue) { cue.dimUnselectedChannels(); });
         }
         break;
     case Action::ClearLevels: clearLevelsOfSubindex(-1); break;

@@ -82,6 +82,9 @@ private:
     void clearLevelsOfSubindex(qint64 subindex);
     void clearIdleLiveCueLevels(QZCue &live, qint64 subindex);
     void replaceByCopy(const std::function<void(QZCue &)> &edit);
+    // An edit of the current entry's levels: a cue's through the write path
+    // (it tracks), a group's or sub's on an undoable copy.
+    void editLevels(const std::function<void(QZCue &)> &edit);
     bool anyHighlighted() const;
     bool runningLiveCueIsCurrent() const;
 

@@ -1,6 +1,7 @@
 #include "cues/QZGroup.h"
 
 #include "foundation/CTXMLObject.h"
+#include "patch/QZChannelsSetup.h"
 
 namespace tessaline {
 
@@ -28,8 +29,45 @@ void QZGroup::addCSVSummaryToMutableString(QString &text) const
 void QZGroup::addDataToXMLRoot(CTXMLObject &root) const
 {
     const QString marked = markedChannelString();
-    if (!marked.isEmpty())
+    if (!marked.isEmpty() || !isBlackoutAtEverySubindex())
         root.addChildWithIdentData(QStringLiteral("marked"), marked);
+}
+
+template <typename Fn> bool QZGroup::anyLevel(Fn fn) const
+{
+    const ChannelArray &records = channels();
+    for (size_t i = 0; i < records.size(); ++i)
+        for (const QZQLevel &level : records[i].levels())
+            if (fn(qint64(i) + 1, level))
+                return true;
+    return false;
+}
+
+void QZGroup::markLevelsAboveZero()
+{
+    anyLevel([this](qint64 channel, const QZQLevel &level) {
+        setChannelSubindexMark(channel, level.subindex(), level.level() > 0);
+        return false;
+    });
+}
+
+void QZGroup::markChannelsHighlightedIn(const QZChannelsSetup &setup)
+{
+    anyLevel([&](qint64 channel, const QZQLevel &level) {
+        if (setup.highlightForChannelAtNumber(channel))
+            setChannelSubindexMark(channel, level.subindex(), true);
+        return false;
+    });
+}
+
+bool QZGroup::marksNothing() const
+{
+    return !anyLevel([](qint64, const QZQLevel &level) { return level.mark(); });
+}
+
+bool QZGroup::isBlackoutAtEverySubindex() const
+{
+    return !anyLevel([](qint64, const QZQLevel &level) { return level.level() > 0; });
 }
 
 } // namespace tessaline

@@ -4,9 +4,13 @@
 
 namespace tessaline {
 
+class QZChannelsSetup;
+
 // A group: a named channel selection with levels and no times, recalled to
 // select and set its channels and referred to by cues as a preset group.
-// Owned by the group list. Main thread.
+// What the group holds are the levels it marks: a group at a level, a cue
+// including it and an update set those and no others. Owned by the group
+// list. Main thread.
 class QZGroup : public QZCue
 {
 public:
@@ -20,8 +24,22 @@ public:
     // "number,what".
     void addCSVSummaryToMutableString(QString &text) const override;
     QString xmlIdentString() const override { return QStringLiteral("group"); }
-    // "marked" only.
+    // "marked" only; written empty for a group that marks nothing but holds
+    // levels, so that it is not read as a group written without marks.
     void addDataToXMLRoot(CTXMLObject &root) const override;
+
+    // The group holds the levels above zero it has, and no others.
+    void markLevelsAboveZero();
+    // The group holds every level of the channels highlighted in the patch,
+    // besides what it held.
+    void markChannelsHighlightedIn(const QZChannelsSetup &setup);
+    bool marksNothing() const;
+
+private:
+    // Calls fn(channel, level) for each level record until fn answers true;
+    // answers whether one did. fn may change the level's mark.
+    template <typename Fn> bool anyLevel(Fn fn) const;
+    bool isBlackoutAtEverySubindex() const;
 };
 
 } // namespace tessaline

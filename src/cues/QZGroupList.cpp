@@ -57,10 +57,27 @@ void QZGroupList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool m
             parser->setMarkChannelsWithLevels(merging);
             parser->processPartialString(ascii->data());
         }
-        if (group)
-            readMarkedFromElement(*group, *item, merging);
+        if (!group)
+            continue;
+        readMarkedFromElement(*group, *item, merging);
+        // Written without marks (by an older version or another program):
+        // the group holds what it has lit.
+        if (!item->oneChildWithIdent(QStringLiteral("marked")))
+            takeLitLevelsOfUnmarkedGroup(*group);
     }
     sortCues();
+}
+
+void QZGroupList::takeLitLevelsOfUnmarkedGroups()
+{
+    for (const auto &group : cues())
+        takeLitLevelsOfUnmarkedGroup(*group);
+}
+
+void QZGroupList::takeLitLevelsOfUnmarkedGroup(QZCue &entry)
+{
+    if (auto *group = dynamic_cast<QZGroup *>(&entry); group && group->marksNothing())
+        group->markLevelsAboveZero();
 }
 
 } // namespace tessaline

@@ -30,9 +30,15 @@ public:
     std::shared_ptr<QZCueListParser> parserForClass() override;
     // Only when it holds more than its placeholder.
     bool shouldSaveXML() const override { return hasEntriesToSave(); }
+    // Each group that marks nothing holds its levels above zero: how groups
+    // read from a text or a file that keeps no marks are taken.
+    void takeLitLevelsOfUnmarkedGroups();
 
 protected:
     QString asciiEnabledKey() const override { return QStringLiteral("ascii_groups_enabled"); }
+
+private:
+    static void takeLitLevelsOfUnmarkedGroup(QZCue &entry);
 };
 
 } // namespace tessaline

@@ -233,6 +233,9 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
     }
     if (groups) {
         groups->sortCues();
+        // A text keeps no marks: each group it gave holds what it lights.
+        if (auto *list = dynamic_cast<QZGroupList *>(groups.get()))
+            list->takeLitLevelsOfUnmarkedGroups();
         setGroupsWithUndo(groups);
     }
     if (subs) {

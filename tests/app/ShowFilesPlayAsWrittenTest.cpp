@@ -10,6 +10,7 @@
 #include "cues/QZCue.h"
 #include "foundation/CTTextConversions.h"
 #include "cues/QZCueList.h"
+#include "cues/QZGroupList.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
 
@@ -71,6 +72,21 @@ protected:
                        .toUtf8();
         return data;
     }
+    // Reads the show file into the running show as Revert does.
+    void revertTo(const QByteArray &file)
+    {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("show.qzcues"));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(file), file.size());
+        }
+        CTError error;
+        ASSERT_TRUE(doc.revertToContentsOfURLOfTypeError(path, QLatin1String(QZCueDocument::kShowFileType), &error))
+            << error.description().toStdString();
+    }
     std::vector<std::pair<qint64, int>> dbusDmx(int number)
     {
         const QString path = remote->scripting().objectPath() + QStringLiteral("/cues/") + QString::number(number);
@@ -112,17 +128,7 @@ TEST_F(ShowFilesPlayAsWritten, EveryCuePlaysTheLevelsTheFileGivesIt)
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.file.isEmpty());
         ASSERT_EQ(c.file.contains("<marked>"), c.withMarks);
-        QTemporaryDir folder;
-        ASSERT_TRUE(folder.isValid());
-        const QString path = folder.filePath(QStringLiteral("show.qzcues"));
-        {
-            QFile out(path);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            ASSERT_EQ(out.write(c.file), c.file.size());
-        }
-        CTError error;
-        ASSERT_TRUE(doc.revertToContentsOfURLOfTypeError(path, QLatin1String(QZCueDocument::kShowFileType), &error))
-            << error.description().toStdString();
+        ASSERT_NO_FATAL_FAILURE(revertTo(c.file));
         ASSERT_TRUE(doc.channelsSetup()->checkPatch().isNull()) << "the file's patch read once";
         doc.setModeToLive(true);
         // The live window takes its key settings (no double-GO guard here)
@@ -141,6 +147,66 @@ TEST_F(ShowFilesPlayAsWritten, EveryCuePlaysTheLevelsTheFileGivesIt)
 #endif
             EXPECT_TRUE(wireCarries(kPlayed[size_t(number - 1)])) << "the wire after Go To Cue";
         }
+    }
+}
+
+// A group written without marks (by an older version, or by another
+// program) holds the levels it lights: a cue that includes it plays them, the
+// group at a level sets them in the cue shown, and saved and opened again it
+// still does. A group that holds nothing is refused over D-Bus.
+TEST_F(ShowFilesPlayAsWritten, AGroupWrittenWithoutMarksHoldsWhatItLights)
+{
+    // The three cues, Cue Only; group 1 holds 3 at 100 and 4 at 50, group 2
+    // nothing; cue 2 includes group 1.
+    showFile(false, true, false);
+    {
+        const auto setup = doc.channelsSetup();
+        const auto group = doc.groups()->cueForCueNumberCreateChannelsSetup(1, true, setup.get());
+        group->setChannelSubindexLevel(3, 0, 100);
+        group->setChannelSubindexLevel(4, 0, 50);
+        doc.groups()->cueForCueNumberCreateChannelsSetup(2, true, setup.get());
+        doc.cues()->existingCueForCueNumber(2)->setPresets({QStringLiteral("1")});
+    }
+    CTError error;
+    const QByteArray written =
+        doc.dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error).value_or(QByteArray());
+    ASSERT_FALSE(written.isEmpty()) << error.description().toStdString();
+    // As an older version wrote it: the cues' marks kept, the groups' none.
+    QString text = QString::fromUtf8(written);
+    const qsizetype groups = text.indexOf(QStringLiteral("<groups"));
+    ASSERT_GE(groups, 0);
+    text = text.left(groups)
+           + text.mid(groups).remove(QRegularExpression(QStringLiteral("\\s*<marked\\s*/>|\\s*<marked>[^<]*</marked>")));
+    ASSERT_TRUE(text.mid(groups).contains(QStringLiteral("<group>"))) << text.toStdString();
+    const QByteArray older = text.toUtf8();
+
+    const std::vector<std::pair<qint64, int>> cue2{{1, 64}, {2, 0}, {3, 255}, {4, int(percentToDmxValue(50))}};
+    const std::vector<std::pair<qint64, int>> cue3{
+        {1, 0}, {2, 32}, {3, int(percentToDmxValue(50))}, {4, int(percentToDmxValue(25))}};
+    for (const bool savedAgain : {false, true}) {
+        SCOPED_TRACE(savedAgain ? "saved and opened again" : "the older file");
+        QByteArray file = older;
+        if (savedAgain) {
+            ASSERT_NO_FATAL_FAILURE(revertTo(older));
+            file = doc.dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error).value_or(QByteArray());
+        }
+        ASSERT_NO_FATAL_FAILURE(revertTo(file));
+        doc.setModeToLive(false);
+        doc.setDisplayMode(0);
+        EXPECT_EQ(dbusDmx(2), cue2) << "cue 2 includes group 1";
+        doc.setCurrentQZCue(doc.cues()->existingCueForCueNumber(3));
+        gdbusCommand(QStringLiteral("group: 1@50"));
+        EXPECT_EQ(dbusDmx(3), cue3) << "group 1 at 50 in cue 3";
+        const GdbusReply empty = gdbusCallOnShow(
+            remote->scripting().objectPath(),
+            QLatin1String(QZShowScripting::kInterfaceName) + QStringLiteral(".doCommandFromScript"),
+            {QStringLiteral("group: 2@50")});
+        EXPECT_NE(empty.exitCode, 0) << "group 2 holds nothing";
+        EXPECT_TRUE(empty.err.contains(QStringLiteral("Group 2 holds no channels."))) << empty.err.toStdString();
+        doc.setModeToLive(true);
+        playback->liveController().windowDidBecomeKey();
+        gdbusCommand(QStringLiteral("GoToCue:2"));
+        EXPECT_TRUE(wireCarries(cue2)) << "the wire after Go To Cue 2";
     }
 }
 

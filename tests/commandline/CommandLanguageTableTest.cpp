@@ -42,7 +42,9 @@ protected:
         // Recorded levels are marked, so tracking keeps them as they are.
         for (float n : {1, 2})
             doc.cues()->existingCueForCueNumber(n)->markAll(true);
-        doc.groups()->cueForCueNumberCreateChannelsSetup(1, true, setup.get())->setChannelSubindexLevel(4, 0, 70);
+        const auto group = doc.groups()->cueForCueNumberCreateChannelsSetup(1, true, setup.get());
+        group->setChannelSubindexLevel(4, 0, 70);
+        group->setChannelSubindexMark(4, 0, true);
         doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, setup.get())->setChannelSubindexLevel(5, 0, 80);
         doc.updateAllForChannelsSetup();
         doc.setCurrentQZCue(cueNumber(1));

@@ -68,4 +68,39 @@ TEST_F(GroupLevelsTest, GroupAtALevelSetsTheGroupsLevelsInTheCue)
     }
 }
 
+// "recordgroup:" takes the levels the cue lights, a channel record the
+// highlighted channels: the group then sets those and leaves the rest of the
+// cue alone. A group that holds nothing is refused, not answered as done.
+TEST_F(GroupLevelsTest, ARecordedGroupSetsTheChannelsItWasRecordedWith)
+{
+    doc.setTrackingMode(false);
+    doc.setCurrentQZCue(two);
+    for (const char *command : {"2>5@100", "21>30@80", "recordgroup:3", "2&21@recordgroup:4"})
+        cl->doExternalCommandString(QString::fromLatin1(command));
+    doc.setDisplayMode(0);
+    doc.setCurrentQZCue(one);
+    cl->doExternalCommandString(QStringLiteral("21>30@40"));
+    cl->doExternalCommandString(QStringLiteral("10@70"));
+    struct Step
+    {
+        const char *command;
+        std::vector<std::pair<qint64, double>> levels;
+    };
+    const Step steps[] = {
+        {"group: 3@50", {{1, 0}, {2, 50}, {5, 50}, {6, 0}, {10, 70}, {21, 40}, {30, 40}}},
+        {"group: 4@100", {{2, 100}, {3, 50}, {10, 70}, {21, 80}, {22, 40}}},
+    };
+    for (const Step &step : steps) {
+        cl->doExternalCommandString(QString::fromLatin1(step.command));
+        EXPECT_TRUE(cl->exchangeLastRefusal(QString()).isEmpty()) << step.command;
+        for (const auto &[channel, percent] : step.levels)
+            EXPECT_NEAR(doc.playedLevelForCueChannelSubindex(*one, channel, 0), percent, 0.01)
+                << step.command << " channel " << channel;
+    }
+    const QByteArray before = showFile();
+    cl->doExternalCommandString(QStringLiteral("group: 1@50"));
+    EXPECT_EQ(cl->exchangeLastRefusal(QString()), QStringLiteral("Group 1 holds no channels."));
+    EXPECT_EQ(showFile(), before);
+}
+
 } // namespace

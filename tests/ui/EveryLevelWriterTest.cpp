@@ -20,6 +20,7 @@
 #include "cues/QZGroupList.h"
 #include "cues/QZLiveCue.h"
 #include "common/PrivateSessionBus.h"
+#include "common/TestPreferences.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTTextConversions.h"
 #include "patch/QZChannelTemplate.h"
@@ -244,6 +245,34 @@ public:
             setup->setHighlightForChannelAtNumber(ch == channel, ch);
     }
 
+    // The command sent over D-Bus, which answers that it was done.
+    void dbusCommand(const QString &command)
+    {
+        QProcess call;
+        call.start(QStringLiteral("gdbus"),
+                   {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                    QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"),
+                    show->remoteControl()->scripting().objectPath(), QStringLiteral("--method"),
+                    QLatin1String(QZShowScripting::kInterfaceName) + QStringLiteral(".doCommandFromScript"), command});
+        ASSERT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(call.exitCode(), 0) << call.readAllStandardError().toStdString();
+        drainEvents();
+    }
+    // Group 2 recorded as an operator records it: the record key, the group
+    // key and 2 typed ("record group: 2") with cue 1 (21>30 at 40) in the
+    // display; then back to cue 4.
+    void recordGroupFromCue1()
+    {
+        doc().setCurrentCueAndUpdate(cue(1));
+        show->updateCueDisplay();
+        typeCommand(QStringLiteral("rg2"));
+        ASSERT_TRUE(doc().groups()->existingCueForCueNumber(2));
+        show->displayModes()->setCueDisplayMode();
+        doc().setCurrentCueAndUpdate(cue(4));
+        show->updateCueDisplay();
+        doc().undoManager().removeAllActions();
+    }
+
     // What the cue's D-Bus object says it plays, by "channel.subindex".
     std::map<QString, double> dbusLevels(float number)
     {
@@ -302,6 +331,7 @@ public:
     }
 
     QProcess bus;
+    TestPreferences prefs;
     QZConsoleMainWindow *window = nullptr;
     QTemporaryDir files;
 };
@@ -399,19 +429,7 @@ const std::vector<Writer> &writers()
              drainEvents();
          },
          {{9, 0, 55}}},
-        {"D-Bus command",
-         [](LevelWriterShow &t) {
-             QProcess call;
-             call.start(QStringLiteral("gdbus"),
-                        {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                         QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"),
-                         t.show->remoteControl()->scripting().objectPath(), QStringLiteral("--method"),
-                         QLatin1String(QZShowScripting::kInterfaceName) + QStringLiteral(".doCommandFromScript"),
-                         QStringLiteral("9@55")});
-             ASSERT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning; }, 20000));
-             drainEvents();
-         },
-         {{9, 0, 55}}},
+        {"D-Bus command", [](LevelWriterShow &t) { t.dbusCommand(QStringLiteral("9@55")); }, {{9, 0, 55}}},
         {"Import Cues, Only channels 2 to 3",
          [](LevelWriterShow &t) {
              const QString path = t.writeFile(QStringLiteral("other.qzcues"), showFileWithCue4());
@@ -482,6 +500,23 @@ const std::vector<Writer> &writers()
          {{2, 0, 100}, {3, 0, 100}, {25, 0, 80}}, true, {}, "group: 1@100"},
         {"group: 1@00 typed", [](LevelWriterShow &t) { t.typeInDisplay(QStringLiteral("g1a00")); },
          {{2, 0, 0}, {4, 0, 0}, {25, 0, 0}}, true, {}, "group: 1@00"},
+        // A group recorded from cue 1 holds 21>30 at 40: at 50 they go to 20.
+        {"recordgroup, then group: 2@50 typed", [](LevelWriterShow &t) { t.typeInDisplay(QStringLiteral("g2a50")); },
+         {{21, 0, 20}, {25, 0, 20}}, true, [](LevelWriterShow &t) { t.recordGroupFromCue1(); }, "group: 2@50"},
+        {"recordgroup, then group: 2@50 over D-Bus",
+         [](LevelWriterShow &t) { t.dbusCommand(QStringLiteral("group: 2@50")); }, {{21, 0, 20}, {25, 0, 20}}, true,
+         [](LevelWriterShow &t) { t.recordGroupFromCue1(); }},
+        // Included in cue 4, the recorded group plays its levels there alone.
+        {"recordgroup, then Group: 2 typed", [](LevelWriterShow &t) { t.typeCommand(QStringLiteral("G2")); },
+         {{21, 0, 40}, {25, 0, 40}}, false, [](LevelWriterShow &t) { t.recordGroupFromCue1(); }},
+        // Channel 4 selected: the rest of what cue 4 plays goes down to 30.
+        {"Dim Unselected Channels",
+         [](LevelWriterShow &t) { t.chooseMenuItem("Edit", QStringLiteral("Dim Unselected Channels")); },
+         {{21, 0, 30}, {25, 0, 30}}, true,
+         [](LevelWriterShow &t) {
+             t.prefs.setInteger("unselected_dim_level", 30);
+             t.highlightOnly(4);
+         }},
     };
     return table;
 }
