@@ -165,13 +165,32 @@ public:
     // The first visible window whose title matches the pattern.
     QString windowTitled(const QString &pattern)
     {
+        const QStringList ids = windowsTitled(pattern);
+        return ids.isEmpty() ? QString() : ids.first();
+    }
+
+    // The ids of the visible windows whose titles match the pattern.
+    QStringList windowsTitled(const QString &pattern)
+    {
         const QRegularExpression title(pattern);
+        QStringList found;
         const Reply ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                    QStringLiteral(".*")});
         for (const QString &id : ids.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             if (title.match(xdotool({QStringLiteral("getwindowname"), id}).out).hasMatch())
-                return id;
-        return QString();
+                found << id;
+        return found;
+    }
+
+    // Types keys into the window of that id.
+    bool keysTo(const QString &window, const QStringList &keyNames)
+    {
+        if (xdotool({QStringLiteral("windowfocus"), window}).code != 0)
+            return false;
+        for (const QString &key : keyNames)
+            if (xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key}).code != 0)
+                return false;
+        return true;
     }
 
     // The titles of the visible windows, for a failure's message.
@@ -256,14 +275,7 @@ public:
     bool keys(const QString &windowTitle, const QStringList &keyNames)
     {
         const QString window = waitForWindow(windowTitle);
-        if (window.isEmpty())
-            return false;
-        if (xdotool({QStringLiteral("windowfocus"), window}).code != 0)
-            return false;
-        for (const QString &key : keyNames)
-            if (xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key}).code != 0)
-                return false;
-        return true;
+        return !window.isEmpty() && keysTo(window, keyNames);
     }
 
     bool type(const QString &windowTitle, const QString &text)

@@ -97,6 +97,27 @@ std::vector<std::vector<int>> framesFor(RehearsalRig &rig, int ms)
 // The alert that offers a show's newer temporary copy (its title is the program's).
 constexpr auto kAlert = "^Tessaline$";
 
+// Answers every alert that shows with Return, one after the other (one that
+// comes a moment after the last went too); true when none is left. A
+// question asked while another is open is on top and alone takes keys: the
+// alerts are tried newest first.
+bool answerEveryAlert(RehearsalRig &rig)
+{
+    for (int answered = 0; answered < 5; ++answered) {
+        if (!waitFor([&] { return rig.shows(QLatin1String(kAlert)); }, 1500))
+            return true;
+        const QStringList alerts = rig.windowsTitled(QLatin1String(kAlert));
+        bool one = false;
+        for (auto id = alerts.crbegin(); id != alerts.crend() && !one; ++id)
+            one = rig.keysTo(*id, {QStringLiteral("Return")}) && waitFor([&] {
+                      return rig.windowsTitled(QLatin1String(kAlert)).size() < alerts.size();
+                  }, 2000);
+        if (!one)
+            return false;
+    }
+    return false;
+}
+
 // Seconds a started program takes to answer on the bus.
 double secondsToAnswer(RehearsalRig &rig, const QStringList &arguments)
 {
@@ -131,6 +152,21 @@ protected:
         return rig.startProgram() && rig.show(QStringLiteral("setMode"), {QStringLiteral("cues")}).code == 0
                && rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("1>2@80")}).code == 0
                && rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("record cue:2")}).code == 0;
+    }
+
+    // Two saved shows, n1 and n2, opened together; in each the mode set and
+    // its command typed (show 1 first). False when a step failed.
+    bool openTwoShowsAndType(const QString &mode, const QStringList &commands)
+    {
+        const QString n1 = rig.path(QStringLiteral("n1.qzcues")), n2 = rig.path(QStringLiteral("n2.qzcues"));
+        if (!writeShow(n1).isEmpty() || !writeShow(n2).isEmpty() || !rig.startProgram({n1, n2}))
+            return false;
+        for (const int show : {1, 2}) {
+            if (!waitFor([&] { return rig.showNumber(show, QStringLiteral("setMode"), {mode}).code == 0; }, kTimeoutMs)
+                || rig.showNumber(show, QStringLiteral("doCommandFromScript"), {commands[show - 1]}).code != 0)
+                return false;
+        }
+        return true;
     }
 
     void kill9()
@@ -408,6 +444,68 @@ TEST_F(Relaunch, ASavedAndAnUntitledShowKilledBothComeBackWithTheirLooks)
     EXPECT_TRUE(lookHolds(rig, look));
     EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^n2")).isEmpty()) << rig.windowTitles();
     EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^Untitled")).isEmpty()) << rig.windowTitles();
+    kill9();
+}
+
+// Two saved shows with unsaved changes, stopped from the system: the
+// relaunch with no arguments opens both (the last one last), and each
+// one's kept changes are offered and taken.
+TEST_F(Relaunch, TwoSavedShowsStoppedFromTheSystemBothComeBackWithTheirChangesOffered)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    ASSERT_TRUE(openTwoShowsAndType(QStringLiteral("cues"), {QStringLiteral("2@50"), QStringLiteral("3@50")}));
+    ASSERT_TRUE(waitFor([&] { return filesNamed(rig.path(QString()), QStringLiteral("n?~*~tmp.qzcues")).size() == 2; },
+                        kTimeoutMs));
+    ASSERT_TRUE(rig.stopProgram());
+
+    ASSERT_TRUE(rig.startProgram());
+    EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^n1")).isEmpty()) << rig.windowTitles();
+    EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^n2")).isEmpty()) << rig.windowTitles();
+    // Each copy offered, and taken (Open Copy): n1 came back first, n2
+    // (the last show) after it.
+    ASSERT_FALSE(rig.waitForWindow(QLatin1String(kAlert)).isEmpty()) << "offered; " << rig.windowTitles();
+    ASSERT_TRUE(answerEveryAlert(rig)) << rig.windowTitles();
+    EXPECT_TRUE(waitFor([&] {
+        return std::abs(rig.level(QStringLiteral("1"), QStringLiteral("2"), 1) - 50) < 0.3
+               && std::abs(rig.level(QStringLiteral("1"), QStringLiteral("3"), 2) - 50) < 0.3;
+    }, kTimeoutMs)) << "each copy is in its show";
+    kill9();
+}
+
+// Two saved shows open at a kill; the relaunch names one: that one comes
+// back with its look, and the window says the other waits. Opened later
+// from its file, the other's old stage is asked about before it goes out,
+// and goes out when put back.
+TEST_F(Relaunch, ANamedLaunchLeavesTheOtherShowWaitingAndItsStageGoesOutOnlyWhenAsked)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    const QString n1 = rig.path(QStringLiteral("n1.qzcues")), n2 = rig.path(QStringLiteral("n2.qzcues"));
+    ASSERT_TRUE(openTwoShowsAndType(QStringLiteral("live"), {QStringLiteral("1@40"), QStringLiteral("5@60")}));
+    ASSERT_TRUE(rig.waitForWire({{1, 102}, {5, 153}}));
+    ASSERT_TRUE(waitFor([&] {
+        return recordHolds(rig, QStringLiteral("n1.qzcues"), {1}) && recordHolds(rig, QStringLiteral("n2.qzcues"), {5});
+    }, kTimeoutMs));
+    kill9();
+    rig.drainWire();
+
+    ASSERT_TRUE(rig.startProgram({n1}));
+    EXPECT_TRUE(rig.waitForWire({{1, 102}})) << "the named show's look";
+    ASSERT_FALSE(rig.waitForWindow(QLatin1String(kAlert)).isEmpty()) << "told what waits; " << rig.windowTitles();
+    ASSERT_TRUE(answerEveryAlert(rig)) << rig.windowTitles();
+    EXPECT_FALSE(rig.shows(QStringLiteral("^n2"))) << rig.windowTitles();
+
+    ASSERT_TRUE(rig.keys(QStringLiteral("^n1"), {QStringLiteral("ctrl+o")}));
+    ASSERT_TRUE(rig.type(QStringLiteral("^Open Show"), n2));
+    ASSERT_TRUE(rig.keys(QStringLiteral("^Open Show"), {QStringLiteral("Return")}));
+    ASSERT_FALSE(rig.waitForWindow(QStringLiteral("^n2")).isEmpty()) << rig.windowTitles();
+    ASSERT_FALSE(rig.waitForWindow(QLatin1String(kAlert)).isEmpty()) << "asked; " << rig.windowTitles();
+    // Nothing of n2's old stage went out while the question is open.
+    for (const std::vector<int> &frame : framesFor(rig, 1500))
+        ASSERT_EQ(frame[4], 0) << "n2's stage went out unasked";
+    ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Return")})); // Put On Stage
+    EXPECT_TRUE(rig.waitForWire({{1, 102}, {5, 153}})) << "put back when asked";
     kill9();
 }
 
