@@ -361,16 +361,24 @@ QString QZChannelDisplay::displayStringForLevel(double level) const
 
 bool QZChannelDisplay::displayAsLive() const
 {
-    return m_doc.liveMode() && m_playback && m_playback->liveCueIsRunning();
+    return !m_pageEntry && m_doc.liveMode() && m_playback && m_playback->liveCueIsRunning();
 }
 
 QZChannelBoxContext QZChannelDisplay::channelBoxContext() const
 {
     QZChannelBoxContext context;
     context.source = &m_doc;
-    context.curq = m_doc.currentCueForMode(m_doc.displayMode());
-    context.prevq = m_doc.previousCue();
-    if (m_options.liveModePreview && m_doc.liveMode())
+    const bool live = m_doc.liveMode() && !m_pageEntry;
+    if (m_pageEntry) {
+        context.curq = m_pageEntry;
+        const auto list = m_doc.currentCueList();
+        if (m_doc.displayMode() == 0 && list->count() > 0 && list->cueAtIndex(0) != m_pageEntry)
+            context.prevq = list->prevCue(m_pageEntry.get());
+    } else {
+        context.curq = m_doc.currentCueForMode(m_doc.displayMode());
+        context.prevq = m_doc.previousCue();
+    }
+    if (m_options.liveModePreview && live)
         context.nextq = m_doc.nextCue();
     // Cues of the cue list show what they play.
     const QZTrackedLevels played = m_doc.trackedLevels();
@@ -390,7 +398,7 @@ QZChannelBoxContext QZChannelDisplay::channelBoxContext() const
     context.subindex = m_doc.currentSubindex();
     context.numberOfChannels = m_doc.numberOfChannels();
     context.levelDisplayMode = m_options.levelDisplayMode;
-    context.liveMode = m_doc.liveMode();
+    context.liveMode = live;
     context.inCueMode = m_doc.displayMode() == 0;
     if (m_playback) {
         context.subq = m_playback->subBuffer();
@@ -800,6 +808,14 @@ QImage QZChannelDisplay::renderImage(Backdrop backdrop) const
     m_backdrop = backdrop;
     draw(painter);
     m_backdrop = Backdrop::Display;
+    return image;
+}
+
+QImage QZChannelDisplay::renderPageImage(const std::shared_ptr<QZCue> &entry) const
+{
+    m_pageEntry = entry;
+    QImage image = renderImage(Backdrop::None);
+    m_pageEntry.reset();
     return image;
 }
 

@@ -14,6 +14,7 @@
 #include <QStaticText>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,7 @@ class QPainter;
 
 namespace tessaline {
 
+class QZCue;
 class QZCueDocument;
 class QZDisplayConfig;
 class QZDocumentPlayback;
@@ -114,6 +116,11 @@ public:
     // page shows its own.
     enum class Backdrop { Display, None };
     QImage renderImage(Backdrop backdrop = Backdrop::Display) const;
+    // An entry of the current list on paper: its own levels against the
+    // entry before it, as the display shows it outside live mode, whatever
+    // entry is current and whether the show is live. The current entry is
+    // left as it is.
+    QImage renderPageImage(const std::shared_ptr<QZCue> &entry) const;
     QByteArray webDisplayData() const;
 
     // The colour of an attribute index (the text attribute table); invalid
@@ -240,6 +247,7 @@ private:
     // The background of the drawing under way.
     mutable QColor m_drawingBackground;
     mutable Backdrop m_backdrop = Backdrop::Display; // of the drawing under way
+    mutable std::shared_ptr<QZCue> m_pageEntry;      // the entry a page drawing shows, else none
     // The attribute table's colours for the drawing under way, from index
     // kFirstAttributes on.
     static constexpr int kFirstAttributes = -1;

@@ -137,6 +137,8 @@ void QZCommandLineController::doExternalCommandString(const QString &text)
     m_handlers.parseCommandForChannels(text);
     QZCommandHandlers::GatedCommand gate(m_handlers);
     UndoGroup group(m_doc.undoManager());
+    // Undo and Redo name a door's command as it came.
+    m_doc.undoManager().setActionNameIfUnnamed(text);
     m_handlers.parseCommandLine(text);
 }
 

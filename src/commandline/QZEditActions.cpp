@@ -54,6 +54,7 @@ bool QZEditActions::isEnabled(Action action) const
     case Action::PrevCue:
     case Action::AddCue:
     case Action::DeleteCue:
+    case Action::CopyCue:
     case Action::CutCue:
         return !live && cue;
     case Action::GotoCurrentCue:

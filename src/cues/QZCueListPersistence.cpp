@@ -8,6 +8,7 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueDocumentInterface.h"
 #include "cues/QZCueListParser.h"
+#include "cues/StoredLevels.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTReadNotes.h"
 #include "foundation/CTXMLObject.h"
@@ -186,6 +187,10 @@ void QZCueList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool mer
         }
         if (!cue)
             continue;
+        // Opened as written (a merge may translate or limit the channels).
+        if (!merging)
+            if (const auto exact = item->oneChildWithIdent(QString::fromLatin1(StoredLevels::kExactLevelsElement)))
+                StoredLevels::takeExactLevels(*cue, exact->data());
         readWhatFromElement(*cue, *item);
         if (const auto when = item->oneChildWithIdent(QStringLiteral("when"))) {
             cue->setWhen(when->attributedData());

@@ -5,6 +5,7 @@
 
 #include "cues/QZCueActions.h"
 #include "cues/QZCueAsciiWriter.h"
+#include "cues/StoredLevels.h"
 #include "foundation/CTXMLObject.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTRTFCodec.h"
@@ -57,6 +58,9 @@ std::shared_ptr<CTXMLObject> QZCue::xmlObject() const
     root->addChildWithIdentData(kNumber, numberElementText(number()));
     root->addChildWithIdentData(kAscii, QZCueAsciiWriter::asciiStringWithOptions(*this,
                                                                                  QZCueAsciiWriter::kShowFileOptions));
+    // The levels typed finer than the hex steps above give back.
+    if (const QString exact = StoredLevels::exactLevelsText(*this); !exact.isNull())
+        root->addChildWithIdentData(QString::fromLatin1(StoredLevels::kExactLevelsElement), exact);
     addRichText(*root, kWhat, what());
     addDataToXMLRoot(*root);
     return root;

@@ -2,6 +2,7 @@
 
 #include "cues/QZCueListParser.h"
 #include "cues/QZGroup.h"
+#include "cues/StoredLevels.h"
 #include "foundation/CTXMLObject.h"
 
 namespace tessaline {
@@ -59,6 +60,9 @@ void QZGroupList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool m
         }
         if (!group)
             continue;
+        if (!merging)
+            if (const auto exact = item->oneChildWithIdent(QString::fromLatin1(StoredLevels::kExactLevelsElement)))
+                StoredLevels::takeExactLevels(*group, exact->data());
         readMarkedFromElement(*group, *item, merging);
         // Written without marks (by an older version or another program):
         // the group holds what it has lit.

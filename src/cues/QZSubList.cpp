@@ -4,6 +4,7 @@
 #include "cues/QZCueListParser.h"
 #include "cues/QZDocumentSession.h"
 #include "cues/QZSub.h"
+#include "cues/StoredLevels.h"
 #include "foundation/CTXMLObject.h"
 #include "platform/CTNumberText.h"
 
@@ -133,7 +134,8 @@ void QZSubList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool mer
 {
     const bool restoreLevels = QZDocumentSession::installed().shouldRestoreLiveLevelsFromXML();
     for (const auto &item : element.allChildrenWithIdent(QStringLiteral("sub"))) {
-        if (const auto sub = std::dynamic_pointer_cast<QZSub>(entryForElement(*item))) {
+        const auto sub = std::dynamic_pointer_cast<QZSub>(entryForElement(*item));
+        if (sub) {
             readWhatFromElement(*sub, *item);
             auto flag = [&](const char *name, void (QZSub::*set)(bool)) {
                 if (const auto value = item->oneChildWithIdent(QLatin1String(name)))
@@ -157,6 +159,9 @@ void QZSubList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool mer
             configuredParser(merging)->processPartialString(ascii->data());
             sortCues();
         }
+        if (sub && !merging)
+            if (const auto exact = item->oneChildWithIdent(QString::fromLatin1(StoredLevels::kExactLevelsElement)))
+                StoredLevels::takeExactLevels(*sub, exact->data());
     }
     sortCues();
 }

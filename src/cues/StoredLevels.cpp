@@ -1,10 +1,15 @@
 #include "cues/StoredLevels.h"
 
+#include "cues/QZCue.h"
+#include "cues/QZQChannel.h"
 #include "cues/QZQLevel.h"
 #include "foundation/CTTextConversions.h"
 #include "platform/CTNumberText.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <cmath>
 
 namespace tessaline::StoredLevels {
 
@@ -46,6 +51,45 @@ bool sameStoredLevel(const QZQLevel &a, const QZQLevel &b)
     if (isEightBit(a) && isEightBit(b))
         return hexStep(a) == hexStep(b);
     return storedLevelText(a, true) == storedLevelText(b, true);
+}
+
+QString exactLevelsText(const QZCue &cue)
+{
+    QStringList entries;
+    const auto &channels = cue.channels();
+    for (size_t i = 0; i < channels.size(); ++i)
+        for (const QZQLevel &level : channels[i].levels())
+            if (isEightBit(level) && !storesAsZero(level, true) && float(level.level()) != levelAsStored(level))
+                entries << QStringLiteral("%1.%2@%3")
+                               .arg(qint64(i) + 1)
+                               .arg(level.subindex())
+                               .arg(QString::number(double(float(level.level())), 'g', 9));
+    return entries.isEmpty() ? QString() : entries.join(u' ');
+}
+
+void takeExactLevels(QZCue &cue, const QString &text)
+{
+    const qint64 count = cue.numberOfChannels();
+    for (const QString &entry : text.split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype at = entry.indexOf(u'@');
+        const qsizetype dot = entry.indexOf(u'.');
+        if (at < 0 || dot < 0 || dot > at)
+            continue;
+        bool channelOK = false, subindexOK = false, levelOK = false;
+        const qint64 channel = entry.left(dot).toLongLong(&channelOK);
+        const qint64 subindex = entry.mid(dot + 1, at - dot - 1).toLongLong(&subindexOK);
+        const double value = entry.mid(at + 1).toDouble(&levelOK);
+        if (!channelOK || !subindexOK || !levelOK || channel < 1 || channel > count || !std::isfinite(value)
+            || value < 0 || value > 100)
+            continue;
+        const QZQLevel *level = cue.qLevelForChannelSubindex(channel, subindex);
+        if (!level || !isEightBit(*level))
+            continue;
+        QZQLevel exact = *level;
+        exact.setLevel(float(value));
+        if (hexStep(exact) == hexStep(*level))
+            cue.setChannelSubindexLevel(channel, subindex, float(value));
+    }
 }
 
 float levelAsStored(const QZQLevel &level)

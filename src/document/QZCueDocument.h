@@ -25,6 +25,7 @@
 namespace tessaline {
 
 class CTUndoManager;
+class QZChannelSummaryImport;
 class QZChannelsSetup;
 class QZCue;
 class QZCueAction;
@@ -330,8 +331,8 @@ public:
     void announceCurrentEntry();
     // Brackets changes of the current entry: pending edits are committed when
     // the outermost bracket opens, and the entry is announced once, when it
-    // closes (a look at other entries that puts the current one back, such
-    // as printing every cue, announces nothing).
+    // closes (a look at other entries that puts the current one back
+    // announces nothing).
     class CurrentEntryChange;
 
     std::shared_ptr<QZCueList> currentCueList() const;
@@ -598,19 +599,28 @@ public:
 
     // Channel data: the import mode bits the preferences ask for (a merge adds 1).
     static qint64 findImportMode();
-    // Reads a channel-data file (text, CSV, XML or plot) into the patch.
-    bool importChannelSummaryWithPath(const QString &path, CTError *error = nullptr);
+    // Decides whether a planned channel summary goes in (the window asks the
+    // operator); without one, it goes in unless it is refused (logged).
+    using ChannelSummaryCheck = std::function<bool(const QZChannelSummaryImport &)>;
+    // Reads a channel-data file (text, CSV, XML or plot) into the patch;
+    // false when it could not be read or did not go in.
+    bool importChannelSummaryWithPath(const QString &path, CTError *error = nullptr,
+                                      const ChannelSummaryCheck &check = {});
     bool mergeChannelSummaryWithPath(const QString &path, CTError *error = nullptr);
     // Tab- or comma-separated lines (XML text goes to the XML reader), read
     // into a copy of the patch that is then installed in one undoable step.
-    void importChannelSummary(const QString &text);
+    bool importChannelSummary(const QString &text, const ChannelSummaryCheck &check = {});
+    // What the lines would make of the patch, the patch left as it is.
+    QZChannelSummaryImport planChannelSummary(const QString &text) const;
+    void installChannelSummary(const QZChannelSummaryImport &plan);
     void importChannelSummaryString(const QString &line);
     void importChannelStringGroupUseNoteDimmer(const QString &channel, const QString &group, const QString &use,
                                                const QString &note, const QString &dimmer);
     bool importXMLChannelSummary(const QString &text);
     // A plot file ("qzplot" root): the lights of its shown layers.
     bool importQZXWithPath(const QString &path);
-    // The patch as XML (".xml") or as delimited text; false with the error.
+    // The patch as XML (".xml"), comma-separated (".csv") or tab-separated
+    // text (any other); false with the error.
     bool exportChannelDataToFile(const QString &path, CTError *error = nullptr) const;
 
     // Cloud upload: the show file's bytes go to a service once it has
@@ -661,11 +671,10 @@ private:
     bool mergeCuesFromAsciiWith(const std::function<bool(QZCueListParser &)> &parse, bool importing,
                                 QString *message);
     bool importXMLChannelSummaryImportMode(const QString &text, qint64 mode);
-    void importChannelSummaryStringIntoSetup(const QString &line, QZChannelsSetup &setup);
-    void importChannelIntoSetup(QZChannelsSetup &setup, const QString &channel, const QString &group,
-                                const QString &use, const QString &note, const QString &dimmer);
-    // A patch a channel-data import filled is installed (undoably) whole.
-    void installImportedSetup(const std::shared_ptr<QZChannelsSetup> &setup);
+    class ChannelSummaryReader;
+    // The show, venue and designer of a merged root (those it has), undoably.
+    void takeShowInfoWithUndo(const CTXMLObject &root);
+    void setShowInfoWithUndo(const QString &show, const QString &venue, const QString &designer);
     // After a channel-data import: optional group and sub lists, output refresh.
     void finishChannelImport();
     // Undo of an in-place patch edit: the patch as it is now comes back.

@@ -226,6 +226,7 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
     }
     CTUndoManager &undo = undoManager();
     undo.beginUndoGrouping();
+    undo.setActionNameIfUnnamed(importing ? QStringLiteral("Merge ASCII") : QStringLiteral("Open ASCII"));
     registerRefreshForUndo();
     if (cues) {
         cues->sortCues();
@@ -301,6 +302,7 @@ void QZCueDocument::mergeQZCuesFromXMLRoot(const CTXMLObject::Ptr &root)
     const bool mergeSubs = pref("merge_subs");
     CTUndoManager &undo = undoManager();
     undo.beginUndoGrouping();
+    undo.setActionNameIfUnnamed(QStringLiteral("Merge Cues"));
     registerRefreshForUndo();
     if (mergeCues || mergeGroups || mergeSubs)
         setChannelsSetupWithUndo(channelsSetup()->copy());
@@ -330,10 +332,31 @@ void QZCueDocument::mergeQZCuesFromXMLRoot(const CTXMLObject::Ptr &root)
     }
     setCurrentCueList(currentCueList());
     if (pref("import_show_info"))
-        m_settings->takeShowInfoFromXMLObject(*root);
+        takeShowInfoWithUndo(*root);
     updateAllForChannelsSetup();
     refreshNowForRedo();
     undo.endUndoGrouping();
+}
+
+void QZCueDocument::takeShowInfoWithUndo(const CTXMLObject &root)
+{
+    const auto taken = [&](const char *name, const QString &current) {
+        const auto text = root.oneChildWithIdent(QString::fromLatin1(name));
+        return text ? text->data() : current;
+    };
+    setShowInfoWithUndo(taken("show", m_settings->show()), taken("venue", m_settings->venue()),
+                        taken("ld", m_settings->designer()));
+}
+
+void QZCueDocument::setShowInfoWithUndo(const QString &show, const QString &venue, const QString &designer)
+{
+    undoManager().registerUndoWithTarget(
+        this, [this, oldShow = m_settings->show(), oldVenue = m_settings->venue(), oldDesigner = m_settings->designer()] {
+            setShowInfoWithUndo(oldShow, oldVenue, oldDesigner);
+        });
+    m_settings->setShow(show);
+    m_settings->setVenue(venue);
+    m_settings->setDesigner(designer);
 }
 
 void QZCueDocument::gotAccessToken(CloudUploadInterface *service)

@@ -8,11 +8,13 @@
 #include "cues/QZCueList.h"
 #include "cues/QZGroupList.h"
 #include "cues/QZSubList.h"
+#include "document/QZChannelSummaryImport.h"
 #include "document/QZShowSettings.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/CTXMLObject.h"
 #include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "patch/QZSubindexList.h"
@@ -23,8 +25,11 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <functional>
 
 namespace tessaline {
@@ -92,7 +97,7 @@ qint64 QZCueDocument::findImportMode()
     return mode;
 }
 
-bool QZCueDocument::importChannelSummaryWithPath(const QString &path, CTError *error)
+bool QZCueDocument::importChannelSummaryWithPath(const QString &path, CTError *error, const ChannelSummaryCheck &check)
 {
     const auto text = decodeUtf8File(readFileError(path, error), error);
     if (!text)
@@ -102,8 +107,7 @@ bool QZCueDocument::importChannelSummaryWithPath(const QString &path, CTError *e
         return importQZXWithPath(path);
     if (suffix == QLatin1String("xml") || suffix == QLatin1String("qzchannels") || suffix == QLatin1String("qzsetup"))
         return importXMLChannelSummary(*text);
-    importChannelSummary(*text);
-    return true;
+    return importChannelSummary(*text, check);
 }
 
 bool QZCueDocument::mergeChannelSummaryWithPath(const QString &path, CTError *error)
@@ -114,121 +118,349 @@ bool QZCueDocument::mergeChannelSummaryWithPath(const QString &path, CTError *er
     return importXMLChannelSummaryImportMode(*text, findImportMode() + 1);
 }
 
-void QZCueDocument::importChannelSummary(const QString &text)
+namespace {
+
+enum Column { ChannelColumn, GroupColumn, UseColumn, NoteColumn, AddressColumn, ColumnCount };
+
+// The column a header field names, or -1.
+int columnNamed(const QString &field)
 {
-    if (text.startsWith(QLatin1String("<?xml"))) {
-        importXMLChannelSummary(text);
-        return;
-    }
-    // The lines go into a copy of the patch, installed whole: the output
-    // thread never reads a patch that is being changed.
-    const auto setup = channelsSetup()->copy();
-    const auto lines = QStringView(text).split(u'\n');
-    for (QStringView line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            importChannelSummaryStringIntoSetup(line.toString(), *setup);
-    }
-    installImportedSetup(setup);
+    static const QHash<QString, int> names = {
+        {QStringLiteral("channel"), ChannelColumn}, {QStringLiteral("chan"), ChannelColumn},
+        {QStringLiteral("ch"), ChannelColumn},      {QStringLiteral("group"), GroupColumn},
+        {QStringLiteral("grp"), GroupColumn},       {QStringLiteral("use"), UseColumn},
+        {QStringLiteral("label"), UseColumn},       {QStringLiteral("purpose"), UseColumn},
+        {QStringLiteral("colour"), NoteColumn},     {QStringLiteral("color"), NoteColumn},
+        {QStringLiteral("note"), NoteColumn},       {QStringLiteral("gel"), NoteColumn},
+        {QStringLiteral("address"), AddressColumn}, {QStringLiteral("dimmer"), AddressColumn},
+        {QStringLiteral("patch"), AddressColumn},   {QStringLiteral("dmx"), AddressColumn},
+        {QStringLiteral("dmx address"), AddressColumn}};
+    return names.value(field.trimmed().toLower(), -1);
 }
 
-void QZCueDocument::installImportedSetup(const std::shared_ptr<QZChannelsSetup> &setup)
+// A line's fields: split at tabs when it holds one, else at commas; a field
+// in double quotes may hold the delimiter ("" is a quote). A line ending in
+// the delimiter has an empty last field.
+QStringList summaryFields(QStringView line)
 {
-    setup->findBaseAddressAndOffsets();
-    setChannelsSetupWithUndo(setup);
+    const QChar delimiter = line.contains(u'\t') ? u'\t' : u',';
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c != u'"')
+                field += c;
+            else if (i + 1 < line.size() && line[i + 1] == u'"')
+                field += line[++i];
+            else
+                quoted = false;
+        } else if (c == u'"' && field.trimmed().isEmpty()) {
+            field.clear();
+            quoted = true;
+        } else if (c == delimiter) {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields << field;
+    return fields;
+}
+
+// Every parameter's coarse and fine address, by channel, part and subindex.
+struct PatchedParameter
+{
+    qint64 channel;
+    qint64 part;
+    qint64 subindex;
+    bool fine;
+};
+
+template <typename Visit> void forEachPatchedAddress(const QZChannelsSetup &setup, Visit visit)
+{
+    for (qint64 n = 1; n <= setup.numberOfChannels(); ++n) {
+        const auto channel = setup.channelTemplateForNumber(n);
+        if (!channel)
+            continue;
+        for (qint64 p = 0; p < channel->parts().size(); ++p)
+            for (const auto &sc : channel->parts().at(p)->subchannels()) {
+                if (sc->address() > 0)
+                    visit(sc->address(), PatchedParameter{n, p, sc->subindex(), false});
+                if (sc->fineAddress() > 0)
+                    visit(sc->fineAddress(), PatchedParameter{n, p, sc->subindex(), true});
+            }
+    }
+}
+
+QString parameterName(const PatchedParameter &parameter)
+{
+    const QString name = parameter.subindex == 0 ? QString::number(parameter.channel)
+                                                 : QStringLiteral("%1.%2").arg(parameter.channel).arg(parameter.subindex);
+    return parameter.fine ? name + QStringLiteral(" fine") : name;
+}
+
+} // namespace
+
+// Reads rows into a copy of the patch and keeps what it could not read.
+class QZCueDocument::ChannelSummaryReader
+{
+public:
+    ChannelSummaryReader(const QZChannelsSetup &original, QZChannelSummaryImport &result)
+        : m_original(original), m_result(result)
+    {
+        m_result.setup = original.copy();
+        // Moves keep each parameter's offset from its part's first address.
+        m_result.setup->findBaseAddressAndOffsets();
+    }
+
+    // A whole text, line by line; a first line naming its columns is a header.
+    void readText(const QString &text)
+    {
+        const auto lines = QStringView(text).split(u'\n');
+        bool first = true;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QStringView line = lines[i];
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            if (line.trimmed().isEmpty())
+                continue;
+            const QStringList fields = summaryFields(line);
+            if (first && readHeader(fields)) {
+                first = false;
+                continue;
+            }
+            first = false;
+            readFields(fields, i + 1, line.toString());
+        }
+    }
+
+    void readFields(const QStringList &fields, qint64 lineNumber, const QString &line)
+    {
+        QString values[ColumnCount];
+        if (!m_columns.isEmpty()) {
+            for (qsizetype i = 0; i < fields.size() && i < m_columns.size(); ++i)
+                if (m_columns[i] >= 0)
+                    values[m_columns[i]] = fields[i];
+        } else if (fields.size() < 2) {
+            skip(lineNumber, line, QStringLiteral("a channel without other columns"));
+            return;
+        } else if (fields.size() == 5) {
+            for (int c = 0; c < ColumnCount; ++c)
+                values[c] = fields[c];
+        } else {
+            // The columns after the channel are those ticked, in order.
+            values[ChannelColumn] = fields[0];
+            const char *keys[4] = {"import_group", "import_use", "import_color", "import_patch"};
+            qsizetype next = 1;
+            for (int c = GroupColumn; c < ColumnCount; ++c) {
+                if (!pref(keys[c - 1]))
+                    continue;
+                if (next >= fields.size()) {
+                    skip(lineNumber, line, QStringLiteral("fewer columns than those ticked"));
+                    return;
+                }
+                values[c] = fields[next++];
+            }
+        }
+        const QString reason = readRow(values[ChannelColumn], values[GroupColumn], values[UseColumn],
+                                       values[NoteColumn], values[AddressColumn]);
+        if (reason.isNull())
+            ++m_result.rowsRead;
+        else
+            skip(lineNumber, line, reason);
+    }
+
+    // One channel (or one parameter, "12.2") with its texts; the reason it
+    // could not be read, or a null text.
+    QString readRow(const QString &channel, const QString &group, const QString &use, const QString &note,
+                    const QString &dimmer)
+    {
+        QZChannelsSetup &setup = *m_result.setup;
+        const QString trimmed = channel.trimmed();
+        static const QRegularExpression channelText(QStringLiteral("^(\\d{1,9})(?:\\.(\\d{1,9}))?$"));
+        const auto match = channelText.match(trimmed);
+        if (!match.hasMatch())
+            return trimmed.isEmpty() ? QStringLiteral("no channel") : QStringLiteral("not a channel number");
+        const qint64 number = match.captured(1).toLongLong();
+        if (number < 1 || number > QZChannelsSetup::kMaximumChannels)
+            return QStringLiteral("channel outside 1-%1").arg(QZChannelsSetup::kMaximumChannels);
+        const QString addressText = pref("import_patch") ? dimmer.trimmed() : QString();
+        const qint64 address = addressText.isEmpty() ? 0 : dmxAddressFromString(addressText);
+        if (!addressText.isEmpty() && (address < 1 || address > QZChannelsSetup::kNumberOfAddresses))
+            return QStringLiteral("address outside 1-%1").arg(QZChannelsSetup::kNumberOfAddresses);
+        const bool hadPart = number <= m_original.numberOfChannels() && m_original.channelTemplateForNumber(number) &&
+                             !m_original.channelTemplateForNumber(number)->parts().isEmpty();
+        if (match.hasCaptured(2)) {
+            const qint64 subindex = match.captured(2).toLongLong();
+            if (subindex > QZLastCustomSubindex + kFineSubindexBase)
+                return QStringLiteral("no such parameter");
+            const auto part = firstPart(number, hadPart);
+            if (!part)
+                return QStringLiteral("no such channel");
+            if (subindex >= kFineSubindexBase) {
+                // The fine half of a parameter: that parameter becomes 16-bit.
+                const auto coarse = part->subchannelForSubindex(subindex - kFineSubindexBase);
+                if (!coarse)
+                    return QStringLiteral("channel %1 has no parameter %2").arg(number).arg(subindex - kFineSubindexBase);
+                coarse->setResolution(2);
+                return QString();
+            }
+            auto subchannel = part->subchannelForSubindex(subindex);
+            if (!subchannel) {
+                if (!takesParameters(number))
+                    return QStringLiteral("channel %1 has no parameter %2").arg(number).arg(subindex);
+                subchannel = part->addSubchannelWithSubindexKey(subindex, QZSubindexList::keyForStandardSubindex(subindex));
+            }
+            // The parameter takes the address from whatever held it (said).
+            if (subchannel && address > 0)
+                setup.patchAddressStringExclusivelyToSubchannel(QString::number(address), subchannel.get());
+            importChannelPart(*part, group, subindex == 0 ? use : QString(), note, QString());
+            return QString();
+        }
+        const auto part = firstPart(number, hadPart);
+        if (!part)
+            return QStringLiteral("no such channel");
+        if (part->subchannels().isEmpty())
+            part->addSubchannelWithSubindexKey(0, QString());
+        // The channel's first part moves to the address with all its parameters.
+        importChannelPart(*part, group, use, note, address > 0 ? QString::number(address) : QString());
+        return QString();
+    }
+
+    void finish()
+    {
+        QZChannelsSetup &setup = *m_result.setup;
+        setup.findBaseAddressAndOffsets();
+        // Parameters that had an address and lost it to another channel.
+        QHash<QString, qint64> before;
+        forEachPatchedAddress(m_original, [&](qint64, const PatchedParameter &p) {
+            before.insert(QStringLiteral("%1/%2/%3/%4").arg(p.channel).arg(p.part).arg(p.subindex).arg(p.fine), p.channel);
+        });
+        forEachPatchedAddress(setup, [&](qint64, const PatchedParameter &p) {
+            before.remove(QStringLiteral("%1/%2/%3/%4").arg(p.channel).arg(p.part).arg(p.subindex).arg(p.fine));
+        });
+        for (const qint64 channel : std::as_const(before))
+            if (!m_result.channelsUnpatched.contains(channel))
+                m_result.channelsUnpatched << channel;
+        std::sort(m_result.channelsUnpatched.begin(), m_result.channelsUnpatched.end());
+        // Addresses two parameters share now and did not before.
+        QHash<qint64, int> sharedBefore;
+        forEachPatchedAddress(m_original, [&](qint64 address, const PatchedParameter &) { ++sharedBefore[address]; });
+        QMap<qint64, QStringList> holders;
+        forEachPatchedAddress(setup, [&](qint64 address, const PatchedParameter &p) { holders[address] << parameterName(p); });
+        for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+            if (it.value().size() > 1 && sharedBefore.value(it.key()) < 2)
+                m_result.sharedAddresses.append({it.key(), it.value()});
+    }
+
+private:
+    bool readHeader(const QStringList &fields)
+    {
+        QList<int> columns;
+        bool namesChannel = false;
+        for (const QString &field : fields) {
+            const int column = columnNamed(field);
+            namesChannel = namesChannel || column == ChannelColumn;
+            columns << column;
+        }
+        if (!namesChannel)
+            return false;
+        m_columns = columns;
+        m_result.headerSkipped = true;
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            if (columns[i] < 0 && !fields[i].trimmed().isEmpty())
+                m_result.columnsNotRead << fields[i].trimmed();
+        return true;
+    }
+
+    void skip(qint64 line, const QString &text, const QString &reason)
+    {
+        m_result.skipped.append({line, text, reason});
+    }
+
+    // The channel's first part; a channel without one is given one (said).
+    std::shared_ptr<QZChannelPart> firstPart(qint64 number, bool hadPart)
+    {
+        const auto part = m_result.setup->partForAnyChannelNumberPartCreate(number, 1, true);
+        if (part && !hadPart && !m_result.partsAdded.contains(number))
+            m_result.partsAdded << number;
+        return part;
+    }
+
+    // Parameters are added only to a channel that had no profile before the
+    // import: no part, no parameter, or a plain dimmer.
+    bool takesParameters(qint64 number) const
+    {
+        const auto channel = number <= m_original.numberOfChannels() ? m_original.channelTemplateForNumber(number) : nullptr;
+        const auto part = channel && !channel->parts().isEmpty() ? channel->parts().first() : nullptr;
+        if (!part || part->subchannels().isEmpty())
+            return true;
+        return part->subchannels().size() == 1 && part->subchannels().first()->subindex() == 0;
+    }
+
+    const QZChannelsSetup &m_original;
+    QZChannelSummaryImport &m_result;
+    QList<int> m_columns; // from a header: the column of each field, -1 for none
+};
+
+QZChannelSummaryImport QZCueDocument::planChannelSummary(const QString &text) const
+{
+    QZChannelSummaryImport plan;
+    ChannelSummaryReader reader(*channelsSetup(), plan);
+    reader.readText(text);
+    reader.finish();
+    return plan;
+}
+
+void QZCueDocument::installChannelSummary(const QZChannelSummaryImport &plan)
+{
+    // The whole patch is installed at once: the output thread never reads a
+    // patch that is being changed.
+    setChannelsSetupWithUndo(plan.setup);
     finishChannelImport();
+}
+
+bool QZCueDocument::importChannelSummary(const QString &text, const ChannelSummaryCheck &check)
+{
+    if (text.startsWith(QLatin1String("<?xml")))
+        return importXMLChannelSummary(text);
+    const QZChannelSummaryImport plan = planChannelSummary(text);
+    if (check) {
+        if (!check(plan))
+            return false;
+    } else {
+        if (const QString skipped = plan.skippedText(); !skipped.isNull())
+            CTLog::reportStatusLevel(skipped, StatusLevelError);
+        if (const QString refused = plan.refusal(); !refused.isNull()) {
+            CTLog::reportStatusLevel(QStringLiteral("Channel data not imported. ") + refused, StatusLevelError);
+            return false;
+        }
+    }
+    installChannelSummary(plan);
+    return true;
 }
 
 void QZCueDocument::importChannelSummaryString(const QString &line)
 {
-    const auto setup = channelsSetup()->copy();
-    importChannelSummaryStringIntoSetup(line, *setup);
-    installImportedSetup(setup);
-}
-
-void QZCueDocument::importChannelSummaryStringIntoSetup(const QString &line, QZChannelsSetup &setup)
-{
-    const QChar delimiter = line.contains(u'\t') ? u'\t' : u',';
-    // A line ending in the delimiter has an empty last field.
-    const QStringList fields = line.split(delimiter);
-    if (fields.size() < 2)
-        return;
-    if (fields.size() == 5) {
-        importChannelIntoSetup(setup, fields[0], fields[1], fields[2], fields[3], fields[4]);
-        return;
-    }
-    // Otherwise the fields after the channel are those switched on, in order.
-    QString values[4];
-    const char *keys[4] = {"import_group", "import_use", "import_color", "import_patch"};
-    qsizetype next = 1;
-    for (int i = 0; i < 4; ++i) {
-        if (!pref(keys[i]))
-            continue;
-        if (next >= fields.size())
-            return;
-        values[i] = fields[next++];
-    }
-    importChannelIntoSetup(setup, fields[0], values[0], values[1], values[2], values[3]);
+    importChannelSummary(line);
 }
 
 void QZCueDocument::importChannelStringGroupUseNoteDimmer(const QString &channel, const QString &group,
                                                           const QString &use, const QString &note,
                                                           const QString &dimmer)
 {
-    const auto setup = channelsSetup()->copy();
-    importChannelIntoSetup(*setup, channel, group, use, note, dimmer);
-    installImportedSetup(setup);
-}
-
-void QZCueDocument::importChannelIntoSetup(QZChannelsSetup &setup, const QString &channel, const QString &group,
-                                           const QString &use, const QString &note, const QString &dimmer)
-{
-    const QString trimmed = channel.trimmed();
-    const qint64 number = integerValue(trimmed);
-    if (number < 1 || number > QZChannelsSetup::kMaximumChannels) {
-        if (!trimmed.isEmpty())
-            CTLog::reportStatusLevel(QStringLiteral("Channel outside 1-2048 (ignored) ") + trimmed.left(20),
-                                     StatusLevelError);
-        return;
-    }
-    const bool patch = pref("import_patch") && !dimmer.trimmed().isEmpty();
-    const qint64 address = patch ? dmxAddressFromString(dimmer.trimmed()) : 0;
-    if (patch && (address < 1 || address > QZChannelsSetup::kNumberOfAddresses)) {
-        CTLog::reportStatusLevel(QStringLiteral("Address outside 1-6144 (ignored) ") + dimmer.trimmed().left(20),
+    QZChannelSummaryImport plan;
+    ChannelSummaryReader reader(*channelsSetup(), plan);
+    if (const QString reason = reader.readRow(channel, group, use, note, dimmer); !reason.isNull()) {
+        CTLog::reportStatusLevel(QStringLiteral("Channel %1 not imported: %2").arg(channel.left(20), reason),
                                  StatusLevelError);
         return;
     }
-    if (trimmed.contains(u'.')) {
-        const qint64 subindex = integerValue(trimmed.section(u'.', 1));
-        if (subindex < 0 || subindex > QZLastCustomSubindex + kFineSubindexBase)
-            return;
-        const auto part = setup.partForAnyChannelNumberPartCreate(number, 1, true);
-        if (!part)
-            return;
-        if (subindex >= kFineSubindexBase) {
-            // The fine half of a parameter: that parameter becomes 16-bit.
-            if (const auto coarse = part->subchannelForSubindex(subindex - kFineSubindexBase))
-                coarse->setResolution(2);
-            return;
-        }
-        auto subchannel = part->subchannelForSubindex(subindex);
-        if (!subchannel)
-            subchannel = part->addSubchannelWithSubindexKey(subindex, QZSubindexList::keyForStandardSubindex(subindex));
-        if (subchannel && patch)
-            setup.patchBaseAddressToSubchannel(address, subchannel.get());
-        importChannelPart(*part, group, subindex == 0 ? use : QString(), note, QString());
-        return;
-    }
-    const auto part = setup.partForAnyChannelNumberPartCreate(number, 0, true);
-    if (!part)
-        return;
-    if (part->subchannels().isEmpty()) {
-        auto subchannel = part->addSubchannelWithSubindexKey(0, QString());
-        if (subchannel && patch)
-            setup.patchBaseAddressToSubchannel(address, subchannel.get());
-    }
-    importChannelPart(*part, group, use, note, patch ? QString::number(address) : QString());
+    reader.finish();
+    installChannelSummary(plan);
 }
 
 bool QZCueDocument::importXMLChannelSummary(const QString &text)
@@ -283,7 +515,8 @@ bool QZCueDocument::importQZXWithPath(const QString &path)
     const auto root = CTXMLObject::rootFromFilename(path);
     if (!root || root->ident() != QLatin1String("qzplot"))
         return false;
-    const auto setup = channelsSetup()->copy();
+    QZChannelSummaryImport plan;
+    ChannelSummaryReader reader(*channelsSetup(), plan);
     // Lights (and the lights inside groups, to any depth) hand their "chan",
     // "grp", "use", "color" and "dim" values to the channel import.
     std::function<void(const CTXMLObject &, int)> importShapes = [&](const CTXMLObject &shapes, int depth) {
@@ -308,10 +541,14 @@ bool QZCueDocument::importQZXWithPath(const QString &path)
             }
             const QString channel = values.value(QStringLiteral("chan"));
             if (!channel.isEmpty())
-                importChannelIntoSetup(*setup, channel, values.value(QStringLiteral("grp")),
-                                                      values.value(QStringLiteral("use")),
-                                                      values.value(QStringLiteral("color")),
-                                                      values.value(QStringLiteral("dim")));
+                if (const QString reason = reader.readRow(channel, values.value(QStringLiteral("grp")),
+                                                          values.value(QStringLiteral("use")),
+                                                          values.value(QStringLiteral("color")),
+                                                          values.value(QStringLiteral("dim")));
+                    !reason.isNull())
+                    CTLog::reportStatusLevel(
+                        QStringLiteral("Plot light %1 not imported: %2").arg(channel.left(20), reason),
+                        StatusLevelError);
         }
     };
     if (const auto layers = root->oneChildWithIdent(QStringLiteral("layers"))) {
@@ -319,9 +556,9 @@ bool QZCueDocument::importQZXWithPath(const QString &path)
             if (isChildTrue(*layer, QStringLiteral("show")))
                 importShapes(*layer, 0);
     }
-    setup->findBaseAddressAndOffsets();
-    setChannelsSetupWithUndo(setup);
-    m_settings->takeShowInfoFromXMLObject(*root);
+    reader.finish();
+    setChannelsSetupWithUndo(plan.setup);
+    takeShowInfoWithUndo(*root);
     sendCurrentCueToDMXInterface();
     return true;
 }
@@ -329,10 +566,12 @@ bool QZCueDocument::importQZXWithPath(const QString &path)
 bool QZCueDocument::exportChannelDataToFile(const QString &path, CTError *error) const
 {
     const auto setup = channelsSetup();
-    // The XML writer escapes every text the patch holds.
-    const QByteArray bytes = QFileInfo(path).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    // The XML writer escapes every text the patch holds; a ".csv" file is
+    // comma-separated (fields quoted as needed), any other tab-separated.
+    const QByteArray bytes = suffix == QLatin1String("xml")
                                  ? setup->xmlObject()->nsdataWithDocType(QString())
-                                 : setup->delimitedStringUsingCSVOldOrder(false, true).toUtf8();
+                                 : setup->delimitedStringUsingCSVOldOrder(suffix == QLatin1String("csv"), true).toUtf8();
     return writeFileSafely(path, bytes, error);
 }
 

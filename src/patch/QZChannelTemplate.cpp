@@ -588,8 +588,16 @@ void QZChannelTemplate::addOldColumnsToMutableStringWithChannelDelimiter(QString
     QList<QStringList> rows;
     for (const auto &part : m_parts)
         part->addOldColumnsToArrayWithChannel(rows, channel);
-    for (const QStringList &row : rows)
+    // Comma-separated fields that hold a comma (an address list), a quote or
+    // a line break go in quotes, a quote doubled.
+    const bool csv = delimiter == QLatin1String(",");
+    for (QStringList row : rows) {
+        if (csv)
+            for (QString &field : row)
+                if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r'))
+                    field = u'"' + QString(field).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
         text += row.join(delimiter) + QLatin1Char('\n');
+    }
 }
 
 void QZChannelTemplate::addPatchToArrayLevelsChannelHexFormat(QStringList &patch, QStringList &levels,

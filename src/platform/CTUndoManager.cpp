@@ -148,6 +148,12 @@ void CTUndoManager::setActionName(const QString &name)
         m_undoStack.back().name = name;
 }
 
+void CTUndoManager::setActionNameIfUnnamed(const QString &name)
+{
+    if (m_open ? m_open->name.isEmpty() : (!m_undoStack.empty() && m_undoStack.back().name.isEmpty()))
+        setActionName(name);
+}
+
 QString CTUndoManager::undoActionName() const
 {
     if (m_automaticGroupOpen && m_open && !m_open->actions.empty())

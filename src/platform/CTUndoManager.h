@@ -66,6 +66,9 @@ public:
     // Names the group being recorded (or, while undoing or redoing, the group
     // that the closures now running will form).
     void setActionName(const QString &name);
+    // The same when the group has no name yet: a step that may be part of a
+    // larger, named edit names itself only when it stands alone.
+    void setActionNameIfUnnamed(const QString &name);
     QString undoActionName() const;
     QString redoActionName() const;
 

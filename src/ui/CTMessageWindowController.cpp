@@ -238,6 +238,9 @@ void CTMessageWindowController::addEditMenu(QMenuBar &bar)
         std::lock_guard guard(m_pendingLock);
         clear->setEnabled(!m_messageString->isEmpty() || !m_pending.empty());
     });
+    // The menu greys the item while it shows; the key stays live for lines
+    // that come after it closed (clearing an empty window does nothing).
+    QObject::connect(edit, &QMenu::aboutToHide, clear, [clear] { clear->setEnabled(true); });
 }
 
 void CTMessageWindowController::showMessagesIfNeeded()

@@ -202,6 +202,8 @@ TEST_F(ShowScripting, MalformedCallsAnswerErrors)
     // The show still answers afterwards.
     EXPECT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("2@100")}).exitCode, 0);
     EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(2, 0), 100);
+    // Undo names the step by the command as it came.
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("2@100"));
 }
 
 TEST_F(ShowScripting, PropertiesAndIntrospectionNameTheArguments)

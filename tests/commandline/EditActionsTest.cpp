@@ -47,7 +47,7 @@ TEST_F(EditActionsTest, EnabledRulesFollowTheShowsState)
     const std::vector<State> states{
         {"editing, nothing highlighted",
          [] {},
-         {{Action::NextCue, true}, {Action::AddCue, true}, {Action::PasteCues, false},
+         {{Action::NextCue, true}, {Action::AddCue, true}, {Action::CopyCue, true}, {Action::PasteCues, false},
           {Action::MarkSelected, false}, {Action::PasteChannelLevels, false}, {Action::AutocreateGroups, false},
           {Action::TrackPrevious, true}, {Action::FlattenParts, false}, {Action::ClearLevels, true}}},
         {"a channel highlighted, a cue copied",
@@ -66,8 +66,9 @@ TEST_F(EditActionsTest, EnabledRulesFollowTheShowsState)
              doc.setDisplayMode(0);
              doc.setModeToLive(true);
          },
+         // The stage is no entry of a list to copy.
          {{Action::NextCue, false}, {Action::PrevCue, false}, {Action::AddCue, false}, {Action::DeleteCue, false},
-          {Action::AutocreateGroups, false}}},
+          {Action::CopyCue, false}, {Action::CutCue, false}, {Action::AutocreateGroups, false}}},
     };
     for (const State &state : states) {
         state.apply();

@@ -426,13 +426,20 @@ TEST_F(ImportExportTest, MergingAShowFileAddsItsCuesInOneUndoStep)
     QZCueDocument doc;
     doc.windowControllerDidLoadNib();
     doc.undoManager().setGroupsByEvent(false);
+    doc.settings().setShow(QStringLiteral("Ours"));
     doc.mergeCuesFromAsciiImporting(QStringLiteral("CUE 1\nCUE 2\nENDDATA\n"), true);
     ASSERT_TRUE(doc.mergeCuesFromFilename(path));
     ASSERT_EQ(doc.cues()->count(), 3);
     EXPECT_EQ(doc.cues()->cueAtIndex(2)->number(), 3);
     EXPECT_EQ(doc.settings().show(), "Other <show> & co");
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Merge Cues"));
+    // The same step takes the show's name back, and redo brings the other's.
     doc.undoManager().undo();
     EXPECT_EQ(doc.cues()->count(), 2);
+    EXPECT_EQ(doc.settings().show(), "Ours");
+    doc.undoManager().redo();
+    EXPECT_EQ(doc.settings().show(), "Other <show> & co");
+    doc.undoManager().undo();
 
     // A show file that does not parse merges nothing.
     EXPECT_FALSE(doc.mergeCuesFromFilename(write(QStringLiteral("bad.qzcues"), "<qzcues><cues>")));
@@ -472,6 +479,28 @@ TEST_F(ImportExportTest, ChannelDataLines)
     const auto back = read.channelsSetup()->partForChannelNumberSubindex(112, 0);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->note(), "R<02> & \"x\"");
+
+    // As ".csv" the lines are comma-separated (the quote in quotes) and read
+    // back as they were written; as ".txt" tab-separated.
+    doc.channelsSetup()->partForChannelNumberSubindex(112, 0)->setGroup(QStringLiteral("FOH, left"));
+    for (const char *name : {"channels.csv", "channels.txt"}) {
+        const QString path = m_dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(doc.exportChannelDataToFile(path));
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(written.readAll());
+        const bool csv = path.endsWith(QLatin1String(".csv"));
+        EXPECT_EQ(text.contains(u'\t'), !csv) << name;
+        EXPECT_EQ(text.contains(QStringLiteral("\"FOH, left\"")), csv) << name;
+        QZCueDocument again;
+        again.windowControllerDidLoadNib();
+        EXPECT_TRUE(again.importChannelSummary(text)) << name;
+        const auto part = again.channelsSetup()->partForChannelNumberSubindex(112, 0);
+        ASSERT_TRUE(part) << name;
+        EXPECT_EQ(part->group(), QStringLiteral("FOH, left")) << name;
+        EXPECT_EQ(part->note(), "R<02> & \"x\"") << name;
+        EXPECT_EQ(again.channelsSetup()->subchannelForNumberSubindex(112, 0)->address(), 45) << name;
+    }
 }
 
 TEST_F(ImportExportTest, PlotFileImportsTheLightsOfShownLayers)

@@ -194,3 +194,41 @@ TEST_F(ShowFileRoundTripTest, RandomShowsSaveOpenAndSaveAgainToTheSameBytes)
         EXPECT_EQ(first, second) << "show " << show << ", " << firstDifference(first, second);
     }
 }
+
+// A level typed at 70 % opens at 70 %, though the file plays it as the hex
+// step H B3 (70.196 %): the exact level sits beside the step. A file without
+// it (an older one) opens at the step, and an exact level the step does not
+// match (the step edited by hand) gives way to the step.
+TEST_F(ShowFileRoundTripTest, ATypedLevelOpensAsItWasTyped)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    const auto setup = doc.channelsSetup();
+    const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, setup.get());
+    doc.setCueChannelSubindexLevel(cue, 1, 0, 70);
+    doc.setCueChannelSubindexLevel(cue, 2, 0, 100);
+    const auto [first, second] = saveOpenSave(doc, QStringLiteral("typed"));
+    EXPECT_EQ(first, second) << firstDifference(first, second);
+    EXPECT_TRUE(first.contains("Chan 1@Hb3 2@Hff")) << first.toStdString();
+    EXPECT_TRUE(first.contains("<exact_levels>1.0@70</exact_levels>")) << first.toStdString();
+
+    const auto levelOfChannel1 = [&](const QByteArray &file) {
+        const QString path = dir.filePath(QStringLiteral("edited.qzcues"));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+        QZCueDocument opened;
+        CTError error;
+        EXPECT_TRUE(opened.readFromURLOfTypeError(path, kType, &error)) << error.description().toStdString();
+        const auto read = opened.cues()->existingCueForCueNumber(1);
+        return read ? read->levelForChannelSubindex(1, 0) : -1.0;
+    };
+    EXPECT_FLOAT_EQ(float(levelOfChannel1(first)), 70.0f);
+    QByteArray older = first;
+    older.replace("<exact_levels>1.0@70</exact_levels>", "");
+    EXPECT_FLOAT_EQ(float(levelOfChannel1(older)), float(179 * 100.0 / 255.0));
+    QByteArray edited = first;
+    edited.replace("Chan 1@Hb3", "Chan 1@H80");
+    EXPECT_FLOAT_EQ(float(levelOfChannel1(edited)), float(128 * 100.0 / 255.0));
+}

@@ -153,11 +153,13 @@ TEST_F(MessagesWindowTest, EditClearMessagesEmptiesTheWindow)
     EXPECT_EQ(window->findChild<QTextEdit *>()->toPlainText(), QString()) << "the window shows nothing";
     Q_EMIT edit->aboutToShow();
     EXPECT_FALSE(clear->isEnabled()) << "nothing to clear";
+    Q_EMIT edit->aboutToHide();
 
+    // The key clears the lines that came after the menu was last open on an
+    // empty window.
     messages.addMessageLevel(QStringLiteral("after"), 0);
     ASSERT_TRUE(waitFor([&] { return messages.plainText() == QStringLiteral("after"); }));
-    Q_EMIT edit->aboutToShow();
-    clear->trigger();
+    QTest::keyClick(window, Qt::Key_Delete);
     EXPECT_EQ(messages.plainText(), QString());
 }
 

@@ -1,7 +1,7 @@
 // The PDF page drawer as the console runs it: the real helper program, fed
 // through a pipe. A note larger than a pipe's buffer is drawn whole; a
 // drawing killed at its deadline leaves no file behind; a helper that cannot
-// run is named for what is wrong with it.
+// run, or a note too large to draw, is named for what is wrong.
 #include "common/WaitFor.h"
 #include "ui/tables/NotePageRenderer.h"
 
@@ -114,7 +114,7 @@ TEST(NotePageRenderer, ADrawingKilledAtItsDeadlineLeavesNoFileBehind)
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
-TEST(NotePageRenderer, AHelperThatCannotRunIsNamedForWhatIsWrong)
+TEST(NotePageRenderer, AHelperThatCannotRunOrANoteItCannotTakeIsNamedForWhatIsWrong)
 {
     QTemporaryDir folder;
     const QString notExecutable = folder.filePath(QLatin1String(NotePageRenderer::kProgramName));
@@ -128,11 +128,17 @@ TEST(NotePageRenderer, AHelperThatCannotRunIsNamedForWhatIsWrong)
     {
         QString program;
         const char *says;
-    } cases[] = {{notExecutable, "is not executable"}, {folder.filePath(QStringLiteral("gone")), "is missing"}};
+        QByteArray pdf = onePagePdf(kRedPage);
+    } cases[] = {{notExecutable, "is not executable"},
+                 {folder.filePath(QStringLiteral("gone")), "is missing"},
+                 // Past the largest PDF the drawing program reads: said, with the limit.
+                 {QString(), "is too large (257 MB; a note page is drawn from at most 256 MB)",
+                  QByteArray(qsizetype(NotePageRenderer::kLargestPdfBytes) + 1, ' ').replace(0, 8, "%PDF-1.4")}};
     for (const auto &c : cases) {
         NotePageRenderer renderer;
-        renderer.setProgram(c.program);
-        const Drawing drawing = draw(renderer, onePagePdf(kRedPage));
+        if (!c.program.isNull())
+            renderer.setProgram(c.program);
+        const Drawing drawing = draw(renderer, c.pdf);
         ASSERT_TRUE(drawing.answered);
         EXPECT_TRUE(drawing.picture.isNull());
         EXPECT_TRUE(drawing.cannotBeShown.startsWith(QLatin1String(NotePageRenderer::kCannotBeShown)));

@@ -38,11 +38,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTextEdit>
+#include <QFileInfo>
+#include <QImage>
 #include <QToolBar>
 
 #include <functional>
@@ -318,6 +323,81 @@ INSTANTIATE_TEST_SUITE_P(EveryPath, OneCurrentCuePaths, ::testing::ValuesIn(kPat
                          [](const ::testing::TestParamInfo<CurrentCuePath> &info) {
                              return std::string(info.param.name);
                          });
+
+// Tables › Print Channel Display… printed into a PDF, as the print dialog's
+// OK does.
+void printChannelDisplayTo(OneCurrentCue &t, const QString &pdf)
+{
+    t.chooseMenuItem("Tables", QStringLiteral("Print Channel Display…"));
+    auto *dialog = t.window->findChild<QPrintDialog *>();
+    ASSERT_TRUE(dialog);
+    dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog->printer()->setOutputFileName(pdf);
+    dialog->done(QDialog::Accepted);
+    drainEvents();
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(pdf).size() > 0 && !t.window->findChild<QPrintDialog *>(); }));
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.waitForFinished(30000));
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The channel display drawn on a page of a PDF (pdftoppm, Debian
+// poppler-utils): the page without its heading and the date below.
+QImage displayOnPage(const QString &pdf, int page)
+{
+    const QString stem = pdf + QStringLiteral("-%1").arg(page);
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                       QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, stem});
+    const QImage image(stem + QStringLiteral(".png"));
+    return image.copy(0, image.height() / 10, image.width(), image.height() * 8 / 10);
+}
+
+// Printing from live display draws each cue's own levels on its page and
+// leaves the cue display on the cue it showed: what is typed there goes into
+// that cue, not on stage.
+TEST_F(OneCurrentCue, PrintingFromLiveLeavesTheCueDisplayOnItsCue)
+{
+    clickToolbar("modeLive");
+    ASSERT_TRUE(doc().liveMode());
+    QTemporaryDir dir;
+    const QString fromLive = dir.filePath(QStringLiteral("live.pdf"));
+    printChannelDisplayTo(*this, fromLive);
+    if (HasFatalFailure())
+        return;
+    const QString text = pdfText(fromLive);
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_TRUE(text.contains(QStringLiteral("Cue %1").arg(n))) << n;
+
+    clickToolbar("modeCue");
+    ASSERT_FALSE(doc().liveMode());
+    expectEveryViewNames(cueNumbered(3), "after printing from live");
+
+    // The same pages as printed from the cue display, each its own cue's.
+    const QString fromCues = dir.filePath(QStringLiteral("cues.pdf"));
+    printChannelDisplayTo(*this, fromCues);
+    if (HasFatalFailure())
+        return;
+    for (int page = 1; page <= 5; ++page)
+        EXPECT_EQ(displayOnPage(fromLive, page), displayOnPage(fromCues, page)) << "page " << page;
+    EXPECT_NE(displayOnPage(fromLive, 1), displayOnPage(fromLive, 5));
+
+    typeCommand(QStringLiteral("5@50"));
+    EXPECT_DOUBLE_EQ(cueNumbered(3)->levelForChannelSubindex(5, 0), 50);
+    EXPECT_DOUBLE_EQ(doc().liveCue()->levelForChannelSubindex(5, 0), 0);
+    // On the wire: a level set live arrives, channel 5 beside it stays dark.
+    clickToolbar("modeLive");
+    typeCommand(QStringLiteral("6@100"));
+    EXPECT_TRUE(doc().liveMode());
+    EXPECT_DOUBLE_EQ(doc().liveCue()->levelForChannelSubindex(6, 0), 100);
+    ASSERT_TRUE(waitForSlot(6, 255));
+    EXPECT_TRUE(latest.carries(5, 0, 0));
+}
 
 TEST_F(OneCurrentCue, ModeButtonsFollowADBusModeSwitch)
 {

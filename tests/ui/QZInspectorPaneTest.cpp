@@ -192,6 +192,7 @@ TEST_F(InspectorPaneTest, AColourFromTheWellSetsTheFixturesLevelsInOneUndo)
     EXPECT_GT(shown.blue(), 200);
     EXPECT_LT(shown.red(), 60);
 
+    EXPECT_EQ(doc().undoManager().undoActionName(), QStringLiteral("Set Colour"));
     doc().undoManager().undo();
     EXPECT_NEAR(level(1, 25), 0, 0.5) << "one undo takes the whole colour back";
     EXPECT_EQ(QString::number(level(1, 23)) + QString::number(level(1, 24)), before);

@@ -289,6 +289,18 @@ TEST_F(QZPatchTableWindowTest, OutOfRangeValuesAreRefused)
     EXPECT_EQ(addressOfChannel(6), 6);
     EXPECT_EQ(shown(cell(5, "patch")), before);
     EXPECT_FALSE(show->document().undoManager().canUndo()) << "a refusal leaves no undo step";
+    // Return after a refusal opens no other cell.
+    EXPECT_FALSE(openEditor());
+    EXPECT_EQ(table->currentIndex(), cell(5, "patch"));
+
+    // A locked patch refuses the edit the same way.
+    show->document().setPatchIsLocked(true);
+    typeIntoCell(cell(5, "patch"), QStringLiteral("77"));
+    EXPECT_EQ(addressOfChannel(6), 6);
+    EXPECT_EQ(shown(cell(5, "patch")), before);
+    EXPECT_FALSE(openEditor());
+    EXPECT_EQ(table->currentIndex(), cell(5, "patch"));
+    show->document().setPatchIsLocked(false);
     if (QLineEdit *editor = openEditor())
             QTest::keyClick(editor, Qt::Key_Escape);
 

@@ -291,7 +291,11 @@ std::optional<QStringList> QZLightTuningController::frameDefinedValueTitles() co
 void QZLightTuningController::setColor(const CTColor &color)
 {
     m_settingByColor = true;
+    CTUndoManager &undo = m_doc.undoManager();
+    undo.beginUndoGrouping();
+    undo.setActionNameIfUnnamed(QStringLiteral("Set Colour"));
     const QString refused = m_colorEditor->setHighlightedChannelsColorUpdate(color, true);
+    undo.endUndoGrouping();
     if (!refused.isEmpty() && m_message)
         m_message(refused);
     const auto entry = color.colorUsingColorSpace(CTColor::Space::GenericRGB).brightnessComponent() < kNoLightBrightness
@@ -332,7 +336,11 @@ void QZLightTuningController::colorTitleChanged(const QString &text)
 
 void QZLightTuningController::applyColorEntry(const QZColorEntry &entry)
 {
+    CTUndoManager &undo = m_doc.undoManager();
+    undo.beginUndoGrouping();
+    undo.setActionNameIfUnnamed(QStringLiteral("Set Colour %1").arg(entry.titleString()));
     const QString refused = m_colorEditor->setHighlightedChannelsWithColorEntryUpdate(entry, true);
+    undo.endUndoGrouping();
     if (!refused.isEmpty() && m_message)
         m_message(refused);
     reload();

@@ -34,11 +34,17 @@ public:
     // OK (1) stores what only OK stores; Cancel (-1) keeps every key as the
     // controls last set it.
     virtual void finish(int returnCode) { (void)returnCode; }
+    // A text shown above the controls (what the operation reads); none by default.
+    QString explanation() const { return m_explanation; }
+    void setExplanation(const QString &text) { m_explanation = text; }
 
 protected:
     virtual void didChange(const QString &key) { (void)key; }
     static bool boolForKey(const char *key);
     static void setBoolForKey(const char *key, bool on);
+
+private:
+    QString m_explanation;
 };
 
 } // namespace tessaline

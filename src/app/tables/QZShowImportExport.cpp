@@ -5,7 +5,9 @@
 #include "app/tables/QZImportChannelsOptionsSheet.h"
 #include "app/tables/QZMergeCuesOptionsSheet.h"
 #include "cues/QZCue.h"
+#include "document/QZChannelSummaryImport.h"
 #include "document/QZCueDocument.h"
+#include "foundation/AlertPresenter.h"
 #include "foundation/CTReadNotes.h"
 #include "platform/CTError.h"
 #include "platform/CTUndoManager.h"
@@ -132,8 +134,12 @@ void QZShowImportExport::importChannelData()
     const QStringList types = {QStringLiteral("qzsetup"), QStringLiteral("xml"), QStringLiteral("qzxplot"),
                                QStringLiteral("txt"),     QStringLiteral("csv"), QStringLiteral("qzchannels")};
     m_panels.chooseOpenPath(kChooseFileTitle, kChooseChannelsMessage, types, [this](const QString &path) {
-        runSheetThen(std::make_shared<QZImportChannelsOptionsSheet>(kImportPageFlags), kImportChannelsTitle,
-                     [this, path] { importChannelFile(path, false); });
+        auto sheet = std::make_shared<QZImportChannelsOptionsSheet>(kImportPageFlags);
+        // Text and CSV files: the sheet names the columns the reader takes.
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == QLatin1String("txt") || suffix == QLatin1String("csv"))
+            sheet->setExplanation(QString::fromLatin1(QZChannelSummaryImport::kColumnsText));
+        runSheetThen(std::move(sheet), kImportChannelsTitle, [this, path] { importChannelFile(path, false); });
     });
 }
 
@@ -149,17 +155,48 @@ void QZShowImportExport::mergeChannelData()
 bool QZShowImportExport::importChannelFile(const QString &path, bool merge)
 {
     CTError error;
+    const QString name = QFileInfo(path).fileName();
+    // Lines that change more than the channels they name are said before
+    // anything changes: refused, or confirmed by the operator.
+    bool told = false;
+    QString notRead;
+    const auto check = [&](const QZChannelSummaryImport &plan) {
+        notRead = plan.skippedText();
+        const auto withNotRead = [&](const QString &text) {
+            return notRead.isNull() ? text : text + QStringLiteral("\n\n") + notRead;
+        };
+        if (const QString refused = plan.refusal(); !refused.isNull()) {
+            told = true;
+            tellFailure(QStringLiteral("The channel data of \u201c%1\u201d was not imported.").arg(name),
+                        withNotRead(refused));
+            return false;
+        }
+        if (const QString changes = plan.changes(); !changes.isNull()) {
+            told = true;
+            return AlertPresenter::ask(QStringLiteral("Import the channel data of \u201c%1\u201d?").arg(name),
+                                       withNotRead(changes), {QStringLiteral("Import"), QStringLiteral("Cancel")}) == 0;
+        }
+        return true;
+    };
+    // One undo step, named after the file it took in.
+    CTUndoManager &undo = m_doc.undoManager();
+    undo.beginUndoGrouping();
     const bool done = merge ? m_doc.mergeChannelSummaryWithPath(path, &error)
-                            : m_doc.importChannelSummaryWithPath(path, &error);
-    if (!done)
+                            : m_doc.importChannelSummaryWithPath(path, &error, check);
+    undo.setActionName(QStringLiteral("Import %1").arg(name));
+    undo.endUndoGrouping();
+    if (done && !told && !notRead.isNull())
+        m_panels.showReadNotes(name, notRead);
+    if (!done && !told)
         tellFailure(QStringLiteral("The channel data could not be imported."),
-                    error.localizedDescription.isEmpty() ? QFileInfo(path).fileName() : error.description());
+                    error.localizedDescription.isEmpty() ? name : error.description());
     return done;
 }
 
 void QZShowImportExport::exportChannelData()
 {
-    m_panels.chooseSavePath(QStringLiteral("channel data.txt"), {QStringLiteral("txt"), QStringLiteral("xml")},
+    m_panels.chooseSavePath(QStringLiteral("channel data.txt"),
+                            {QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("xml")},
                             [this](const QString &path) {
                                 CTError error;
                                 if (!m_doc.exportChannelDataToFile(path, &error))
@@ -193,7 +230,12 @@ bool QZShowImportExport::pasteASCIIText(const QString &text)
         if (const auto cue = m_doc.currentQZCue())
             merged = QStringLiteral("Cue %1\n%2").arg(cue->numberString(), merged);
     }
-    return m_doc.mergeCuesFromAsciiImporting(merged, true);
+    CTUndoManager &undo = m_doc.undoManager();
+    undo.beginUndoGrouping();
+    undo.setActionNameIfUnnamed(QStringLiteral("Paste ASCII"));
+    const bool done = m_doc.mergeCuesFromAsciiImporting(merged, true);
+    undo.endUndoGrouping();
+    return done;
 }
 
 void QZShowImportExport::copyASCII()

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace tessaline {
 
 QZPatchTableView::QZPatchTableView(QWidget *parent) : QTableView(parent)
@@ -21,9 +23,10 @@ void QZPatchTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEd
     // Return (the delegate's submit) moves down one row in the same column
     // instead of leaving the table where it was.
     const QModelIndex current = currentIndex();
+    const bool refused = std::exchange(m_lastEditRefused, false);
     QTableView::closeEditor(editor, hint == QAbstractItemDelegate::SubmitModelCache ? QAbstractItemDelegate::NoHint
                                                                                       : hint);
-    if (hint != QAbstractItemDelegate::SubmitModelCache || !current.isValid() || !model())
+    if (refused || hint != QAbstractItemDelegate::SubmitModelCache || !current.isValid() || !model())
         return;
     const QModelIndex below = model()->index(current.row() + 1, current.column());
     if (!below.isValid())

@@ -61,6 +61,7 @@ QZPatchTableWindow::QZPatchTableWindow(QZShowWindowController &show, QWidget *pa
     source.setValue = [this](const QString &value, const QString &column, int row) {
         const auto result = m_controller->setObjectValue(value, column, row);
         m_message->setText(result.message);
+        m_table->setLastEditRefused(!result.accepted);
         return result.accepted;
     };
     m_model = new QZFunctionTableModel(identifiersOf(controller.columns()), titlesOf(controller.columns()),

@@ -85,6 +85,12 @@ void NotePageRenderer::render(const QByteArray &pdf, double pixelsPerPoint, QSiz
         fail(QStringLiteral("the page drawing program %1 is not executable").arg(QDir::toNativeSeparators(program)));
         return;
     }
+    if (pdf.size() > kLargestPdfBytes) {
+        fail(QStringLiteral("it is too large (%1 MB; a note page is drawn from at most %2 MB)")
+                 .arg((pdf.size() + (1 << 20) - 1) >> 20)
+                 .arg(kLargestPdfBytes >> 20));
+        return;
+    }
     m_process = new QProcess(this);
     m_process->setProgram(program);
     m_process->setArguments({QString::number(pixelsPerPoint, 'f', 4), QString::number(m_box.width()),

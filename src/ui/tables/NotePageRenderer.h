@@ -33,6 +33,8 @@ public:
     // For a page on screen; paper, drawn larger, may be given longer.
     static constexpr std::chrono::milliseconds kTimeLimit{5000};
     static constexpr qint64 kMemoryLimitBytes = qint64(1) << 30;
+    // The largest PDF a note page is drawn from (the drawing program reads no more).
+    static constexpr qint64 kLargestPdfBytes = qint64(256) << 20;
     // Begins every text that stands for a page that cannot be shown.
     static constexpr const char *kCannotBeShown = "This PDF page cannot be shown";
     static constexpr const char *kProgramName = "tessaline-pdf-page";

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -43,6 +44,14 @@ QZOptionSheetDialog::QZOptionSheetDialog(OptionSheet &sheet, const QString &titl
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { finishWith(1); });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { finishWith(-1); });
     auto *layout = new QVBoxLayout(this);
+    if (const QString text = m_sheet.explanation(); !text.isEmpty()) {
+        auto *label = new QLabel(text, this);
+        label->setObjectName(QStringLiteral("explanation"));
+        label->setWordWrap(true);
+        label->setMinimumWidth(380);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(label);
+    }
     layout->addLayout(form);
     layout->addWidget(buttons);
     refresh();

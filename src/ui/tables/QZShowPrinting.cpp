@@ -41,7 +41,6 @@ int printChannelDisplay(QZShowWindowController &show, QPagedPaintDevice &device)
         return 0;
     QZChannelDisplay &display = view->display();
     const int mode = std::clamp(doc.displayMode(), 0, 2);
-    const auto savedCue = doc.currentCueForMode(mode);
     const double savedZoom = display.zoom();
 
     const double toDevice = device.logicalDpiY() / 72.0;
@@ -57,14 +56,13 @@ int printChannelDisplay(QZShowWindowController &show, QPagedPaintDevice &device)
                                    area.height() / std::max(1.0, frame.height())});
     const QString date = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
 
-    // Each entry is made current only for its page: the windows go on
-    // showing the current one.
-    const QZCueDocument::CurrentEntryChange bracket(doc);
+    // Each page draws its own entry; the current entry (in live mode the
+    // stage) stays as it is, so the windows and what is typed next are those
+    // of before the print.
     int pages = 0;
     for (const auto &entry : list->cues()) {
         if (pages++ > 0)
             device.newPage();
-        doc.setCurrentCueForMode(entry, mode);
         painter.setFont(font);
         painter.setPen(Qt::black);
         double y = metrics.ascent();
@@ -78,11 +76,9 @@ int printChannelDisplay(QZShowWindowController &show, QPagedPaintDevice &device)
                          date);
         // The display's own drawing, as a picture of its frame fitted to the
         // page; its background is for the screen, not for paper.
-        painter.drawImage(QRectF(area.topLeft(), frame * scale),
-                          display.renderImage(QZChannelDisplay::Backdrop::None));
+        painter.drawImage(QRectF(area.topLeft(), frame * scale), display.renderPageImage(entry));
     }
     painter.end();
-    doc.setCurrentCueForMode(savedCue, mode);
     display.setZoom(savedZoom);
     display.findFrameSize();
     view->refreshDisplay();
