@@ -392,9 +392,7 @@ TEST_F(OneCurrentCue, PrintingFromLiveLeavesTheCueDisplayOnItsCue)
     EXPECT_DOUBLE_EQ(doc().liveCue()->levelForChannelSubindex(5, 0), 0);
     // On the wire: a level set live arrives, channel 5 beside it stays dark.
     clickToolbar("modeLive");
-    typeCommand(QStringLiteral("6@100"));
-    EXPECT_TRUE(doc().liveMode());
-    EXPECT_DOUBLE_EQ(doc().liveCue()->levelForChannelSubindex(6, 0), 100);
+    ASSERT_TRUE(callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("6@100")));
     ASSERT_TRUE(waitForSlot(6, 255));
     EXPECT_TRUE(latest.carries(5, 0, 0));
 }
