@@ -477,6 +477,24 @@ TEST(ArtNetNodesWithOlad, OladsNodeIsListedWithItsPorts)
 class ArtNetNodeSendingTest : public AppTest
 {
 protected:
+    // Art-Net output polling over 127.0.0.1 and listening for replies, its
+    // DMX going to the node's socket; nullptr when its port never opened.
+    std::shared_ptr<QZDMXEthernetInterface> pollingOutput(UdpSocket &node)
+    {
+        QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
+        if (openLoopbackReceiver(node) != 0)
+            return nullptr;
+        QZDMXEthernetConfig config;
+        config.setOutprotocol(QZDMXEthernetConfig::kProtocolArtNet2);
+        const auto out = std::make_shared<QZDMXEthernetInterface>(config, loopbackOutputOptions(node.localPort(), true),
+                                                                  loopbackBroadcast);
+        writePass(*out, Frame::pattern(1));
+        if (!waitUntil([&] { return out->controlPort() != 0; })) {
+            out->close();
+            return nullptr;
+        }
+        return out;
+    }
     void TearDown() override
     {
         QZDMXPagesConfig::releaseSharedDMXPagesConfig();
@@ -544,15 +562,9 @@ TEST_F(ArtNetNodeSendingTest, DisablingTheNodeStopsItsDMXAndEnablingSendsAgain)
 TEST_F(ArtNetNodeSendingTest, RepliesWhileTheOperatorTypesKeepTheFieldsAndTheChosenPort)
 {
     using namespace std::chrono_literals;
-    QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
     UdpSocket node;
-    ASSERT_EQ(openLoopbackReceiver(node), 0);
-    QZDMXEthernetConfig config;
-    config.setOutprotocol(QZDMXEthernetConfig::kProtocolArtNet2);
-    const auto out =
-        std::make_shared<QZDMXEthernetInterface>(config, loopbackOutputOptions(node.localPort(), true), loopbackBroadcast);
-    writePass(*out, Frame::pattern(1));
-    ASSERT_TRUE(waitUntil([&] { return out->controlPort() != 0; }));
+    const auto out = pollingOutput(node);
+    ASSERT_TRUE(out);
 
     // The node's replies, every half second until the test ends.
     std::mutex lock;
@@ -721,6 +733,39 @@ TEST_F(ArtNetNodeSendingTest, SendingToOneNodeKeepsHearingItsRepliesAndSaysWhenI
     QTest::qWait(1500);
     EXPECT_FALSE(out->isListeningForControl());
     EXPECT_FALSE(window.repliesNote()->isHidden()) << "the note stays while the output is stopped";
+    out->close();
+}
+
+// A node whose port addresses are set on its front panel answers a poll over
+// 127.0.0.1: its port addresses cannot be programmed from here, but it can
+// still be made the one node DMX goes to.
+TEST_F(ArtNetNodeSendingTest, AFrontPanelNodeCanStillBeTheOnlyNodeSentTo)
+{
+    UdpSocket node;
+    const auto out = pollingOutput(node);
+    ASSERT_TRUE(out);
+    QZArtNetPortAddressWindow window(std::make_unique<QZArtNetPortAddressController>([out] { return out; }));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto reply = pollReply(UdpSocket::ipv4(127, 0, 0, 1), {{QZArtPollReplyRecord::kPortOutputs, 0, 0}});
+    reply[23] |= QZArtPollReplyRecord::kStatus1PortAddressFromPanel;
+    UdpSocket peer;
+    ASSERT_EQ(openLoopbackReceiver(peer), 0);
+    const bool listed = waitFor([&] {
+        peer.sendTo(reply.data(), reply.size(), UdpSocket::ipv4(127, 0, 0, 1), out->controlPort());
+        return window.nodeTree()->topLevelItemCount() == 1;
+    });
+    ASSERT_TRUE(listed) << "the node's reply did not reach the window";
+    window.selectNodeAtRow(0);
+    EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("setPortAddress"))->isEnabled())
+        << "its addresses are the front panel's";
+    auto *unicast = window.findChild<QPushButton *>(QStringLiteral("setUnicast"));
+    window.tabs()->setCurrentIndex(QZArtNetPortAddressWindow::PortAddress);
+    ASSERT_TRUE(unicast->isEnabled());
+    QTest::mouseClick(unicast, Qt::LeftButton);
+    EXPECT_TRUE(prefs().boolForKey(QStringLiteral("artnet_unicast")));
+    EXPECT_EQ(prefs().stringForKey(QStringLiteral("artnet_unicast_address")), QStringLiteral("127.0.0.1"));
     out->close();
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "ui/QZShowMenuBar.h"
 #include "ui/WindowFront.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -201,6 +202,8 @@ QZArtNetPortAddressWindow &QZArtNetPortAddressWindow::showArtNetNodes()
     if (!sharedWindow()) {
         sharedWindow() = std::make_unique<QZArtNetPortAddressWindow>();
         QZShowMenuBar::addApplicationMenus(*sharedWindow());
+        // Beside the window it is asked from, never in a screen corner.
+        placeNewWindow(*sharedWindow(), QApplication::activeWindow());
     }
     sharedWindow()->reloadTable();
     bringWindowToFront(*sharedWindow());
@@ -343,7 +346,7 @@ void QZArtNetPortAddressWindow::refreshInterfaceForSelection()
         return;
     m_nodeLabel->setText(node->nodeName());
     m_toggleDisable->setText(QZArtNetPortAddressController::toggleDisableTitle(*node));
-    m_tabs->widget(PortAddress)->setEnabled(node->numberOfPorts() > 0 && node->canProgramArtAddress());
+    enablePortAddressControls(*node);
     const QStringList outputs = QZArtNetPortAddressController::outputPortTitles(*node);
     m_tabs->widget(RDM)->setEnabled(!outputs.isEmpty());
     const QSignalBlocker b1(m_portMenu), b2(m_outputMenu), b3(m_rdmOutputMenu);
@@ -388,7 +391,7 @@ void QZArtNetPortAddressWindow::setupInterfaceForSelection()
     const QSignalBlocker b1(m_portMenu), b2(m_outputMenu), b3(m_rdmOutputMenu);
     m_portMenu->clear();
     m_portMenu->addItems(QZArtNetPortAddressController::portAddressPortTitles(*node));
-    m_tabs->widget(PortAddress)->setEnabled(node->numberOfPorts() > 0 && node->canProgramArtAddress());
+    enablePortAddressControls(*node);
     m_net->setText(QString::number(node->nodeNetSw()));
     m_subnet->setText(QString::number(node->nodeSubSw()));
     m_universe->setText(QString::number(node->numberOfInputPorts() > 0 ? node->swIn(0) & 0x0F
@@ -404,6 +407,16 @@ void QZArtNetPortAddressWindow::setupInterfaceForSelection()
     m_rdmOutputMenu->setCurrentIndex(std::max(0, std::min(rdmOutput, int(outputs.size()) - 1)));
     m_tabs->widget(RDM)->setEnabled(!outputs.isEmpty());
     rdmPortSelectionChanged();
+}
+
+void QZArtNetPortAddressWindow::enablePortAddressControls(const QZArtPollReplyRecord &node)
+{
+    // A node whose addresses are set on its front panel takes none from
+    // here; any node with a port can be the one DMX goes to.
+    const bool ports = node.numberOfPorts() > 0;
+    for (QWidget *control : m_portAddressControls)
+        control->setEnabled(ports && node.canProgramArtAddress());
+    m_unicast->setEnabled(ports);
 }
 
 void QZArtNetPortAddressWindow::rdmPortSelectionChanged()
@@ -464,13 +477,14 @@ QWidget *QZArtNetPortAddressWindow::buildPortAddressTab()
     form->addRow(QStringLiteral("Universe:"), m_universe);
     QPushButton *set = button(QStringLiteral("setPortAddress"), QStringLiteral("Set Port Address"));
     form->addRow(set);
+    m_portAddressControls = {m_portMenu, m_net, m_subnet, m_universe, set};
     connect(set, &QPushButton::clicked, this, [this] {
         m_controller->setPortAddress(m_portMenu->currentIndex(), m_net->text().toInt(), m_subnet->text().toInt(),
                                      m_universe->text().toInt());
     });
-    QPushButton *unicast = button(QStringLiteral("setUnicast"), QStringLiteral("Send DMX Only to This Node"));
-    form->addRow(unicast);
-    connect(unicast, &QPushButton::clicked, this, [this] { m_controller->setUnicast(); });
+    m_unicast = button(QStringLiteral("setUnicast"), QStringLiteral("Send DMX Only to This Node"));
+    form->addRow(m_unicast);
+    connect(m_unicast, &QPushButton::clicked, this, [this] { m_controller->setUnicast(); });
     return page;
 }
 

@@ -16,6 +16,7 @@ class QTreeWidget;
 namespace tessaline {
 
 class QZArtNetPortAddressController;
+class QZArtPollReplyRecord;
 
 // The Art-Net node window: the nodes that answer the console's polls, each
 // with its input and output ports and the RDM devices behind its outputs,
@@ -54,6 +55,7 @@ public:
 
 private:
     void setupInterfaceForSelection();
+    void enablePortAddressControls(const QZArtPollReplyRecord &node);
     // Labels, enabled states and menus of the node shown, keeping fields and choices.
     void refreshInterfaceForSelection();
     void rdmPortSelectionChanged();
@@ -71,6 +73,8 @@ private:
     QLabel *m_repliesNote = nullptr;
     QPushButton *m_toggleDisable = nullptr;
     QComboBox *m_portMenu = nullptr;
+    QList<QWidget *> m_portAddressControls; // the port address and its Set button
+    QPushButton *m_unicast = nullptr;
     QLineEdit *m_net = nullptr;
     QLineEdit *m_subnet = nullptr;
     QLineEdit *m_universe = nullptr;
