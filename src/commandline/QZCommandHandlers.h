@@ -45,13 +45,15 @@ public:
     using ReplaceQuestion = std::function<bool(const QString &message, bool merge)>;
 
     static constexpr const char *kQuestionOpenMessage =
-        "A question is open in the show window: answer it before giving a command that asks another.";
+        "A question is open in the show window: answer it before giving another command.";
 
     QZCommandHandlers(QZCueDocument &document, QZDocumentPlayback *playback, QZCommandLineState &state);
     QZCommandHandlers(const QZCommandHandlers &) = delete;
     QZCommandHandlers &operator=(const QZCommandHandlers &) = delete;
 
     QZDocumentEditor &editor() { return m_editor; }
+    // Whether a question one of this show's commands put is waiting for the operator.
+    bool questionOpen() const { return m_questionOpen; }
     QZTrackingEditor &tracking() { return m_tracking; }
     void setReplaceQuestion(ReplaceQuestion ask) { m_replaceQuestion = std::move(ask); }
     void setIncludeGroupQuestion(std::function<bool(const QString &)> ask) { m_includeGroupQuestion = std::move(ask); }

@@ -122,7 +122,11 @@ void QZCommandHandlers::handleRecordCommandCommandLine(const QString &s, const Q
             if (command.form == CueCommand::Form::Record)
                 doRecord(command);
             else
-                clearTheCommandLine();
+                m_state.reportRefusedCommand(
+                    QStringLiteral("\"%1\" is not a channel record (channels are recorded with @record:, "
+                                   "@recordcue:, @recordgroup: or @recordsub:, which never record over a cue "
+                                   "without asking).")
+                        .arg(cl.left(200)));
         }
     } else if (command.form == CueCommand::Form::CopyChannelsTo) {
         doHighlightedChannelsCopyToCommand(command.names);

@@ -88,6 +88,8 @@ public:
     // another is refused with kQuestionOpenMessage and its question answered
     // "cancel", so every surface answers the one question on screen.
     static constexpr const char *kQuestionOpenMessage = QZCommandHandlers::kQuestionOpenMessage;
+    // Whether such a question is open now.
+    bool questionOpen() const { return m_handlers.questionOpen(); }
     // Called as a command puts a question (or an alert) to the operator: a
     // door that cannot wait for the answer answers its caller then. Answers
     // the hook it replaces, for the door to put back.

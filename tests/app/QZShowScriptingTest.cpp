@@ -8,6 +8,7 @@
 #include "common/WaitFor.h"
 
 #include "app/QZShowRemoteControl.h"
+#include "app/TessalineAppDelegate.h"
 #include "app/scripting/LiveWindowScript.h"
 #include "app/scripting/QZScriptManager.h"
 #include "app/scripting/QZCueScripting.h"
@@ -668,6 +669,40 @@ TEST_F(ShowScripting, PatchingOverEitherByteOfASixteenBitParameterFreesBothAndNa
     CTLog::endSharedCTLog();
 }
 
+// Every answer says what happened: going to the first cue in Live makes it
+// the cue GO runs next, a command that records nothing says why, and a
+// switch that cannot come on says it did not.
+TEST_F(ShowScripting, AnAnswerSaysWhatHappened)
+{
+    for (float number : {1.0f, 2.0f, 3.0f})
+        doc.cues()->cueForCueNumberCreateChannelsSetup(number, true, doc.channelsSetup().get());
+    playback->liveController().windowDidBecomeKey();
+    ASSERT_TRUE(playback->setLiveCueNextCueWithNumberString(QStringLiteral("2")));
+    ASSERT_TRUE(doc.liveMode());
+    const Reply first = gdbus(QStringLiteral("gotoFirstCue"));
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains(QLatin1String("'1'"))) << first.out.toStdString();
+    ASSERT_TRUE(doc.nextCue());
+    EXPECT_FLOAT_EQ(doc.nextCue()->number(), 1.0f) << "Next shows the cue gone to";
+
+    const Reply record = gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("1>6@record!:5")});
+    EXPECT_NE(record.exitCode, 0);
+    EXPECT_TRUE(record.err.contains(QLatin1String("is not a channel record"))) << record.err.toStdString();
+    EXPECT_FALSE(doc.cues()->existingCueForCueNumber(5));
+
+    // No MIDI device here: neither MIDI switch can come on.
+    test::FakeOpener opener;
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    options.sharingOptions.publish = false;
+    TessalineAppDelegate app(opener, std::move(options));
+    for (const char *method : {"midiInOn", "midiOutOn"}) {
+        const Reply on = gdbus(QLatin1String(method));
+        EXPECT_NE(on.exitCode, 0) << method;
+        EXPECT_TRUE(on.err.contains(QLatin1String("could not be switched on"))) << method << ": " << on.err.toStdString();
+    }
+}
+
 // Stays up until the test answers it.
 struct HeldSheet : QZWarningAlertSheet
 {
@@ -712,8 +747,9 @@ TEST_F(ShowScripting, ACommandThatAsksTheOperatorAnswersTheCallerAtOnce)
     EXPECT_TRUE(waitFor([&] { return doc.cues()->existingCueForCueNumber(5)->levelForChannelSubindex(1, 0) == 70; }));
 }
 
-// Other remote commands change the stage while the record's question is up:
-// what OK records is the stage as it was when the record was asked for.
+// While the record's question is up, a script's commands and GO wait for the
+// answer (refused, saying why): what OK records is the stage as it was when
+// the record was asked for.
 TEST_F(ShowScripting, AConfirmedRecordTakesTheLevelsOnStageWhenItWasAsked)
 {
     HeldSheet sheet;
@@ -724,7 +760,7 @@ TEST_F(ShowScripting, AConfirmedRecordTakesTheLevelsOnStageWhenItWasAsked)
     doc.setCueChannelSubindexLevel(cue, 1, 0, 10);
 
     QProcess record;
-    Reply meanwhile;
+    std::vector<Reply> meanwhile;
     bool answered = false;
     QTimer operatorLooks;
     operatorLooks.setSingleShot(true);
@@ -733,7 +769,9 @@ TEST_F(ShowScripting, AConfirmedRecordTakesTheLevelsOnStageWhenItWasAsked)
             operatorLooks.start(20);
             return;
         }
-        meanwhile = gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("1@20;2@90")});
+        for (const char *command : {"2@90", "cue:4", "record cue:2"})
+            meanwhile.push_back(gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(command)}));
+        meanwhile.push_back(gdbus(QStringLiteral("liveGo")));
         answered = true;
         alert.dismissExistingWarningAlert(true);
     });
@@ -744,8 +782,13 @@ TEST_F(ShowScripting, AConfirmedRecordTakesTheLevelsOnStageWhenItWasAsked)
                   QStringLiteral("--method"), QStringLiteral("org.tessaline.Show.doCommandFromScript"),
                   QStringLiteral("1@70;record:5")});
     ASSERT_TRUE(waitFor([&] { return answered && !alert.hasExistingWarningAlert(); }, 30000));
-    EXPECT_EQ(meanwhile.exitCode, 0) << meanwhile.err.toStdString();
-    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(2, 0), 90) << "the other command ran meanwhile";
+    for (const Reply &refused : meanwhile) {
+        EXPECT_NE(refused.exitCode, 0);
+        EXPECT_TRUE(refused.err.contains(QLatin1String(QZShowScripting::kQuestionOpenError)))
+            << refused.err.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(2, 0), 0) << "nothing ran meanwhile";
+    EXPECT_FALSE(doc.cues()->existingCueForCueNumber(2));
     EXPECT_DOUBLE_EQ(cue->levelForChannelSubindex(1, 0), 70);
     EXPECT_DOUBLE_EQ(cue->levelForChannelSubindex(2, 0), 0);
 }

@@ -224,6 +224,8 @@ void QZShowScripting::doCommandFromScript(const QString &command_string)
         refuse(QStringLiteral("command_string must be one line of console commands"));
         return;
     }
+    if (refuseWhileAQuestionIsOpen())
+        return;
     // Checked whole before any piece runs, so a command that would not run
     // as written changes nothing.
     if (const QString problem = m_commandLine.externalCommandStringProblem(command_string); !problem.isEmpty()) {
@@ -429,6 +431,15 @@ QString QZShowScripting::gotoCue(const std::shared_ptr<QZCue> &cue)
         refuse(QStringLiteral("no such cue"));
         return {};
     }
+    // Live, the cue a script goes to is the one GO runs next, as every view
+    // of the live side shows it.
+    if (m_document.liveMode() && m_document.displayMode() == 0) {
+        if (!m_playback.setLiveCueNextCue(cue)) {
+            refuse(QStringLiteral("cue %1 cannot be the next cue").arg(cue->numberString()));
+            return {};
+        }
+        return cue->numberString();
+    }
     m_document.setCurrentCueAndUpdate(cue);
     return cue->numberString();
 }
@@ -482,8 +493,21 @@ void QZShowScripting::readDMX()
         refuse(QStringLiteral("DMX input is not available: switch on the input the preferences name"));
 }
 
+bool QZShowScripting::refuseWhileAQuestionIsOpen()
+{
+    // The operator's answer decides what the stage does next: a script's
+    // command or cue change waits for it, as every surface does.
+    if (!m_commandLine.questionOpen())
+        return false;
+    if (calledFromDBus())
+        sendErrorReply(QLatin1String(kQuestionOpenError), QLatin1String(QZCommandLineController::kQuestionOpenMessage));
+    return true;
+}
+
 void QZShowScripting::liveGo()
 {
+    if (refuseWhileAQuestionIsOpen())
+        return;
     m_playback.liveController().go(QZLiveController::Source::DBus);
     // A GO that started nothing is no success for the caller.
     if (const QString &why = m_playback.liveController().lastGoRefusal(); !why.isEmpty() && calledFromDBus())
@@ -497,6 +521,8 @@ void QZShowScripting::liveHold()
 
 void QZShowScripting::liveBack()
 {
+    if (refuseWhileAQuestionIsOpen())
+        return;
     m_playback.back();
 }
 
@@ -517,17 +543,33 @@ void QZShowScripting::setSwitch(int which, bool on)
         refuse(QStringLiteral("the console's services are not running"));
         return;
     }
+    // A switch that did not come on (or go off) is no success for the caller.
+    const auto failed = [this, on](const QString &name, const QString &why) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::Failed, QStringLiteral("%1 could not be switched %2%3")
+                                                   .arg(name, on ? QStringLiteral("on") : QStringLiteral("off"),
+                                                        why.isEmpty() ? QStringLiteral(" (the log says why)")
+                                                                      : QString(QStringLiteral(": ") + why)));
+    };
     if (which == Ethernet) {
         if (delegate->dmxOutputs().ethernetEnabled() != on)
             delegate->enableEthernet();
+        if (delegate->dmxOutputs().ethernetEnabled() != on)
+            failed(QStringLiteral("Network DMX"), QString());
         return;
     }
     static constexpr QZLiveServices::Switch switches[] = {QZLiveServices::OSCIn, QZLiveServices::OSCIn,
                                                           QZLiveServices::OSCOut, QZLiveServices::MIDIIn,
                                                           QZLiveServices::MSCOut};
     const QZLiveServices::Switch service = switches[which];
-    if (delegate->liveServices().isActive(service) != on)
-        delegate->liveServices().toggle(service);
+    QZLiveServices &services = delegate->liveServices();
+    if (services.isActive(service) != on)
+        services.toggle(service);
+    if (services.isActive(service) != on) {
+        const QZLiveService *running = services.service(service);
+        failed(QLatin1String(QZLiveServices::serviceName(service)),
+               !running ? QStringLiteral("not available in this build") : running->unavailableReason());
+    }
 }
 
 void QZShowScripting::ethernetOn() { setSwitch(Ethernet, true); }

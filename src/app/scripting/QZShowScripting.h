@@ -55,7 +55,7 @@ public:
     static constexpr int kMaxCommandLength = 4096;
     // The error a command call answers when the command waits for the operator.
     static constexpr const char *kOperatorQuestionError = "org.tessaline.Error.OperatorQuestion";
-    // The error a command call answers when it would ask while a question is open.
+    // The error a command (or a GO or BACK) answers while a question is open.
     static constexpr const char *kQuestionOpenError = "org.tessaline.Error.QuestionOpen";
 
     // Publishes the show at "/shows/N" when a session bus is at hand; without
@@ -89,9 +89,9 @@ public:
 public Q_SLOTS:
     // Refused whole (an error, nothing changed) when a piece would not run
     // as written; answered at once with kOperatorQuestionError when the
-    // command puts a question to the operator, with kQuestionOpenError when
-    // it would ask while another question is open, and with the reason when
-    // the command line refused it.
+    // command puts a question to the operator, with kQuestionOpenError while
+    // a question is open (nothing runs until it is answered), and with the
+    // reason when the command line refused it.
     void doCommandFromScript(const QString &command_string);
     void sendOSCFromScript(const QString &string, const QString &address);
     // The group of the channel's part, and the use of its subchannel, for
@@ -144,6 +144,9 @@ protected:
 
 private:
     bool refuse(const QString &message);
+    // Answers kQuestionOpenError (and true) while a question of the show's
+    // commands waits for the operator.
+    bool refuseWhileAQuestionIsOpen();
     // A value read from the part or subchannel that find finds for "n" or
     // "n.s"; an error sent and nothing read when chan is malformed or names
     // no channel of the show.
