@@ -93,8 +93,13 @@ bool acceptsCommandBy(const QString &path, const QString &title)
 QString sentCommandProblem(const QString &text)
 {
     static const QRegularExpression escape(QStringLiteral("%[0-9A-Fa-f]{2}"));
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
     if (text.trimmed().isEmpty())
         return QStringLiteral("No command: the field was empty or could not be read as sent.");
+    // Refused without quoting it: a line break or a NUL is never sent back.
+    if (text.contains(control))
+        return QStringLiteral("A command is one line of console commands: this one held a line break or another "
+                              "control character.");
     if (const QRegularExpressionMatch m = escape.match(text); m.hasMatch())
         return QStringLiteral("\"%1\" still holds the escape \"%2\": the command was encoded twice.")
             .arg(text.left(80), m.captured());
