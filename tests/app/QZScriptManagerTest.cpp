@@ -221,4 +221,23 @@ TEST_F(ScriptManager, HungScriptIsStoppedWhenOthersWaitPastTheLimit)
     }
 }
 
+// A run that waits behind a hung script is held no longer than the limit,
+// though nothing more is asked for meanwhile.
+TEST_F(ScriptManager, ARunWaitingPastTheLimitStopsTheHungScriptByItself)
+{
+    const QString hang = script(QStringLiteral("Hang"), QStringLiteral("echo started; sleep 30"));
+    const QString next = script(QStringLiteral("Next"), QStringLiteral("echo next"));
+    std::chrono::steady_clock::time_point now{};
+    QZScriptManager manager({folder.path()});
+    manager.setClock([&] { return now; });
+    manager.runScriptWithPath(hang);
+    ASSERT_TRUE(waitFor([&] { return manager.isRunning(); }));
+    now += QZScriptManager::kHungAfter - std::chrono::milliseconds(500);
+    manager.runScriptWithPath(next);
+    now += std::chrono::seconds(1); // the limit passes while Next waits
+    EXPECT_TRUE(waitFor([&] { return completed == QStringList{QStringLiteral("next")}; }, 10000)) << errors.join(u'|').toStdString();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("was stopped")));
+}
+
 } // namespace

@@ -45,6 +45,8 @@ QFileInfoList entriesOf(const QString &folder)
 QZScriptManager::QZScriptManager(QStringList folders)
     : m_folders(std::move(folders))
 {
+    m_hungCheck.setSingleShot(true);
+    connect(&m_hungCheck, &QTimer::timeout, this, &QZScriptManager::stopIfHung);
     addScriptsFromLibraryDirectories();
 }
 
@@ -200,8 +202,22 @@ void QZScriptManager::enqueue(Run run)
     m_queue.push_back(std::move(run));
     if (!m_process)
         startNext();
-    else if (!m_stoppingHung && m_clock() - m_startedAt >= kHungAfter)
+    else
+        stopIfHung();
+}
+
+void QZScriptManager::stopIfHung()
+{
+    if (!m_process || m_stoppingHung || m_queue.empty())
+        return;
+    const auto ran = m_clock() - m_startedAt;
+    if (ran >= kHungAfter) {
         stopHungScript();
+        return;
+    }
+    // A waiting run is held no longer than the limit, whether or not
+    // anything else is asked for meanwhile.
+    m_hungCheck.start(std::chrono::ceil<std::chrono::milliseconds>(kHungAfter - ran));
 }
 
 void QZScriptManager::stopHungScript()
@@ -245,6 +261,7 @@ void QZScriptManager::startNext()
     // The file itself is the program: its "#!" line picks the interpreter.
     m_startedAt = m_clock();
     m_process->start(m_current.path, QStringList());
+    stopIfHung();
 }
 
 void QZScriptManager::finished(int exitCode, QProcess::ExitStatus status)

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -42,7 +43,7 @@ struct QZScriptShow
 // output) or "ScriptErrorNotification" (payload: the error text) with the
 // manager as object, on the main thread.
 // A script may run as long as it likes while nothing waits for it; once it
-// has run kHungAfter and another run is asked for, it is taken as hung: its
+// has run kHungAfter while another run waits, it is taken as hung: its
 // whole process group is sent SIGTERM, then SIGKILL after kStopGrace, and the
 // run ends with "ScriptErrorNotification", so the queue goes on.
 // Threads: runScriptWithPathRemember and the static run operations may be
@@ -126,6 +127,9 @@ private:
     void endRun(bool success, const QString &text);
     static bool isScriptFile(const QFileInfo &info);
     void stopHungScript();
+    // Stops the running script when it has run kHungAfter while others
+    // wait; while it has not, looks again when it will have.
+    void stopIfHung();
     // Signals the running script and every process it started.
     void signalScript(int signal);
 
@@ -142,6 +146,7 @@ private:
     Clock m_clock = [] { return std::chrono::steady_clock::now(); };
     std::chrono::steady_clock::time_point m_startedAt;
     bool m_stoppingHung = false;
+    QTimer m_hungCheck;
 };
 
 } // namespace tessaline
