@@ -2,6 +2,7 @@
 
 #include "ui/ApplicationOwned.h"
 #include "ui/QZShowMenuBar.h"
+#include "ui/WindowFront.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTStatusMessage.h"
 #include "platform/CTNotificationCenter.h"
@@ -199,6 +200,9 @@ void CTMessageWindowController::showMessagesWindow()
         [this, guard = alive()] {
             if (!guard || m_closed)
                 return;
+            // Beside the window it is asked from, never in a screen corner.
+            if (!std::exchange(m_placed, true))
+                placeNewWindow(*m_window, QApplication::activeWindow());
             m_window->show();
             m_window->raise();
             m_messages->verticalScrollBar()->setValue(m_messages->verticalScrollBar()->maximum());

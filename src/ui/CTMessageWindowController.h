@@ -85,6 +85,7 @@ private:
     QTextEdit *m_messages = nullptr;
     bool m_shouldShow = false;
     bool m_closed = false;
+    bool m_placed = false; // placed where it first opens
 
     std::mutex m_pendingLock;
     std::deque<Pending> m_pending;

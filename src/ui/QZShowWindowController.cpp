@@ -308,7 +308,10 @@ void QZShowWindowController::showWindow()
     const bool first = !m_mainWindow->isVisible() && !m_shownOnce;
     m_shownOnce = true;
     m_mainWindow->show();
+    // In front and taking the keys, also where the window manager would put
+    // a new window behind the active one: the next menu command is this show's.
     m_mainWindow->raise();
+    m_mainWindow->activateWindow();
     updateCueDisplay();
     if (QZCueView *view = cueView())
         view->setFocus();

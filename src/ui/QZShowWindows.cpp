@@ -58,6 +58,8 @@ QZShowWindowController &QZShowWindows::add(std::unique_ptr<QZCueDocument> docume
     if (m_decorator)
         m_decorator(added);
     added.showWindow();
+    // The show just opened is the front one until another window takes focus.
+    m_front = &added;
     return added;
 }
 

@@ -4,10 +4,12 @@
 #include "ui/ShowWindowFixture.h"
 
 #include "document/CTNotes.h"
+#include "ui/CTMessageWindowController.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZPatchTableWindow.h"
 #include "ui/playback/QZStoredWindowFrame.h"
 #include "ui/prefs/QZPrefsWindow.h"
+#include "ui/setup/QZArtNetPortAddressWindow.h"
 #include "ui/setup/TessalineSetupWindow.h"
 #include "ui/tables/CTNotesWindow.h"
 #include "ui/tables/QZTableWindows.h"
@@ -28,6 +30,8 @@ protected:
     NewWindowPlacementTest() : ShowWindowFixture(Output::None) {}
     void TearDown() override
     {
+        QZArtNetPortAddressWindow::releaseArtNetNodes();
+        CTMessageWindowController::applicationWillTerminate();
         QZPrefsWindow::releaseSharedPreferences();
         ShowWindowFixture::TearDown();
     }
@@ -53,6 +57,13 @@ TEST_F(NewWindowPlacementTest, WindowsNeverPlacedOpenBesideTheShowWindow)
              return &prefs;
          }},
         {"Patch", [&] { return openPatchTable(*show); }},
+        {"Art-Net Nodes", [&] { return &QZArtNetPortAddressWindow::showArtNetNodes(); }},
+        {"Messages",
+         [&] {
+             CTMessageWindowController::makeSharedMessages();
+             CTMessageWindowController::sharedMessages()->showMessagesWindow();
+             return CTMessageWindowController::sharedMessages()->window();
+         }},
     };
     for (const auto &[name, open] : windows) {
         QWidget *window = open();
