@@ -204,7 +204,7 @@ bool QZPrefsController::resetPreferences()
 {
     if (ask(QStringLiteral("Reset All Preferences?"),
             QStringLiteral("This will return all settings to the default values."),
-            {QStringLiteral("OK"), QStringLiteral("cancel")}) != 0)
+            {QStringLiteral("OK"), QStringLiteral("Cancel")}) != 0)
         return false;
     replacePreferences([] { CTUserDefaults::standardUserDefaults().removePersistentDomain(); });
     return true;
@@ -215,7 +215,7 @@ bool QZPrefsController::backupPreferences()
     const QString backup = backupFilePath();
     if (QFileInfo::exists(backup) &&
         ask(QStringLiteral("Backup Already Exists"), QStringLiteral("Do you want to overwrite previous backup?"),
-            {QStringLiteral("cancel"), QStringLiteral("OK")}) == 0)
+            {QStringLiteral("Cancel"), QStringLiteral("OK")}) == 0)
         return false;
     CTUserDefaults &d = CTUserDefaults::standardUserDefaults();
     d.synchronize();
@@ -236,6 +236,10 @@ bool QZPrefsController::restorePreferences()
         tell(QStringLiteral("Backup Not Found"), QStringLiteral("A settings backup file does not exist."));
         return false;
     }
+    if (ask(QStringLiteral("Restore Preferences from the Backup?"),
+            QStringLiteral("This will replace all current settings with those stored in the backup file."),
+            {QStringLiteral("OK"), QStringLiteral("Cancel")}) != 0)
+        return false;
     QSettings stored(backup, QSettings::IniFormat);
     if (stored.status() != QSettings::NoError)
         return false;
@@ -268,7 +272,7 @@ QString QZPrefsController::snapshotsFolder()
         ask(QStringLiteral("Snapshot folder does not exist.  Create one?"),
             QStringLiteral("When a snapshot folder exists, a backup copy of a cue file is placed there each time the "
                            "file is saved."),
-            {QStringLiteral("OK"), QStringLiteral("cancel")}) == 0) {
+            {QStringLiteral("OK"), QStringLiteral("Cancel")}) == 0) {
         // Made with the folders above it; a failure says why.
         if (const QString why = folderCreationProblem(path); !why.isEmpty()) {
             const QString message = QStringLiteral("The snapshot folder \u201c%1\u201d could not be created.").arg(path);
@@ -826,7 +830,7 @@ bool QZPrefsController::resetACNConsoleID()
     }
     if (ask(QStringLiteral("Reset the sACN identity?"),
             QStringLiteral("Receivers will see this console as a new source on the network."),
-            {QStringLiteral("cancel"), QStringLiteral("OK")}) != 1)
+            {QStringLiteral("Cancel"), QStringLiteral("OK")}) != 1)
         return false;
     QZDMXEthernetInterface::resetUUIDArray();
     return true;

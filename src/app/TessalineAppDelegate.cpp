@@ -1006,7 +1006,7 @@ void TessalineAppDelegate::showBasicErrorAlert(const CTError *error, const QStri
 
 bool TessalineAppDelegate::showLocalizedWarning(const QString &message, const QString &informativeText)
 {
-    return AlertPresenter::ask(message, informativeText, {QStringLiteral("Proceed"), QStringLiteral("cancel")}) == 0;
+    return AlertPresenter::ask(message, informativeText, {QStringLiteral("Proceed"), QStringLiteral("Cancel")}) == 0;
 }
 
 // ---------------------------------------------------------------- the show model's questions

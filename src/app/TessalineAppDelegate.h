@@ -162,7 +162,7 @@ public:
     void initPreferredFrameTitle();
     bool shouldReverseScrollDirection() const;
     static void showBasicErrorAlert(const CTError *error, const QString &message);
-    // "Proceed" / "cancel"; YES for "Proceed".
+    // "Proceed" / "Cancel"; YES for "Proceed".
     static bool showLocalizedWarning(const QString &message, const QString &informativeText);
 
     // What the show model asks (any thread).

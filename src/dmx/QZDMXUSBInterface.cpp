@@ -635,7 +635,7 @@ bool QZDMXUSBInterface::failedGetHardwareVersionRequest()
         AlertRequest request;
         request.messageText = QStringLiteral("Cannot confirm DMX USB Mk2.");
         request.informativeText = QStringLiteral("Try to use as MK2 anyway? (Not recommended)");
-        request.buttonTitles = {QStringLiteral("cancel"), QStringLiteral("Use Anyway")};
+        request.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("Use Anyway")};
         const bool useAnyway = AlertPresenter::current()->runModal(request) == 1;
         {
             std::lock_guard lock(answer->lock);

@@ -34,6 +34,7 @@ public:
     {
         asked << request.messageText;
         informed << request.informativeText;
+        buttons << request.buttonTitles;
         if (answers.empty())
             return 0;
         const int answer = answers.front();
@@ -42,6 +43,7 @@ public:
     }
     std::deque<int> answers;
     QStringList asked, informed;
+    QList<QStringList> buttons;
 };
 
 class FakeOpener : public QZDocumentOpener

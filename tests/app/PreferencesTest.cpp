@@ -109,17 +109,24 @@ TEST_F(PreferencesTest, DeclinedQuestionsChangeNothing)
     prefs().setBoolForKey(true, QStringLiteral("monitor_dmx"));
     QFile::remove(QZPrefsController::backupFilePath());
 
-    alerts->answers = {1}; // "cancel"
+    alerts->answers = {1}; // "Cancel"
     EXPECT_FALSE(QZPrefsController::resetPreferences());
     EXPECT_TRUE(prefs().boolForKey(QStringLiteral("monitor_dmx")));
+    EXPECT_EQ(alerts->buttons.last(), QStringList({QStringLiteral("OK"), QStringLiteral("Cancel")}));
 
     ASSERT_TRUE(QZPrefsController::backupPreferences());
     const QByteArray firstBackup = fileBytes(QZPrefsController::backupFilePath());
     prefs().setBoolForKey(false, QStringLiteral("monitor_dmx"));
-    alerts->answers = {0}; // "cancel" is the first button of the overwrite question
+    alerts->answers = {0}; // "Cancel" is the first button of the overwrite question
     EXPECT_FALSE(QZPrefsController::backupPreferences());
     EXPECT_EQ(alerts->asked.last(), QStringLiteral("Backup Already Exists"));
     EXPECT_EQ(fileBytes(QZPrefsController::backupFilePath()), firstBackup);
+
+    // The backup would put monitor_dmx back on: declined, nothing is replaced.
+    alerts->answers = {1};
+    EXPECT_FALSE(QZPrefsController::restorePreferences());
+    EXPECT_EQ(alerts->asked.last(), QStringLiteral("Restore Preferences from the Backup?"));
+    EXPECT_FALSE(prefs().boolForKey(QStringLiteral("monitor_dmx")));
 
     QFile::remove(QZPrefsController::backupFilePath());
     EXPECT_FALSE(QZPrefsController::restorePreferences());

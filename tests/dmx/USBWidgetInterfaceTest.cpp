@@ -335,7 +335,7 @@ TEST(USBWidgetInterface, Mk2ThatNeverConfirmsAsksAndUseAnywayKeepsTheSecondApi)
     const AlertRequest &question = useAnyway.alerts->asked.front();
     EXPECT_EQ(question.messageText, QStringLiteral("Cannot confirm DMX USB Mk2."));
     EXPECT_EQ(question.informativeText, QStringLiteral("Try to use as MK2 anyway? (Not recommended)"));
-    EXPECT_EQ(question.buttonTitles, QStringList({QStringLiteral("cancel"), QStringLiteral("Use Anyway")}));
+    EXPECT_EQ(question.buttonTitles, QStringList({QStringLiteral("Cancel"), QStringLiteral("Use Anyway")}));
     EXPECT_TRUE(widget->useApi2anyway());
     EXPECT_TRUE(widget->apiIsMK2());
     EXPECT_FALSE(log.text().contains(QLatin1String("Hardware is not able to use api2")));

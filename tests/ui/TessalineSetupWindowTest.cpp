@@ -309,6 +309,8 @@ TEST_F(ConsoleSetupWindowTest, PagesRenderTheirOwnControls)
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QStandardPaths>
+#include <QDir>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -458,6 +460,18 @@ TEST_F(ConsoleSetupFilesTest, TheImportPanelReplacesTheOSCActions)
     ASSERT_EQ(table->model()->rowCount(), 1);
     EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("/cue/go"));
     EXPECT_EQ(table->model()->index(0, 1).data().toString(), QStringLiteral("GO"));
+
+    // Exporting them opens where the user keeps files, not the program's folder.
+    click(QStringLiteral("exportOSCActions"));
+    QFileDialog *save = nullptr;
+    for (auto *d : window->findChildren<QFileDialog *>(QStringLiteral("setupFileDialog")))
+        if (d->acceptMode() == QFileDialog::AcceptSave && d->isVisible())
+            save = d;
+    ASSERT_TRUE(save);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(save->directory().absolutePath(),
+              !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    QMetaObject::invokeMethod(save, "reject");
 }
 
 // Destinations are kept in the show; add and delete are undone and redone

@@ -5,6 +5,7 @@
 #include "foundation/QZApplicationSupport.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -38,6 +39,12 @@ QString setupFilesFolder()
     const QString folder = QDir(QZApplicationSupport::userSupportPath()).filePath(QStringLiteral("tessaline"));
     QDir().mkpath(folder);
     return folder;
+}
+
+QString exportFilesFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void refuseImport(const QString &title, const QString &path, const QString &why)

@@ -22,9 +22,12 @@ inline constexpr char MIDIActionsFileType[] = "qzmidi";
 inline constexpr char OSCActionsFileType[] = "qzosc";
 inline constexpr char ImportFileMessage[] = "Choose file to import.";
 
-// Where the import and export panels start: "tessaline" in the user's
-// support folder (made when missing).
+// Where the import panels start: "tessaline" in the user's support folder
+// (made when missing).
 QString setupFilesFolder();
+// Where the export panels start: a folder the user keeps files in, the
+// desktop's documents folder when it exists, else the home folder.
+QString exportFilesFolder();
 
 // Shows why an import of the file was refused, and logs it.
 void refuseImport(const QString &title, const QString &path, const QString &why);

@@ -399,7 +399,7 @@ void TessalineSetupWindow::chooseFile(const QString &title, const QString &fileT
     FilePanel::run(
         this,
         {.title = title,
-         .path = setupFilesFolder(),
+         .path = save ? exportFilesFolder() : setupFilesFolder(),
          .filter = QStringLiteral("%1 files (*.%2)").arg(what, fileType),
          .save = save,
          .defaultSuffix = fileType,
