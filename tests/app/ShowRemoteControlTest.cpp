@@ -4,6 +4,7 @@
 #include "common/WaitFor.h"
 #include "RemoteShowRig.h"
 #include "remote/ConnectionFlood.h"
+#include "remote/OSCTestSupport.h"
 
 #include "app/QZOSCInService.h"
 #include "app/QZShowRemoteControl.h"
@@ -30,6 +31,7 @@
 #include "remote/QZNetSharingDelegate.h"
 #include "remote/QZOSCInbox.h"
 #include "remote/QZOSCMessage.h"
+#include "remote/QZOSCPacketDecoder.h"
 #include "remote/QZOSCSendMessage.h"
 #include "remote/QZOSCReceivedNotifier.h"
 #include "remote/QZOSCSenderInterface.h"
@@ -48,6 +50,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -120,6 +123,31 @@ TEST_F(ShowRemoteControl, ChannelAndDMXAddressLevelsReachArtNet)
     oscsend({QStringLiteral("/1/dmx/9"), QStringLiteral("f"), QStringLiteral("0.5")});
     EXPECT_TRUE(waitForArtDmx(1, 10, 128));
     EXPECT_DOUBLE_EQ(doc.liveCue()->levelForChannelSubindex(522, 0), 50);
+}
+
+// With "Remote commands always act live", a surface's channel fader moved
+// while the window shows a cue sets the stage: the show goes live, and
+// neither that cue nor (with tracking) the cues after it change.
+TEST_F(ShowRemoteControl, AChannelFaderAlwaysActsLiveWhenThePreferenceSaysSo)
+{
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    prefs.setBoolForKey(true, QStringLiteral("oscmidi_always_live"));
+    doc.setTrackingMode(true);
+    const auto setup = doc.channelsSetup();
+    auto one = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, setup.get());
+    auto two = doc.cues()->cueForCueNumberCreateChannelsSetup(2, true, setup.get());
+    doc.setCueChannelSubindexLevel(one, 5, 0, 20);
+    doc.setCueChannelSubindexLevel(two, 5, 0, 20);
+    doc.setModeToLive(false);
+    doc.setCurrentQZCue(one);
+    ASSERT_FALSE(doc.liveMode());
+
+    oscsend({QStringLiteral("/qzchannel/5"), QStringLiteral("f"), QStringLiteral("0.5")});
+    EXPECT_TRUE(waitForArtDmx(0, 5, 128)) << "on stage";
+    EXPECT_TRUE(doc.liveMode());
+    EXPECT_DOUBLE_EQ(one->levelForChannelSubindex(5, 0), 20) << "the cue shown keeps its level";
+    EXPECT_DOUBLE_EQ(two->levelForChannelSubindex(5, 0), 20) << "nothing tracked on";
+    prefs.removeObjectForKey(QStringLiteral("oscmidi_always_live"));
 }
 
 TEST_F(ShowRemoteControl, KeysTypeOnTheShowsCommandLine)
@@ -226,6 +254,95 @@ TEST_F(ShowRemoteControl, MasterLevelGoesBackToTheOSCSurfaceAndItsActions)
     }));
     QZOSCSenderInterface::closeSharedOSCSenderInterface();
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("osc_allow_send_sub_change"));
+}
+
+namespace {
+
+// An OSC surface on 127.0.0.1: it sends from the socket it listens on, as
+// phones and tablets do, and reads what the console feeds back.
+struct Surface
+{
+    Surface()
+    {
+        EXPECT_EQ(socket.open(), 0);
+        EXPECT_EQ(socket.bind(UdpSocket::ipv4(127, 0, 0, 1), 0), 0);
+    }
+    void send(quint16 console, const QString &address, float value)
+    {
+        const QZOSCSendMessage message = QZOSCSendMessage::messageWithValue(address, value);
+        EXPECT_EQ(socket.sendTo(message.bytes(), message.length(), UdpSocket::ipv4(127, 0, 0, 1), console), 0);
+    }
+    // The values fed to the address, in order, until one equals the marker
+    // (the last); all that came when the marker never does.
+    std::vector<float> valuesUntil(const QString &address, float marker)
+    {
+        std::vector<float> values;
+        waitFor([&] {
+            std::array<char, 1500> packet{};
+            for (qint64 n; (values.empty() || values.back() != marker)
+                           && (n = socket.receive(packet.data(), packet.size(), 10ms, nullptr)) > 0;) {
+                test::Recorder recorder;
+                QZOSCPacketDecoder decoder(&recorder);
+                decoder.packetReceived(reinterpret_cast<const std::uint8_t *>(packet.data()), std::size_t(n));
+                for (const QZOSCMessage &m : recorder.messages())
+                    if (m.addressPatternString() == address && (values.empty() || values.back() != marker))
+                        values.push_back(m.floatAtIndex(0));
+            }
+            return !values.empty() && values.back() == marker;
+        });
+        return values;
+    }
+    // Fed the marker, and not its own value before it.
+    ::testing::AssertionResult notEchoed(const QString &address, float own, float marker)
+    {
+        const std::vector<float> values = valuesUntil(address, marker);
+        if (values.empty() || values.back() != marker)
+            return ::testing::AssertionFailure() << "the marker never came";
+        if (std::find(values.begin(), values.end(), own) != values.end())
+            return ::testing::AssertionFailure() << "its own value came back";
+        return ::testing::AssertionSuccess();
+    }
+    UdpSocket socket;
+};
+
+} // namespace
+
+// Two surfaces, the main and the second OSC destination: what one moves is
+// fed back to the other, never echoed to itself. Each surface's next message
+// after the move is the console's own next change, so an echo would show.
+TEST_F(ShowRemoteControl, AMoveFromOneSurfaceIsFedBackToTheOtherOnly)
+{
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    Surface a, b;
+    prefs.setBoolForKey(true, QStringLiteral("osc_allow_send_sub_change"));
+    prefs.setBoolForKey(true, QStringLiteral("osc_allow_send_channel_change"));
+    prefs.setObjectForKey(QStringLiteral("127.0.0.1:%1").arg(b.socket.localPort()),
+                          QStringLiteral("osc_second_send_address_port"));
+    QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(
+        QStringLiteral("127.0.0.1:%1").arg(a.socket.localPort()));
+    remote->remote().oscActions().setActions({QZOSCAction(QStringLiteral("/desk/ch5"), QStringLiteral("5@%p"))});
+    const QString master = QStringLiteral("/cmd.tessaline/master@%p");
+    const QString channel = QStringLiteral("/desk/ch5");
+
+    a.send(port, master, 0.4f);
+    EXPECT_EQ(b.valuesUntil(master, 0.4f), std::vector<float>{0.4f}) << "B follows A";
+    playback->setMasterLevel(0.6f);
+    EXPECT_TRUE(a.notEchoed(master, 0.4f, 0.6f));
+    b.send(port, master, 0.3f);
+    EXPECT_EQ(a.valuesUntil(master, 0.3f), std::vector<float>{0.3f}) << "A follows B";
+    playback->setMasterLevel(0.8f);
+    EXPECT_TRUE(b.notEchoed(master, 0.3f, 0.8f));
+
+    // A channel level moved from A: B follows, A is not sent its own level.
+    a.send(port, channel, 0.5f);
+    const std::vector<float> toB = b.valuesUntil(channel, 0.5f);
+    EXPECT_TRUE(!toB.empty() && toB.back() == 0.5f) << "B follows A's channel";
+    remote->commandLine().interpretExternalCommandString(QStringLiteral("5@100"));
+    EXPECT_TRUE(a.notEchoed(channel, 0.5f, 1.0f));
+
+    QZOSCSenderInterface::closeSharedOSCSenderInterface();
+    for (const char *key : {"osc_allow_send_sub_change", "osc_allow_send_channel_change", "osc_second_send_address_port"})
+        prefs.removeObjectForKey(QLatin1String(key));
 }
 
 // GO and Back tell the surface the running, next and last cue, as texts on
