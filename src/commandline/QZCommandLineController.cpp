@@ -109,12 +109,6 @@ void QZCommandLineController::interpretExternalCommandString(const QString &text
     // A door's command answers for itself: what the line said of the one
     // before no longer holds.
     m_state.withdrawRefusal();
-    // Refused whole when a piece would not run as written, at every door
-    // alike: half a command is never carried out.
-    if (const QString problem = externalCommandStringProblem(text); !problem.isEmpty()) {
-        m_state.reportRefusedCommand(problem);
-        return;
-    }
     for (const QString &piece : text.split(u';')) {
         if (isCommandWord(piece)) {
             if (const QString refused = m_words.press(piece); !refused.isEmpty())

@@ -335,9 +335,12 @@ TEST_F(ShowRemoteControl, AMoveFromOneSurfaceIsFedBackToTheOtherOnly)
 
     // A channel level moved from A: B follows, A is not sent its own level.
     a.send(port, channel, 0.5f);
+    ASSERT_TRUE(waitFor([&] { return doc.liveCue()->levelForChannelSubindex(5, 0) == 50; }));
+    playback->liveChannelsChanged();
     const std::vector<float> toB = b.valuesUntil(channel, 0.5f);
     EXPECT_TRUE(!toB.empty() && toB.back() == 0.5f) << "B follows A's channel";
     remote->commandLine().interpretExternalCommandString(QStringLiteral("5@100"));
+    playback->liveChannelsChanged();
     EXPECT_TRUE(a.notEchoed(channel, 0.5f, 1.0f));
 
     QZOSCSenderInterface::closeSharedOSCSenderInterface();

@@ -749,7 +749,7 @@ TEST_F(ArtNetNodeSendingTest, AFrontPanelNodeCanStillBeTheOnlyNodeSentTo)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     auto reply = pollReply(UdpSocket::ipv4(127, 0, 0, 1), {{QZArtPollReplyRecord::kPortOutputs, 0, 0}});
-    reply[23] |= QZArtPollReplyRecord::kStatus1PortAddressFromPanel;
+    reply[23] |= 0x10; // Status1: port addresses set on the front panel
     UdpSocket peer;
     ASSERT_EQ(openLoopbackReceiver(peer), 0);
     const bool listed = waitFor([&] {
