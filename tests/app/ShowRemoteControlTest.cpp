@@ -334,6 +334,8 @@ TEST_F(ShowRemoteControl, AMoveFromOneSurfaceIsFedBackToTheOtherOnly)
     EXPECT_TRUE(b.notEchoed(master, 0.3f, 0.8f));
 
     // A channel level moved from A: B follows, A is not sent its own level.
+    // Channel feedback is the level after the master, so the master goes to full first.
+    playback->setMasterLevel(1.0f);
     a.send(port, channel, 0.5f);
     ASSERT_TRUE(waitFor([&] { return doc.liveCue()->levelForChannelSubindex(5, 0) == 50; }));
     playback->liveChannelsChanged();
