@@ -443,6 +443,13 @@ void QZOSCCommandExecutor::executeUIOSCActionCommand(QZOSCAction &action)
     }
     const QZOSCMessage &message = *action.message();
     QString text = replaceArgumentsInStringForMessage(piece, message);
+    // Run in part, a command would change some of what it names and not the
+    // rest; the command line refuses a placeholder as text, so the whole
+    // command is refused here too.
+    if (const QString left = firstOSCPlaceholderInString(text); !left.isEmpty()) {
+        CTLog::log(QStringLiteral("OSC: %1 has no argument for its %2: nothing done.").arg(piece, left));
+        return;
+    }
     QZCueDocument &document = m_show.document;
     if (piece.startsWith(QLatin1String("GO:"))) {
         if (m_show.playback.setLiveCueNextCueWithNumberString(text.mid(3)))

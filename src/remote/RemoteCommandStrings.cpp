@@ -94,11 +94,26 @@ float levelFromMIDICommand(const QString &text, float level)
     return at < 0 ? 0.0f : floatValue(QStringView(text).mid(at + 1));
 }
 
-QString replaceArgumentsInStringForMessage(const QString &text, const QZOSCMessage &message)
-{
-    static const std::array<QLatin1String, 7> kinds = {QLatin1String("%p"), QLatin1String("%f"), QLatin1String("%s"),
+namespace {
+
+// In the order an argument fills them.
+const std::array<QLatin1String, 7> kOSCPlaceholders = {QLatin1String("%p"), QLatin1String("%f"), QLatin1String("%s"),
                                                        QLatin1String("%d"), QLatin1String("%i"), QLatin1String("%q"),
                                                        QLatin1String("%m(")};
+
+} // namespace
+
+QString firstOSCPlaceholderInString(const QString &text)
+{
+    for (const QLatin1String &kind : kOSCPlaceholders)
+        if (text.contains(kind))
+            return kind;
+    return {};
+}
+
+QString replaceArgumentsInStringForMessage(const QString &text, const QZOSCMessage &message)
+{
+    const auto &kinds = kOSCPlaceholders;
     QString result = text;
     for (int i = 0; i < message.argumentCount(); ++i) {
         for (size_t k = 0; k < kinds.size(); ++k) {

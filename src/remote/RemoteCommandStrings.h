@@ -43,6 +43,10 @@ float levelFromMIDICommand(const QString &text, float level);
 // the order "%p", "%f", "%s", "%d", "%i", "%q", "%m(".
 QString replaceArgumentsInStringForMessage(const QString &text, const QZOSCMessage &message);
 
+// The first OSC placeholder ("%p" … "%m(") the text still holds, empty when
+// none: a command whose message had fewer arguments than placeholders.
+QString firstOSCPlaceholderInString(const QString &text);
+
 // YES for texts such as 1&2.3@%v, 5@50 and 4@%V80: channels (digits, ".",
 // "&") then one "@", placeholders allowed after "%".
 bool stringRepresentsChannelAtCommand(const QString &text);

@@ -27,6 +27,9 @@ TEST_F(OSCCommands, ChannelAtSetsAndMarksLevelsWithoutUndoAndReachesTheOutput)
     // "12@%p&13@%p" is no channel-at form: it goes to the command line.
     run(QStringLiteral("12@%p&13@%p"), {0.1f, 0.2f});
     EXPECT_EQ(commandLine.calls, QStringList{QStringLiteral("cmd:12@10.00&13@20.00")});
+    // One argument for two placeholders: refused whole, not run in half.
+    run(QStringLiteral("12@%p&13@%p"), {0.3f});
+    EXPECT_EQ(commandLine.calls, QStringList{QStringLiteral("cmd:12@10.00&13@20.00")});
 }
 
 TEST_F(OSCCommands, ChannelAtEdgeCases)
