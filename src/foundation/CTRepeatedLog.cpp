@@ -41,6 +41,12 @@ QString unwritten(const QString &kind, const Run &run)
 
 } // namespace
 
+void CTRepeatedLog::forgetRuns()
+{
+    std::lock_guard<std::mutex> guard(runsLock());
+    runs().clear();
+}
+
 QString CTRepeatedLog::kindOf(const QString &text)
 {
     QString kind;

@@ -27,6 +27,9 @@ public:
     static void log(const QString &kind, const QString &text);
     // The kind a text belongs to.
     static QString kindOf(const QString &text);
+    // Every run forgotten: the next line of each kind is written (tests that
+    // judge a log start from there, whatever earlier tests flooded).
+    static void forgetRuns();
 };
 
 } // namespace tessaline

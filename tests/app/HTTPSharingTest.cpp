@@ -16,6 +16,7 @@
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZLiveScene.h"
 #include "document/QZLiveScenes.h"
+#include "foundation/CTRepeatedLog.h"
 #include "foundation/CTTextConversions.h"
 #include "foundation/QZNetworkIPv4Notifier.h"
 #include "remote/QZHTTPResponse.h"
@@ -313,7 +314,12 @@ QByteArray runChromium(const QStringList &args)
 // The shared log written to a file of the test's own while it lives.
 struct LogFile
 {
-    LogFile() { CTLog::beginSharedCTLogWithPathStartMessage(path(), QStringLiteral("test")); }
+    LogFile()
+    {
+        // A flood of refusals in an earlier test must not keep this test's first one out of its log.
+        CTRepeatedLog::forgetRuns();
+        CTLog::beginSharedCTLogWithPathStartMessage(path(), QStringLiteral("test"));
+    }
     ~LogFile() { CTLog::endSharedCTLog(); }
     QString path() const { return folder.filePath(QStringLiteral("test.log")); }
     bool contains(const QByteArray &text) const
