@@ -5,6 +5,7 @@
 #include "commandline/CommandLineKeyTable.h"
 #include "commandline/QZCommandLineController.h"
 #include "foundation/QZNetworkIPv4Notifier.h"
+#include "playback/QZDMXAddressUse.h"
 #include "playback/QZFadeBufferManager.h"
 #include "document/QZDisplayConfig.h"
 #include "dmx/QZDMXEthernetConfig.h"
@@ -303,7 +304,9 @@ const std::map<QString, QZPrefsController::Range> &keyRanges()
         // 0 lets the system choose the sharing port.
         {QStringLiteral("net_sharing_port"), {0, 65535}},
         {QStringLiteral("undo_levels"), {1, 10000}},
-        {QStringLiteral("dmxusb_start_address"), {1, 512}},
+        // The DMX address of the widget's first slot: any address of the
+        // output, so one widget can send any universe.
+        {QStringLiteral("dmxusb_start_address"), {1, DMXAddressCount}},
         {QStringLiteral("acn_priority"), {0, 200}},
         {QStringLiteral("dmxin_sacnuniverse"), {1, 63999}},
         {QStringLiteral("dmxin_art_net"), {0, 127}},
@@ -797,6 +800,20 @@ QString QZPrefsController::widgetSearchAnswer(const QString &deviceFolder)
         answer += QStringLiteral(" Driver libraries present: %1 (a widget through one is found when USB output starts).")
                       .arg(libraries.join(QStringLiteral(", ")));
     return answer;
+}
+
+QString QZPrefsController::usbConnectionNote(const QString &stored)
+{
+    const std::vector<Connection> choices = usbConnectionChoices();
+    const bool offered =
+        std::any_of(choices.begin(), choices.end(), [&](const Connection &c) { return c.value == stored; });
+    const bool path = stored.startsWith(u'/');
+    if (!stored.isEmpty() && !offered && !(path && QFileInfo::exists(stored)))
+        return QStringLiteral("Missing Connection");
+    TessalineAppDelegate *del = delegate();
+    if (const QZDMXUSBWidgetManager *usb = del ? del->dmxOutputs().usbWidgetManager() : nullptr)
+        return QStringLiteral("USB DMX widget %1").arg(usb->widgetStateText());
+    return path ? QStringLiteral("Found. Switch USB DMX on to send to it.") : QString();
 }
 
 int QZPrefsController::selectInterfaceForKey(const QString &key, const std::vector<InterfaceChoice> &choices)

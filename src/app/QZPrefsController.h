@@ -120,6 +120,11 @@ public:
     // widgets in the device folder (or that there are none), and the driver
     // libraries through which a widget is found when USB output starts.
     static QString widgetSearchAnswer(const QString &deviceFolder = QStringLiteral("/dev"));
+    // The note under the USB connection for the stored one: "Missing
+    // Connection" when it leads nowhere; while USB DMX is on, what the
+    // widget does ("usb0: connected"); a device that is there but not in
+    // use says so; empty when there is nothing to say.
+    static QString usbConnectionNote(const QString &stored);
 
     // ---- the command-line shortcuts ----
     static constexpr int kShortcutCount = 51;

@@ -3,6 +3,8 @@
 #include "app/QZDMXOutputSwitches.h"
 #include "app/QZLiveServices.h"
 #include "app/TessalineAppDelegate.h"
+#include "dmx/QZDMXUSBInterface.h"
+#include "dmx/QZDMXUSBWidgetManager.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUserDefaults.h"
@@ -62,6 +64,11 @@ QZToolbarState::QZToolbarState(TessalineAppDelegate &delegate, QZCueDocument &do
     observe(QZLiveServices::kNetSharingChanged, [this] { refresh(NetSharing); });
     observe(QZDMXOutputSwitches::kEthernetEnabledChanged, [this] { refresh(Ethernet); });
     observe(QZDMXOutputSwitches::kUSBDMXEnabledChanged, [this] { refresh(USBDMX); });
+    observe(USBWidgetStateChangedNotification, [this] {
+        showUSBWidgetState(m_states[USBDMX]);
+        if (m_changed)
+            m_changed(USBDMX);
+    });
 }
 
 QZToolbarState::~QZToolbarState()
@@ -104,8 +111,24 @@ void QZToolbarState::set(Button button, bool on)
     ButtonState &state = m_states[button];
     state.on = on;
     state.image = imageName(button, on);
+    if (button == USBDMX)
+        showUSBWidgetState(state);
     if (m_changed)
         m_changed(button);
+}
+
+void QZToolbarState::showUSBWidgetState(ButtonState &state) const
+{
+    const QZDMXUSBWidgetManager *usb = state.on ? m_delegate.dmxOutputs().usbWidgetManager() : nullptr;
+    if (!usb) {
+        state.title = QString::fromLatin1(kUSBDMXTitle);
+        state.toolTip = QStringLiteral("Switch USB DMX on");
+        return;
+    }
+    const auto widget = usb->sharedQZDMXInterface();
+    state.title = QStringLiteral("%1: %2").arg(QLatin1String(kUSBDMXTitle),
+                                               widget ? widget->widgetStateText() : QStringLiteral("no widget"));
+    state.toolTip = QStringLiteral("USB DMX widget %1").arg(usb->widgetStateText());
 }
 
 void QZToolbarState::refresh(Button button)

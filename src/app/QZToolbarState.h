@@ -14,7 +14,9 @@ class TessalineAppDelegate;
 // The show window's toolbar buttons that follow the shared services: each
 // shows an "on" image while its service runs. The live tool button stands
 // for the service the preference "live_toolbutton_mode" names (read afresh
-// each time). Each service's notification refreshes its button.
+// each time). Each service's notification refreshes its button. While USB
+// DMX is on, its button says what the widget does ("USB DMX: not answering
+// since 14:02:11"), where the operator looks.
 // Holds the delegate and document unretained.
 // Threads: the notifications may come on any thread; each handler only
 // queues the refresh to the main thread without waiting (a queued refresh
@@ -28,6 +30,9 @@ public:
         QString image; // the template image's name, "…_onTemplate" while on
         bool on = false;
         QString toolTip;
+        // The button's text when it says more than its name (the USB
+        // widget's state while USB DMX is on); empty: the plain name.
+        QString title;
     };
 
     QZToolbarState(TessalineAppDelegate &delegate, QZCueDocument &document);
@@ -52,8 +57,12 @@ public:
     void toggleEthernetActive();
     void toggleUSBDMXActive();
 
+    // The USB DMX button's text.
+    static constexpr const char *kUSBDMXTitle = "USB DMX";
+
 private:
     bool isActive(Button button) const;
+    void showUSBWidgetState(ButtonState &state) const;
     void set(Button button, bool on);
     void observe(const char *name, std::function<void()> refresh);
 

@@ -7,6 +7,8 @@
 #include "platform/MainThread.h"
 #include "platform/SocketWait.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -380,17 +382,25 @@ bool QZDMXUSBInterface::ensureOpen()
     if (!m_connection->openConnection()) {
         m_openFailures.fetch_add(1);
         m_openFailedSinceGone = m_wasOpen;
+        m_openFailedInOutage = true;
         if (!m_connection->retriesFailedOpen()) {
             m_openGivenUp.store(true);
+            setWidgetState(WidgetState::NotAvailable);
             CTLog::log(QStringLiteral("USB DMX widget %1 not available; it is looked for again when USB output is "
                                       "switched on again.")
                            .arg(m_name));
-        } else if (noteOutage()) {
-            CTLog::log(QStringLiteral("USB DMX widget %1 not available; trying again every second.").arg(m_name));
+        } else {
+            if (noteOutage())
+                CTLog::log(QStringLiteral("USB DMX widget %1 not available; trying again every second.").arg(m_name));
+            setWidgetState(WidgetState::NotAnswering);
         }
         return false;
     }
     m_connected.store(true);
+    // A widget that failed only its writes stays not answering until it has
+    // worked for a while (noteSuccess).
+    if (widgetState() != WidgetState::NotAnswering || std::exchange(m_openFailedInOutage, false))
+        setWidgetState(WidgetState::Connected);
     if (std::exchange(m_wasOpen, true)) {
         // A widget plugged back: the stage it had goes out at once, not at
         // the next change of a level.
@@ -415,6 +425,7 @@ void QZDMXUSBInterface::sendError()
     m_sendErrors.fetch_add(1);
     m_connection->closeConnection();
     m_connected.store(false);
+    setWidgetState(WidgetState::NotAnswering);
     if (noteOutage()) {
         m_saidGone = true;
         CTLog::reportStatusLevel(
@@ -441,7 +452,39 @@ void QZDMXUSBInterface::noteSuccess()
     if (m_reportedOutage && std::chrono::steady_clock::now() - m_lastFailure >= kRecoveredAfter) {
         m_reportedOutage = false;
         CTLog::log(QStringLiteral("USB DMX widget %1 is answering again.").arg(m_name));
+        setWidgetState(WidgetState::Connected);
     }
+}
+
+void QZDMXUSBInterface::setWidgetState(WidgetState state)
+{
+    if (widgetState() == state)
+        return;
+    if (state != WidgetState::NotAnswering)
+        m_openFailedInOutage = false;
+    m_widgetStateSince.store(QDateTime::currentMSecsSinceEpoch());
+    m_widgetState.store(int(state));
+    postWidgetStateChanged();
+}
+
+void QZDMXUSBInterface::postWidgetStateChanged()
+{
+    CTNotification note;
+    note.name = QString::fromLatin1(USBWidgetStateChangedNotification);
+    CTNotificationCenter::defaultCenter().postOnMainThread(std::move(note));
+}
+
+QString QZDMXUSBInterface::widgetStateText() const
+{
+    switch (widgetState()) {
+    case WidgetState::Opening: return QStringLiteral("opening");
+    case WidgetState::Connected: return QStringLiteral("connected");
+    case WidgetState::NotAnswering:
+        return QStringLiteral("not answering since %1")
+            .arg(QDateTime::fromMSecsSinceEpoch(widgetStateSince()).toString(QStringLiteral("HH:mm:ss")));
+    case WidgetState::NotAvailable: return QStringLiteral("not available");
+    }
+    return {};
 }
 
 void QZDMXUSBInterface::writePending()

@@ -43,11 +43,14 @@
 //   under m_requestLock for the device thread. The Mk2 question goes to the
 //   main thread without waiting there; the device thread waits for the
 //   answer, giving up when stopped, so a stop that joins it never deadlocks.
-// API, start address, buffer size and flags are atomics.
+// API, start address, buffer size, flags and the widget state are atomics.
 namespace tessaline {
 
 inline constexpr char DMXErrorNotification[] = "DMXErrorNotification";
 inline constexpr char DMXErrorNumberKey[] = "error";
+// Posted (no object) on the main thread when a widget's state changes, and
+// when the widget manager gets or loses a widget.
+inline constexpr char USBWidgetStateChangedNotification[] = "USBWidgetStateChanged";
 
 class QZDMXUSBInterface : public QZDMXOutputInterface
 {
@@ -132,6 +135,17 @@ public:
     int buffersize() const { return m_buffersize.load(); }
 
     bool isConnected() const { return m_connected.load(); }
+    // What the operator is shown: not opened yet; connected; not answering
+    // (a failed write or open) until it is back or has worked for a while;
+    // not available (not tried again).
+    enum class WidgetState { Opening, Connected, NotAnswering, NotAvailable };
+    WidgetState widgetState() const { return WidgetState(m_widgetState.load()); }
+    // When the state began (milliseconds since the epoch, wall clock).
+    qint64 widgetStateSince() const { return m_widgetStateSince.load(); }
+    // "connected", "not answering since 14:02:11" (local time), ...
+    QString widgetStateText() const;
+    // Posts USBWidgetStateChangedNotification (any thread).
+    static void postWidgetStateChanged();
     quint64 messagesSent() const { return m_messagesSent.load(); }
     quint64 sendErrors() const { return m_sendErrors.load(); }
     quint64 openFailures() const { return m_openFailures.load(); }
@@ -176,6 +190,7 @@ private:
     // True for the first failure of an outage, which is then reported.
     bool noteOutage();
     void noteSuccess();
+    void setWidgetState(WidgetState state);
     void writePending();
     void runRequests();
     bool sendRequest(const Request &request);
@@ -243,12 +258,17 @@ private:
     // since (pulled out): it is told when the widget is back.
     bool m_saidGone = false;
     bool m_openFailedSinceGone = false;
+    // An open failed since the widget last stopped answering: a good open is it back.
+    bool m_openFailedInOutage = false;
     std::chrono::steady_clock::time_point m_lastFailure;
     std::chrono::steady_clock::time_point m_lastInput;
 
     int m_wakeFd = -1;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_connected{false};
+    // Written by the device thread, read anywhere.
+    std::atomic<int> m_widgetState{int(WidgetState::Opening)};
+    std::atomic<qint64> m_widgetStateSince{0};
     std::atomic<quint64> m_messagesSent{0};
     std::atomic<quint64> m_sendErrors{0};
     std::atomic<quint64> m_openFailures{0};

@@ -38,7 +38,7 @@ QString devicePathForConnection(const QString &connection, const QString &device
 }
 
 // The preference holds the DMX address of the widget's first slot as the
-// field shows it (1-512); the widget counts its addresses from 0. Below 1
+// field shows it (from 1); the widget counts its addresses from 0. Below 1
 // (an unset or old value) the widget starts at address 1.
 int widgetStartIndex(int address)
 {
@@ -201,6 +201,7 @@ void QZDMXUSBWidgetManager::releaseWidgetForUnplug()
     // no output pass waits for it.
     if (widget)
         widget->stop();
+    QZDMXUSBInterface::postWidgetStateChanged();
 }
 
 void QZDMXUSBWidgetManager::widgetReplugged()
@@ -236,8 +237,14 @@ void QZDMXUSBWidgetManager::creationLoop()
         auto widget = makeInterface(settings, &failure);
         m_creationAttempts.fetch_add(1);
         if (!widget) {
-            if (failure != m_reportedFailure)
+            if (failure != m_reportedFailure) {
                 CTLog::alertUserToStatusLevel(failure, StatusLevelError);
+                {
+                    std::lock_guard shown(m_failureLock);
+                    m_failureShown = failure;
+                }
+                QZDMXUSBInterface::postWidgetStateChanged();
+            }
             m_reportedFailure = failure;
             std::unique_lock lock(m_retryLock);
             m_retryCondition.wait_for(lock, m_settings.creationRetry, [this] { return m_stopping.load(); });
@@ -245,6 +252,10 @@ void QZDMXUSBWidgetManager::creationLoop()
             continue;
         }
         m_reportedFailure.clear();
+        {
+            std::lock_guard shown(m_failureLock);
+            m_failureShown.clear();
+        }
         widget->setInputHandler(m_inputHandler);
         widget->start();
         bool installed = false;
@@ -262,6 +273,7 @@ void QZDMXUSBWidgetManager::creationLoop()
         }
         if (!installed)
             widget->stop();
+        QZDMXUSBInterface::postWidgetStateChanged();
         m_creationRequested.store(false);
         // A pass sends the levels that are up now.
         QZFadeBufferManager::sharedFadeBufferManagerOutputNeedsUpdate();
@@ -274,6 +286,16 @@ std::shared_ptr<QZDMXUSBInterface> QZDMXUSBWidgetManager::sharedQZDMXInterface()
 {
     std::lock_guard lock(m_widgetLock);
     return m_widget;
+}
+
+QString QZDMXUSBWidgetManager::widgetStateText() const
+{
+    if (const auto widget = sharedQZDMXInterface())
+        return QStringLiteral("%1: %2").arg(widget->connection(), widget->widgetStateText());
+    if (m_released.load())
+        return QStringLiteral("released for unplugging");
+    std::lock_guard shown(m_failureLock);
+    return m_failureShown.isEmpty() ? QStringLiteral("looking for a widget") : m_failureShown;
 }
 
 std::shared_ptr<QZDMXUSBInterface> QZDMXUSBWidgetManager::sharedQZDMXInterfaceForReceive() const

@@ -29,6 +29,8 @@
 // - Creation thread: makes and starts widgets and installs them under
 //   m_widgetLock, switching listening on first under m_listenLock, the lock
 //   setListening holds too (order: m_listenLock, then m_widgetLock).
+// - The creation thread keeps why it has no widget under m_failureLock for
+//   widgetStateText; changes are posted as USBWidgetStateChangedNotification.
 // - m_released (the guided unplug) is set and cleared on the main thread and
 //   read by the creation thread, which checks it again under m_widgetLock
 //   before installing, and by the output pass.
@@ -50,7 +52,7 @@ public:
     {
         QString connection; // "D2XX Driver", "uDMX", a device path or a name in /dev; empty: the first found
         int api = QZDMXUSBInterface::kApiStandard;
-        int startAddress = 1; // the DMX address of slot 1, 1-512, as the preference holds it
+        int startAddress = 1; // the DMX address of slot 1 (from 1), as the preference holds it
         bool monitorFast = false;
         QString d2xxLibraryPath;
         QString libusbLibraryPath;
@@ -75,7 +77,7 @@ public:
     // Closes the widget and ends every thread of this manager; with
     // zeroOutput the widget sends an all-zero frame first.
     void stop(bool zeroOutput = true);
-    // The start address ("dmxusb_start_address", 1-512: the DMX address of
+    // The start address ("dmxusb_start_address", from 1: the DMX address of
     // slot 1) for the running widget at once and for any widget made later;
     // the widget is not opened again.
     void setStartAddress(int address);
@@ -92,6 +94,9 @@ public:
     // The widget when it can receive DMX, else nullptr.
     std::shared_ptr<QZDMXUSBInterface> sharedQZDMXInterfaceForReceive() const;
     bool usbDMXEnabled() const { return sharedQZDMXInterface() != nullptr; }
+    // What the operator reads of the widget (any thread): its name and
+    // state ("ttyUSB0: connected"), or why there is none.
+    QString widgetStateText() const;
     quint64 creationAttempts() const { return m_creationAttempts.load(); }
     // Received DMX is handed on while on; kept across widget changes.
     void setListening(bool on);
@@ -134,7 +139,9 @@ private:
     std::atomic<quint64> m_creationAttempts{0};
     std::mutex m_retryLock;
     std::condition_variable m_retryCondition;
-    QString m_reportedFailure;
+    QString m_reportedFailure; // creation thread
+    mutable std::mutex m_failureLock;
+    QString m_failureShown; // why there is no widget, for widgetStateText (under m_failureLock)
     std::thread m_creationThread;
 };
 

@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -94,7 +95,9 @@ bool CTMessageWindowController::isDark() const
 
 void CTMessageWindowController::addMessage(const QString &text, std::optional<QColor> color)
 {
-    QString line = text.isNull() ? QStringLiteral("(null)") : text;
+    // Each line says when it came, so the window tells when a device went and came back.
+    QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QLatin1String(kTimeSeparator) +
+                   (text.isNull() ? QStringLiteral("(null)") : text);
     // A text of more lines than the window keeps: only its end can show.
     qsizetype lines = line.count(u'\n') + 1;
     qint64 cut = 0;

@@ -19,7 +19,7 @@ namespace tessaline {
 class CTStatusMessage;
 
 // The process-wide messages window: every status message of the log, one
-// coloured line each. Errors bring the window up; a message that asks to
+// coloured line each, after the time it came. Errors bring the window up; a message that asks to
 // inform the user marks the window to be shown at the next check.
 // Lines are taken in batches: an added line waits in a list, and one pass of
 // the main thread puts every waiting line into the text at once. The window
@@ -46,7 +46,10 @@ public:
     // Lines the window keeps; older ones leave from the top.
     static constexpr int kMaxLines = 5000;
 
-    // A line of the text ("(null)" for a null text), in a colour when given.
+    // Between a line's time ("14:02:11") and its text.
+    static constexpr const char *kTimeSeparator = "  ";
+    // A line of the text ("(null)" for a null text) after the time it was
+    // added, in a colour when given.
     void addMessage(const QString &text, std::optional<QColor> color = std::nullopt);
     // 0 plain, 1 red (and the window comes up), 2 green, 3 yellow, 4 grey.
     void addMessageLevel(const QString &text, int level);

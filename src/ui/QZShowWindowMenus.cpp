@@ -358,7 +358,7 @@ void QZShowWindowMenus::addServiceButtons(QToolBar &toolbar, QZToolbarState &sta
     toolbar.addSeparator();
     const std::pair<QZToolbarState::Button, const char *> buttons[] = {
         {QZToolbarState::LiveTool, "Live Tool"}, {QZToolbarState::Ethernet, "Network DMX"},
-        {QZToolbarState::USBDMX, "USB DMX"},     {QZToolbarState::NetSharing, "Share"},
+        {QZToolbarState::USBDMX, QZToolbarState::kUSBDMXTitle}, {QZToolbarState::NetSharing, "Share"},
         {QZToolbarState::MIDIIn, "MIDI In"},     {QZToolbarState::MIDIOut, "MSC"},
         {QZToolbarState::OSC, "OSC"},            {QZToolbarState::OSCOut, "OSC Out"},
     };
@@ -394,6 +394,8 @@ void QZShowWindowMenus::addServiceButtons(QToolBar &toolbar, QZToolbarState &sta
         action->setObjectName(s.image);
         if (!s.toolTip.isEmpty())
             action->setToolTip(s.toolTip);
+        if (!s.title.isEmpty())
+            action->setText(s.title);
     });
     state.updateToolbarButtonsForExternalConnections();
 }

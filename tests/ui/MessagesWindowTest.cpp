@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTime>
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -31,6 +33,15 @@ namespace {
 class MessagesWindowTest : public ::testing::Test
 {
 protected:
+    // The window's lines without the time each begins with.
+    QStringList texts() const
+    {
+        QStringList lines = messages.plainText().split(u'\n');
+        for (QString &line : lines)
+            line.remove(kTimeAtStart);
+        return lines;
+    }
+    inline static const QRegularExpression kTimeAtStart{QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  ")};
     CTMessageWindowController messages;
 };
 
@@ -40,7 +51,11 @@ TEST_F(MessagesWindowTest, LinesKeepTheirTextAndColour)
     messages.addMessageLevel(QStringLiteral("saved"), 2);
     messages.statusUpdate(CTStatusMessage(QStringLiteral("socket failed"), 1));
     drainEvents();
-    EXPECT_EQ(messages.plainText(), QStringLiteral("(null)\nsaved\nsocket failed"));
+    EXPECT_EQ(texts(), QStringList({QStringLiteral("(null)"), QStringLiteral("saved"), QStringLiteral("socket failed")}));
+    // Every line says when it came.
+    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    for (const QString &line : messages.plainText().split(u'\n'))
+        EXPECT_TRUE(kTimeAtStart.match(line).hasMatch()) << line.toStdString() << " (now " << now.toStdString() << ")";
     EXPECT_EQ(messages.colorOfLine(1), QColor(Qt::green));
     EXPECT_EQ(messages.colorOfLine(2), QColor(Qt::red));
 }
@@ -158,7 +173,7 @@ TEST_F(MessagesWindowTest, EditClearMessagesEmptiesTheWindow)
     // The key clears the lines that came after the menu was last open on an
     // empty window.
     messages.addMessageLevel(QStringLiteral("after"), 0);
-    ASSERT_TRUE(waitFor([&] { return messages.plainText() == QStringLiteral("after"); }));
+    ASSERT_TRUE(waitFor([&] { return texts() == QStringList{QStringLiteral("after")}; }));
     QTest::keyClick(window, Qt::Key_Delete);
     EXPECT_EQ(messages.plainText(), QString());
 }
@@ -174,7 +189,7 @@ TEST_F(MessagesWindowTest, AFloodOfLinesLeavesTheNewestInABoundedWindow)
     });
     door.join();
     ASSERT_TRUE(waitFor([&] { return messages.plainText().endsWith(QStringLiteral("line %1").arg(kLines)); }));
-    const QStringList lines = messages.plainText().split(u'\n');
+    const QStringList lines = texts();
     EXPECT_LE(lines.size(), CTMessageWindowController::kMaxLines);
     EXPECT_TRUE(lines.contains(QStringLiteral("line %1").arg(kLines - CTMessageWindowController::kMaxLines + 2)));
 }

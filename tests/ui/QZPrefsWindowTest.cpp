@@ -342,13 +342,18 @@ TEST_F(PrefsWindowTest, AUSBWidgetIsChosenByTypingItsPath)
     QTest::keyClick(menu->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(prefs().stringForKey(QLatin1String(DMXConnectionKey)), pty.path());
     EXPECT_EQ(menu->currentText(), pty.path()) << "the window shows what is stored";
-    EXPECT_TRUE(w.findChild<QLabel *>(QStringLiteral("dmx_connection_note"))->text().isEmpty());
+    EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("dmx_connection_note"))->text(),
+              QStringLiteral("Found. Switch USB DMX on to send to it."));
 
     delegate.dmxOutputs().enableUSBDMX();
     QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
     ASSERT_TRUE(usb);
     ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }, 10000));
     EXPECT_EQ(usb->sharedQZDMXInterface()->connection(), QFileInfo(pty.path()).fileName());
+    // The path works, and the window says so.
+    auto *note = w.findChild<QLabel *>(QStringLiteral("dmx_connection_note"));
+    EXPECT_TRUE(waitFor([&] { return note->text() == QStringLiteral("USB DMX widget usb-widget: connected"); }))
+        << note->text().toStdString();
     delegate.dmxOutputs().closeUSBDMX();
 }
 
@@ -442,8 +447,8 @@ TEST_F(PrefsWindowTest, GetWidgetParametersAsksTheRunningWidget)
 }
 
 // The USB start address reaches the running widget without opening it
-// again or sending zeros; at quit the widget sends zeros only when
-// "zero_output_on_shutdown" says so.
+// again or sending zeros, and may put any universe on the widget; at quit
+// the widget sends zeros only when "zero_output_on_shutdown" says so.
 TEST_F(PrefsWindowTest, USBStartAddressAndQuitZeroingFollowThePreferences)
 {
     for (const bool zero : {false, true}) {
@@ -498,6 +503,30 @@ TEST_F(PrefsWindowTest, USBStartAddressAndQuitZeroingFollowThePreferences)
         EXPECT_EQ(usb->sharedQZDMXInterface(), widget) << "the widget is not opened again";
         EXPECT_EQ(widget->startAddress(), 100) << "address 101 is the widget's 101st, counted from 0";
         EXPECT_FALSE(zerosSent()) << "no zeros on the way";
+        if (!zero) {
+            // Any universe: address 523 goes on the widget's first slot (the
+            // slots up to the last address in use follow); past the output's
+            // last address the field refuses.
+            type(field, QStringLiteral("523"));
+            EXPECT_TRUE(w.statusText().isEmpty()) << w.statusText().toStdString();
+            EXPECT_EQ(prefs().integerForKey(QStringLiteral("dmxusb_start_address")), 523);
+            levels[522] = 77;
+            levels[523] = 78;
+            ASSERT_TRUE(waitFor([&] {
+                usb->prepareBufferForWrite();
+                usb->writeToBufferAddressUseProfiles(levels, {1024, 3}, profiles);
+                usb->finishBufferWrite();
+                const WidgetMessage *m = pty.lastOfLabel(WidgetLabel::SendDMX);
+                return m && m->data.size() == 1 + 1024 - 522;
+            }));
+            const WidgetMessage *frame = pty.lastOfLabel(WidgetLabel::SendDMX);
+            EXPECT_EQ(quint8(frame->data.at(1)), 77) << "slot 1 is address 523";
+            EXPECT_EQ(quint8(frame->data.at(2)), 78);
+            type(field, QString::number(DMXAddressCount + 1));
+            EXPECT_TRUE(w.statusText().contains(QStringLiteral("enter a number from"))) << w.statusText().toStdString();
+            EXPECT_EQ(prefs().integerForKey(QStringLiteral("dmxusb_start_address")), 523);
+            type(field, QStringLiteral("101"));
+        }
 
         delegate.applicationShouldTerminate();
         delegate.dmxOutputs().closeUSBDMX();

@@ -1,13 +1,16 @@
 // The show window's toolbar buttons of the shared services: each shows
 // whether its service runs, whichever way it was switched, and a click
 // switches it as the Live menu does.
+#include "ui/Screenshot.h"
 #include "app/AppTestSupport.h"
 #include "app/QZLiveServices.h"
 #include "app/TessalineAppDelegate.h"
 #include "dmx/QZDMXUSBWidgetManager.h"
+#include "dmx/USBWidgetTestSupport.h"
 #include "platform/CTNotificationCenter.h"
 #include "foundation/QZNetworkIPv4Notifier.h"
 #include "playback/QZFadeBufferManager.h"
+#include "ui/CTMessageWindowController.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZMainMenu.h"
 #include "ui/QZShowWindowController.h"
@@ -19,9 +22,13 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QFile>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
+#include <QTime>
 #include <QToolButton>
 
 namespace tessaline::test {
@@ -41,6 +48,16 @@ protected:
         QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
         AppTest::TearDown();
     }
+    // A new show's window with the service buttons, on screen.
+    QZShowWindowController *openShowWithButtons(TessalineAppDelegate &delegate)
+    {
+        if (!shows.openUntitledDocument())
+            return nullptr;
+        QZShowWindowController *show = shows.showAt(0);
+        show->installServiceButtons(delegate);
+        show->showWindow();
+        return QTest::qWaitForWindowExposed(show->mainWindow()) ? show : nullptr;
+    }
     QZFadeBufferManager manager{false};
     QZShowWindows shows;
 };
@@ -55,11 +72,8 @@ TEST_F(ToolbarServiceButtonsTest, OSCButtonsShowTheServicesStateAndSwitchThem)
     options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
     options.sharingOptions.publish = false;
     TessalineAppDelegate delegate(opener, std::move(options));
-    ASSERT_TRUE(shows.openUntitledDocument());
-    QZShowWindowController *show = shows.showAt(0);
-    show->installServiceButtons(delegate);
-    show->showWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(show->mainWindow()));
+    QZShowWindowController *show = openShowWithButtons(delegate);
+    ASSERT_TRUE(show);
     auto *toolbar = show->mainWindow()->findChild<QToolBar *>(QStringLiteral("toolbar"));
     ASSERT_TRUE(toolbar);
     const auto button = [&](const QString &title) -> QToolButton * {
@@ -132,7 +146,7 @@ TEST_F(ToolbarServiceButtonsTest, EveryButtonAgreesWithItsSwitchFromLaunch)
     ASSERT_TRUE(live);
     const auto action = [](const QList<QAction *> &actions, const QString &title) -> QAction * {
         for (QAction *a : actions)
-            if (a->text() == title || a->objectName() == title)
+            if (a->text() == title || a->text().startsWith(title + QLatin1Char(':')) || a->objectName() == title)
                 return a;
         return nullptr;
     };
@@ -182,6 +196,70 @@ TEST_F(ToolbarServiceButtonsTest, EveryButtonAgreesWithItsSwitchFromLaunch)
     EXPECT_TRUE(waitFor([&] { return !delegate.liveServices().isActive(QZLiveServices::NetSharing); }));
     EXPECT_TRUE(waitFor([&] { return !share->isChecked() && agree(); })) << states();
     delegate.applicationWillTerminate();
+}
+
+// A widget pulled out shows on the show window's USB DMX button, with the
+// time it stopped answering, and the messages window's lines carry their
+// times; plugged back, the button says it is connected again.
+TEST_F(ToolbarServiceButtonsTest, AUSBWidgetThatStopsAnsweringShowsOnItsButtonWithTheTime)
+{
+    CTMessageWindowController::makeSharedMessages();
+    const auto closeMessages = qScopeGuard([] { CTMessageWindowController::applicationWillTerminate(); });
+    auto pty = std::make_unique<PtyWidget>();
+    const QString path = pty->path();
+    prefs().setObjectForKey(path, QLatin1String(DMXConnectionKey));
+    FakeOpener opener;
+    TessalineAppDelegate::Options options;
+    options.schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    TessalineAppDelegate delegate(opener, std::move(options));
+    QZShowWindowController *show = openShowWithButtons(delegate);
+    ASSERT_TRUE(show);
+    auto *toolbar = show->mainWindow()->findChild<QToolBar *>(QStringLiteral("toolbar"));
+    ASSERT_TRUE(toolbar);
+    QAction *button = nullptr;
+    for (QAction *a : toolbar->actions())
+        if (a->text() == QLatin1String("USB DMX"))
+            button = a;
+    ASSERT_TRUE(button);
+
+    delegate.dmxOutputs().enableUSBDMX();
+    QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
+    ASSERT_TRUE(usb);
+    // Output passes are the test's own.
+    const auto says = [&](const QRegularExpression &text) {
+        return waitFor(
+            [&] {
+                usb->prepareBufferForWrite();
+                usb->finishBufferWrite();
+                return text.match(button->text()).hasMatch();
+            },
+            20000);
+    };
+    const QRegularExpression connected(QStringLiteral("^USB DMX: connected$"));
+    EXPECT_TRUE(says(connected)) << button->text().toStdString();
+    EXPECT_TRUE(button->toolTip().contains(QStringLiteral("usb-widget: connected"))) << button->toolTip().toStdString();
+
+    pty->unplug();
+    const QRegularExpression gone(QStringLiteral("^USB DMX: not answering since (\\d\\d:\\d\\d:\\d\\d)$"));
+    EXPECT_TRUE(says(gone)) << button->text().toStdString();
+    show->mainWindow()->resize(1366, 768);
+    saveScreenshot(*show->mainWindow(), "usb-not-answering.png");
+    const QTime since = QTime::fromString(gone.match(button->text()).captured(1), QStringLiteral("HH:mm:ss"));
+    ASSERT_TRUE(since.isValid());
+    EXPECT_LE(std::abs(since.secsTo(QTime::currentTime())), 60) << "the time it went";
+    CTMessageWindowController &messages = *CTMessageWindowController::sharedMessages();
+    const QRegularExpression timedLine(
+        QStringLiteral("(^|\\n)\\d\\d:\\d\\d:\\d\\d  USB DMX widget usb-widget stopped answering"));
+    EXPECT_TRUE(waitFor([&] { return timedLine.match(messages.plainText()).hasMatch(); }))
+        << messages.plainText().toStdString();
+
+    // Plugged back under the same name.
+    PtyWidget again;
+    ASSERT_TRUE(QFile::link(again.path(), path));
+    EXPECT_TRUE(says(connected)) << button->text().toStdString();
+    delegate.dmxOutputs().closeUSBDMX();
+    EXPECT_TRUE(waitFor([&] { return button->text() == QLatin1String("USB DMX"); })) << button->text().toStdString();
+    shows.closeAllDocuments();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "commandline/QZCommandLineController.h"
 #include "dmx/QZDMXEthernetConfig.h"
 #include "dmx/QZDMXEthernetInterface.h"
+#include "dmx/QZDMXUSBInterface.h"
 #include "document/QZDisplayConfig.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/QZNetworkIPv4Notifier.h"
@@ -39,6 +40,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -458,11 +460,26 @@ void QZPrefsWindow::addConnectionMenu(QFormLayout *page)
                               // marked missing unless it is a path that leads somewhere.
                               if (i < 0)
                                   menu->setEditText(stored);
-                              const bool missing = i < 0 && !stored.isEmpty()
-                                                   && !(stored.startsWith(u'/') && QFileInfo::exists(stored));
-                              note->setText(missing ? QStringLiteral("Missing Connection") : QString());
-                              note->setVisible(missing);
+                              const QString said = QZPrefsController::usbConnectionNote(stored);
+                              note->setText(said);
+                              note->setVisible(!said.isEmpty());
                           }});
+    // The note follows the widget: opened, not answering, back.
+    const auto follow = [note, key] {
+        const QString said = QZPrefsController::usbConnectionNote(prefs().stringForKey(key));
+        note->setText(said);
+        note->setVisible(!said.isEmpty());
+    };
+    for (const char *name : {USBWidgetStateChangedNotification, QZDMXOutputSwitches::kUSBDMXEnabledChanged})
+        CTNotificationCenter::defaultCenter().addObserver(note, QLatin1String(name), nullptr,
+                                                          [note = QPointer<QLabel>(note), follow](const CTNotification &) {
+                                                              performOnMainThread([note, follow] {
+                                                                  if (note)
+                                                                      follow();
+                                                              }, false);
+                                                          });
+    QObject::connect(note, &QObject::destroyed,
+                     [observer = static_cast<const void *>(note)] { CTNotificationCenter::defaultCenter().removeObserver(observer); });
     addButton(page, QStringLiteral("dmxConnectionRefresh"), QStringLiteral("Look for Widgets"), [this] {
         refresh();
         showStatus(QZPrefsController::widgetSearchAnswer());
