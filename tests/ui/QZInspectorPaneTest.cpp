@@ -16,6 +16,7 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZColorLibrary.h"
 #include "patch/QZDMXTable.h"
+#include "patch/QZDMXTableEntry.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTAttributedString.h"
 #include "platform/CTUndoManager.h"
@@ -41,6 +42,7 @@
 #include "app/inspector/QZActionRowsModel.h"
 
 #include "TableEditing.h"
+#include "app/AppTestSupport.h"
 #include "common/WaitFor.h"
 #include "remote/MIDITestSupport.h"
 #include "remote/QZMIDIAction.h"
@@ -63,6 +65,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -380,6 +383,64 @@ TEST_F(InspectorPaneTest, APositionAddedByNameIsOfferedInThePopup)
     popup->activated(0);
     EXPECT_NEAR(level(2, 2), 20, 0.01);
     EXPECT_NEAR(level(2, 4), 60, 0.01);
+}
+
+// A position saved again under its name replaces that entry once the
+// operator agrees: the popup offers one "Mark", and it gives the new levels.
+TEST_F(InspectorPaneTest, APositionSavedAgainUnderItsNameReplacesIt)
+{
+    auto alerts = std::make_shared<ScriptedAlerts>();
+    AlertPresenter::setCurrent(alerts);
+    const auto restore = qScopeGuard([] { AlertPresenter::setCurrent(nullptr); });
+    highlight(QStringLiteral("2"));
+    pane->showTab(QZInspectorTabs::ChannelControls);
+    QZLightTuningController &controller = channelTab().controller();
+    ASSERT_TRUE(waitFor([&] { return controller.hasSubindex(2); }));
+    const auto saveAs = [&](const QString &name) {
+        QTest::mouseClick(channelTab().addPositionDefinedValueButton(), Qt::LeftButton);
+        CTTextEntrySheet *sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            sheet = window->findChild<CTTextEntrySheet *>();
+            return sheet && sheet->isVisible();
+        }));
+        sheet->inputField()->setText(name);
+        sheet->accept();
+        drainEvents();
+    };
+    const auto setPosition = [&](float pan, float tilt) {
+        controller.setSubindexLevelUpdate(2, pan, true);
+        controller.setSubindexLevelUpdate(4, tilt, true);
+        drainEvents();
+    };
+    setPosition(20, 60);
+    saveAs(QStringLiteral("Mark"));
+    EXPECT_TRUE(alerts->asked.isEmpty()) << "a new name asks nothing";
+
+    setPosition(30, 40);
+    alerts->answers = {1}; // Cancel
+    saveAs(QStringLiteral("Mark"));
+    ASSERT_EQ(alerts->asked.size(), 1);
+    EXPECT_TRUE(alerts->asked.at(0).contains(QStringLiteral("Mark"))) << alerts->asked.at(0).toStdString();
+    alerts->answers = {0}; // Replace
+    saveAs(QStringLiteral("Mark"));
+    EXPECT_EQ(alerts->asked.size(), 2);
+    const auto panValues = doc().channelsSetup()->channelTemplateForNumber(2)->subchannelForSubindex(2)->values();
+    ASSERT_TRUE(panValues);
+    ASSERT_TRUE(panValues->entryForLabel(QStringLiteral("Mark")));
+    EXPECT_NEAR(panValues->entryForLabel(QStringLiteral("Mark"))->level(), 30, 0.01);
+    // One undo step puts the levels it replaced back; redo replaces them again.
+    doc().undoManager().undo();
+    EXPECT_NEAR(panValues->entryForLabel(QStringLiteral("Mark"))->level(), 20, 0.01);
+    doc().undoManager().redo();
+    EXPECT_NEAR(panValues->entryForLabel(QStringLiteral("Mark"))->level(), 30, 0.01);
+
+    setPosition(90, 10);
+    channelTab().table()->selectRow(int(controller.levelList().indexForSubindex(2)));
+    QComboBox *popup = channelTab().definedValuePopup();
+    ASSERT_EQ(popup->count(), 1) << "one entry of the name";
+    popup->activated(0);
+    EXPECT_NEAR(level(2, 2), 30, 0.01);
+    EXPECT_NEAR(level(2, 4), 40, 0.01);
 }
 
 // Up time typed into the cue page: the cue and the show file change, an

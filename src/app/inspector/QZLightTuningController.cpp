@@ -10,6 +10,7 @@
 #include "cues/QZQChannel.h"
 #include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
+#include "foundation/AlertPresenter.h"
 #include "foundation/CTTextConversions.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZColorLibrary.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tessaline {
 
@@ -463,10 +465,14 @@ void QZLightTuningController::addDefinedValueSubindices(const QString &title, co
     const auto setup = m_doc.channelsSetup();
     if (name.isEmpty() || !setup)
         return;
-    CTUndoManager &undo = m_doc.undoManager();
-    undo.beginUndoGrouping();
-    if (undo.groupingLevel() == 1)
-        undo.setActionName(QStringLiteral("Add Defined Value ") + name);
+    // The highlighted channels' parameters that take the value, each with the level it stores.
+    struct Target
+    {
+        std::shared_ptr<QZSubchannel> subchannel;
+        float level;
+    };
+    std::vector<Target> targets;
+    bool named = false;
     for (const qint64 base : subindices)
         for (const qint64 subindex : {base, base + QZFineSubindexOffset}) {
             if (!m_levellist.containsSubindex(subindex))
@@ -476,20 +482,43 @@ void QZLightTuningController::addDefinedValueSubindices(const QString &title, co
                 if (!setup->highlightForChannelAtNumber(ch))
                     continue;
                 const auto channelTemplate = setup->channelTemplateForNumber(ch);
-                const auto subchannel = channelTemplate ? channelTemplate->subchannelForSubindex(subindex) : nullptr;
+                auto subchannel = channelTemplate ? channelTemplate->subchannelForSubindex(subindex) : nullptr;
                 if (!subchannel)
                     continue;
-                if (!subchannel->values()) {
-                    subchannel->setValues(QZDMXTable::DMXTableWithOwner(subchannel.get()));
-                    undo.registerUndoWithTarget(this, [subchannel] { subchannel->setValues(nullptr); });
-                }
-                auto entry = QZDMXTableEntry::DMXTableEntry();
-                entry->setLevel(level);
-                entry->setValue(QString::number(std::lround(level * 255.0 / 100.0)));
-                entry->setLabel(name);
-                subchannel->values()->addDMXTableEntryWithUndo(entry, &undo);
+                named = named || (subchannel->values() && subchannel->values()->entryForLabel(name));
+                targets.push_back({std::move(subchannel), level});
             }
         }
+    // A name is one value: saved again, its entry takes the new levels (a
+    // second entry of that name could never be chosen).
+    if (named && AlertPresenter::ask(QStringLiteral("A defined value named \u201c%1\u201d exists. Replace it?").arg(name),
+                                     QStringLiteral("It takes the current levels of the selected channels."),
+                                     {QStringLiteral("Replace"), QStringLiteral("Cancel")}) != 0)
+        return;
+    CTUndoManager &undo = m_doc.undoManager();
+    undo.beginUndoGrouping();
+    if (undo.groupingLevel() == 1)
+        undo.setActionName(QStringLiteral("Add Defined Value ") + name);
+    for (const Target &target : targets) {
+        const auto &subchannel = target.subchannel;
+        if (!subchannel->values()) {
+            subchannel->setValues(QZDMXTable::DMXTableWithOwner(subchannel.get()));
+            undo.registerUndoWithTarget(this, [subchannel] { subchannel->setValues(nullptr); });
+        }
+        QZDMXTable &table = *subchannel->values();
+        const QString value = QString::number(std::lround(target.level * 255.0 / 100.0));
+        if (const auto existing = table.entryForLabel(name)) {
+            table.setLevelForDMXTableEntryModeWithUndo(QString::asprintf("%f", double(target.level)), existing,
+                                                       QZDMXTable::PercentMode, &undo);
+            table.setValueForDMXTableEntryWithUndo(value, existing, &undo);
+            continue;
+        }
+        auto entry = QZDMXTableEntry::DMXTableEntry();
+        entry->setLevel(target.level);
+        entry->setValue(value);
+        entry->setLabel(name);
+        table.addDMXTableEntryWithUndo(entry, &undo);
+    }
     undo.endUndoGrouping();
     reload();
 }
