@@ -33,6 +33,7 @@
 #include "ui/display/DisplayOptionsWindows.h"
 #include "ui/inspector/QZInspectorPane.h"
 #include "ui/patch/PatchWindows.h"
+#include "ui/playback/QZLiveControlsPane.h"
 #include "ui/playback/QZPlaybackPanes.h"
 #include "ui/setup/TessalineSetupWindow.h"
 #include "ui/tables/QZTableWindows.h"
@@ -84,6 +85,11 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     QZShowWindowMenus::addParameterControls(*toolbar, *this);
     m_playbackPanes = installPlaybackPanes(*m_mainWindow, *m_playback, &m_remote->midi().actions());
     m_playbackPanes->setWindowMenus([this](QWidget &window) { QZShowMenuBar::addShowMenus(window, *this); });
+    // The live pane's Unmark is Edit > Unmark All of live mode, one undo step.
+    m_playbackPanes->liveControls()->setUnmarkHandler([this] {
+        if (m_document->liveMode())
+            performEditAction(QZEditActions::Action::UnmarkAll, QStringLiteral("Unmark All"));
+    });
     QZChannelContextMenu::install(*this);
     QZInspectorPane::installInspector(*this);
     m_windowState->applyToMainWindow();

@@ -1,4 +1,5 @@
 #include "ui/PlaybackPanesFixture.h"
+#include "ui/Screenshot.h"
 
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZLiveScene.h"
@@ -12,6 +13,7 @@
 #include "platform/CTError.h"
 #include "platform/CTUndoManager.h"
 #include "ui/playback/QZFadersView.h"
+#include "ui/CTKeyControlView.h"
 #include "ui/playback/QZLiveControlsPane.h"
 
 #include <QCheckBox>
@@ -401,6 +403,37 @@ TEST_F(LiveControlsPane, ScenesTableAddsReordersAndUndoes)
     QTest::mouseClick(pane->deleteSceneButton(), Qt::LeftButton);
     ASSERT_EQ(model->rowCount(), 1);
     EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("2.0"));
+}
+
+// Channels typed live are captured and kept through GO; the pane's Unmark
+// releases them, so the next GO takes them to the cue's levels.
+TEST_F(LiveControlsPane, UnmarkReleasesTheCapturedChannelsAtTheNextGo)
+{
+    makeCue(*doc().cues(), 1, 1, 2, 100);
+    CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("no_double_go"));
+    live->windowDidBecomeKey();
+    QTest::mouseClick(pane->quickModeBox(), Qt::LeftButton, Qt::NoModifier, QPoint(6, pane->quickModeBox()->height() / 2));
+    doc().setModeToLive(true);
+    QLineEdit *command = show->mainWindow()->commandField();
+    QTest::keyClicks(command, QStringLiteral("3@50"));
+    QTest::keyClick(command, Qt::Key_Return);
+    ASSERT_TRUE(waitForSlot(3, 128));
+    auto *captured = pane->findChild<QLabel *>(QStringLiteral("capturedLabel"));
+    ASSERT_TRUE(captured);
+    ASSERT_TRUE(waitFor([&] { return captured->text().startsWith(QStringLiteral("Captured: 1 channel")); }))
+        << captured->text().toStdString();
+    auto *unmark = pane->findChild<QPushButton *>(QStringLiteral("unmarkButton"));
+    ASSERT_TRUE(unmark);
+    EXPECT_TRUE(unmark->isVisible());
+    saveScreenshot(*show->mainWindow(), "live-pane-unmark.png");
+
+    QTest::mouseClick(unmark, Qt::LeftButton);
+    EXPECT_TRUE(captured->text().isEmpty()) << captured->text().toStdString();
+    EXPECT_FALSE(unmark->isVisible());
+    EXPECT_TRUE(pane->keyControl()->hasFocus()) << "the live keys go on working";
+    goTo(QStringLiteral("1"));
+    EXPECT_TRUE(waitForSlot(1, 255));
+    EXPECT_TRUE(waitForSlot(3, 0)) << "released: the cue's level, not the captured one";
 }
 
 } // namespace

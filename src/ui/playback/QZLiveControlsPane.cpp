@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,7 +163,15 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     texts->addWidget(m_outputWaitingLabel, 4, 0, 1, 4);
     m_capturedLabel = new QLabel(this);
     m_capturedLabel->setObjectName(QStringLiteral("capturedLabel"));
-    texts->addWidget(m_capturedLabel, 5, 0, 1, 4);
+    m_unmark = new QPushButton(QStringLiteral("Unmark"), this);
+    m_unmark->setObjectName(QStringLiteral("unmarkButton"));
+    m_unmark->setToolTip(QStringLiteral("Release the captured channels"));
+    m_unmark->hide();
+    auto *captured = new QHBoxLayout;
+    captured->addWidget(m_capturedLabel);
+    captured->addWidget(m_unmark);
+    captured->addStretch(1);
+    texts->addLayout(captured, 5, 0, 1, 4);
     texts->setColumnStretch(3, 1);
     grid->addLayout(texts, 0, 0, 1, 2);
 
@@ -249,6 +258,13 @@ QZLiveControlsPane::QZLiveControlsPane(QZDocumentPlayback &playback, QWidget *pa
     connect(m_back, &QPushButton::clicked, this, [this] { live().back(); });
     connect(m_stop, &QPushButton::clicked, this, [this] { live().stop(); });
     connect(m_hold, &QPushButton::clicked, this, [this] { live().hold(true); });
+    connect(m_unmark, &QPushButton::clicked, this, [this] {
+        if (m_unmarkHandler)
+            m_unmarkHandler();
+        refresh();
+        // The live keys go on working from the key control.
+        m_keyControl->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_quick, &QCheckBox::toggled, this, [this](bool on) { live().setQuickmodeUpdateUI(on); });
     connect(m_master, &QSlider::valueChanged, this,
             [this](int value) {
@@ -353,9 +369,16 @@ void QZLiveControlsPane::refresh()
                              : QStringLiteral("Captured: %1 channel%2, kept through GO until unmarked")
                                    .arg(captured)
                                    .arg(captured == 1 ? QString() : QStringLiteral("s")));
+    m_unmark->setVisible(captured != 0 && m_unmarkHandler);
     showLevel(m_master, c.masterSlider());
     showLevel(m_second, c.secondSlider());
     resetSceneButtonsIfNeeded();
+}
+
+void QZLiveControlsPane::setUnmarkHandler(std::function<void()> handler)
+{
+    m_unmarkHandler = std::move(handler);
+    refresh();
 }
 
 qint64 QZLiveControlsPane::capturedChannels() const

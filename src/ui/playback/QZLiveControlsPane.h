@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -75,6 +76,12 @@ public:
     // The scene buttons, in scene order.
     QList<QPushButton *> sceneButtons() const;
 
+    // Beside the captured channels' count: releases them (the show window
+    // runs Edit > Unmark All of live mode). Shown only with a handler and
+    // while channels are captured.
+    QPushButton *unmarkButton() const { return m_unmark; }
+    void setUnmarkHandler(std::function<void()> handler);
+
     // Redraws every control from the live controller.
     void refresh();
 
@@ -118,6 +125,8 @@ private:
     QTableView *m_scenesTable;
     QZLiveScenesTableModel *m_scenesModel;
     QPushButton *m_addScene, *m_deleteScene;
+    QPushButton *m_unmark;
+    std::function<void()> m_unmarkHandler;
     QList<QPointer<QPushButton>> m_sceneButtons;
     QStringList m_sceneLabels;
     QSize m_scenesSize;
