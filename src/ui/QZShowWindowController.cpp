@@ -99,6 +99,9 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     m_playback->displayRefresh().addObserver(this);
     m_playback->setWindowsSeenCheck([this] { return windowsSeen(); });
     m_document->setUndoRefreshHandler([this] { updateDisplay(); });
+    // Display configurations put in from outside (a script) are laid out
+    // and drawn at once, not at the next change.
+    m_document->setDisplayConfigurationsAppliedHandler([this] { updateDisplay(); });
     // The show's own display updates (a cue's number or times set) reach
     // the controls that show its state.
     m_document->setUpdateDisplayHandler([this] {
@@ -270,6 +273,7 @@ void QZShowWindowController::detachWindow()
         m_playback->setWindowsSeenCheck(nullptr);
     }
     m_document->setUndoRefreshHandler(nullptr);
+    m_document->setDisplayConfigurationsAppliedHandler(nullptr);
     m_document->setEditedObserver(nullptr);
     m_document->setTemporaryCopyProblemHandler(nullptr);
     m_toolbarState.reset();

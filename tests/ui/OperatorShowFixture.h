@@ -121,8 +121,9 @@ public:
         drainEvents();
     }
     QTableView *cueSheet() const { return QZTableWindows::openCueSheet(*show).table(); }
-    // A call of the show's D-Bus object, answered while the window runs.
-    bool callShow(const QString &method, const QString &argument = QString())
+    // A call of the show's D-Bus object, answered while the window runs: its
+    // reply (an error, or of no type when none came).
+    QDBusMessage showReply(const QString &method, const QString &argument = QString())
     {
         QDBusConnection caller = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
                                                                QStringLiteral("operatorShowCaller"));
@@ -133,10 +134,14 @@ public:
             message << argument;
         QDBusPendingCall call = caller.asyncCall(message);
         const bool answered = waitFor([&] { return call.isFinished(); }, 10000);
-        const bool ok = answered && !call.isError();
+        const QDBusMessage reply = answered ? call.reply() : QDBusMessage();
         QDBusConnection::disconnectFromBus(QStringLiteral("operatorShowCaller"));
         drainEvents();
-        return ok;
+        return reply;
+    }
+    bool callShow(const QString &method, const QString &argument = QString())
+    {
+        return showReply(method, argument).type() == QDBusMessage::ReplyMessage;
     }
 
     QProcess bus;

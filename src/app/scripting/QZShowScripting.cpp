@@ -1,5 +1,6 @@
 #include "app/scripting/QZShowScripting.h"
 
+#include "app/QZChannelDisplay.h"
 #include "app/QZDisplayModes.h"
 #include "app/TessalineAppDelegate.h"
 #include "app/scripting/QZShowPropertiesAdaptor.h"
@@ -41,6 +42,8 @@ namespace {
 std::atomic<int> s_nextShow{1};
 
 constexpr const char *kConnectionName = "tessaline-scripting";
+// The display an automatic layout is laid out in for export when the show has no window.
+constexpr QSizeF kExportViewport{1024, 768};
 
 // The session bus with the console's well-known name. A lost bus (its
 // daemon restarted) is connected again for the next show; a missing one is
@@ -397,8 +400,20 @@ void QZShowScripting::replaceDisplayConfigurationXML(const QString &qzdconfig_da
 
 QString QZShowScripting::exportDisplayConfigurationXML()
 {
-    const auto &config = m_document.currentDisplayConfig();
-    return config ? QZDisplayConfigManager::xmlStringOfDisplayConfig(*config) : QString();
+    const auto &current = m_document.currentDisplayConfig();
+    if (!current)
+        return {};
+    if (current->channelBoxes())
+        return QZDisplayConfigManager::xmlStringOfDisplayConfig(*current);
+    // An automatic layout goes out as the boxes the channel display lays out
+    // now (as a custom layout), so the text always carries them; the show's
+    // own configuration stays automatic.
+    const auto config = current->copy();
+    config->setChannelDisplayFlagTo(QZDisplayConfig::kCustomLayoutFlag, true);
+    const QZChannelDisplayArea area = m_channelDisplayArea ? m_channelDisplayArea() : QZChannelDisplayArea();
+    QZChannelDisplay display(m_document, &m_playback);
+    display.createChannelBoxesForDisplayConfiguration(*config, area.visibleSize().value_or(kExportViewport));
+    return QZDisplayConfigManager::xmlStringOfDisplayConfig(*config);
 }
 
 std::shared_ptr<QZCue> QZShowScripting::cueNamed(const std::shared_ptr<QZCueList> &list, const QString &asked)
