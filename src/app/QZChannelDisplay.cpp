@@ -139,8 +139,14 @@ QSizeF QZChannelDisplay::createChannelBoxesForViewport(const QSizeF &viewport)
     }
     m_frameSize = QSizeF(width, height);
     m_channelBoxesNeedUpdate = false;
+    m_laidOutChannels = m_doc.numberOfChannels();
     m_boxRects.clear();
     return m_frameSize;
+}
+
+bool QZChannelDisplay::channelBoxesNeedUpdate() const
+{
+    return m_channelBoxesNeedUpdate || m_doc.numberOfChannels() != m_laidOutChannels;
 }
 
 QSizeF QZChannelDisplay::createChannelBoxesForDisplayConfiguration(QZDisplayConfig &config, const QSizeF &viewport)

@@ -58,7 +58,9 @@ public:
 
     // Marks the boxes for a new layout; the next refresh lays them out.
     void findFrameSize() { m_channelBoxesNeedUpdate = true; }
-    bool channelBoxesNeedUpdate() const { return m_channelBoxesNeedUpdate; }
+    // The layout is out of date when asked for, or when the show's channel
+    // count changed since it was made (an import that adds channels).
+    bool channelBoxesNeedUpdate() const;
     // Lays the boxes out for a viewport of the given pixel size; answers the
     // display's own pixel size (at least the viewport's, taller when the rows
     // need it).
@@ -159,6 +161,7 @@ private:
     double m_storedHeight = 0;
     QSizeF m_frameSize;
     bool m_channelBoxesNeedUpdate = true;
+    qint64 m_laidOutChannels = 0; // the show's channel count at the last layout
     QFont m_largeFont;
     QFont m_smallFont;
     QFont m_underlinedFont;

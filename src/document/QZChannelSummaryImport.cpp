@@ -47,6 +47,14 @@ QString QZChannelSummaryImport::changes() const
         lines << QStringLiteral("It unpatches channel%1 %2: a channel of the file takes %3 address.")
                      .arg(channelsUnpatched.size() == 1 ? QString() : QStringLiteral("s"), listed(channelsUnpatched),
                           channelsUnpatched.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"));
+    if (channelsAfter > channelsBefore)
+        lines << QStringLiteral("It grows the show to %1 channels (from %2).").arg(channelsAfter).arg(channelsBefore);
+    if (!channelsRepeated.isEmpty())
+        lines << (channelsRepeated.size() == 1
+                      ? QStringLiteral("Channel %1 is named in more than one row: the last row is taken.")
+                            .arg(channelsRepeated.first())
+                      : QStringLiteral("Channels %1 are each named in more than one row: the last row is taken.")
+                            .arg(listed(channelsRepeated)));
     return lines.isEmpty() ? QString() : lines.join(u'\n');
 }
 

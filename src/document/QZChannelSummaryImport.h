@@ -50,6 +50,10 @@ public:
     QList<qint64> partsAdded;        // channels given a part they did not have
     QList<qint64> channelsUnpatched; // channels that lose an address to another
     QList<SharedAddress> sharedAddresses;
+    // The show's channel count before and after, when the import adds channels.
+    qint64 channelsBefore = 0;
+    qint64 channelsAfter = 0;
+    QList<qint64> channelsRepeated; // named by more than one row: the last row counts
 
     // The reason the import is refused (two parameters on one address, or
     // nothing read); a null text when it may go ahead.

@@ -30,6 +30,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <map>
 #include <functional>
 
 namespace tessaline {
@@ -287,6 +288,10 @@ public:
         const qint64 number = match.captured(1).toLongLong();
         if (number < 1 || number > QZChannelsSetup::kMaximumChannels)
             return QStringLiteral("channel outside 1-%1").arg(QZChannelsSetup::kMaximumChannels);
+        // Rows for one channel (or one parameter): the last one read counts.
+        const qint64 subindexNamed = match.hasCaptured(2) ? match.captured(2).toLongLong() : -1;
+        if (++m_rowsNaming[{number, subindexNamed}] == 2)
+            m_result.channelsRepeated << number;
         const QString addressText = pref("import_patch") ? dimmer.trimmed() : QString();
         const qint64 address = addressText.isEmpty() ? 0 : dmxAddressFromString(addressText);
         if (!addressText.isEmpty() && (address < 1 || address > QZChannelsSetup::kNumberOfAddresses))
@@ -346,6 +351,13 @@ public:
             if (!m_result.channelsUnpatched.contains(channel))
                 m_result.channelsUnpatched << channel;
         std::sort(m_result.channelsUnpatched.begin(), m_result.channelsUnpatched.end());
+        if (setup.numberOfChannels() > m_original.numberOfChannels()) {
+            m_result.channelsBefore = m_original.numberOfChannels();
+            m_result.channelsAfter = setup.numberOfChannels();
+        }
+        std::sort(m_result.channelsRepeated.begin(), m_result.channelsRepeated.end());
+        m_result.channelsRepeated.erase(std::unique(m_result.channelsRepeated.begin(), m_result.channelsRepeated.end()),
+                                        m_result.channelsRepeated.end());
         // Addresses two parameters share now and did not before.
         QHash<qint64, int> sharedBefore;
         forEachPatchedAddress(m_original, [&](qint64 address, const PatchedParameter &) { ++sharedBefore[address]; });
@@ -404,6 +416,7 @@ private:
     const QZChannelsSetup &m_original;
     QZChannelSummaryImport &m_result;
     QList<int> m_columns; // from a header: the column of each field, -1 for none
+    std::map<std::pair<qint64, qint64>, int> m_rowsNaming; // rows per channel and subindex (-1: the channel)
 };
 
 QZChannelSummaryImport QZCueDocument::planChannelSummary(const QString &text) const
@@ -508,6 +521,8 @@ void QZCueDocument::finishChannelImport()
     }
     updateSubBuffer();
     sendCurrentCueToDMXInterface();
+    // The display shows the patch as imported (channels it added included).
+    updateDisplay();
 }
 
 bool QZCueDocument::importQZXWithPath(const QString &path)

@@ -15,7 +15,9 @@
 #include "patch/QZSubchannel.h"
 #include "platform/CTUndoManager.h"
 #include "ui/PlaybackPanesFixture.h"
+#include "ui/QZCueView.h"
 #include "ui/QZReadNotesSheet.h"
+#include "app/QZChannelDisplay.h"
 #include "ui/playback/QZLiveControlsPane.h"
 #include "ui/tables/QZImportExportMenu.h"
 
@@ -175,6 +177,38 @@ TEST_F(ChannelDataImport, ADesignersListMovesEachChannelWithAllItsParameters)
     EXPECT_EQ(address(31, 0), 128);
     EXPECT_FALSE(doc().undoManager().canUndo());
     EXPECT_TRUE(waitForSlot(101, 255));
+}
+
+// A channel beyond the show's count and a channel named twice are said in
+// the question first; the show then has the channel, and the display shows it.
+TEST_F(ChannelDataImport, AChannelBeyondTheShowAndARepeatedChannelAreSaidFirst)
+{
+    const qint64 count = doc().numberOfChannels();
+    const qint64 beyond = count + 8;
+    const QString path = write(QStringLiteral("grows.csv"), QStringLiteral("Channel,Address,Label\n"
+                                                                           "%1,400,far\n"
+                                                                           "3,,first\n"
+                                                                           "3,,second\n")
+                                                                .arg(beyond)
+                                                                .toUtf8());
+    ASSERT_TRUE(importThroughTheSheet(path));
+    ASSERT_EQ(alerts->asked.size(), 1) << alerts->asked.join(QLatin1Char('|')).toStdString();
+    const QString asked = alerts->asked.first();
+    EXPECT_TRUE(asked.contains(QStringLiteral("It grows the show to %1 channels (from %2).").arg(beyond).arg(count)))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Channel 3 is named in more than one row: the last row is taken.")))
+        << asked.toStdString();
+
+    EXPECT_EQ(doc().numberOfChannels(), beyond);
+    EXPECT_EQ(address(beyond, 0), 400);
+    EXPECT_EQ(doc().channelsSetup()->channelTemplateForNumber(3)->parts().first()->use(), QStringLiteral("second"));
+    const auto shown = [&] {
+        for (const QZChannelBox &box : show->cueView()->display().channelBoxes())
+            if (box.channel() == beyond)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(shown, 10000)) << "the display shows channel " << beyond;
 }
 
 // Imports that would do more than move the channels they name.
