@@ -29,6 +29,7 @@
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
 #include "platform/UdpSocket.h"
 #include "playback/QZDMXOutputInterface.h"
 #include "playback/QZDocumentPlayback.h"
@@ -351,28 +352,65 @@ TEST_F(ShowScripting, ChannelSummaryWaitsForTheImportOptions)
 {
     std::shared_ptr<QZChannelSummaryImportSheet> waiting;
     remote->scripting().setImportSheetPresenter([&](std::shared_ptr<QZChannelSummaryImportSheet> sheet) { waiting = sheet; });
-    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("112,3,spot,R02,1.45")}).exitCode, 0);
+    const auto use = [&](qint64 channel) { return doc.channelsSetup()->partForChannelNumberSubindex(channel, 0)->use(); };
+    // Channels of the show moved to addresses nobody uses: nothing beyond them changes.
+    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("12,3,spot,R02,1.145")}).exitCode, 0);
     ASSERT_TRUE(waiting);
     EXPECT_EQ(waiting->mode(), QZChannelSummaryImportSheet::Mode::ChannelSummary);
-    EXPECT_FALSE(doc.channelsSetup()->partForChannelNumberSubindex(112, 0));
+    EXPECT_NE(use(12), QStringLiteral("spot"));
     EXPECT_NE(gdbus(QStringLiteral("importXMLChannelSummaryFromScript"), {QStringLiteral("<channels/>")}).exitCode, 0);
 
     // The options chosen in the sheet are those the import reads.
     waiting->options().setValue(QStringLiteral("import_use"), true);
     EXPECT_TRUE(waiting->end(1));
-    const auto part = doc.channelsSetup()->partForChannelNumberSubindex(112, 0);
-    ASSERT_TRUE(part);
-    EXPECT_EQ(part->use(), QStringLiteral("spot"));
+    EXPECT_EQ(use(12), QStringLiteral("spot"));
 
-    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("113,3,spot,,1.46")}).exitCode, 0);
+    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("13,3,spot,,1.146")}).exitCode, 0);
     EXPECT_FALSE(waiting->end(-1));
-    EXPECT_FALSE(doc.channelsSetup()->partForChannelNumberSubindex(113, 0));
+    EXPECT_NE(use(13), QStringLiteral("spot"));
 
     // Without a window to ask on, the summary is read at once.
     remote->scripting().setImportSheetPresenter({});
-    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("114,3,spot,,1.47")}).exitCode, 0);
-    EXPECT_TRUE(doc.channelsSetup()->partForChannelNumberSubindex(114, 0));
+    ASSERT_EQ(gdbus(QStringLiteral("importChannelSummaryFromScript"), {QStringLiteral("14,3,spot,,1.147")}).exitCode, 0);
+    EXPECT_EQ(use(14), QStringLiteral("spot"));
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("import_use"));
+}
+
+// Channel data that would change more than the channels it names answers
+// what it would change and changes nothing; the Anyway form imports it and
+// answers what it changed; a summary the import refuses is refused by both.
+TEST_F(ShowScripting, ChannelDataSaysWhatItWouldChangeBeforeItActs)
+{
+    const auto address = [&](qint64 channel) {
+        const auto sc = doc.channelsSetup()->subchannelForNumberSubindex(channel, 0);
+        return sc ? sc->address() : -1;
+    };
+    ASSERT_EQ(address(1), 1);
+    ASSERT_EQ(address(2), 2);
+    const QString lines = QStringLiteral("Channel,Address\n1,5\n2,5\n");
+    const Reply asked = gdbus(QStringLiteral("importChannelSummaryFromScript"), {lines});
+    EXPECT_NE(asked.exitCode, 0);
+    EXPECT_TRUE(asked.err.contains(QStringLiteral("It unpatches channel 1: a channel of the file takes its address.")))
+        << asked.err.toStdString();
+    EXPECT_TRUE(asked.err.contains(QStringLiteral("importChannelSummaryAnywayFromScript"))) << asked.err.toStdString();
+    EXPECT_EQ(address(1), 1) << "nothing changed";
+    EXPECT_FALSE(doc.undoManager().canUndo());
+
+    const Reply done = gdbus(QStringLiteral("importChannelSummaryAnywayFromScript"), {lines});
+    ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+    EXPECT_TRUE(done.out.contains(QStringLiteral("Imported 2 rows."))) << done.out.toStdString();
+    EXPECT_TRUE(done.out.contains(QStringLiteral("It unpatches channel 1"))) << done.out.toStdString();
+    EXPECT_EQ(address(2), 5);
+    EXPECT_EQ(address(1), 0);
+    doc.undoManager().undo();
+    EXPECT_EQ(address(1), 1) << "one undo step";
+
+    for (const char *method : {"importChannelSummaryFromScript", "importChannelSummaryAnywayFromScript"}) {
+        const Reply refused = gdbus(QLatin1String(method), {QStringLiteral("Spot,401\n")});
+        EXPECT_NE(refused.exitCode, 0) << method;
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("No channel could be read"))) << refused.err.toStdString();
+    }
+    EXPECT_EQ(address(1), 1);
 }
 
 // A cue's script action runs through the script manager, naming its show.

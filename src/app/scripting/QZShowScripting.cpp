@@ -5,11 +5,13 @@
 #include "app/TessalineAppDelegate.h"
 #include "app/scripting/QZShowPropertiesAdaptor.h"
 #include "app/scripting/QZUpdateScript.h"
+#include "app/tables/QZShowImportExport.h"
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueNumberText.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
+#include "document/QZChannelSummaryImport.h"
 #include "document/QZCueDocument.h"
 #include "document/QZDisplayConfig.h"
 #include "document/QZDisplayConfigManager.h"
@@ -20,6 +22,7 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTNumberText.h"
+#include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZLiveController.h"
@@ -320,8 +323,30 @@ bool QZShowScripting::importNow(const QString &channelData, QZChannelSummaryImpo
     UpdateScriptPause pause;
     if (mode == QZChannelSummaryImportSheet::Mode::XMLChannelSummary)
         return m_document.importXMLChannelSummary(channelData);
-    m_document.importChannelSummary(channelData);
+    // Chosen in the window's sheet: the window says what File > Import
+    // Channel Data... says before anything changes.
+    m_document.importChannelSummary(channelData, [](const QZChannelSummaryImport &plan) {
+        return QZShowImportExport::confirmChannelSummaryImport(plan, QStringLiteral("channel data from a script"));
+    });
     return true;
+}
+
+std::optional<QZChannelSummaryImport> QZShowScripting::plannedChannelSummary(const QString &channelData, bool anyway)
+{
+    QZChannelSummaryImport plan = m_document.planChannelSummary(channelData);
+    const QString notRead = plan.skippedText().isNull() ? QString() : QLatin1Char('\n') + plan.skippedText();
+    if (const QString refused = plan.refusal(); !refused.isNull()) {
+        refuse(QStringLiteral("Channel data not imported. ") + refused + notRead);
+        return std::nullopt;
+    }
+    if (const QString changes = plan.changes(); !changes.isNull() && !anyway) {
+        refuse(QStringLiteral("Channel data not imported. %1\nNothing changed: importChannelSummaryAnywayFromScript "
+                              "imports it anyway.")
+                   .arg(changes) +
+               notRead);
+        return std::nullopt;
+    }
+    return plan;
 }
 
 void QZShowScripting::importChannelData(const QString &channelData, QZChannelSummaryImportSheet::Mode mode)
@@ -331,6 +356,11 @@ void QZShowScripting::importChannelData(const QString &channelData, QZChannelSum
         refuse(xml ? QStringLiteral("channel_data is not a channel summary in XML") : QStringLiteral("channel_data is empty"));
         return;
     }
+    // Said before it acts, as the window says it: a refusal, or what it
+    // would change beyond the channels it names, answers the call.
+    // XML text goes its own way: it replaces or merges a whole patch.
+    if (!xml && !channelData.startsWith(QLatin1String("<?xml")) && !plannedChannelSummary(channelData, false))
+        return;
     if (!m_importSheetPresenter) {
         if (!importNow(channelData, mode))
             refuse(QStringLiteral("channel_data is not a channel summary in XML"));
@@ -351,6 +381,34 @@ void QZShowScripting::importChannelData(const QString &channelData, QZChannelSum
 void QZShowScripting::importChannelSummaryFromScript(const QString &channel_data)
 {
     importChannelData(channel_data, QZChannelSummaryImportSheet::Mode::ChannelSummary);
+}
+
+QString QZShowScripting::importChannelSummaryAnywayFromScript(const QString &channel_data)
+{
+    if (channel_data.trimmed().isEmpty() || channel_data.startsWith(QLatin1String("<?xml"))) {
+        refuse(QStringLiteral("channel_data must be channel summary lines"));
+        return {};
+    }
+    const std::optional<QZChannelSummaryImport> plan = plannedChannelSummary(channel_data, true);
+    if (!plan)
+        return {};
+    {
+        UpdateScriptPause pause;
+        // The caller chose to go ahead: one undo step, as the window's import.
+        CTUndoManager &undo = m_document.undoManager();
+        undo.beginUndoGrouping();
+        m_document.installChannelSummary(*plan);
+        undo.setActionName(QStringLiteral("Import Channel Data"));
+        undo.endUndoGrouping();
+    }
+    QStringList said{plan->rowsRead == 1 ? QStringLiteral("Imported 1 row.")
+                                         : QStringLiteral("Imported %1 rows.").arg(plan->rowsRead)};
+    for (const QString &text : {plan->changes(), plan->skippedText()})
+        if (!text.isNull())
+            said << text;
+    const QString answer = said.join(QLatin1Char('\n'));
+    CTLog::log(QStringLiteral("Channel data from a script: ") + answer);
+    return answer;
 }
 
 void QZShowScripting::importXMLChannelSummaryFromScript(const QString &channel_data)

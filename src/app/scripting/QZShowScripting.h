@@ -5,6 +5,7 @@
 #include "app/scripting/QZGatedDBusObject.h"
 #include "app/scripting/QZScriptingCallGate.h"
 #include "app/tables/QZChannelSummaryImportSheet.h"
+#include "document/QZChannelSummaryImport.h"
 
 #include <QDBusContext>
 #include <QDBusObjectPath>
@@ -102,7 +103,13 @@ public Q_SLOTS:
     // Channel data (tab- or comma-separated lines, or XML) read into the
     // patch as one undoable step, once the operator has chosen the options
     // in the import options sheet (an error while another summary waits).
+    // Lines that would change more than the channels they name (unpatch
+    // others, add parts, grow the show, name a channel twice) are refused
+    // with what they would change, as is a summary the import refuses; the
+    // Anyway form imports them at once (without the sheet) and answers what
+    // it changed.
     void importChannelSummaryFromScript(const QString &channel_data);
+    QString importChannelSummaryAnywayFromScript(const QString &channel_data);
     void importXMLChannelSummaryFromScript(const QString &channel_data);
     // Display configurations as XML: added, put in the current one's place, or read.
     void importDisplayConfigurationXML(const QString &qzdconfig_data);
@@ -160,6 +167,10 @@ private:
     void addDisplayConfiguration(const QString &xml, bool replace);
     void importChannelData(const QString &channelData, QZChannelSummaryImportSheet::Mode mode);
     bool importNow(const QString &channelData, QZChannelSummaryImportSheet::Mode mode);
+    // The summary read against the patch; nothing (and the caller answered)
+    // when it is refused, or when it changes more than it names and the
+    // caller did not say to go ahead anyway.
+    std::optional<QZChannelSummaryImport> plannedChannelSummary(const QString &channelData, bool anyway);
 
     QZCueDocument &m_document;
     QZCommandLineController &m_commandLine;

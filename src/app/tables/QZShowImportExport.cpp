@@ -162,21 +162,8 @@ bool QZShowImportExport::importChannelFile(const QString &path, bool merge)
     QString notRead;
     const auto check = [&](const QZChannelSummaryImport &plan) {
         notRead = plan.skippedText();
-        const auto withNotRead = [&](const QString &text) {
-            return notRead.isNull() ? text : text + QStringLiteral("\n\n") + notRead;
-        };
-        if (const QString refused = plan.refusal(); !refused.isNull()) {
-            told = true;
-            tellFailure(QStringLiteral("The channel data of \u201c%1\u201d was not imported.").arg(name),
-                        withNotRead(refused));
-            return false;
-        }
-        if (const QString changes = plan.changes(); !changes.isNull()) {
-            told = true;
-            return AlertPresenter::ask(QStringLiteral("Import the channel data of \u201c%1\u201d?").arg(name),
-                                       withNotRead(changes), {QStringLiteral("Import"), QStringLiteral("Cancel")}) == 0;
-        }
-        return true;
+        told = !plan.refusal().isNull() || !plan.changes().isNull();
+        return confirmChannelSummaryImport(plan, QStringLiteral("channel data of \u201c%1\u201d").arg(name));
     };
     // One undo step, named after the file it took in.
     CTUndoManager &undo = m_doc.undoManager();
@@ -191,6 +178,22 @@ bool QZShowImportExport::importChannelFile(const QString &path, bool merge)
         tellFailure(QStringLiteral("The channel data could not be imported."),
                     error.localizedDescription.isEmpty() ? name : error.description());
     return done;
+}
+
+bool QZShowImportExport::confirmChannelSummaryImport(const QZChannelSummaryImport &plan, const QString &what)
+{
+    const QString notRead = plan.skippedText();
+    const auto withNotRead = [&](const QString &text) {
+        return notRead.isNull() ? text : text + QStringLiteral("\n\n") + notRead;
+    };
+    if (const QString refused = plan.refusal(); !refused.isNull()) {
+        tellFailure(QStringLiteral("The %1 was not imported.").arg(what), withNotRead(refused));
+        return false;
+    }
+    if (const QString changes = plan.changes(); !changes.isNull())
+        return AlertPresenter::ask(QStringLiteral("Import the %1?").arg(what), withNotRead(changes),
+                                   {QStringLiteral("Import"), QStringLiteral("Cancel")}) == 0;
+    return true;
 }
 
 void QZShowImportExport::exportChannelData()

@@ -9,6 +9,7 @@
 namespace tessaline {
 
 class OptionSheet;
+class QZChannelSummaryImport;
 class QZCueDocument;
 
 // The show's import, export and merge commands: each asks for its file, then
@@ -65,6 +66,12 @@ public:
     bool exportASCIIToFile(const QString &path);
     bool importChannelFile(const QString &path, bool merge);
     bool pasteASCIIText(const QString &text);
+
+    // What an import of channel data says before it acts, wherever it came
+    // from ("what" names it: "channel data of “list.csv”"): a refusal is told
+    // (false); changes beyond the channels it names are asked (the answer);
+    // anything else goes ahead (true).
+    static bool confirmChannelSummaryImport(const QZChannelSummaryImport &plan, const QString &what);
 
 private:
     QString baseName() const;
