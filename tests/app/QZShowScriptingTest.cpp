@@ -52,6 +52,7 @@
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
@@ -387,10 +388,12 @@ TEST_F(ShowScripting, ChannelDataSaysWhatItWouldChangeBeforeItActs)
     };
     ASSERT_EQ(address(1), 1);
     ASSERT_EQ(address(2), 2);
+    CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("import_patch"));
+    const auto forget = qScopeGuard([] { CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("import_patch")); });
     const QString lines = QStringLiteral("Channel,Address\n1,5\n2,5\n");
     const Reply asked = gdbus(QStringLiteral("importChannelSummaryFromScript"), {lines});
     EXPECT_NE(asked.exitCode, 0);
-    EXPECT_TRUE(asked.err.contains(QStringLiteral("It unpatches channel 1: a channel of the file takes its address.")))
+    EXPECT_TRUE(asked.err.contains(QStringLiteral("It unpatches channels 1, 5: a channel of the file takes their address.")))
         << asked.err.toStdString();
     EXPECT_TRUE(asked.err.contains(QStringLiteral("importChannelSummaryAnywayFromScript"))) << asked.err.toStdString();
     EXPECT_EQ(address(1), 1) << "nothing changed";
@@ -399,9 +402,10 @@ TEST_F(ShowScripting, ChannelDataSaysWhatItWouldChangeBeforeItActs)
     const Reply done = gdbus(QStringLiteral("importChannelSummaryAnywayFromScript"), {lines});
     ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
     EXPECT_TRUE(done.out.contains(QStringLiteral("Imported 2 rows."))) << done.out.toStdString();
-    EXPECT_TRUE(done.out.contains(QStringLiteral("It unpatches channel 1"))) << done.out.toStdString();
+    EXPECT_TRUE(done.out.contains(QStringLiteral("It unpatches channels 1, 5"))) << done.out.toStdString();
     EXPECT_EQ(address(2), 5);
     EXPECT_EQ(address(1), 0);
+    EXPECT_EQ(address(5), 0);
     doc.undoManager().undo();
     EXPECT_EQ(address(1), 1) << "one undo step";
 

@@ -238,11 +238,12 @@ TEST_F(ToolbarServiceButtonsTest, AUSBWidgetThatStopsAnsweringShowsOnItsButtonWi
     const QRegularExpression connected(QStringLiteral("^USB DMX: connected$"));
     EXPECT_TRUE(says(connected)) << button->text().toStdString();
     EXPECT_TRUE(button->toolTip().contains(QStringLiteral("usb-widget: connected"))) << button->toolTip().toStdString();
+    show->mainWindow()->resize(1366, 768);
+    saveScreenshot(*show->mainWindow(), "usb-connected.png");
 
     pty->unplug();
     const QRegularExpression gone(QStringLiteral("^USB DMX: not answering since (\\d\\d:\\d\\d:\\d\\d)$"));
     EXPECT_TRUE(says(gone)) << button->text().toStdString();
-    show->mainWindow()->resize(1366, 768);
     saveScreenshot(*show->mainWindow(), "usb-not-answering.png");
     const QTime since = QTime::fromString(gone.match(button->text()).captured(1), QStringLiteral("HH:mm:ss"));
     ASSERT_TRUE(since.isValid());
