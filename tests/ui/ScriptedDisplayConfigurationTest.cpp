@@ -50,7 +50,9 @@ TEST_F(ScriptedDisplayConfiguration, ExportCarriesTheBoxesAndAReplacedLayoutIsDr
     };
     const std::pair<const char *, double> sent[] = {{"importDisplayConfigurationXML", 300},
                                                     {"replaceDisplayConfigurationXML", 500}};
-    for (const auto &[method, x] : sent) {
+    for (const auto &row : sent) {
+        const char *method = row.first;
+        const double x = row.second;
         SCOPED_TRACE(method);
         sendBoxAt(QLatin1String(method), x);
         EXPECT_TRUE(waitFor([&] { return shownAt(x); }, 10000))
