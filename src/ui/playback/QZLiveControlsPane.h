@@ -79,7 +79,6 @@ public:
     // Beside the captured channels' count: releases them (the show window
     // runs Edit > Unmark All of live mode). Shown only with a handler and
     // while channels are captured.
-    QPushButton *unmarkButton() const { return m_unmark; }
     void setUnmarkHandler(std::function<void()> handler);
 
     // Redraws every control from the live controller.
