@@ -481,7 +481,7 @@ QString QZDMXUSBInterface::widgetStateText() const
     case WidgetState::Connected: return QStringLiteral("connected");
     case WidgetState::NotAnswering:
         return QStringLiteral("not answering since %1")
-            .arg(QDateTime::fromMSecsSinceEpoch(widgetStateSince()).toString(QStringLiteral("HH:mm:ss")));
+            .arg(QDateTime::fromMSecsSinceEpoch(m_widgetStateSince.load()).toString(QStringLiteral("HH:mm:ss")));
     case WidgetState::NotAvailable: return QStringLiteral("not available");
     }
     return {};

@@ -141,7 +141,6 @@ public:
     enum class WidgetState { Opening, Connected, NotAnswering, NotAvailable };
     WidgetState widgetState() const { return WidgetState(m_widgetState.load()); }
     // When the state began (milliseconds since the epoch, wall clock).
-    qint64 widgetStateSince() const { return m_widgetStateSince.load(); }
     // "connected", "not answering since 14:02:11" (local time), ...
     QString widgetStateText() const;
     // Posts USBWidgetStateChangedNotification (any thread).
