@@ -4,6 +4,8 @@
 
 namespace tessaline {
 
+class QZOperatorQuestions;
+
 // What the application delegate asks of whoever keeps the open shows (the
 // windows, or a headless stand-in): how many are open, opening one, and the
 // file of the last one. Main thread.
@@ -23,6 +25,9 @@ public:
     // stage stays there. False when that show is not open or the copy cannot
     // be read.
     virtual bool takeCopyIntoOpenDocument(const QString & /*path*/, const QString & /*copy*/) { return false; }
+    // The questions of the open show of a file (which hold its doors while
+    // one is open); none when that show is not open.
+    virtual QZOperatorQuestions *questionsOfOpenDocument(const QString & /*path*/) { return nullptr; }
     // The file of the last show in the list; empty for an untitled show or none.
     virtual QString lastDocumentPath() const = 0;
     // Closes every show (quit); their windows tear their live connections down.

@@ -5,6 +5,7 @@
 #include "app/QZDocumentOpener.h"
 #include "app/QZInstanceLock.h"
 #include "app/integration/QZApplicationIntegration.h"
+#include "app/integration/QZShowFileHandOver.h"
 #include "app/QZNetSharingService.h"
 #include "app/QZNetworkAddressCheck.h"
 #include "app/QZMIDIInService.h"
@@ -238,6 +239,11 @@ void TessalineAppDelegate::applicationDidFinishLaunching()
     updateOutputIfShouldRestore();
 
     m_integration->applicationDidFinishLaunching();
+    // Shows named by later starts open here, not in a second console.
+    m_fileHandOver = std::make_unique<QZShowFileHandOver>([this](const QString &path) {
+        if (!m_terminating)
+            openShow(path);
+    });
     step(QStringLiteral("open show"));
     // A launch that named a show opens that show alone: the other shows of
     // the last session keep their records and copies for a launch without
@@ -373,10 +379,16 @@ void TessalineAppDelegate::openFileAtLaunch(const QString &path)
     m_hasopenednew = opened || m_hasopenednew;
 }
 
+bool TessalineAppDelegate::openShow(const QString &path)
+{
+    return openShowOrNewerCopy(path);
+}
+
 bool TessalineAppDelegate::openShowOrNewerCopy(const QString &path)
 {
-    // Beside another console, no copy is this one's to offer.
-    if (!isFirstInstance())
+    // Beside another console, no copy is this one's to offer; a show open
+    // here already only comes to the front (its copy is its own, kept up).
+    if (!isFirstInstance() || m_opener.questionsOfOpenDocument(path))
         return m_opener.openDocumentAtPath(path);
     // A record writes a temporary copy of the show; one newer than the show
     // file means programming that was never saved (a crash, a power cut).
@@ -423,11 +435,30 @@ bool TessalineAppDelegate::openShowOrNewerCopy(const QString &path)
         CTLog::log(QStringLiteral("The last session ended normally with unsaved changes to %1; they are kept in %2.")
                        .arg(path, copyPath));
     }
+    // An offered copy is kept aside under a name of its own before the show
+    // opens: nothing the show writes from now on (its next copy) can write
+    // over it before the operator has answered for it.
+    QString offered = copyPath;
+    if (newerCopy) {
+        const QString kept = QZCueDocument::keptCopyPathForShow(path, copyPath);
+        if (QFile::rename(copyPath, kept))
+            offered = kept;
+        else
+            CTLog::log(QStringLiteral("The temporary copy %1 could not be kept aside as %2").arg(copyPath, kept));
+    }
     const bool opened = m_opener.openDocumentAtPath(path);
+    if (!opened && offered != copyPath && !QFileInfo::exists(copyPath))
+        QFile::rename(offered, copyPath);
     // Unsaved changes kept by a quit that asked nothing are offered as after
-    // a crash: the first edit would write over them otherwise.
-    if (opened && newerCopy)
-        afterLightIsBack([this, path, copyPath, crashed] { offerNewerCopy(path, copyPath, crashed); });
+    // a crash. No door programs the show until the operator has answered.
+    if (opened && newerCopy) {
+        std::shared_ptr<QZOperatorQuestions::Asking> held;
+        if (QZOperatorQuestions *questions = m_opener.questionsOfOpenDocument(path))
+            held = std::make_shared<QZOperatorQuestions::Asking>(*questions);
+        afterLightIsBack([this, path, copyPath, offered, crashed, held] {
+            offerNewerCopy(path, copyPath, offered, crashed);
+        });
+    }
     return opened;
 }
 
@@ -633,36 +664,51 @@ void TessalineAppDelegate::reopenCrashedUntitledShows()
     });
 }
 
-void TessalineAppDelegate::offerNewerCopy(const QString &path, const QString &copyPath, bool crashed)
+void TessalineAppDelegate::offerNewerCopy(const QString &path, const QString &copyPath, const QString &offered,
+                                          bool crashed)
 {
     const QFileInfo show(path);
-    const QFileInfo copy(copyPath);
+    const QFileInfo copy(offered);
     const auto when = [](const QFileInfo &file) {
         return file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     };
-    // Declined, the copy is kept under a name of its own: this show's next
+    // Declined, the copy stays under a name of its own: this show's next
     // copy would write over it.
-    const QString kept = QZCueDocument::keptCopyPathForShow(path, copyPath);
+    const QString kept = offered != copyPath ? offered : QZCueDocument::keptCopyPathForShow(path, copyPath);
+    // The copy goes back where the next launch finds it, unless the show
+    // has written a copy of its own there since.
+    const auto putBack = [&] {
+        if (offered != copyPath && !QFileInfo::exists(copyPath))
+            QFile::rename(offered, copyPath);
+    };
     const QString why = crashed ? QStringLiteral("Tessaline did not quit normally last time")
                                 : QStringLiteral("The last session ended without saving these changes");
-    const int answer = AlertPresenter::ask(
-        QStringLiteral("\u201c%1\u201d has a newer temporary copy.").arg(show.fileName()),
+    AlertRequest question;
+    question.messageText = QStringLiteral("\u201c%1\u201d has a newer temporary copy.").arg(show.fileName());
+    question.informativeText =
         QStringLiteral("%1: the copy saved at a change (%2) is newer than the show file (%3). Open the copy to get "
                        "those changes back; the show file stays as it is until you save. If you open the show file, "
                        "the copy is kept as %4.")
-            .arg(why, when(copy), when(show), kept),
-        {QStringLiteral("Open Copy"), QStringLiteral("Open Show File")});
+            .arg(why, when(copy), when(show), kept);
+    question.buttonTitles = {QStringLiteral("Open Copy"), QStringLiteral("Open Show File")};
+    // The show's own question, over its window, holding its doors.
+    QZOperatorQuestions *questions = m_opener.questionsOfOpenDocument(path);
+    const int answer = questions ? questions->ask(question) : AlertPresenter::current()->runModal(question);
     // A quit that ended the question answered nothing: the copy stays as it
     // is, to be offered again at the next launch.
-    if (m_terminating)
-        return;
-    if (answer == 0) {
-        if (!m_opener.takeCopyIntoOpenDocument(path, copyPath))
-            CTLog::reportStatusLevel(QStringLiteral("The temporary copy %1 could not be opened.").arg(copyPath),
-                                     StatusLevelInformUserError);
+    if (m_terminating) {
+        putBack();
         return;
     }
-    if (QFile::rename(copyPath, kept))
+    if (answer == 0) {
+        if (!m_opener.takeCopyIntoOpenDocument(path, offered))
+            CTLog::reportStatusLevel(QStringLiteral("The temporary copy %1 could not be opened.").arg(offered),
+                                     StatusLevelInformUserError);
+        // Taken, it is this show's unsaved work again until its next copy.
+        putBack();
+        return;
+    }
+    if (offered == kept || QFile::rename(copyPath, kept))
         CTLog::reportStatusLevel(QStringLiteral("The unsaved changes to %1 are kept in %2.").arg(path, kept),
                                  StatusLevelNotice);
     else
@@ -795,6 +841,7 @@ void TessalineAppDelegate::applicationWillTerminate()
     if (m_willTerminateDone)
         return;
     m_willTerminateDone = true;
+    m_fileHandOver.reset();
     m_opener.closeAllDocuments();
     // What the shows left to write (their last copies, the clean end of
     // their live-state records) reaches the disk before the process goes.

@@ -26,6 +26,7 @@ struct CTError;
 class QZApplicationIntegration;
 class QZDocumentOpener;
 class QZInstanceLock;
+class QZShowFileHandOver;
 class QZNetSharingService;
 class QZNetSharingWindow;
 
@@ -114,6 +115,10 @@ public:
     // A show named on the command line, opened before the untitled question;
     // once one has opened, no other show opens at launch.
     void openFileAtLaunch(const QString &path);
+    // Opens a show as the operator asked for it (File › Open, a file handed
+    // over by another start): an open one comes to the front, and a newer
+    // temporary copy is offered as at a launch.
+    bool openShow(const QString &path);
 
     // Live switches.
     void enableEthernet() { m_dmx.enableEthernet(); }
@@ -180,7 +185,8 @@ private:
     // Opens a show at launch; after an unclean end of it, a newer temporary
     // copy is offered once the show is open and its light is back.
     bool openShowOrNewerCopy(const QString &path);
-    void offerNewerCopy(const QString &path, const QString &copy, bool crashed);
+    // offered: where the copy was kept aside while it is offered.
+    void offerNewerCopy(const QString &path, const QString &copy, const QString &offered, bool crashed);
     // After an unclean end, the untitled shows that were open come back, and
     // so do those whose unsaved changes a quit kept.
     void reopenCrashedUntitledShows();
@@ -217,6 +223,7 @@ private:
     QZLiveServices m_services;
     std::vector<QZNetSharingWindow *> m_sharingWindows;
     std::unique_ptr<QZInstanceLock> m_instanceLock;
+    std::unique_ptr<QZShowFileHandOver> m_fileHandOver;
     std::unique_ptr<class QZSleepWatcher> m_sleepWatcher;
     std::unique_ptr<QZApplicationIntegration> m_integration;
 

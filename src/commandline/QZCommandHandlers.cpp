@@ -68,17 +68,24 @@ QString QZCommandHandlers::entryKind(const std::shared_ptr<QZCueList> &list) con
 
 // ---- questions ----
 
+bool QZCommandHandlers::questionOpen() const
+{
+    return m_doc.questions().open();
+}
+
 int QZCommandHandlers::askOperator(const std::function<int()> &ask, int refused) const
 {
-    if (m_questionOpen) {
+    if (m_doc.questions().open()) {
         m_state.reportRefusedCommand(QString::fromLatin1(kQuestionOpenMessage));
         return refused;
     }
     if (m_whenAsked)
         m_whenAsked();
-    m_questionOpen = true;
-    const int answer = ask();
-    m_questionOpen = false;
+    int answer = refused;
+    {
+        const QZOperatorQuestions::Asking asking(m_doc.questions());
+        answer = ask();
+    }
     // A command refused while the question was open is told so no longer.
     m_state.withdrawRefusal(QString::fromLatin1(kQuestionOpenMessage));
     return answer;
@@ -128,11 +135,15 @@ public:
     {
         // A notice while a question is open is said beside the field
         // instead of covering the question.
-        if (request.buttonTitles.size() < 2 && m_owner.m_questionOpen) {
+        if (request.buttonTitles.size() < 2 && m_owner.questionOpen()) {
             m_owner.m_state.reportRefusedCommand(QStringList{request.messageText, request.informativeText}.join(u' ').trimmed());
             return 0;
         }
-        return m_owner.askOperator([&] { return m_shown->runModal(request); },
+        // Shown over this show's window, whichever window is active.
+        AlertRequest owned = request;
+        if (!owned.owner)
+            owned.owner = m_owner.m_doc.questions().owner();
+        return m_owner.askOperator([&] { return m_shown->runModal(owned); },
                                    int(std::max<qsizetype>(request.buttonTitles.size() - 1, 0)));
     }
     const std::shared_ptr<AlertPresenter> &shown() const { return m_shown; }

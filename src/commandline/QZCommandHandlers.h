@@ -4,6 +4,7 @@
 #include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZDocumentEditor.h"
 #include "commandline/QZTrackingEditor.h"
+#include "document/QZOperatorQuestions.h"
 
 #include <QList>
 #include <QString>
@@ -44,16 +45,15 @@ public:
     using CueCommand = QZCommandParser::CueCommand;
     using ReplaceQuestion = std::function<bool(const QString &message, bool merge)>;
 
-    static constexpr const char *kQuestionOpenMessage =
-        "A question is open in the show window: answer it before giving another command.";
+    static constexpr const char *kQuestionOpenMessage = QZOperatorQuestions::kOpenMessage;
 
     QZCommandHandlers(QZCueDocument &document, QZDocumentPlayback *playback, QZCommandLineState &state);
     QZCommandHandlers(const QZCommandHandlers &) = delete;
     QZCommandHandlers &operator=(const QZCommandHandlers &) = delete;
 
     QZDocumentEditor &editor() { return m_editor; }
-    // Whether a question one of this show's commands put is waiting for the operator.
-    bool questionOpen() const { return m_questionOpen; }
+    // Whether a question of this show is waiting for the operator.
+    bool questionOpen() const;
     QZTrackingEditor &tracking() { return m_tracking; }
     void setReplaceQuestion(ReplaceQuestion ask) { m_replaceQuestion = std::move(ask); }
     void setIncludeGroupQuestion(std::function<bool(const QString &)> ask) { m_includeGroupQuestion = std::move(ask); }
@@ -181,7 +181,6 @@ private:
     std::function<bool(const QString &)> m_includeGroupQuestion;
     std::function<void()> m_whenAsked;
     QString m_refusedChannels;
-    mutable bool m_questionOpen = false;
 };
 
 } // namespace tessaline

@@ -109,6 +109,13 @@ void QZCommandLineController::interpretExternalCommandString(const QString &text
     // A door's command answers for itself: what the line said of the one
     // before no longer holds.
     m_state.withdrawRefusal();
+    // Every door's commands wait for the operator's answer to an open
+    // question of the show (the answer decides what the show is); Hold and
+    // Stop still act.
+    if (m_doc.questions().holds(text)) {
+        m_state.reportRefusedCommand(QString::fromLatin1(kQuestionOpenMessage));
+        return;
+    }
     for (const QString &piece : text.split(u';')) {
         if (isCommandWord(piece)) {
             if (const QString refused = m_words.press(piece); !refused.isEmpty())

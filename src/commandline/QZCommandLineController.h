@@ -90,6 +90,14 @@ public:
     static constexpr const char *kQuestionOpenMessage = QZCommandHandlers::kQuestionOpenMessage;
     // Whether such a question is open now.
     bool questionOpen() const { return m_handlers.questionOpen(); }
+    // Runs a command of the show's windows (the Edit menu's) whose questions
+    // are the show's as a typed command's are: one at a time, each holding
+    // the show's doors until it is answered.
+    void runAsking(const std::function<void()> &work)
+    {
+        const QZCommandHandlers::GatedCommand gate(m_handlers);
+        work();
+    }
     // Called as a command puts a question (or an alert) to the operator: a
     // door that cannot wait for the answer answers its caller then. Answers
     // the hook it replaces, for the door to put back.

@@ -97,7 +97,7 @@ bool QZEditActions::perform(Action action)
 {
     if (!isEnabled(action))
         return false;
-    step(action);
+    m_cl.runAsking([&] { step(action); });
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "cues/QZQChannel.h"
 #include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocWindowAttributesOwner.h"
+#include "document/QZOperatorQuestions.h"
 #include "document/QZShowFileElements.h"
 #include "foundation/CTReadNotes.h"
 #include "foundation/CTXMLObject.h"
@@ -243,6 +244,8 @@ public:
     // (one level, one mark, one list insert, a model swap) and never waits
     // for the output thread while holding it.
     std::recursive_mutex &liveStateLock() const override { return m_liveStateLock; }
+    // The questions the show has open to the operator, which hold its doors.
+    QZOperatorQuestions &questions() const { return m_questions; }
 
     // The show model (what a new show holds, display modes, current entries,
     // list replacement with undo, lookup, the patch and its alternate).
@@ -813,6 +816,7 @@ private:
     std::function<void()> m_patchLaidOut;
     std::function<void()> m_outputNeedsUpdate;
     mutable std::recursive_mutex m_liveStateLock;
+    mutable QZOperatorQuestions m_questions{this};
 };
 
 class QZCueDocument::CurrentEntryChange

@@ -20,6 +20,9 @@ struct AlertRequest
     QString messageText;
     QString informativeText;
     QStringList buttonTitles; // first is the default button
+    // The show the alert belongs to (its document), shown over that show's
+    // window and named after it; none for the application's own.
+    const void *owner = nullptr;
 };
 
 class AlertPresenter

@@ -117,7 +117,24 @@ void QZLiveWebPages::writeSharingDataToFileHandleForGETRequest(QZHTTPResponse &h
 void QZLiveWebPages::writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPResponse &handle, const QString &path,
                                                                     const QZHTTPArgs *args)
 {
-    if (args) {
+    if (args && m_doc.questions().open()) {
+        // Only Hold and Stop act while a question of the show is open.
+        bool refused = false;
+        for (auto it = args->cbegin(); it != args->cend(); ++it) {
+            if (it.key() == QLatin1String("hold"))
+                m_live.hold();
+            else if (it.key() == QLatin1String("stop"))
+                m_live.stop();
+            else if (it.key() == QLatin1String("go") || it.key() == QLatin1String("back")
+                     || it.key().startsWith(QLatin1String("scene")))
+                refused = true;
+        }
+        if (refused) {
+            handle.setText(400, QLatin1String(QZOperatorQuestions::kOpenMessage));
+            handle.setContentType("text/plain; charset=UTF-8");
+            return;
+        }
+    } else if (args) {
         // A Next number sent with GO is what that GO runs.
         if (const auto next = args->constFind(QStringLiteral("next")); next != args->cend() && next.value() != m_live.goCueField())
             m_live.setGoCueFieldText(next.value());

@@ -4,6 +4,7 @@
 #include "cues/QZLiveCue.h"
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
+#include "foundation/CTRepeatedLog.h"
 #include "platform/CTUserDefaults.h"
 #include "platform/MainThread.h"
 #include "playback/QZDocumentPlayback.h"
@@ -42,6 +43,13 @@ void QZMIDIActionExecutor::executeMIDIActionCommandString(const std::shared_ptr<
         return;
     const int velocity = action->velocity();
     const float level = action->level();
+    // While a question of the show is open only Hold and Stop act, and the
+    // keys ("key=…"), of which the language takes Enter and Clear as the
+    // answer: nothing programs the show before the operator has answered.
+    if (m_playback.document().questions().holds(piece) && !piece.startsWith(QLatin1String("key="))) {
+        CTRepeatedLog::log(QStringLiteral("MIDI: %1 ignored: %2").arg(piece, QLatin1String(QZOperatorQuestions::kOpenMessage)));
+        return;
+    }
     if (m_language->executeMIDICommandWord(piece, *action, level, velocity))
         return;
     if (m_language->stringRepresentsChannelAtCommand(piece)) {

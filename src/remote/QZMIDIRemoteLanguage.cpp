@@ -55,8 +55,8 @@ void QZMIDIRemoteLanguage::pressKeyVelocity(const QString &key, int velocity)
             m_show.commandLine->replaceNumberAtEndOfCommandLine(velocity);
         return;
     }
-    if (m_alert && m_alert->hasExistingWarningAlert()) {
-        if (key == QLatin1String("enter") || key == QLatin1String("clear"))
+    if ((m_alert && m_alert->hasExistingWarningAlert()) || m_show.document.questions().open()) {
+        if (m_alert && (key == QLatin1String("enter") || key == QLatin1String("clear")))
             m_alert->dismissExistingWarningAlert(key == QLatin1String("enter"));
         return;
     }

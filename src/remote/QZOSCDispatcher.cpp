@@ -75,7 +75,9 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
         QZOSCSenderInterface::forwardOSCMessage(message);
         return;
     }
-    if (m_alert.hasExistingWarningAlert()) {
+    // While any question of the show is open, nothing programs it: only an
+    // answer to a record question is taken.
+    if (m_alert.hasExistingWarningAlert() || m_show.document.questions().open()) {
         const QString key = message.lastAddressPart();
         const bool enter = key == word(OSCAddress::KeyAnswer, 1);
         if (parts == tessaline::parts(OSCAddress::KeyAnswer) && first == word(OSCAddress::KeyAnswer, 0)

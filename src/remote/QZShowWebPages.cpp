@@ -372,9 +372,17 @@ void QZShowWebPages::writeSharingDataToFileHandleForPOSTRequestArgs(QZHTTPRespon
                     return;
                 }
             } else {
-                for (const char *button : buttons)
-                    if (key == QLatin1String(button))
-                        m_actions.performPageButton(key);
+                for (const char *button : buttons) {
+                    if (key != QLatin1String(button))
+                        continue;
+                    // The cue and mode the show's commands edit wait for the answer too.
+                    if (m_doc.questions().open()) {
+                        handle.setText(400, QLatin1String(QZOperatorQuestions::kOpenMessage));
+                        handle.setContentType("text/plain; charset=UTF-8");
+                        return;
+                    }
+                    m_actions.performPageButton(key);
+                }
             }
         }
     }

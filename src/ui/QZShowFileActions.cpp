@@ -1,5 +1,7 @@
 #include "ui/QZShowFileActions.h"
 
+#include "ui/WidgetAlertPresenter.h"
+
 #include "app/tables/QZAsciiOptionsSheet.h"
 #include "document/QZCueDocument.h"
 #include "platform/CTError.h"
@@ -121,6 +123,8 @@ QZShowFileActions::Dialogs QZShowFileActions::standardDialogs()
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
         box->open();
+        // Over the window that opens next (the untitled show of a launch whose show failed).
+        WidgetAlertPresenter::keepInFront(*box);
     };
     dialogs.runAsciiOptions = [](QWidget *parent, bool input) {
         QZAsciiOptionsSheet sheet(input ? QZAsciiOptionsSheet::Use::Open : QZAsciiOptionsSheet::Use::Output);
@@ -194,11 +198,8 @@ void QZShowFileActions::install(QMenu &file, QZShowWindowController &show, QZSho
 
 void QZShowFileActions::openShows(QZShowWindows &shows, QWidget *parent)
 {
-    for (const QString &path : dialogsInUse().chooseFilesToOpen(parent)) {
-        CTError error;
-        if (!shows.openDocumentAtPath(path, &error))
-            reportOpenFailure(parent, path, error);
-    }
+    for (const QString &path : dialogsInUse().chooseFilesToOpen(parent))
+        shows.openChosenFile(path);
 }
 
 void QZShowFileActions::reportOpenFailure(QWidget *parent, const QString &path, const CTError &error)

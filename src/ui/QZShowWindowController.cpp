@@ -64,7 +64,8 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
     m_commandLine = &m_remote->commandLine();
     // Record questions open as a sheet on this window, so a remote Enter or
     // Clear can answer them while they wait.
-    m_warningSheet = std::make_unique<QZWarningAlertDialogSheet>(m_mainWindow.get());
+    m_warningSheet = std::make_unique<QZWarningAlertDialogSheet>(m_mainWindow.get(),
+                                                                 [this] { return m_document->displayName(); });
     m_remote->remote().warningAlert().setSheet(m_warningSheet.get());
     m_commandLine->setView(m_mainWindow.get());
     m_mainWindow->setCueView(new QZCueView(*m_document, m_playback.get(), *m_commandLine));
@@ -412,13 +413,15 @@ void QZShowWindowController::offerStageOfLastSession()
     QTimer::singleShot(0, m_mainWindow.get(), [this, name, when] {
         if (!m_liveStateKeeper || !m_liveStateKeeper->hasOfferedRecord() || m_closing)
             return;
-        const int answer = AlertPresenter::ask(
-            QStringLiteral("Put the stage of \u201c%1\u201d from the last session back?").arg(name),
+        AlertRequest question;
+        question.messageText = QStringLiteral("Put the stage of \u201c%1\u201d from the last session back?").arg(name);
+        question.informativeText =
             QStringLiteral("Tessaline did not quit normally while this show was open, and its stage then (recorded "
                            "%1) was not put back. Put back, its levels, masters and subs go out at once, without a "
                            "fade, over what is on stage now.")
-                .arg(when),
-            {QStringLiteral("Put On Stage"), QStringLiteral("Leave Stage As It Is")});
+                .arg(when);
+        question.buttonTitles = {QStringLiteral("Put On Stage"), QStringLiteral("Leave Stage As It Is")};
+        const int answer = m_document->questions().ask(question);
         if (!m_liveStateKeeper || m_closing)
             return;
         if (answer != 0) {

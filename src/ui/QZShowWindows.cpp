@@ -5,6 +5,7 @@
 #include "platform/CTError.h"
 #include "platform/CTNotificationCenter.h"
 #include "ui/QZConsoleMainWindow.h"
+#include "ui/QZCueDocumentAuxWindow.h"
 #include "ui/QZShowFileActions.h"
 #include "ui/QZShowWindowController.h"
 
@@ -89,6 +90,11 @@ bool QZShowWindows::openDocumentAtPath(const QString &path)
     return true;
 }
 
+bool QZShowWindows::openChosenFile(const QString &path)
+{
+    return m_chosenFileOpener ? m_chosenFileOpener(path) : openDocumentAtPath(path);
+}
+
 bool QZShowWindows::openUntitledDocumentFromCopy(const QString &copy, const QString &key)
 {
     auto document = std::make_unique<QZCueDocument>();
@@ -127,6 +133,12 @@ bool QZShowWindows::takeCopyIntoOpenDocument(const QString &path, const QString 
     }
     QZShowFileActions::tellReadNotes(*show);
     return true;
+}
+
+QZOperatorQuestions *QZShowWindows::questionsOfOpenDocument(const QString &path)
+{
+    QZShowWindowController *show = showForPath(path);
+    return show ? &show->document().questions() : nullptr;
 }
 
 bool QZShowWindows::openDocumentAtPath(const QString &path, CTError *error)
@@ -184,6 +196,26 @@ QZShowWindowController *QZShowWindows::showForPath(const QString &path) const
         if (!file.isEmpty() && QFileInfo(file).canonicalFilePath() == wanted)
             return show.get();
     }
+    return nullptr;
+}
+
+QZShowWindowController *QZShowWindows::showForDocument(const void *document) const
+{
+    for (const auto &show : m_shows)
+        if (&show->document() == document)
+            return show.get();
+    return nullptr;
+}
+
+QZShowWindowController *QZShowWindows::showForWindow(const QWidget *window) const
+{
+    if (!window)
+        return nullptr;
+    if (const auto *aux = qobject_cast<const QZCueDocumentAuxWindow *>(window->window()))
+        return showForDocument(&aux->show().document());
+    for (const auto &show : m_shows)
+        if (show->mainWindow() && (show->mainWindow() == window || show->mainWindow()->isAncestorOf(window)))
+            return show.get();
     return nullptr;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QMetaObject>
 
+class QWidget;
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,8 +34,14 @@ public:
     // USITT ASCII cue text (".asc", or a file of another name that is not
     // XML) opens, after its options sheet, as a new untitled show marked changed.
     bool openDocumentAtPath(const QString &path, CTError *error);
+    // A file the operator chose to open (File › Open): through the opener
+    // the application installs, which offers a newer temporary copy of the
+    // show first; else as openDocumentAtPath. A failure is told.
+    bool openChosenFile(const QString &path);
+    void setChosenFileOpener(std::function<bool(const QString &)> opener) { m_chosenFileOpener = std::move(opener); }
     bool openUntitledDocumentFromCopy(const QString &copy, const QString &key) override;
     bool takeCopyIntoOpenDocument(const QString &path, const QString &copy) override;
+    QZOperatorQuestions *questionsOfOpenDocument(const QString &path) override;
     static bool fileIsAsciiCueText(const QString &path);
     QString lastDocumentPath() const override;
     void closeAllDocuments() override;
@@ -44,6 +52,10 @@ public:
     QZShowWindowController *frontShow() const;
     // The open show of a file, if any.
     QZShowWindowController *showForPath(const QString &path) const;
+    // The open show of a document, or of a window (its main window or one
+    // of its own), if any.
+    QZShowWindowController *showForDocument(const void *document) const;
+    QZShowWindowController *showForWindow(const QWidget *window) const;
     // Before quitting: each show with unsaved changes is saved or let go as
     // its owner answers; false when the quit is cancelled.
     bool reviewUnsavedDocuments(const std::function<bool(QZShowWindowController &)> &mayClose) const;
@@ -59,6 +71,7 @@ private:
 
     std::vector<std::unique_ptr<QZShowWindowController>> m_shows;
     std::function<void(QZShowWindowController &)> m_decorator;
+    std::function<bool(const QString &)> m_chosenFileOpener;
     QZShowWindowController *m_front = nullptr;
     QMetaObject::Connection m_focusWatch;
 };

@@ -1,6 +1,7 @@
 #include "ui/QZWarningAlertDialogSheet.h"
 
 #include "foundation/AlertPresenter.h"
+#include "ui/WidgetAlertPresenter.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,7 +14,11 @@ constexpr int kFirstButtonReturnCode = 1000;
 
 } // namespace
 
-QZWarningAlertDialogSheet::QZWarningAlertDialogSheet(QWidget *window) : m_window(window) {}
+QZWarningAlertDialogSheet::QZWarningAlertDialogSheet(QWidget *window, std::function<QString()> showName)
+    : m_window(window)
+    , m_showName(std::move(showName))
+{
+}
 
 QZWarningAlertDialogSheet::~QZWarningAlertDialogSheet()
 {
@@ -27,6 +32,8 @@ void QZWarningAlertDialogSheet::beginSheet(const AlertRequest &request, std::fun
     auto *box = new QMessageBox(m_window.data());
     m_box = box;
     box->setIcon(QMessageBox::Warning);
+    if (m_showName)
+        box->setWindowTitle(WidgetAlertPresenter::titleForShow(m_showName()));
     box->setText(request.messageText);
     box->setInformativeText(request.informativeText);
     const QStringList titles = request.buttonTitles.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttonTitles;
@@ -41,6 +48,7 @@ void QZWarningAlertDialogSheet::beginSheet(const AlertRequest &request, std::fun
                              completion(kFirstButtonReturnCode + int(index));
                      });
     box->open();
+    WidgetAlertPresenter::keepInFront(*box);
 }
 
 void QZWarningAlertDialogSheet::endSheet()

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <functional>
+
 // A show window's record question as a window-modal message box, opened
 // without a nested exec() so that the question's own waiting loop keeps
 // control and a remote key can answer it. A click on a button reports
@@ -15,7 +17,8 @@ namespace tessaline {
 class QZWarningAlertDialogSheet : public QZWarningAlertSheet
 {
 public:
-    explicit QZWarningAlertDialogSheet(QWidget *window);
+    // showName: the show the question is titled after.
+    explicit QZWarningAlertDialogSheet(QWidget *window, std::function<QString()> showName = {});
     ~QZWarningAlertDialogSheet() override;
     QZWarningAlertDialogSheet(const QZWarningAlertDialogSheet &) = delete;
     QZWarningAlertDialogSheet &operator=(const QZWarningAlertDialogSheet &) = delete;
@@ -29,6 +32,7 @@ public:
 
 private:
     QPointer<QWidget> m_window;
+    std::function<QString()> m_showName;
     // Owned by the window as its child; let go of when the sheet ends.
     QPointer<QMessageBox> m_box;
 };

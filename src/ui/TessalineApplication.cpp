@@ -2,6 +2,7 @@
 
 #include "app/TessalineAppDelegate.h"
 #include "app/UnixSignalQuit.h"
+#include "document/QZCueDocument.h"
 #include "playback/QZLiveStateKeeper.h"
 #include "document/MainScreenFrames.h"
 #include "platform/ClipboardPasteboard.h"
@@ -57,6 +58,8 @@ TessalineApplication::TessalineApplication(Arguments arguments)
             messages->close();
     };
     m_delegate = std::make_unique<TessalineAppDelegate>(*m_shows, std::move(options));
+    // A show the operator opens offers its newer temporary copy, as at launch.
+    m_shows->setChosenFileOpener([this](const QString &path) { return m_delegate->openShow(path); });
     ScrollBarLook::applyToApplication();
     const auto mayQuit = [this] { return m_shows->reviewUnsavedDocuments(&QZShowFileActions::mayClose); };
     // Every other window carries the same application menus.
@@ -92,7 +95,14 @@ TessalineApplication::~TessalineApplication()
 
 void TessalineApplication::start()
 {
-    AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
+    // A show's alert comes over its own window, named after it.
+    AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>([this](const void *owner, QWidget *active) {
+        QZShowWindowController *show = owner ? m_shows->showForDocument(owner) : m_shows->showForWindow(active);
+        if (!show)
+            return WidgetAlertPresenter::Show();
+        return WidgetAlertPresenter::Show{owner ? show->mainWindow() : active, show->document().displayName(),
+                                          &show->document().questions()};
+    }));
     // Frames the show file mirrors against the main screen's height (the
     // notes window's) are read and written against the real screen.
     setMainScreenVisibleFrameSource(&QZStoredWindowFrame::mainScreenVisibleFrame);

@@ -1,5 +1,6 @@
 // Tessaline: lighting-control console. The entry point lives with the windows,
 // the highest layer, since it starts them.
+#include "app/integration/QZShowFileHandOver.h"
 #include "app/integration/QZURLHandOver.h"
 #include "app/integration/QZUpdateCheck.h"
 #include "foundation/QZApplicationSupport.h"
@@ -13,6 +14,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -61,6 +63,12 @@ int main(int argc, char **argv)
         arguments << tessaline::openableFilePath(QByteArray(argv[i]), links);
     if (tessaline::QZURLHandOver::handOverURLArguments(arguments))
         return 0;
-    tessaline::TessalineApplication tessaline(tessaline::TessalineApplication::parseArguments(arguments));
+    tessaline::TessalineApplication::Arguments parsed = tessaline::TessalineApplication::parseArguments(arguments);
+    // One show file, one console: shows named while a console runs open there.
+    if (tessaline::QZShowFileHandOver::handOverToRunningConsole(parsed.files)) {
+        std::printf("Tessaline is already running: the show(s) opened there.\n");
+        return 0;
+    }
+    tessaline::TessalineApplication tessaline(std::move(parsed));
     return tessaline.run();
 }

@@ -299,6 +299,10 @@ TEST_F(DelegateTest, ReopeningAShowOffersItsOwnNewerTemporaryCopy)
         ASSERT_TRUE(copyFile.setFileTime(showTime.addSecs(-c.copyAge), QFileDevice::FileModificationTime));
         showFile.close();
         copyFile.close();
+        // Offered, the copy is taken from where it was kept aside meanwhile.
+        QStringList expected = c.opened;
+        expected.replaceInStrings(QStringLiteral("take %1 ").arg(copy),
+                                  QStringLiteral("take %1 ").arg(QZCueDocument::keptCopyPathForShow(show, copy)));
         QFile::remove(record);
         if (c.crashed) {
             ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
@@ -317,7 +321,7 @@ TEST_F(DelegateTest, ReopeningAShowOffersItsOwnNewerTemporaryCopy)
         // The word about an unreadable copy comes once the light is back.
         runScheduled(5000ms);
         runScheduled(0ms);
-        EXPECT_EQ(opener.calls, c.opened) << int(c.kind) << " " << c.copyAge << " " << c.answer;
+        EXPECT_EQ(opener.calls, expected) << int(c.kind) << " " << c.copyAge << " " << c.answer;
         EXPECT_EQ(alerts->asked.filter(QStringLiteral("newer temporary copy")).size(), c.asked ? 1 : 0);
         // Declined, the copy is kept where the question said, out of the way
         // of the show's next copy.

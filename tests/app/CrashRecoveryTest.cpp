@@ -296,8 +296,9 @@ TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue
     // The crashed session's log is kept beside the new one.
     EXPECT_EQ(readText(QStringLiteral("data/tessaline/logs/tessaline_past.log")), crashedLog);
     EXPECT_TRUE(readText(QStringLiteral("data/tessaline/logs/tessaline.log")).startsWith(QStringLiteral("Tessaline Log")));
-    // The copy on offer holds the cue recorded and never saved.
-    const QStringList copies = filesNamed(QStringLiteral("show~*~tmp.qzcues"));
+    // The copy on offer, kept aside while it is asked about, holds the cue
+    // recorded and never saved.
+    const QStringList copies = filesNamed(QStringLiteral("show unsaved *.qzcues"));
     ASSERT_EQ(copies.size(), 1);
     QZCueDocument recovered;
     CTError error;

@@ -132,8 +132,8 @@ TEST(Rehearsal, PatchRecordGoSaveReopenExportAndRunTheAsciiShow)
         }
         ASSERT_EQ(reply.code, 0) << command.toStdString() << ": " << reply.err.toStdString();
     }
-    ASSERT_TRUE(rig.keys(QStringLiteral("^Tessaline$"), {QStringLiteral("Return")})) << rig.windowTitles();
-    ASSERT_TRUE(rig.waitForWindowGone(QStringLiteral("^Tessaline$"))) << "the question stayed open";
+    ASSERT_TRUE(rig.keys(QStringLiteral("Tessaline$"), {QStringLiteral("Return")})) << rig.windowTitles();
+    ASSERT_TRUE(rig.waitForWindowGone(QStringLiteral("Tessaline$"))) << "the question stayed open";
     const QStringList rest = {
         QStringLiteral("3@60"), QStringLiteral("time: 1"), QStringLiteral("record: 3"), QStringLiteral("cue: 3"),
         QStringLiteral("4@100"), QStringLiteral("time: 0 downtime: 0 follow: 5"), QStringLiteral("record: 4"),
@@ -175,8 +175,8 @@ TEST(Rehearsal, PatchRecordGoSaveReopenExportAndRunTheAsciiShow)
     ASSERT_EQ(rig.show(QStringLiteral("setMode"), {QStringLiteral("live")}).code, 0);
     goThroughTheStack(rig, "ASCII show");
     // The notes of what was changed as the file was read, when there are any.
-    if (rig.shows(QStringLiteral("^Tessaline$")))
-        rig.keys(QStringLiteral("^Tessaline$"), {QStringLiteral("Return")});
+    if (rig.shows(QStringLiteral("Tessaline$")))
+        rig.keys(QStringLiteral("Tessaline$"), {QStringLiteral("Return")});
     EXPECT_TRUE(rig.stopProgram());
 }
 

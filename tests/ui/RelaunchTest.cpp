@@ -94,8 +94,9 @@ std::vector<std::vector<int>> framesFor(RehearsalRig &rig, int ms)
     return ::testing::AssertionSuccess();
 }
 
-// The alert that offers a show's newer temporary copy (its title is the program's).
-constexpr auto kAlert = "^Tessaline$";
+// The program's alerts: a show's question is titled "<show> - Tessaline",
+// the program's own "Tessaline".
+constexpr auto kAlert = "Tessaline$";
 
 // Answers every alert that shows with Return, one after the other (one that
 // comes a moment after the last went too); true when none is left. A
@@ -137,8 +138,12 @@ protected:
     {
         if (!rig.startProgram(arguments))
             return false;
-        // Cue display: the level goes into the current cue, cue 1.
-        if (rig.show(QStringLiteral("setMode"), {QStringLiteral("cues")}).code != 0)
+        // Cue display: the level goes into the current cue, cue 1. A copy
+        // of the last session on offer holds the show's doors until it is
+        // answered (Return: Open Copy).
+        const auto cueDisplay = [&] { return rig.show(QStringLiteral("setMode"), {QStringLiteral("cues")}).code == 0; };
+        if (!cueDisplay()
+            && (rig.waitForWindow(QLatin1String(kAlert)).isEmpty() || !answerEveryAlert(rig) || !cueDisplay()))
             return false;
         if (rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("2@50")}).code != 0)
             return false;
@@ -294,7 +299,7 @@ TEST_F(Relaunch, SaveAsOntoAShowOpenInAnotherWindowIsRefused)
     ASSERT_TRUE(rig.keys(QStringLiteral("Save Show As"), {QStringLiteral("Return")}));
     // The panel asks before replacing a file: Yes.
     ASSERT_TRUE(rig.keys(QStringLiteral("Save Show As"), {QStringLiteral("alt+y")}));
-    EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^Tessaline$")).isEmpty()) << "refused in a window; "
+    EXPECT_FALSE(rig.waitForWindow(QStringLiteral("Tessaline$")).isEmpty()) << "refused in a window; "
                                                                             << rig.windowTitles();
     EXPECT_TRUE(rig.shows(QStringLiteral("^Untitled"))) << rig.windowTitles();
     EXPECT_EQ(bytesOfN1(), before) << "the other window's file is as it saved it";
@@ -506,6 +511,42 @@ TEST_F(Relaunch, ANamedLaunchLeavesTheOtherShowWaitingAndItsStageGoesOutOnlyWhen
         ASSERT_EQ(frame[4], 0) << "n2's stage went out unasked";
     ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Return")})); // Put On Stage
     EXPECT_TRUE(rig.waitForWire({{1, 102}, {5, 153}})) << "put back when asked";
+    kill9();
+}
+
+// A show left waiting by a named launch and opened later with File › Open
+// offers its newer temporary copy as a launch does: the copy is kept aside
+// before the question is up, no door programs the show while it is asked,
+// and Open Copy brings its unsaved level back.
+TEST_F(Relaunch, FileOpenOfAWaitingShowOffersItsCopyAndNoDoorWritesOverIt)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    const QString n1 = rig.path(QStringLiteral("n1.qzcues")), n2 = rig.path(QStringLiteral("n2.qzcues"));
+    ASSERT_TRUE(openTwoShowsAndType(QStringLiteral("cues"), {QStringLiteral("2@50"), QStringLiteral("3@50")}));
+    ASSERT_TRUE(waitFor([&] { return filesNamed(rig.path(QString()), QStringLiteral("n?~*~tmp.qzcues")).size() == 2; },
+                        kTimeoutMs));
+    kill9();
+
+    ASSERT_TRUE(rig.startProgram({n1}));
+    ASSERT_FALSE(rig.waitForWindow(QLatin1String(kAlert)).isEmpty()) << "told what waits; " << rig.windowTitles();
+    ASSERT_TRUE(answerEveryAlert(rig)) << rig.windowTitles();
+    ASSERT_TRUE(rig.keys(QStringLiteral("^n1"), {QStringLiteral("ctrl+o")}));
+    ASSERT_TRUE(rig.type(QStringLiteral("^Open Show"), n2));
+    ASSERT_TRUE(rig.keys(QStringLiteral("^Open Show"), {QStringLiteral("Return")}));
+    ASSERT_FALSE(rig.waitForWindow(QStringLiteral("^n2")).isEmpty()) << rig.windowTitles();
+    EXPECT_TRUE(waitFor([&] { return !filesNamed(rig.path(QString()), QStringLiteral("n2 unsaved *.qzcues")).isEmpty(); },
+                        kTimeoutMs))
+        << "the offered copy is kept aside";
+    ASSERT_FALSE(rig.waitForWindow(QLatin1String(kAlert)).isEmpty()) << rig.windowTitles();
+    const Reply edit = rig.showNumber(2, QStringLiteral("doCommandFromScript"), {QStringLiteral("4@70")});
+    EXPECT_NE(edit.code, 0) << "a door programs the show while its copy is offered";
+    EXPECT_TRUE(edit.err.contains(QLatin1String(QZShowScripting::kQuestionOpenError))) << edit.err.toStdString();
+    ASSERT_TRUE(answerEveryAlert(rig)) << rig.windowTitles(); // Open Copy, Put On Stage
+    EXPECT_TRUE(waitFor([&] { return std::abs(rig.level(QStringLiteral("1"), QStringLiteral("3"), 2) - 50) < 0.3; },
+                        kTimeoutMs))
+        << "the copy's level is in the show";
+    EXPECT_NEAR(rig.level(QStringLiteral("1"), QStringLiteral("4"), 2), 0, 0.2) << "the refused edit changed nothing";
     kill9();
 }
 

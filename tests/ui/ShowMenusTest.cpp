@@ -4,6 +4,9 @@
 #include "app/QZDisplayModes.h"
 #include "cues/QZLiveCue.h"
 #include "foundation/AlertPresenter.h"
+#include "app/QZShowRemoteControl.h"
+#include "commandline/QZEditActions.h"
+#include "document/QZOperatorQuestions.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZDimmerProfileManager.h"
 #include "patch/QZSubindexList.h"
@@ -569,6 +572,49 @@ public:
     QStringList asked;
     int answer = 0;
 };
+
+// While Delete Cue asks, no door programs the show: a script's command and
+// a remote one are refused and change nothing, and after OK one Undo brings
+// back the deleted cue alone.
+TEST_F(ShowMenus, WhileDeleteCueAsksNoDoorProgramsTheShow)
+{
+    class DoorsWhileAsked : public AlertPresenter
+    {
+    public:
+        explicit DoorsWhileAsked(QZShowWindowController &show) : m_show(show) {}
+        int runModal(const AlertRequest &) override
+        {
+            QZShowRemoteControl &remote = *m_show.remoteControl();
+            remote.scripting().doCommandFromScript(QStringLiteral("5@50"));
+            remote.commandLineAdapter().interpretExternalCommandString(QStringLiteral("6@60"));
+            refusal = remote.commandLine().exchangeLastRefusal(QString());
+            const auto asked = m_show.document().cues()->existingCueForCueNumber(1);
+            for (const qint64 channel : {5, 6})
+                levels << (asked ? asked->levelForChannelSubindex(channel, 0) : -1);
+            return 1; // OK
+        }
+        QString refusal;
+        QList<double> levels;
+
+    private:
+        QZShowWindowController &m_show;
+    };
+    const auto alerts = std::make_shared<DoorsWhileAsked>(*show);
+    AlertPresenter::setCurrent(alerts);
+    makeCue(*doc().cues(), 1, 1, 1, 10);
+    makeCue(*doc().cues(), 2, 1, 1, 20);
+    show->displayModes()->setCueDisplayMode();
+    doc().setCurrentCueAndUpdate(doc().cues()->existingCueForCueNumber(1));
+    doc().undoManager().removeAllActions();
+    ASSERT_TRUE(show->editActions()->perform(QZEditActions::Action::DeleteCue));
+    AlertPresenter::setCurrent(nullptr);
+    EXPECT_EQ(alerts->refusal, QLatin1String(QZOperatorQuestions::kOpenMessage));
+    EXPECT_EQ(alerts->levels, (QList<double>{0, 0})) << "the cue asked about was changed while asked";
+    EXPECT_EQ(doc().cues()->count(), 1);
+    doc().undoManager().undo();
+    EXPECT_EQ(doc().cues()->count(), 2);
+    EXPECT_FALSE(doc().undoManager().canUndo()) << "one Undo step: the delete alone";
+}
 
 // The operations that had no menu item: each runs from its item once, and
 // its item is greyed when it cannot act.

@@ -168,7 +168,7 @@ bool QZCueScripting::handleMessage(const QDBusMessage &message, const QDBusConne
     if (message.interface() == QLatin1String(kIntrospectableInterface))
         return false;
     if (m_gate && !m_gate->admit(message)) {
-        QZScriptingCallGate::sendBusyReply(message, connection);
+        m_gate->sendRefusal(message, connection);
         return true;
     }
     const std::shared_ptr<QZCue> cue = cueForPath(message.path());

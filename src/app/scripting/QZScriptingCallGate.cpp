@@ -1,9 +1,13 @@
 #include "app/scripting/QZScriptingCallGate.h"
 
+#include "app/scripting/QZShowScripting.h"
+#include "document/QZOperatorQuestions.h"
+
 #include <QAbstractEventDispatcher>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QStringList>
 
 namespace tessaline {
 
@@ -27,6 +31,11 @@ bool QZScriptingCallGate::admit(const QDBusMessage &call)
     } else if (!m_running.isNull()) {
         m_spent[m_running] += now - m_runningSince;
     }
+    m_heldByQuestion = m_questions && m_questions->open() && !allowedWhileAsking(call);
+    if (m_heldByQuestion) {
+        m_running.clear();
+        return false;
+    }
     const QString client = call.service();
     const auto it = m_spent.constFind(client);
     if (it != m_spent.constEnd() && *it >= kTimePerPass) {
@@ -36,6 +45,36 @@ bool QZScriptingCallGate::admit(const QDBusMessage &call)
     m_running = client;
     m_runningSince = now;
     return true;
+}
+
+bool QZScriptingCallGate::allowedWhileAsking(const QDBusMessage &call)
+{
+    const QString member = call.member();
+    if (call.interface() == QLatin1String("org.freedesktop.DBus.Properties"))
+        return member != QLatin1String("Set");
+    if (call.interface().startsWith(QLatin1String("org.freedesktop.DBus.")))
+        return true;
+    // A command text is judged piece by piece where it runs: Hold and Stop pass.
+    static const QStringList allowed{
+        QStringLiteral("doCommandFromScript"), QStringLiteral("liveHold"),   QStringLiteral("liveStop"),
+        QStringLiteral("liveStopAll"),         QStringLiteral("sendOSCFromScript"),
+        QStringLiteral("ethernetOn"),          QStringLiteral("ethernetOff"), QStringLiteral("oscInOn"),
+        QStringLiteral("oscInOff"),            QStringLiteral("oscOutOn"),    QStringLiteral("oscOutOff"),
+        QStringLiteral("midiInOn"),            QStringLiteral("midiInOff"),   QStringLiteral("midiOutOn"),
+        QStringLiteral("midiOutOff")};
+    return member.startsWith(QLatin1String("get")) || member.startsWith(QLatin1String("export"))
+           || allowed.contains(member);
+}
+
+void QZScriptingCallGate::sendRefusal(const QDBusMessage &call, const QDBusConnection &connection) const
+{
+    if (!m_heldByQuestion) {
+        sendBusyReply(call, connection);
+        return;
+    }
+    if (call.isReplyRequired())
+        connection.send(call.createErrorReply(QLatin1String(QZShowScripting::kQuestionOpenError),
+                                              QLatin1String(QZOperatorQuestions::kOpenMessage)));
 }
 
 void QZScriptingCallGate::sendBusyReply(const QDBusMessage &call, const QDBusConnection &connection)

@@ -21,6 +21,8 @@ class QObject;
 // Main thread only.
 namespace tessaline {
 
+class QZOperatorQuestions;
+
 class QZScriptingCallGate
 {
 public:
@@ -31,16 +33,26 @@ public:
     // context: the object whose life bounds the gate's watch of the event loop.
     explicit QZScriptingCallGate(QObject *context);
 
-    // Whether the call runs: its client has time left in this pass. The call
-    // admitted before it in the pass is charged the time until now (calls
-    // run one after another on the main thread), so a slot's cost is known
-    // without wrapping it.
+    // While a question of the show is open, a call that would program the
+    // show is not admitted (reads, Hold and Stop still are).
+    void holdWhileAsking(const QZOperatorQuestions *questions) { m_questions = questions; }
+
+    // Whether the call runs: its client has time left in this pass, and no
+    // open question holds it. The call admitted before it in the pass is
+    // charged the time until now (calls run one after another on the main
+    // thread), so a slot's cost is known without wrapping it.
     bool admit(const QDBusMessage &call);
-    // Answers a call that was not admitted with kBusyError, unless its caller
-    // asked for no answer: a flood of such calls then costs one check each.
+    // Answers a call that was not admitted with kBusyError, or with the
+    // open question's refusal, unless its caller asked for no answer: a
+    // flood of such calls then costs one check each.
+    void sendRefusal(const QDBusMessage &call, const QDBusConnection &connection) const;
     static void sendBusyReply(const QDBusMessage &call, const QDBusConnection &connection);
+    // Whether a call only reads, or only holds or stops the stage.
+    static bool allowedWhileAsking(const QDBusMessage &call);
 
 private:
+    const QZOperatorQuestions *m_questions = nullptr;
+    bool m_heldByQuestion = false; // why the last call was not admitted
     quint64 m_pass = 0;
     quint64 m_countedPass = 0;
     QHash<QString, Clock::duration> m_spent; // by client, in the counted pass

@@ -23,8 +23,8 @@ bool QZShowPropertiesAdaptor::admit()
         return false; // only a D-Bus client reads through here
     if (m_gate.admit(m_context.message()))
         return true;
-    m_context.setDelayedReply(true); // the busy answer is the reply
-    QZScriptingCallGate::sendBusyReply(m_context.message(), m_context.connection());
+    m_context.setDelayedReply(true); // the refusal is the reply
+    m_gate.sendRefusal(m_context.message(), m_context.connection());
     return false;
 }
 

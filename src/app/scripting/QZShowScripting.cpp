@@ -123,6 +123,7 @@ QZShowScripting::QZShowScripting(QZCueDocument &document, QZCommandLineControlle
               QZCueScripting(document, QZCueScripting::Kind::Groups, &m_gate),
               QZCueScripting(document, QZCueScripting::Kind::Subs, &m_gate)}
 {
+    m_gate.holdWhileAsking(&document.questions());
     const std::optional<QDBusConnection> bus = scriptingBus();
     if (!bus)
         return;
@@ -144,6 +145,11 @@ QZShowScripting::QZShowScripting(QZCueDocument &document, QZCommandLineControlle
                            .arg(QZCueScripting::folderName(list.kind()), path));
 }
 
+std::optional<QDBusConnection> QZShowScripting::consoleBus()
+{
+    return scriptingBus();
+}
+
 QZShowScripting::~QZShowScripting()
 {
     if (!m_path.isEmpty())
@@ -154,8 +160,8 @@ bool QZShowScripting::admitCall()
 {
     if (!calledFromDBus() || m_gate.admit(message()))
         return true;
-    setDelayedReply(true); // the busy answer is the reply
-    QZScriptingCallGate::sendBusyReply(message(), connection());
+    setDelayedReply(true); // the refusal is the reply
+    m_gate.sendRefusal(message(), connection());
     return false;
 }
 
@@ -230,8 +236,6 @@ void QZShowScripting::doCommandFromScript(const QString &command_string)
         refuse(QStringLiteral("command_string must be one line of console commands"));
         return;
     }
-    if (refuseWhileAQuestionIsOpen())
-        return;
     // Checked whole before any piece runs, so a command that would not run
     // as written changes nothing.
     if (const QString problem = m_commandLine.externalCommandStringProblem(command_string); !problem.isEmpty()) {

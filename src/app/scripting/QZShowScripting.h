@@ -7,6 +7,7 @@
 #include "app/tables/QZChannelSummaryImportSheet.h"
 #include "document/QZChannelSummaryImport.h"
 
+#include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
@@ -64,6 +65,10 @@ public:
     QZShowScripting(QZCueDocument &document, QZCommandLineController &commandLine, QZDocumentPlayback &playback,
                     QZDocumentDMXInput &dmxInput);
     ~QZShowScripting() override;
+
+    // The session bus connection the console's well-known name is held on
+    // (connected, and the name asked for, on first use); none without a bus.
+    static std::optional<QDBusConnection> consoleBus();
 
     // The object path, empty when not published.
     const QString &objectPath() const { return m_path; }
