@@ -509,7 +509,8 @@ TEST_F(Relaunch, ANamedLaunchLeavesTheOtherShowWaitingAndItsStageGoesOutOnlyWhen
     // Nothing of n2's old stage went out while the question is open.
     for (const std::vector<int> &frame : framesFor(rig, 1500))
         ASSERT_EQ(frame[4], 0) << "n2's stage went out unasked";
-    ASSERT_TRUE(rig.keys(QLatin1String(kAlert), {QStringLiteral("Return")})); // Put On Stage
+    // Its newer copy (a level typed live) is offered too: Open Copy, Put On Stage.
+    ASSERT_TRUE(answerEveryAlert(rig)) << rig.windowTitles();
     EXPECT_TRUE(rig.waitForWire({{1, 102}, {5, 153}})) << "put back when asked";
     kill9();
 }

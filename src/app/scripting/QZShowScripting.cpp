@@ -236,6 +236,9 @@ void QZShowScripting::doCommandFromScript(const QString &command_string)
         refuse(QStringLiteral("command_string must be one line of console commands"));
         return;
     }
+    // While a question is open only Hold and Stop act, as at every door.
+    if (m_document.questions().holds(command_string) && refuseWhileAQuestionIsOpen())
+        return;
     // Checked whole before any piece runs, so a command that would not run
     // as written changes nothing.
     if (const QString problem = m_commandLine.externalCommandStringProblem(command_string); !problem.isEmpty()) {
