@@ -532,15 +532,17 @@ void TessalineAppDelegate::noteWhatTheLastSessionLeft()
         // says so in its window when it opens.
         if (record.show.isEmpty())
             continue;
-        if (QFileInfo(record.show).isFile()) {
+        const QFileInfo show(record.show);
+        if (show.isFile()) {
             found.push_back({record.written, record.show});
             continue;
         }
-        // A show whose file is gone can come back with nothing: said once,
-        // and its record moved out of the way.
+        // A show whose file is gone (or that names no file) can come back
+        // with nothing: said once, and its record moved out of the way.
         QZLiveStateKeeper::setAside(record.path);
-        m_leftUnopenable << QStringLiteral("\u201c%1\u201d (%2), whose file is gone")
-                                .arg(QFileInfo(record.show).fileName(), record.show);
+        m_leftUnopenable << (show.exists() ? QStringLiteral("\u201c%1\u201d (%2), which is not a show file")
+                                           : QStringLiteral("\u201c%1\u201d (%2), whose file is gone"))
+                                .arg(show.fileName(), record.show);
     }
     const QString folder = QZCueDocument::temporaryCopyFolder();
     if (!folder.isEmpty()) {
@@ -570,6 +572,8 @@ void TessalineAppDelegate::reopenShowsOfLastSession()
     const LaunchOpening opening(m_launchOpenings);
     // The last show opens last of all, as ever, and so is in front.
     const QString last = reopenLastFileWanted() ? lastFileOfLastSession() : QString();
+    const int stagesBefore = m_stagesBackAtLaunch;
+    const int reopenedBefore = m_reopenedAtLaunch;
     for (const QString &path : std::as_const(m_showsLeft)) {
         if (!last.isEmpty() && QZCueDocument::showPathKey(path) == QZCueDocument::showPathKey(last))
             continue;
@@ -579,9 +583,16 @@ void TessalineAppDelegate::reopenShowsOfLastSession()
             m_leftUnopenable << QStringLiteral("\u201c%1\u201d (%2), which could not be opened")
                                     .arg(QFileInfo(path).fileName(), path);
     }
-    if (m_reopenedAtLaunch > 0)
+    // A show is said to be back with its stage only when its record was
+    // put on stage; a refused one is said with its reason on its own.
+    const int staged = m_stagesBackAtLaunch - stagesBefore;
+    const int withoutStage = m_reopenedAtLaunch - reopenedBefore - staged;
+    if (staged > 0)
+        CTLog::reportStatusLevel(QStringLiteral("%1 show(s) of the last session came back with their stage.").arg(staged),
+                                 StatusLevelNotice);
+    if (withoutStage > 0)
         CTLog::reportStatusLevel(
-            QStringLiteral("%1 show(s) of the last session came back with their stage.").arg(m_reopenedAtLaunch),
+            QStringLiteral("%1 show(s) of the last session came back without their stage.").arg(withoutStage),
             StatusLevelNotice);
     tellLeftBehind(QStringLiteral("Some of what the last session left could not come back."),
                    m_leftUnopenable, QString());
@@ -930,6 +941,7 @@ void TessalineAppDelegate::restoreLiveStates()
 
 void TessalineAppDelegate::stageRestoredAfterUncleanEnd()
 {
+    ++m_stagesBackAtLaunch;
     // The stage is back as it was: the outputs that were on send it now,
     // not after the usual wait, so the nodes' loss of signal is short.
     if (!m_liveStatesRestored && !m_terminating && prefs().boolForKey(QStringLiteral("remember_live_status")))

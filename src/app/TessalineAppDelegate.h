@@ -240,6 +240,8 @@ private:
     QStringList m_leftUnopenable;
     // Shows the launch brought back after an unclean end.
     int m_reopenedAtLaunch = 0;
+    // Shows whose stage of the last session was put back.
+    int m_stagesBackAtLaunch = 0;
     bool m_lastFileStored = false;
     bool m_shouldOpenUntitledCalled = false;
     int m_launchOpenings = 0;

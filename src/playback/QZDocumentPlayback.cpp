@@ -515,6 +515,7 @@ void QZDocumentPlayback::doFadeHasStopped()
     updateAuxWindowsForRunningCue();
     displayChanged();
     askForUpdateScriptOutsideLiveMode(*this);
+    fadeOver();
 }
 
 void QZDocumentPlayback::reportsArrived()
@@ -591,6 +592,7 @@ void QZDocumentPlayback::doFadeHasEnded()
     displayChanged();
     askForUpdateScriptOutsideLiveMode(*this);
     m_interruptedcue = 0;
+    fadeOver();
 }
 
 void QZDocumentPlayback::fadeProgress()
@@ -600,19 +602,7 @@ void QZDocumentPlayback::fadeProgress()
         return;
     }
     m_progressPending.store(false);
-    {
-        // Read back under the live-state lock, so the output thread never
-        // resends the live cue between this read and the live cue taking it.
-        std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
-        m_liveCueBehind.store(false);
-        {
-            std::lock_guard<std::mutex> guard(m_fadeBuffer->bufferLock());
-            const auto levels = m_fadeBuffer->cueBuffer();
-            m_levelCopy.assign(levels.begin(), levels.end());
-        }
-        keepCapturedLevels(*m_doc.liveCue(), m_levelCopy, m_fadeBuffer->dmxArraySize());
-        m_doc.liveCue()->readLevelsFromArrayInitialIndexMaxlength(m_levelCopy, 0, m_fadeBuffer->dmxArraySize());
-    }
+    readBackFadeLevels();
     m_liveController->setFollowCountdownString(m_fadeBuffer->followCountdownString());
     m_liveController->setRunningFadeString(m_fadeBuffer->fadeProgressString());
     // The channel display shows the live cue: its redraw follows the fade at
@@ -634,6 +624,38 @@ void QZDocumentPlayback::fadeProgress()
     if (!config || !config->disableCueListProgress())
         setCueListFadePercentage(m_fadeBuffer->compositeFadePercentage());
     followFadeSteps();
+}
+
+void QZDocumentPlayback::readBackFadeLevels()
+{
+    // Read back under the live-state lock, so the output thread never
+    // resends the live cue between this read and the live cue taking it.
+    std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());
+    m_liveCueBehind.store(false);
+    {
+        std::lock_guard<std::mutex> guard(m_fadeBuffer->bufferLock());
+        const auto levels = m_fadeBuffer->cueBuffer();
+        m_levelCopy.assign(levels.begin(), levels.end());
+    }
+    keepCapturedLevels(*m_doc.liveCue(), m_levelCopy, m_fadeBuffer->dmxArraySize());
+    m_doc.liveCue()->readLevelsFromArrayInitialIndexMaxlength(m_levelCopy, 0, m_fadeBuffer->dmxArraySize());
+}
+
+void QZDocumentPlayback::catchUpWithOutput()
+{
+    if (m_closing.load() || m_doc.isReverting())
+        return;
+    // A cue that runs while its fade no longer does ended on the output
+    // thread a moment ago: its last step may not be told here yet.
+    const bool endedUntold = m_doc.liveCue()->isRunning() && !m_fadeBuffer->fading();
+    if (m_liveCueBehind.load() || endedUntold)
+        readBackFadeLevels();
+}
+
+void QZDocumentPlayback::fadeOver()
+{
+    if (m_fadeOverObserver)
+        m_fadeOverObserver();
 }
 
 void QZDocumentPlayback::followFadeSteps()

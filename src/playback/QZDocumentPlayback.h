@@ -133,6 +133,15 @@ public:
     // other threads are not told.
     void setStageChangeObserver(std::function<void()> observer) { m_stageChangeObserver = std::move(observer); }
     void stageChanged();
+    // Told on the main thread when a fade of the cues has ended or been
+    // stopped, once its last levels are in the live cue.
+    void setFadeOverObserver(std::function<void()> observer) { m_fadeOverObserver = std::move(observer); }
+    // A fade is being set going (its cue is current before its levels are laid out).
+    bool startingFade() const { return m_startDepth > 0; }
+    // Main thread: the levels a fade has moved the output to and the live
+    // cue does not hold yet (its last steps, or its end, not yet read back)
+    // go into the live cue now; nothing when it holds them.
+    void catchUpWithOutput();
 
     // The show's GO, Hold, Back, Stop and quick mode, handed to its live controller.
     void go();
@@ -238,6 +247,10 @@ private:
     // The remote surfaces follow the live levels (no update script).
     void reportLiveChannels();
     void setCueListFadePercentage(double fraction);
+    // The fade's levels as the output holds them go into the live cue
+    // (captured levels stay); main thread.
+    void readBackFadeLevels();
+    void fadeOver();
     // Main thread: whether anything follows each fade step (a window on
     // screen, a remote surface, subs fading with the cue, the update script).
     void followFadeSteps();
@@ -289,6 +302,7 @@ private:
     CueTablesFollower m_cueTables;              // main thread
     std::function<void()> m_fadeStartObserver; // main thread
     std::function<void()> m_stageChangeObserver; // main thread
+    std::function<void()> m_fadeOverObserver;    // main thread
 
     // Shared with the output thread.
     std::atomic<bool> m_closing{false};

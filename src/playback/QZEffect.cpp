@@ -394,6 +394,8 @@ void QZEffect::startEffect()
             m_startedAt = now();
     }
     m_owner->reloadEffectsTable();
+    // What runs is part of the stage the show keeps a record of.
+    m_owner->playback().stageChanged();
 }
 
 void QZEffect::restartOrStartFade(FadeType type, double initial, double difference)
@@ -425,6 +427,7 @@ void QZEffect::stopEffect()
     m_fxbuffer->stopEffect();
     if (clearOnComplete())
         clearEffectInstantly();
+    m_owner->playback().stageChanged();
 }
 
 void QZEffect::clearEffect()

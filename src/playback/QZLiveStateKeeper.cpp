@@ -7,6 +7,7 @@
 #include "foundation/CTLog.h"
 #include "foundation/QZApplicationSupport.h"
 #include "foundation/QZBackgroundFileWriter.h"
+#include "platform/CTNotificationCenter.h"
 #include "playback/QZDocumentPlayback.h"
 #include "playback/QZEffect.h"
 #include "playback/QZEffectList.h"
@@ -109,6 +110,17 @@ QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback) : m_playback(
             operatorActed();
         recordSoon();
     });
+    // A fade's end is on stage once its last levels are: recorded then, so
+    // the record never holds the look from before a fade that is over.
+    m_playback.setFadeOverObserver([this] { recordNow(); });
+    // The place moves without the stage changing (Next typed, a cue gone
+    // to): recorded too. A GO's own moves are recorded with its fade.
+    CTNotificationCenter::defaultCenter().addObserver(
+        &m_context, QLatin1String(QZCueDocument::kCurrentEntryDidChangeNotification),
+        static_cast<const QZCueDocument *>(&playback.document()), [this](const CTNotification &) {
+            if (!m_playback.startingFade() && place() != m_recordedPlace)
+                recordSoon();
+        });
     m_timer.setSingleShot(true);
     m_timer.setInterval(kRecordDelayMs);
     QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
@@ -194,8 +206,10 @@ bool QZLiveStateKeeper::wouldPutOnStage(const QString &recordPath)
 QZLiveStateKeeper::~QZLiveStateKeeper()
 {
     m_timer.stop();
+    CTNotificationCenter::defaultCenter().removeObserver(&m_context);
     m_playback.setFadeStartObserver(nullptr);
     m_playback.setStageChangeObserver(nullptr);
+    m_playback.setFadeOverObserver(nullptr);
     QZBackgroundFileWriter &writer = QZBackgroundFileWriter::shared();
     if (!m_leaveAlone)
         writer.remove(m_recordPath);
@@ -311,7 +325,9 @@ void QZLiveStateKeeper::recordSoon()
 void QZLiveStateKeeper::recordNow()
 {
     m_changedSinceRecord = false;
-    if (m_leaveAlone)
+    // While the show's contents are replaced the stage held before stays
+    // the record: what passes meanwhile is not the stage.
+    if (m_leaveAlone || !m_heldStage.isEmpty())
         return;
     // A show saved under a new name keeps its record under the new name:
     // the new record is written before the old one goes, so one is always there.
@@ -321,6 +337,7 @@ void QZLiveStateKeeper::recordNow()
     m_key = key;
     m_recordPath = recordPathForKey(m_key);
     m_lastWritten = recordBytes();
+    m_recordedPlace = place();
     ++m_recordsMade;
     QZBackgroundFileWriter::shared().write(m_recordPath, m_lastWritten);
     if (!oldPath.isEmpty())
@@ -330,6 +347,16 @@ void QZLiveStateKeeper::recordNow()
 QByteArray QZLiveStateKeeper::recordBytes() const
 {
     return currentRecord().bytes();
+}
+
+QString QZLiveStateKeeper::place() const
+{
+    const QZCueDocument &doc = m_playback.document();
+    const auto &live = doc.liveCue();
+    const auto number = [](const std::shared_ptr<QZCue> &cue) { return cue ? cue->numberString() : QString(); };
+    return live ? QStringLiteral("%1/%2/%3").arg(number(live->currentCue()), number(live->nextCue()))
+                      .arg(doc.masterDisplayMode())
+                : QString();
 }
 
 QByteArray QZLiveStateKeeper::stageBytes() const
@@ -346,6 +373,9 @@ QZLiveStateRecord QZLiveStateKeeper::currentRecord() const
     // is taken; the fade comes from its own immutable record.
     QZCueDocument &doc = m_playback.document();
     QZFadeBuffer &buffer = *m_playback.fadeBuffer();
+    // The live cue takes what a fade has sent and it does not hold yet
+    // (a GO whose fade the output ended before the main thread heard of it).
+    m_playback.catchUpWithOutput();
     QZLiveStateRecord record;
     record.show = doc.fileURL();
     record.key = m_key;
@@ -353,6 +383,9 @@ QZLiveStateRecord QZLiveStateKeeper::currentRecord() const
     const auto &live = doc.liveCue();
     if (live && live->currentCue())
         record.cue = live->currentCue()->numberString();
+    if (live && live->nextCue())
+        record.next = live->nextCue()->numberString();
+    record.mode = doc.masterDisplayMode();
     record.running = live && live->isRunning();
     record.hold = m_playback.liveController().holding();
     if (live) {
@@ -404,10 +437,18 @@ QZLiveStateRecord QZLiveStateKeeper::currentRecord() const
     return record;
 }
 
-void QZLiveStateKeeper::restoreAgain()
+void QZLiveStateKeeper::holdStage()
 {
-    if (!m_lastWritten.isEmpty())
-        restoreFromBytes(m_lastWritten, false);
+    recordNow();
+    m_heldStage = m_lastWritten;
+}
+
+void QZLiveStateKeeper::putHeldStageBack(bool contentsReplaced)
+{
+    const QByteArray stage = std::exchange(m_heldStage, {});
+    if (!stage.isEmpty() && contentsReplaced)
+        restoreFromBytes(stage, false);
+    recordNow();
 }
 
 bool QZLiveStateKeeper::restoreFromBytes(const QByteArray &bytes, bool afterUncleanEnd)
@@ -443,6 +484,8 @@ bool QZLiveStateKeeper::restoreFromBytes(const QByteArray &bytes, bool afterUncl
         return false;
     }
     apply(*record);
+    if (afterUncleanEnd && record->mode >= 0)
+        m_restoredMode = record->mode;
     // Said as what it is: the stage as last recorded, at that moment.
     if (afterUncleanEnd)
         CTLog::reportStatusLevel(
@@ -466,6 +509,7 @@ void QZLiveStateKeeper::apply(const QZLiveStateRecord &record)
     // targets, the recorded ones: an unsaved level stays), and the marks.
     const std::vector<double> &targets = record.fade ? record.fade->to : record.levels;
     std::shared_ptr<QZCue> cue;
+    std::shared_ptr<QZCue> next;
     {
         std::lock_guard<std::recursive_mutex> guard(doc.liveStateLock());
         live->readLevelsFromArrayInitialIndexMaxlength(targets, 0, qint64(targets.size()));
@@ -473,7 +517,17 @@ void QZLiveStateKeeper::apply(const QZLiveStateRecord &record)
             live->setChannelSubindexMark(channel, subindex, true);
         if (!record.cue.isEmpty() && doc.cues())
             cue = doc.cues()->existingCueForNumberString(record.cue);
+        if (!record.next.isEmpty() && doc.cues())
+            next = doc.cues()->existingCueForNumberString(record.next);
     }
+    // The place: the cue on stage and the cue GO runs next, as recorded
+    // (not the one after the cue on stage: a cue not run yet stays next).
+    const auto putPlaceBack = [&] {
+        if (cue)
+            m_playback.setLiveCueCurrentCue(cue);
+        if (next)
+            m_playback.setLiveCueNextCue(next);
+    };
     m_playback.setMasterLevel(record.master);
     m_playback.setCueMasterLevel(record.cueMaster);
     m_playback.setSubsMasterLevel(record.subsMaster);
@@ -506,8 +560,7 @@ void QZLiveStateKeeper::apply(const QZLiveStateRecord &record)
             // highest-takes-precedence), before the fade takes them.
             buffer.updateCueBufferWithCue(*live);
         }
-        if (cue)
-            m_playback.setLiveCueCurrentCue(cue);
+        putPlaceBack();
         buffer.resumeFade(fade->from, fade->to, fade->atStart, fade->cueTime, fade->cueNumber, elapsed, bool(fade->heldElapsed),
                           m_playback.sendsDMXAsChannels() ? nullptr : doc.channelsSetup());
         if (follows)
@@ -520,8 +573,7 @@ void QZLiveStateKeeper::apply(const QZLiveStateRecord &record)
             std::lock_guard<std::recursive_mutex> guard(doc.liveStateLock());
             live->setIsRunning(false);
         }
-        if (cue)
-            m_playback.setLiveCueCurrentCue(cue);
+        putPlaceBack();
         m_playback.sendCurrentCueToDMXInterface();
     }
     // Only the show's own effects and sequences, each once.

@@ -20,10 +20,14 @@ class QZDocumentPlayback;
 // Keeps a small record of one show's live state on disk while the show is
 // open, so that a crash or a power cut does not cost the stage. What changes
 // the stage is recorded when it changes: a GO (its start, its levels at the
-// start and its targets: where the fade stands follows from those), a level
-// set, a master, a sub, Hold. Nothing is sampled and nothing is done while
-// nothing changes; the record is made on the main thread from the show's own
-// state and the fade's record (never from the output under its lock), and
+// start and its targets: where the fade stands follows from those), a
+// fade's end or stop (once its last levels are in the live cue), a level
+// set, a master, a sub, an effect or sequence, Hold, and the place (the cue
+// on stage, the cue GO runs next, the display mode). Nothing is sampled and
+// nothing is done while nothing changes; the record is made on the main
+// thread from the show's own state and the fade's record (never from the
+// output under its lock; levels a fade sent that the live cue does not
+// hold yet are read back into it first, as the fade's own steps are), and
 // written by the background file writer (whole, through a renamed temporary
 // file). When the show closes normally the record goes: a record found when a
 // show opens means the last session ended without a clean quit, and the
@@ -127,6 +131,9 @@ public:
 
     // True when this keeper put a crashed session's state back.
     bool restoredAfterUncleanEnd() const { return m_restored; }
+    // The display mode the show was in when that state was recorded (none
+    // when not put back or not recorded); the window takes it.
+    std::optional<int> restoredDisplayMode() const { return m_restoredMode; }
     // Why the record left by an unclean end was not put back (empty when it
     // was, or there was none).
     QString refusal() const { return m_refusal; }
@@ -143,9 +150,12 @@ public:
     void declineOfferedRecord();
     // Takes the record now (GO, or a change recorded at once).
     void recordNow();
-    // The show's contents were replaced (a copy opened in its place): the
-    // state last recorded goes back onto them (take recordNow just before).
-    void restoreAgain();
+    // The show's contents are about to be replaced (a copy opened in its
+    // place): the stage as it is now is recorded and held, and stays the
+    // record until putHeldStageBack puts it onto the new contents (only
+    // when they were replaced).
+    void holdStage();
+    void putHeldStageBack(bool contentsReplaced);
     // Records made so far (for measurements).
     quint64 recordsMade() const { return m_recordsMade; }
 
@@ -169,6 +179,9 @@ private:
     void operatorActed();
     // The record of the stage as it is, without the moment it was taken.
     QByteArray stageBytes() const;
+    // Where the show stands (the cue on stage, the next one, the display
+    // mode), as the record last written has it in m_recordedPlace.
+    QString place() const;
     QString showName() const;
 
     QZDocumentPlayback &m_playback;
@@ -177,7 +190,10 @@ private:
     QString m_key;
     QString m_recordPath;
     QByteArray m_lastWritten;
+    QByteArray m_heldStage;
+    QString m_recordedPlace;
     bool m_restored = false;
+    std::optional<int> m_restoredMode;
     bool m_changedSinceRecord = false;
     QString m_refusal;
     std::function<void()> m_refusalEnded;

@@ -127,6 +127,10 @@ QByteArray QZLiveStateRecord::bytes() const
     root->addChildWithIdentData(QStringLiteral("written"), QString::number(writtenMs));
     if (!cue.isEmpty())
         root->addChildWithIdentData(QStringLiteral("cue"), cue);
+    if (!next.isEmpty())
+        root->addChildWithIdentData(QStringLiteral("next"), next);
+    if (mode >= 0)
+        root->addChildWithIdentData(QStringLiteral("mode"), QString::number(mode));
     root->addChildWithIdentBoolData(QStringLiteral("running"), running);
     root->addChildWithIdentBoolData(QStringLiteral("hold"), hold);
     root->addChildWithIdentData(QStringLiteral("master"), numberText(master));
@@ -230,6 +234,8 @@ std::optional<QZLiveStateRecord> QZLiveStateRecord::fromBytes(const QByteArray &
     record.key = read.text("key");
     record.writtenMs = qint64(read.number(root.get(), "written", 0, 1e15, 0));
     record.cue = read.text("cue");
+    record.next = read.text("next");
+    record.mode = int(read.number(root.get(), "mode", 0, 4, -1));
     record.running = read.flag("running");
     record.hold = read.flag("hold");
     record.master = float(read.number(root.get(), "master", 0, 1, 1));
@@ -298,9 +304,15 @@ std::optional<QZLiveStateRecord> QZLiveStateRecord::fromBytes(const QByteArray &
             read.problem = QStringLiteral("the fade's start and target hold %1 and %2 levels")
                                .arg(f.from.size())
                                .arg(f.to.size());
+        if (read.ok() && f.to.empty())
+            read.problem = QStringLiteral("its fade holds no levels");
         record.fade = std::move(f);
     } else if (read.ok()) {
         record.levels = read.levels(read.text("levels"), QStringLiteral("the stage's"));
+        // Every show lays out at least one slot: no levels is a damaged
+        // record, not a dark stage.
+        if (read.ok() && record.levels.empty())
+            read.problem = QStringLiteral("it holds no levels for the stage");
     }
     if (!read.ok())
         return refuse(read.problem);

@@ -53,7 +53,12 @@ public:
     QString key;
     // When the record was written, in milliseconds since the epoch.
     qint64 writtenMs = 0;
+    // The cue on stage and the cue GO runs next (numbers as the show writes them).
     QString cue;
+    QString next;
+    // The show's display mode (4: live; 0, 1, 2: cue, group, sub display);
+    // -1 when not recorded.
+    int mode = -1;
     bool running = false;
     bool hold = false;
     std::vector<double> levels;

@@ -193,6 +193,8 @@ void QZSequence::startSequenceWithPlayback(QZDocumentPlayback &playback)
     if (!timecode)
         if (auto *manager = playback.manager())
             manager->addSequence(shared_from_this());
+    // What runs is part of the stage the show keeps a record of.
+    playback.stageChanged();
 }
 
 void QZSequence::stopSequence()
@@ -203,8 +205,10 @@ void QZSequence::stopSequence()
         playback = m_playback;
     }
     endSequence();
-    if (playback)
+    if (playback) {
         playback->updateSequencesWindow();
+        playback->stageChanged();
+    }
 }
 
 void QZSequence::endSequence()

@@ -363,18 +363,19 @@ bool QZShowWindowController::revertDocumentToSaved(CTError *error)
 
 bool QZShowWindowController::takeContentsOfCopy(const QString &copy, CTError *error)
 {
-    // The stage as it is now is what goes back onto the copy's contents.
+    // The stage as it is now (its look and its place) is what goes back
+    // onto the copy's contents: the copy brings the programming alone.
     if (m_liveStateKeeper)
-        m_liveStateKeeper->recordNow();
+        m_liveStateKeeper->holdStage();
     const bool taken = replaceContents([&] {
         if (!m_document->revertToContentsOfURLOfTypeError(copy, QLatin1String(QZCueDocument::kShowFileType), error))
             return false;
         // Unsaved: the show file on disk is still the older one.
         m_document->updateChangeCount(CTDocument::ChangeKind::Done);
-        if (m_liveStateKeeper)
-            m_liveStateKeeper->restoreAgain();
         return true;
     });
+    if (m_liveStateKeeper)
+        m_liveStateKeeper->putHeldStageBack(taken);
     updateTitle();
     return taken;
 }
@@ -384,6 +385,17 @@ void QZShowWindowController::installLiveStateKeeper()
     if (m_liveStateKeeper || !m_playback || m_closing)
         return;
     m_liveStateKeeper = std::make_unique<QZLiveStateKeeper>(*m_playback);
+    // Back in the mode it was in (Live, most likely), which the show file
+    // does not know; the switch is no change of the show.
+    if (const auto mode = m_liveStateKeeper->restoredDisplayMode();
+        mode && m_modes && *mode != m_document->masterDisplayMode()) {
+        const bool edited = m_document->isDocumentEdited();
+        m_modes->setMasterDisplayMode(*mode);
+        if (!edited) {
+            m_document->undoManager().removeAllActionsWithTarget(m_modes.get());
+            m_document->updateChangeCount(CTDocument::ChangeKind::Cleared);
+        }
+    }
     if (m_liveStateKeeper->hasOfferedRecord()) {
         offerStageOfLastSession();
         return;

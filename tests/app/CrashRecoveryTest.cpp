@@ -6,6 +6,7 @@
 // own (the test program starts itself again under "unshare"), with a session
 // bus of its own for the program's scripting doors.
 #include "common/LoopbackArtNet.h"
+#include "common/PlaceShow.h"
 #include "common/OwnNetworkNamespace.h"
 #include "common/WaitFor.h"
 
@@ -34,6 +35,7 @@
 #include <csignal>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,6 +48,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kTimeoutMs = 30000;
+
+// The first slots of an ArtDmx packet (slot 1 first).
+using Frame = std::array<int, 8>;
 
 QString writeShow(const QString &path, double fade = 6);
 
@@ -126,6 +131,18 @@ protected:
         call.start(QStringLiteral("gdbus"), words + arguments);
         return call.waitForFinished(kTimeoutMs) && call.exitStatus() == QProcess::NormalExit ? call.exitCode() : -1;
     }
+    // Calls a method that acts (a GO) until it is taken: the first seconds
+    // after a launch, while the outputs are not on yet, it is refused.
+    bool callShowUntilTaken(const QString &method, const QStringList &arguments = {})
+    {
+        QDeadlineTimer deadline(kTimeoutMs);
+        while (callShow(method, arguments) != 0) {
+            if (deadline.hasExpired() || program->state() != QProcess::Running)
+                return false;
+            std::this_thread::sleep_for(100ms);
+        }
+        return true;
+    }
     // Calls until the show answers (its door opens a moment after the start).
     bool callShowOnceUp(const QString &method)
     {
@@ -153,16 +170,16 @@ protected:
     }
 
     // The next ArtDmx packet's first slots (slot from 1), or none before the timeout.
-    std::optional<std::array<int, 4>> nextFrame(std::chrono::milliseconds timeout)
+    std::optional<Frame> nextFrame(std::chrono::milliseconds timeout)
     {
         std::array<char, 1024> packet{};
         QDeadlineTimer deadline(int(timeout.count()));
         while (!deadline.hasExpired()) {
             const qint64 n = wire.receive(packet.data(), packet.size(), 50ms, nullptr);
-            if (!artDmxSlot(packet.data(), n, 4))
+            if (!artDmxSlot(packet.data(), n, int(Frame().size())))
                 continue;
-            std::array<int, 4> slots{};
-            for (int i = 0; i < 4; ++i)
+            Frame slots{};
+            for (int i = 0; i < int(slots.size()); ++i)
                 slots[size_t(i)] = *artDmxSlot(packet.data(), n, i + 1);
             return slots;
         }
@@ -172,7 +189,7 @@ protected:
     // Started again with no arguments: the first ArtDmx frame after it.
     // How soon it comes is printed, not judged: it depends on the build and
     // the machine's load (the optimised program: about a second).
-    std::optional<std::array<int, 4>> relaunchForFirstFrame()
+    std::optional<Frame> relaunchForFirstFrame()
     {
         const auto launched = std::chrono::steady_clock::now();
         start();
@@ -239,6 +256,145 @@ QString writeShow(const QString &path, double fade)
     return doc.saveDocumentAs(path, &error) ? QString() : error.description();
 }
 
+// The look of a cue of the place show on slots 1 to 7 (none: all dark).
+Frame placeLook(int cue)
+{
+    Frame look{};
+    if (cue > 0)
+        look[size_t(cue - 1)] = 255;
+    return look;
+}
+
+::testing::AssertionResult sameLook(const Frame &seen, const Frame &wanted, int tolerance = 0)
+{
+    for (int slot = 0; slot < kPlaceShowCues; ++slot)
+        if (std::abs(seen[size_t(slot)] - wanted[size_t(slot)]) > tolerance) {
+            auto failure = ::testing::AssertionFailure() << "slots 1-7 are";
+            for (int i = 0; i < kPlaceShowCues; ++i)
+                failure << ' ' << seen[size_t(i)];
+            failure << ", not";
+            for (int i = 0; i < kPlaceShowCues; ++i)
+                failure << ' ' << wanted[size_t(i)];
+            return failure;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Each way the stage or the place changes, killed a moment after it: the
+// relaunch with no arguments sends the look that was sent last (never one
+// from before the change), held until the operator acts, and the next GO
+// runs the cue that was next. A cue that never ran (no GO, a GO refused
+// while the output was not on yet) is still next.
+TEST_F(CrashRecovery, AKillAfterEachChangeBringsBackTheLookSentAndTheNextCue)
+{
+    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.AKillAfterEachChange*"), 1500000))
+        return;
+    prepare({});
+    showPath = home.filePath(QStringLiteral("place.qzcues"));
+    // A GO (or a command that GOes) pressed again, as an operator would,
+    // until the wire shows it ran: while the output is not on yet, or
+    // right after another GO, it is refused.
+    const auto until = [&](const QString &method, const QStringList &arguments, const std::function<bool(const Frame &)> &ran) {
+        QDeadlineTimer deadline(kTimeoutMs);
+        while (!deadline.hasExpired()) {
+            if (callShow(method, arguments) == 0)
+                for (QDeadlineTimer look(3000); !look.hasExpired();)
+                    if (const auto frame = nextFrame(100ms); frame && ran(*frame))
+                        return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    const auto shows = [](int cue) {
+        return [cue](const Frame &frame) { return static_cast<bool>(sameLook(frame, placeLook(cue))); };
+    };
+    const auto go = [&](int cue) { return until(QStringLiteral("liveGo"), {}, shows(cue)); };
+    const auto goTo = [&](int cue, const std::function<bool(const Frame &)> &ran) {
+        return until(QStringLiteral("doCommandFromScript"), {QStringLiteral("GoToCue:%1").arg(cue)}, ran);
+    };
+    // Cue 3's fade under way: channel 3 on its way up.
+    const auto midFade = [&] {
+        return goTo(3, [](const Frame &frame) { return frame[2] >= 40; })
+               && nextFrame(100ms).value_or(Frame{})[2] < 200;
+    };
+    constexpr int kLastSent = -1;
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> act;
+        int onStage;  // the cue whose look comes back (kLastSent: the look sent last)
+        int afterGo;  // the cue whose look the next GO brings
+        bool refusedGo = false;
+        bool alsoKilledLater = false; // and 5 s after the change
+    };
+    const Case cases[] = {
+        {"GO", [&] { return go(1); }, 1, 2, false, true},
+        {"Go To Cue", [&] { return go(1) && goTo(6, shows(6)); }, 6, 7},
+        {"Back", [&] { return go(1) && goTo(5, shows(5)) && until(QStringLiteral("liveBack"), {}, shows(1)); }, 1, 2},
+        {"a follow", [&] { return goTo(4, shows(5)); }, 5, 6},
+        {"Stop in a fade", [&] { return midFade() && callShow(QStringLiteral("liveStop")) == 0; }, kLastSent, 5},
+        {"Hold in a fade", [&] { return midFade() && callShow(QStringLiteral("liveHold")) == 0; }, kLastSent, 3},
+        {"no GO", [] { return true; }, 0, 1},
+        {"a refused GO", [] { return true; }, 0, 1, true},
+    };
+    for (const Case &c : cases)
+        for (const int killAfterMs : {50, 1000, 5000}) {
+            if (killAfterMs == 5000 && !c.alsoKilledLater)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", killed after " + std::to_string(killAfterMs) + " ms");
+            ASSERT_EQ(writePlaceShow(showPath), QString());
+            start({showPath});
+            ASSERT_TRUE(callShowOnceUp(QStringLiteral("exportCSVPatch")));
+            if (c.refusedGo && callShow(QStringLiteral("liveGo")) == 0) {
+                // The output came on before the door answered: nothing to refuse.
+                std::printf("%s: the GO was taken, not refused\n", c.name);
+                crash();
+                continue;
+            }
+            ASSERT_EQ(callShow(QStringLiteral("ethernetOn")), 0);
+            ASSERT_TRUE(c.act()) << "the change made";
+            // The frames until the kill: the last is the look sent last.
+            std::optional<Frame> lastSent;
+            QDeadlineTimer killAt(killAfterMs);
+            while (!killAt.hasExpired())
+                if (const auto frame = nextFrame(std::chrono::milliseconds(std::max<qint64>(1, killAt.remainingTime()))))
+                    lastSent = frame;
+            crash();
+
+            start();
+            const std::optional<Frame> first = nextFrame(std::chrono::milliseconds(kTimeoutMs));
+            ASSERT_TRUE(first) << "nothing on the wire after the relaunch";
+            if (c.onStage == kLastSent) {
+                ASSERT_TRUE(lastSent) << "nothing on the wire before the kill";
+                EXPECT_TRUE(sameLook(*first, *lastSent, 3)) << "the first frame after the relaunch";
+                EXPECT_GT((*first)[2], 0);
+                EXPECT_LT((*first)[2], 255);
+            } else {
+                EXPECT_TRUE(sameLook(*first, placeLook(c.onStage))) << "the first frame after the relaunch";
+            }
+            // Held as it is until the operator acts.
+            for (QDeadlineTimer settled(1500); !settled.hasExpired();) {
+                if (const auto frame = nextFrame(100ms)) {
+                    ASSERT_TRUE(sameLook(*frame, *first, 1)) << "the stage moved by itself after the relaunch";
+                }
+            }
+            // The GO after it runs the cue that was next (its look reached
+            // however long its fade and follow take).
+            ASSERT_TRUE(callShowUntilTaken(QStringLiteral("liveGo")));
+            std::optional<Frame> after;
+            for (QDeadlineTimer deadline(kTimeoutMs); !deadline.hasExpired() && !(after && sameLook(*after, placeLook(c.afterGo)));)
+                after = nextFrame(100ms);
+            ASSERT_TRUE(after) << "nothing on the wire after the GO";
+            EXPECT_TRUE(sameLook(*after, placeLook(c.afterGo))) << "the GO after the relaunch does not run cue " << c.afterGo;
+            // A clean end: nothing is left for the next case.
+            ::kill(pid_t(program->processId()), SIGTERM);
+            ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+            std::array<char, 1024> packet{};
+            while (wire.receive(packet.data(), packet.size(), 20ms, nullptr) > 0) {
+            }
+        }
+}
+
 // A crash in the middle of a fade, with a cue recorded and not saved: the
 // relaunch (nothing but the program, nobody answering anything) brings the
 // stage back by itself, without a dark frame, and the fade ends at its
@@ -255,8 +411,8 @@ TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue
     // On disk within a second of the record.
     ASSERT_TRUE(waitFor([&] { return !filesNamed(QStringLiteral("show~*~tmp.qzcues")).isEmpty(); }, 1500))
         << "no temporary copy after the record";
-    std::optional<std::array<int, 4>> frame;
-    std::array<int, 4> lastBeforeCrash{};
+    std::optional<Frame> frame;
+    Frame lastBeforeCrash{};
     QDeadlineTimer fading(kTimeoutMs);
     while (!fading.hasExpired() && (!frame || (*frame)[1] < 60))
         if ((frame = nextFrame(100ms)))
@@ -324,8 +480,8 @@ TEST_F(CrashRecovery, FadeKilledMidwayIsBackFromWhereItStood)
     ASSERT_EQ(callShow(QStringLiteral("doCommandFromScript"), {QStringLiteral("4@80")}), 0);
     ASSERT_EQ(callShow(QStringLiteral("setMode"), {QStringLiteral("live")}), 0);
     ASSERT_EQ(callShow(QStringLiteral("liveGo")), 0);
-    std::optional<std::array<int, 4>> frame;
-    std::array<int, 4> lastBeforeCrash{};
+    std::optional<Frame> frame;
+    Frame lastBeforeCrash{};
     QDeadlineTimer fading(kTimeoutMs);
     while (!fading.hasExpired() && (!frame || (*frame)[1] < 60))
         if ((frame = nextFrame(100ms)))
@@ -341,7 +497,7 @@ TEST_F(CrashRecovery, FadeKilledMidwayIsBackFromWhereItStood)
     EXPECT_LT((*first)[1], 255) << "the first frame jumped to the target";
     EXPECT_GE((*first)[3], lastBeforeCrash[3]);
     EXPECT_GE((*first)[2], lastBeforeCrash[2]) << "channel 3 went back";
-    std::array<int, 4> last = *first;
+    Frame last = *first;
     QDeadlineTimer fadeEnd(40000);
     while (!(last[1] == 255 && last[3] == 204) && !fadeEnd.hasExpired())
         if (const auto seen = nextFrame(100ms)) {

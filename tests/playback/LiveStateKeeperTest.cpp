@@ -10,6 +10,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -194,6 +195,8 @@ TEST(LiveStateKeeper, RecordsOnlyWhatChangesTheStage)
 {
     QTemporaryDir dir;
     RunningShow show(dir.filePath(QStringLiteral("show.qzcues")));
+    // The show as opened settles first (cue 1, just made, becomes next).
+    show.passAt(0);
     QZLiveStateKeeper keeper(*show.show.playback);
     const quint64 first = keeper.recordsMade();
     for (double t = 0; t < 1; t += 0.05)
@@ -202,17 +205,21 @@ TEST(LiveStateKeeper, RecordsOnlyWhatChangesTheStage)
     EXPECT_EQ(keeper.recordsMade(), first) << "idle";
     show.show.live().goToCueNamed(QStringLiteral("1"));
     EXPECT_EQ(keeper.recordsMade(), first + 1) << "the GO";
-    for (double t = 1; t < 6; t += 0.05)
+    for (double t = 1; t < 4.9; t += 0.05)
         show.passAt(t);
     EXPECT_EQ(keeper.recordsMade(), first + 1) << "the fade's steps";
+    show.passAt(5.5);
+    EXPECT_EQ(keeper.recordsMade(), first + 2) << "the fade's end";
+    for (double t = 6; t < 6.5; t += 0.05)
+        show.passAt(t);
     for (int level = 10; level <= 50; level += 10) {
         std::lock_guard<std::recursive_mutex> guard(show.show.doc.liveStateLock());
         show.show.doc.liveCue()->setChannelSubindexLevel(40, 0, level);
         show.show.playback->sendCurrentCueToDMXInterface();
     }
     // The burst's first change at once, its last once it settled.
-    EXPECT_EQ(keeper.recordsMade(), first + 2);
-    ASSERT_TRUE(waitFor([&] { return keeper.recordsMade() == first + 3; }, 2000));
+    EXPECT_EQ(keeper.recordsMade(), first + 3);
+    ASSERT_TRUE(waitFor([&] { return keeper.recordsMade() == first + 4; }, 2000));
     show.passAt(7);
     QZBackgroundFileWriter::shared().waitUntilIdle();
     const auto record = QZLiveStateRecord::fromBytes(readAll(QZLiveStateKeeper::recordPathForKey(keeper.recordKey())), nullptr);
@@ -220,6 +227,34 @@ TEST(LiveStateKeeper, RecordsOnlyWhatChangesTheStage)
     ASSERT_GE(record->levels.size(), 40u);
     EXPECT_DOUBLE_EQ(record->levels[39], 50);
     EXPECT_DOUBLE_EQ(record->levels[0], 100);
+}
+
+// A cue that goes at once can be over on the output before the main thread
+// hears of it: a record taken then holds that cue's look and its place,
+// not the look from before its GO.
+TEST(LiveStateKeeper, ARecordTakenAfterTheOutputEndedAFadeHoldsItsLook)
+{
+    QTemporaryDir dir;
+    RunningShow show(dir.filePath(QStringLiteral("show.qzcues")));
+    show.show.cue(2, 11, 20, 100, 0, 0);
+    show.show.cue(3, 21, 30, 100, 0, 0);
+    QZLiveStateKeeper keeper(*show.show.playback);
+    show.show.live().goToCueNamed(QStringLiteral("2"));
+    // The output's pass ends the fade; nothing of it has reached the main thread.
+    show.clock->set(1001);
+    show.manager.runPass();
+    ASSERT_EQ(show.out->levels[10], 255);
+    keeper.recordNow();
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    const auto record =
+        QZLiveStateRecord::fromBytes(readAll(QZLiveStateKeeper::recordPathForKey(keeper.recordKey())), nullptr);
+    ASSERT_TRUE(record);
+    const std::vector<double> &levels = record->fade ? record->fade->to : record->levels;
+    ASSERT_GE(levels.size(), 11u);
+    EXPECT_DOUBLE_EQ(levels[10], 100) << "channel 11 as cue 2 sent it";
+    EXPECT_EQ(record->cue, QStringLiteral("2"));
+    EXPECT_EQ(record->next, QStringLiteral("3"));
+    drainEvents();
 }
 
 // A record that cannot be read, names another show, holds a value out of
@@ -246,6 +281,19 @@ TEST(LiveStateKeeper, ARecordThatCannotBeTakenChangesNothingOnStageAndSaysWhy)
         bytes.replace(start, end - start, QByteArray("<") + from + ">" + to);
         return bytes;
     };
+    // The stage with no level at all, with no fade or in one.
+    QByteArray noLevels = good;
+    {
+        const qsizetype start = noLevels.indexOf("<fade>");
+        const qsizetype end = noLevels.indexOf("</fade>") + qsizetype(strlen("</fade>"));
+        EXPECT_GT(start, 0);
+        noLevels.replace(start, end - start, "<levels></levels>");
+    }
+    QByteArray fadeWithNoLevels = good;
+    for (const char *element : {"from", "to"}) {
+        const qsizetype start = fadeWithNoLevels.indexOf(QByteArray("<") + element + ">") + qsizetype(strlen(element)) + 2;
+        fadeWithNoLevels.remove(start, fadeWithNoLevels.indexOf(QByteArray("</") + element + ">", start) - start);
+    }
     const qint64 daysAgo = QDateTime::currentMSecsSinceEpoch() - 3LL * 24 * 3600 * 1000;
     const qint64 hourAhead = QDateTime::currentMSecsSinceEpoch() + 3600LL * 1000;
     const struct
@@ -261,6 +309,8 @@ TEST(LiveStateKeeper, ARecordThatCannotBeTakenChangesNothingOnStageAndSaysWhy)
         {"cue master nan", replaced("cue_master", "nan"), "cue_master is \u201cnan\u201d"},
         {"master above full", replaced("master", "7"), "master is \u201c7\u201d"},
         {"level inf", replaced("to", "inf,100"), "level 1 is \u201cinf\u201d"},
+        {"no levels", noLevels, "no levels"},
+        {"a fade with no levels", fadeWithNoLevels, "no levels"},
         {"another show", replaced("show", "/elsewhere/other.qzcues"), "another show"},
         {"days ago", replaced("written", QByteArray::number(daysAgo)), "too long ago"},
         {"an hour ahead", replaced("written", QByteArray::number(hourAhead)), "later than the clock"},

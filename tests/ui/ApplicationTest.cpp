@@ -4,6 +4,8 @@
 #include "platform/CTUserDefaults.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveStateKeeper.h"
+#include "foundation/QZApplicationSupport.h"
+#include "playback/QZLiveStateRecord.h"
 #include "app/QZDMXOutputSwitches.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZShowWindowController.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -124,6 +127,67 @@ TEST(Application, ARefusedLiveStateIsSaidInTheShowWindowUntilTheOperatorActs)
                 && said.contains(QStringLiteral("Output waits for you")))
         << said.toStdString();
     EXPECT_FALSE(shownAfterActing) << "the stage is the operator's once they act";
+}
+
+// A show brought back after a crash is in the mode it was in (Live), not
+// the one its file was saved in, and unchanged. A record refused (left days
+// ago) brings the show back without its stage, and the log says so rather
+// than that it came back with it.
+TEST(Application, AShowBackAfterACrashIsInItsModeAndARefusedStageIsNotSaidToBeBack)
+{
+    QTemporaryDir folder;
+    const QString show = folder.filePath(QStringLiteral("modes.qzcues"));
+    {
+        QZCueDocument doc;
+        doc.windowControllerDidLoadNib();
+        doc.setMasterDisplayMode(0);
+        CTError error;
+        ASSERT_TRUE(doc.saveDocumentAs(show, &error)) << error.description().toStdString();
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const qint64 written : {now, now - 3LL * 24 * 3600 * 1000}) {
+        const bool fresh = written == now;
+        SCOPED_TRACE(fresh ? "a record of now" : "a record of days ago");
+        clearLaunchState();
+        QZLiveStateRecord record;
+        record.show = show;
+        record.key = QZCueDocument::showPathKey(show);
+        record.writtenMs = written;
+        record.levels = {0, 0, 40};
+        record.mode = 4;
+        const QString path = QZLiveStateKeeper::recordPathForShow(show);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(record.bytes());
+        }
+        TessalineApplication tessaline(TessalineApplication::parseArguments({QStringLiteral("tessaline")}));
+        bool live = false, edited = true;
+        QTimer::singleShot(0, [&] {
+            ASSERT_EQ(tessaline.shows().numberOfOpenDocuments(), 1);
+            QZCueDocument &document = tessaline.shows().showAt(0)->document();
+            QCoreApplication::processEvents();
+            live = document.liveMode();
+            edited = document.isDocumentEdited();
+            document.updateChangeCount(CTDocument::ChangeKind::Cleared);
+            tessaline.shows().showAt(0)->mainWindow()->close();
+        });
+        EXPECT_EQ(tessaline.run(), 0);
+        QFile logFile(QDir(QZApplicationSupport::userSupportPath()).filePath(QStringLiteral("logs/tessaline.log")));
+        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+        const QString log = QString::fromUtf8(logFile.readAll());
+        if (fresh) {
+            EXPECT_TRUE(live) << "back in Live";
+            EXPECT_FALSE(edited);
+            EXPECT_TRUE(log.contains(QStringLiteral("1 show(s) of the last session came back with their stage.")));
+        } else {
+            EXPECT_FALSE(live) << "a refused record sets no mode";
+            EXPECT_FALSE(log.contains(QStringLiteral("came back with their stage"))) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("1 show(s) of the last session came back without their stage.")))
+                << log.toStdString();
+        }
+    }
 }
 
 // A quit from outside (SIGTERM, the session ending) asks nothing, even with

@@ -7,6 +7,8 @@
 // their own, with a private X server and session bus (the rehearsal rig).
 #include "RehearsalRig.h"
 
+#include "common/PlaceShow.h"
+
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
@@ -231,6 +233,63 @@ TEST_F(Relaunch, AStopFromTheSystemIsACleanEndAKillOffersTheCopyAfterTheShowAnsw
     EXPECT_TRUE(rig.running());
     EXPECT_FALSE(rig.waitForWindow(QStringLiteral("^show")).isEmpty()) << rig.windowTitles();
     kill9();
+}
+
+// Killed with cue 6 on stage and a change not saved: whatever the answer to
+// the newer copy's question (Open Copy, Open Show File, Escape), cue 6's look
+// stays on the wire and the next GO runs cue 7. The copy brings the
+// programming alone; the stage and the place are the crash's.
+TEST_F(Relaunch, EveryAnswerToTheCopyQuestionKeepsTheLookAndTheNextCue)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    const QString show = rig.path(QStringLiteral("place.qzcues"));
+    const Wire cue6{{1, 0}, {6, 255}, {7, 0}};
+    const struct
+    {
+        const char *name;
+        QStringList keys;
+        bool copyTaken;
+    } answers[] = {
+        {"Open Copy", {QStringLiteral("Return")}, true},
+        {"Open Show File", {QStringLiteral("Tab"), QStringLiteral("space")}, false},
+        {"Escape", {QStringLiteral("Escape")}, false},
+    };
+    for (const auto &answer : answers) {
+        SCOPED_TRACE(answer.name);
+        // Nothing of the last round is left to offer.
+        for (const QString &left : filesNamed(rig.path(QString()), QStringLiteral("*.qzcues")) +
+                                       filesNamed(rig.path(QStringLiteral("data/tessaline/live")), QStringLiteral("*")))
+            QFile::remove(left);
+        ASSERT_EQ(writePlaceShow(show), QString());
+        ASSERT_TRUE(rig.startProgram({show}));
+        // Cue display: channel 8 of cue 1 changed, kept in the temporary copy alone.
+        ASSERT_EQ(rig.show(QStringLiteral("setMode"), {QStringLiteral("cues")}).code, 0);
+        ASSERT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("8@50")}).code, 0);
+        ASSERT_TRUE(waitFor([&] { return !filesNamed(rig.path(QString()), QStringLiteral("place~*~tmp.qzcues")).isEmpty(); },
+                            kTimeoutMs));
+        ASSERT_EQ(rig.show(QStringLiteral("setMode"), {QStringLiteral("live")}).code, 0);
+        ASSERT_EQ(rig.callUntilTaken(QStringLiteral("liveGo"), "GO").code, 0);
+        ASSERT_TRUE(rig.waitForWire({{1, 255}}));
+        // Pressed again until it runs, as an operator would: right after a GO it is refused.
+        ASSERT_TRUE(waitFor([&] {
+            return rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("GoToCue:6")}).code == 0
+                   && rig.waitForWire(cue6, 3000);
+        }, kTimeoutMs));
+        kill9();
+        rig.drainWire();
+
+        ASSERT_TRUE(rig.startProgram());
+        EXPECT_TRUE(lookHolds(rig, cue6)) << "before the answer";
+        ASSERT_TRUE(rig.keys(QLatin1String(kAlert), answer.keys)) << rig.windowTitles();
+        ASSERT_TRUE(rig.waitForWindowGone(QLatin1String(kAlert))) << rig.windowTitles();
+        EXPECT_TRUE(lookHolds(rig, cue6)) << "after the answer";
+        EXPECT_NEAR(rig.level(QStringLiteral("1"), QStringLiteral("8")), answer.copyTaken ? 50 : 0, 0.3)
+            << "the copy's change is in the show only when the copy was opened";
+        ASSERT_EQ(rig.callUntilTaken(QStringLiteral("liveGo"), "GO after the answer").code, 0);
+        EXPECT_TRUE(rig.waitForWire({{6, 0}, {7, 255}})) << "the GO runs cue 7";
+        ASSERT_TRUE(rig.stopProgram());
+    }
 }
 
 // A show whose file name is as long as the disk allows keeps its unsaved
