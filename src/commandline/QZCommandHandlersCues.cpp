@@ -717,11 +717,17 @@ void QZCommandHandlers::doGoToCue(const CueCommand &command)
         m_playback->liveController().setLiveCueTimeIsQuick(false);
     }
     if (const auto cue = m_doc.cues()->cueForDescriptionString(name)) {
+        const auto nextBefore = m_doc.liveCue()->nextCue();
         m_playback->goToCue(name);
         // The GO runs the cue named, in every display mode: it is staged
         // as the next cue first (going to it stages it only in live mode).
         m_playback->setCueForFade(cue);
-        m_playback->liveController().go(QZLiveController::Source::CommandLine);
+        QZLiveController &controller = m_playback->liveController();
+        controller.go(QZLiveController::Source::CommandLine);
+        // A refused GO (right after another, or before the output is on)
+        // ran nothing: the cue GO runs next is the one it was.
+        if (!controller.lastGoRefusal().isEmpty() && nextBefore)
+            m_playback->setLiveCueNextCue(nextBefore);
     } else {
         if (command.time)
             m_playback->liveController().setLiveCueTime(std::nullopt);

@@ -414,6 +414,21 @@ const NextCuePath kPaths[] = {
      },
      6, 6, 5},
     {"osc_start_as_text", kStartAsText, 3, 3},
+    // GO runs cue 3; Go To Cue 6 at once is dropped by the double-GO guard
+    // (held long here, so it drops it however slow the machine): nothing
+    // ran, and cue 4 is still next.
+    {"go_to_cue_the_guard_drops",
+     [](OneNextCue &t) {
+         t.pressGo();
+         CTUserDefaults::standardUserDefaults().setDoubleForKey(600, QStringLiteral("no_double_go_time"));
+         t.controller().windowDidBecomeKey();
+         t.callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("GoToCue:6"));
+         EXPECT_TRUE(t.controller().lastGoRefusal().startsWith(QStringLiteral("double-go")))
+             << t.controller().lastGoRefusal().toStdString();
+         CTUserDefaults::standardUserDefaults().setDoubleForKey(0.5, QStringLiteral("no_double_go_time"));
+         t.controller().windowDidBecomeKey();
+     },
+     4, 4, 3},
     {"osc_start_with_number",
      [](OneNextCue &t) {
          EXPECT_TRUE(t.sendWhileTheGuardDrops(

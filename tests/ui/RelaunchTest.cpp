@@ -48,8 +48,10 @@ QStringList filesNamed(const QString &folder, const QString &pattern)
 
 // Whether a live-state record left under the home holds every one of those
 // channels (from 1) above zero: one of the show whose file name is given, or
-// of an untitled show when none is.
-bool recordHolds(RehearsalRig &rig, const QString &showName, const std::vector<int> &channels)
+// of an untitled show when none is; and, when given, that cue on stage and
+// that cue next.
+bool recordHolds(RehearsalRig &rig, const QString &showName, const std::vector<int> &channels,
+                 const QString &cue = {}, const QString &next = {})
 {
     for (const QString &path : filesNamed(rig.path(QStringLiteral("data/tessaline/live")), QStringLiteral("*.xml"))) {
         if (path.contains(QLatin1String("/set-aside/")))
@@ -58,6 +60,8 @@ bool recordHolds(RehearsalRig &rig, const QString &showName, const std::vector<i
         const auto record =
             file.open(QIODevice::ReadOnly) ? QZLiveStateRecord::fromBytes(file.readAll(), nullptr) : std::nullopt;
         if (!record || (showName.isEmpty() ? !record->show.isEmpty() : QFileInfo(record->show).fileName() != showName))
+            continue;
+        if ((!cue.isEmpty() && record->cue != cue) || (!next.isEmpty() && record->next != next))
             continue;
         bool all = true;
         for (const int channel : channels)
@@ -276,6 +280,10 @@ TEST_F(Relaunch, EveryAnswerToTheCopyQuestionKeepsTheLookAndTheNextCue)
             return rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("GoToCue:6")}).code == 0
                    && rig.waitForWire(cue6, 3000);
         }, kTimeoutMs));
+        // What a kill at once brings back is judged elsewhere: here the
+        // record has taken the change.
+        ASSERT_TRUE(waitFor([&] { return recordHolds(rig, QStringLiteral("place.qzcues"), {6}, QStringLiteral("6"),
+                                                     QStringLiteral("7")); }, kTimeoutMs));
         kill9();
         rig.drainWire();
 
