@@ -24,6 +24,8 @@
 #include "foundation/QZBackgroundFileWriter.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTXMLObject.h"
+#include "foundation/CTXMLParser.h"
+#include "foundation/CTXMLTreeIterator.h"
 #include "foundation/FittingFileName.h"
 #include "foundation/TildePath.h"
 #include "patch/QZChannelTranslations.h"
@@ -205,6 +207,17 @@ QByteArray showContentDigest(CTXMLObject &root)
         for (const auto &element : children)
             if (element->ident() != QLatin1String(QZLiveScenes::kElement))
                 attributes->removeChild(element);
+    }
+    // Reading drops the line breaks a text begins with (a cue's text does):
+    // the show as read and the same show as written differ only there.
+    CTXMLTreeIterator walk(root);
+    while (const CTXMLObject::Ptr element = walk.next()) {
+        const QString &data = element->data();
+        qsizetype from = 0;
+        while (from < data.size() && CTXMLParser::isEOL(data[from].unicode()))
+            ++from;
+        if (from > 0)
+            element->setData(data.mid(from));
     }
     return QCryptographicHash::hash(root.nsdataWithDocType(QString()), QCryptographicHash::Sha1);
 }

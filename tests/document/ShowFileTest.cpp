@@ -360,6 +360,34 @@ TEST_F(ShowFileTest, LifecycleChannelsChangedStateSnapshotsAndTemporaryFile)
     CTUserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("snapshot_directory"));
 }
 
+// A show as read from its file, changed in nothing but how it is seen (a
+// level typed in Live, a mode switched), has nothing for a temporary copy to
+// keep, whatever its cues' texts begin with.
+TEST_F(ShowFileTest, AShowAsReadHasNothingForATemporaryCopy)
+{
+    const QString show = path(QStringLiteral("cues.qzcues"));
+    CTError error;
+    {
+        QZCueDocument saved;
+        saved.windowControllerDidLoadNib();
+        saved.cues()->cueForCueNumberCreateChannelsSetup(1, true, saved.channelsSetup().get())->setChannelSubindexLevel(1, 0, 50);
+        ASSERT_TRUE(saved.saveDocumentAs(show, &error)) << error.description().toStdString();
+    }
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("snapshots"))));
+    prefs.setObjectForKey(path(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    prefs.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    QZCueDocument doc;
+    ASSERT_TRUE(doc.readFromURLOfTypeError(show, kType, &error)) << error.description().toStdString();
+    doc.windowControllerDidLoadNib();
+    doc.setMasterDisplayMode(0);
+    EXPECT_FALSE(doc.saveTemporaryFile()) << "a copy of a show its file holds";
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    EXPECT_FALSE(QFile::exists(QZCueDocument::temporaryFilePathForShow(show)));
+    prefs.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    prefs.removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
 // Every change between saves reaches the temporary copy, after the burst has
 // settled, in the snapshot folder (made when missing); two shows of one name
 // in two folders never share a copy.
