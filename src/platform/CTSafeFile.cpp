@@ -59,31 +59,6 @@ bool failedToSave(CTError *error, const QString &path, const QString &reason)
     return false;
 }
 
-// A file whose name Qt cannot say (its bytes are not UTF-8), reached
-// through a link: the bytes go to a new file of a plain name in the same
-// folder, reached through the folder's descriptor, which then replaces the
-// file in one rename.
-bool writeBesideUnnameable(const QByteArray &target, const QString &path, const QByteArray &bytes, CTError *error,
-                           const std::function<void(QSaveFile &)> &beforeCommit)
-{
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? target.left(slash) : QByteArray(slash == 0 ? "/" : ".");
-    const QByteArray name = target.mid(slash + 1);
-    const int directory = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0)
-        return failedToSave(error, path, systemReason(errno));
-    const QString temporary = QStringLiteral(".%1.saving").arg(QUuid::createUuid().toString(QUuid::Id128));
-    bool written = writeFileSafely(QStringLiteral("/proc/self/fd/%1/%2").arg(directory).arg(temporary), bytes, error,
-                                   beforeCommit);
-    if (written && ::renameat(directory, QFile::encodeName(temporary).constData(), directory, name.constData()) != 0) {
-        const int failure = errno;
-        ::unlinkat(directory, QFile::encodeName(temporary).constData(), 0);
-        written = failedToSave(error, path, systemReason(failure));
-    }
-    ::close(directory);
-    return written;
-}
-
 } // namespace
 
 bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *error,
@@ -95,9 +70,8 @@ bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *erro
     if (path.isEmpty())
         return fail(QStringLiteral("No file name was given."));
     // Qt follows a link by its text, which cannot name such a file.
-    const QByteArray local = QFile::encodeName(path);
-    if (const QByteArray target = finalLinkTarget(local); target != local && !isNameableByQt(target))
-        return writeBesideUnnameable(target, path, bytes, error, beforeCommit);
+    if (const QByteArray target = unnameableLinkTarget(path); !target.isEmpty())
+        return writeLocalFileSafely(target, bytes, error, beforeCommit);
     // The bytes go straight to the temporary file's descriptor, where the
     // system's reason ("No space left on device") is still known: Qt's own
     // write loses it when part of the data was written and says "Unknown error".
@@ -112,6 +86,32 @@ bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *erro
     if (!file.commit())
         return fail(file.errorString().isEmpty() ? QStringLiteral("The write was cancelled.") : file.errorString());
     return true;
+}
+
+bool writeLocalFileSafely(const QByteArray &localPath, const QByteArray &bytes, CTError *error,
+                          const std::function<void(QSaveFile &)> &beforeCommit)
+{
+    // The file as a person knows it: never the descriptor path written through.
+    const QString shown = QFile::decodeName(localPath);
+    const qsizetype slash = localPath.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? localPath.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    const QByteArray name = localPath.mid(slash + 1);
+    const int directory = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        return failedToSave(error, shown, systemReason(errno));
+    const QString temporary = QStringLiteral(".%1.saving").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString through = QStringLiteral("/proc/self/fd/%1/%2").arg(directory).arg(temporary);
+    CTError failure;
+    bool written = writeFileSafely(through, bytes, &failure, beforeCommit);
+    if (!written)
+        failedToSave(error, shown, failure.localizedFailureReason.replace(through, shown));
+    else if (::renameat(directory, QFile::encodeName(temporary).constData(), directory, name.constData()) != 0) {
+        const int reason = errno;
+        ::unlinkat(directory, QFile::encodeName(temporary).constData(), 0);
+        written = failedToSave(error, shown, systemReason(reason));
+    }
+    ::close(directory);
+    return written;
 }
 
 } // namespace tessaline

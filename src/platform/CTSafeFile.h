@@ -21,6 +21,13 @@ namespace tessaline {
 bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *error = nullptr,
                      const std::function<void(QSaveFile &)> &beforeCommit = {});
 
+// As writeFileSafely, to the file at these bytes (a name Qt cannot say, such
+// as one reached through a link at open): a new file of a plain name in the
+// same folder replaces it in one rename. A failure names the file by its
+// bytes as text (the undecodable ones as U+FFFD), in its own folder.
+bool writeLocalFileSafely(const QByteArray &localPath, const QByteArray &bytes, CTError *error = nullptr,
+                          const std::function<void(QSaveFile &)> &beforeCommit = {});
+
 // The error domain of file and document failures; the code of a type that cannot
 // be read or written, or data that does not parse.
 inline constexpr const char *kCTDocumentErrorDomain = "CTDocumentErrorDomain";

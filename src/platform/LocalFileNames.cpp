@@ -39,6 +39,15 @@ QByteArray finalLinkTarget(const QByteArray &localPath)
     return path;
 }
 
+QByteArray unnameableLinkTarget(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QByteArray local = QFile::encodeName(path);
+    const QByteArray target = finalLinkTarget(local);
+    return target != local && !isNameableByQt(target) ? target : QByteArray();
+}
+
 QString openableFilePath(const QByteArray &localPath, const QString &linkFolder)
 {
     if (isNameableByQt(localPath) || localPath.isEmpty() || linkFolder.isEmpty())

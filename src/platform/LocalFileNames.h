@@ -27,4 +27,8 @@ QString openableFilePath(const QByteArray &localPath, const QString &linkFolder)
 // is no link); at most 40 links are followed.
 QByteArray finalLinkTarget(const QByteArray &localPath);
 
+// The bytes of the file a path reaches through links when Qt cannot name
+// them; empty when the path is no link or Qt can name what it leads to.
+QByteArray unnameableLinkTarget(const QString &path);
+
 } // namespace tessaline

@@ -15,6 +15,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace tessaline;
 
 namespace {
@@ -191,6 +194,24 @@ TEST(CTDocument, OpenAndRevertFailuresSayWhatFailed)
     EXPECT_FALSE(doc.revertDocumentToSaved(&error));
     EXPECT_EQ(doc.text, QStringLiteral("edited again"));
     EXPECT_TRUE(doc.isDocumentEdited());
+}
+
+// A file of a name Qt cannot say is written through its folder's descriptor;
+// a write that fails there names the file where the operator keeps it.
+TEST(CTDocument, AFailedWriteThroughALinkNamesTheFileInItsFolder)
+{
+    QTemporaryDir dir;
+    const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xe9.txt";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    ASSERT_EQ(::symlink(latin1.constData(), QFile::encodeName(link).constData()), 0);
+    CTError error;
+    EXPECT_FALSE(writeFileSafely(link, "text", &error, [](QSaveFile &file) { file.cancelWriting(); }));
+    EXPECT_TRUE(error.localizedDescription.contains(dir.path() + QStringLiteral("/caf\ufffd.txt")))
+        << error.localizedDescription.toStdString();
+    EXPECT_FALSE(error.description().contains(QStringLiteral("/proc/"))) << error.description().toStdString();
 }
 
 // A save onto a full disk: run in a user and mount namespace of its own over
