@@ -1,6 +1,7 @@
 #include "platform/CTDocument.h"
 
 #include "platform/CTSafeFile.h"
+#include "platform/LocalFileNames.h"
 #include "platform/CTUndoManager.h"
 
 #include <QDir>
@@ -86,6 +87,22 @@ QString CTDocument::displayName() const
     return m_untitledNumber == 1 ? QStringLiteral("Untitled") : QStringLiteral("Untitled %1").arg(m_untitledNumber);
 }
 
+QString CTDocument::distinctDisplayName() const
+{
+    const QString name = displayName();
+    int same = 0;
+    {
+        const std::lock_guard guard(g_documentsLock);
+        for (const CTDocument *document : g_documents) {
+            if (document == this)
+                break;
+            if (document->displayName() == name)
+                ++same;
+        }
+    }
+    return same == 0 ? name : QStringLiteral("%1 (%2)").arg(name).arg(same + 1);
+}
+
 void CTDocument::updateChangeCount(ChangeKind kind)
 {
     switch (kind) {
@@ -104,6 +121,13 @@ void CTDocument::updateChangeCount(ChangeKind kind)
         m_editedObserver(isDocumentEdited());
     if (kind != ChangeKind::Cleared)
         contentDidChange();
+}
+
+void CTDocument::setFileURL(const QString &path)
+{
+    if (path != m_fileURL || m_unnameableFile.isEmpty())
+        m_unnameableFile = unnameableLinkTarget(path);
+    m_fileURL = path;
 }
 
 std::optional<QByteArray> CTDocument::readFileError(const QString &path, CTError *error)
@@ -144,6 +168,7 @@ bool CTDocument::readContentsOfURLAsURLOfTypeError(const QString &source, const 
         m_fileType = previousType;
         return false;
     }
+    m_unnameableFile = unnameableLinkTarget(path);
     return true;
 }
 
@@ -179,10 +204,15 @@ bool CTDocument::saveToURLOfTypeForSaveOperationError(const QString &path, const
         m_fileURL = previousFile;
         return false;
     }
-    if (!writeFileSafely(path, *data, error, [this](QSaveFile &file) { willCommitSave(file); })) {
+    const auto beforeCommit = [this](QSaveFile &file) { willCommitSave(file); };
+    const bool toOpenedFile = path == previousFile && !m_unnameableFile.isEmpty();
+    if (!(toOpenedFile ? writeLocalFileSafely(m_unnameableFile, *data, error, beforeCommit)
+                       : writeFileSafely(path, *data, error, beforeCommit))) {
         m_fileURL = previousFile;
         return false;
     }
+    if (operation != SaveOperation::SaveTo && !toOpenedFile)
+        m_unnameableFile = unnameableLinkTarget(path);
     if (operation != SaveOperation::SaveTo) {
         m_fileType = type;
         updateChangeCount(ChangeKind::Cleared);

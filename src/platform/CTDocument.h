@@ -38,12 +38,17 @@ public:
 
     // The file (a local path); empty while the document is untitled.
     const QString &fileURL() const { return m_fileURL; }
-    void setFileURL(const QString &path) { m_fileURL = path; }
+    void setFileURL(const QString &path);
     const QString &fileType() const { return m_fileType; }
     void setFileType(const QString &type) { m_fileType = type; }
     // The file's name, or "Untitled", then "Untitled 2", ... for this process's
     // untitled documents, numbered the first time each is asked.
     QString displayName() const;
+    // The display name, told apart from every document opened before it
+    // that shows the same one (two "show.qzcues" of two folders): the second
+    // is "show.qzcues (2)", and so on. Names the document where a name must
+    // lead to one document (web pages).
+    QString distinctDisplayName() const;
 
     CTUndoManager &undoManager() const { return *m_undoManager; }
 
@@ -100,6 +105,10 @@ protected:
 private:
     std::unique_ptr<CTUndoManager> m_undoManager;
     QString m_fileURL;
+    // The bytes of the file m_fileURL led to when it was taken, when that is a
+    // link to a name Qt cannot say: a save goes to that file, even when the
+    // link has since been made to lead elsewhere.
+    QByteArray m_unnameableFile;
     QString m_fileType;
     qint64 m_changeCount = 0;
     std::function<void(bool)> m_editedObserver;

@@ -130,12 +130,13 @@ QZShowWebPages::~QZShowWebPages() = default;
 
 QString QZShowWebPages::sharingWindowTitle() const
 {
-    return m_doc.displayName();
+    // Two open shows of one file name (from two folders) each have a path.
+    return m_doc.distinctDisplayName();
 }
 
 QString QZShowWebPages::baseHrefForNetSharingAddress(const QString &address) const
 {
-    return QStringLiteral("http://%1/%2").arg(address, urlEncodeAlphanumeric(m_doc.displayName()));
+    return QStringLiteral("http://%1/%2").arg(address, urlEncodeAlphanumeric(sharingWindowTitle()));
 }
 
 void QZShowWebPages::addSharingLinksToStringNetsharingAddressWindowTitle(QString &page, const QString &address,
@@ -189,7 +190,7 @@ QString QZShowWebPages::pageStart() const
     const qsizetype split = header.indexOf(QLatin1String(kHeaderBodyMarker));
     const QString head = split < 0 ? header : header.left(split);
     const QString shown = split < 0 ? QString() : header.mid(split + QLatin1String(kHeaderBodyMarker).size());
-    return QStringLiteral("<html>\n<head>\n<title>") + esc(m_doc.displayName()) + QStringLiteral("</title>\n") + head
+    return QStringLiteral("<html>\n<head>\n<title>") + esc(sharingWindowTitle()) + QStringLiteral("</title>\n") + head
            + QStringLiteral("\n</head>\n<body>\n") + shown;
 }
 
@@ -253,7 +254,7 @@ QByteArray QZShowWebPages::webDisplayData() const
 
 QStringList QZShowWebPages::remotePageState(const QString &address) const
 {
-    return {address, m_doc.displayName(), m_doc.lastCommand(), resourceText(QLatin1String(kHeaderResource)),
+    return {address, sharingWindowTitle(), m_doc.lastCommand(), resourceText(QLatin1String(kHeaderResource)),
             resourceText(QLatin1String(kTemplateResource))};
 }
 

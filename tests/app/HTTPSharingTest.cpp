@@ -177,6 +177,26 @@ TEST_F(HTTPSharingTest, CommandsFromTheRemotePagesReachTheCommandLineDecodedOnce
     EXPECT_DOUBLE_EQ(level(6), 20.0);
 }
 
+// Two shows of one file name from two folders are both reached: the one
+// opened second is told apart by its number, in the gateway and its pages.
+TEST_F(HTTPSharingTest, TwoShowsOfOneFileNameAreEachReached)
+{
+    switchOn();
+    QZCueDocument other;
+    other.windowControllerDidLoadNib();
+    other.setFileURL(QStringLiteral("/elsewhere/Show One & <Two>.tessaline"));
+    QZShowSharing::Hooks hooks;
+    QZShowSharing otherSharing(*app, other, nullptr, nullptr, hooks);
+    const QString second = title() + QStringLiteral(" (2)");
+    EXPECT_TRUE(get(QStringLiteral("/")).body().contains(urlEncodeAlphanumeric(second).toUtf8() + "/window.html"));
+    const QZHTTPResponse first = get(u'/' + title() + QStringLiteral("/window.html"));
+    const QZHTTPResponse page = get(u'/' + second + QStringLiteral("/window.html"));
+    EXPECT_EQ(page.status(), 200);
+    EXPECT_TRUE(page.body().contains("<title>" + second.toHtmlEscaped().toUtf8() + "</title>"))
+        << page.body().left(300).constData();
+    EXPECT_TRUE(first.body().contains("<title>" + title().toHtmlEscaped().toUtf8() + "</title>"));
+}
+
 TEST_F(HTTPSharingTest, MainPageButtonsAndTheLivePage)
 {
     switchOn();

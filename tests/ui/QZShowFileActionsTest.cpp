@@ -32,6 +32,8 @@
 #include "ui/QZShowFileActions.h"
 #include "ui/QZShowWindowController.h"
 #include "ui/QZShowWindows.h"
+#include "app/inspector/QZInspectorTabs.h"
+#include "ui/inspector/QZInspectorPane.h"
 #include "ui/patch/PatchWindows.h"
 #include "ui/patch/QZPatchTableWindow.h"
 #include "ui/playback/QZEffectsWindow.h"
@@ -127,6 +129,14 @@ protected:
         shows.closeAllDocuments();
         QZShowFileActions::setDialogs({});
         QZFadeBufferManager::setSharedFadeBufferManager(nullptr);
+    }
+    // A new show's file at the path, written by a show of no window.
+    static bool writeNewShow(const QString &path)
+    {
+        QZCueDocument writer;
+        writer.windowControllerDidLoadNib();
+        CTError error;
+        return writer.saveDocumentAs(path, &error);
     }
     // An undoable level change in the show's current cue.
     void changeLevel(qint64 channel, float level)
@@ -261,6 +271,27 @@ TEST_F(ShowFileActionsTest, TheFilePanelsListBothKindsAndStartInTheHomeOrTheShow
     EXPECT_EQ(saving.folder, QDir(folder.path()).absolutePath());
 }
 
+// The inspector tab in front when the show was saved is in front when it
+// opens again, whichever it was.
+TEST_F(ShowFileActionsTest, AShowReopensWithItsInspectorTabInFront)
+{
+    const auto pane = [](QZShowWindowController &s) { return s.mainWindow()->findChild<QZInspectorPane *>(); };
+    const QString path = folder.filePath(QStringLiteral("Tabs.qzcues"));
+    for (const int tab : {int(QZInspectorTabs::Patch), int(QZInspectorTabs::Groups), int(QZInspectorTabs::Faders)}) {
+        ASSERT_TRUE(pane(*show));
+        pane(*show)->showTab(tab);
+        ASSERT_TRUE(show->saveDocumentAs(path));
+        shows.closeAllDocuments();
+        CTError error;
+        ASSERT_TRUE(shows.openDocumentAtPath(path, &error)) << error.description().toStdString();
+        show = shows.showForPath(path);
+        ASSERT_TRUE(show);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane(*show)->tabWidget()->currentIndex(), tab);
+        EXPECT_EQ(show->document().settings().selectedTab(), tab);
+    }
+}
+
 TEST_F(ShowFileActionsTest, AFailedSaveIsShownAndTheShowStaysChanged)
 {
     changeLevel(2, 30);
@@ -381,12 +412,7 @@ TEST_F(ShowFileActionsTest, ATemporaryCopyTakenIntoTheOpenShowKeepsItsFileAndIts
 TEST_F(ShowFileActionsTest, SavingOntoAFileAnotherWindowHoldsIsRefusedWithTheReason)
 {
     const QString n1 = folder.filePath(QStringLiteral("n1.qzcues"));
-    {
-        QZCueDocument writer;
-        writer.windowControllerDidLoadNib();
-        CTError error;
-        ASSERT_TRUE(writer.saveDocumentAs(n1, &error));
-    }
+    ASSERT_TRUE(writeNewShow(n1));
     ASSERT_TRUE(shows.openDocumentAtPath(n1));
     ASSERT_EQ(shows.numberOfOpenDocuments(), 2);
     QZShowWindowController *other = shows.showForPath(n1);
@@ -566,6 +592,36 @@ TEST_F(ShowFileActionsTest, AShowWhoseFileNameIsNotUtf8OpensAndSavesInPlace)
     ASSERT_TRUE(QZShowFileActions::save(*opened)) << errors.join(u'\n').toStdString();
     EXPECT_TRUE(bytesAtLocalPath(latin1).contains("Globe"));
     EXPECT_EQ(namesInFolder(folder.path()), QList<QByteArray>({QByteArray("caf\xe9.qzcues"), QByteArray("links")}));
+}
+
+// The link a non-UTF-8 name is opened through is only a way in: a save
+// goes to the file that was opened even when the link has been made to lead
+// elsewhere since.
+TEST_F(ShowFileActionsTest, AShowOpenedThroughALinkSavesToTheFileItOpened)
+{
+    const QString plain = folder.filePath(QStringLiteral("plain.qzcues"));
+    ASSERT_TRUE(writeNewShow(plain));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("show"))));
+    const QByteArray latin1 = QFile::encodeName(folder.path()) + "/show/caf\xe9.qzcues";
+    ASSERT_TRUE(QFile::copy(plain, folder.filePath(QStringLiteral("other.qzcues"))));
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), latin1.constData()), 0);
+    const QString openable = openableFilePath(latin1, folder.filePath(QStringLiteral("links")));
+    CTError error;
+    ASSERT_TRUE(shows.openDocumentAtPath(openable, &error)) << error.description().toStdString();
+    QZShowWindowController *opened = shows.showForPath(openable);
+    ASSERT_TRUE(opened);
+
+    // Someone points the link at another show.
+    const QByteArray other = QFile::encodeName(folder.filePath(QStringLiteral("other.qzcues")));
+    ASSERT_EQ(::unlink(QFile::encodeName(openable).constData()), 0);
+    ASSERT_EQ(::symlink(other.constData(), QFile::encodeName(openable).constData()), 0);
+    const QByteArray otherBefore = bytesAtLocalPath(other);
+    opened->document().settings().setUndoableVenue(QStringLiteral("Globe"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QZShowFileActions::save(*opened)) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(bytesAtLocalPath(latin1).contains("Globe"));
+    EXPECT_EQ(bytesAtLocalPath(other), otherBefore) << "the other show is left alone";
+
 }
 
 TEST_F(ShowFileActionsTest, AFileThatIsNotAShowIsRefusedWithItsReason)

@@ -45,6 +45,7 @@
 #include <QSlider>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -287,9 +288,14 @@ void QZInspectorPane::setTabContent(int tab, QWidget *content)
         return;
     const int current = m_tabWidget->currentIndex();
     QWidget *old = m_tabWidget->widget(tab);
-    m_tabWidget->removeTab(tab);
-    m_tabWidget->insertTab(tab, content, QZInspectorTabs::titleForTab(tab));
-    m_tabWidget->setCurrentIndex(current);
+    {
+        // The tabs shift while one is swapped: no tab was chosen, and the
+        // show keeps the one shown.
+        const QSignalBlocker quiet(m_tabWidget);
+        m_tabWidget->removeTab(tab);
+        m_tabWidget->insertTab(tab, content, QZInspectorTabs::titleForTab(tab));
+        m_tabWidget->setCurrentIndex(current);
+    }
     if (old)
         old->deleteLater();
 }
