@@ -276,9 +276,12 @@ public:
 
     // One channel (or one parameter, "12.2") with its texts; the reason it
     // could not be read, or a null text.
-    QString readRow(const QString &channel, const QString &group, const QString &use, const QString &note,
+    QString readRow(const QString &channel, const QString &group, const QString &summaryUse, const QString &note,
                     const QString &dimmer)
     {
+        // What an export writes for a dimmer without a use is not a use.
+        const QString use =
+            summaryUse.trimmed() == QLatin1String(QZChannelPart::kUnnamedIntensityUse) ? QString() : summaryUse;
         QZChannelsSetup &setup = *m_result.setup;
         const QString trimmed = channel.trimmed();
         static const QRegularExpression channelText(QStringLiteral("^(\\d{1,9})(?:\\.(\\d{1,9}))?$"));

@@ -24,7 +24,6 @@ namespace tessaline {
 
 namespace {
 
-constexpr char kIntensityUse[] = "Intensity";
 constexpr char kFineSuffix[] = " (fine)";
 
 QString addressLevelText(qint64 address, double level)
@@ -784,7 +783,7 @@ QString QZChannelPart::summaryUseText(const QZSubchannel &sc) const
     if (!sc.use().isEmpty())
         return sc.use();
     if (sc.subindex() == QZIntensitySubindex)
-        return QString::fromLatin1(kIntensityUse);
+        return QString::fromLatin1(kUnnamedIntensityUse);
     return sc.key().isNull() ? QStringLiteral("") : sc.key();
 }
 
@@ -842,7 +841,7 @@ void QZChannelPart::addOldColumnsToArrayWithChannel(QList<QStringList> &rows, co
             if (!fine)
                 use = summaryUseText(*sc);
             else if (intensity)
-                use = sc->use().isEmpty() ? QString::fromLatin1(kIntensityUse) : sc->use();
+                use = sc->use().isEmpty() ? QString::fromLatin1(kUnnamedIntensityUse) : sc->use();
             else
                 use = sc->key() + QString::fromLatin1(kFineSuffix);
             rows.append({key, m_group.isNull() ? QStringLiteral("") : m_group, use,

@@ -29,6 +29,9 @@ class QZSubindexSubchannelsRef;
 class QZChannelPart
 {
 public:
+    // The use the summary forms give an intensity parameter that has none:
+    // read back from a summary, it means no use.
+    static constexpr const char *kUnnamedIntensityUse = "Intensity";
     using SubchannelList = QList<std::shared_ptr<QZSubchannel>>;
     using SlotList = QList<std::shared_ptr<QZSubindexSubchannelsRef>>;
     // The short name of a subindex for the summary table's "use" column, or a null text.

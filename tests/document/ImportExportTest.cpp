@@ -500,6 +500,9 @@ TEST_F(ImportExportTest, ChannelDataLines)
         EXPECT_EQ(part->group(), QStringLiteral("FOH, left")) << name;
         EXPECT_EQ(part->note(), "R<02> & \"x\"") << name;
         EXPECT_EQ(again.channelsSetup()->subchannelForNumberSubindex(112, 0)->address(), 45) << name;
+        // The file names a dimmer without a use "Intensity"; read back, it has none still.
+        EXPECT_EQ(part->use(), "spot") << name;
+        EXPECT_EQ(again.channelsSetup()->partForChannelNumberSubindex(1, 0)->use(), QString()) << name;
     }
 }
 
