@@ -621,6 +621,37 @@ TEST_F(ShowScripting, AParameterNamedLikeACommandWordTakesItsLevelByThatName)
     EXPECT_TRUE(unknown.err.contains(QLatin1String("\"61.Wheel\" names no parameter"))) << unknown.err.toStdString();
 }
 
+// A colour mixer (the shipped RGB LED, no intensity) as channel 25: asked for
+// as a whole it answers its group and use, and its level is refused with
+// its parameters named rather than read as dark.
+TEST_F(ShowScripting, AChannelWithoutIntensityAnswersAsAWhole)
+{
+    const auto setup = doc.channelsSetup();
+    const auto led = shippedHeadAtAddress(QStringLiteral("RGB LED"), 300);
+    ASSERT_TRUE(led);
+    led->parts().first()->setGroup(QStringLiteral("7"));
+    led->parts().first()->subchannelForSubindex(23)->setUse(QStringLiteral("wash red"));
+    ASSERT_TRUE(setup->replaceChannelTemplateAtIndex(24, led));
+    setup->makeSubchannelRefs();
+    doc.updateForChangeToPatchTable();
+    ASSERT_EQ(gdbus(QStringLiteral("doCommandFromScript"), {QStringLiteral("25.23@100")}).exitCode, 0);
+    const struct {
+        const char *method, *chan, *answer;
+    } cases[] = {
+        {"getChannelGroupForScript", "25", "('7',)"},
+        {"getChannelUseForScript", "25", "('wash red',)"},
+        {"getChannelUseForScript", "25.23", "('wash red',)"},
+        {"getLevelByScript", "25.23", "(100.0,)"},
+        {"getLevelByScript", "25", "channel 25 has no intensity: ask for one of its parameters (25.23 Red"},
+        {"getChannelUseForScript", "25.7", "channel 25 has no parameter 7"},
+    };
+    for (const auto &c : cases) {
+        const Reply reply = gdbus(QLatin1String(c.method), {QLatin1String(c.chan)});
+        EXPECT_TRUE((reply.out + reply.err).contains(QLatin1String(c.answer)))
+            << c.method << " " << c.chan << ": " << (reply.out + reply.err).toStdString();
+    }
+}
+
 // Commands the console cannot carry out as written answer the reason and
 // change nothing, on the wire too: a record with the "!" away from its
 // colon, a range of addresses patched onto one channel (which would give

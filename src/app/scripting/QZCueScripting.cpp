@@ -7,6 +7,10 @@
 #include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
 #include "foundation/QZStringUtilities.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -120,6 +124,19 @@ std::optional<double> QZCueScripting::levelByScript(const QZCueDocument &documen
     const qint64 channel = qint64(decoded.x());
     if (!cue || channel < 1 || channel > cue->numberOfChannels()) {
         error = QStringLiteral("no channel %1 in this cue").arg(chan.trimmed());
+        return std::nullopt;
+    }
+    // A light without intensity (a colour mixer) has no level as a whole: 0
+    // would read as dark while its red is at full.
+    const auto lights = document.channelsSetup()->channelTemplateForNumber(channel);
+    if (!chan.contains(u'.') && lights && !lights->parts().isEmpty() && !lights->hasSubchannelForSubindex(0)) {
+        QStringList parameters;
+        for (const auto &part : lights->parts())
+            for (const auto &subchannel : part->subchannels())
+                parameters << QStringLiteral("%1.%2 %3").arg(channel).arg(subchannel->subindex()).arg(subchannel->key());
+        error = QStringLiteral("channel %1 has no intensity: ask for one of its parameters (%2)")
+                    .arg(channel)
+                    .arg(parameters.join(QStringLiteral(", ")));
         return std::nullopt;
     }
     return document.trackedLevels().levelForChannelSubindex(*cue, channel, qint64(decoded.y()));

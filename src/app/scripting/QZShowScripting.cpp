@@ -19,6 +19,7 @@
 #include "foundation/CTLog.h"
 #include "foundation/QZStringUtilities.h"
 #include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTNumberText.h"
@@ -297,8 +298,8 @@ void QZShowScripting::sendOSCFromScript(const QString &string, const QString &ad
         QZOSCSenderInterface::sendOSCMessageValue(address, floatValue(pieces[0]));
 }
 
-template <class Find, class Read>
-QString QZShowScripting::channelValueForScript(const QString &chan, Find find, Read read)
+template <class Read>
+QString QZShowScripting::channelValueForScript(const QString &chan, Read read)
 {
     static const QRegularExpression shape(QStringLiteral("^\\s*\\d{1,5}(\\.\\w{1,32})?\\s*$"));
     if (!shape.match(chan).hasMatch()) {
@@ -306,23 +307,36 @@ QString QZShowScripting::channelValueForScript(const QString &chan, Find find, R
         return {};
     }
     const QString text = chan.trimmed();
-    const auto found = std::invoke(find, *m_document.channelsSetup(), integerValue(text),
-                                   m_document.subindexFromChannelDotString(text));
-    if (!found) {
-        refuse(QStringLiteral("no channel %1 in this show").arg(chan));
+    const qint64 number = integerValue(text);
+    const auto channel = m_document.channelsSetup()->channelTemplateForNumber(number);
+    if (!channel || channel->parts().isEmpty()) {
+        refuse(QStringLiteral("no channel %1 in this show").arg(text));
         return {};
     }
-    return std::invoke(read, *found);
+    // A bare channel number asks for the channel as a whole: its first part,
+    // whatever parameters it has (a colour mixer has no intensity).
+    if (!text.contains(u'.'))
+        return std::invoke(read, *channel->parts().first(), nullptr);
+    const qint64 subindex = m_document.subindexFromChannelDotString(text);
+    const auto part = channel->partForSubindex(subindex);
+    const auto subchannel = channel->subchannelForSubindex(subindex);
+    if (!part || !subchannel) {
+        refuse(QStringLiteral("channel %1 has no parameter %2").arg(number).arg(text.mid(text.indexOf(u'.') + 1)));
+        return {};
+    }
+    return std::invoke(read, *part, subchannel.get());
 }
 
 QString QZShowScripting::getChannelGroupForScript(const QString &chan)
 {
-    return channelValueForScript(chan, &QZChannelsSetup::partForChannelNumberSubindex, &QZChannelPart::group);
+    return channelValueForScript(chan, [](const QZChannelPart &part, const QZSubchannel *) { return part.group(); });
 }
 
 QString QZShowScripting::getChannelUseForScript(const QString &chan)
 {
-    return channelValueForScript(chan, &QZChannelsSetup::subchannelForNumberSubindex, &QZSubchannel::use);
+    return channelValueForScript(chan, [](const QZChannelPart &part, const QZSubchannel *subchannel) {
+        return subchannel ? subchannel->use() : part.use();
+    });
 }
 
 bool QZShowScripting::importNow(const QString &channelData, QZChannelSummaryImportSheet::Mode mode)

@@ -159,11 +159,12 @@ private:
     // Answers kQuestionOpenError (and true) while a question of the show's
     // commands waits for the operator.
     bool refuseWhileAQuestionIsOpen();
-    // A value read from the part or subchannel that find finds for "n" or
-    // "n.s"; an error sent and nothing read when chan is malformed or names
-    // no channel of the show.
-    template <class Find, class Read>
-    QString channelValueForScript(const QString &chan, Find find, Read read);
+    // A value read from the channel's first part for "n", or from the part
+    // and subchannel of "n.s" (the subchannel null for "n"); an error sent
+    // and nothing read when chan is malformed or names no channel of the
+    // show, or a parameter the channel lacks.
+    template <class Read>
+    QString channelValueForScript(const QString &chan, Read read);
     QString cueNumberOrError(const std::shared_ptr<class QZCue> &cue, const QString &asked);
     // The entry of a list a script names, read as every door reads a cue number.
     std::shared_ptr<class QZCue> cueNamed(const std::shared_ptr<class QZCueList> &list, const QString &asked);
