@@ -28,6 +28,7 @@
 #include "patch/QZSubindexList.h"
 #include "platform/CTColor.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -319,6 +320,21 @@ void QZCommandHandlers::handleLevelCommandCommandLine(const QString &s, const QS
     const auto command = QZCommandParser::levelCommand(s, cl);
     const auto refs = channelArrayFromCommandString(cl);
     reportRefusedChannels();
+    // A parameter name the show has nowhere ("32.Edge" with no edge in the
+    // patch) is refused whole, by the name typed.
+    if (command && refs) {
+        const auto unknown = std::find_if(refs->begin(), refs->end(),
+                                          [](const ChannelRef &ref) { return ref.subindex == NotFound; });
+        if (unknown != refs->end()) {
+            static const QRegularExpression typedName(QStringLiteral("\\.\\s*([^\\d\\s.@&>+-][^@&>]*)"));
+            const QString name = typedName.match(cl.section(u'@', 0, 0)).captured(1).trimmed();
+            m_state.reportRefusedCommand(QStringLiteral("Channel %1 has no %2.")
+                                             .arg(unknown->channel)
+                                             .arg(name.isEmpty() ? QStringLiteral("such parameter") : name));
+            m_state.setNextCueCommandMode(false);
+            return;
+        }
+    }
     if (command && refs) {
         using Form = QZCommandParser::LevelCommand::Form;
         switch (command->form) {

@@ -341,8 +341,13 @@ void QZCommandHandlers::doTrackingFlagCommandString(const QString &keyword)
         }
         if (form.blockFlag && cue->block() != form.on)
             m_structure.toggleBlockTrackingForCue(cue);
-        else if (!form.blockFlag && cue->only() != form.on)
-            m_structure.toggleDontTrackForCue(cue);
+        else if (!form.blockFlag && cue->only() != form.on) {
+            // Said where the operator looks: the flag changes no level now.
+            const QString note = m_structure.toggleDontTrackForCue(cue);
+            CTLog::log(note);
+            if (m_state.view())
+                m_state.view()->commandRefused(note);
+        }
         return;
     }
 }

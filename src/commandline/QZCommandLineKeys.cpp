@@ -554,14 +554,22 @@ QString QZCommandLineKeys::cleanChannelCollectCommandStringPrevious(QChar c, con
     return previous;
 }
 
+std::optional<QString> QZCommandLineKeys::fullAfterFrameKey(QChar c, const QString &previous)
+{
+    // "FL" is full, as the tables and cue text write it, for channels, groups
+    // and subs alike: the Frame key's "F" followed by an "L" (no key of the
+    // table) is read so.
+    if ((c == u'L' || c == u'l') && previous.endsWith(QLatin1String("@Frame")) && !isAnySlot(c))
+        return previous.left(previous.size() - 5) + QStringLiteral("FL");
+    return std::nullopt;
+}
+
 QString QZCommandLineKeys::cleanLevelCollectCommandStringPrevious(QChar c, const QString &text,
                                                                        const QString &previous)
 {
     const bool afterAt = previous.endsWith(u'@');
-    // "FL" is full, as the tables and cue text write it: the Frame key's
-    // "F" followed by an "L" (no key of the table) is read so.
-    if ((c == u'L' || c == u'l') && previous.endsWith(QLatin1String("@Frame")) && !isAnySlot(c))
-        return previous.left(previous.size() - 5) + QStringLiteral("FL");
+    if (const auto full = fullAfterFrameKey(c, previous))
+        return *full;
     if (c == u'.')
         return previous.endsWith(QLatin1String("Park")) ? previous + QStringLiteral("-In-Place") : text;
     if (previous.contains(u'\''))
@@ -685,6 +693,8 @@ QString QZCommandLineKeys::cleanGroupSubNumberCollectCommandStringPrevious(QChar
 {
     if (previous.contains(u'\''))
         return text;
+    if (const auto full = fullAfterFrameKey(c, previous))
+        return *full;
     const bool afterAt = previous.endsWith(u'@');
     auto level = [&](const char *value) {
         return previous + (afterAt ? QString() : QStringLiteral("@")) + QLatin1String(value);

@@ -75,6 +75,8 @@ public:
     bool runsNow(const QString &text) const;
     QString cleanCommandOneChar(QChar c);
     QString cleanChannelCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
+    // The text an "L" makes of the Frame key's "@Frame": "@FL", full.
+    static std::optional<QString> fullAfterFrameKey(QChar c, const QString &previous);
     QString cleanLevelCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
     QString cleanCueNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);
     QString cleanGroupSubNumberCollectCommandStringPrevious(QChar c, const QString &text, const QString &previous);

@@ -5,6 +5,8 @@
 #include "cues/QZCueList.h"
 #include "cues/QZGroup.h"
 #include "cues/QZLiveCue.h"
+#include "cues/QZQChannel.h"
+#include "cues/QZQLevel.h"
 #include "cues/QZSub.h"
 #include "cues/QZTrackedLevels.h"
 #include "document/QZCueDocument.h"
@@ -18,6 +20,7 @@
 
 #include <QMimeData>
 
+#include <algorithm>
 #include <mutex>
 
 namespace tessaline {
@@ -140,9 +143,33 @@ void QZCueStructureEditor::toggleBlockTrackingForCue(const std::shared_ptr<QZCue
     });
 }
 
-void QZCueStructureEditor::toggleDontTrackForCue(const std::shared_ptr<QZCue> &cue)
+QString QZCueStructureEditor::toggleDontTrackForCue(const std::shared_ptr<QZCue> &cue)
 {
-    replaceByEditedCopy(cue, [](QZCue &copy) { copy.setOnly(!copy.only()); });
+    if (!cue)
+        return {};
+    const bool only = !cue->only();
+    // The cue after it plays, unmarked, levels this cue set: they came from
+    // it and stay where they are.
+    const auto list = m_doc.cues();
+    const qint64 index = list ? list->indexOfCue(cue.get()) : QZCue::kNotFound;
+    const std::shared_ptr<QZCue> next =
+        index != QZCue::kNotFound && index + 1 < list->count() ? list->cueAtIndex(index + 1) : nullptr;
+    qint64 runOn = 0;
+    if (next && only)
+        for (qint64 ch = 1; ch <= std::min(cue->numberOfChannels(), next->numberOfChannels()); ++ch)
+            for (const QZQLevel &level : cue->channels()[size_t(ch - 1)].levels())
+                if (level.level() > 0 && !next->markForChannelSubindex(ch, level.subindex())
+                    && next->levelForChannelSubindex(ch, level.subindex()) == level.level())
+                    ++runOn;
+    replaceByEditedCopy(cue, [only](QZCue &copy) { copy.setOnly(only); });
+    if (!only)
+        return QStringLiteral("Cue %1 tracks again: its edits run on into the cues after it.").arg(cue->numberString());
+    const QString set = QStringLiteral("Don't Track set on cue %1: its edits from now on stay in it.").arg(cue->numberString());
+    if (runOn == 0)
+        return set;
+    const QString levels = runOn == 1 ? QStringLiteral("The level") : QStringLiteral("The %1 levels").arg(runOn);
+    return set + QStringLiteral(" %1 it already runs on into cue %2 and after stay there.")
+                     .arg(levels, next->numberString());
 }
 
 // ---- adding and deleting ----

@@ -42,7 +42,10 @@ public:
     // The same in the cue list, keeping the live cue's next cue in step.
     void undoableReplaceNextCueMatchingCue(const std::shared_ptr<QZCue> &cue);
     void toggleBlockTrackingForCue(const std::shared_ptr<QZCue> &cue);
-    void toggleDontTrackForCue(const std::shared_ptr<QZCue> &cue);
+    // Answers what the flag now means for the cue, for the operator: no cue
+    // plays otherwise, so levels it already runs on into the cues after it
+    // stay there, and the answer says so.
+    QString toggleDontTrackForCue(const std::shared_ptr<QZCue> &cue);
 
     // False (nothing registered) when the list holds that number already.
     bool addCueToCueListSetCurrent(const std::shared_ptr<QZCue> &cue, const std::shared_ptr<QZCueList> &list,

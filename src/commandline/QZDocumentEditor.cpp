@@ -423,7 +423,12 @@ void QZDocumentEditor::setHighlightedChannelsLevelSubindexUpdate(float level, qi
         return;
     CTUndoManager &undo = m_doc.undoManager();
     undo.beginUndoGrouping();
-    setUndoName(m_doc.titleForSubindex(subindex) + QStringLiteral(" Level"));
+    // A step's name is a title ("Undo Intensity Level"), whatever case the
+    // parameter's key is written in.
+    QString title = m_doc.titleForSubindex(subindex);
+    if (!title.isEmpty())
+        title[0] = title[0].toUpper();
+    setUndoName(title + QStringLiteral(" Level"));
     updateDisplayForUndo();
     forEachHighlightedChannel([&](qint64 ch) {
         setCueChannelSubindexLevel(cue, ch, subindex, level);

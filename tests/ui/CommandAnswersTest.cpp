@@ -2,6 +2,11 @@
 
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZLiveCue.h"
+#include "ui/QZShowWindowController.h"
+#include "app/QZDisplayModes.h"
+#include "cues/QZSubList.h"
+#include "cues/QZSub.h"
+#include "cues/QZCueList.h"
 #include "patch/QZChannelTemplate.h"
 #include "patch/QZChannelsSetup.h"
 #include "playback/QZDocumentPlayback.h"
@@ -205,6 +210,30 @@ TEST_F(CommandAnswers, FLIsFullAndACommandThatChangesNothingSaysWhy)
     EXPECT_NEAR(doc().liveCue()->levelForChannelSubindex(10, 23), 100, 0.5) << "hue 0 at full saturation is red";
     EXPECT_NEAR(doc().liveCue()->levelForChannelSubindex(10, 24), 0, 0.5);
     QTest::keyClick(view, Qt::Key_Escape);
+}
+
+// Keys that set a flag or a sub say what they did: "v" and Return flags the
+// current cue and says which, and that the levels it already runs on into
+// the cues after it stay; "FL" typed after a sub's "@" is full, as after a
+// channel's.
+TEST_F(CommandAnswers, FlagAndSubKeysDoWhatTheOperatorMeansAndSayIt)
+{
+    // Cue 2 plays channel 1 unmarked: the level cue 1 set runs on into it.
+    makeCue(*doc().cues(), 1, 1, 1, 50);
+    const auto two = doc().cues()->cueForCueNumberCreateChannelsSetup(2, true, doc().channelsSetup().get());
+    doc().setCueChannelSubindexLevel(two, 1, 0, 50);
+    const auto sub = makeCue(*doc().subs(), 1, 2, 2, 50);
+
+    keys(QStringLiteral("s1FL"));
+    EXPECT_EQ(dynamic_cast<QZSub &>(*sub).masterLevel(), 100) << field()->text().toStdString();
+    QTest::keyClick(view, Qt::Key_Escape);
+
+    show->displayModes()->setCueDisplayMode();
+    doc().setCurrentQZCue(doc().cues()->existingCueForCueNumber(1));
+    keys(QStringLiteral("v\n"));
+    EXPECT_TRUE(doc().cues()->existingCueForCueNumber(1)->only());
+    EXPECT_EQ(answer()->text(), QStringLiteral("Don't Track set on cue 1: its edits from now on stay in it. The level "
+                                               "it already runs on into cue 2 and after stay there."));
 }
 
 // A minus or plus typed after "@" is a relative level, run once its two

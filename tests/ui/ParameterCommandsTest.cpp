@@ -139,6 +139,7 @@ TEST_F(ParameterCommands, TypedParameterNamesSpellTheParameterAndAMissingOneIsNa
     const Refused refused[] = {
         {"32.Amber@65", "Channel 32 has no Amber."},
         {"32.Px", "\"Px\" begins no parameter's name."},
+        {"32.e@65", "Channel 32 has no Edge."}, // a parameter no channel of the show has
         {"31>32.Frame@0\n", "Channel range 31>32.Frame names Frame at one end only: write it at both (31.Frame>32.Frame)."},
     };
     for (const Refused &r : refused) {

@@ -246,6 +246,7 @@ TEST_F(InspectorPaneTest, TypedLevelsInTheTable)
     };
     typeLevel(QStringLiteral("fl"));
     EXPECT_EQ(level(3, 0), 100);
+    EXPECT_EQ(doc().undoManager().undoActionName(), QStringLiteral("Intensity Level"));
     EXPECT_EQ(table->model()->index(0, 1).data().toString(), QStringLiteral("FL"));
     typeLevel(QStringLiteral("150"));
     EXPECT_EQ(level(3, 0), 100) << "refused";

@@ -1,5 +1,8 @@
 #include "app/inspector/QZInspectorController.h"
 
+#include "foundation/CTLog.h"
+#include "foundation/CTStatusMessage.h"
+
 #include "app/tables/CueTableEditing.h"
 
 #include "cues/QZCueNumberText.h"
@@ -315,7 +318,7 @@ void QZInspectorController::toggleBlockTracking()
 void QZInspectorController::toggleDontTrack()
 {
     if (const auto cue = currentCue())
-        m_cues.toggleDontTrackForCue(cue);
+        CTLog::reportStatusLevel(m_cues.toggleDontTrackForCue(cue), StatusLevelNotice);
 }
 
 void QZInspectorController::toggleCueActionsOnly()
