@@ -20,6 +20,7 @@
 #include "ui/patch/QZPatchTableView.h"
 #include "ui/patch/QZPatchTableWindow.h"
 
+#include "common/ShippedHead.h"
 #include "common/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +324,34 @@ TEST_F(QZPatchTableWindowTest, OutOfRangeValuesAreRefused)
     EXPECT_TRUE(window->message().contains(QStringLiteral("9999")));
     EXPECT_EQ(shown(cell(699, "chan")), QString());
     EXPECT_EQ(shown(cell(699, "patch")), QStringLiteral("2.188"));
+}
+
+// An RGB light's use cell shows its mode ("3 channel") while it has no use:
+// an editor starts from the use itself, so a label typed is the whole use.
+TEST_F(QZPatchTableWindowTest, ALabelTypedForAColourMixerIsItsWholeUse)
+{
+    const auto led = shippedHeadAtAddress(QStringLiteral("RGB LED"), 300);
+    ASSERT_TRUE(led);
+    ASSERT_TRUE(patch().replaceChannelTemplateAtIndex(4, led));
+    patch().makeSubchannelRefs();
+    show->document().updateForChangeToPatchTable();
+    window->controller().reloadChannelTable();
+    drainEvents();
+    ASSERT_EQ(shown(cell(4, "use")), QStringLiteral("3 channel"));
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    table->setFocus();
+    table->setCurrentIndex(cell(4, "use"));
+    QTest::keyClick(table, Qt::Key_F2);
+    QLineEdit *editor = openEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), QString());
+    QTest::keyClicks(editor, QStringLiteral("Wash"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(led->parts().first()->use(), QStringLiteral("Wash"));
+    EXPECT_EQ(shown(cell(4, "use")), QStringLiteral("Wash"));
 }
 
 // By address: typing a channel into an address row patches it there; an

@@ -287,6 +287,15 @@ QString QZPatchTableController::objectValue(const QString &identifier, qint64 ro
     return m_addressOrder ? byAddressValue(identifier, row) : byChannelValue(identifier, row);
 }
 
+QString QZPatchTableController::editValue(const QString &identifier, qint64 row) const
+{
+    const qint64 partRow = row - (m_printingTable ? 1 : 0);
+    if (identifier == QLatin1String("use") && !m_addressOrder && partRow >= 0 && partRow < m_numberOfRows)
+        if (const auto part = m_document.channelsSetup()->partForRow(partRow))
+            return part->use();
+    return objectValue(identifier, row);
+}
+
 QString QZPatchTableController::byChannelValue(const QString &identifier, qint64 row) const
 {
     const auto setup = m_document.channelsSetup();
@@ -419,7 +428,7 @@ QZPatchTableController::EditResult QZPatchTableController::setObjectValue(const 
 {
     // A cell left as it showed (Return walking down a column) changes nothing:
     // no level marked, no undo step.
-    if (shouldEdit(identifier, row) && value == objectValue(identifier, row))
+    if (shouldEdit(identifier, row) && value == editValue(identifier, row))
         return {};
     if (m_printingTable)
         --row;

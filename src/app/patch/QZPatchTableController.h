@@ -93,6 +93,10 @@ public:
     // Rows and cells.
     qint64 numberOfRows();
     QString objectValue(const QString &identifier, qint64 row) const;
+    // What an editor of the cell starts from: what it shows, but for a use
+    // cell showing a stand-in ("3 channel") while the part has no use of its
+    // own, where it is the use itself (none).
+    QString editValue(const QString &identifier, qint64 row) const;
     bool shouldEdit(const QString &identifier, qint64 row) const;
     EditResult setObjectValue(const QString &value, const QString &identifier, qint64 row);
     QString channelValueForByAddressRow(qint64 row) const;

@@ -27,7 +27,12 @@ std::vector<TableColumn> QZFunctionTableModel::columnsFor(const QStringList &ide
                  [this, id](int row, const QVariant &value) {
                      return m_source.setValue && m_source.setValue(value.toString(), id, row);
                  },
-             .editable = [this, id](int row) { return m_source.editable && m_source.editable(id, row); }});
+             .editable = [this, id](int row) { return m_source.editable && m_source.editable(id, row); },
+             .editValue = [this, id](int row) -> QVariant {
+                 if (m_source.editValue)
+                     return m_source.editValue(id, row);
+                 return m_source.value ? QVariant(m_source.value(id, row)) : QVariant();
+             }});
     }
     return columns;
 }

@@ -23,6 +23,8 @@ public:
         std::function<bool(const QString &column, int row)> editable;
         // Answers whether the edit was taken.
         std::function<bool(const QString &value, const QString &column, int row)> setValue;
+        // What an editor starts from; none: what the cell shows.
+        std::function<QString(const QString &column, int row)> editValue = {};
     };
     static constexpr const char *kRowMimeType = "application/x-tessaline-table-row";
 

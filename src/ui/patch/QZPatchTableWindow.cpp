@@ -58,6 +58,7 @@ QZPatchTableWindow::QZPatchTableWindow(QZShowWindowController &show, QWidget *pa
     source.rows = [&controller] { return int(controller.numberOfRows()); };
     source.value = [&controller](const QString &column, int row) { return controller.objectValue(column, row); };
     source.editable = [&controller](const QString &column, int row) { return controller.shouldEdit(column, row); };
+    source.editValue = [&controller](const QString &column, int row) { return controller.editValue(column, row); };
     source.setValue = [this](const QString &value, const QString &column, int row) {
         const auto result = m_controller->setObjectValue(value, column, row);
         m_message->setText(result.message);
