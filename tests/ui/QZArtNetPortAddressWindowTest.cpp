@@ -149,6 +149,19 @@ TEST_F(ArtNetNodesWindowTest, TheNodeIsListedWithItsPortsAndItsOutputTakesAPortA
     EXPECT_EQ(node.value, (std::array<quint8, 10>{0, 1, 2, 0, 0, 3, 3, 0, 0, 1}));
 }
 
+// Opened while no node answers (network DMX off), nothing can be sent to a
+// node, and nothing looks as if it could.
+TEST_F(ArtNetNodesWindowTest, WithNoNodeChosenNothingLooksAsIfItCouldAct)
+{
+    QZArtNetPortAddressWindow none(std::make_unique<QZArtNetPortAddressController>(
+        [] { return std::shared_ptr<QZDMXEthernetInterface>(); }));
+    none.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&none));
+    ASSERT_EQ(none.nodeTree()->topLevelItemCount(), 0);
+    for (const char *name : {"setPortAddress", "setUnicast", "clearOutputPort"})
+        EXPECT_FALSE(none.findChild<QPushButton *>(QLatin1String(name))->isEnabled()) << name;
+}
+
 TEST_F(ArtNetNodesWindowTest, CommandsGoToTheChosenNode)
 {
     window->selectNodeAtRow(0);

@@ -189,6 +189,8 @@ QZArtNetPortAddressWindow::QZArtNetPortAddressWindow(std::unique_ptr<QZArtNetPor
     center.addObserver(this, QLatin1String(ArtRdmDataUpdatedNotification), nullptr,
                        [this](const CTNotification &) { setupInterfaceForDevice(); });
     reloadTable();
+    // Until a node is chosen nothing here can act: the pages say so greyed.
+    setupInterfaceForSelection();
     resize(760, 460);
 }
 
