@@ -9,15 +9,11 @@
 
 namespace tessaline {
 
-namespace {
-// The program's texts for a new show's information.
-const QString kDefaultShow = QStringLiteral("Show Title");
-const QString kDefaultVenue = QStringLiteral("Venue");
-const QString kDefaultDesigner = QStringLiteral("Lighting Designer");
-} // namespace
-
+// A new show has no title, venue or designer: the headings of its pages,
+// prints and exports say nothing until the operator names them.
 QZShowSettings::QZShowSettings(CTUndoManager *undoManager)
-    : m_undoManager(undoManager), m_show(kDefaultShow), m_venue(kDefaultVenue), m_designer(kDefaultDesigner)
+    : m_undoManager(undoManager), m_show(QStringLiteral("")), m_venue(QStringLiteral("")),
+      m_designer(QStringLiteral(""))
 {
 }
 

@@ -102,6 +102,7 @@ TEST_F(QZDisplayOptionsSheetTest, HexLevelModeShowsInTheChannelDisplay)
 
     QTest::mouseClick(child<QDialogButtonBox>(sheet, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return show->mainWindow()->findChild<QZDisplayOptionsSheet *>() == nullptr; }));
+    EXPECT_EQ(show->document().undoManager().undoActionName(), QStringLiteral("Display Options"));
     show->document().undoManager().undo();
     EXPECT_EQ(show->document().currentDisplayConfig()->levelDisplayMode(), QZDisplayConfig::kPercentLevels);
     ASSERT_TRUE(waitFor([&] { return levelShown(1) == QStringLiteral("50"); }));

@@ -481,6 +481,31 @@ TEST_F(TableWindowsTest, TheCueSheetColoursTheEditedTextAndOpensTheTextSheet)
     CTUserDefaults::standardUserDefaults().setIntegerForKey(0, QStringLiteral("qlist-doubleclick_mode"));
 }
 
+// A new cue's "what" is a blank standing for none: typed into, the cell
+// holds what was typed, with no blank before or after it.
+TEST_F(TableWindowsTest, TextTypedIntoANewCuesWhatTakesThePlaceOfItsBlank)
+{
+    QZCueDocument &doc = show->document();
+    const auto fresh = doc.cues()->cueForCueNumberCreateChannelsSetup(6, true, doc.channelsSetup().get());
+    ASSERT_EQ(fresh->what()->string(), QStringLiteral(" "));
+    QZCueListWindow &sheet = QZTableWindows::openCueSheet(*show);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
+    QZCueListTableView *table = sheet.table();
+    // The operator clicks the new cue's row, then double-clicks its "what".
+    const QRect what = table->visualRect(table->model()->index(5, QZCueListWindowController::WhatColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, what.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, what.center());
+    auto *editor = table->viewport()->findChild<QTextEdit *>(QStringLiteral("cueSheetTextEditor"));
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("Thunder"));
+    // A click on another row ends the edit.
+    const QRect other = table->visualRect(table->model()->index(0, QZCueListWindowController::NumberColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, other.center());
+    QCoreApplication::processEvents();
+    // The edit puts an edited copy of the cue in its place.
+    EXPECT_EQ(cue(6)->what()->string(), QStringLiteral("Thunder"));
+}
+
 TEST_F(TableWindowsTest, PrintingTheChannelDisplayGivesAPagePerCueAndRestoresTheShow)
 {
     QZCueDocument &doc = show->document();
@@ -631,6 +656,17 @@ TEST_F(TableWindowsTest, TheSharingPagesComeFromTheTables)
         page, QStringLiteral("/Untitled/cues.html"));
     EXPECT_EQ(page.status(), 200);
     EXPECT_TRUE(page.body().contains("The Tempest"));
+
+    // A show that has no title, venue or designer prints none: no stand-in words.
+    ASSERT_TRUE(shows.openUntitledDocument());
+    QZShowWindowController *bare = shows.showAt(1);
+    QZShowSharing::Hooks bareHooks;
+    QZTableWindows::addSharingPages(*bare, bareHooks);
+    QZHTTPResponse barePage;
+    bareHooks.pageOwners[QStringLiteral("cues.html")]->writeSharingDataToFileHandleForGETRequest(
+        barePage, QStringLiteral("/Untitled 2/cues.html"));
+    for (const char *standIn : {"Show Title", "Venue", "Lighting Designer"})
+        EXPECT_FALSE(barePage.body().contains(standIn)) << standIn;
 }
 
 

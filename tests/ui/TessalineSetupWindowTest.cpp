@@ -255,6 +255,7 @@ TEST_F(ConsoleSetupWindowTest, ShowFieldsGoThroughTheShowsUndo)
     type(QStringLiteral("showfield"), QStringLiteral("Hamlet"));
     EXPECT_EQ(doc().settings().show(), QStringLiteral("Hamlet"));
     drainEvents();
+    EXPECT_EQ(doc().undoManager().undoActionName(), QStringLiteral("Show")) << "the step is named by its field";
     doc().undoManager().undo();
     EXPECT_EQ(doc().settings().show(), before);
     EXPECT_EQ(window->fieldNamed(QStringLiteral("showfield"))->text(), before) << "the window follows the undo";

@@ -21,6 +21,9 @@ void QZDisplayOptionsSheetController::installWithUndo(QZCueDocument &document, Q
         installWithUndo(document, old);
     });
     document.applyDisplayConfigurations(std::move(manager));
+    // The Edit menu names the step ("Undo Display Options"), not a bare "Undo".
+    if (!document.undoManager().isUndoing() && !document.undoManager().isRedoing())
+        document.undoManager().setActionNameIfUnnamed(QStringLiteral("Display Options"));
 }
 
 void QZDisplayOptionsSheetController::edit(

@@ -226,14 +226,29 @@ QLineEdit *TessalineSetupWindow::addField(QFormLayout *page, const QString &name
     // Leaving a field also ends its editing: only a changed text acts, so
     // that a click into a table after Return does not reload it under the
     // editor the click opens.
-    connect(field, &QLineEdit::editingFinished, this, [this, field, action = std::move(action)] {
+    connect(field, &QLineEdit::editingFinished, this, [this, field, title, action = std::move(action)] {
         if (!field->isModified())
             return;
         field->setModified(false);
-        action(field->text());
+        asNamedStep(title, [&] { action(field->text()); });
         updateSetupDisplay();
     });
     return field;
+}
+
+void TessalineSetupWindow::asNamedStep(const QString &title, const std::function<void()> &change)
+{
+    // The Edit menu names the step by the control's title ("Undo Venue"),
+    // unless the change named it itself; a change that registers nothing
+    // leaves no step.
+    CTUndoManager &undo = m_show.document().undoManager();
+    undo.beginUndoGrouping();
+    change();
+    QString name = title;
+    if (name.endsWith(u':'))
+        name.chop(1);
+    undo.setActionNameIfUnnamed(name);
+    undo.endUndoGrouping();
 }
 
 QPushButton *TessalineSetupWindow::addButton(QFormLayout *page, const QString &name, const QString &title,
@@ -289,6 +304,10 @@ void TessalineSetupWindow::buildPages()
                                 std::bind_front(&TessalineSetupWindowController::venueChanged, m_controller.get()));
     QLineEdit *designer = addField(info, QStringLiteral("ldfield"), QStringLiteral("Lighting designer:"),
                                    std::bind_front(&TessalineSetupWindowController::designerChanged, m_controller.get()));
+    // The fields say what they are for while the show has none.
+    showField->setPlaceholderText(QStringLiteral("Show Title"));
+    venue->setPlaceholderText(QStringLiteral("Venue"));
+    designer->setPlaceholderText(QStringLiteral("Lighting Designer"));
     m_refreshers.push_back([&doc, showField, venue, designer] {
         showField->setText(doc.settings().show());
         venue->setText(doc.settings().venue());
@@ -438,8 +457,8 @@ QCheckBox *TessalineSetupWindow::addCheckBox(QFormLayout *page, const QString &n
     auto *box = new QCheckBox(title);
     box->setObjectName(name);
     page->addRow(box);
-    connect(box, &QCheckBox::clicked, this, [this, action = std::move(action)](bool on) {
-        action(on);
+    connect(box, &QCheckBox::clicked, this, [this, title, action = std::move(action)](bool on) {
+        asNamedStep(title, [&] { action(on); });
         updateSetupDisplay();
     });
     return box;

@@ -66,6 +66,8 @@ private:
     QLineEdit *addField(QFormLayout *page, const QString &name, const QString &title,
                         std::function<void(const QString &)> action);
     QPushButton *addButton(QFormLayout *page, const QString &name, const QString &title, std::function<void()> action);
+    // Runs a control's change as one undo step named by the control's title.
+    void asNamedStep(const QString &title, const std::function<void()> &change);
     QTableView *addTable(QFormLayout *page, const QString &name, QZCallbackTableModel *model);
     void buildPages();
     void buildChannelsPage(QFormLayout *page);

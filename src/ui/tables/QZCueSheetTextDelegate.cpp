@@ -96,6 +96,13 @@ void QZCueSheetTextDelegate::setEditorData(QWidget *editor, const QModelIndex &i
     }
     const auto attributed = m_controller.attributedTextForColumnRow(Controller::Column(index.column()), index.row());
     fillTextDocument(*text->document(), attributed.value_or(CTAttributedString()));
+    // A new cue's text is one blank standing for none: what is typed takes
+    // its place (and its look) instead of following it.
+    if (text->toPlainText() == QLatin1String(" ")) {
+        QTextCursor all(text->document());
+        all.select(QTextCursor::Document);
+        text->setTextCursor(all);
+    }
 }
 
 void QZCueSheetTextDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
