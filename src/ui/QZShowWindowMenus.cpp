@@ -272,6 +272,9 @@ void QZShowWindowMenus::addParameterControls(QToolBar &toolbar, QZShowWindowCont
     auto *trackingField = new QLabel(&toolbar);
     trackingField->setObjectName(QStringLiteral("trackingModeField"));
     trackingField->setContentsMargins(8, 0, 8, 0);
+    trackingField->setToolTip(QStringLiteral(
+        "Tracking: a level changed in a cue runs on into the cues after it that played the old level, up to a "
+        "block. Cue Only: the change stays in that cue. Display › Tracking Mode switches."));
     toolbar.addWidget(trackingField);
     show.addDisplayFollower([&doc, popup, buttons, trackingField] {
         const auto list = doc.subindexList();

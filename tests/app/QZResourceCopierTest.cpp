@@ -105,3 +105,25 @@ TEST_F(ResourceCopier, LinksOpenInTheBrowser)
 }
 
 } // namespace
+
+// Help's manual items open the README and the operator's reference shipped
+// beside the program; a manual that is missing is said, nothing opened.
+TEST_F(ResourceCopier, TheManualOpensFromBesideTheProgram)
+{
+    ASSERT_TRUE(copier.openManual());
+    ASSERT_TRUE(copier.openOperatorReference());
+    ASSERT_EQ(opened.size(), 2);
+    for (const QUrl &url : opened)
+        EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile()) << url.toString().toStdString();
+    QFile readme(opened[0].toLocalFile());
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(readme.readAll().contains("(docs/reference.md)"));
+    EXPECT_TRUE(opened[1].toLocalFile().endsWith(QStringLiteral("docs/reference.md")));
+
+    QTemporaryDir empty;
+    StatusRecorder status;
+    QZResourceCopier bare{empty.path(), downloads.path(), [this](const QUrl &url) { opened << url; }};
+    EXPECT_FALSE(bare.openManual());
+    EXPECT_TRUE(status.waitForMessageContaining(QStringLiteral("The manual is not installed")));
+    EXPECT_EQ(opened.size(), 2);
+}

@@ -130,6 +130,29 @@ void QZResourceCopier::showSupportQuillane()
     m_open(QUrl::fromLocalFile(m_resources + QStringLiteral("/support_quillane.html")));
 }
 
+bool QZResourceCopier::openManual()
+{
+    return openShippedDocument(QStringLiteral("/doc/README.md"));
+}
+
+bool QZResourceCopier::openOperatorReference()
+{
+    return openShippedDocument(QStringLiteral("/doc/docs/reference.md"));
+}
+
+bool QZResourceCopier::openShippedDocument(const QString &name)
+{
+    const QString path = m_resources + name;
+    if (!QFileInfo(path).isFile()) {
+        CTLog::reportStatusLevel(QStringLiteral("The manual is not installed: %1 is missing.")
+                                     .arg(QDir::toNativeSeparators(path)),
+                                 StatusLevelError);
+        return false;
+    }
+    m_open(QUrl::fromLocalFile(path));
+    return true;
+}
+
 void QZResourceCopier::openUserLibraryFolder()
 {
     m_open(QUrl::fromLocalFile(QZApplicationSupport::userSupportPath()));

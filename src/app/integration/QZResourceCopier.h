@@ -37,9 +37,16 @@ public:
     void openD2XXDownloadPage();
     void openQZWebsite();
     void showSupportQuillane();
+    // The manual shipped beside the program: this README and the operator's
+    // reference (every command key and OSC address). A manual that is not
+    // there is said, not opened.
+    bool openManual();
+    bool openOperatorReference();
     void openUserLibraryFolder();
 
 private:
+    bool openShippedDocument(const QString &name);
+
     QString m_resources;
     QString m_downloads;
     QString m_profiles;

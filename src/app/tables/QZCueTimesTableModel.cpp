@@ -50,6 +50,15 @@ QString QZCueTimesTableModel::identifierOfColumn(int column) const
     return identifierOf(m_controller, column);
 }
 
+QVariant QZCueTimesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal) {
+        const QString tip = QZCueTimesWindowController::toolTipForTableColumnIdentifier(identifierOf(m_controller, section));
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    return ShowTableModel::headerData(section, orientation, role);
+}
+
 QVariant QZCueTimesTableModel::cellData(const QModelIndex &index, int role) const
 {
     switch (role) {

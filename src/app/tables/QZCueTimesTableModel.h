@@ -22,6 +22,7 @@ public:
 
 protected:
     QVariant cellData(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
     QZCueTimesWindowController &m_controller;

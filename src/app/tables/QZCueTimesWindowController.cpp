@@ -177,6 +177,11 @@ QString QZCueTimesWindowController::labelForTableColumnIdentifier(const QString 
     return column ? QString::fromLatin1(column->label) : QString(QLatin1String(""));
 }
 
+QString QZCueTimesWindowController::toolTipForTableColumnIdentifier(const QString &identifier)
+{
+    return identifier == kFollow ? QString::fromLatin1(kFollowToolTip) : QString();
+}
+
 void QZCueTimesWindowController::addColumnsToXMLObject(CTXMLObject &parent) const
 {
     parent.adoptChild(columnsXMLObject());

@@ -51,6 +51,11 @@ public:
     bool hasColumnWithIdentifier(const QString &identifier) const;
     void toggleColumnWithIdentifier(const QString &identifier);
     static QString labelForTableColumnIdentifier(const QString &identifier);
+    // What a column's header says when pointed at (empty: nothing).
+    static QString toolTipForTableColumnIdentifier(const QString &identifier);
+    // When a follow time counts from, said wherever it is typed.
+    static constexpr const char *kFollowToolTip =
+        "Seconds from this cue's GO to the GO of the next cue, counted from the GO, not from the end of the fade";
     void addColumnsToXMLObject(CTXMLObject &parent) const;
     // The column set as the show file keeps it (the document writes it).
     std::shared_ptr<CTXMLObject> columnsXMLObject() const;

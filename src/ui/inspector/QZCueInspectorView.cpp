@@ -1,5 +1,7 @@
 #include "ui/inspector/QZCueInspectorView.h"
 
+#include "app/tables/QZCueTimesWindowController.h"
+
 #include "app/inspector/QZActionRowsModel.h"
 #include "app/inspector/QZInspectorController.h"
 #include "app/inspector/QZPresetGroupTableModel.h"
@@ -117,6 +119,7 @@ QZCueInspectorView::QZCueInspectorView(QZInspectorController &controller, QObjec
     m_upDelay = addField(QStringLiteral("upDelayField"), [this](const QString &t) { m_controller.cueUpDelayChanged(t); });
     m_downDelay = addField(QStringLiteral("downDelayField"), [this](const QString &t) { m_controller.cueDownDelayChanged(t); });
     m_followon = addField(QStringLiteral("followonField"), [this](const QString &t) { m_controller.cueFollowonChanged(t); });
+    m_followon->setToolTip(QString::fromLatin1(QZCueTimesWindowController::kFollowToolTip));
     m_link = addField(QStringLiteral("linkField"), [this](const QString &t) { m_controller.cueLinkChanged(t); });
     // Enter in an unchanged up (or up delay) field copies it into the down
     // time (or delay); the field's own edit follows on editingFinished.

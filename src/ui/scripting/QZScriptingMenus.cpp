@@ -120,6 +120,9 @@ void QZScriptingMenus::install(QMenuBar &bar, TessalineAppDelegate &delegate, QZ
     });
 
     QMenu *help = bar.addMenu(QStringLiteral("&Help"));
+    addAction(*help, QStringLiteral("Tessaline Manual"), [] { QZResourceCopier().openManual(); });
+    addAction(*help, QStringLiteral("Operator's Reference"), [] { QZResourceCopier().openOperatorReference(); });
+    help->addSeparator();
     addAction(*help, QStringLiteral("Check for Update…"), [&delegate] { delegate.integration().checkForUpdate(); });
     help->addSeparator();
     addAction(*help, QStringLiteral("Copy Example Scripts to Downloads"), [] { QZResourceCopier().copyBuiltinScripts(); });
