@@ -1,4 +1,5 @@
 #include "app/TessalineAppDelegate.h"
+#include "document/QZCueDocWindowAttributes.h"
 
 #include "app/QZSleepWatcher.h"
 
@@ -321,6 +322,9 @@ void TessalineAppDelegate::insureUserDirectories()
 void TessalineAppDelegate::checkForOtherInstance()
 {
     m_instanceLock = std::make_unique<QZInstanceLock>(QZApplicationSupport::userSupportPath());
+    // The stored window frame is the other console's while one runs: this
+    // one's frames go into its shows only.
+    QZCueDocWindowAttributes::setKeepsFramesInPreferences(m_instanceLock->isFirstInstance());
     if (m_instanceLock->isFirstInstance())
         return;
     // The ports the other console holds stay its own: this one's sockets

@@ -8,11 +8,14 @@
 #include <QCborMap>
 #include <QCborValue>
 
+#include <atomic>
+
 namespace tessaline {
 
 namespace {
 
 const QString kSplitPositionKey = QStringLiteral("wsplit_position");
+std::atomic<bool> g_keepsFramesInPreferences{true};
 
 double floatOf(const CTXMLObject &element, const QString &name)
 {
@@ -131,8 +134,14 @@ void QZCueDocWindowAttributes::setLiveScenes(std::unique_ptr<QZLiveScenes> scene
         m_scenes = std::move(scenes);
 }
 
+void QZCueDocWindowAttributes::setKeepsFramesInPreferences(bool on)
+{
+    g_keepsFramesInPreferences = on;
+}
+
 CTXMLObject::Ptr QZCueDocWindowAttributes::xmlobjectWithCueDocument()
 {
+    const bool keepInPreferences = g_keepsFramesInPreferences;
     auto &defaults = CTUserDefaults::standardUserDefaults();
     const QZDocumentWindowState *window = m_owner ? m_owner->windowState() : nullptr;
     // With no window the values stored (read from the file) are written back.
@@ -142,6 +151,8 @@ CTXMLObject::Ptr QZCueDocWindowAttributes::xmlobjectWithCueDocument()
         m_liveControlsHidden = window->hidingLiveControls();
         m_dzoom = window->displayZoom();
         setToolbarConfigurationDictionary(window->toolbarConfigurationDictionary());
+    }
+    if (window && keepInPreferences) {
         defaults.setDoubleForKey(m_wframe.x(), QStringLiteral("wframe_x"));
         defaults.setDoubleForKey(m_wframe.y(), QStringLiteral("wframe_y"));
         defaults.setDoubleForKey(m_wframe.width(), QStringLiteral("wframe_w"));
@@ -153,7 +164,7 @@ CTXMLObject::Ptr QZCueDocWindowAttributes::xmlobjectWithCueDocument()
         addFloat(*element, "wsplit_position", defaults.floatForKey(kSplitPositionKey));
     } else {
         addFloat(*element, "wsplit_position", m_splitpos);
-        if (window)
+        if (window && keepInPreferences)
             defaults.setFloatForKey(float(m_splitpos), kSplitPositionKey);
     }
     if (m_liveControlsHidden)

@@ -32,6 +32,10 @@ public:
     static constexpr double kUnset = -111.0;
 
     explicit QZCueDocWindowAttributes(QZCueDocWindowAttributesOwner *owner);
+    // Off in a console that runs beside another on the same preferences:
+    // the window frames it lays out are its own shows' (in their files),
+    // never the other console's stored frame. Set once at launch.
+    static void setKeepsFramesInPreferences(bool on);
     ~QZCueDocWindowAttributes();
     QZCueDocWindowAttributes(const QZCueDocWindowAttributes &) = delete;
     QZCueDocWindowAttributes &operator=(const QZCueDocWindowAttributes &) = delete;

@@ -129,6 +129,27 @@ TEST(QZCueDocWindowAttributes, WindowValuesAreTakenAtWritingAndReadBack)
     EXPECT_EQ(read.xmlobjectWithCueDocument()->xmlString(), element->xmlString());
 }
 
+// A console beside another on the same preferences keeps its frames in its
+// shows: the stored frame and split position stay the other console's.
+TEST(QZCueDocWindowAttributes, BesideAnotherConsoleTheFrameGoesIntoTheShowOnly)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setDoubleForKey(640, QStringLiteral("wframe_w"));
+    defaults.setFloatForKey(99, QStringLiteral("wsplit_position"));
+    FakeWindow window;
+    FakeWindowAttributesOwner owner;
+    owner.window = &window;
+    QZCueDocWindowAttributes attributes(&owner);
+    QZCueDocWindowAttributes::setKeepsFramesInPreferences(false);
+    const auto element = attributes.xmlobjectWithCueDocument();
+    QZCueDocWindowAttributes::setKeepsFramesInPreferences(true);
+    EXPECT_EQ(element->dataOfOneChildWithIdent(QStringLiteral("wframe_w")), QStringLiteral("800.000000"));
+    EXPECT_EQ(defaults.doubleForKey(QStringLiteral("wframe_w")), 640.0);
+    EXPECT_EQ(defaults.floatForKey(QStringLiteral("wsplit_position")), 99.0f);
+    defaults.removeObjectForKey(QStringLiteral("wframe_w"));
+    defaults.removeObjectForKey(QStringLiteral("wsplit_position"));
+}
+
 TEST(QZCueDocWindowAttributes, OlderFormUnderTheRoot)
 {
     const auto root = parse("<qzcues>\n<wframe_x>1</wframe_x>\n<wframe_y>2</wframe_y>\n<wframe_w>3</wframe_w>\n"
