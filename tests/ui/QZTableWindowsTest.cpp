@@ -76,6 +76,9 @@ class TableWindowsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A new show takes its tracking mode from the preferences once a
+        // window frame is kept there: start from none, whatever ran before.
+        CTUserDefaults::standardUserDefaults().removePersistentDomain();
         QZFadeBufferManager::setSharedFadeBufferManager(&manager);
         ASSERT_TRUE(shows.openUntitledDocument());
         show = shows.showAt(0);
