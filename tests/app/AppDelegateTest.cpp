@@ -186,7 +186,7 @@ TEST_F(DelegateTest, EachLiveSwitchIsWrittenToDiskWhenItChanges)
     delegate->enableEthernet();
     delegate->enableOSC();
     // The network switch tells its windows once the pending events are done.
-    EXPECT_TRUE(waitFor([&] { return onDisk("live_ethernet_status"); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return onDisk("live_ethernet_status"); }));
     EXPECT_TRUE(onDisk("live_osc_in_status"));
     EXPECT_FALSE(onDisk("live_sharing_status"));
 

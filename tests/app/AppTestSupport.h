@@ -133,7 +133,7 @@ public:
     ~StatusRecorder() { CTNotificationCenter::defaultCenter().removeObserver(this); }
     bool waitForMessageContaining(const QString &text)
     {
-        return waitFor([&] { return !messages.filter(text).isEmpty(); }, 3000);
+        return waitFor([&] { return !messages.filter(text).isEmpty(); });
     }
     QStringList messages;
 };

@@ -65,7 +65,7 @@ TEST_F(AppTest, ArtAddressProgramsTheInputPortAddressAndItIsKeptAfterQuit)
         ASSERT_EQ(controller.sendTo(ignored.data(), ignored.size(), UdpSocket::ipv4(127, 0, 0, 2), 6454), 0);
         const auto program = artAddress(0x81, 0x83, 0x85);
         ASSERT_EQ(controller.sendTo(program.data(), program.size(), UdpSocket::ipv4(127, 0, 0, 2), 6454), 0);
-        EXPECT_TRUE(waitFor([&] { return prefs().integerForKey(key) == 0x135; }, 5000)) << prefs().integerForKey(key);
+        EXPECT_TRUE(waitFor([&] { return prefs().integerForKey(key) == 0x135; })) << prefs().integerForKey(key);
         EXPECT_EQ(input->config()->artNetInNetSw(), 1);
         EXPECT_EQ(input->config()->artNetInSubSw(), 3);
         EXPECT_EQ(input->config()->artNetInUniv(), 5);

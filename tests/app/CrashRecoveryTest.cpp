@@ -413,7 +413,7 @@ TEST_F(CrashRecovery, AKillMidFadeComesBackToTheFadesTargetAndKeepsTheUnsavedCue
     ASSERT_EQ(callShow(QStringLiteral("liveGo")), 0);
     ASSERT_EQ(callShow(QStringLiteral("doCommandFromScript"), {QStringLiteral("record cue:5")}), 0);
     // On disk within a second of the record.
-    ASSERT_TRUE(waitFor([&] { return !filesNamed(QStringLiteral("show~*~tmp.qzcues")).isEmpty(); }, 1500))
+    ASSERT_TRUE(waitFor([&] { return !filesNamed(QStringLiteral("show~*~tmp.qzcues")).isEmpty(); }))
         << "no temporary copy after the record";
     std::optional<Frame> frame;
     Frame lastBeforeCrash{};
@@ -529,7 +529,7 @@ TEST_F(CrashRecovery, ADamagedRecordSendsNothingUntilTheOperatorActs)
         return;
     ASSERT_NO_FATAL_FAILURE(startShow(true));
     QStringList records;
-    ASSERT_TRUE(waitFor([&] { return !(records = filesNamed(QStringLiteral("*.xml")).filter(QStringLiteral("/live/"))).isEmpty(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return !(records = filesNamed(QStringLiteral("*.xml")).filter(QStringLiteral("/live/"))).isEmpty(); }));
     crash();
     QFile recordFile(records[0]);
     ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
@@ -588,7 +588,7 @@ TEST_F(CrashRecovery, AnUntitledShowKilledComesBackWithItsLook)
                 return true;
         }
         return false;
-    }, 3000)) << "no record of the untitled show's look";
+    })) << "no record of the untitled show's look";
     crash();
 
     const auto first = relaunchForFirstFrame();
@@ -674,7 +674,7 @@ TEST_F(CrashRecovery, ACleanQuitLeavesNoLiveStateBehind)
     if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.ACleanQuit*"), 180000))
         return;
     ASSERT_NO_FATAL_FAILURE(startShow(true));
-    ASSERT_TRUE(waitFor([&] { return !filesNamed(QStringLiteral("*.xml")).filter(QStringLiteral("/live/")).isEmpty(); }, 3000))
+    ASSERT_TRUE(waitFor([&] { return !filesNamed(QStringLiteral("*.xml")).filter(QStringLiteral("/live/")).isEmpty(); }))
         << "the live state is recorded while the show runs";
     ::kill(pid_t(program->processId()), SIGTERM);
     ASSERT_TRUE(program->waitForFinished(kTimeoutMs));

@@ -276,8 +276,7 @@ TEST_F(LiveSwitchesTest, USBSwitchWithoutADeviceReportsOnceAndStaysUsable)
             outputs[0]->prepareBufferForWrite();
             outputs[0]->finishBufferWrite();
             return usb->creationAttempts() >= 2;
-        },
-        10000));
+        }));
     drainEvents();
     EXPECT_EQ(status.messages.filter(QStringLiteral("No USB DMX widget for the connection")).size(), 1);
 

@@ -212,7 +212,7 @@ TEST_F(CloudUpload, WithNoBrowserTheSignInSaysSo)
     qputenv("PATH", nothing.path().toLocal8Bit());
     QZDropboxAPIInterface::sharedQZDropboxAPIInterface().authorizeWithCallbackDelegate(&show);
     qputenv("PATH", path);
-    ASSERT_TRUE(waitFor([&] { return !alerts->asked.isEmpty(); }, 3000)) << "nothing said";
+    ASSERT_TRUE(waitFor([&] { return !alerts->asked.isEmpty(); })) << "nothing said";
     EXPECT_TRUE(alerts->asked.first().startsWith(QStringLiteral("No web browser could be opened")))
         << alerts->asked.first().toStdString();
     EXPECT_TRUE(alerts->asked.first().contains(server.baseURL())) << alerts->asked.first().toStdString();

@@ -213,7 +213,7 @@ TEST_F(ScriptManager, HungScriptIsStoppedWhenOthersWaitPastTheLimit)
 
         now += std::chrono::seconds(1);
         manager.runScriptWithPath(next);
-        EXPECT_TRUE(waitFor([&] { return completed.size() == 2; }, 10000));
+        EXPECT_TRUE(waitFor([&] { return completed.size() == 2; }));
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors.front().contains(QStringLiteral("was stopped")));
         EXPECT_EQ(completed, QStringList({QStringLiteral("next"), QStringLiteral("next")}));
@@ -235,7 +235,7 @@ TEST_F(ScriptManager, ARunWaitingPastTheLimitStopsTheHungScriptByItself)
     now += QZScriptManager::kHungAfter - std::chrono::milliseconds(500);
     manager.runScriptWithPath(next);
     now += std::chrono::seconds(1); // the limit passes while Next waits
-    EXPECT_TRUE(waitFor([&] { return completed == QStringList{QStringLiteral("next")}; }, 10000)) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return completed == QStringList{QStringLiteral("next")}; })) << errors.join(u'|').toStdString();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().contains(QStringLiteral("was stopped")));
 }

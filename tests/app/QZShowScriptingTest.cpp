@@ -480,7 +480,7 @@ TEST_F(ShowScripting, SendOSCFromScriptPicksTheArgumentType)
     QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:%1").arg(surface.localPort()));
     const auto next = [&] {
         std::array<char, 512> packet{};
-        const qint64 n = surface.receive(packet.data(), packet.size(), 2000ms, nullptr);
+        const qint64 n = surface.receive(packet.data(), packet.size(), std::chrono::milliseconds(kEventWaitMs), nullptr);
         return n > 0 ? QByteArray(packet.data(), int(n)) : QByteArray();
     };
     QZShowScripting &scripting = remote->scripting();

@@ -85,7 +85,7 @@ TEST(URLHandOver, OverlongLineIsDropped)
     QZURLHandOver console([&](const QString &url) { received << url; }, name);
     QLocalSocket peer;
     peer.connectToServer(name);
-    ASSERT_TRUE(peer.waitForConnected(1000));
+    ASSERT_TRUE(peer.waitForConnected(kEventWaitMs));
     peer.write(QByteArray(QZURLHandOver::kMaxURLBytes + 100, 'x'));
     peer.flush();
     EXPECT_TRUE(waitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }));

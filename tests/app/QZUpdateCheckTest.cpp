@@ -42,7 +42,7 @@ protected:
     void check(QZUpdateCheck &update, bool forUser)
     {
         update.checkUpdate(forUser);
-        EXPECT_TRUE(waitFor([&] { return !update.isChecking(); }, 15000));
+        EXPECT_TRUE(waitFor([&] { return !update.isChecking(); }));
     }
 
     static TestCertificate certificate;

@@ -174,7 +174,7 @@ TEST_F(ShowRemoteControl, RemoteEnterAnswersTheOverwriteQuestion)
     QZOSCMessage record(QStringLiteral("/cmd.tessaline"));
     record.addArgument(QZOSCArgument::argumentWithString(QStringLiteral("1@70;record:5")));
     remote->remote().dispatcher().oscMessageReceived(record);
-    EXPECT_TRUE(waitFor([&] { return !sheet.asked.isEmpty() && !sheet.visible; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return !sheet.asked.isEmpty() && !sheet.visible; }));
     EXPECT_DOUBLE_EQ(doc.cues()->existingCueForCueNumber(5)->levelForChannelSubindex(1, 0), 70);
 }
 
@@ -368,7 +368,7 @@ TEST_F(ShowRemoteControl, RunningNextAndLastCueGoToTheOSCSurface)
 
     // Each message: its address, "=", its one text argument.
     QStringList heard;
-    const auto hears = [&](const QStringList &expected, int timeoutMs = 5000) {
+    const auto hears = [&](const QStringList &expected, int timeoutMs = kEventWaitMs) {
         return waitFor([&] {
             std::array<char, 512> packet{};
             const qint64 n = surface.receive(packet.data(), packet.size(), 10ms, nullptr);
@@ -432,7 +432,7 @@ protected:
     }
     static CTUserDefaults &prefs() { return CTUserDefaults::standardUserDefaults(); }
     // Handles events until oscdump has printed a line holding the text.
-    bool heard(const QString &text, int timeoutMs = 5000)
+    bool heard(const QString &text, int timeoutMs = kEventWaitMs)
     {
         return waitFor([&] { return dump.waitForLine(text, {}, 1); }, timeoutMs);
     }
@@ -628,7 +628,7 @@ struct FloodedWebServer
     bool stop()
     {
         flood->stop();
-        return waitFor([&] { return web.numberOfConnections() == 0 && web.numberOfWaitingConnections() == 0; }, 10000);
+        return waitFor([&] { return web.numberOfConnections() == 0 && web.numberOfWaitingConnections() == 0; });
     }
 };
 

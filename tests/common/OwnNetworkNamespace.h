@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -30,7 +32,7 @@ inline bool insideOwnNetworkNamespace(const QString &gtestFilter, int timeoutMs 
                     {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
                      QStringLiteral("ip link set lo up && exec \"$0\" --gtest_filter=") + gtestFilter,
                      QCoreApplication::applicationFilePath()});
-        if (!child.waitForStarted(5000))
+        if (!child.waitForStarted(kEventWaitMs))
             GTEST_SKIP() << "unshare is not available";
         ASSERT_TRUE(child.waitForFinished(timeoutMs));
         if (child.exitCode() == 1 && child.exitStatus() == QProcess::NormalExit &&

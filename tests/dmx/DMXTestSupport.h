@@ -4,6 +4,7 @@
 // receiver on 127.0.0.1 (optionally joined to sACN groups on the loopback
 // interface), waiting on conditions, and an output pass.
 #include "common/LoopbackArtNet.h"
+#include "common/WaitFor.h"
 #include "dmx/QZArtPollReplyRecordList.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXEthernetSender.h"
@@ -25,7 +26,7 @@ namespace tessaline::test {
 
 using namespace std::chrono_literals;
 
-inline bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 5s)
+inline bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(kEventWaitMs))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
@@ -51,7 +52,7 @@ public:
     quint16 port() const { return m_socket.localPort(); }
 
     // The next datagram, or an empty array when none comes within the timeout.
-    QByteArray next(std::chrono::milliseconds timeout = 3s, quint32 *from = nullptr)
+    QByteArray next(std::chrono::milliseconds timeout = std::chrono::milliseconds(kEventWaitMs), quint32 *from = nullptr)
     {
         std::array<char, 2048> buffer{};
         const qint64 n = m_socket.receive(buffer.data(), buffer.size(), timeout, from);

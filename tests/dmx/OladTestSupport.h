@@ -71,7 +71,7 @@ public:
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
             int status = 0;
-            const bool ended = waitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, 10s);
+            const bool ended = waitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; });
             if (!ended) {
                 ::kill(m_pid, SIGKILL);
                 ::waitpid(m_pid, &status, 0);

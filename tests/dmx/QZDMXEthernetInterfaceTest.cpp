@@ -559,7 +559,7 @@ TEST_F(EthernetOutput, RealSocketsCarryBothProtocolsAndKeepThemAlive)
         const int start = QZDMXEthernetInterface::dmxStartIndexForProtocol(isSACN ? 2 : 0);
         for (int n = 0; n < 6; ++n) { // the first frame, then resends
             quint32 from = 0;
-            const QByteArray packet = sink->next(3s, &from);
+            const QByteArray packet = sink->next(std::chrono::milliseconds(kEventWaitMs), &from);
             ASSERT_EQ(packet.size(), start + 512) << n;
             EXPECT_EQ(from, UdpSocket::ipv4(127, 0, 0, 1));
             const int page = isSACN ? sacnUniverse(packet) - 1 : byteAt(packet, 14);

@@ -95,7 +95,7 @@ TEST(RealReceivers, TwelveUniversesOfBothProtocolsReachOlad)
         writePass(sacn, frame);
 
         for (int page = 0; page < 12; ++page)
-            EXPECT_TRUE(waitUntil([&] { return olaUniverse(page + 1) == pageLevels(frame, page); }, 10s))
+            EXPECT_TRUE(waitUntil([&] { return olaUniverse(page + 1) == pageLevels(frame, page); }))
                 << "sACN universe " << page + 1;
 
         // The Art-Net node has four input ports: three rounds of four universes.
@@ -106,7 +106,7 @@ TEST(RealReceivers, TwelveUniversesOfBothProtocolsReachOlad)
                                       .arg(artnetDevice).arg(port).arg(16 + round * 4 + port)));
             for (int port = 0; port < 4; ++port) {
                 const int page = round * 4 + port;
-                EXPECT_TRUE(waitUntil([&] { return olaUniverse(16 + page) == pageLevels(frame, page); }, 10s))
+                EXPECT_TRUE(waitUntil([&] { return olaUniverse(16 + page) == pageLevels(frame, page); }))
                     << "Art-Net universe " << page;
             }
         }
@@ -133,7 +133,7 @@ TEST(RealReceivers, TwelveUniversesOfBothProtocolsReachOlad)
                 if (UdpSocket::ipv4String(node.netOrderIPV4Address()) == QStringLiteral("10.250.0.1"))
                     oladNode = &node;
             return oladNode != nullptr;
-        }, 15s)) << "olad did not answer our poll";
+        })) << "olad did not answer our poll";
         if (oladNode) {
             const QZArtPollReplyRecord &node = *oladNode;
             EXPECT_EQ(node.numberOfPorts(), 4) << node.nodeName().toStdString();
@@ -208,9 +208,9 @@ TEST(RealReceivers, OladSendsArtNetAndE131IntoOurInput)
             const std::lock_guard guard(lock);
             return slots;
         };
-        EXPECT_TRUE(waitUntil([&] { return slotsOf(artnetSlots) == QList<int>{10, 20, 30}; }, 15s))
+        EXPECT_TRUE(waitUntil([&] { return slotsOf(artnetSlots) == QList<int>{10, 20, 30}; }))
             << "Art-Net: " << QDebug::toString(slotsOf(artnetSlots)).toStdString();
-        EXPECT_TRUE(waitUntil([&] { return slotsOf(sacnSlots) == QList<int>{40, 50, 60}; }, 15s))
+        EXPECT_TRUE(waitUntil([&] { return slotsOf(sacnSlots) == QList<int>{40, 50, 60}; }))
             << "E1.31: " << QDebug::toString(slotsOf(sacnSlots)).toStdString();
         artnet->setEnableDMXIn(false);
         sacn->setEnableDMXIn(false);

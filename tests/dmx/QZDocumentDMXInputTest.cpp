@@ -164,7 +164,7 @@ TEST_F(DocumentDMXInput, WidgetLostWhileReadingStopsReadingWithOneAlert)
     ASSERT_TRUE(widget.isListening());
     ASSERT_TRUE(pty->waitForLabel(WidgetLabel::ReceiveDMXOnChange));
     pty->unplug();
-    ASSERT_TRUE(waitFor([&] { return !alerts.alerts->asked.empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !alerts.alerts->asked.empty(); }));
     drainEvents();
     ASSERT_EQ(alerts.alerts->asked.size(), 1u);
     EXPECT_EQ(alerts.alerts->asked[0].informativeText, QStringLiteral("Could Not Open Connection."));

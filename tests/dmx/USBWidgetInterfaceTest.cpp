@@ -297,7 +297,7 @@ TEST(USBWidgetInterface, Mk2SecondApiIsSwitchedOnBeforeAnyOutput)
     EXPECT_EQ(message.data, bytes({0x93, 0x7C, 0x1B, 0x4E}));
     ASSERT_TRUE(pty.waitForLabel(WidgetLabel::SetPortAssignment, &message));
     EXPECT_EQ(message.data, bytes({1, 1}));
-    ASSERT_TRUE(waitFor([&] { return widget->initializedApi(); }, 8000));
+    ASSERT_TRUE(waitFor([&] { return widget->initializedApi(); }));
     EXPECT_TRUE(widget->apiIsMK2());
 
     pty.clear();
@@ -315,7 +315,7 @@ TEST(USBWidgetInterface, Mk2ThatNeverConfirmsFallsBackToTheStandardApi)
     PtyWidget pty;
     auto widget = makeWidget(pty, QZDMXUSBInterface::kApiMk2);
     widget->start();
-    ASSERT_TRUE(waitFor([&] { return widget->initializedApi(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return widget->initializedApi(); }));
     EXPECT_EQ(widget->api(), QZDMXUSBInterface::kApiStandard);
     EXPECT_TRUE(log.text().contains(QLatin1String("Can't determine hardware version, no response.")));
     EXPECT_TRUE(log.text().contains(QLatin1String("Hardware is not able to use api2")));
@@ -330,7 +330,7 @@ TEST(USBWidgetInterface, Mk2ThatNeverConfirmsAsksAndUseAnywayKeepsTheSecondApi)
     PtyWidget pty;
     auto widget = makeWidget(pty, QZDMXUSBInterface::kApiMk2);
     widget->start();
-    ASSERT_TRUE(waitFor([&] { return widget->initializedApi(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return widget->initializedApi(); }));
     ASSERT_EQ(useAnyway.alerts->asked.size(), 1u);
     const AlertRequest &question = useAnyway.alerts->asked.front();
     EXPECT_EQ(question.messageText, QStringLiteral("Cannot confirm DMX USB Mk2."));
@@ -393,7 +393,7 @@ TEST(USBWidgetInterface, UnpluggedWidgetIsReportedOnceAndRetriedWhileOutputGoesO
     ASSERT_TRUE(waitFor([&] {
         pass(*widget, ramp(), 512);
         return widget->openFailures() >= 2;
-    }, 10000));
+    }));
     EXPECT_FALSE(widget->isConnected());
     const QString text = log.text();
     EXPECT_EQ(text.count(QStringLiteral("USB DMX widget")), 1) << qPrintable(text);
@@ -404,7 +404,7 @@ TEST(USBWidgetInterface, UnpluggedWidgetIsReportedOnceAndRetriedWhileOutputGoesO
     ASSERT_TRUE(waitFor([&] {
         pass(*widget, ramp(), 512);
         return again.lastOfLabel(WidgetLabel::SendDMX) != nullptr;
-    }, 10000));
+    }));
     EXPECT_TRUE(again.waitForLabel(WidgetLabel::ReceiveDMXOnChange));
     widget->stop();
 }
@@ -422,16 +422,16 @@ TEST(USBWidgetInterface, AWidgetPluggedBackGetsTheCurrentFrameAtOnce)
     pass(*widget, ramp(), 512);
     ASSERT_TRUE(pty->waitForLabel(WidgetLabel::SendDMX));
     pty->unplug();
-    ASSERT_TRUE(waitFor([&] { return widget->openFailures() >= 1; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return widget->openFailures() >= 1; }));
     EXPECT_TRUE(log.text().contains(QStringLiteral("stopped answering"))) << qPrintable(log.text());
 
     // Plugged back; no pass since: the stage is static.
     PtyWidget again;
     ASSERT_TRUE(QFile::link(again.path(), pty->path()));
     WidgetMessage frame;
-    ASSERT_TRUE(again.waitForLabel(WidgetLabel::SendDMX, &frame, 10000)) << "no frame for the widget plugged back";
+    ASSERT_TRUE(again.waitForLabel(WidgetLabel::SendDMX, &frame)) << "no frame for the widget plugged back";
     EXPECT_EQ(slotsOf(frame), expectedSlots(ramp(), 0, 512));
-    EXPECT_TRUE(waitFor([&] { return log.text().contains(QStringLiteral("is back")); }, 5000)) << qPrintable(log.text());
+    EXPECT_TRUE(waitFor([&] { return log.text().contains(QStringLiteral("is back")); })) << qPrintable(log.text());
     widget->stop();
 }
 

@@ -367,7 +367,7 @@ TEST(USBWidgetManager, UDMXMissingLibraryOrDeviceIsReportedOnceAndADongleNotFoun
     FakeLibusb other(true, "someone else", "uDMX");
     QZDMXuDMXInterface widget{QStringLiteral(TESSALINE_FAKE_LIBUSB)};
     widget.start();
-    ASSERT_TRUE(waitFor([&] { return widget.openGivenUp(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return widget.openGivenUp(); }));
     Levels levels{};
     EXPECT_FALSE(waitFor(
         [&] {

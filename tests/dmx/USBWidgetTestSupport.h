@@ -66,7 +66,7 @@ public:
         return m_messages;
     }
     // Waits for a message of the label; the last one of that label.
-    bool waitForLabel(int label, WidgetMessage *found = nullptr, int timeoutMs = 5000)
+    bool waitForLabel(int label, WidgetMessage *found = nullptr, int timeoutMs = kEventWaitMs)
     {
         const bool ok = waitFor([&] { return lastOfLabel(label) != nullptr; }, timeoutMs);
         if (ok && found)

@@ -420,7 +420,7 @@ TEST_F(ShowFileTest, ChangesReachTheShowsOwnTemporaryCopy)
     ASSERT_TRUE(waitFor([&] {
         QZBackgroundFileWriter::shared().waitUntilIdle();
         return QFile::exists(copy);
-    }, 3000));
+    }));
     EXPECT_TRUE(bytesOf(copy).contains("Edited"));
     bool readable = false;
     EXPECT_EQ(QZCueDocument::showPathOfTemporaryCopy(copy, &readable), QFileInfo(showA).canonicalFilePath());
@@ -554,7 +554,7 @@ TEST_F(ShowFileTest, AFailedTemporaryWriteIsLoggedAndLeavesNoFile)
         EXPECT_TRUE(log.text().contains(QFileInfo(copy).fileName())) << log.text().toStdString();
     }
     // The show is told on the main thread, for its window to say.
-    EXPECT_TRUE(waitFor([&] { return doc.temporaryCopyProblem().contains(QFileInfo(copy).fileName()); }, 3000))
+    EXPECT_TRUE(waitFor([&] { return doc.temporaryCopyProblem().contains(QFileInfo(copy).fileName()); }))
         << doc.temporaryCopyProblem().toStdString();
     EXPECT_TRUE(QDir(snapshots).entryList(QDir::Files).isEmpty());
     defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));

@@ -1,5 +1,6 @@
 #include "foundation/QZNetworkIPv4Notifier.h"
 
+#include "common/WaitFor.h"
 #include "platform/CTNotificationCenter.h"
 
 #include <QCoreApplication>
@@ -16,18 +17,6 @@ using namespace tessaline;
 
 namespace {
 
-// Runs the event loop until the condition holds or the time is up.
-template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The shared instance for one test, released at its end.
 class QZNetworkIPv4NotifierShared : public ::testing::Test

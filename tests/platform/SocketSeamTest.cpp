@@ -1,3 +1,4 @@
+#include "common/WaitFor.h"
 #include "platform/MemoryDatagramSocket.h"
 #include "platform/MemoryStreamSocket.h"
 #include "platform/TcpListener.h"
@@ -20,7 +21,7 @@ QByteArray receiveAll(StreamSocket &socket, qsizetype count)
     QByteArray got;
     char buffer[7]; // small, so the reader takes the stream in pieces
     while (got.size() < count) {
-        const qint64 n = socket.receive(buffer, sizeof buffer, 2000ms);
+        const qint64 n = socket.receive(buffer, sizeof buffer, std::chrono::milliseconds(kEventWaitMs));
         if (n <= 0)
             break;
         got.append(buffer, n);
@@ -37,8 +38,8 @@ TEST(SocketSeam, RealTcpCarriesBytesBothWaysAndReportsTheEnd)
     ASSERT_NE(listener.localPort(), 0);
 
     TcpSocket client;
-    ASSERT_EQ(client.connect(kLoopback, listener.localPort(), 2000ms), 0);
-    auto server = listener.accept(2000ms);
+    ASSERT_EQ(client.connect(kLoopback, listener.localPort(), std::chrono::milliseconds(kEventWaitMs)), 0);
+    auto server = listener.accept(std::chrono::milliseconds(kEventWaitMs));
     ASSERT_TRUE(server);
     EXPECT_EQ(server->peerAddress(), kLoopback);
 
@@ -50,7 +51,7 @@ TEST(SocketSeam, RealTcpCarriesBytesBothWaysAndReportsTheEnd)
 
     client.close();
     char byte;
-    EXPECT_EQ(server->receive(&byte, 1, 2000ms), 0) << "a closed peer reads as the end of the stream";
+    EXPECT_EQ(server->receive(&byte, 1, std::chrono::milliseconds(kEventWaitMs)), 0) << "a closed peer reads as the end of the stream";
     EXPECT_EQ(client.send("x", 1), -1);
 }
 
@@ -61,7 +62,7 @@ TEST(SocketSeam, RealConnectToAClosedPortFails)
     const quint16 port = listener.localPort();
     listener.close();
     TcpSocket client;
-    EXPECT_NE(client.connect(kLoopback, port, 2000ms), 0);
+    EXPECT_NE(client.connect(kLoopback, port, std::chrono::milliseconds(kEventWaitMs)), 0);
     EXPECT_FALSE(client.isOpen());
 }
 
@@ -72,8 +73,8 @@ TEST(SocketSeam, CloseWakesWaitersOnOtherThreads)
     TcpListener listener;
     ASSERT_EQ(listener.listen(kLoopback, 0, 4), 0);
     TcpSocket client;
-    ASSERT_EQ(client.connect(kLoopback, listener.localPort(), 2000ms), 0);
-    auto server = listener.accept(2000ms);
+    ASSERT_EQ(client.connect(kLoopback, listener.localPort(), std::chrono::milliseconds(kEventWaitMs)), 0);
+    auto server = listener.accept(std::chrono::milliseconds(kEventWaitMs));
     ASSERT_TRUE(server);
 
     std::thread reader([&] {
@@ -136,7 +137,7 @@ TEST(SocketSeam, MemoryStreamsAndListener)
 
     std::thread closer([&] { client->close(); });
     char byte;
-    EXPECT_EQ(server->receive(&byte, 1, 2000ms), 0);
+    EXPECT_EQ(server->receive(&byte, 1, std::chrono::milliseconds(kEventWaitMs)), 0);
     closer.join();
     EXPECT_EQ(server->send("x", 1), -1);
 }

@@ -219,7 +219,7 @@ TEST(LiveStateKeeper, RecordsOnlyWhatChangesTheStage)
     }
     // The burst's first change at once, its last once it settled.
     EXPECT_EQ(keeper.recordsMade(), first + 3);
-    ASSERT_TRUE(waitFor([&] { return keeper.recordsMade() == first + 4; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return keeper.recordsMade() == first + 4; }));
     show.passAt(7);
     QZBackgroundFileWriter::shared().waitUntilIdle();
     const auto record = QZLiveStateRecord::fromBytes(readAll(QZLiveStateKeeper::recordPathForKey(keeper.recordKey())), nullptr);

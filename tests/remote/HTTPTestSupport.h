@@ -53,7 +53,7 @@ public:
         waitFor([this] { return m_socket->bytesToWrite() == 0; });
     }
     // Everything the server sends until it closes.
-    QByteArray readToClose(int timeoutMs = 5000)
+    QByteArray readToClose(int timeoutMs = kEventWaitMs)
     {
         waitFor([this] {
             m_received += m_socket->readAll();
@@ -62,7 +62,7 @@ public:
         m_received += m_socket->readAll();
         return m_received;
     }
-    bool closedByServer(int timeoutMs = 5000)
+    bool closedByServer(int timeoutMs = kEventWaitMs)
     {
         readToClose(timeoutMs);
         return m_socket->state() == QAbstractSocket::UnconnectedState;

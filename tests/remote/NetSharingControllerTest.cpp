@@ -408,7 +408,7 @@ TEST_F(NetSharingControllerTest, AHeadThatKeepsComingIsCutAtTheHeadDeadline)
         drip.send("X-Drip: 1\r\n");
         answer = drip.readToClose(100);
         return !drip.connected();
-    }, 10000));
+    }));
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 408 ")) << answer.constData();
 }
 

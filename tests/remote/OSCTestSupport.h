@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/WaitFor.h"
 #include "remote/QZOSCInterfaceDelegate.h"
 #include "remote/QZOSCMessage.h"
 
@@ -98,7 +99,7 @@ public:
             list << m.addressPatternString();
         return list;
     }
-    bool waitForMessages(std::size_t count, int timeoutMs = 5000)
+    bool waitForMessages(std::size_t count, int timeoutMs = kEventWaitMs)
     {
         std::unique_lock lock(m_lock);
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/WaitFor.h"
 #include "platform/UdpSocket.h"
 
 #include <QProcess>
@@ -35,7 +36,7 @@ public:
     quint16 port() const { return m_port; }
 
     // Sends through `send` until oscdump has printed a line holding `expect`.
-    bool waitForLine(const QString &expect, const std::function<void()> &send = {}, int timeoutMs = 5000)
+    bool waitForLine(const QString &expect, const std::function<void()> &send = {}, int timeoutMs = kEventWaitMs)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {

@@ -246,9 +246,9 @@ TEST(QZOSCInterface, ConnectionsAreCappedAndIdleOnesClosed)
     e.clock->advance(QZOSCInterface::kTCPIdleSeconds / 2 + 1);
     EXPECT_TRUE(waitUntilTrue([&] { return e.osc->tcpConnectionCount() == 1; })) << e.osc->tcpConnectionCount();
     char byte;
-    EXPECT_EQ(clients[1]->receive(&byte, 1, 5s), 0);
+    EXPECT_EQ(clients[1]->receive(&byte, 1, std::chrono::milliseconds(kEventWaitMs)), 0);
     e.osc->stopListening();
-    EXPECT_EQ(clients[0]->receive(&byte, 1, 5s), 0);
+    EXPECT_EQ(clients[0]->receive(&byte, 1, std::chrono::milliseconds(kEventWaitMs)), 0);
 }
 
 // A delegate may ask the endpoint anything while a message is delivered: the
@@ -491,7 +491,7 @@ TEST(QZOSCInterface, PeersThatKeepReconnectingCannotPushOutAQuieterClient)
     for (int i = 1; i <= levels; ++i) {
         // Let the peers be dropped and come back a few times between two levels.
         const long before = peers.connections();
-        ASSERT_TRUE(waitFor([&] { return peers.connections() >= before + 3; }, 10000)) << peers.connections();
+        ASSERT_TRUE(waitFor([&] { return peers.connections() >= before + 3; })) << peers.connections();
         surface->write(slip(QZOSCSendMessage::messageWithValue("/surface", i)));
         ASSERT_TRUE(waitFor([&] { return countAddress(recorder, "/surface") == i + 1 || surface->state() != QAbstractSocket::ConnectedState; }));
     }

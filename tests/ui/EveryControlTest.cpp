@@ -7,6 +7,7 @@
 #include "ui/ShowWindowFixture.h"
 
 #include "commandline/QZCommandLineController.h"
+#include "common/WaitFor.h"
 #include "cues/QZCueList.h"
 #include "cues/QZLiveCue.h"
 #include "foundation/AlertPresenter.h"
@@ -256,8 +257,9 @@ protected:
             const QString before = look();
             action->trigger();
             // A playback control lands on the output loop's next passes.
-            QTest::qWait(kNeedsRunningFade.count(action->text()) ? 300 : 20);
             // Choosing the choice already made (a mode, a size) leaves it as it is.
+            if (!chosen)
+                waitFor([&] { return look() != before; });
             if (look() == before && !chosen)
                 idle << name;
             for (QWidget *top : putAway)
@@ -318,7 +320,8 @@ protected:
             const bool chosen = button->isCheckable() && button->isChecked();
             const QString before = look();
             QTest::mouseClick(button, Qt::LeftButton);
-            QTest::qWait(kNeedsRunningFade.count(button->text()) ? 300 : 20);
+            if (!chosen)
+                waitFor([&] { return look() != before; });
             if (look() == before && !chosen)
                 idle << name;
         }

@@ -71,7 +71,7 @@ protected:
             QLatin1String(QZShowScripting::kInterfaceName), method);
         message << argument;
         QDBusPendingCall call = caller.asyncCall(message);
-        const bool answered = waitFor([&] { return call.isFinished(); }, 10000);
+        const bool answered = waitFor([&] { return call.isFinished(); });
         const bool ok = answered && !call.isError();
         QDBusConnection::disconnectFromBus(QStringLiteral("hostileNoteCaller"));
         return ok;

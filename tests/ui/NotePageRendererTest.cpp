@@ -100,7 +100,7 @@ TEST(NotePageRenderer, ADrawingKilledAtItsDeadlineLeavesNoFileBehind)
     NotePageRenderer renderer;
     renderer.setTimeLimit(std::chrono::milliseconds(2000));
     const Drawing drawing = draw(renderer, onePagePdf(slow), 4000);
-    const bool reaped = waitFor([&] { return allChildrenEnded(renderer); }, 10000);
+    const bool reaped = waitFor([&] { return allChildrenEnded(renderer); });
     // A drawing that did end in time (a very fast machine) must leave nothing either.
     const QStringList left = QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 

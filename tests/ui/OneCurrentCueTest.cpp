@@ -444,7 +444,7 @@ TEST_F(OneCurrentCue, TakingTheAlternatePatchShowsItAtOnce)
     QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(8, use->height() / 2));
     ASSERT_EQ(doc().channelsSetup(), alternate);
     // The Patch tab and the channel display show the patch in use, unasked.
-    EXPECT_TRUE(waitFor([&] { return addressShown().contains(QStringLiteral("101")); }, 2000))
+    EXPECT_TRUE(waitFor([&] { return addressShown().contains(QStringLiteral("101")); }))
         << addressShown().toStdString();
 }
 
@@ -463,7 +463,7 @@ TEST_F(OneCurrentCue, NextFieldFollowsTheNextCueOnceItMoves)
     next->setFocus();
     ASSERT_TRUE(waitFor([&] { return doc().liveCue()->currentCue() == cueNumbered(1); }));
     // The next cue is now 2: the field says so, typed "1" or not.
-    EXPECT_TRUE(waitFor([&] { return next->text() == QStringLiteral("2"); }, 2000)) << next->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return next->text() == QStringLiteral("2"); })) << next->text().toStdString();
     EXPECT_EQ(show->playback()->liveController().goCueField(), QStringLiteral("2"));
 }
 

@@ -209,7 +209,7 @@ public:
         EXPECT_TRUE(rows.size() == 1 && rows.first().row() == doc().cues()->indexOfCue(next.get()))
             << "the cue sheet marks row " << (rows.isEmpty() ? -1 : rows.first().row());
         EXPECT_EQ(nextOnTheWebPage(), number);
-        EXPECT_TRUE(waitFor([&] { return nextToldToSurface() == number; }, 2000))
+        EXPECT_TRUE(waitFor([&] { return nextToldToSurface() == number; }))
             << "the surface was told " << toldNext.toStdString();
     }
 
@@ -539,8 +539,8 @@ TEST_P(BackOntoAFollowedCue, EndsOnThatCuesLook)
     three->setDown(1);
     three->setFollowon(0.5);
     pressGo();
-    ASSERT_TRUE(waitFor([&] { return doc().liveCue()->currentCue() == cueNumbered(4); }, 5000)) << "cue 3 followed";
-    ASSERT_TRUE(waitFor([&] { return !doc().liveCue()->isRunning(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return doc().liveCue()->currentCue() == cueNumbered(4); })) << "cue 3 followed";
+    ASSERT_TRUE(waitFor([&] { return !doc().liveCue()->isRunning(); }));
     ASSERT_TRUE(waitForSlot(4, 255));
 
     if (GetParam()) {
@@ -550,7 +550,7 @@ TEST_P(BackOntoAFollowedCue, EndsOnThatCuesLook)
         drainEvents();
     }
     ASSERT_EQ(doc().liveCue()->currentCue(), three) << "Back went to cue 3";
-    ASSERT_TRUE(waitFor([&] { return !doc().liveCue()->isRunning(); }, 5000)) << "cue 3's fade ended";
+    ASSERT_TRUE(waitFor([&] { return !doc().liveCue()->isRunning(); })) << "cue 3's fade ended";
     drainEvents();
     EXPECT_EQ(doc().liveCue()->currentCue(), three) << "Back started cue 3's follow";
     EXPECT_EQ(live()->runningCueField()->text(), QStringLiteral("3"));

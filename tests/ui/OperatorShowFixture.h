@@ -133,7 +133,7 @@ public:
         if (!argument.isNull())
             message << argument;
         QDBusPendingCall call = caller.asyncCall(message);
-        const bool answered = waitFor([&] { return call.isFinished(); }, 10000);
+        const bool answered = waitFor([&] { return call.isFinished(); });
         const QDBusMessage reply = answered ? call.reply() : QDBusMessage();
         QDBusConnection::disconnectFromBus(QStringLiteral("operatorShowCaller"));
         drainEvents();

@@ -106,7 +106,7 @@ protected:
             QLatin1String(QZShowScripting::kInterfaceName), QStringLiteral("doCommandFromScript"));
         message << command;
         QDBusPendingCall call = caller.asyncCall(message);
-        EXPECT_TRUE(waitFor([&] { return call.isFinished(); }, 10000)) << command.toStdString();
+        EXPECT_TRUE(waitFor([&] { return call.isFinished(); })) << command.toStdString();
         const QString error = call.isError() ? call.error().message() : QString();
         QDBusConnection::disconnectFromBus(QStringLiteral("parameterCommandsCaller"));
         drainEvents();

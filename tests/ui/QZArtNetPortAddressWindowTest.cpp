@@ -471,8 +471,7 @@ TEST(ArtNetNodesWithOlad, OladsNodeIsListedWithItsPorts)
                     if (window.nodeTree()->topLevelItem(i)->text(0).contains(QLatin1String("10.250.0.1")))
                         olads = window.nodeTree()->topLevelItem(i);
                 return olads != nullptr;
-            },
-            15000))
+            }))
             << "olad's node did not appear in the window";
         if (olads) {
             int ports = 0;
@@ -632,7 +631,7 @@ TEST_F(ArtNetNodeSendingTest, RepliesWhileTheOperatorTypesKeepTheFieldsAndTheCho
         type("univSwField", "2");
         // Two more replies arrive while the texts sit in the fields.
         int seen = updates;
-        EXPECT_TRUE(waitFor([&] { return updates >= seen + 2; }, 5000));
+        EXPECT_TRUE(waitFor([&] { return updates >= seen + 2; }));
         EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("subSwField"))->text(), QStringLiteral("1"));
         EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("univSwField"))->text(), QStringLiteral("2"));
         EXPECT_EQ(ports->currentIndex(), 2);
@@ -656,7 +655,7 @@ TEST_F(ArtNetNodeSendingTest, RepliesWhileTheOperatorTypesKeepTheFieldsAndTheCho
         window.tabs()->setCurrentIndex(QZArtNetPortAddressWindow::NodeName);
         type("shortNameField", "Booth");
         seen = updates;
-        EXPECT_TRUE(waitFor([&] { return updates >= seen + 2; }, 5000));
+        EXPECT_TRUE(waitFor([&] { return updates >= seen + 2; }));
         EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("shortNameField"))->text(), QStringLiteral("Booth"));
     }
     CTNotificationCenter::defaultCenter().removeObserver(&updates);
@@ -710,7 +709,7 @@ TEST_F(ArtNetNodeSendingTest, SendingToOneNodeKeepsHearingItsRepliesAndSaysWhenI
     ASSERT_TRUE(waitUntil([&] { return node.drain() > 0; })) << "DMX reaches the node";
     // A round of the output looks at the port again: it stays held.
     const double polled = out->lastPollTime();
-    ASSERT_TRUE(waitUntil([&] { return out->lastPollTime() > polled; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return out->lastPollTime() > polled; }));
     ASSERT_TRUE(out->isListeningForControl()) << "a target on another computer keeps the port";
 
     // The node answers with a second output: the window hears it.
@@ -731,18 +730,18 @@ TEST_F(ArtNetNodeSendingTest, SendingToOneNodeKeepsHearingItsRepliesAndSaysWhenI
     config.setTargetAddress(UdpSocket::ipv4String(here));
     out->setConfig(config);
     writePass(*out, Frame::pattern(1));
-    EXPECT_TRUE(waitUntil([&] { return !out->isListeningForControl(); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return !out->isListeningForControl(); }));
     // The window says so by itself, within its once-a-second look.
     EXPECT_TRUE(waitUntil([&] {
         QCoreApplication::processEvents();
         return !window.repliesNote()->isHidden();
-    }, 5s)) << "the Nodes window says replies cannot be heard";
+    })) << "the Nodes window says replies cannot be heard";
     EXPECT_TRUE(window.repliesNote()->text().startsWith(QStringLiteral("Replies from nodes cannot be heard")))
         << window.repliesNote()->text().toStdString();
     // Output stopped: the port is still left free, and the note stays
     // through the output's rounds and the window's looks.
     out->stopSending();
-    EXPECT_TRUE(waitUntil([&] { return !out->hasSendSocket(); }, 10s)) << "the output's stopped round";
+    EXPECT_TRUE(waitUntil([&] { return !out->hasSendSocket(); })) << "the output's stopped round";
     QTest::qWait(1500);
     EXPECT_FALSE(out->isListeningForControl());
     EXPECT_FALSE(window.repliesNote()->isHidden()) << "the note stays while the output is stopped";

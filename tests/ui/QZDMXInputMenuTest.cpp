@@ -189,7 +189,7 @@ TEST_F(DMXInputMenuTest, TheSwitchReadsTheUSBWidget)
     delegate.dmxOutputs().enableUSBDMX();
     QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
     ASSERT_TRUE(usb);
-    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterfaceForReceive() != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterfaceForReceive() != nullptr; }));
 
     item->trigger();
     EXPECT_TRUE(checked());
@@ -200,8 +200,7 @@ TEST_F(DMXInputMenuTest, TheSwitchReadsTheUSBWidget)
         [&] {
             pty.send(WidgetLabel::ReceivedDMX, QByteArray("\x00\x00\xFF\x33\x00\x00\x00", 7));
             return channelOne() > 99;
-        },
-        5000))
+        }))
         << channelOne();
 
     item->trigger();

@@ -348,7 +348,7 @@ TEST_F(PrefsWindowTest, AUSBWidgetIsChosenByTypingItsPath)
     delegate.dmxOutputs().enableUSBDMX();
     QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
     ASSERT_TRUE(usb);
-    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }));
     EXPECT_EQ(usb->sharedQZDMXInterface()->connection(), QFileInfo(pty.path()).fileName());
     // The path works, and the window says so.
     auto *note = w.findChild<QLabel *>(QStringLiteral("dmx_connection_note"));
@@ -435,7 +435,7 @@ TEST_F(PrefsWindowTest, GetWidgetParametersAsksTheRunningWidget)
     delegate.dmxOutputs().enableUSBDMX();
     QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
     ASSERT_TRUE(usb);
-    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }));
     pty.clear();
     QTest::mouseClick(w.buttonNamed(QStringLiteral("getWidgetParameters")), Qt::LeftButton);
     ASSERT_TRUE(pty.waitForLabel(WidgetLabel::SerialNumber));
@@ -469,7 +469,7 @@ TEST_F(PrefsWindowTest, USBStartAddressAndQuitZeroingFollowThePreferences)
         delegate.dmxOutputs().enableUSBDMX();
         QZDMXUSBWidgetManager *usb = delegate.dmxOutputs().usbWidgetManager();
         ASSERT_TRUE(usb);
-        ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }));
         const auto widget = usb->sharedQZDMXInterface();
         // The widget sends levels of 42, so an all-zero frame stands out.
         std::array<quint8, DMXAddressCount> levels{};
@@ -688,8 +688,7 @@ TEST_F(PrefsWindowTest, ChangingTheOSCPortRebindsTheRunningEndpoint)
                                                           QStringLiteral("/prefs/moved"), QStringLiteral("i"),
                                                           QStringLiteral("1")});
             return waitFor([&] { return received.contains(QStringLiteral("/prefs/moved")); }, 200);
-        },
-        8000);
+        });
     EXPECT_TRUE(reached);
     UdpSocket old;
     ASSERT_EQ(old.open(), 0);

@@ -472,7 +472,7 @@ TEST_F(ShowFileActionsTest, ATemporaryCopyThatCannotBeWrittenIsSaidInTheWindow)
     show->document().settings().setUndoableVenue(QStringLiteral("Globe"));
     QCoreApplication::processEvents();
     ASSERT_TRUE(show->document().saveTemporaryFile());
-    EXPECT_TRUE(waitFor([&] { return !notice->isHidden(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !notice->isHidden(); }));
     EXPECT_TRUE(notice->text().contains(QStringLiteral("cannot be written"))) << notice->text().toStdString();
     EXPECT_TRUE(notice->text().contains(QFileInfo(copy).fileName())) << notice->text().toStdString();
 
@@ -480,7 +480,7 @@ TEST_F(ShowFileActionsTest, ATemporaryCopyThatCannotBeWrittenIsSaidInTheWindow)
     show->document().settings().setUndoableVenue(QStringLiteral("Rose"));
     QCoreApplication::processEvents();
     ASSERT_TRUE(show->document().saveTemporaryFile());
-    EXPECT_TRUE(waitFor([&] { return notice->isHidden(); }, 3000)) << notice->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return notice->isHidden(); })) << notice->text().toStdString();
     EXPECT_TRUE(QFileInfo(copy).isFile());
     defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
     defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));

@@ -118,7 +118,7 @@ bool answerEveryAlert(RehearsalRig &rig)
         for (auto id = alerts.crbegin(); id != alerts.crend() && !one; ++id)
             one = rig.keysTo(*id, {QStringLiteral("Return")}) && waitFor([&] {
                       return rig.windowsTitled(QLatin1String(kAlert)).size() < alerts.size();
-                  }, 2000);
+                  });
         if (!one)
             return false;
     }

@@ -93,8 +93,7 @@ TEST_F(ConsoleSetupWindowTest, DetectAndStopLearnAnOSCAddressIntoANewActionRowTh
                                                           QStringLiteral("/qzchannel/12"), QStringLiteral("f"),
                                                           QStringLiteral("0.5")});
             return waitFor([&] { return detected->text() == QLatin1String("/qzchannel/12"); }, 200);
-        },
-        8000);
+        });
     ASSERT_TRUE(learned);
 
     // Stopping ends learning and keeps the address learned for Add.

@@ -88,8 +88,7 @@ TEST_F(USBWidgetUnplugTest, TheWidgetIsClosedWhileUnpluggedAndOpenedAgainAfterDo
                 usb->prepareBufferForWrite();
                 usb->finishBufferWrite();
                 return !pty.bytes().isEmpty();
-            },
-            10000);
+            });
     };
     ASSERT_TRUE(sends());
     const int mine = 1; // the test's own end of the device
@@ -118,7 +117,7 @@ TEST_F(USBWidgetUnplugTest, TheWidgetIsClosedWhileUnpluggedAndOpenedAgainAfterDo
     EXPECT_TRUE(closedWhileAsked);
 
     // Done: the widget there now is opened and sends again.
-    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return usb->sharedQZDMXInterface() != nullptr; }));
     EXPECT_TRUE(sends());
     EXPECT_EQ(openDescriptorsOn(pty.path()), mine + 1);
     delegate.dmxOutputs().closeUSBDMX();
