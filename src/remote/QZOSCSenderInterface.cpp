@@ -433,10 +433,11 @@ bool QZOSCSenderInterface::isEchoTarget(const Target &target, const Target &othe
     };
     // A surface that sends from the port it listens on is told apart from
     // another on the same computer; one that sends from another port is
-    // known by its address.
+    // known by its address alone, so when both targets share that address
+    // neither is muted: each must hear the other's moves.
     if (exact(target) || exact(other))
         return exact(target);
-    return target.address == peer.address;
+    return target.address == peer.address && !(other.valid && other.address == peer.address);
 }
 
 void QZOSCSenderInterface::sendQZOSCMessage(const QZOSCSendMessage &message, const Echo &echo)

@@ -441,6 +441,37 @@ protected:
     test::OscDump dump;
 };
 
+// Two surfaces on one computer (two oscdumps, the main and the second
+// destination) that send from another port than the one they listen on
+// (oscsend): the console cannot tell which sent a move, so both are told it.
+TEST_F(SurfaceFeedback, SurfacesOnOneComputerSendingFromAnotherPortEachHearTheMoves)
+{
+    test::OscDump second;
+    prefs().setBoolForKey(true, QStringLiteral("osc_allow_send_channel_change"));
+    prefs().setObjectForKey(QStringLiteral("127.0.0.1:%1").arg(second.port()),
+                            QStringLiteral("osc_second_send_address_port"));
+    // The second destination is read when the sender is made.
+    QZOSCSenderInterface::closeSharedOSCSenderInterface();
+    QZOSCSenderInterface::initSharedOSCSenderInterfaceWithString(QStringLiteral("127.0.0.1:%1").arg(dump.port()));
+    remote->remote().oscActions().setActions({QZOSCAction(QStringLiteral("/desk/ch5"), QStringLiteral("5@%p"))});
+
+    oscsend({QStringLiteral("/cmd.tessaline/master@%p"), QStringLiteral("f"), QStringLiteral("0.4")});
+    const QString master = QStringLiteral("/cmd.tessaline/master@%p f 0.400000");
+    EXPECT_TRUE(waitFor([&] { return second.waitForLine(master, {}, 1); })) << second.output().toStdString();
+    EXPECT_TRUE(heard(master)) << dump.output().toStdString();
+
+    oscsend({QStringLiteral("/desk/ch5"), QStringLiteral("f"), QStringLiteral("0.5")});
+    ASSERT_TRUE(waitFor([&] { return doc.liveCue()->levelForChannelSubindex(5, 0) == 50; }));
+    playback->liveChannelsChanged();
+    // Channel feedback is the level after the master: 0.4 of 50 %.
+    const QString channel = QStringLiteral("/desk/ch5 f 0.200000");
+    EXPECT_TRUE(waitFor([&] { return second.waitForLine(channel, {}, 1); })) << second.output().toStdString();
+    EXPECT_TRUE(heard(channel)) << dump.output().toStdString();
+
+    prefs().removeObjectForKey(QStringLiteral("osc_allow_send_channel_change"));
+    prefs().removeObjectForKey(QStringLiteral("osc_second_send_address_port"));
+}
+
 // The command line and the dimmer check are echoed as the operator types.
 TEST_F(SurfaceFeedback, TheCommandLineAndTheDimmerCheckReachTheSurface)
 {
