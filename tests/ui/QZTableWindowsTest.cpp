@@ -157,6 +157,41 @@ public:
     QStringList answers, asked;
 };
 
+// A cue's Up cell clicked and typed into, Tab to its Down cell and typed
+// into: each number lands in the cell the operator typed it in (the click
+// makes the cue current, and the table keeps the clicked cell), and the
+// undo step names that cell.
+TEST_F(TableWindowsTest, TabMovesTheEditFromACuesUpCellToItsDownCell)
+{
+    QZCueTimesTableView &table = QZTableWindows::openCueTimes(*show);
+    table.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(table.window()));
+    const double firstDown = cue(1)->down();
+    const QRect up = table.visualRect(table.model()->index(2, 1));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, up.center());
+    drainEvents();
+    EXPECT_EQ(show->document().currentQZCueForCuesheet(), cue(3)) << "the click makes cue 3 current";
+    QTest::keyClicks(&table, QStringLiteral("3"));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(table.currentIndex(), table.model()->index(2, 1)) << "the typing opened cue 3's Up cell";
+    QTest::keyClick(editor, Qt::Key_Tab);
+    drainEvents();
+    editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(table.currentIndex(), table.model()->index(2, 2)) << "Tab goes to cue 3's Down cell";
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("4"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    drainEvents();
+
+    EXPECT_DOUBLE_EQ(cue(3)->up(), 3);
+    EXPECT_DOUBLE_EQ(cue(3)->down(), 4);
+    EXPECT_EQ(table.model()->index(0, 0).data().toString(), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(cue(1)->down(), firstDown);
+    EXPECT_EQ(show->document().undoManager().undoActionName(), QStringLiteral("Cue 3 Down"));
+}
+
 // The questions name what they ask about (a cue renumbered onto cue 4, a
 // group pasted onto group 1), and the groups table selects the group that
 // + or Paste made current.

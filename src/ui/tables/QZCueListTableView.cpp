@@ -92,7 +92,7 @@ void QZCueListTableView::selectCueAtIndex(qsizetype row)
     if (row < 0 || row >= m_model->rowCount())
         return;
     m_selectingCue = true;
-    selectRow(int(row));
+    TableEditActions::selectRowKeepingColumn(*this, int(row));
     scrollTo(m_model->index(int(row), 0), QAbstractItemView::PositionAtCenter);
     m_selectingCue = false;
 }

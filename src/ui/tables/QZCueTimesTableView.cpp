@@ -81,7 +81,7 @@ void QZCueTimesTableView::selectRowFromShow(int row)
     // Keep a few of the following rows in view.
     const int target = row < 4 ? row : (row < count - 4 ? row + 3 : count - 1);
     scrollTo(m_model->index(target, 0));
-    selectRow(row);
+    TableEditActions::selectRowKeepingColumn(*this, row);
     m_selectingCue = false;
 }
 

@@ -55,7 +55,7 @@ void QZGroupSubListTableView::selectCurrentEntry()
     const qint64 row = entry && list ? list->indexOfCue(entry.get()) : QZCue::kNotFound;
     if (row == QZCue::kNotFound || row >= model()->rowCount() || selectionModel()->isRowSelected(int(row)))
         return;
-    selectRow(int(row));
+    TableEditActions::selectRowKeepingColumn(*this, int(row));
 }
 
 void QZGroupSubListTableView::saveHTMLWithPanel()

@@ -52,4 +52,13 @@ QList<qsizetype> selectedRows(const QAbstractItemView &view)
     return rows;
 }
 
+void selectRowKeepingColumn(QAbstractItemView &view, int row)
+{
+    QItemSelectionModel *selection = view.selectionModel();
+    const QModelIndex current = view.currentIndex();
+    const QModelIndex cell = view.model()->index(row, current.isValid() ? current.column() : 0);
+    if (cell != current || !selection->isRowSelected(row))
+        selection->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 } // namespace tessaline::TableEditActions

@@ -16,6 +16,10 @@ namespace TableEditActions {
 void install(QAbstractItemView &view, CueTableController &controller);
 // The selected rows (the tables select whole rows), in order.
 QList<qsizetype> selectedRows(const QAbstractItemView &view);
+// Selects the row alone for the show (its current entry moved), keeping the
+// current cell in its column: QTableView::selectRow moves it to the first
+// column, so typing or Tab after a click on a time would edit the number.
+void selectRowKeepingColumn(QAbstractItemView &view, int row);
 
 } // namespace TableEditActions
 
