@@ -244,6 +244,11 @@ void QZCommandHandlers::parseCommandForChannels(const QString &text)
     const auto setup = m_doc.channelsSetup();
     if (!setup)
         return;
+    // A record names no channels but reads the selection ("record group:"
+    // holds the selected channels): the selection stands while one is typed
+    // or comes from a door.
+    if (m_state.commandState == QZCommandParser::kCue && text.trimmed().startsWith(u'r', Qt::CaseInsensitive))
+        return;
     if (m_state.commandState != QZCommandParser::kGroupSub) {
         setup->unhilightAllChannelTemplates();
         if (const auto refs = channelArrayFromCommandString(text))

@@ -165,6 +165,9 @@ private:
     void copyHighlightedLevels(const QZCue &from, QZCue &to, const std::shared_ptr<QZSubindexList> &subindices);
     // Every level of the highlighted channels of the cue is marked.
     void markHighlightedChannels(QZCue &cue) const;
+    // What a record copies from the entry shown: for a cue of the list, the
+    // levels it plays (its groups applied), as the display shows them.
+    std::shared_ptr<const QZCue> recordSource(const std::shared_ptr<QZCue> &shown) const;
     int askOperator(const std::function<int()> &ask, int refused) const;
     bool askToReplace(const QString &message, bool merge = false);
     bool askToIncludeGroup(const QString &message);

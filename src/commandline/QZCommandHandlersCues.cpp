@@ -185,7 +185,7 @@ void QZCommandHandlers::doRecord(const CueCommand &command)
     if (!overwrite && namesList.size() >= 2 && list->atLeastOneCueExistsInNames(namesList)) {
         // Remote commands may change the stage while the question is open.
         if (const auto source = m_doc.currentCueForMode(m_doc.displayMode()))
-            levelsAsked = source->copy();
+            levelsAsked = recordSource(source);
         if (!askToReplace(QStringLiteral("%1s %2: one or more exist. %3")
                               .arg(entryKind(list), names,
                                    hilite ? QStringLiteral("Merge into them?") : QStringLiteral("Replace?")),
@@ -237,6 +237,13 @@ void QZCommandHandlers::copyHighlightedLevels(const QZCue &from, QZCue &to,
         to.copyLevelsFromCueIfHighlightedInSubindicesMark(from, *setup, *subindices, true);
     else
         to.copyLevelsFromCueIfHighlightedIn(from, *setup);
+}
+
+std::shared_ptr<const QZCue> QZCommandHandlers::recordSource(const std::shared_ptr<QZCue> &shown) const
+{
+    if (m_doc.cues()->indexOfCue(shown.get()) != QZCue::kNotFound)
+        return m_doc.trackedLevels().playedCue(*shown);
+    return shown->copy();
 }
 
 void QZCommandHandlers::markHighlightedChannels(QZCue &cue) const
@@ -308,7 +315,8 @@ void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &n
         }
         if (!source)
             return;
-        const QZCue &from = levelsAsked ? *levelsAsked : *source;
+        const auto shown = levelsAsked ? levelsAsked : recordSource(source);
+        const QZCue &from = *shown;
         const auto record = [&](QZCue &cue) {
             auto *group = dynamic_cast<QZGroup *>(&cue);
             if (hilite) {
@@ -319,12 +327,23 @@ void QZCommandHandlers::recordCuesToCueListTimeSmodeOptions(const QStringList &n
                     group->markChannelsHighlightedIn(*m_doc.channelsSetup());
             } else {
                 cue.copyLevelsFromCue(from);
-                if (live)
+                // What the operator holds in Live stays a state of Live: a
+                // cue of the list marks what differs from the cue before it
+                // (below), never the live cue's marks.
+                if (live && list != m_doc.cues())
                     cue.copyMarksFromCue(from);
-                // A group holds what the cue it copies lights; from the
-                // stage, what the operator set there when anything is marked.
-                if (group && (!live || group->marksNothing()))
-                    group->markLevelsAboveZero();
+                // A group holds the selected channels; with none selected,
+                // what the operator set on stage when anything is marked
+                // there, else what the cue it copies lights.
+                if (group) {
+                    const auto setup = m_doc.channelsSetup();
+                    if (setup->numberOfFirstHighlightedChannel() != QZChannelsSetup::kNotFound) {
+                        group->markAll(false);
+                        group->markChannelsHighlightedIn(*setup);
+                    } else if (!live || group->marksNothing()) {
+                        group->markLevelsAboveZero();
+                    }
+                }
             }
             recordSubs(cue);
         };

@@ -68,14 +68,18 @@ TEST_F(GroupLevelsTest, GroupAtALevelSetsTheGroupsLevelsInTheCue)
     }
 }
 
-// "recordgroup:" takes the levels the cue lights, a channel record the
-// highlighted channels: the group then sets those and leaves the rest of the
-// cue alone. A group that holds nothing is refused, not answered as done.
+// "recordgroup:" with nothing selected takes the levels the cue lights, a
+// channel record the highlighted channels: the group then sets those and
+// leaves the rest of the cue alone. A group that holds nothing is refused,
+// not answered as done.
 TEST_F(GroupLevelsTest, ARecordedGroupSetsTheChannelsItWasRecordedWith)
 {
     doc.setTrackingMode(false);
     doc.setCurrentQZCue(two);
-    for (const char *command : {"2>5@100", "21>30@80", "recordgroup:3", "2&21@recordgroup:4"})
+    for (const char *command : {"2>5@100", "21>30@80"})
+        cl->doExternalCommandString(QString::fromLatin1(command));
+    doc.channelsSetup()->unhilightAllChannelTemplates();
+    for (const char *command : {"recordgroup:3", "2&21@recordgroup:4"})
         cl->doExternalCommandString(QString::fromLatin1(command));
     doc.setDisplayMode(0);
     doc.setCurrentQZCue(one);
