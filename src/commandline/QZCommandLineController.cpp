@@ -76,6 +76,14 @@ QZCommandLineController::QZCommandLineController(QZCueDocument &document, QZDocu
             if (!m_runningCommand)
                 m_state.withdrawRefusal();
         });
+    // A level the show's write path refuses, from whatever door, is told
+    // here and answers the command that asked for it.
+    CTNotificationCenter::defaultCenter().addObserver(
+        this, QLatin1String(QZCueDocument::kLevelRefusedNotification), static_cast<const QZCueDocument *>(&m_doc),
+        [this](const CTNotification &notification) {
+            m_state.reportRefusedCommand(
+                notification.userInfo.value(QLatin1String(QZCueDocument::kRefusalKey)).toString());
+        });
 }
 
 QZCommandLineController::~QZCommandLineController()
@@ -185,11 +193,7 @@ void QZCommandLineController::KeyActions::unmarkHighlighted()
 
 void QZCommandLineController::KeyActions::dimUnselectedChannels()
 {
-    QZCueDocument &doc = m_owner.m_doc;
-    if (const auto cue = doc.currentCueForMode(doc.displayMode())) {
-        std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
-        cue->dimUnselectedChannels();
-    }
+    m_owner.m_handlers.editor().dimUnselectedChannels();
 }
 
 // ---- keys and text ----

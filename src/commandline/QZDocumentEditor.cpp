@@ -99,6 +99,26 @@ void QZDocumentEditor::editPlayedLevels(const std::shared_ptr<QZCue> &cue,
         }
 }
 
+void QZDocumentEditor::dimUnselectedChannels()
+{
+    if (m_doc.liveMode() && m_doc.liveCue()->isRunning()) {
+        withLiveStateLock([&] { m_doc.liveCue()->dimUnselectedChannels(); });
+        sendToOutput();
+        return;
+    }
+    const auto cue = currentCueForMode();
+    if (!cue)
+        return;
+    const auto dim = [](QZCue &levels) { levels.dimUnselectedChannels(); };
+    undoableEdit(QStringLiteral("Dim Unselected Channels"), [&] {
+        // A group or sub has no cues after it to track into.
+        if (m_doc.currentCueList() == m_doc.cues())
+            editPlayedLevels(cue, dim);
+        else
+            editCueChannelsUndoably(cue, dim);
+    });
+}
+
 std::shared_ptr<QZCueList> QZDocumentEditor::listWithUndo(const std::shared_ptr<QZCueList> &list)
 {
     auto fresh = list->copy();
@@ -478,7 +498,7 @@ void QZDocumentEditor::deltaLevelsOfHighlightedChannelsSwapPanTiltUndoable(doubl
         const float level =
             float(std::clamp(m_doc.playedLevelForCueChannelSubindex(*cue, ch, target) + delta, 0.0, 100.0));
         if (!undoable) {
-            if (acceptsCueChannelSubindex(cue, ch, target)) {
+            if (acceptsCueChannelSubindex(cue, ch, target) && !m_doc.refusesLevelEdit(*cue, ch, target)) {
                 const float from = float(cue->levelForChannelSubindex(ch, target));
                 {
                     std::lock_guard<std::recursive_mutex> live(m_doc.liveStateLock());

@@ -91,6 +91,10 @@ public:
     // level the cue plays, and each level it changes or marks goes through
     // the write path.
     void editPlayedLevels(const std::shared_ptr<QZCue> &cue, const std::function<void(QZCue &played)> &edit);
+    // Every unselected channel above the "unselected_dim_level" preference
+    // goes down to it, as one undoable edit through the write path: in the
+    // cue being edited, or on stage in the live cue while a cue runs.
+    void dimUnselectedChannels();
 
     // ---- levels, marks, parts ----
     // A channel outside 1 to the channel count or a negative subindex is

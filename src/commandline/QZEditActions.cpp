@@ -254,14 +254,7 @@ void QZEditActions::step(Action action)
         // on an empty line acts on it and not on the channels typed before.
         m_cl.setLastCommand(m_doc.lastCommand());
         break;
-    case Action::DimUnselectedChannels:
-        if (runningLiveCueIsCurrent()) {
-            m_editor.withLiveStateLock([&] { m_doc.liveCue()->dimUnselectedChannels(); });
-            m_editor.sendToOutput();
-        } else {
-            editLevels([](QZCue &cue) { cue.dimUnselectedChannels(); });
-        }
-        break;
+    case Action::DimUnselectedChannels: m_editor.dimUnselectedChannels(); break;
     case Action::ClearLevels: clearLevelsOfSubindex(-1); break;
     case Action::ClearCurrentLevels: clearLevelsOfSubindex(m_doc.currentSubindex()); break;
     case Action::ClearAllLevels: {

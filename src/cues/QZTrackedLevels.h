@@ -28,8 +28,10 @@ class QZGroupList;
 //   (QZCueDocument::recordCueChannelSubindexLevel), which writes the level
 //   into the edited cue, marked, and with tracking on into each cue after it
 //   that the edit tracks into (tracksFrom) and that played the edited cue's
-//   old value, up to the first that plays another value or marks the level.
-//   In Cue Only the edited cue alone changes.
+//   old value, up to the first that plays another value, marks the level or
+//   takes it from a group it includes (there the edit changes nothing it
+//   plays). A level a cue takes from a group is edited in the group, not in
+//   the cue. In Cue Only the edited cue alone changes.
 // - A change to the list (a move, delete, insert, paste, import, merge, copy
 //   or unblock) marks, in the cues it touches and the cue after each, the
 //   levels that differ from the cue before (unmarkedChanges). A file read

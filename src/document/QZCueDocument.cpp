@@ -3,6 +3,8 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueAnalyzer.h"
 #include "cues/QZCueList.h"
+#include "cues/QZCueNumberText.h"
+#include "cues/QZGroupList.h"
 #include "cues/QZDocumentSession.h"
 #include "cues/QZFadeBufferInterface.h"
 #include "cues/QZLiveCue.h"
@@ -272,6 +274,8 @@ void QZCueDocument::recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &
 {
     if (!cue || !channelInPatch(channelsSetup().get(), channel))
         return;
+    if (refusesLevelEdit(*cue, channel, subindex))
+        return;
     const QZQLevel *held = cue->qLevelForChannelSubindex(channel, subindex);
     const float from = held ? float(held->level()) : 0.0f;
     setCueChannelSubindexLevel(cue, channel, subindex, level);
@@ -287,6 +291,25 @@ void QZCueDocument::recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &
         return;
     }
     trackLevelOnFromCue(cue, channel, subindex, from);
+}
+
+bool QZCueDocument::refusesLevelEdit(const QZCue &cue, qint64 channel, qint64 subindex) const
+{
+    const auto *groups = dynamic_cast<const QZGroupList *>(m_groups.get());
+    if (cue.presets().isEmpty() || !groups || m_cues->indexOfCue(&cue) == QZCue::kNotFound)
+        return false;
+    const float group = cue.channelSubindexIsSetByPresets(channel, subindex, *groups);
+    if (group < 0)
+        return false;
+    const QString name = subindex == 0 ? QString::number(channel)
+                                       : QStringLiteral("%1.%2").arg(channel).arg(subindex);
+    const QString why = QStringLiteral("Cue %1 plays channel %2 from group %3: set the level in the group, or take "
+                                       "the group out of the cue.")
+                            .arg(cue.numberString(), name, QZCueNumberText::exactText(group));
+    CTNotificationCenter::defaultCenter().postNotificationName(QLatin1String(kLevelRefusedNotification),
+                                                               static_cast<const QZCueDocument *>(this),
+                                                               {{QLatin1String(kRefusalKey), why}});
+    return true;
 }
 
 void QZCueDocument::trackLevelOnFromCue(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
@@ -308,6 +331,7 @@ void QZCueDocument::trackLevelsOnFromCue(const std::shared_ptr<QZCue> &cue, std:
     if (index == QZCue::kNotFound)
         return;
     LevelEditUndo *record = undoable ? levelEditUndo(*this) : nullptr;
+    const auto *groups = dynamic_cast<const QZGroupList *>(m_groups.get());
     for (qint64 i = index + 1; i < m_cues->count() && !tracks.empty(); ++i) {
         const auto &next = m_cues->cueAtIndex(i);
         if (!QZTrackedLevels::tracksFrom(*next, *m_cues->cueAtIndex(i - 1)))
@@ -319,8 +343,12 @@ void QZCueDocument::trackLevelsOnFromCue(const std::shared_ptr<QZCue> &cue, std:
             const DeferredTrack &track = tracks[t];
             // Only the cues that played the old value were tracking it: the
             // first cue that plays something else stops the edit, marked or not.
+            // A cue that takes the level from a group it includes plays the
+            // group's, whatever the edit writes: the edit stops there too.
             const QZQLevel *held = next->qLevelForChannelSubindex(track.channel, track.from.subindex());
-            if (!held || held->mark() || !StoredLevels::sameStoredLevel(*held, track.from))
+            if (!held || held->mark() || !StoredLevels::sameStoredLevel(*held, track.from)
+                || (!next->presets().isEmpty() && groups
+                    && next->channelSubindexIsSetByPresets(track.channel, track.from.subindex(), *groups) >= 0))
                 continue;
             if (float(held->level()) != track.level)
                 applyStep(record, next,

@@ -108,11 +108,22 @@ public:
     // door makes it (undoable, as the setters above): the level goes into the
     // cue, marked (the live cue takes it unmarked), and with tracking on into
     // each cue after it on the cue list that played the cue's old value, up
-    // to the first that plays another value, marks the level or that the edit
-    // does not track into (QZTrackedLevels::tracksFrom). In Cue Only, and in
-    // a group or sub, the edited entry alone changes.
+    // to the first that plays another value, marks the level, takes it from
+    // a group it includes (the edit would not change what it plays there) or
+    // that the edit does not track into (QZTrackedLevels::tracksFrom). In Cue
+    // Only, and in a group or sub, the edited entry alone changes.
+    // A level that a group included in a cue of the list holds is refused
+    // (the cue would go on playing the group's): nothing changes, and
+    // kLevelRefusedNotification says why.
     void recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &cue, qint64 channel, qint64 subindex,
                                        float level) override;
+    // Posted by the document (as a QZCueDocument pointer) when the write path
+    // refuses a level; the user info's kRefusalKey holds the reason.
+    static constexpr const char *kLevelRefusedNotification = "levelRefused";
+    static constexpr const char *kRefusalKey = "refusal";
+    // Whether the cue's level of (channel, subindex) cannot be edited in it
+    // (a group the cue includes holds it); a refusal is posted as above.
+    bool refusesLevelEdit(const QZCue &cue, qint64 channel, qint64 subindex) const;
     // With tracking on, the cue's level of (channel, subindex) as it now
     // holds it runs on into the cues after it that played `from` (what the
     // cue held before the edit), as recordCueChannelSubindexLevel carries it
@@ -677,6 +688,9 @@ private:
     class ChannelSummaryReader;
     // The show, venue and designer of a merged root (those it has), undoably.
     void takeShowInfoWithUndo(const CTXMLObject &root);
+    // The cues a merge made in the list (those not in had) start from the
+    // look of the cue before them outside a limited merge's channel range.
+    void startMergedCuesFromCueBefore(QZCueList &merged, const std::vector<std::shared_ptr<QZCue>> &had) const;
     void setShowInfoWithUndo(const QString &show, const QString &venue, const QString &designer);
     // After a channel-data import: optional group and sub lists, output refresh.
     void finishChannelImport();
