@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace tessaline {
 
 namespace {
@@ -42,7 +44,7 @@ private:
 
 // Shared walk of the intensity and the non-intensity entries.
 int appendEntries(const QZQChannel &channel, QString &text, const QString &channelString, qint64 part, bool hex,
-                  int column, bool intensity)
+                  int column, bool intensity, bool heldOnly = false)
 {
     for (const QZQLevel &level : channel.levels()) {
         if (level.part() != part || level.isIntensity() != intensity)
@@ -50,7 +52,8 @@ int appendEntries(const QZQChannel &channel, QString &text, const QString &chann
         // The cue's own levels that read back as 0 are left out (a trace
         // below the text's resolution too, so that it is not written once as
         // 0 and then left out); a named part writes every level it holds.
-        if (part == 0 && StoredLevels::storesAsZero(level, hex))
+        // A group written as it holds writes its marked levels alone, 0 too.
+        if (heldOnly ? !level.mark() : part == 0 && StoredLevels::storesAsZero(level, hex))
             continue;
         if (column == 0)
             text += intensity ? QLatin1StringView("Chan ") : QLatin1StringView("$$sChan ");
@@ -73,16 +76,33 @@ int appendEntries(const QZQChannel &channel, QString &text, const QString &chann
 void appendChannels(const QZCue &cue, QString &text, qint64 part, int options, ChannelNumberTexts &numbers)
 {
     const bool hex = options & QZCueAsciiWriter::kHexLevels;
+    const bool heldOnly = (options & QZCueAsciiWriter::kHeldGroupLevels) && isGroup(cue);
     for (const bool intensity : {true, false}) {
         if (!intensity && !(options & QZCueAsciiWriter::kSubchannelLines))
             return;
         int column = 0;
         qint64 number = 1;
         for (const QZQChannel &channel : cue.channels())
-            column = appendEntries(channel, text, numbers.text(number++), part, hex, column, intensity);
+            column = appendEntries(channel, text, numbers.text(number++), part, hex, column, intensity, heldOnly);
         if (column != 0)
             text += u'\n';
     }
+}
+
+// A copy of the group whose levels it does not hold are 0.
+std::shared_ptr<QZCue> heldLevelsOf(const QZCue &group)
+{
+    auto held = group.copy();
+    QZCue::ChannelArray channels = held->channels();
+    for (QZQChannel &channel : channels) {
+        std::vector<QZQLevel> levels = channel.levels();
+        for (QZQLevel &level : levels)
+            if (!level.mark())
+                level.setLevel(0);
+        channel.setLevels(std::move(levels));
+    }
+    held->setChannels(std::move(channels));
+    return held;
 }
 
 void appendCue(const QZCue &cue, QString &text, int options, ChannelNumberTexts &numbers)
@@ -104,8 +124,9 @@ void appendCue(const QZCue &cue, QString &text, int options, ChannelNumberTexts 
             text += stringWithFormat("Part %lli\n", p + 1);
         QZCueAsciiWriter::addUpDownToAsciiStringForPart(cue, text, p);
         if (options & QZCueAsciiWriter::kDimmersAsChannels)
-            QZCueAsciiWriter::addDimmersAsChannelsToAsciiStringPartHexFormat(cue, text, p,
-                                                                             options & QZCueAsciiWriter::kHexLevels);
+            QZCueAsciiWriter::addDimmersAsChannelsToAsciiStringPartHexFormat(
+                (options & QZCueAsciiWriter::kHeldGroupLevels) && isGroup(cue) ? *heldLevelsOf(cue) : cue, text, p,
+                options & QZCueAsciiWriter::kHexLevels);
         else
             appendChannels(cue, text, p, options, numbers);
     }

@@ -23,6 +23,9 @@ public:
     static constexpr int kSubchannelLines = 2;
     static constexpr int kHexLevels = 4;
     static constexpr int kTextLine = 8;
+    // A group writes the levels it holds (marked ones, at 0 too) and no
+    // other: what it gives a cue, not what it has lit.
+    static constexpr int kHeldGroupLevels = 16;
     // The options of the levels block stored in a show file's records.
     static constexpr int kShowFileOptions = kSubchannelLines | kHexLevels;
     // Entries per level line.

@@ -156,6 +156,10 @@ protected:
     // The entry named by the element's "number"; nullptr for none or 0 or less.
     std::shared_ptr<QZCue> entryForElement(const CTXMLObject &element);
     void readMarkedFromElement(QZCue &entry, const CTXMLObject &element, bool merging) const;
+    // The entry's typed levels from the element's "exact_levels": opened as
+    // written; merged, only those of the channel range taken, translated as
+    // the levels beside them are.
+    void readExactLevelsFromElement(QZCue &entry, const CTXMLObject &element, bool merging) const;
     void readWhatFromElement(QZCue &entry, const CTXMLObject &element) const;
     // Any entry besides the placeholder numbered 0.
     bool hasEntriesToSave() const;

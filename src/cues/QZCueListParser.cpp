@@ -343,6 +343,8 @@ bool QZCueListParser::doChannelForCueListCuePageChannelLevel(QZCueList *list, co
             }
             if (!part().isNull())
                 record->setChannelSubindexPartString(tc, ts, part());
+            if (m_markgrouplevels && list == m_grouplist.get())
+                record->setChannelSubindexMark(tc, ts, true);
         }
         return true;
     }
@@ -363,7 +365,7 @@ bool QZCueListParser::doChannelForCueListCuePageChannelLevel(QZCueList *list, co
     record->setChannelSubindexLevelString(c, s, level);
     if (!part().isNull())
         record->setChannelSubindexPartString(c, s, part());
-    if (m_markwithlevel)
+    if (m_markwithlevel || (m_markgrouplevels && list == m_grouplist.get()))
         record->setChannelSubindexMark(c, s, true);
     return true;
 }

@@ -75,6 +75,9 @@ public:
     void setAllowSet(bool on) { m_allowset = on; }
     bool markChannelsWithLevels() const { return m_markwithlevel; }
     void setMarkChannelsWithLevels(bool on) { m_markwithlevel = on; }
+    // A group of the text holds the levels the text names (as the text is
+    // exported: the levels it holds, 0 too).
+    void setMarkGroupLevels(bool on) { m_markgrouplevels = on; }
     bool markCueDifferences() const { return m_markcuedifferences; }
     void setMarkCueDifferences(bool on) { m_markcuedifferences = on; }
     // The cues of the cue list the parse has written, while it marks cue
@@ -223,6 +226,7 @@ private:
     bool m_allowclear = false;
     bool m_allowset = true;
     bool m_markwithlevel = false;
+    bool m_markgrouplevels = false;
     bool m_markcuedifferences = false;
     std::vector<std::shared_ptr<QZCue>> m_writtenCues;
     bool m_clear_existing = true;

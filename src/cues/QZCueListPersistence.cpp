@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace tessaline {
 
@@ -52,6 +54,22 @@ void readPresets(QZCue &cue, const CTXMLObject &presets)
             cue.addPreset(QZCue::standarizePresetString(text));
         }
     }
+}
+
+// The channel range (low, high) a merge is limited to, if it is.
+std::optional<std::pair<qint64, qint64>> mergeChannelRange(bool merging)
+{
+    if (!merging || !defaults().boolForKey(kLimitRange))
+        return std::nullopt;
+    return std::pair{defaults().integerForKey(kLimitLow), defaults().integerForKey(kLimitHigh)};
+}
+
+// The translations a merge takes its channels through, if any.
+std::shared_ptr<QZChannelTranslations> mergeTranslations(bool merging, const QZCueDocumentInterface *document)
+{
+    if (!merging || !defaults().boolForKey(kTranslateOnImport) || !document)
+        return nullptr;
+    return document->channelTranslations();
 }
 
 void readFlag(const CTXMLObject &element, const char *name, const std::function<void(bool)> &set)
@@ -153,11 +171,10 @@ void QZCueList::readMarkedFromElement(QZCue &entry, const CTXMLObject &element, 
     if (!marked)
         return;
     QString text = marked->data();
-    if (merging && defaults().boolForKey(kLimitRange)) {
+    if (const auto range = mergeChannelRange(merging)) {
         // A merge limited to a channel range changes the marks in the range
         // alone; the cue keeps the marks it has outside it.
-        const qint64 low = defaults().integerForKey(kLimitLow);
-        const qint64 high = defaults().integerForKey(kLimitHigh);
+        const auto [low, high] = *range;
         QZCue::ChannelArray channels = entry.channels();
         for (qint64 c = std::max<qint64>(low, 1); c <= std::min<qint64>(high, qint64(channels.size())); ++c)
             channels[size_t(c - 1)].markAll(false);
@@ -166,10 +183,28 @@ void QZCueList::readMarkedFromElement(QZCue &entry, const CTXMLObject &element, 
     } else {
         entry.markAll(false);
     }
-    if (merging && defaults().boolForKey(kTranslateOnImport) && document())
-        if (const auto translations = document()->channelTranslations())
-            text = translations->translateMarkedChannelsString(text);
+    if (const auto translations = mergeTranslations(merging, document()))
+        text = translations->translateMarkedChannelsString(text);
     entry.setMarkedChannelsWithString(text);
+}
+
+void QZCueList::readExactLevelsFromElement(QZCue &entry, const CTXMLObject &element, bool merging) const
+{
+    const auto exact = element.oneChildWithIdent(QString::fromLatin1(StoredLevels::kExactLevelsElement));
+    if (!exact)
+        return;
+    QString text = exact->data();
+    if (const auto range = mergeChannelRange(merging)) {
+        const auto [low, high] = *range;
+        QStringList kept;
+        for (const QString &item : text.split(u' ', Qt::SkipEmptyParts))
+            if (const qint64 channel = item.section(u'.', 0, 0).toLongLong(); channel >= low && channel <= high)
+                kept.append(item);
+        text = kept.join(u' ');
+    }
+    if (const auto translations = mergeTranslations(merging, document()))
+        text = translations->translateExactLevelsString(text);
+    StoredLevels::takeExactLevels(entry, text);
 }
 
 void QZCueList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool merging)
@@ -187,10 +222,7 @@ void QZCueList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool mer
         }
         if (!cue)
             continue;
-        // Opened as written (a merge may translate or limit the channels).
-        if (!merging)
-            if (const auto exact = item->oneChildWithIdent(QString::fromLatin1(StoredLevels::kExactLevelsElement)))
-                StoredLevels::takeExactLevels(*cue, exact->data());
+        readExactLevelsFromElement(*cue, *item, merging);
         readWhatFromElement(*cue, *item);
         if (const auto when = item->oneChildWithIdent(QStringLiteral("when"))) {
             cue->setWhen(when->attributedData());

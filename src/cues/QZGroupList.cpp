@@ -2,7 +2,6 @@
 
 #include "cues/QZCueListParser.h"
 #include "cues/QZGroup.h"
-#include "cues/StoredLevels.h"
 #include "foundation/CTXMLObject.h"
 
 namespace tessaline {
@@ -60,9 +59,7 @@ void QZGroupList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool m
         }
         if (!group)
             continue;
-        if (!merging)
-            if (const auto exact = item->oneChildWithIdent(QString::fromLatin1(StoredLevels::kExactLevelsElement)))
-                StoredLevels::takeExactLevels(*group, exact->data());
+        readExactLevelsFromElement(*group, *item, merging);
         readMarkedFromElement(*group, *item, merging);
         // Written without marks (by an older version or another program):
         // the group holds what it has lit.

@@ -4,7 +4,6 @@
 #include "cues/QZCueListParser.h"
 #include "cues/QZDocumentSession.h"
 #include "cues/QZSub.h"
-#include "cues/StoredLevels.h"
 #include "foundation/CTXMLObject.h"
 #include "platform/CTNumberText.h"
 
@@ -159,9 +158,8 @@ void QZSubList::addCuesFromXMLObjectMerging(const CTXMLObject &element, bool mer
             configuredParser(merging)->processPartialString(ascii->data());
             sortCues();
         }
-        if (sub && !merging)
-            if (const auto exact = item->oneChildWithIdent(QString::fromLatin1(StoredLevels::kExactLevelsElement)))
-                StoredLevels::takeExactLevels(*sub, exact->data());
+        if (sub)
+            readExactLevelsFromElement(*sub, *item, merging);
     }
     sortCues();
 }

@@ -27,6 +27,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace tessaline {
 
 namespace {
@@ -128,8 +131,9 @@ QString QZCueDocument::asciiString() const
     if (pref("ascii_cues_enabled")) {
         // Each cue with the levels it plays.
         ascii += QZCueAsciiWriter::asciiStringWithOptions(*trackedLevels().playedList(), options);
+        // Each group with what it holds.
         if (m_groups->shouldSaveAscii())
-            ascii += QZCueAsciiWriter::asciiStringWithOptions(*m_groups, options);
+            ascii += QZCueAsciiWriter::asciiStringWithOptions(*m_groups, options | QZCueAsciiWriter::kHeldGroupLevels);
         if (m_subs->shouldSaveAscii())
             ascii += QZCueAsciiWriter::asciiStringWithOptions(*m_subs, options);
     }
@@ -198,6 +202,7 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
     parser->setAllowClear(pref("ascii_clear_enabled") && !importing);
     parser->setAllowSet(!importing);
     parser->setMarkChannelsWithLevels(importing);
+    parser->setMarkGroupLevels(true);
     // Merged cues may join a tracking show: each also marks where it differs
     // from the cue before it, as a recorded cue does, so that tracking keeps
     // the levels the text gives it (the zeros it leaves out included).
@@ -234,7 +239,8 @@ bool QZCueDocument::mergeCuesFromAsciiWith(const std::function<bool(QZCueListPar
     }
     if (groups) {
         groups->sortCues();
-        // A text keeps no marks: each group it gave holds what it lights.
+        // A group the text gave holds what it names; one that names
+        // nothing holds what it lights.
         if (auto *list = dynamic_cast<QZGroupList *>(groups.get()))
             list->takeLitLevelsOfUnmarkedGroups();
         setGroupsWithUndo(groups);
@@ -315,7 +321,10 @@ void QZCueDocument::mergeQZCuesFromXMLRoot(const CTXMLObject::Ptr &root)
         if (!element)
             return;
         auto copy = list->copy();
+        const QZCueList::Cues had = copy->cues();
         copy->addCuesFromXMLObjectMerging(*element, true);
+        if (list == m_cues)
+            startMergedCuesFromCueBefore(*copy, had);
         (this->*install)(copy);
     };
     merge(mergeCues, "cues", m_cues, &QZCueDocument::setCuesWithUndo);
@@ -336,6 +345,37 @@ void QZCueDocument::mergeQZCuesFromXMLRoot(const CTXMLObject::Ptr &root)
     updateAllForChannelsSetup();
     refreshNowForRedo();
     undo.endUndoGrouping();
+}
+
+void QZCueDocument::startMergedCuesFromCueBefore(QZCueList &merged, const std::vector<std::shared_ptr<QZCue>> &had) const
+{
+    // A merge of a channel range writes the range alone: a cue it makes
+    // holds the look of the cue before it everywhere else, as a new cue does.
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    if (!defaults.boolForKey(QStringLiteral("merge_limit_channel_range")))
+        return;
+    const qint64 low = defaults.integerForKey(QStringLiteral("merge_limit_channel_low"));
+    const qint64 high = defaults.integerForKey(QStringLiteral("merge_limit_channel_high"));
+    const QZTrackedLevels played(merged, dynamic_cast<const QZGroupList *>(m_groups.get()));
+    std::unordered_set<const QZCue *> existing;
+    for (const auto &cue : had)
+        existing.insert(cue.get());
+    // In list order, so that a cue made after another made one starts from its look.
+    for (qsizetype i = 1; i < merged.count(); ++i) {
+        const auto &cue = merged.cueAtIndex(i);
+        if (existing.count(cue.get()))
+            continue;
+        const auto before = played.playedCue(*merged.cueAtIndex(i - 1));
+        QZCue::ChannelArray channels = cue->channels();
+        const size_t n = std::min(channels.size(), before->channels().size());
+        for (size_t c = 0; c < n; ++c) {
+            if (qint64(c) + 1 >= low && qint64(c) + 1 <= high)
+                continue;
+            channels[c] = before->channels()[c];
+            channels[c].markAll(false);
+        }
+        cue->setChannels(std::move(channels));
+    }
 }
 
 void QZCueDocument::takeShowInfoWithUndo(const CTXMLObject &root)

@@ -5,6 +5,8 @@
 #include "foundation/QZStringUtilities.h"
 #include "platform/CTNumberText.h"
 
+#include <algorithm>
+
 namespace tessaline {
 
 namespace {
@@ -124,6 +126,37 @@ QString QZChannelTranslations::translateMarkedChannelsString(const QString &text
         }
     }
     return results.join(QLatin1Char(','));
+}
+
+QString QZChannelTranslations::translateExactLevelsString(const QString &text) const
+{
+    QStringList results;
+    for (const QString &entry : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString source = entry.section(u'@', 0, 0);
+        const double level = entry.section(u'@', 1).toDouble();
+        const QPointF decoded = QZStringUtilities::decodeChannelProperty(source);
+        const qint64 s = static_cast<qint64>(decoded.y());
+        const QStringList targets = patchArrayForChannel(static_cast<qint64>(decoded.x()));
+        if (targets.isEmpty()) {
+            results.append(entry);
+            continue;
+        }
+        for (const QString &target : targets) {
+            const QString channel = target.section(u'@', 0, 0);
+            const bool dotted = channel.contains(u'.');
+            if (dotted && s != 0)
+                continue;
+            const QPointF t = QZStringUtilities::decodeChannelProperty(channel);
+            qint64 address = 0;
+            double proportion = 100;
+            QZStringUtilities::decodeAddressLevelStringAddressLevel(target, address, proportion);
+            results.append(QStringLiteral("%1.%2@%3")
+                               .arg(static_cast<qint64>(t.x()))
+                               .arg(dotted ? static_cast<qint64>(t.y()) : s)
+                               .arg(QString::number(std::min(100.0, proportion / 100.0 * level), 'g', 9)));
+        }
+    }
+    return results.join(u' ');
 }
 
 std::shared_ptr<CTXMLObject> QZChannelTranslations::xmlObject() const

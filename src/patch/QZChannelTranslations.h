@@ -51,6 +51,10 @@ public:
     // The first item holding exactly "c" (or "c.s"), -1 when none.
     qint64 reverseTranslateChannelSubindex(qint64 channel, qint64 subindex) const;
     QString translateMarkedChannelsString(const QString &text) const;
+    // The typed levels a show file keeps ("channel.subindex@level" entries,
+    // blank-separated) on the channels they are translated to, each at the
+    // translation's share of its level, as the levels beside them are.
+    QString translateExactLevelsString(const QString &text) const;
 
     std::shared_ptr<CTXMLObject> xmlObject() const;
     // The ".qztranslations" file: the element as the root, plain prolog.
