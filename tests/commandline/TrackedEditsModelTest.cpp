@@ -1,14 +1,17 @@
 // Whatever edits a show's cues (a typed level, a level through the track
 // sheet's door, +10 and -10 bumps, Paste Cues Merging, Home All Levels,
 // block and only, the tracking mode, moves, copies, deletions, undo and redo,
-// a save and reopen, Unmark Selected and Unmark All, an encoder's nudges),
+// a save and reopen, Unmark Selected and Unmark All, an encoder's nudges,
+// records in Live, the Dim Unselected key, a group included in a cue),
 // every cue then plays what a small reference says. The reference follows
-// the rule: a cue plays what it holds. An edit writes the edited cue and,
-// with tracking on, the cues after it that played its old value and do not
-// mark the channel, up to a block or a do-not-track cue; in Cue Only the
-// edited cue alone; unmark with
-// tracking on gives the cue the level of the cue before it, as an edit;
-// nothing else changes what any cue plays. Random sequences are checked
+// the rule: a cue plays what it holds, then the group it includes. An edit
+// writes the edited cue and, with tracking on, the cues after it that played
+// its old value and do not mark the channel, up to a block, a do-not-track
+// cue or a cue that takes the channel from its group; in Cue Only the edited
+// cue alone; a level a cue takes from its group is refused there; unmark
+// with tracking on gives the cue the level of the cue before it, as an edit;
+// a cue recorded in Live marks what differs from the cue before it, not what
+// the operator holds in Live; nothing else changes what any cue plays. Random sequences are checked
 // after every step; a failure prints the shortest sequence found that fails.
 #include "CommandLineFixture.h"
 
@@ -16,6 +19,7 @@
 
 #include "commandline/QZCueStructureEditor.h"
 #include "commandline/QZEditActions.h"
+#include "cues/QZLiveCue.h"
 #include "cues/QZTrackedLevels.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTXMLObject.h"
@@ -36,6 +40,11 @@ using namespace tessaline::test;
 namespace {
 
 constexpr int kChannels = 4; // channels 1-4 are followed; the rest stay dark
+// Group 1 holds channel 4 (index 3) at 60.
+constexpr int kGroupChannel = 3;
+constexpr int kGroupLevel = 60;
+// The "unselected_dim_level" of the Dim Unselected key.
+constexpr int kDimLevel = 30;
 
 // ---- the reference ----
 
@@ -46,6 +55,7 @@ struct ModelCue
     std::array<bool, kChannels> marks{};
     bool block = false;
     bool only = false;
+    bool group = false; // includes group 1
 };
 
 struct Model
@@ -56,6 +66,8 @@ struct Model
     std::vector<std::vector<ModelCue>> redo;
 
     bool tracksFrom(size_t j) const { return j > 0 && !cues[j].block && !cues[j - 1].only; }
+    // The cue plays the channel from its group: an edit of it there is refused.
+    bool held(size_t j, int c) const { return cues[j].group && c == kGroupChannel; }
     // Every edit is one undo step, which clears the redo.
     void step()
     {
@@ -63,13 +75,16 @@ struct Model
         redo.clear();
     }
     // A tracked edit changes only the following cues that played the old
-    // value and do not mark it, up to a block or an only cue.
+    // value and do not mark it, up to a block, an only cue or a cue that
+    // takes the channel from its group.
     void edit(size_t k, int c, int level)
     {
+        if (held(k, c))
+            return;
         const int old = cues[k].look[size_t(c)];
         if (tracking)
             for (size_t j = k + 1; j < cues.size() && tracksFrom(j) && !cues[j].marks[size_t(c)]
-                                   && cues[j].look[size_t(c)] == old;
+                                   && !held(j, c) && cues[j].look[size_t(c)] == old;
                  ++j)
                 cues[j].look[size_t(c)] = level;
         cues[k].look[size_t(c)] = level;
@@ -126,7 +141,8 @@ struct Model
 // ---- operations ----
 
 enum class Kind { Typed, Door, Bump, Merge, Home, Block, Only, Tracking, Move, Copy, Delete, Undo, Redo, SaveReopen,
-                  Unmark, UnmarkAll, Encoder, Record, AddCue, CutPaste, ImportAscii, OnlyMerge };
+                  Unmark, UnmarkAll, Encoder, Record, AddCue, CutPaste, ImportAscii, OnlyMerge, RecordLive, DimKey,
+                  IncludeGroup };
 
 struct Op
 {
@@ -167,6 +183,11 @@ std::string describe(const Op &op)
     case Kind::CutPaste: out << "cue #" << op.cue << ": Cut Cue, Paste Cues"; break;
     case Kind::ImportAscii: out << "cue #" << op.cue << ": Import ASCII Chan " << ch << "@" << op.level; break;
     case Kind::OnlyMerge: out << "cue #" << op.cue << ": Import Cues, only channel " << ch << " at " << op.level; break;
+    case Kind::RecordLive:
+        out << "Live on cue #" << op.cue << ": typed " << ch << "@" << op.level << ", record: after #" << op.place;
+        break;
+    case Kind::DimKey: out << "cue #" << op.cue << ": typed " << ch << "!"; break;
+    case Kind::IncludeGroup: out << "cue #" << op.cue << ": Group: 1"; break;
     }
     return out.str();
 }
@@ -271,7 +292,11 @@ struct Confirming : AlertPresenter
 class Runner
 {
 public:
-    Runner() { AlertPresenter::setCurrent(std::make_shared<Confirming>()); }
+    Runner()
+    {
+        AlertPresenter::setCurrent(std::make_shared<Confirming>());
+        prefs.setInteger("unselected_dim_level", kDimLevel);
+    }
     ~Runner()
     {
         rig.reset();
@@ -299,7 +324,8 @@ public:
 
 private:
     // Cues 1-5 with tracking on: cue 1 sets channels 1-4 at 40, cue 2 marks
-    // channel 1 at 90, cue 3 channel 2 at 70, cue 4 channel 3 at 20.
+    // channel 1 at 90, cue 3 channel 2 at 70, cue 4 channel 3 at 20. Group 1
+    // holds channel 4 at 60.
     void build()
     {
         QZCueDocument &doc = *rig->doc;
@@ -322,6 +348,8 @@ private:
         set(1, 0, 90);
         set(2, 1, 70);
         set(3, 2, 20);
+        const auto group = doc.groups()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
+        doc.recordCueChannelSubindexLevel(group, kGroupChannel + 1, 0, kGroupLevel);
         doc.undoManager().endUndoGrouping();
         doc.setCurrentCueAndUpdate(rig->at(0));
         doc.undoManager().removeAllActions();
@@ -557,6 +585,8 @@ private:
             ModelCue &cue = model.cues[k];
             cue.look = {};
             cue.look[size_t(c)] = op.level;
+            if (cue.group)
+                cue.look[size_t(kGroupChannel)] = kGroupLevel;
             for (size_t ch = 0; ch < size_t(kChannels); ++ch)
                 cue.marks[ch] = k > 0 && cue.look[ch] != model.cues[k - 1].look[ch];
             cue.marks[size_t(c)] = true;
@@ -577,12 +607,56 @@ private:
             ASSERT_TRUE(root);
             rig->step([&] { doc.mergeQZCuesFromXMLRoot(root); });
             model.step();
-            model.cues[k].look[size_t(c)] = op.level;
+            if (!model.held(k, c))
+                model.cues[k].look[size_t(c)] = op.level;
             model.cues[k].marks[size_t(c)] = true;
             model.markChanges(k);
             model.markChanges(k + 1);
             return;
         }
+        case Kind::RecordLive: {
+            // On stage at cue k, channel c typed in Live, then a new cue recorded.
+            const auto number = numberAfter(model, op.place);
+            if (!number)
+                return;
+            doc.setModeToLive(true);
+            {
+                std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
+                doc.liveCue()->copyLevelsFromCue(*doc.trackedLevels().playedCue(*rig->at(k)));
+                doc.liveCue()->setCurrentQZCue(rig->at(k));
+            }
+            rig->step([&] { rig->type(QStringLiteral("%1@%2\r").arg(c + 1).arg(op.level)); });
+            rig->step([&] { rig->cl->doExternalCommandString(QStringLiteral("record: %1").arg(numberText(*number))); });
+            doc.setModeToLive(false);
+            doc.setDisplayMode(0);
+            // Two steps: the level typed in Live (no cue changes) and the record.
+            model.step();
+            model.step();
+            std::array<int, kChannels> look = model.cues[k].look;
+            look[size_t(c)] = op.level;
+            const size_t j = model.insertNew(*number);
+            model.cues[j].look = look;
+            model.markChanges(j);
+            model.markChanges(j + 1);
+            return;
+        }
+        case Kind::DimKey:
+            // Channel c typed and the Dim Unselected key: every other channel
+            // above the dim level goes down to it.
+            rig->makeCurrent(k);
+            rig->step([&] { rig->type(QStringLiteral("%1!\x1b").arg(c + 1)); });
+            model.step();
+            for (int channel = 0; channel < kChannels; ++channel)
+                if (channel != c && model.cues[k].look[size_t(channel)] > kDimLevel)
+                    model.edit(k, channel, kDimLevel);
+            return;
+        case Kind::IncludeGroup:
+            rig->makeCurrent(k);
+            rig->step([&] { rig->cl->doExternalCommandString(QStringLiteral("Group: 1")); });
+            model.step();
+            model.cues[k].group = true;
+            model.cues[k].look[size_t(kGroupChannel)] = kGroupLevel;
+            return;
         case Kind::Delete:
             if (n <= 2)
                 return;
@@ -623,6 +697,7 @@ private:
         }
     }
 
+    TestPreferences prefs;
     std::unique_ptr<Rig> rig;
     Model model;
 };
@@ -635,7 +710,8 @@ std::vector<Op> randomOps(std::mt19937 &random, size_t count)
                                      Kind::Move,   Kind::Copy,     Kind::Delete, Kind::Undo, Kind::Undo,
                                      Kind::Redo,   Kind::SaveReopen, Kind::Unmark, Kind::UnmarkAll,
                                      Kind::Encoder, Kind::Record, Kind::AddCue, Kind::CutPaste, Kind::ImportAscii,
-                                     Kind::OnlyMerge};
+                                     Kind::OnlyMerge, Kind::RecordLive, Kind::RecordLive, Kind::DimKey,
+                                     Kind::IncludeGroup};
     std::uniform_int_distribution<size_t> kind(0, std::size(kinds) - 1);
     std::uniform_int_distribution<int> cue(0, 7), channel(0, kChannels - 1), level(1, 9), place(-1, 7), sign(0, 1);
     std::vector<Op> ops;

@@ -155,12 +155,35 @@ public:
     }
 
     std::shared_ptr<QZCue> cue(float number) const { return doc().cues()->existingCueForCueNumber(number); }
+    // A copy of the show saved now and opened again; none (and a failure) when it does not read back.
+    std::unique_ptr<QZCueDocument> savedAndReopened()
+    {
+        CTError error;
+        const QByteArray saved =
+            doc().dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error).value_or(QByteArray());
+        auto copy = std::make_unique<QZCueDocument>();
+        if (saved.isEmpty() || !copy->readFromDataOfTypeError(saved, QLatin1String(QZCueDocument::kShowFileType), &error)) {
+            ADD_FAILURE() << "the saved copy: " << error.description().toStdString();
+            return nullptr;
+        }
+        copy->windowControllerDidLoadNib();
+        return copy;
+    }
     QLineEdit *commandField() const { return window->commandField(); }
     void typeCommand(const QString &text)
     {
         commandField()->setFocus();
         QTest::keyClicks(commandField(), text);
         QTest::keyClick(commandField(), Qt::Key_Return);
+        drainEvents();
+    }
+    // Keys typed in the command field, the line then cleared with Escape.
+    void typeKeys(const QString &keys)
+    {
+        commandField()->setFocus();
+        QTest::keyClicks(commandField(), keys);
+        drainEvents();
+        QTest::keyClick(commandField(), Qt::Key_Escape);
         drainEvents();
     }
     // Keys typed in the channel display, ending with Return.
@@ -199,6 +222,21 @@ public:
         ASSERT_NO_FATAL_FAILURE(options(*sheet));
         ASSERT_NO_FATAL_FAILURE(clickSheetButton(*sheet, QDialogButtonBox::Ok));
         drainEvents();
+    }
+    // File › Import Cues… of a show file holding the bytes, its cues alone
+    // taken, Only channels 2 to 3.
+    void importCuesOfChannels2To3(const QByteArray &file)
+    {
+        importFile(QString::fromUtf8("Import Cues…"), writeFile(QStringLiteral("other.qzcues"), file),
+                   [](QZOptionSheetDialog &sheet) {
+                       setOptionBox(sheet, QStringLiteral("merge_cues"), true);
+                       setOptionBox(sheet, QStringLiteral("merge_groups"), false);
+                       setOptionBox(sheet, QStringLiteral("merge_subs"), false);
+                       setOptionBox(sheet, QStringLiteral("translate_on_import"), false);
+                       setOptionBox(sheet, QStringLiteral("merge_limit_channel_range"), true);
+                       typeOptionField(sheet, QStringLiteral("merge_limit_channel_low"), QStringLiteral("2"));
+                       typeOptionField(sheet, QStringLiteral("merge_limit_channel_high"), QStringLiteral("3"));
+                   });
     }
     // File › Import ASCII… of a file holding the text, its cues taken, its
     // channels translated or not.
@@ -257,6 +295,29 @@ public:
         ASSERT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning; }, 20000));
         EXPECT_EQ(call.exitCode(), 0) << call.readAllStandardError().toStdString();
         drainEvents();
+    }
+    // Channels 21 and 22 typed in the window with cue 1 (21>30 at 40) in the
+    // display (or on stage in Live), then "record group: 2" sent over D-Bus;
+    // then back to cue 4 in the cue display.
+    void recordGroupOfTypedSelection(bool live)
+    {
+        if (live) {
+            chooseMenuItem("Display", QStringLiteral("Live Mode"));
+            ASSERT_TRUE(wireAfterGoTo(1, 25, 40));
+        } else {
+            doc().setCurrentCueAndUpdate(cue(1));
+            show->updateCueDisplay();
+        }
+        commandField()->setFocus();
+        QTest::keyClicks(commandField(), QStringLiteral("21>22"));
+        drainEvents();
+        dbusCommand(QStringLiteral("record group: 2"));
+        ASSERT_TRUE(doc().groups()->existingCueForCueNumber(2));
+        QTest::keyClick(commandField(), Qt::Key_Escape);
+        show->displayModes()->setCueDisplayMode();
+        doc().setCurrentCueAndUpdate(cue(4));
+        show->updateCueDisplay();
+        doc().undoManager().removeAllActions();
     }
     // Group 2 recorded as an operator records it: the record key, the group
     // key and 2 typed ("record group: 2") with cue 1 (21>30 at 40) in the
@@ -342,15 +403,17 @@ public:
     bool tracking() const override { return std::get<1>(GetParam()); }
 };
 
-// Another show whose cue 4 sets 2@50, 3@30, 4@10 and 21@10, as a show file.
-QByteArray showFileWithCue4()
+// Another show whose cue (4 unless named) sets the levels (2@50, 3@30, 4@10
+// and 21@10 unless given), as a show file.
+QByteArray showFileWithCue4(float number = 4,
+                            std::initializer_list<std::pair<int, int>> levels = {{2, 50}, {3, 30}, {4, 10}, {21, 10}})
 {
     QZCueDocument other;
     other.windowControllerDidLoadNib();
-    const auto four = other.cues()->cueForCueNumberCreateChannelsSetup(4, true, other.channelsSetup().get());
+    const auto four = other.cues()->cueForCueNumberCreateChannelsSetup(number, true, other.channelsSetup().get());
     four->setUp(0);
     four->setDown(0);
-    for (const auto &[channel, level] : {std::pair{2, 50}, {3, 30}, {4, 10}, {21, 10}})
+    for (const auto &[channel, level] : levels)
         other.recordCueChannelSubindexLevel(four, channel, 0, float(level));
     if (const auto zero = other.cues()->existingCueForCueNumber(0))
         other.cues()->deleteCue(zero);
@@ -432,16 +495,7 @@ const std::vector<Writer> &writers()
         {"D-Bus command", [](LevelWriterShow &t) { t.dbusCommand(QStringLiteral("9@55")); }, {{9, 0, 55}}},
         {"Import Cues, Only channels 2 to 3",
          [](LevelWriterShow &t) {
-             const QString path = t.writeFile(QStringLiteral("other.qzcues"), showFileWithCue4());
-             t.importFile(QString::fromUtf8("Import Cues…"), path, [](QZOptionSheetDialog &sheet) {
-                 setOptionBox(sheet, QStringLiteral("merge_cues"), true);
-                 setOptionBox(sheet, QStringLiteral("merge_groups"), false);
-                 setOptionBox(sheet, QStringLiteral("merge_subs"), false);
-                 setOptionBox(sheet, QStringLiteral("translate_on_import"), false);
-                 setOptionBox(sheet, QStringLiteral("merge_limit_channel_range"), true);
-                 typeOptionField(sheet, QStringLiteral("merge_limit_channel_low"), QStringLiteral("2"));
-                 typeOptionField(sheet, QStringLiteral("merge_limit_channel_high"), QStringLiteral("3"));
-             });
+             t.importCuesOfChannels2To3(showFileWithCue4());
          },
          kLimitedMerge, false},
         // The channel range belongs to Import Cues' sheet: the text is read whole.
@@ -509,6 +563,20 @@ const std::vector<Writer> &writers()
         // Included in cue 4, the recorded group plays its levels there alone.
         {"recordgroup, then Group: 2 typed", [](LevelWriterShow &t) { t.typeCommand(QStringLiteral("G2")); },
          {{21, 0, 40}, {25, 0, 40}}, false, [](LevelWriterShow &t) { t.recordGroupFromCue1(); }},
+        // Channel 4 typed and the Dim Unselected key ("!"): the rest goes down to 30.
+        {"Dim Unselected key typed", [](LevelWriterShow &t) { t.typeKeys(QStringLiteral("4!")); },
+         {{21, 0, 30}, {25, 0, 30}}, true,
+         [](LevelWriterShow &t) { t.prefs.setInteger("unselected_dim_level", 30); }},
+        // Group 2 holds the channels typed before it was recorded (21, 22),
+        // not every channel cue 1 lights.
+        {"record group: over D-Bus after a typed selection, then group: 2@50",
+         [](LevelWriterShow &t) { t.typeInDisplay(QStringLiteral("g2a50")); },
+         {{21, 0, 20}, {22, 0, 20}, {25, 0, 80}}, true,
+         [](LevelWriterShow &t) { t.recordGroupOfTypedSelection(false); }, "group: 2@50"},
+        {"record group: over D-Bus after a selection typed in Live, then group: 2@50",
+         [](LevelWriterShow &t) { t.typeInDisplay(QStringLiteral("g2a50")); },
+         {{21, 0, 20}, {22, 0, 20}, {25, 0, 80}}, true,
+         [](LevelWriterShow &t) { t.recordGroupOfTypedSelection(true); }, "group: 2@50"},
         // Channel 4 selected: the rest of what cue 4 plays goes down to 30.
         {"Dim Unselected Channels",
          [](LevelWriterShow &t) { t.chooseMenuItem("Edit", QStringLiteral("Dim Unselected Channels")); },
@@ -628,6 +696,42 @@ TEST_F(LiveGroupLevels, GroupAtALevelSetsItsLevelsOnStageInOneNamedStep)
     onStage(100, 80);
 }
 
+// In Live on cue 4, channel 4 typed and the Dim Unselected key: the stage
+// dims at once (21>30 from 80 to 30, channel 4 stays at full), in one undo
+// step, and Undo puts the stage back.
+TEST_F(LiveGroupLevels, TheDimUnselectedKeyTypedInLiveDimsTheStageInOneStep)
+{
+    prefs.setInteger("unselected_dim_level", 30);
+    chooseMenuItem("Display", QStringLiteral("Live Mode"));
+    ASSERT_TRUE(wireAfterGoTo(4, 25, 80));
+    doc().undoManager().removeAllActions();
+    drainEvents();
+    const auto onStage = [&](double dimmed) {
+        for (const auto &[channel, level] : {std::pair<qint64, double>{21, dimmed}, {25, dimmed}, {4, 100}}) {
+            SCOPED_TRACE(channel);
+            EXPECT_NEAR(shownLevel(channel), level, 0.5) << "the live display";
+            EXPECT_TRUE(waitForSlot(int(channel), quint8(percentToDmxValue(float(level))))) << "the wire";
+        }
+    };
+    typeKeys(QStringLiteral("4!"));
+    onStage(30);
+    ASSERT_TRUE(doc().undoManager().canUndo());
+    QTest::keyClick(show->cueView(), Qt::Key_Z, Qt::ControlModifier);
+    drainEvents();
+    SCOPED_TRACE("Undo");
+    onStage(80);
+}
+
+// A row's name as a test's name.
+std::string testName(const char *text)
+{
+    std::string name = text;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 // Helpers of the list tables: the cue made current in the cue display and a
 // command typed on it; a command sent over D-Bus.
 void typeOn(LevelWriterShow &t, float number, const QString &command)
@@ -695,16 +799,7 @@ const std::vector<ListChange> &listChanges()
         {"Import Cues into cue 4, Only channels 2 to 3",
          [](LevelWriterShow &t) { typeOn(t, 4, QStringLiteral("22@80")); },
          [](LevelWriterShow &t) {
-             const QString path = t.writeFile(QStringLiteral("other.qzcues"), showFileWithCue4());
-             t.importFile(QString::fromUtf8("Import Cues…"), path, [](QZOptionSheetDialog &sheet) {
-                 setOptionBox(sheet, QStringLiteral("merge_cues"), true);
-                 setOptionBox(sheet, QStringLiteral("merge_groups"), false);
-                 setOptionBox(sheet, QStringLiteral("merge_subs"), false);
-                 setOptionBox(sheet, QStringLiteral("translate_on_import"), false);
-                 setOptionBox(sheet, QStringLiteral("merge_limit_channel_range"), true);
-                 typeOptionField(sheet, QStringLiteral("merge_limit_channel_low"), QStringLiteral("2"));
-                 typeOptionField(sheet, QStringLiteral("merge_limit_channel_high"), QStringLiteral("3"));
-             });
+             t.importCuesOfChannels2To3(showFileWithCue4());
          },
          3, "22@50", 4, 22, 80},
         // A copy of cue 6 (channel 6 at full) before cue 3, which holds 0 there.
@@ -723,11 +818,14 @@ const std::vector<ListChange> &listChanges()
     return table;
 }
 
-class ListChanges : public LevelWriterShow, public ::testing::WithParamInterface<size_t>
+// A table of rows with tracking on.
+class TrackingRows : public LevelWriterShow, public ::testing::WithParamInterface<size_t>
 {
 public:
     bool tracking() const override { return true; }
 };
+
+using ListChanges = TrackingRows;
 
 TEST_P(ListChanges, TheCueAfterAChangeKeepsItsLookThroughTheNextTrackedEdit)
 {
@@ -746,26 +844,138 @@ TEST_P(ListChanges, TheCueAfterAChangeKeepsItsLookThroughTheNextTrackedEdit)
     EXPECT_NEAR(levelIn(dbusLevels(row.judged), key), row.percent, 0.5) << "D-Bus levels after the edit";
     EXPECT_NEAR(trackSheetLevel(row.judged, row.channel), row.percent, 0.5) << "the track sheet";
     EXPECT_TRUE(wireAfterGoTo(row.judged, row.channel, row.percent)) << "the wire after Go To Cue";
-    CTError error;
-    const QByteArray saved =
-        doc().dataOfTypeError(QLatin1String(QZCueDocument::kShowFileType), &error).value_or(QByteArray());
-    QZCueDocument copy;
-    ASSERT_TRUE(copy.readFromDataOfTypeError(saved, QLatin1String(QZCueDocument::kShowFileType), &error))
-        << error.description().toStdString();
-    const auto reopened = copy.cues()->existingCueForCueNumber(row.judged);
+    const auto copy = savedAndReopened();
+    ASSERT_TRUE(copy);
+    const auto reopened = copy->cues()->existingCueForCueNumber(row.judged);
     ASSERT_TRUE(reopened);
-    EXPECT_NEAR(copy.playedLevelForCueChannelSubindex(*reopened, row.channel, 0), row.percent, 0.5)
+    EXPECT_NEAR(copy->playedLevelForCueChannelSubindex(*reopened, row.channel, 0), row.percent, 0.5)
         << "the saved copy";
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ListChanges, testing::Range<size_t>(0, listChanges().size()),
-                         [](const testing::TestParamInfo<size_t> &info) {
-                             std::string name = listChanges()[info.param].name;
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<size_t> &info) { return testName(listChanges()[info.param].name); });
+
+// A tracked edit, typed after the show was built or changed as the row
+// says, reaches the later cues the row names, or stops before them: each
+// judged on the wire after Go To Cue, in D-Bus levels and in a copy saved
+// and opened again. Tracking on.
+struct Played
+{
+    float cue;
+    qint64 channel;
+    double percent;
+    double within = 0.5; // a typed level reads back as typed, not as its 8-bit step
+};
+
+struct Correction
+{
+    const char *name;
+    std::function<void(LevelWriterShow &)> build; // as the operator left the show
+    std::function<void(LevelWriterShow &)> edit;
+    std::vector<Played> played;
+};
+
+// In Live on cue 8: 31>33@30 recorded as cue 9, 31@50 as cue 10, 32@50 as
+// cue 11, the levels typed in the window and each record sent over D-Bus;
+// then Unmark All releases what Live holds.
+void buildInLive(LevelWriterShow &t)
+{
+    t.chooseMenuItem("Display", QStringLiteral("Live Mode"));
+    ASSERT_TRUE(t.wireAfterGoTo(8, 25, 80));
+    for (const char *command : {"31>33@30", "record:9", "31@50", "record:10", "32@50", "record:11"}) {
+        if (QLatin1String(command).startsWith(QLatin1String("record")))
+            t.dbusCommand(QLatin1String(command));
+        else
+            t.typeCommand(QLatin1String(command));
+    }
+    ASSERT_TRUE(t.cue(11));
+    // The levels typed in Live are released: the cues play on stage again.
+    t.chooseMenuItem("Edit", QStringLiteral("Unmark All"));
+    t.show->displayModes()->setCueDisplayMode();
+    ASSERT_FALSE(t.doc().liveMode());
+    for (float number : {9.0f, 10.0f, 11.0f}) {
+        t.cue(number)->setUp(0);
+        t.cue(number)->setDown(0);
+    }
+}
+
+const std::vector<Correction> &corrections()
+{
+    static const std::vector<Correction> table = {
+        // Cues 10 and 11 changed channels 31 and 32 alone: 33 runs on.
+        {"a show built from Live, then corrected in an earlier cue", buildInLive,
+         [](LevelWriterShow &t) { typeOn(t, 9, QStringLiteral("33@60")); },
+         {{10, 33, 60}, {11, 33, 60}, {11, 31, 50}, {11, 32, 50}}},
+        // Cue 5 plays channel 25 from group 1 (80): the edit of cue 4 stops there.
+        {"a cue including a group between the edited cue and later cues",
+         [](LevelWriterShow &t) { typeOn(t, 5, QStringLiteral("G1")); },
+         [](LevelWriterShow &t) { typeOn(t, 4, QStringLiteral("25@55")); },
+         {{4, 25, 55}, {5, 25, 80}, {6, 25, 80}, {8, 25, 80}}},
+        // Cue 4.5 is made by a merge of channels 2 and 3: it holds cue 4's
+        // look everywhere else, and the 70 % as typed.
+        {"a merge of channels 2 to 3 that makes a cue",
+         [](LevelWriterShow &t) {
+             t.importCuesOfChannels2To3(showFileWithCue4(4.5, {{2, 70}, {3, 30}, {21, 10}}));
+             ASSERT_TRUE(t.cue(4.5f));
+             t.cue(4.5f)->setUp(0);
+             t.cue(4.5f)->setDown(0);
+         },
+         [](LevelWriterShow &t) { typeOn(t, 3, QStringLiteral("26@20")); },
+         {{4.5, 2, 70, 0.01}, {4.5, 3, 30, 0.01}, {4.5, 4, 100}, {4.5, 21, 80}, {4.5, 25, 80}, {4.5, 26, 20},
+          {5, 26, 20}, {5, 2, 0}}},
+    };
+    return table;
+}
+
+using Corrections = TrackingRows;
+
+TEST_P(Corrections, TheTrackedEditReachesTheCuesThatPlayedTheOldLevel)
+{
+    const Correction &row = corrections()[GetParam()];
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(row.build(*this));
+    drainEvents();
+    ASSERT_NO_FATAL_FAILURE(row.edit(*this));
+    drainEvents();
+    const auto copy = savedAndReopened();
+    ASSERT_TRUE(copy);
+    for (const Played &p : row.played) {
+        SCOPED_TRACE(testing::Message() << "cue " << p.cue << ", channel " << p.channel);
+        ASSERT_TRUE(cue(p.cue));
+        const QString key = QString::number(p.channel) + QStringLiteral(".0");
+        EXPECT_NEAR(levelIn(dbusLevels(p.cue), key), p.percent, p.within) << "D-Bus levels";
+        const auto reopened = copy->cues()->existingCueForCueNumber(p.cue);
+        ASSERT_TRUE(reopened);
+        EXPECT_NEAR(copy->playedLevelForCueChannelSubindex(*reopened, p.channel, 0), p.percent, p.within)
+            << "the saved copy";
+        EXPECT_TRUE(wireAfterGoTo(p.cue, p.channel, p.percent)) << "the wire after Go To Cue";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, Corrections, testing::Range<size_t>(0, corrections().size()),
+                         [](const testing::TestParamInfo<size_t> &info) { return testName(corrections()[info.param].name); });
+
+// A level typed into a cue for a channel a group it includes holds is
+// refused with the reason, at the door that asked: the cue goes on playing
+// the group's level.
+TEST_F(LevelWriterShow, ALevelAGroupHoldsInTheCueIsRefusedWithTheReason)
+{
+    typeOn(*this, 5, QStringLiteral("G1"));
+    QProcess call;
+    call.start(QStringLiteral("gdbus"),
+               {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                QLatin1String(QZShowScripting::kServiceName), QStringLiteral("--object-path"),
+                show->remoteControl()->scripting().objectPath(), QStringLiteral("--method"),
+                QLatin1String(QZShowScripting::kInterfaceName) + QStringLiteral(".doCommandFromScript"),
+                QStringLiteral("25@55")});
+    ASSERT_TRUE(waitFor([&] { return call.state() == QProcess::NotRunning; }, 20000));
+    drainEvents();
+    EXPECT_NE(call.exitCode(), 0);
+    const QString answer = QString::fromUtf8(call.readAllStandardError());
+    EXPECT_TRUE(answer.contains(QLatin1String("Cue 5 plays channel 25 from group 1"))) << answer.toStdString();
+    EXPECT_NEAR(levelIn(dbusLevels(5), QStringLiteral("25.0")), 80, 0.5);
+    EXPECT_TRUE(wireAfterGoTo(5, 25, 80));
+}
 
 // A new cue, in the cue display or from Live, holds the look of the cue
 // before it (cue 3: 3 at full, 21>30 at 80) and what the record names;
