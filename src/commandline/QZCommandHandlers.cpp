@@ -369,7 +369,9 @@ void QZCommandHandlers::doAtCommandStringLevel(const ChannelRefs &refs, const QS
     for (const ChannelRef &ref : refs) {
         if (setup && !setup->subchannelForNumberSubindex(ref.channel, ref.subindex))
             without.push_back(ref);
-        else
+        // A level a group of the cue holds is refused (and said) whole:
+        // neither its level nor its mark is written, and no step is left.
+        else if (!cue || !m_doc.refusesLevelEdit(*cue, ref.channel, ref.subindex))
             with.push_back(ref);
     }
     if (!with.empty()) {

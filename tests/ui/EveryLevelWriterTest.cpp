@@ -961,6 +961,7 @@ INSTANTIATE_TEST_SUITE_P(Edits, Corrections, testing::Range<size_t>(0, correctio
 TEST_F(LevelWriterShow, ALevelAGroupHoldsInTheCueIsRefusedWithTheReason)
 {
     typeOn(*this, 5, QStringLiteral("G1"));
+    const int steps = doc().undoManager().undoGroupCount();
     QProcess call;
     call.start(QStringLiteral("gdbus"),
                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
@@ -973,6 +974,7 @@ TEST_F(LevelWriterShow, ALevelAGroupHoldsInTheCueIsRefusedWithTheReason)
     EXPECT_NE(call.exitCode(), 0);
     const QString answer = QString::fromUtf8(call.readAllStandardError());
     EXPECT_TRUE(answer.contains(QLatin1String("Cue 5 plays channel 25 from group 1"))) << answer.toStdString();
+    EXPECT_EQ(doc().undoManager().undoGroupCount(), steps) << "a refused level leaves no step to undo";
     EXPECT_NEAR(levelIn(dbusLevels(5), QStringLiteral("25.0")), 80, 0.5);
     EXPECT_TRUE(wireAfterGoTo(5, 25, 80));
 }
