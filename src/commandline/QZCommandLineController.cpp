@@ -148,12 +148,16 @@ QString QZCommandLineController::externalCommandStringProblem(const QString &tex
 void QZCommandLineController::doExternalCommandString(const QString &text)
 {
     const QScopedValueRollback running(m_runningCommand, true);
-    setCommandStateWithString(text);
+    // A door's "1>2!" dims what its own list selects, so the list is
+    // highlighted before the dim.
+    const bool dim = m_keys.setCommandStateWithString(text, false);
     m_handlers.parseCommandForChannels(text);
     QZCommandHandlers::GatedCommand gate(m_handlers);
     UndoGroup group(m_doc.undoManager());
     // Undo and Redo name a door's command as it came.
     m_doc.undoManager().setActionNameIfUnnamed(text);
+    if (dim)
+        m_handlers.editor().dimUnselectedChannels();
     m_handlers.parseCommandLine(text);
 }
 

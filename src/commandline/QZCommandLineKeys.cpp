@@ -194,13 +194,14 @@ bool QZCommandLineKeys::runsNow(const QString &text) const
 }
 
 
-void QZCommandLineKeys::setCommandStateWithString(const QString &text)
+bool QZCommandLineKeys::setCommandStateWithString(const QString &text, bool dimNow)
 {
     m_state.commandState = QZCommandParser::commandStateForString(text);
     const bool channelList = m_state.commandState == QZCommandParser::kChannels || (m_state.commandState == QZCommandParser::kRecordChannels && !text.contains(u'@'));
-    if (channelList && text.endsWith(u'!')) {
+    const bool dim = channelList && text.endsWith(u'!');
+    if (dim && dimNow)
         m_actions.dimUnselectedChannels();
-    }
+    return dim;
 }
 
 QString QZCommandLineKeys::cleanCommandString(const QString &text, bool typed)

@@ -67,7 +67,11 @@ public:
     static QMap<QString, QString> commandButtonTitles();
 
     // ---- states and editors ----
-    void setCommandStateWithString(const QString &text);
+    // A channel list ending in "!" dims the unselected channels: at once
+    // (keys typed have highlighted the list already), or, with dimNow false,
+    // left to the caller once it has highlighted the list. Returns whether
+    // the text asks for that dim.
+    bool setCommandStateWithString(const QString &text, bool dimNow = true);
     // The text after its last key, rewritten by the state's editor; a key
     // typed (not a deletion) may also spell a command word.
     QString cleanCommandString(const QString &text, bool typed = false);

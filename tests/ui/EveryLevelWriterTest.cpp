@@ -567,6 +567,13 @@ const std::vector<Writer> &writers()
         {"Dim Unselected key typed", [](LevelWriterShow &t) { t.typeKeys(QStringLiteral("4!")); },
          {{21, 0, 30}, {25, 0, 30}}, true,
          [](LevelWriterShow &t) { t.prefs.setInteger("unselected_dim_level", 30); }},
+        // The same from a door: its own list is what stays up.
+        {"Dim Unselected over D-Bus", [](LevelWriterShow &t) { t.dbusCommand(QStringLiteral("4!")); },
+         {{21, 0, 30}, {25, 0, 30}}, true,
+         [](LevelWriterShow &t) {
+             t.prefs.setInteger("unselected_dim_level", 30);
+             t.highlightOnly(21);
+         }},
         // Group 2 holds the channels typed before it was recorded (21, 22),
         // not every channel cue 1 lights.
         {"record group: over D-Bus after a typed selection, then group: 2@50",
