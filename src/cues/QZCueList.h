@@ -133,6 +133,9 @@ public:
     // then every entry but the placeholder numbered 0.
     virtual QString xmlIdentString() const { return QStringLiteral("cues"); }
     std::shared_ptr<CTXMLObject> xmlObject() const;
+    // The list's element with its default times and no cue (each cue
+    // numbered other than 0 adds its own element to it).
+    std::shared_ptr<CTXMLObject> xmlObjectWithoutCues() const;
     // A new list read from its element; the patch comes through the owner.
     static std::shared_ptr<QZCueList> cueListWithXMLObjectChannelsOwner(const CTXMLObject &element,
                                                                         QZChannelsSetup *setup, QZCueDocumentInterface *owner);

@@ -80,7 +80,7 @@ void readFlag(const CTXMLObject &element, const char *name, const std::function<
 
 } // namespace
 
-CTXMLObject::Ptr QZCueList::xmlObject() const
+CTXMLObject::Ptr QZCueList::xmlObjectWithoutCues() const
 {
     auto root = CTXMLObject::objectWithIdent(xmlIdentString());
     if (defaultUpTime() >= 0) {
@@ -88,6 +88,12 @@ CTXMLObject::Ptr QZCueList::xmlObject() const
         root->addChildWithIdentData(QStringLiteral("default_down"), QZCue::numberElementText(defaultDownTime()));
         root->addChildWithIdentData(QStringLiteral("default_delay"), QZCue::numberElementText(defaultDelayTime()));
     }
+    return root;
+}
+
+CTXMLObject::Ptr QZCueList::xmlObject() const
+{
+    auto root = xmlObjectWithoutCues();
     for (const auto &cue : m_cues)
         if (cue->number() != 0)
             root->adoptChild(cue->xmlObject());

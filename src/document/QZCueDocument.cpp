@@ -13,6 +13,7 @@
 #include "document/QZCueChannelsUndo.h"
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZShowSettings.h"
+#include "document/QZShowSnapshot.h"
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"

@@ -44,6 +44,7 @@ class QZCueListParser;
 class QZDisplayConfig;
 class QZDisplayConfigManager;
 class QZShowSettings;
+class QZShowSnapshot;
 
 // The show document: the hub that owns one show's model and that editing,
 // playback, remote control and the windows call.
@@ -497,6 +498,8 @@ public:
 
     // The show file and the document's life cycle.
     CTXMLObject::Ptr xmlObject();
+    // The same tree with that element in place of the cue list's.
+    CTXMLObject::Ptr xmlObjectWithCueList(CTXMLObject::Ptr cueList);
     // Refuses (false, with the error) a root that is not "qzcues" or a channel
     // count that is not a whole number from 0 to 2048, before changing anything.
     bool setupDocumentWithXMLObject(const CTXMLObject &root, CTError *error = nullptr);
@@ -533,22 +536,29 @@ public:
     bool hasSnapshotsDirectory() const;
     bool saveSnapshotData(const QByteArray &data);
     // With "save_tmp_on_record" on: the show as it is now goes to its
-    // temporary copy in the snapshot folder (made when missing). The bytes
-    // are made here and written by the background writer, so no caller waits
-    // on the disk; false when no copy is to be written.
+    // temporary copy in the snapshot folder (made when missing). A snapshot
+    // of the show is taken here at once; the file's text is made from it
+    // and written by the background writer, so no caller waits for either.
+    // False when no copy is to be written; a show that turns out to be as
+    // its file holds it leaves none.
     bool saveTemporaryFile();
     // The show changed between saves: its temporary copy is brought up to
-    // date once the burst of changes has settled (at most once per
-    // kTemporaryCopyDelay), never inside the edit itself. Writing the copy
-    // holds the main thread (a third of a second for 2,000 cues of 512
-    // channels), so while changes keep coming (a fader moved for minutes) the
-    // next copy also waits kTemporaryCopySpacing times what the last one
-    // took, up to kTemporaryCopyLongestWaitMs: the copies then cost the main
-    // thread a small share of a core.
+    // date once the burst of changes has settled (kTemporaryCopyDelay),
+    // never inside the edit itself. The snapshot is taken in slices of
+    // kTemporaryCopySliceMs between the main thread's other work, taken
+    // again from the start when the show changes meanwhile; changes that
+    // keep it from ever completing (a fader moved for long) have it taken
+    // whole once it has tried for kTemporaryCopyHurryMs. While changes keep
+    // coming, the next snapshot also waits kTemporaryCopySpacing times what
+    // the last one cost the main thread, up to kTemporaryCopyLongestWaitMs,
+    // so the copies cost that thread a small share of a core and the copy
+    // stays a few seconds behind the last change whatever the show's size.
     void temporaryCopyWanted();
     static constexpr int kTemporaryCopyDelayMs = 400;
-    static constexpr int kTemporaryCopySpacing = 40;
-    static constexpr int kTemporaryCopyLongestWaitMs = 60000;
+    static constexpr int kTemporaryCopySliceMs = 5;
+    static constexpr int kTemporaryCopyHurryMs = 1500;
+    static constexpr int kTemporaryCopySpacing = 10;
+    static constexpr int kTemporaryCopyLongestWaitMs = 2000;
     // Where saveTemporaryFile puts the copy of the show of that file: the
     // snapshot folder, under the show's name (cut short where the folder's
     // names must be shorter) and a key of its full path, so shows of one name
@@ -825,6 +835,19 @@ private:
     void temporaryCopyWritten(const QString &failure);
     mutable QString m_untitledKey;
     void removeTemporaryCopies();
+    // The snapshot of the temporary copy being taken a slice at a time,
+    // since when, and what its slices have cost the main thread.
+    std::unique_ptr<QZShowSnapshot> m_copySnapshot;
+    std::chrono::steady_clock::time_point m_copySnapshotBegan{};
+    std::chrono::steady_clock::duration m_copySnapshotCost{};
+    // Counts the saves, discards and rereads: a report of a copy made
+    // before the latest of them is out of date.
+    quint64 m_copyGeneration = 0;
+    void takeTemporaryCopySlice();
+    // Hands a complete snapshot (its cues copied) to the writer.
+    bool writeTemporaryCopyFrom(std::unique_ptr<QZShowSnapshot> snapshot);
+    void temporaryCopyTurnedOut(quint64 generation, const QByteArray &comparedDigest, const QString &path,
+                                bool differs);
     std::function<void(QZChannelsSetup *)> m_channelsSetupChanged;
     std::function<void(qint64, bool)> m_channelInsertedOrDeleted;
     std::function<void()> m_patchLaidOut;

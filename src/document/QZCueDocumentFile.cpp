@@ -19,6 +19,7 @@
 #include "document/QZShowFileElements.h"
 #include "document/QZShowFileLimits.h"
 #include "document/QZShowSettings.h"
+#include "document/QZShowSnapshot.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "foundation/QZBackgroundFileWriter.h"
@@ -226,6 +227,11 @@ QByteArray showContentDigest(CTXMLObject &root)
 
 CTXMLObject::Ptr QZCueDocument::xmlObject()
 {
+    return xmlObjectWithCueList(m_cues->xmlObject());
+}
+
+CTXMLObject::Ptr QZCueDocument::xmlObjectWithCueList(CTXMLObject::Ptr cueList)
+{
     auto &defaults = CTUserDefaults::standardUserDefaults();
     keepFadeBufferElements();
     auto root = CTXMLObject::objectWithIdent(kRoot);
@@ -276,7 +282,7 @@ CTXMLObject::Ptr QZCueDocument::xmlObject()
     root->adoptChild(m_translations->xmlObject());
     addKept(*root, m_fileElements, kOSCDestinations, true);
     addKept(*root, m_fileElements, kProfiles, false);
-    root->adoptChild(m_cues->xmlObject());
+    root->adoptChild(cueList);
     addKept(*root, m_fileElements, kEffects, false);
     addKept(*root, m_fileElements, kSequences, false);
     addKept(*root, m_fileElements, kFaders, true);
@@ -681,6 +687,8 @@ void QZCueDocument::didSave(const QString &type, SaveOperation operation)
     // the writer removes it after whatever it has in hand.
     if (operation != SaveOperation::SaveTo) {
         m_temporaryCopyDue = false;
+        m_copySnapshot.reset();
+        ++m_copyGeneration;
         m_temporaryCopyDiscarded = false;
         removeTemporaryCopies();
         // Nothing unsaved is left for a copy to keep.
@@ -803,47 +811,81 @@ bool QZCueDocument::saveSnapshotData(const QByteArray &data)
 bool QZCueDocument::saveTemporaryFile()
 {
     m_temporaryCopyDue = false;
+    m_copySnapshot.reset();
     if (m_temporaryCopyDiscarded || !CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey))
         return false;
+    auto snapshot = std::make_unique<QZShowSnapshot>(m_cues);
+    snapshot->copyCues(std::chrono::steady_clock::duration::max());
+    return writeTemporaryCopyFrom(std::move(snapshot));
+}
+
+bool QZCueDocument::writeTemporaryCopyFrom(std::unique_ptr<QZShowSnapshot> snapshot)
+{
     const QString path = temporaryCopyPath();
     if (path.isEmpty())
         return false;
-    const auto start = std::chrono::steady_clock::now();
-    auto root = xmlObject();
+    auto cueList = m_cues->xmlObjectWithoutCues();
+    auto root = xmlObjectWithCueList(cueList);
     // The copy says whose it is, so it is never offered for another show.
     if (!fileURL().isEmpty())
         root->addChildWithIdent(QLatin1String(kTemporaryCopyOfElement))->setData(canonicalShowPath(fileURL()));
-    const QByteArray bytes = root->nsdataWithDocType(QString());
+    snapshot->setTree(std::move(root), std::move(cueList));
     // A show that differs from its file only in how it is seen (a window
     // moved, a mode switched, a GO) has no unsaved work for a copy to keep:
-    // a copy would be offered as such after a crash. Once the show is seen
-    // to differ, later copies are not compared (each comparison costs as
-    // much as the copy).
-    if (!m_savedContentDigest.isEmpty()) {
-        if (showContentDigest(*root) == m_savedContentDigest) {
-            // Only the copy this session wrote: one left by the last session
-            // is the operator's to take or keep.
-            if (!m_lastTemporaryCopyPath.isEmpty())
-                removeTemporaryCopies();
-            temporaryCopyWritten(QString());
-            return false;
-        }
-        m_savedContentDigest.clear();
+    // a copy would be offered as such after a crash. Until the show is seen
+    // to differ, the writer compares its contents with the file's before it
+    // writes (which costs as much as the copy).
+    const QByteArray digest = m_savedContentDigest;
+    if (digest.isEmpty()) {
+        if (!m_lastTemporaryCopyPath.isEmpty() && m_lastTemporaryCopyPath != path)
+            QZBackgroundFileWriter::shared().remove(m_lastTemporaryCopyPath);
+        m_lastTemporaryCopyPath = path;
     }
-    if (!m_lastTemporaryCopyPath.isEmpty() && m_lastTemporaryCopyPath != path)
-        QZBackgroundFileWriter::shared().remove(m_lastTemporaryCopyPath);
-    m_lastTemporaryCopyPath = path;
-    QZBackgroundFileWriter::shared().write(
-        path, bytes,
-        [this, alive = std::weak_ptr<int>(m_lifeToken)](const QString &failure) {
+    const auto alive = std::weak_ptr<int>(m_lifeToken);
+    const quint64 generation = m_copyGeneration;
+    QZBackgroundFileWriter::shared().writeMade(
+        path,
+        [this, alive, generation, digest, path,
+         snapshot = std::shared_ptr<QZShowSnapshot>(std::move(snapshot))]() -> std::optional<QByteArray> {
+            const auto tree = snapshot->takeTree();
+            QByteArray bytes = tree->nsdataWithDocType(QString());
+            if (digest.isEmpty())
+                return bytes;
+            const bool differs = showContentDigest(*tree) != digest;
+            postToMainThread([this, alive, generation, digest, path, differs] {
+                if (alive.lock())
+                    temporaryCopyTurnedOut(generation, digest, path, differs);
+            });
+            return differs ? std::optional<QByteArray>(std::move(bytes)) : std::nullopt;
+        },
+        [this, alive](const QString &failure) {
             postToMainThread([this, alive, failure] {
                 if (alive.lock())
                     temporaryCopyWritten(failure);
             });
         });
-    m_temporaryCopyMade = std::chrono::steady_clock::now();
-    m_temporaryCopyCost = m_temporaryCopyMade - start;
     return true;
+}
+
+void QZCueDocument::temporaryCopyTurnedOut(quint64 generation, const QByteArray &comparedDigest,
+                                           const QString &path, bool differs)
+{
+    // A save, a discard or a reread since made the comparison moot.
+    if (generation != m_copyGeneration || comparedDigest != m_savedContentDigest)
+        return;
+    if (differs) {
+        // Seen to differ: later copies are not compared.
+        m_savedContentDigest.clear();
+        if (!m_lastTemporaryCopyPath.isEmpty() && m_lastTemporaryCopyPath != path)
+            QZBackgroundFileWriter::shared().remove(m_lastTemporaryCopyPath);
+        m_lastTemporaryCopyPath = path;
+        return;
+    }
+    // Only the copy this session wrote: one left by the last session is
+    // the operator's to take or keep.
+    if (!m_lastTemporaryCopyPath.isEmpty())
+        removeTemporaryCopies();
+    temporaryCopyWritten(QString());
 }
 
 void QZCueDocument::temporaryCopyWritten(const QString &failure)
@@ -914,6 +956,8 @@ void QZCueDocument::removeTemporaryCopies()
 void QZCueDocument::discardTemporaryCopy()
 {
     m_temporaryCopyDue = false;
+    m_copySnapshot.reset();
+    ++m_copyGeneration;
     m_temporaryCopyDiscarded = true;
     removeTemporaryCopies();
 }
@@ -928,6 +972,7 @@ void QZCueDocument::temporaryCopyWillClose()
         if (!m_lastTemporaryCopyPath.isEmpty())
             removeTemporaryCopies();
         m_temporaryCopyDue = false;
+        m_copySnapshot.reset();
         return;
     }
     if (m_temporaryCopyDue || m_lastTemporaryCopyPath.isEmpty())
@@ -950,7 +995,13 @@ void QZCueDocument::contentDidChange()
 
 void QZCueDocument::temporaryCopyWanted()
 {
-    if (m_temporaryCopyDue || !CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey))
+    if (!CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey))
+        return;
+    // The snapshot being taken no longer holds the show as it is: its
+    // cues are copied again from the first.
+    if (m_copySnapshot)
+        m_copySnapshot->restart(m_cues);
+    if (m_temporaryCopyDue)
         return;
     if (!m_temporaryCopyTimer)
         m_temporaryCopyTimer = std::make_unique<QObject>();
@@ -959,10 +1010,46 @@ void QZCueDocument::temporaryCopyWanted()
     const auto spaced = m_temporaryCopyMade + m_temporaryCopyCost * kTemporaryCopySpacing;
     const qint64 wait = std::clamp<qint64>(duration_cast<milliseconds>(spaced - steady_clock::now()).count(),
                                            kTemporaryCopyDelayMs, kTemporaryCopyLongestWaitMs);
-    QTimer::singleShot(int(wait), m_temporaryCopyTimer.get(), [this] {
-        if (m_temporaryCopyDue)
-            saveTemporaryFile();
-    });
+    QTimer::singleShot(int(wait), m_temporaryCopyTimer.get(), [this] { takeTemporaryCopySlice(); });
+}
+
+void QZCueDocument::takeTemporaryCopySlice()
+{
+    using namespace std::chrono;
+    // Saved, discarded or written whole meanwhile.
+    if (!m_temporaryCopyDue || m_temporaryCopyDiscarded
+        || !CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey)) {
+        m_temporaryCopyDue = false;
+        m_copySnapshot.reset();
+        return;
+    }
+    const auto start = steady_clock::now();
+    if (!m_copySnapshot) {
+        m_copySnapshot = std::make_unique<QZShowSnapshot>(m_cues);
+        m_copySnapshotBegan = start;
+        m_copySnapshotCost = {};
+    } else if (m_copySnapshot->cueList() != m_cues.get()) {
+        // The show's contents were replaced (a revert).
+        m_copySnapshot->restart(m_cues);
+    }
+    // Changes that keep coming would restart it for ever: it is then taken
+    // whole, a cost the spacing below keeps rare.
+    const bool hurry = start - m_copySnapshotBegan >= milliseconds(kTemporaryCopyHurryMs);
+    const bool copied = m_copySnapshot->copyCues(hurry ? steady_clock::duration::max()
+                                                       : duration_cast<steady_clock::duration>(
+                                                             milliseconds(kTemporaryCopySliceMs)));
+    // An edit recorded but not yet told (its group closes at the end of
+    // this pass of the event loop) would be half in the snapshot.
+    if (!copied || undoManager().hasEditInOpenGroup()) {
+        m_copySnapshotCost += steady_clock::now() - start;
+        QTimer::singleShot(copied ? kTemporaryCopySliceMs : 0, m_temporaryCopyTimer.get(),
+                           [this] { takeTemporaryCopySlice(); });
+        return;
+    }
+    m_temporaryCopyDue = false;
+    writeTemporaryCopyFrom(std::exchange(m_copySnapshot, nullptr));
+    m_temporaryCopyMade = steady_clock::now();
+    m_temporaryCopyCost = m_copySnapshotCost + (m_temporaryCopyMade - start);
 }
 
 QString QZCueDocument::showPathKey(const QString &showPath)

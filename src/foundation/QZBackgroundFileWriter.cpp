@@ -20,7 +20,8 @@ std::unique_ptr<QZBackgroundFileWriter> g_shared;
 } // namespace
 
 QZBackgroundFileWriter::QZBackgroundFileWriter()
-    : m_thread([this] { run(); })
+    : m_thread([this] { run(false); })
+    , m_makeThread([this] { run(true); })
 {
 }
 
@@ -32,6 +33,7 @@ QZBackgroundFileWriter::~QZBackgroundFileWriter()
     }
     m_wake.notify_all();
     m_thread.join();
+    m_makeThread.join();
 }
 
 QZBackgroundFileWriter &QZBackgroundFileWriter::shared()
@@ -53,20 +55,31 @@ void QZBackgroundFileWriter::shutdownShared()
 
 void QZBackgroundFileWriter::write(const QString &path, const QByteArray &bytes, Done done)
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_pending[path] = Request{bytes, std::move(done)};
-        ++m_requested;
-    }
-    m_wake.notify_all();
+    request(path, Request{bytes, {}, std::move(done)});
+}
+
+void QZBackgroundFileWriter::writeMade(const QString &path, Make make, Done done)
+{
+    request(path, Request{std::nullopt, std::move(make), std::move(done)});
 }
 
 void QZBackgroundFileWriter::remove(const QString &path)
 {
+    request(path, Request{});
+}
+
+void QZBackgroundFileWriter::request(const QString &path, Request request)
+{
     {
         std::lock_guard guard(m_lock);
-        m_pending[path] = Request{};
-        ++m_requested;
+        request.number = ++m_requested;
+        m_outstanding.insert(request.number);
+        Request &pending = m_pending[path];
+        if (pending.number != 0)
+            m_outstanding.erase(pending.number);
+        // The request replaced goes after the lock (below): what its make
+        // owns may be large, and the writer's threads wait for the lock.
+        std::swap(pending, request);
     }
     m_wake.notify_all();
 }
@@ -75,42 +88,72 @@ void QZBackgroundFileWriter::waitUntilIdle()
 {
     std::unique_lock guard(m_lock);
     const quint64 target = m_requested;
-    m_wake.wait(guard, [&] { return m_done >= target; });
+    m_wake.wait(guard, [&] { return m_outstanding.empty() || *m_outstanding.begin() > target; });
 }
 
-void QZBackgroundFileWriter::run()
+void QZBackgroundFileWriter::run(bool makes)
 {
     std::unique_lock guard(m_lock);
     for (;;) {
-        m_wake.wait(guard, [this] { return m_stopping || !m_pending.empty(); });
-        if (m_pending.empty())
-            return; // stopping, nothing left
-        std::map<QString, Request> work;
-        work.swap(m_pending);
-        const quint64 taken = m_requested;
-        guard.unlock();
-        for (const auto &[path, request] : work) {
-            if (!request.bytes) {
-                if (QFileInfo::exists(path) && !QFile::remove(path))
-                    CTLog::log(QStringLiteral("Could not remove %1").arg(path));
-                continue;
+        // A file another thread has in hand waits until it is done with it.
+        auto next = m_pending.end();
+        bool mine = false;
+        m_wake.wait(guard, [&] {
+            mine = false;
+            next = m_pending.end();
+            for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+                if (bool(it->second.make) != makes)
+                    continue;
+                mine = true;
+                if (!m_inHand.contains(it->first)) {
+                    next = it;
+                    break;
+                }
             }
-            QString failure;
-            const QString folder = QFileInfo(path).absolutePath();
-            CTError error;
-            if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-                failure = QStringLiteral("Could not create the folder %1").arg(folder);
-            else if (!writeFileSafely(path, *request.bytes, &error))
-                failure = error.description();
-            if (!failure.isEmpty())
-                CTLog::reportStatusLevel(failure, StatusLevelError);
-            if (request.done)
-                request.done(failure);
-        }
+            return next != m_pending.end() || (m_stopping && !mine);
+        });
+        if (next == m_pending.end())
+            return; // stopping, nothing left for this thread
+        const QString path = next->first;
+        Request request = std::move(next->second);
+        m_pending.erase(next);
+        m_inHand.insert(path);
+        guard.unlock();
+        carryOut(path, request);
+        const quint64 number = request.number;
+        request = Request{};
         guard.lock();
-        m_done = taken;
+        m_inHand.erase(path);
+        m_outstanding.erase(number);
         m_wake.notify_all();
     }
+}
+
+void QZBackgroundFileWriter::carryOut(const QString &path, Request &request)
+{
+    if (request.make) {
+        request.bytes = request.make();
+        // What it owned goes now, before the disk is waited on.
+        request.make = nullptr;
+        if (!request.bytes)
+            return;
+    }
+    if (!request.bytes) {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            CTLog::log(QStringLiteral("Could not remove %1").arg(path));
+        return;
+    }
+    QString failure;
+    const QString folder = QFileInfo(path).absolutePath();
+    CTError error;
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        failure = QStringLiteral("Could not create the folder %1").arg(folder);
+    else if (!writeFileSafely(path, *request.bytes, &error))
+        failure = error.description();
+    if (!failure.isEmpty())
+        CTLog::reportStatusLevel(failure, StatusLevelError);
+    if (request.done)
+        request.done(failure);
 }
 
 } // namespace tessaline

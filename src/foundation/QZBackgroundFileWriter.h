@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace tessaline {
@@ -18,10 +19,15 @@ namespace tessaline {
 // temporary file renamed over the old one, so a crash leaves the old file or
 // the new one, never half of either. Requests for one file coalesce: only the
 // newest bytes are written. A failed write is logged with its reason.
+// Bytes that take long to make (a big show's copy) are made by a thread of
+// their own, so the small files (a live-state record) never wait behind
+// them; the requests for one file are still carried out one at a time, in
+// the order they were made.
 //
-// Threads: write, remove and waitUntilIdle from any thread; the files are
-// written on the writer's own thread, which the destructor (or
-// shutdownShared) joins once every pending request has been carried out.
+// Threads: write, writeMade, remove and waitUntilIdle from any thread; the
+// files are written on the writer's two threads (m_lock guards the requests
+// and what is in hand), which the destructor (or shutdownShared) joins once
+// every pending request has been carried out.
 class QZBackgroundFileWriter
 {
 public:
@@ -43,27 +49,42 @@ public:
     // how the write of these bytes ended (a newer write of the same file
     // before they went out takes its place, with its own done).
     void write(const QString &path, const QByteArray &bytes, Done done = {});
+    // Makes the bytes on the writer's thread for made bytes, then writes
+    // them as write does (make owns what it needs, taken by the caller).
+    // When make answers none, nothing is written and done is not told. A
+    // newer request for the file before make ran takes its place.
+    using Make = std::function<std::optional<QByteArray>()>;
+    void writeMade(const QString &path, Make make, Done done = {});
     void remove(const QString &path);
     // Returns once every request made before the call has been carried out.
     void waitUntilIdle();
 
 private:
-    void run();
+    struct Request
+    {
+        // Neither bytes nor make means remove the file.
+        std::optional<QByteArray> bytes;
+        Make make;
+        Done done;
+        quint64 number = 0;
+    };
+    void request(const QString &path, Request request);
+    // The thread that carries out the requests with (or without) a make.
+    void run(bool makes);
+    static void carryOut(const QString &path, Request &request);
 
     std::mutex m_lock;
     std::condition_variable m_wake;
-    struct Request
-    {
-        // None means remove the file.
-        std::optional<QByteArray> bytes;
-        Done done;
-    };
-    // Per file, the newest request.
+    // Per file, the newest request not yet taken.
     std::map<QString, Request> m_pending;
+    // The files whose request a thread has in hand.
+    std::set<QString> m_inHand;
+    // The numbers of the requests not yet carried out nor replaced.
+    std::set<quint64> m_outstanding;
     quint64 m_requested = 0;
-    quint64 m_done = 0;
     bool m_stopping = false;
     std::thread m_thread;
+    std::thread m_makeThread;
 };
 
 } // namespace tessaline

@@ -53,6 +53,9 @@ public:
     void beginUndoGrouping();
     void endUndoGrouping();
     int groupingLevel() const { return m_groupingLevel; }
+    // An edit is recorded in a group not closed yet: its change is told
+    // when the group closes.
+    bool hasEditInOpenGroup() const { return m_open && !m_open->actions.empty(); }
     bool groupsByEvent() const { return m_groupsByEvent; }
     void setGroupsByEvent(bool on) { m_groupsByEvent = on; }
 

@@ -6,6 +6,7 @@
 #include "cues/QZCueList.h"
 #include "cues/QZSub.h"
 #include "document/QZCueDocument.h"
+#include "foundation/QZBackgroundFileWriter.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
@@ -183,16 +184,28 @@ TEST_F(ShowFileRoundTripTest, APresetCueAfterAnEightBitLevelSavesTheSameMarksAga
     }
 }
 
+// The temporary copy, made from a snapshot of the show, holds what the
+// file would.
 TEST_F(ShowFileRoundTripTest, RandomShowsSaveOpenAndSaveAgainToTheSameBytes)
 {
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setObjectForKey(dir.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
     std::mt19937 random(20261214);
     for (int show = 0; show < 24; ++show) {
         QZCueDocument doc;
         makeRandomShow(doc, random);
+        ASSERT_TRUE(doc.saveTemporaryFile());
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        const QByteArray file = doc.xmlObject()->nsdataWithDocType(QString());
+        const QByteArray copy = bytesOf(doc.temporaryCopyPath());
+        EXPECT_EQ(copy, file) << "show " << show << ", " << firstDifference(copy, file);
         const auto [first, second] = saveOpenSave(doc, QStringLiteral("show%1").arg(show));
         ASSERT_FALSE(first.isEmpty()) << "show " << show;
         EXPECT_EQ(first, second) << "show " << show << ", " << firstDifference(first, second);
     }
+    defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
 }
 
 // A level typed at 70 % opens at 70 %, though the file plays it as the hex

@@ -31,10 +31,13 @@
 #include "playback/QZSequenceList.h"
 #include "playback/ShowFixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -343,7 +346,10 @@ TEST_F(ShowFileTest, LifecycleChannelsChangedStateSnapshotsAndTemporaryFile)
     CTUserDefaults::standardUserDefaults().setBoolForKey(false, QStringLiteral("save_tmp_on_record"));
     EXPECT_FALSE(doc.saveTemporaryFile()); // preference off
     CTUserDefaults::standardUserDefaults().setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
-    EXPECT_FALSE(doc.saveTemporaryFile()) << "the file holds the show as it is: nothing for a copy to keep";
+    doc.saveTemporaryFile();
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    EXPECT_FALSE(QFile::exists(QZCueDocument::temporaryFilePathForShow(doc.fileURL())))
+        << "the file holds the show as it is: nothing for a copy to keep";
     doc.undoManager().beginUndoGrouping();
     doc.settings().setUndoableShow(QStringLiteral("Edited again"));
     doc.undoManager().endUndoGrouping();
@@ -531,6 +537,67 @@ TEST_F(ShowFileTest, CopiesOfAShowWithALongNameFitTheFolder)
         ASSERT_TRUE(QFile::rename(copy, next));
         EXPECT_TRUE(bytesOf(next).contains("Kept"));
     }
+    defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
+// A big show's temporary copy follows a burst of edits: the show's thread
+// takes a snapshot of the show and goes on; the copy's text is made on the
+// writer's own thread (held here, the copy waits for it while the edits go
+// on), and once let go the copy holds the last edit within seconds, exactly
+// as the show file would.
+TEST_F(ShowFileTest, ABigShowsCopyKeepsUpWithABurstOfEditsAndIsMadeOffTheShowsThread)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setObjectForKey(path(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    doc.setUndoableNumberOfChannels(24);
+    doc.patchOneToOne();
+    const auto setup = doc.channelsSetup();
+    constexpr int kCues = 10000;
+    for (int i = 1; i <= kCues; ++i) {
+        const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(i), true, setup.get());
+        for (int n = 1; n <= 24; ++n)
+            cue->setChannelSubindexLevel(n, 0, float((n + i) % 101));
+    }
+    doc.undoManager().removeAllActions();
+    CTError error;
+    ASSERT_TRUE(doc.saveDocumentAs(path(QStringLiteral("Big.qzcues")), &error));
+    const QString copy = QZCueDocument::temporaryFilePathForShow(doc.fileURL());
+
+    QZBackgroundFileWriter &writer = QZBackgroundFileWriter::shared();
+    std::promise<void> letGo;
+    std::shared_future<void> held = letGo.get_future().share();
+    std::atomic<bool> holding{false};
+    writer.writeMade(path(QStringLiteral("held")), [held, &holding]() -> std::optional<QByteArray> {
+        holding = true;
+        held.wait();
+        return std::nullopt;
+    });
+    ASSERT_TRUE(waitFor([&] { return holding.load(); }, 30000));
+
+    // An operator correcting cues through the list, one edit every 0.2 s.
+    constexpr int kEdits = 10;
+    for (int i = 1; i <= kEdits; ++i) {
+        doc.undoManager().beginUndoGrouping();
+        doc.settings().setUndoableShow(QStringLiteral("Burst %1").arg(i));
+        doc.setCueChannelSubindexLevel(doc.cues()->cues()[size_t(i * 997 % kCues)], 7, 0, 100);
+        doc.undoManager().endUndoGrouping();
+        const QDeadlineTimer pause(200);
+        while (!pause.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(QFile::exists(copy)) << "the copy's text is made on the writer's thread, which is held";
+    letGo.set_value();
+    EXPECT_TRUE(waitFor([&] { return bytesOf(copy).contains(QByteArrayLiteral("Burst 10")); }, 30000))
+        << "the copy did not take the last edit";
+    writer.waitUntilIdle();
+    const auto file = doc.xmlObject();
+    file->addChildWithIdent(QLatin1String(QZCueDocument::kTemporaryCopyOfElement))
+        ->setData(QFileInfo(doc.fileURL()).canonicalFilePath());
+    EXPECT_TRUE(bytesOf(copy) == file->nsdataWithDocType(QString())) << "the copy holds the show as its file would";
     defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
     defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
 }

@@ -1,0 +1,217 @@
+// What keeping a big show's temporary copy costs the main thread, and how far
+// the copy lags behind a burst of edits. A saved show of N cues on a patch of
+// C channels (every cue sets every channel) takes one edit a second for five
+// seconds, as an operator correcting cues does; a watcher thread notes when
+// the copy on disk holds each edit. Printed per show: the main thread's
+// longest stall while the copies are made (the longest gap between two turns
+// of a 1 ms timer), its CPU time over the burst and until the copy holds the
+// last edit, and how long after the last edit the copy held it.
+// BENCH_COPY_SHOWS lists the shows as "cues x channels" pairs (default
+// "2000x512,10000x512").
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
+#include "foundation/CTLog.h"
+#include "foundation/CTXMLObject.h"
+#include "foundation/QZBackgroundFileWriter.h"
+#include "platform/CTError.h"
+#include "platform/CTUserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+using namespace tessaline;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void fill(QZCueDocument &doc, int cues, int channels)
+{
+    doc.windowControllerDidLoadNib();
+    doc.setUndoableNumberOfChannels(channels);
+    doc.patchOneToOne();
+    const auto setup = doc.channelsSetup();
+    for (int i = 1; i <= cues; ++i) {
+        auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(i), true, setup.get());
+        for (int n = 1; n <= channels; ++n)
+            cue->setChannelSubindexLevel(n, 0, float((n + i) % 101));
+    }
+    doc.undoManager().removeAllActions();
+}
+
+// Polls the copy off the main thread and notes when it first holds the text.
+class CopyWatcher
+{
+public:
+    explicit CopyWatcher(QString path) : m_path(std::move(path)), m_thread([this] { run(); }) {}
+    ~CopyWatcher()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    void expect(const QByteArray &text)
+    {
+        std::lock_guard guard(m_lock);
+        m_expected = text;
+        m_heldAt.reset();
+    }
+    std::optional<Clock::time_point> heldAt()
+    {
+        std::lock_guard guard(m_lock);
+        return m_heldAt;
+    }
+
+private:
+    void run()
+    {
+        QDateTime seen;
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const QFileInfo info(m_path);
+            if (!info.exists() || info.lastModified() == seen)
+                continue;
+            seen = info.lastModified();
+            QFile file(m_path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = file.readAll();
+            std::lock_guard guard(m_lock);
+            if (!m_heldAt && !m_expected.isEmpty() && bytes.contains(m_expected))
+                m_heldAt = Clock::now();
+            // A copy written again within the file time's resolution is read again.
+            seen = QDateTime();
+        }
+    }
+
+    QString m_path;
+    std::mutex m_lock;
+    QByteArray m_expected;
+    std::optional<Clock::time_point> m_heldAt;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+void runShow(const QString &folder, int cues, int channels)
+{
+    QZCueDocument doc;
+    QElapsedTimer made;
+    made.start();
+    fill(doc, cues, channels);
+    CTError error;
+    const QString show = QStringLiteral("%1/show-%2x%3.qzcues").arg(folder).arg(cues).arg(channels);
+    if (!doc.saveDocumentAs(show, &error)) {
+        std::printf("could not save %s\n", qPrintable(show));
+        return;
+    }
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    std::printf("%d cues x %d channels: made and saved in %.1f s\n", cues, channels, made.elapsed() / 1000.0);
+    // For comparison: the copy's whole text made at once on the main
+    // thread, as it once was at every copy.
+    const Clock::time_point whole = Clock::now();
+    const QByteArray text = doc.xmlObject()->nsdataWithDocType(QString());
+    std::printf("  the copy's text made whole on the main thread: %.0f ms (%.1f MB)\n", msSince(whole),
+                double(text.size()) / 1e6);
+
+    // The main thread's longest stall: the longest gap between turns of a 1 ms timer.
+    double longestStallMs = 0;
+    Clock::time_point lastTick = Clock::now();
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStallMs = std::max(longestStallMs, msSince(lastTick));
+        lastTick = Clock::now();
+    });
+    const auto spin = [&](double ms) {
+        const Clock::time_point until = Clock::now() + std::chrono::microseconds(qint64(ms * 1000));
+        while (Clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    CopyWatcher watcher(QZCueDocument::temporaryFilePathForShow(show));
+    spin(200);
+    lastTick = Clock::now();
+    ticker.start();
+    const double cpuStart = threadCpuSeconds();
+    constexpr int kEdits = 5;
+    Clock::time_point lastEdit;
+    for (int i = 1; i <= kEdits; ++i) {
+        const QString name = QStringLiteral("Burst edit %1").arg(i);
+        if (i == kEdits)
+            watcher.expect(name.toUtf8());
+        doc.undoManager().beginUndoGrouping();
+        doc.settings().setUndoableShow(name);
+        doc.undoManager().endUndoGrouping();
+        lastEdit = Clock::now();
+        if (i < kEdits)
+            spin(1000);
+    }
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(120);
+    while (!watcher.heldAt() && Clock::now() < limit)
+        spin(20);
+    const double cpu = threadCpuSeconds() - cpuStart;
+    ticker.stop();
+    const auto held = watcher.heldAt();
+    std::printf("  main thread: longest stall %.1f ms, CPU %.2f s over the burst and the copy\n", longestStallMs, cpu);
+    if (held)
+        std::printf("  the copy held the last edit %.2f s after it\n",
+                    std::chrono::duration<double>(*held - lastEdit).count());
+    else
+        std::printf("  the copy did not hold the last edit within 120 s\n");
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    // A snapshot taken whole (a close, or changes that never let the slices
+    // finish): what it holds the main thread for.
+    const Clock::time_point snapshot = Clock::now();
+    doc.saveTemporaryFile();
+    std::printf("  a snapshot taken whole holds the main thread %.0f ms\n", msSince(snapshot));
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    setenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
+    QCoreApplication app(argc, argv);
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    defaults.setObjectForKey(home.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    const char *shows = std::getenv("BENCH_COPY_SHOWS");
+    const QString list = QString::fromLatin1(shows && *shows ? shows : "2000x512,10000x512");
+    for (const QString &shape : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList sizes = shape.split(QLatin1Char('x'));
+        if (sizes.size() == 2)
+            runShow(home.path(), sizes[0].toInt(), sizes[1].toInt());
+    }
+    QZBackgroundFileWriter::shutdownShared();
+    return 0;
+}
