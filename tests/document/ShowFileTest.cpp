@@ -387,9 +387,10 @@ TEST_F(ShowFileTest, AShowAsReadHasNothingForATemporaryCopy)
     ASSERT_TRUE(doc.readFromURLOfTypeError(show, kType, &error)) << error.description().toStdString();
     doc.windowControllerDidLoadNib();
     doc.setMasterDisplayMode(0);
-    EXPECT_FALSE(doc.saveTemporaryFile()) << "a copy of a show its file holds";
+    // The writer compares the show with its file before it writes.
+    doc.saveTemporaryFile();
     QZBackgroundFileWriter::shared().waitUntilIdle();
-    EXPECT_FALSE(QFile::exists(QZCueDocument::temporaryFilePathForShow(show)));
+    EXPECT_FALSE(QFile::exists(QZCueDocument::temporaryFilePathForShow(show))) << "a copy of a show its file holds";
     prefs.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
     prefs.removeObjectForKey(QStringLiteral("snapshot_directory"));
 }
