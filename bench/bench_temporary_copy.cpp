@@ -16,6 +16,7 @@
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZBackgroundFileWriter.h"
 #include "platform/CTError.h"
+#include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 
 #include <QCoreApplication>
