@@ -30,8 +30,6 @@ public:
     explicit QZShowFileHandOver(Opener opener);
     ~QZShowFileHandOver() override;
 
-    bool isPublished() const { return m_published; }
-
     // For main(): sends the files (made absolute) to a console running on
     // the session bus; true when it took them (this start should then end).
     static bool handOverToRunningConsole(const QStringList &files);
