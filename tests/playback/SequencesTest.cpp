@@ -144,13 +144,16 @@ TEST_F(Sequences, SaveAndOpenKeepTheSequencesElementUnchanged)
     const auto data = show->doc.dataOfTypeError(QStringLiteral("tessaline.qzcues"), &error);
     ASSERT_TRUE(data);
 
-    // A show that plays already reads the file into its lists.
-    QZCueDocument otherDoc;
-    QZDocumentPlayback otherPlayback(otherDoc, clock, &manager);
-    ASSERT_TRUE(otherDoc.readFromDataOfTypeError(*data, QStringLiteral("tessaline.qzcues"), &error));
-    ASSERT_EQ(otherPlayback.sequenceList().numberOfSequences(), 2);
-    EXPECT_TRUE(otherPlayback.sequenceList().sequenceAtIndex(1)->usesTimecode());
-    EXPECT_EQ(otherDoc.xmlObject()->oneChildWithIdent(QStringLiteral("sequences"))->xmlString(), written->xmlString());
+    // A show that plays already reads the file into its lists. Both live on
+    // the heap: a std::mutex never tells ThreadSanitizer it is gone, so one
+    // on the stack shares its address with a later test's locks and shows a
+    // lock order that no single run ever takes.
+    const auto otherDoc = std::make_unique<QZCueDocument>();
+    const auto otherPlayback = std::make_unique<QZDocumentPlayback>(*otherDoc, clock, &manager);
+    ASSERT_TRUE(otherDoc->readFromDataOfTypeError(*data, QStringLiteral("tessaline.qzcues"), &error));
+    ASSERT_EQ(otherPlayback->sequenceList().numberOfSequences(), 2);
+    EXPECT_TRUE(otherPlayback->sequenceList().sequenceAtIndex(1)->usesTimecode());
+    EXPECT_EQ(otherDoc->xmlObject()->oneChildWithIdent(QStringLiteral("sequences"))->xmlString(), written->xmlString());
 }
 
 TEST_F(Sequences, SequenceFilesImportOnlyTheirOwnRoot)
