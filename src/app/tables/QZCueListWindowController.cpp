@@ -60,7 +60,9 @@ void QZCueListWindowController::reload()
     if (m_reloading)
         return;
     m_reloading = true;
-    calculateHeights();
+    // Measured when a view or the printout asks: a reload at every refresh
+    // of a long show costs nothing while the sheet is closed.
+    m_heights.clear();
     notifyReloaded();
     m_reloading = false;
 }
@@ -105,8 +107,22 @@ double QZCueListWindowController::calculateHeightOfRow(qsizetype row) const
     for (Column column : {NumberColumn, WhenColumn, WhatColumn}) {
         const QString text = textForColumnRow(column, row);
         if (!text.trimmed().isEmpty())
-            height = std::max(height, PrintableSheet::textHeight(text, columnWidth(column)));
+            height = std::max(height, textHeight(text, columnWidth(column)));
     }
+    return height;
+}
+
+double QZCueListWindowController::textHeight(const QString &text, double width) const
+{
+    // Laying text out is what measuring costs; most texts stay as they were
+    // from one reload to the next, so each text and width is measured once.
+    const QString key = QString::number(width) + QLatin1Char('\x1f') + text;
+    if (const auto found = m_textHeights.constFind(key); found != m_textHeights.constEnd())
+        return *found;
+    if (m_textHeights.size() > 4 * numberOfRows() + 64)
+        m_textHeights.clear();
+    const double height = PrintableSheet::textHeight(text, width);
+    m_textHeights.insert(key, height);
     return height;
 }
 

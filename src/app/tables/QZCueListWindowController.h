@@ -4,6 +4,7 @@
 #include "app/tables/PrintableSheet.h"
 #include "platform/CTAttributedString.h"
 
+#include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -20,7 +21,8 @@ namespace tessaline {
 // run, deleted, copied and pasted; page breaks shape the printed sheet, whose
 // pagination keeps rows whole. Saves HTML and CSV and serves both the HTML
 // page and a PDF.
-// Keeps only the row heights it measured at the last reload.
+// Keeps only the row heights it measured since the last reload, and the
+// heights of the texts it measured.
 // Holds the command line (and through it the show) and playback unretained.
 // Main thread.
 class QZCueListWindowController : public CueTableController
@@ -102,8 +104,10 @@ protected:
 
 private:
     QList<TablePagination::Row> paginationRows();
+    double textHeight(const QString &text, double width) const;
 
     QList<double> m_heights;
+    mutable QHash<QString, double> m_textHeights;
     double m_numberWidth = 110;
     double m_fade = 0;
     bool m_reloading = false;
