@@ -110,7 +110,12 @@ QZShowWindowController::QZShowWindowController(std::unique_ptr<QZCueDocument> do
             for (const auto &follow : m_displayFollowers)
                 follow();
     });
-    m_document->setEditedObserver([this](bool) { updateTitle(); });
+    // Told of every change (a fader sends dozens a second); the title shows
+    // only whether there are any.
+    m_document->setEditedObserver([this](bool edited) {
+        if (edited != m_mainWindow->isWindowModified())
+            updateTitle();
+    });
     // A temporary copy that cannot be written leaves the changes since the
     // last save unguarded against a crash: said in the window at once.
     m_document->setTemporaryCopyProblemHandler([this](const QString &problem) {
