@@ -89,6 +89,13 @@ TEST_F(TrackSheetTest, ARangeSetInSelectedRowsIsOneUndoStep)
     EXPECT_DOUBLE_EQ(level(3, 1), 0);
     EXPECT_DOUBLE_EQ(level(5, 1), 0);
     EXPECT_DOUBLE_EQ(level(3, 3), 20);
+    // Redo puts back every level the edit wrote, tracked ones too.
+    doc.undoManager().redo();
+    EXPECT_DOUBLE_EQ(level(3, 3), 50);
+    EXPECT_DOUBLE_EQ(level(5, 1), 50);
+    EXPECT_DOUBLE_EQ(level(5, 3), 20);
+    doc.undoManager().undo();
+    EXPECT_DOUBLE_EQ(level(5, 1), 0);
 
     // A reversed range changes nothing.
     EXPECT_FALSE(sheet.setLevelsInRows({0}, QStringLiteral("10>5"), QStringLiteral("50")));

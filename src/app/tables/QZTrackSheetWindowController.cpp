@@ -234,9 +234,14 @@ bool QZTrackSheetWindowController::setLevelsInRows(const QList<qsizetype> &rows,
     const QString name = cues.size() == 1 ? CueTableEditing::undoName(*cues.first(), what)
                                           : QStringLiteral("%1 Cues %2").arg(cues.size()).arg(what);
     m_editor.undoableEdit(name, [&] {
-        for (qint64 channel = std::max<qint64>(from, 1); channel <= std::min(to, count); ++channel)
-            for (const auto &cue : cues)
+        // Cue by cue, each cue's levels running on into the cues after it
+        // together (each channel tracks on its own, so the order of cues
+        // for a channel, and so the result, is that of channel by channel).
+        for (const auto &cue : cues) {
+            QZCueDocument::TrackedLevelsBatch batch(cueDocument(), cue);
+            for (qint64 channel = std::max<qint64>(from, 1); channel <= std::min(to, count); ++channel)
                 m_editor.setCueChannelSubindexLevelString(cue, channel, m_currentsubindex, text);
+        }
     });
     reload();
     return true;
