@@ -20,6 +20,10 @@
 //   preferences registered (its temporary copy kept in a private folder):
 //   prints the main thread's and the whole process's CPU, as a share of one
 //   core, against the same time without the fader.
+// With --write-show=PATH it writes this show as a file (on cue 1901), and with
+// --write-small-show=PATH one of 12 channels and 3 cues, and with
+// --write-track-sheet-show=PATH the big one opening with its track sheet, for
+// scripts/bench-edits.
 #include "OSCRemoteShow.h"
 #include "ResidentMemory.h"
 
@@ -28,6 +32,9 @@
 #include "commandline/QZCommandLineController.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "document/QZCueDocWindowAttributes.h"
+#include "patch/QZChannelsSetup.h"
+#include "platform/CTError.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 #include "remote/QZOSCMessage.h"
@@ -76,25 +83,33 @@ double heapInUseMegabytes()
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
+// Cue 1 sets every channel (marked); the first trackedChannels track
+// unmarked through every later cue, the others change (marked) in each cue.
+// Tracking on, cue display on the given cue.
+void fillTrackingShow(QZCueDocument &doc, int cues, qint64 channels, qint64 trackedChannels, float current)
+{
+    const auto setup = doc.channelsSetup();
+    for (int i = 1; i <= cues; ++i) {
+        const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(i), true, setup.get());
+        for (qint64 n = 1; n <= channels; ++n) {
+            const bool tracked = n <= trackedChannels;
+            cue->setChannelSubindexLevel(n, 0, tracked ? 30.0f : float((n + i) % 97));
+            cue->setChannelSubindexMark(n, 0, !tracked || i == 1);
+        }
+    }
+    doc.setModeToLive(false);
+    doc.setDisplayMode(0);
+    doc.setTrackingMode(true);
+    doc.setCurrentQZCue(doc.cues()->existingCueForCueNumber(current));
+}
+
 struct TrackingShow
 {
     TrackingShow()
     {
         QZCueDocument &doc = show.doc;
         doc.windowControllerDidLoadNib();
-        const auto setup = doc.channelsSetup();
-        for (int i = 1; i <= kCues; ++i) {
-            const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(i), true, setup.get());
-            for (qint64 n = 1; n <= kChannels; ++n) {
-                const bool tracked = n <= kTrackingChannels;
-                cue->setChannelSubindexLevel(n, 0, tracked ? 30.0f : float((n + i) % 97));
-                cue->setChannelSubindexMark(n, 0, !tracked || i == 1);
-            }
-        }
-        doc.setModeToLive(false);
-        doc.setDisplayMode(0);
-        doc.setTrackingMode(true);
-        doc.setCurrentQZCue(doc.cues()->existingCueForCueNumber(1));
+        fillTrackingShow(doc, kCues, kChannels, kTrackingChannels, 1);
         doc.undoManager().removeAllActions();
     }
     ~TrackingShow()
@@ -261,8 +276,43 @@ void faderInRealTime(TrackingShow &show, double seconds, bool moving)
 
 } // namespace
 
+// For scripts/bench-edits: a show file of the given size, patched one to one,
+// filled as the show above, on fromCue.
+bool writeTrackingShow(const QString &path, int cues, qint64 channels, qint64 trackedChannels, float fromCue,
+                       bool trackSheet = false)
+{
+    QZCueDocument doc;
+    doc.windowControllerDidLoadNib();
+    doc.setUndoableNumberOfChannels(channels);
+    doc.channelsSetup()->patchOneToOne();
+    doc.channelsSetup()->makeSubchannelRefs();
+    fillTrackingShow(doc, cues, channels, trackedChannels, fromCue);
+    if (trackSheet) {
+        // The track sheet opens with the show.
+        QZCueDocWindowAttributes &attributes = doc.windowAttributes();
+        attributes.setWindowFlags(attributes.windowFlags() | (1 << 3));
+        attributes.setTrackSheetFrame(QRectF(0, 0, 1400, 800));
+    }
+    CTError error;
+    return doc.saveDocumentAs(path, &error);
+}
+
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        const bool big = arg.startsWith("--write-show=");
+        const bool sheet = arg.startsWith("--write-track-sheet-show=");
+        if (big || sheet || arg.startsWith("--write-small-show=")) {
+            QCoreApplication core(argc, argv);
+            std::setlocale(LC_NUMERIC, "C");
+            const QString path = QString::fromLocal8Bit(arg.mid(arg.indexOf('=') + 1));
+            return (big || sheet ? writeTrackingShow(path, kCues, kChannels, kTrackingChannels, kFaderCue, sheet)
+                                 : writeTrackingShow(path, 3, 12, 12, 1))
+                       ? 0
+                       : 1;
+        }
+    }
     // Preferences and the show's temporary copy go to a private folder, never the user's.
     QTemporaryDir home;
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
