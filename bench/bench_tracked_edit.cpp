@@ -282,10 +282,12 @@ bool writeTrackingShow(const QString &path, int cues, qint64 channels, qint64 tr
                        bool trackSheet = false)
 {
     QZCueDocument doc;
+    // Laid out as the benchmark's show is, before the window loads.
+    const auto setup = doc.channelsSetup();
+    setup->initializeNumberOfChannels(channels);
+    setup->patchOneToOne();
+    setup->makeSubchannelRefs();
     doc.windowControllerDidLoadNib();
-    doc.setUndoableNumberOfChannels(channels);
-    doc.channelsSetup()->patchOneToOne();
-    doc.channelsSetup()->makeSubchannelRefs();
     fillTrackingShow(doc, cues, channels, trackedChannels, fromCue);
     if (trackSheet) {
         // The track sheet opens with the show.
