@@ -94,8 +94,7 @@ void QZCue::setWithCue(const QZCue &other)
     m_channels = other.m_channels;
     if (dynamic_cast<const QZLiveCue *>(&other))
         return;
-    m_number = other.number();
-    noteNumberChanged();
+    setNumber(other.number());
     if (other.up() >= 0)
         setUp(other.up());
     if (other.down() >= 0)

@@ -71,6 +71,9 @@ public:
     float number() const { return m_number; }
     void setNumber(float number)
     {
+        // Only a change makes the lists look their cues up again.
+        if (m_number == number)
+            return;
         m_number = number;
         noteNumberChanged();
     }
@@ -345,6 +348,8 @@ protected:
     std::shared_ptr<QZCue> copyAs() const
     {
         auto cue = std::make_shared<Kind>(ForCopy{});
+        // A copy is in no list yet: taking the number changes no list's lookup.
+        static_cast<QZCue &>(*cue).m_number = m_number;
         cue->setWithCue(*this);
         return cue;
     }
