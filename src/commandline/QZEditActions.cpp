@@ -44,10 +44,14 @@ bool QZEditActions::isEnabled(Action action) const
 {
     const bool live = m_doc.liveMode();
     const auto cue = m_doc.currentCueForMode(m_doc.displayMode());
-    const QMimeData *mime = Pasteboard::general()->mimeData();
-    const bool cuesOnPasteboard = mime
-                                  && (mime->hasFormat(QString::fromLatin1(QZCueStructureEditor::kCueType))
-                                      || mime->hasFormat(QString::fromLatin1(QZCueStructureEditor::kCuesType)));
+    // Asking the clipboard is a round trip to the display server: only the
+    // paste items do (the toolbar asks the others at every change).
+    const auto cuesOnPasteboard = [] {
+        const QMimeData *mime = Pasteboard::general()->mimeData();
+        return mime
+               && (mime->hasFormat(QString::fromLatin1(QZCueStructureEditor::kCueType))
+                   || mime->hasFormat(QString::fromLatin1(QZCueStructureEditor::kCuesType)));
+    };
     const auto partCue = live ? m_doc.liveCue()->currentCue() : cue;
     switch (action) {
     case Action::NextCue:
@@ -62,7 +66,7 @@ bool QZEditActions::isEnabled(Action action) const
     case Action::PasteCues:
     case Action::PasteCuesMerging:
     case Action::PasteCuesMergingAllParameters:
-        return cue && cuesOnPasteboard;
+        return cue && cuesOnPasteboard();
     case Action::MarkSelected:
     case Action::UnmarkSelected:
     case Action::HomeAllSelectedLevels:

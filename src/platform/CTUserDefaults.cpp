@@ -238,11 +238,17 @@ void CTUserDefaults::setObjectForKey(const QVariant &value, const QString &key)
 {
     {
         std::lock_guard guard(m_lock);
+        // Writing the file costs a lock, a read, a write and a sync: a value
+        // set again as it stands (a window frame at every save) is not
+        // written again (its observers are still told).
+        const auto held = m_user.constFind(key);
+        const bool same = value.isValid() && held != m_user.constEnd() && *held == value;
         if (value.isValid())
             m_user.insert(key, value);
         else
             m_user.remove(key);
-        writeLocked(key, value);
+        if (!same)
+            writeLocked(key, value);
     }
     didChange(key);
 }

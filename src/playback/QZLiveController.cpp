@@ -187,6 +187,11 @@ bool QZLiveController::shouldDoQuickMode()
     return m_quickmode != option;
 }
 
+bool QZLiveController::nextGoIsQuick() const
+{
+    return !m_disableQuick && !m_tempDisableQuick && m_quickmode != (m_window && m_window->optionKeyHeld());
+}
+
 void QZLiveController::unmarkOnGo()
 {
     if (CTUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("unmark_on_go"))) {
@@ -573,7 +578,7 @@ void QZLiveController::updateGoCueFields()
     if (!next)
         m_goTimeLabel.clear();
     else
-        m_goTimeLabel = shouldDoQuickMode() ? QStringLiteral("Quick") : next->timeDescriptionString();
+        m_goTimeLabel = nextGoIsQuick() ? QStringLiteral("Quick") : next->timeDescriptionString();
     if (moved || !m_nextTold) {
         m_nextTold = true;
         tellFeedback(m_playback, [&](QZPlaybackFeedback &f) { f.nextCueChanged(m_goCueField); });

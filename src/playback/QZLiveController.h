@@ -117,6 +117,9 @@ public:
     bool quickmode() const { return m_quickmode; }
     void setTempDisableQuickFlag() { m_tempDisableQuick = true; }
     bool shouldDoQuickMode();
+    // Whether the next GO would be quick, as its label shows it (asking
+    // changes nothing, unlike shouldDoQuickMode, which a GO calls).
+    bool nextGoIsQuick() const;
 
     // A cue staged for the next GO (a remote START, a cue's counter action)
     // is the live cue's next cue like any other, so every view shows it; the

@@ -338,8 +338,11 @@ void QZCueInspectorView::showFields()
     setFieldText(m_followon, f.followon, f.cueOnlyFieldsEnabled);
     setFieldText(m_link, f.link, f.cueOnlyFieldsEnabled);
     if (!m_controller.hasPendingText()) {
-        m_what->setPlainText(f.what ? f.what->string() : QString());
-        m_when->setPlainText(f.when ? f.when->string() : QString());
+        // Laying the text out again is most of what a refresh costs here:
+        // a text as it stands is left alone.
+        for (auto [edit, text] : {std::pair{m_what, f.what}, std::pair{m_when, f.when}})
+            if (const QString shown = text ? text->string() : QString(); edit->toPlainText() != shown)
+                edit->setPlainText(shown);
     }
     m_when->setReadOnly(!f.cueOnlyFieldsEnabled);
     for (QCheckBox *box : {m_block, m_only, m_actionsOnly}) {

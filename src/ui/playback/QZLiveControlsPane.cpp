@@ -318,7 +318,9 @@ void QZLiveControlsPane::addMessage(const QString &text, Colour colour)
 
 bool QZLiveControlsPane::optionKeyHeld() const
 {
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    // The modifiers of the last input event: asking the keyboard itself is a
+    // round trip to the display server, and the GO label asks at every change.
+    return QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
 }
 
 QList<QPushButton *> QZLiveControlsPane::sceneButtons() const

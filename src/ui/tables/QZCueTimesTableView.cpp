@@ -77,6 +77,12 @@ void QZCueTimesTableView::selectRowFromShow(int row)
     const int count = m_model->rowCount();
     if (row < 0 || row >= count)
         return;
+    // The show selects its cue at every refresh (a fader's dozens a
+    // second): a row that is already the one selected stays as it is, and
+    // the operator's scrolling with it.
+    if (currentIndex().row() == row && selectionModel()->isRowSelected(row, QModelIndex())
+        && selectionModel()->selectedRows().size() == 1)
+        return;
     m_selectingCue = true;
     // Keep a few of the following rows in view.
     const int target = row < 4 ? row : (row < count - 4 ? row + 3 : count - 1);
