@@ -32,6 +32,7 @@
 #include "patch/QZChannelTranslations.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubindexList.h"
+#include "platform/CTDocumentFileLocks.h"
 #include "platform/CTNumberText.h"
 #include "platform/CTSafeFile.h"
 #include "platform/CTUndoManager.h"
@@ -821,6 +822,9 @@ bool QZCueDocument::saveTemporaryFile()
 
 bool QZCueDocument::writeTemporaryCopyFrom(std::unique_ptr<QZShowSnapshot> snapshot)
 {
+    // Open read-only here: the copy of this show is the console's that holds it.
+    if (!fileHeldElsewhere(*this).isEmpty())
+        return false;
     const QString path = temporaryCopyPath();
     if (path.isEmpty())
         return false;
@@ -944,6 +948,9 @@ QList<QPair<QString, QString>> QZCueDocument::untitledTemporaryCopies()
 
 void QZCueDocument::removeTemporaryCopies()
 {
+    // Open read-only here: the copy is the holder's, this show wrote none.
+    if (!fileHeldElsewhere(*this).isEmpty())
+        return;
     QZBackgroundFileWriter &writer = QZBackgroundFileWriter::shared();
     if (!m_lastTemporaryCopyPath.isEmpty())
         writer.remove(m_lastTemporaryCopyPath);

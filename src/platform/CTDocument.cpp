@@ -1,5 +1,7 @@
 #include "platform/CTDocument.h"
 
+#include "platform/CTDocumentFileLocks.h"
+#include "platform/CTFileLock.h"
 #include "platform/CTSafeFile.h"
 #include "platform/LocalFileNames.h"
 #include "platform/CTUndoManager.h"
@@ -11,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +40,43 @@ bool sameFile(const QString &a, const QString &b)
     return !canonical.isEmpty() && canonical == second.canonicalFilePath();
 }
 
+// The file each document read or saved, its lock when taken, else who
+// holds it.
+struct FileHold
+{
+    QString file;
+    std::unique_ptr<CTFileLock> lock;
+    QString heldElsewhere;
+};
+std::atomic<bool> g_fileLocking{false};
+std::mutex g_fileHoldsLock;
+std::map<const CTDocument *, FileHold> g_fileHolds;
+
+bool holdsLockOf(const CTDocument *document, const QString &path)
+{
+    const std::lock_guard guard(g_fileHoldsLock);
+    const auto it = g_fileHolds.find(document);
+    return it != g_fileHolds.end() && it->second.lock && sameFile(it->second.lock->file(), path);
+}
+
+// The document has the file now: its lock is taken (kept when it holds it
+// already, or the one given), or who holds it is learnt.
+void holdFile(const CTDocument *document, const QString &file, std::unique_ptr<CTFileLock> taken = nullptr)
+{
+    if (!g_fileLocking)
+        return;
+    std::unique_ptr<CTFileLock> lock = std::move(taken);
+    if (!lock && !file.isEmpty() && !holdsLockOf(document, file))
+        lock = std::make_unique<CTFileLock>(file);
+    const std::lock_guard guard(g_fileHoldsLock);
+    FileHold &hold = g_fileHolds[document];
+    hold.file = file;
+    if (!lock)
+        return;
+    hold.heldElsewhere = lock->heldElsewhere();
+    hold.lock = lock->isTaken() ? std::move(lock) : nullptr;
+}
+
 void setError(CTError *error, const QString &description, const QString &reason)
 {
     if (!error)
@@ -47,6 +88,20 @@ void setError(CTError *error, const QString &description, const QString &reason)
 }
 
 } // namespace
+
+void setDocumentFileLocking(bool on)
+{
+    g_fileLocking = on;
+}
+
+QString fileHeldElsewhere(const CTDocument &document)
+{
+    const std::lock_guard guard(g_fileHoldsLock);
+    const auto it = g_fileHolds.find(&document);
+    if (it == g_fileHolds.end() || document.fileURL().isEmpty() || !sameFile(it->second.file, document.fileURL()))
+        return QString();
+    return it->second.heldElsewhere;
+}
 
 CTDocument::CTDocument() : m_undoManager(std::make_unique<CTUndoManager>())
 {
@@ -74,6 +129,10 @@ CTDocument::~CTDocument()
     {
         const std::lock_guard guard(g_documentsLock);
         g_documents.erase(std::remove(g_documents.begin(), g_documents.end(), this), g_documents.end());
+    }
+    {
+        const std::lock_guard guard(g_fileHoldsLock);
+        g_fileHolds.erase(this);
     }
     m_undoManager->setChangeObserver({});
 }
@@ -169,6 +228,7 @@ bool CTDocument::readContentsOfURLAsURLOfTypeError(const QString &source, const 
         return false;
     }
     m_unnameableFile = unnameableLinkTarget(path);
+    holdFile(this, path);
     return true;
 }
 
@@ -195,6 +255,19 @@ bool CTDocument::saveToURLOfTypeForSaveOperationError(const QString &path, const
                      .arg(holder->displayName()));
         return false;
     }
+    // Another console holds the file: its saves would undo this one's, and
+    // this one's its (a show open read-only here is saved under another name).
+    std::unique_ptr<CTFileLock> claim;
+    if (g_fileLocking && !holdsLockOf(this, path)) {
+        claim = std::make_unique<CTFileLock>(path);
+        if (!claim->heldElsewhere().isEmpty()) {
+            setError(error, QStringLiteral("The file \u201c%1\u201d could not be saved.").arg(QFileInfo(path).fileName()),
+                     QStringLiteral("It is open in another Tessaline (%1), which saves it. Save this show under "
+                                    "another name.")
+                         .arg(claim->heldElsewhere()));
+            return false;
+        }
+    }
     // The writer may record the file it writes to (a save as names it).
     const QString previousFile = m_fileURL;
     if (operation != SaveOperation::SaveTo)
@@ -215,6 +288,8 @@ bool CTDocument::saveToURLOfTypeForSaveOperationError(const QString &path, const
         m_unnameableFile = unnameableLinkTarget(path);
     if (operation != SaveOperation::SaveTo) {
         m_fileType = type;
+        if (claim)
+            holdFile(this, path, std::move(claim));
         updateChangeCount(ChangeKind::Cleared);
     }
     didSave(type, operation);

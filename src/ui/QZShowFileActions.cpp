@@ -4,6 +4,8 @@
 
 #include "app/tables/QZAsciiOptionsSheet.h"
 #include "document/QZCueDocument.h"
+#include "foundation/CTLog.h"
+#include "platform/CTDocumentFileLocks.h"
 #include "platform/CTError.h"
 #include "ui/FilePanel.h"
 #include "ui/QZConsoleMainWindow.h"
@@ -200,6 +202,19 @@ void QZShowFileActions::openShows(QZShowWindows &shows, QWidget *parent)
 {
     for (const QString &path : dialogsInUse().chooseFilesToOpen(parent))
         shows.openChosenFile(path);
+}
+
+void QZShowFileActions::tellOpenedReadOnly(QZShowWindowController &show)
+{
+    const QZCueDocument &document = show.document();
+    if (fileHeldElsewhere(document).isEmpty())
+        return;
+    const QString message = QStringLiteral("\u201c%1\u201d is open in another Tessaline (%2).")
+                                .arg(document.displayName(), fileHeldElsewhere(document));
+    CTLog::log(QStringLiteral("%1 It opened here read-only.").arg(message));
+    dialogsInUse().showError(show.mainWindow(), message,
+                             QStringLiteral("It opened here read-only: that console saves the show file. To keep "
+                                            "changes made here, save the show under another name."));
 }
 
 void QZShowFileActions::reportOpenFailure(QWidget *parent, const QString &path, const CTError &error)

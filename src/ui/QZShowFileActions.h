@@ -55,6 +55,9 @@ public:
     static void install(QMenu &file, QZShowWindowController &show, QZShowWindows &shows);
 
     static void openShows(QZShowWindows &shows, QWidget *parent);
+    // A show opened read-only (another console holds its file): says where
+    // it is held and how its changes are kept. Nothing for another show.
+    static void tellOpenedReadOnly(QZShowWindowController &show);
     // Tells the operator why the show at the path could not be opened.
     static void reportOpenFailure(QWidget *parent, const QString &path, const CTError &error);
     // Runs the ASCII options sheet (the dialogs in use); false when cancelled.

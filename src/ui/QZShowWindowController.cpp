@@ -14,6 +14,7 @@
 #include "cues/QZCue.h"
 #include "cues/QZLiveCue.h"
 #include "document/QZCueDocument.h"
+#include "platform/CTDocumentFileLocks.h"
 #include "platform/CTError.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
@@ -308,7 +309,9 @@ bool QZShowWindowController::windowsSeen() const
 
 void QZShowWindowController::updateTitle()
 {
-    m_mainWindow->setWindowTitle(m_document->displayName() + QStringLiteral("[*]"));
+    // A show another console holds is saved only under another name here.
+    const QString readOnly = fileHeldElsewhere(*m_document).isEmpty() ? QString() : QStringLiteral(" (read-only)");
+    m_mainWindow->setWindowTitle(m_document->displayName() + readOnly + QStringLiteral("[*]"));
     m_mainWindow->setWindowModified(m_document->isDocumentEdited());
     // The show's other windows follow its name (Save As, Revert).
     ShowWindowTitles::retitle(*m_mainWindow, *m_document);

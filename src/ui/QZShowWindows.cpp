@@ -164,7 +164,9 @@ bool QZShowWindows::openDocumentAtPath(const QString &path, CTError *error)
     }
     if (!document->readFromURLOfTypeError(path, type, error))
         return false;
-    QZShowFileActions::tellReadNotes(add(std::move(document)));
+    QZShowWindowController &show = add(std::move(document));
+    QZShowFileActions::tellReadNotes(show);
+    QZShowFileActions::tellOpenedReadOnly(show);
     return true;
 }
 

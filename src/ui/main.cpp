@@ -4,6 +4,7 @@
 #include "app/integration/QZURLHandOver.h"
 #include "app/integration/QZUpdateCheck.h"
 #include "foundation/QZApplicationSupport.h"
+#include "platform/CTDocumentFileLocks.h"
 #include "platform/LocalFileNames.h"
 #include "ui/TessalineApplication.h"
 
@@ -69,6 +70,9 @@ int main(int argc, char **argv)
         std::printf("Tessaline is already running: the show(s) opened there.\n");
         return 0;
     }
+    // What another console has open opens read-only here (no session bus
+    // to hand it over, or another user's console).
+    tessaline::setDocumentFileLocking(true);
     tessaline::TessalineApplication tessaline(std::move(parsed));
     return tessaline.run();
 }

@@ -1,4 +1,6 @@
 #include "platform/CTDocument.h"
+#include "platform/CTDocumentFileLocks.h"
+#include "platform/CTFileLock.h"
 #include "platform/CTSafeFile.h"
 #include "platform/CTUndoManager.h"
 
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -137,6 +140,75 @@ TEST(CTDocument, SaveAsSaveToAndSaveAndOpen)
     EXPECT_EQ(opened.fileURL(), path);
     EXPECT_EQ(opened.fileType(), QStringLiteral("txt"));
     EXPECT_FALSE(opened.isDocumentEdited());
+}
+
+// With file locking on (the program's), a file another process holds opens
+// read-only: saving it, or a copy onto it, is refused saying who holds it,
+// and the file keeps its bytes; saved under another name, the document
+// holds that file. A lock left by a process that is gone is taken over.
+TEST(CTDocument, AFileAnotherProcessHoldsOpensReadOnlyAndIsNeverWrittenOver)
+{
+    struct Locking
+    {
+        Locking() { setDocumentFileLocking(true); }
+        ~Locking() { setDocumentFileLocking(false); }
+    } locking;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("show.txt"));
+    const QString type = QStringLiteral("txt");
+    CTError error;
+    {
+        TextDocument first;
+        first.setFileType(type);
+        first.text = QStringLiteral("saved");
+        ASSERT_TRUE(first.saveDocumentAs(path, &error));
+    }
+    EXPECT_FALSE(QFileInfo::exists(CTFileLock::lockPathForFile(path))) << "a closed document lets its file go";
+    {
+        const CTFileLock other(path); // another console's
+        ASSERT_TRUE(other.isTaken());
+        TextDocument doc;
+        doc.undoManager().setGroupsByEvent(false);
+        ASSERT_TRUE(doc.readFromURLOfTypeError(path, type, &error));
+        const QString holder = QStringLiteral("process %1 on").arg(QCoreApplication::applicationPid());
+        EXPECT_TRUE(fileHeldElsewhere(doc).startsWith(holder)) << fileHeldElsewhere(doc).toStdString();
+        doc.edit(QStringLiteral("mine"));
+        EXPECT_FALSE(doc.saveDocument(&error));
+        EXPECT_TRUE(error.localizedFailureReason.contains(holder)) << error.localizedFailureReason.toStdString();
+        EXPECT_FALSE(doc.saveDocumentTo(path, type, &error));
+        EXPECT_EQ(fileBytes(path), QByteArray("saved"));
+
+        const QString mine = dir.filePath(QStringLiteral("mine.txt"));
+        ASSERT_TRUE(doc.saveDocumentAs(mine, &error));
+        EXPECT_TRUE(fileHeldElsewhere(doc).isEmpty());
+        EXPECT_FALSE(CTFileLock(mine).heldElsewhere().isEmpty()) << "the document holds its new file";
+    }
+
+    // A lock whose process has ended (a crash) is taken over.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    QByteArray contents;
+    {
+        QLockFile left(CTFileLock::lockPathForFile(path));
+        ASSERT_TRUE(left.tryLock(0));
+        QFile lockFile(CTFileLock::lockPathForFile(path));
+        ASSERT_TRUE(lockFile.open(QIODevice::ReadOnly));
+        contents = lockFile.readAll();
+        left.unlock();
+    }
+    contents = QByteArray::number(deadPid) + contents.mid(contents.indexOf('\n'));
+    QFile stale(CTFileLock::lockPathForFile(path));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write(contents) == contents.size());
+    stale.close();
+    TextDocument after;
+    ASSERT_TRUE(after.readFromURLOfTypeError(path, type, &error));
+    EXPECT_TRUE(fileHeldElsewhere(after).isEmpty()) << fileHeldElsewhere(after).toStdString();
+    after.text = QStringLiteral("after");
+    EXPECT_TRUE(after.saveDocument(&error));
+    EXPECT_EQ(fileBytes(path), QByteArray("after"));
 }
 
 TEST(CTDocument, FailedWritesKeepTheOldFileAndTheChangedState)

@@ -129,5 +129,60 @@ TEST(OneConsolePerShow, TheAlertOfAShowThatCannotBeOpenedAtLaunchIsInFront)
     }, 10000)) << rig.windowTitles();
 }
 
+// With no session bus to hand a show over, a console started on a show
+// another console has open opens it read-only and says where it is held:
+// its Save is refused and the file keeps the holder's bytes.
+TEST(OneConsolePerShow, WithNoSessionBusAShowAnotherConsoleHoldsOpensReadOnlyAndSaysWhere)
+{
+    RehearsalRig rig;
+    if (!startedInOwnNamespace(rig))
+        return;
+    const QString a = rig.path(QStringLiteral("a.qzcues"));
+    ASSERT_TRUE(writeEmptyShow(a));
+    ASSERT_TRUE(rig.startProgram({a}));
+    const qint64 holder = rig.program().processId();
+    std::unique_ptr<QProcess> first = rig.takeProgram();
+    QFile file(a);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+
+    ASSERT_TRUE(rig.startProgram({a}, false, {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                                               QStringLiteral("unix:path=%1").arg(rig.path(QStringLiteral("no-bus")))}}));
+    const QString readOnly = QStringLiteral("^a\\.qzcues \\(read-only\\)");
+    ASSERT_FALSE(rig.waitForWindow(readOnly).isEmpty()) << rig.windowTitles();
+    const auto logSays = [&](const QString &text) {
+        for (const QString &log : QDir(rig.path(QStringLiteral("data/tessaline/logs"))).entryList(QDir::Files)) {
+            QFile read(rig.path(QStringLiteral("data/tessaline/logs/") + log));
+            if (read.open(QIODevice::ReadOnly) && QString::fromUtf8(read.readAll()).contains(text))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return logSays(QStringLiteral("is open in another Tessaline (process %1 on").arg(holder)); },
+                        kTimeoutMs))
+        << "where the show is held is said";
+
+    // What the second console says (it runs beside another, the show is
+    // held) is read and put away; then its Save is refused in a window.
+    ASSERT_FALSE(rig.waitForWindow(QStringLiteral("Tessaline$")).isEmpty()) << rig.windowTitles();
+    ASSERT_TRUE(waitFor([&] {
+        // The top one takes the keys.
+        const QStringList alerts = rig.windowsTitled(QStringLiteral("Tessaline$"));
+        const QString alert = alerts.isEmpty() ? QString() : alerts.last();
+        if (!alert.isEmpty())
+            rig.keysTo(alert, {QStringLiteral("Return")});
+        return alert.isEmpty() && !rig.windowTitled(readOnly).isEmpty();
+    }, kTimeoutMs)) << rig.windowTitles();
+    ASSERT_TRUE(rig.keys(readOnly, {QStringLiteral("ctrl+s")}));
+    EXPECT_FALSE(rig.waitForWindow(QStringLiteral("Tessaline$")).isEmpty()) << "the refusal is told; " << rig.windowTitles();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), saved) << "the read-only show wrote over the holder's file";
+    file.close();
+    EXPECT_TRUE(rig.stopProgram());
+    rig.putProgramBack(std::move(first));
+    EXPECT_TRUE(rig.running());
+}
+
 } // namespace
 } // namespace tessaline::test

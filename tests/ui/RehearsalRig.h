@@ -112,13 +112,12 @@ public:
 
     QString path(const QString &name) const { return m_home.filePath(name); }
 
-    // Starts the program with the arguments and waits until show 1 answers on the bus.
+    // Starts the program with the arguments and waits until show 1 answers on
+    // the bus; extraEnvironment is set over the rig's own.
     bool startProgram(const QStringList &arguments = {}, bool waitForShow = true,
                       const std::map<QString, QString> &extraEnvironment = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const auto &[name, value] : extraEnvironment)
-            env.insert(name, value);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("HOME"), m_home.path());
@@ -126,6 +125,9 @@ public:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        // Last, so that a start may differ in any of the above (no session bus).
+        for (const auto &[name, value] : extraEnvironment)
+            env.insert(name, value);
         m_program = std::make_unique<QProcess>();
         m_program->setProcessEnvironment(env);
         m_program->setWorkingDirectory(m_home.path());
