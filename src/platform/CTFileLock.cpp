@@ -1,8 +1,12 @@
 #include "platform/CTFileLock.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+
+#include <unistd.h>
 
 namespace tessaline {
 
@@ -31,8 +35,29 @@ bool CTFileLock::isTaken() const
 
 QString CTFileLock::lockPathForFile(const QString &file)
 {
-    const QFileInfo info(file);
-    return QDir(info.absolutePath()).filePath(QStringLiteral(".~lock.%1#").arg(info.fileName()));
+    // Beside the file itself: a show reached through a link is the same show.
+    QFileInfo info(file);
+    if (const QString real = info.canonicalFilePath(); !real.isEmpty())
+        info.setFile(real);
+    const QString folder = info.absolutePath();
+    const QString name = info.fileName();
+    // Room for the name QLockFile gives its own lock while it takes over a
+    // stale one (".rmlock" after the lock's name): without it a lock left by
+    // a crash could never be taken over.
+    const long nameMax = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    const qsizetype room = (nameMax > 0 ? nameMax : 255) - qsizetype(sizeof(".rmlock") - 1);
+    const QString whole = QStringLiteral(".~lock.%1#").arg(name);
+    if (QFile::encodeName(whole).size() <= room)
+        return QDir(folder).filePath(whole);
+    // A name as long as the disk allows: cut short, and told apart from
+    // others cut alike by a hash of the whole name.
+    const QString ending = QStringLiteral("~%1#").arg(QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(12)));
+    QString stem = QStringLiteral(".~lock.") + name;
+    const qsizetype stemRoom = room - QFile::encodeName(ending).size();
+    while (!stem.isEmpty() && QFile::encodeName(stem).size() > stemRoom)
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() && stem.at(stem.size() - 2).isHighSurrogate() ? 2 : 1);
+    return QDir(folder).filePath(stem + ending);
 }
 
 } // namespace tessaline

@@ -21,6 +21,8 @@
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
 #include "platform/CTAttributedString.h"
+#include "platform/CTDocumentFileLocks.h"
+#include "platform/CTFileLock.h"
 #include "platform/CTSafeFile.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
@@ -391,6 +393,51 @@ TEST_F(ShowFileTest, AShowAsReadHasNothingForATemporaryCopy)
     doc.saveTemporaryFile();
     QZBackgroundFileWriter::shared().waitUntilIdle();
     EXPECT_FALSE(QFile::exists(QZCueDocument::temporaryFilePathForShow(show))) << "a copy of a show its file holds";
+    prefs.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    prefs.removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
+// A show another console holds (its file's lock) opens read-only: its
+// changes write no temporary copy over the holder's, and a discard or a
+// close removes none.
+TEST_F(ShowFileTest, AShowOpenReadOnlyLeavesTheHoldersTemporaryCopyAlone)
+{
+    const QString show = path(QStringLiteral("held.qzcues"));
+    CTError error;
+    {
+        QZCueDocument saved;
+        saved.windowControllerDidLoadNib();
+        ASSERT_TRUE(saved.saveDocumentAs(show, &error)) << error.description().toStdString();
+    }
+    CTUserDefaults &prefs = CTUserDefaults::standardUserDefaults();
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("snapshots"))));
+    prefs.setObjectForKey(path(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+    prefs.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    struct Locking
+    {
+        Locking() { setDocumentFileLocking(true); }
+        ~Locking() { setDocumentFileLocking(false); }
+    } locking;
+    const QString copy = QZCueDocument::temporaryFilePathForShow(show);
+    {
+        const CTFileLock holder(show);
+        ASSERT_TRUE(holder.isTaken());
+        QFile holders(copy);
+        ASSERT_TRUE(holders.open(QIODevice::WriteOnly) && holders.write("the holder's") > 0);
+        holders.close();
+        QZCueDocument doc;
+        ASSERT_TRUE(doc.readFromURLOfTypeError(show, kType, &error)) << error.description().toStdString();
+        doc.windowControllerDidLoadNib();
+        ASSERT_FALSE(fileHeldElsewhere(doc).isEmpty());
+        doc.undoManager().beginUndoGrouping();
+        doc.settings().setUndoableShow(QStringLiteral("Edited here"));
+        doc.undoManager().endUndoGrouping();
+        EXPECT_FALSE(doc.saveTemporaryFile());
+        doc.temporaryCopyWillClose();
+        doc.discardTemporaryCopy();
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        EXPECT_EQ(bytesOf(copy), QByteArray("the holder's"));
+    }
     prefs.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
     prefs.removeObjectForKey(QStringLiteral("snapshot_directory"));
 }

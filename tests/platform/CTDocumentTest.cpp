@@ -142,17 +142,43 @@ TEST(CTDocument, SaveAsSaveToAndSaveAndOpen)
     EXPECT_FALSE(opened.isDocumentEdited());
 }
 
-// With file locking on (the program's), a file another process holds opens
-// read-only: saving it, or a copy onto it, is refused saying who holds it,
-// and the file keeps its bytes; saved under another name, the document
-// holds that file. A lock left by a process that is gone is taken over.
+// File locking on, as in the program, while it lives.
+struct FileLocking
+{
+    FileLocking() { setDocumentFileLocking(true); }
+    ~FileLocking() { setDocumentFileLocking(false); }
+};
+
+// Leaves beside the file the lock a process that has ended (a crash) left.
+void leaveLockOfEndedProcess(const QString &path)
+{
+    QProcess gone;
+    gone.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString lockPath = CTFileLock::lockPathForFile(path);
+    QByteArray contents;
+    {
+        QLockFile left(lockPath);
+        ASSERT_TRUE(left.tryLock(0)) << lockPath.toStdString();
+        QFile lockFile(lockPath);
+        ASSERT_TRUE(lockFile.open(QIODevice::ReadOnly));
+        contents = lockFile.readAll();
+        left.unlock();
+    }
+    contents = QByteArray::number(deadPid) + contents.mid(contents.indexOf('\n'));
+    QFile stale(lockPath);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write(contents) == contents.size());
+}
+
+// With file locking on, a file another process holds opens read-only:
+// saving it, or a copy onto it, is refused saying who holds it, and the
+// file keeps its bytes; saved under another name, the document holds that
+// file. A closed document, or one saved under another name, lets its file go.
 TEST(CTDocument, AFileAnotherProcessHoldsOpensReadOnlyAndIsNeverWrittenOver)
 {
-    struct Locking
-    {
-        Locking() { setDocumentFileLocking(true); }
-        ~Locking() { setDocumentFileLocking(false); }
-    } locking;
+    const FileLocking locking;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("show.txt"));
     const QString type = QStringLiteral("txt");
@@ -162,6 +188,7 @@ TEST(CTDocument, AFileAnotherProcessHoldsOpensReadOnlyAndIsNeverWrittenOver)
         first.setFileType(type);
         first.text = QStringLiteral("saved");
         ASSERT_TRUE(first.saveDocumentAs(path, &error));
+        EXPECT_TRUE(QFileInfo::exists(CTFileLock::lockPathForFile(path)));
     }
     EXPECT_FALSE(QFileInfo::exists(CTFileLock::lockPathForFile(path))) << "a closed document lets its file go";
     {
@@ -184,31 +211,71 @@ TEST(CTDocument, AFileAnotherProcessHoldsOpensReadOnlyAndIsNeverWrittenOver)
         EXPECT_FALSE(CTFileLock(mine).heldElsewhere().isEmpty()) << "the document holds its new file";
     }
 
-    // A lock whose process has ended (a crash) is taken over.
-    QProcess gone;
-    gone.start(QStringLiteral("true"), QStringList());
-    ASSERT_TRUE(gone.waitForStarted());
-    const qint64 deadPid = gone.processId();
-    ASSERT_TRUE(gone.waitForFinished());
-    QByteArray contents;
+    // Saved under another name, the lock moves with the document.
     {
-        QLockFile left(CTFileLock::lockPathForFile(path));
-        ASSERT_TRUE(left.tryLock(0));
-        QFile lockFile(CTFileLock::lockPathForFile(path));
-        ASSERT_TRUE(lockFile.open(QIODevice::ReadOnly));
-        contents = lockFile.readAll();
-        left.unlock();
+        TextDocument doc;
+        ASSERT_TRUE(doc.readFromURLOfTypeError(path, type, &error));
+        ASSERT_TRUE(QFileInfo::exists(CTFileLock::lockPathForFile(path)));
+        const QString renamed = dir.filePath(QStringLiteral("renamed.txt"));
+        ASSERT_TRUE(doc.saveDocumentAs(renamed, &error));
+        EXPECT_FALSE(QFileInfo::exists(CTFileLock::lockPathForFile(path))) << "the old file is let go";
+        EXPECT_TRUE(CTFileLock(path).isTaken());
+        EXPECT_FALSE(CTFileLock(renamed).heldElsewhere().isEmpty()) << "the new file is held";
     }
-    contents = QByteArray::number(deadPid) + contents.mid(contents.indexOf('\n'));
-    QFile stale(CTFileLock::lockPathForFile(path));
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write(contents) == contents.size());
-    stale.close();
-    TextDocument after;
-    ASSERT_TRUE(after.readFromURLOfTypeError(path, type, &error));
-    EXPECT_TRUE(fileHeldElsewhere(after).isEmpty()) << fileHeldElsewhere(after).toStdString();
-    after.text = QStringLiteral("after");
-    EXPECT_TRUE(after.saveDocument(&error));
-    EXPECT_EQ(fileBytes(path), QByteArray("after"));
+
+    // The same file reached through a link is held as one.
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    ASSERT_TRUE(QFile::link(path, link));
+    {
+        const CTFileLock other(path);
+        TextDocument doc;
+        ASSERT_TRUE(doc.readFromURLOfTypeError(link, type, &error));
+        EXPECT_FALSE(fileHeldElsewhere(doc).isEmpty());
+    }
+}
+
+// Whatever the file's name, up to the longest a file can be saved under
+// (its save writes a file of the name and 7 more bytes first), its lock
+// says who holds it, and one left by a process that has ended (a crash) is
+// taken over: the file opens to be saved, never read-only for good.
+TEST(CTDocument, ALockLeftByACrashIsTakenOverWhateverTheNameLength)
+{
+    const FileLocking locking;
+    QTemporaryDir dir;
+    const QString type = QStringLiteral("txt");
+    const QString suffix = QStringLiteral(".qzcues");
+    const QStringList names = {
+        QStringLiteral("show") + suffix,
+        QString(238, u'L') + suffix, // 245 bytes
+        QString(241, u'L') + suffix, // 248 bytes
+        QString(120, QChar(0x00E9)) + suffix, // 247 bytes of two-byte characters
+        QStringLiteral("\U0001F3AD").repeated(60) + suffix, // 247 bytes of four-byte characters
+    };
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("saved") == 5);
+        }
+        const QString lockPath = CTFileLock::lockPathForFile(path);
+        EXPECT_EQ(QFileInfo(lockPath).path(), dir.path());
+        CTError error;
+        {
+            const CTFileLock other(path);
+            ASSERT_TRUE(other.isTaken()) << "the lock of a name this long can be taken";
+            TextDocument doc;
+            ASSERT_TRUE(doc.readFromURLOfTypeError(path, type, &error));
+            EXPECT_FALSE(fileHeldElsewhere(doc).isEmpty());
+        }
+        leaveLockOfEndedProcess(path);
+        TextDocument after;
+        ASSERT_TRUE(after.readFromURLOfTypeError(path, type, &error));
+        EXPECT_TRUE(fileHeldElsewhere(after).isEmpty()) << fileHeldElsewhere(after).toStdString();
+        after.text = QStringLiteral("after");
+        EXPECT_TRUE(after.saveDocument(&error)) << error.localizedFailureReason.toStdString();
+        EXPECT_EQ(fileBytes(path), QByteArray("after"));
+    }
 }
 
 TEST(CTDocument, FailedWritesKeepTheOldFileAndTheChangedState)

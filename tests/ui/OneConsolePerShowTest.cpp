@@ -181,7 +181,23 @@ TEST(OneConsolePerShow, WithNoSessionBusAShowAnotherConsoleHoldsOpensReadOnlyAnd
     file.close();
     EXPECT_TRUE(rig.stopProgram());
     rig.putProgramBack(std::move(first));
-    EXPECT_TRUE(rig.running());
+    ASSERT_TRUE(rig.running());
+
+    // The holder ends uncleanly: its lock stays, naming a process that is
+    // gone, and the relaunch opens the show to be saved, not read-only. A
+    // clean stop then lets the file go.
+    const QString lock = rig.path(QStringLiteral(".~lock.a.qzcues#"));
+    EXPECT_TRUE(QFileInfo::exists(lock)) << "the read-only console's stop leaves the holder's lock";
+    ::kill(pid_t(holder), SIGKILL);
+    ASSERT_TRUE(rig.program().waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(QFileInfo::exists(lock));
+    ASSERT_TRUE(rig.startProgram({a}));
+    const QString relaunched = rig.waitForWindow(QStringLiteral("^a\\.qzcues"));
+    ASSERT_FALSE(relaunched.isEmpty()) << rig.windowTitles();
+    EXPECT_FALSE(rig.windowTitled(QStringLiteral("^a\\.qzcues")).contains(QLatin1String("read-only")))
+        << rig.windowTitles();
+    ASSERT_TRUE(rig.stopProgram());
+    EXPECT_FALSE(QFileInfo::exists(lock)) << "a clean stop lets the file go";
 }
 
 } // namespace
