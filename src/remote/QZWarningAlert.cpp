@@ -48,7 +48,13 @@ bool QZWarningAlert::ask(const AlertRequest &request, const QString &echo)
         return AlertPresenter::current()->runModal(request) == 0;
     m_alertReturnStatus = -1;
     m_open = true;
-    m_sheet->beginSheet(request, [this](int code) { m_alertReturnStatus = code; });
+    // A button clicked ends the slice running then: until the wait ends the
+    // question holds the show's doors, with nothing left on screen.
+    m_sheet->beginSheet(request, [this](int code) {
+        m_alertReturnStatus = code;
+        if (m_loop)
+            m_loop->quit();
+    });
     // A remote key answers from the moment the question is up: the loop
     // needs no first pass before an answer counts.
     while (m_alertReturnStatus == -1 && runSlice() && m_alertReturnStatus == -1 && m_sheet->isVisible()) {

@@ -57,6 +57,22 @@ TEST_F(WarningAlert, RemoteAnswerInTheFirstPassAnswers)
     }
 }
 
+// A button clicked in the sheet ends the wait at once, not when the pass
+// of the loop running then ends: until the wait ends the question holds the
+// show's doors, with no question left on screen. The pass here is longer
+// than the fallback, which fires only when the answer waited for it.
+TEST_F(WarningAlert, AClickedButtonEndsTheWaitAtOnce)
+{
+    alert.setSlice(std::chrono::seconds(30));
+    QTimer::singleShot(0, [&] { sheet.click(QZWarningAlert::kOK); });
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    fallback.start(10000);
+    EXPECT_TRUE(alert.shouldReplaceExistingWithMessageForMerge(QStringLiteral("Cue 1 exists"), false));
+    EXPECT_TRUE(fallback.isActive()) << "the answer waited for the pass to end";
+    EXPECT_FALSE(alert.hasExistingWarningAlert());
+}
+
 // A quit (SIGTERM ends in QCoreApplication::exit) while the question is up:
 // the question ends unanswered and the application's loop returns, instead
 // of the wait spinning on event loops that return at once.

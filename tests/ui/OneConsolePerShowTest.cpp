@@ -78,7 +78,8 @@ TEST(OneConsolePerShow, EveryDoorRefusesProgrammingWhileAQuestionOfTheShowIsOpen
     for (const char *channel : {"5", "6", "7"})
         EXPECT_NEAR(rig.level(QStringLiteral("1"), QLatin1String(channel)), 0, 0.2) << "channel " << channel;
     EXPECT_NEAR(rig.level(QStringLiteral("1"), QStringLiteral("1")), 50, 0.3);
-    EXPECT_EQ(rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("5@50")}).code, 0) << "answered, the doors act";
+    const Reply answered = rig.show(QStringLiteral("doCommandFromScript"), {QStringLiteral("5@50")});
+    EXPECT_EQ(answered.code, 0) << "answered, the doors act: " << answered.err.toStdString();
 }
 
 // A start naming a show the running console has open hands it over and
