@@ -691,15 +691,18 @@ bool QZDocumentPlayback::goToCue(const QString &description)
 
 void QZDocumentPlayback::setCueSheetSelectedCueAndGo(const std::shared_ptr<QZCue> &cue, bool go, bool cueSheetIsMain)
 {
-    setCueForFade(cue);
+    // In cue display a pick chooses the cue to edit; the live side's next
+    // cue stays what GO was going to run.
     if (m_doc.displayMode() == 0 && !m_doc.liveMode()) {
         m_doc.setCurrentCueAndUpdate(cue);
         return;
     }
-    m_doc.setCurrentQZCue(cue);
     // In quick mode a pick in the cue sheet is itself the GO, when the sheet
     // is where the operator works.
     const bool fire = m_doc.liveMode() && m_liveController->quickmode() ? cueSheetIsMain : go;
+    if (m_doc.liveMode() || fire)
+        setCueForFade(cue);
+    m_doc.setCurrentQZCue(cue);
     if (fire)
         m_liveController->go();
 }

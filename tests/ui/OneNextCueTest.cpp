@@ -520,6 +520,55 @@ TEST_F(OneNextCue, AGoWithoutACueSaysSoWhereTheOperatorLooks)
     EXPECT_EQ(live()->goRefusalLabel()->text(), QString()) << "the next cue moved";
 }
 
+// Cues chosen and edited in cue display (a row of the Cue List and of the cue
+// sheet, a typed q6, the step buttons, Add Cue, a level and a record, undo)
+// are the cues being edited: the live side's Next stays cue 3, and GO runs it.
+TEST_F(OneNextCue, ChoosingAndEditingCuesInCueDisplayLeavesNextAlone)
+{
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "timed by the double-GO guard";
+#endif
+#endif
+    clickToolbar("modeCue");
+    ASSERT_FALSE(doc().liveMode());
+    // By number: a record or its undo puts a new copy of the list in place.
+    const auto numberOf = [](const std::shared_ptr<QZCue> &cue) { return cue ? cue->numberString() : QString(); };
+    const auto nextStays = [&](const char *after) {
+        drainEvents();
+        EXPECT_EQ(numberOf(doc().liveCue()->nextCue()), QStringLiteral("3")) << after;
+        EXPECT_EQ(live()->goCueField()->text(), QStringLiteral("3")) << after;
+    };
+    QZCueTimesTableView &times = QZTableWindows::openCueTimes(*show);
+    times.window()->show();
+    clickRow(times, int(doc().cues()->indexOfCue(cueNumbered(4).get())));
+    EXPECT_EQ(doc().currentQZCueForCuesheet(), cueNumbered(4));
+    nextStays("a row of the Cue List");
+    clickSheetRow(5);
+    EXPECT_EQ(doc().currentQZCueForCuesheet(), cueNumbered(5));
+    nextStays("a row of the cue sheet");
+    window->activateWindow();
+    typeCommand(QStringLiteral("q6"));
+    EXPECT_EQ(doc().currentQZCueForCuesheet(), cueNumbered(6));
+    nextStays("q6 typed");
+    clickToolbar("nextCueButton");
+    clickToolbar("prevCueButton");
+    nextStays("the step buttons");
+    clickToolbar("addCueButton");
+    nextStays("Add Cue");
+    typeCommand(QStringLiteral("5@50"));
+    EXPECT_TRUE(callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("record cue:12")));
+    EXPECT_TRUE(cueNumbered(12));
+    nextStays("a level and a record");
+    undo();
+    undo();
+    nextStays("undo");
+
+    pressGo();
+    EXPECT_EQ(numberOf(doc().liveCue()->currentCue()), QStringLiteral("3"));
+    EXPECT_TRUE(waitForSlot(3, 255)) << "cue 3 on the wire";
+}
+
 // Cue 3 fades up over a second and follows into cue 4 half-way. Back from
 // cue 4, by the button or over OSC, runs cue 3's fade to its end, so the last
 // frame on the wire is cue 3's look, and starts no follow.
