@@ -393,9 +393,11 @@ void QZCueDocument::installCues(std::shared_ptr<QZCueList> cues, const CueTwins 
         auto twin = twinOn(cue, list);
         return twin ? twin : sameNumberOrFirst(list, cue);
     };
-    // A next cue that is the one after the cue on stage was not staged: it
-    // stays the one after it, whatever the new list puts there.
-    const bool followed = next && next == followerOn(*m_cues, live);
+    // A next cue that is the one after the cue on stage was not staged: in
+    // Live it stays the one after it, whatever the new list puts there. In
+    // the cue display the list is edited without touching the stage, so the
+    // cue GO was about to run stays next.
+    const bool followed = liveMode() && next && next == followerOn(*m_cues, live);
     std::lock_guard<std::recursive_mutex> guard(liveStateLock());
     const std::shared_ptr<QZCueList> old = std::exchange(m_cues, std::move(cues));
     const QZCueList &list = *m_cues;

@@ -521,7 +521,8 @@ TEST_F(OneNextCue, AGoWithoutACueSaysSoWhereTheOperatorLooks)
 }
 
 // Cues chosen and edited in cue display (a row of the Cue List and of the cue
-// sheet, a typed q6, the step buttons, Add Cue, a level and a record, undo)
+// sheet, a typed q6, the step buttons, Add Cue, a record and an import (after
+// the cue on stage too), a level and a record, undo)
 // are the cues being edited: the live side's Next stays cue 3, and GO runs it.
 TEST_F(OneNextCue, ChoosingAndEditingCuesInCueDisplayLeavesNextAlone)
 {
@@ -556,6 +557,23 @@ TEST_F(OneNextCue, ChoosingAndEditingCuesInCueDisplayLeavesNextAlone)
     nextStays("the step buttons");
     clickToolbar("addCueButton");
     nextStays("Add Cue");
+    // A cue added between the cue on stage and Next, by a record, an import
+    // or Add Cue, is not the cue the operator was about to run.
+    typeCommand(QStringLiteral("q2"));
+    EXPECT_TRUE(callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("record cue:2.5")));
+    ASSERT_TRUE(cueNumbered(2.5f));
+    nextStays("a record after the cue on stage");
+    undo();
+    ASSERT_FALSE(cueNumbered(2.5f));
+    importCue("CUE 2.7\nCHAN 1@50\nENDDATA\n");
+    ASSERT_TRUE(cueNumbered(2.7f));
+    nextStays("an import after the cue on stage");
+    undo();
+    ASSERT_FALSE(cueNumbered(2.7f));
+    typeCommand(QStringLiteral("q2"));
+    clickToolbar("addCueButton");
+    ASSERT_TRUE(cueNumbered(2.1f));
+    nextStays("Add Cue after the cue on stage");
     typeCommand(QStringLiteral("5@50"));
     EXPECT_TRUE(callShow(QStringLiteral("doCommandFromScript"), QStringLiteral("record cue:12")));
     EXPECT_TRUE(cueNumbered(12));
