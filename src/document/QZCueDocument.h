@@ -553,6 +553,10 @@ public:
     // the last one cost the main thread, up to kTemporaryCopyLongestWaitMs,
     // so the copies cost that thread a small share of a core and the copy
     // stays a few seconds behind the last change whatever the show's size.
+    // Nor is a snapshot sliced while the changes keep coming (a fader): it
+    // waits for them to pause for kTemporaryCopyDelayMs, and is taken whole
+    // when a hurried snapshot would have been (kTemporaryCopyHurryMs after
+    // the wait).
     void temporaryCopyWanted();
     static constexpr int kTemporaryCopyDelayMs = 400;
     static constexpr int kTemporaryCopySliceMs = 5;
@@ -818,6 +822,10 @@ private:
     // When the last temporary copy was made, and what making it took.
     std::chrono::steady_clock::time_point m_temporaryCopyMade{};
     std::chrono::steady_clock::duration m_temporaryCopyCost{};
+    // The latest change, and when the copy due is taken whole if the
+    // changes have not paused by then.
+    std::chrono::steady_clock::time_point m_lastChange{};
+    std::chrono::steady_clock::time_point m_temporaryCopyLatest{};
     bool m_temporaryCopyDiscarded = false;
     // The copy this show last asked the writer for (a save as or a save of
     // an untitled show leaves the old name's copy behind otherwise).

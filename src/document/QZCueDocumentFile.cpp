@@ -1008,15 +1008,17 @@ void QZCueDocument::temporaryCopyWanted()
     // cues are copied again from the first.
     if (m_copySnapshot)
         m_copySnapshot->restart(m_cues);
+    using namespace std::chrono;
+    m_lastChange = steady_clock::now();
     if (m_temporaryCopyDue)
         return;
     if (!m_temporaryCopyTimer)
         m_temporaryCopyTimer = std::make_unique<QObject>();
     m_temporaryCopyDue = true;
-    using namespace std::chrono;
     const auto spaced = m_temporaryCopyMade + m_temporaryCopyCost * kTemporaryCopySpacing;
     const qint64 wait = std::clamp<qint64>(duration_cast<milliseconds>(spaced - steady_clock::now()).count(),
                                            kTemporaryCopyDelayMs, kTemporaryCopyLongestWaitMs);
+    m_temporaryCopyLatest = m_lastChange + milliseconds(wait + kTemporaryCopyHurryMs);
     QTimer::singleShot(int(wait), m_temporaryCopyTimer.get(), [this] { takeTemporaryCopySlice(); });
 }
 
@@ -1031,6 +1033,16 @@ void QZCueDocument::takeTemporaryCopySlice()
         return;
     }
     const auto start = steady_clock::now();
+    // A snapshot taken while changes keep coming would be taken again from
+    // the start at the next one: it waits for a pause, but no later than a
+    // hurried snapshot would be taken.
+    const auto latest = m_temporaryCopyLatest;
+    const auto pause = m_lastChange + milliseconds(kTemporaryCopyDelayMs);
+    if (start < pause && start < latest) {
+        QTimer::singleShot(duration_cast<milliseconds>(std::min(pause, latest) - start).count() + 1,
+                           m_temporaryCopyTimer.get(), [this] { takeTemporaryCopySlice(); });
+        return;
+    }
     if (!m_copySnapshot) {
         m_copySnapshot = std::make_unique<QZShowSnapshot>(m_cues);
         m_copySnapshotBegan = start;
@@ -1041,7 +1053,7 @@ void QZCueDocument::takeTemporaryCopySlice()
     }
     // Changes that keep coming would restart it for ever: it is then taken
     // whole, a cost the spacing below keeps rare.
-    const bool hurry = start - m_copySnapshotBegan >= milliseconds(kTemporaryCopyHurryMs);
+    const bool hurry = start - m_copySnapshotBegan >= milliseconds(kTemporaryCopyHurryMs) || start >= latest;
     const bool copied = m_copySnapshot->copyCues(hurry ? steady_clock::duration::max()
                                                        : duration_cast<steady_clock::duration>(
                                                              milliseconds(kTemporaryCopySliceMs)));
