@@ -289,9 +289,19 @@ Frame placeLook(int cue)
 // from before the change), held until the operator acts, and the next GO
 // runs the cue that was next. A cue that never ran (no GO, a GO refused
 // while the output was not on yet) is still next.
-TEST_F(CrashRecovery, AKillAfterEachChangeBringsBackTheLookSentAndTheNextCue)
+// Each change is a test of its own, so they run side by side.
+constexpr const char *kChanges[] = {"GO",          "GoToCue",     "Back", "AFollow",
+                                    "StopInAFade", "HoldInAFade", "NoGO", "ARefusedGO"};
+
+class CrashRecoveryAfter : public CrashRecovery, public ::testing::WithParamInterface<size_t>
 {
-    if (!insideOwnNetworkNamespace(QStringLiteral("CrashRecovery.AKillAfterEachChange*"), 1500000))
+};
+
+TEST_P(CrashRecoveryAfter, AKillBringsBackTheLookSentAndTheNextCue)
+{
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!insideOwnNetworkNamespace(QString::fromLatin1(test->test_suite_name()) + u'.' + QString::fromLatin1(test->name()),
+                                   600000))
         return;
     prepare({});
     showPath = home.filePath(QStringLiteral("place.qzcues"));
@@ -341,63 +351,67 @@ TEST_F(CrashRecovery, AKillAfterEachChangeBringsBackTheLookSentAndTheNextCue)
         {"no GO", [] { return true; }, 0, 1},
         {"a refused GO", [] { return true; }, 0, 1, true},
     };
-    for (const Case &c : cases)
-        for (const int killAfterMs : {50, 1000, 5000}) {
-            if (killAfterMs == 5000 && !c.alsoKilledLater)
-                continue;
-            SCOPED_TRACE(std::string(c.name) + ", killed after " + std::to_string(killAfterMs) + " ms");
-            ASSERT_EQ(writePlaceShow(showPath), QString());
-            start({showPath});
-            ASSERT_TRUE(callShowOnceUp(QStringLiteral("exportCSVPatch")));
-            if (c.refusedGo && callShow(QStringLiteral("liveGo")) == 0) {
-                // The output came on before the door answered: nothing to refuse.
-                std::printf("%s: the GO was taken, not refused\n", c.name);
-                crash();
-                continue;
-            }
-            ASSERT_EQ(callShow(QStringLiteral("ethernetOn")), 0);
-            ASSERT_TRUE(c.act()) << "the change made";
-            // The frames until the kill: the last is the look sent last.
-            std::optional<Frame> lastSent;
-            QDeadlineTimer killAt(killAfterMs);
-            while (!killAt.hasExpired())
-                if (const auto frame = nextFrame(std::chrono::milliseconds(std::max<qint64>(1, killAt.remainingTime()))))
-                    lastSent = frame;
+    static_assert(std::size(cases) == std::size(kChanges));
+    const Case &c = cases[GetParam()];
+    for (const int killAfterMs : {50, 1000, 5000}) {
+        if (killAfterMs == 5000 && !c.alsoKilledLater)
+            continue;
+        SCOPED_TRACE(std::string(c.name) + ", killed after " + std::to_string(killAfterMs) + " ms");
+        ASSERT_EQ(writePlaceShow(showPath), QString());
+        start({showPath});
+        ASSERT_TRUE(callShowOnceUp(QStringLiteral("exportCSVPatch")));
+        if (c.refusedGo && callShow(QStringLiteral("liveGo")) == 0) {
+            // The output came on before the door answered: nothing to refuse.
+            std::printf("%s: the GO was taken, not refused\n", c.name);
             crash();
+            continue;
+        }
+        ASSERT_EQ(callShow(QStringLiteral("ethernetOn")), 0);
+        ASSERT_TRUE(c.act()) << "the change made";
+        // The frames until the kill: the last is the look sent last.
+        std::optional<Frame> lastSent;
+        QDeadlineTimer killAt(killAfterMs);
+        while (!killAt.hasExpired())
+            if (const auto frame = nextFrame(std::chrono::milliseconds(std::max<qint64>(1, killAt.remainingTime()))))
+                lastSent = frame;
+        crash();
 
-            start();
-            const std::optional<Frame> first = nextFrame(std::chrono::milliseconds(kTimeoutMs));
-            ASSERT_TRUE(first) << "nothing on the wire after the relaunch";
-            if (c.onStage == kLastSent) {
-                ASSERT_TRUE(lastSent) << "nothing on the wire before the kill";
-                EXPECT_TRUE(sameLook(*first, *lastSent, 3)) << "the first frame after the relaunch";
-                EXPECT_GT((*first)[2], 0);
-                EXPECT_LT((*first)[2], 255);
-            } else {
-                EXPECT_TRUE(sameLook(*first, placeLook(c.onStage))) << "the first frame after the relaunch";
-            }
-            // Held as it is until the operator acts.
-            for (QDeadlineTimer settled(1500); !settled.hasExpired();) {
-                if (const auto frame = nextFrame(100ms)) {
-                    ASSERT_TRUE(sameLook(*frame, *first, 1)) << "the stage moved by itself after the relaunch";
-                }
-            }
-            // The GO after it runs the cue that was next (its look reached
-            // however long its fade and follow take).
-            ASSERT_TRUE(callShowUntilTaken(QStringLiteral("liveGo")));
-            std::optional<Frame> after;
-            for (QDeadlineTimer deadline(kTimeoutMs); !deadline.hasExpired() && !(after && sameLook(*after, placeLook(c.afterGo)));)
-                after = nextFrame(100ms);
-            ASSERT_TRUE(after) << "nothing on the wire after the GO";
-            EXPECT_TRUE(sameLook(*after, placeLook(c.afterGo))) << "the GO after the relaunch does not run cue " << c.afterGo;
-            // A clean end: nothing is left for the next case.
-            ::kill(pid_t(program->processId()), SIGTERM);
-            ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
-            std::array<char, 1024> packet{};
-            while (wire.receive(packet.data(), packet.size(), 20ms, nullptr) > 0) {
+        start();
+        const std::optional<Frame> first = nextFrame(std::chrono::milliseconds(kTimeoutMs));
+        ASSERT_TRUE(first) << "nothing on the wire after the relaunch";
+        if (c.onStage == kLastSent) {
+            ASSERT_TRUE(lastSent) << "nothing on the wire before the kill";
+            EXPECT_TRUE(sameLook(*first, *lastSent, 3)) << "the first frame after the relaunch";
+            EXPECT_GT((*first)[2], 0);
+            EXPECT_LT((*first)[2], 255);
+        } else {
+            EXPECT_TRUE(sameLook(*first, placeLook(c.onStage))) << "the first frame after the relaunch";
+        }
+        // Held as it is until the operator acts.
+        for (QDeadlineTimer settled(1500); !settled.hasExpired();) {
+            if (const auto frame = nextFrame(100ms)) {
+                ASSERT_TRUE(sameLook(*frame, *first, 1)) << "the stage moved by itself after the relaunch";
             }
         }
+        // The GO after it runs the cue that was next (its look reached
+        // however long its fade and follow take).
+        ASSERT_TRUE(callShowUntilTaken(QStringLiteral("liveGo")));
+        std::optional<Frame> after;
+        for (QDeadlineTimer deadline(kTimeoutMs); !deadline.hasExpired() && !(after && sameLook(*after, placeLook(c.afterGo)));)
+            after = nextFrame(100ms);
+        ASSERT_TRUE(after) << "nothing on the wire after the GO";
+        EXPECT_TRUE(sameLook(*after, placeLook(c.afterGo))) << "the GO after the relaunch does not run cue " << c.afterGo;
+        // A clean end: nothing is left for the next case.
+        ::kill(pid_t(program->processId()), SIGTERM);
+        ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+        std::array<char, 1024> packet{};
+        while (wire.receive(packet.data(), packet.size(), 20ms, nullptr) > 0) {
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachChange, CrashRecoveryAfter, ::testing::Range<size_t>(0, std::size(kChanges)),
+                         [](const ::testing::TestParamInfo<size_t> &info) { return std::string(kChanges[info.param]); });
 
 // A crash in the middle of a fade, with a cue recorded and not saved: the
 // relaunch (nothing but the program, nobody answering anything) brings the

@@ -643,8 +643,17 @@ QZNetSharingController::Options loopbackWebOptions()
 // each send a request, read the answer and connect again at once.
 struct FloodedWebServer
 {
+    // A connection waiting for a slot of its address is dropped after the
+    // head's time limit; a sanitizer build on a loaded machine can take that
+    // long to answer the ones before it, which is not what is judged here.
+    static QZNetSharingController::Options options()
+    {
+        QZNetSharingController::Options options = loopbackWebOptions();
+        options.headTimeout = std::chrono::seconds(60);
+        return options;
+    }
     PlainPages pages;
-    QZNetSharingController web{&pages, 0, loopbackWebOptions()};
+    QZNetSharingController web{&pages, 0, options()};
     std::unique_ptr<test::ConnectionFlood> flood;
 
     bool start(int connections)

@@ -11,16 +11,42 @@ using TestApplication = QApplication;
 using TestApplication = QGuiApplication;
 #endif
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
+
+namespace {
+
+// A test that ends the application (Quit, or its last window closed) leaves
+// Qt's quit flag raised until the application loop runs again: every event
+// loop after it (a question's, a wait's) would return at once, so a later
+// test in the same process would see questions answered unasked. Each test
+// starts with the flag down, as a program just started has it.
+class ClearLeftQuit : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+        if (probe.exec() != -1)
+            return;
+        // The application loop lowers the flag as it starts and as it ends.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -51,5 +77,7 @@ int main(int argc, char **argv)
     // Shows ask the application about restoring live levels, as in the program.
     tessaline::TessalineAppDelegate::installDocumentSession();
     ::testing::InitGoogleMock(&argc, argv);
+    // The listener list owns what it is given.
+    ::testing::UnitTest::GetInstance()->listeners().Append(std::make_unique<ClearLeftQuit>().release());
     return RUN_ALL_TESTS();
 }
