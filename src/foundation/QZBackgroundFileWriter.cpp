@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <utility>
 
 namespace tessaline {
 
@@ -22,6 +23,7 @@ std::unique_ptr<QZBackgroundFileWriter> g_shared;
 QZBackgroundFileWriter::QZBackgroundFileWriter()
     : m_thread([this] { run(false); })
     , m_makeThread([this] { run(true); })
+    , m_flushThread([this] { flush(); })
 {
 }
 
@@ -34,6 +36,7 @@ QZBackgroundFileWriter::~QZBackgroundFileWriter()
     m_wake.notify_all();
     m_thread.join();
     m_makeThread.join();
+    m_flushThread.join();
 }
 
 QZBackgroundFileWriter &QZBackgroundFileWriter::shared()
@@ -56,6 +59,13 @@ void QZBackgroundFileWriter::shutdownShared()
 void QZBackgroundFileWriter::write(const QString &path, const QByteArray &bytes, Done done)
 {
     request(path, Request{bytes, {}, std::move(done)});
+}
+
+void QZBackgroundFileWriter::writeShownFirst(const QString &path, const QByteArray &bytes)
+{
+    Request request{bytes, {}, {}};
+    request.shownFirst = true;
+    this->request(path, std::move(request));
 }
 
 void QZBackgroundFileWriter::writeMade(const QString &path, Make make, Done done)
@@ -119,41 +129,72 @@ void QZBackgroundFileWriter::run(bool makes)
         m_pending.erase(next);
         m_inHand.insert(path);
         guard.unlock();
-        carryOut(path, request);
+        const bool unflushed = carryOut(path, request);
         const quint64 number = request.number;
         request = Request{};
         guard.lock();
         m_inHand.erase(path);
+        if (unflushed) {
+            // One flush serves an older write of the file not flushed yet.
+            auto [entry, added] = m_unflushed.try_emplace(path, number);
+            if (!added)
+                m_outstanding.erase(std::exchange(entry->second, number));
+        } else {
+            m_outstanding.erase(number);
+        }
+        m_wake.notify_all();
+    }
+}
+
+void QZBackgroundFileWriter::flush()
+{
+    std::unique_lock guard(m_lock);
+    for (;;) {
+        // Ends once the writing threads have nothing left that may need a flush.
+        m_wake.wait(guard, [&] {
+            return !m_unflushed.empty() || (m_stopping && m_pending.empty() && m_inHand.empty());
+        });
+        if (m_unflushed.empty())
+            return;
+        const auto [path, number] = *m_unflushed.begin();
+        m_unflushed.erase(m_unflushed.begin());
+        guard.unlock();
+        if (const QString failure = syncFileToDisk(path); !failure.isEmpty())
+            CTLog::reportStatusLevel(QStringLiteral("Could not flush %1 to the disk: %2").arg(path, failure),
+                                     StatusLevelError);
+        guard.lock();
         m_outstanding.erase(number);
         m_wake.notify_all();
     }
 }
 
-void QZBackgroundFileWriter::carryOut(const QString &path, Request &request)
+bool QZBackgroundFileWriter::carryOut(const QString &path, Request &request)
 {
     if (request.make) {
         request.bytes = request.make();
         // What it owned goes now, before the disk is waited on.
         request.make = nullptr;
         if (!request.bytes)
-            return;
+            return false;
     }
     if (!request.bytes) {
         if (QFileInfo::exists(path) && !QFile::remove(path))
             CTLog::log(QStringLiteral("Could not remove %1").arg(path));
-        return;
+        return false;
     }
     QString failure;
     const QString folder = QFileInfo(path).absolutePath();
     CTError error;
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         failure = QStringLiteral("Could not create the folder %1").arg(folder);
-    else if (!writeFileSafely(path, *request.bytes, &error))
+    else if (!(request.shownFirst ? writeFileShownFirst(path, *request.bytes, &error)
+                                  : writeFileSafely(path, *request.bytes, &error)))
         failure = error.description();
     if (!failure.isEmpty())
         CTLog::reportStatusLevel(failure, StatusLevelError);
     if (request.done)
         request.done(failure);
+    return request.shownFirst && failure.isEmpty();
 }
 
 } // namespace tessaline

@@ -24,10 +24,15 @@ namespace tessaline {
 // them; the requests for one file are still carried out one at a time, in
 // the order they were made.
 //
-// Threads: write, writeMade, remove and waitUntilIdle from any thread; the
-// files are written on the writer's two threads (m_lock guards the requests
-// and what is in hand), which the destructor (or shutdownShared) joins once
-// every pending request has been carried out.
+// A file written shown first (writeShownFirst) takes its place before its
+// bytes are flushed, and a third thread flushes it, so a process killed a
+// moment after asking finds it however slow the disk is.
+//
+// Threads: write, writeShownFirst, writeMade, remove and waitUntilIdle from
+// any thread; the files are written on the writer's two threads and flushed
+// on its third (m_lock guards the requests, what is in hand and what waits
+// for its flush), which the destructor (or shutdownShared) joins once every
+// pending request has been carried out and flushed.
 class QZBackgroundFileWriter
 {
 public:
@@ -49,6 +54,9 @@ public:
     // how the write of these bytes ended (a newer write of the same file
     // before they went out takes its place, with its own done).
     void write(const QString &path, const QByteArray &bytes, Done done = {});
+    // As write, the file in place before it is flushed; waitUntilIdle
+    // waits for the flush too.
+    void writeShownFirst(const QString &path, const QByteArray &bytes);
     // Makes the bytes on the writer's thread for made bytes, then writes
     // them as write does (make owns what it needs, taken by the caller).
     // When make answers none, nothing is written and done is not told. A
@@ -67,11 +75,16 @@ private:
         Make make;
         Done done;
         quint64 number = 0;
+        bool shownFirst = false;
     };
     void request(const QString &path, Request request);
     // The thread that carries out the requests with (or without) a make.
     void run(bool makes);
-    static void carryOut(const QString &path, Request &request);
+    // The thread that flushes the files written shown first, so no write
+    // waits behind a slow disk's flush.
+    void flush();
+    // True when the file was written shown first and waits for its flush.
+    static bool carryOut(const QString &path, Request &request);
 
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -79,12 +92,15 @@ private:
     std::map<QString, Request> m_pending;
     // The files whose request a thread has in hand.
     std::set<QString> m_inHand;
-    // The numbers of the requests not yet carried out nor replaced.
+    // Files written shown first and not flushed yet, with their request's number.
+    std::map<QString, quint64> m_unflushed;
+    // The numbers of the requests not yet carried out (or flushed) nor replaced.
     std::set<quint64> m_outstanding;
     quint64 m_requested = 0;
     bool m_stopping = false;
     std::thread m_thread;
     std::thread m_makeThread;
+    std::thread m_flushThread;
 };
 
 } // namespace tessaline

@@ -18,9 +18,10 @@ namespace tessaline {
 
 namespace {
 
-// Writes every byte and flushes it to the disk; 0, or the errno of the failure
-// (a disk that fills on the flush, as network disks do, is a failure too).
-int writeAllAndSync(int fd, const QByteArray &bytes)
+// Writes every byte and, when asked, flushes it to the disk; 0, or the errno
+// of the failure (a disk that fills on the flush, as network disks do, is a
+// failure too).
+int writeAll(int fd, const QByteArray &bytes, bool sync)
 {
     if (fd < 0)
         return EBADF;
@@ -38,6 +39,8 @@ int writeAllAndSync(int fd, const QByteArray &bytes)
         next += written;
         left -= written;
     }
+    if (!sync)
+        return 0;
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
@@ -77,7 +80,7 @@ bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *erro
     // write loses it when part of the data was written and says "Unknown error".
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
-    if (const int failure = writeAllAndSync(file.handle(), bytes)) {
+    if (const int failure = writeAll(file.handle(), bytes, true)) {
         file.cancelWriting();
         return fail(systemReason(failure));
     }
@@ -112,6 +115,47 @@ bool writeLocalFileSafely(const QByteArray &localPath, const QByteArray &bytes, 
     }
     ::close(directory);
     return written;
+}
+
+bool writeFileShownFirst(const QString &path, const QByteArray &bytes, CTError *error)
+{
+    // Not through QSaveFile: its commit flushes the bytes before the rename.
+    const QByteArray local = QFile::encodeName(path);
+    const qsizetype slash = local.lastIndexOf('/');
+    const QByteArray temporary = local.left(slash + 1) + '.' + local.mid(slash + 1) + '.'
+                                 + QUuid::createUuid().toString(QUuid::Id128).toLatin1() + ".saving";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failedToSave(error, path, systemReason(errno));
+    int failure = writeAll(fd, bytes, false);
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(temporary.constData(), local.constData()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(temporary.constData());
+        return failedToSave(error, path, systemReason(failure));
+    }
+    return true;
+}
+
+QString syncFileToDisk(const QString &path)
+{
+    const QByteArray local = QFile::encodeName(path);
+    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? QString() : systemReason(errno); // gone: nothing left to flush
+    int failure = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    // The rename is the folder's: flushed with it.
+    const qsizetype slash = local.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? local.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    if (const int directory = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); directory >= 0) {
+        if (::fsync(directory) != 0 && failure == 0)
+            failure = errno;
+        ::close(directory);
+    }
+    return failure == 0 ? QString() : systemReason(failure);
 }
 
 } // namespace tessaline

@@ -28,6 +28,17 @@ bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *erro
 bool writeLocalFileSafely(const QByteArray &localPath, const QByteArray &bytes, CTError *error = nullptr,
                           const std::function<void(QSaveFile &)> &beforeCommit = {});
 
+// As writeFileSafely, but the new file takes the old one's place before its
+// bytes are flushed to the disk: a process killed a moment later leaves the
+// new file (the system holds it), however slow the disk is. syncFileToDisk
+// then flushes it, for a power cut; until then a power cut leaves the old
+// file or the new one where a rename over an existing file waits for its
+// bytes (ext4, btrfs), and may leave it empty elsewhere.
+bool writeFileShownFirst(const QString &path, const QByteArray &bytes, CTError *error = nullptr);
+// Flushes the file and its folder to the disk: empty, or the system's reason
+// for the failure. A file gone meanwhile has nothing left to flush.
+QString syncFileToDisk(const QString &path);
+
 // The error domain of file and document failures; the code of a type that cannot
 // be read or written, or data that does not parse.
 inline constexpr const char *kCTDocumentErrorDomain = "CTDocumentErrorDomain";

@@ -339,7 +339,8 @@ void QZLiveStateKeeper::recordNow()
     m_lastWritten = recordBytes();
     m_recordedPlace = place();
     ++m_recordsMade;
-    QZBackgroundFileWriter::shared().write(m_recordPath, m_lastWritten);
+    // In place at once, whatever the disk: a crash a moment after a GO finds it.
+    QZBackgroundFileWriter::shared().writeShownFirst(m_recordPath, m_lastWritten);
     if (!oldPath.isEmpty())
         QZBackgroundFileWriter::shared().remove(oldPath);
 }

@@ -1,6 +1,7 @@
 #include "common/WaitFor.h"
 #include "foundation/QZBackgroundFileWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -72,4 +73,23 @@ TEST(QZBackgroundFileWriterTest, MadeFilesHoldUpNoOtherFileAndEachFileKeepsItsOr
     writer.waitUntilIdle();
     EXPECT_FALSE(QFile::exists(copy));
     EXPECT_FALSE(told);
+}
+
+// A file written shown first lands whole, the newest bytes last, and leaves
+// nothing else in its folder; waitUntilIdle returns once it is flushed, and a
+// removal after it is carried out too.
+TEST(QZBackgroundFileWriterTest, AFileShownFirstLandsWholeAndLeavesNothingBeside)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("live/record.xml"));
+    QZBackgroundFileWriter writer;
+    for (int i = 0; i < 200; ++i)
+        writer.writeShownFirst(record, QByteArray::number(i).repeated(100));
+    writer.waitUntilIdle();
+    EXPECT_EQ(bytesOf(record), QByteArray("199").repeated(100));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("live"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("record.xml")});
+    writer.remove(record);
+    writer.waitUntilIdle();
+    EXPECT_FALSE(QFile::exists(record));
 }
