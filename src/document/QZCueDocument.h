@@ -555,8 +555,8 @@ public:
     // stays a few seconds behind the last change whatever the show's size.
     // Nor is a snapshot sliced while the changes keep coming (a fader): it
     // waits for them to pause for kTemporaryCopyDelayMs, and is taken whole
-    // when a hurried snapshot would have been (kTemporaryCopyHurryMs after
-    // the wait).
+    // once the copy has lacked a change for kTemporaryCopyLongestWaitMs and
+    // kTemporaryCopyHurryMs (the longest a hurried snapshot could lag).
     void temporaryCopyWanted();
     static constexpr int kTemporaryCopyDelayMs = 400;
     static constexpr int kTemporaryCopySliceMs = 5;

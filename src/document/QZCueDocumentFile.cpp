@@ -1018,7 +1018,7 @@ void QZCueDocument::temporaryCopyWanted()
     const auto spaced = m_temporaryCopyMade + m_temporaryCopyCost * kTemporaryCopySpacing;
     const qint64 wait = std::clamp<qint64>(duration_cast<milliseconds>(spaced - steady_clock::now()).count(),
                                            kTemporaryCopyDelayMs, kTemporaryCopyLongestWaitMs);
-    m_temporaryCopyLatest = m_lastChange + milliseconds(wait + kTemporaryCopyHurryMs);
+    m_temporaryCopyLatest = m_lastChange + milliseconds(kTemporaryCopyLongestWaitMs + kTemporaryCopyHurryMs);
     QTimer::singleShot(int(wait), m_temporaryCopyTimer.get(), [this] { takeTemporaryCopySlice(); });
 }
 
@@ -1034,8 +1034,8 @@ void QZCueDocument::takeTemporaryCopySlice()
     }
     const auto start = steady_clock::now();
     // A snapshot taken while changes keep coming would be taken again from
-    // the start at the next one: it waits for a pause, but no later than a
-    // hurried snapshot would be taken.
+    // the start at the next one: it waits for a pause, but no later than the
+    // longest wait and a hurried snapshot.
     const auto latest = m_temporaryCopyLatest;
     const auto pause = m_lastChange + milliseconds(kTemporaryCopyDelayMs);
     if (start < pause && start < latest) {
