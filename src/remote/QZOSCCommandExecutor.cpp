@@ -23,8 +23,6 @@
 #include "remote/QZRemoteShow.h"
 #include "remote/RemoteCommandStrings.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -51,14 +49,42 @@ QString after(const QString &text, QLatin1String word)
     return text.mid(word.size());
 }
 
-// A level written after a word ("master@50"): a finite number, nothing else.
-bool isLevelText(const QString &text)
+} // namespace
+
+std::optional<QString> QZOSCCommandExecutor::resolvedPiece(const QString &piece, QZOSCMessage &message)
 {
-    static const QRegularExpression number(QStringLiteral("^[-+]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    return number.match(text.trimmed()).hasMatch() && std::isfinite(doubleValue(text));
+    if (!isConditionalPiece(piece))
+        return piece;
+    if (!message.argumentIsNumberAtIndex(0))
+        return std::nullopt;
+    const bool on = message.floatAtIndex(0) != 0;
+    const std::optional<QString> chosen = conditionalPieceChoice(piece, on);
+    if (chosen && !on)
+        message.replaceArgumentAtWithFloat(0, 1.0f);
+    return chosen;
 }
 
-} // namespace
+std::optional<OSCTextArgument> QZOSCCommandExecutor::placeholderTextsOfPiece(const QString &piece)
+{
+    if (wordOf(piece, false) != Word::None || piece.startsWith(QLatin1String("CC")) || piece == QLatin1String("record")
+        || piece == QLatin1String("record!"))
+        return std::nullopt;
+    if (!channelAtCommandsOfString(piece).isEmpty())
+        return OSCTextArgument::Level;
+    return OSCTextArgument::AnyText;
+}
+
+QString QZOSCCommandExecutor::placeholderRefusalOfPieces(const QStringList &pieces, QZOSCMessage message)
+{
+    for (const QString &text : pieces) {
+        const std::optional<QString> piece = resolvedPiece(text, message);
+        const std::optional<OSCTextArgument> texts = piece ? placeholderTextsOfPiece(*piece) : std::nullopt;
+        QString refusal;
+        if (texts && !filledOSCCommandString(*piece, message, *texts, &refusal))
+            return refusal;
+    }
+    return {};
+}
 
 bool QZOSCCommandExecutor::executeOSCActionCommand(QZOSCAction &action)
 {
@@ -67,25 +93,22 @@ bool QZOSCCommandExecutor::executeOSCActionCommand(QZOSCAction &action)
         return true;
     }
     QZOSCMessage &message = const_cast<QZOSCMessage &>(*action.message());
-    bool ends = false;
     const QStringList pieces = commandPiecesOfString(action.command());
+    // A piece whose placeholders cannot each be filled from their own
+    // argument stops the whole command before any piece runs: run in part,
+    // it would change some of what it names and not the rest.
+    if (const QString refusal = placeholderRefusalOfPieces(pieces, message); !refusal.isEmpty()) {
+        CTRepeatedLog::log(QStringLiteral("OSC refused: ") + action.command().left(200), refusal);
+        action.endAction();
+        return true;
+    }
+    bool ends = false;
     for (int index = 0; index < pieces.size(); ++index) {
-        QString piece = pieces[index];
-        if (isConditionalPiece(piece)) {
-            if (!message.argumentIsNumberAtIndex(0))
-                continue;
-            const bool on = message.floatAtIndex(0) != 0;
-            const std::optional<QString> chosen = conditionalPieceChoice(piece, on);
-            if (!chosen)
-                continue;
-            if (!on)
-                message.replaceArgumentAtWithFloat(0, 1.0f);
-            piece = *chosen;
-        }
+        const std::optional<QString> piece = resolvedPiece(pieces[index], message);
         // An empty piece runs nothing.
-        if (piece.isEmpty())
+        if (!piece || piece->isEmpty())
             continue;
-        ends = executeOSCActionCommandStringIndex(action, piece, index) || ends;
+        ends = executeOSCActionCommandStringIndex(action, *piece, index) || ends;
     }
     if (ends)
         action.endAction();
@@ -99,15 +122,26 @@ bool QZOSCCommandExecutor::executeOSCActionCommandStringIndex(QZOSCAction &actio
     bool handled = false;
     WordValues values{false, argument > 0, argument, message.firstPercentageOrPercentageAtIndex(index)};
     values.echoOf = &message;
+    if (const QZOSCArgument *used = message.firstArgumentOrArgumentAtIndex(index))
+        values.argumentIsNoNumber = used->isStringType() && !isNumberText(used->sv());
     const bool ends = tryCommandWord(piece, values, &handled);
     if (handled)
         return ends;
-    if (stringRepresentsChannelAtCommand(piece)) {
+    if (const QStringList commands = channelAtCommandsOfString(piece); !commands.isEmpty()) {
+        // Each level from its own argument, or none: a text argument is a
+        // level here, so it can neither name channels nor add commands.
+        QString refusal;
+        const std::optional<QString> filled = filledOSCCommandString(piece, message, OSCTextArgument::Level, &refusal);
+        if (!filled) {
+            CTRepeatedLog::log(QStringLiteral("OSC refused: ") + piece.left(200), refusal);
+            return false;
+        }
         // The live levels' block would echo the level to the surface.
         preventLoopback(QString::fromLatin1(QZOSCSenderInterface::kAllChannelsAddress), message);
         // So would the level fed back to the action's own address.
         preventLoopback(&message);
-        doSimpleChannelAtCommandMark(replaceArgumentsInStringForMessage(piece, message), true);
+        for (const QString &command : channelAtGroupsOfString(*filled))
+            doSimpleChannelAtCommandMark(command, true);
         return false;
     }
     if (piece.startsWith(QLatin1String("CC"))) {
@@ -217,6 +251,10 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, Word word, const W
     QZDocumentPlayback &playback = m_show.playback;
     QZLiveController &live = playback.liveController();
     const float argument = values.argument;
+    const bool levelFromArgument = word == Word::Sub || word == Word::ManualUp || word == Word::ManualDown
+                                   || piece.endsWith(QLatin1String("%p")) || piece.endsWith(QLatin1String("%q"));
+    if (!values.midi && levelFromArgument && refusedAsNoNumber(piece, values))
+        return true;
     if (word == Word::Sub) {
         const QString name = after(piece, QLatin1String("SUB-"));
         const float value = clampedTo(values.percent, 100);
@@ -253,7 +291,7 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, Word word, const W
     if (!values.midi && !piece.endsWith(QLatin1String("%p")) && !piece.endsWith(QLatin1String("%q"))
         && word != Word::ManualUp && word != Word::ManualDown) {
         const QString text = piece.mid(piece.indexOf(u'@') + 1);
-        if (!isLevelText(text)) {
+        if (!isNumberText(text)) {
             m_refusal = QStringLiteral("\"%1\" is no level: %2 takes a number from 0 to 100.")
                             .arg(text.left(40), piece.left(piece.indexOf(u'@') + 1));
             CTRepeatedLog::log(QStringLiteral("%1 refused: %2").arg(piece.left(200), m_refusal));
@@ -307,6 +345,15 @@ bool QZOSCCommandExecutor::tryLevelWord(const QString &piece, Word word, const W
     return true;
 }
 
+bool QZOSCCommandExecutor::refusedAsNoNumber(const QString &piece, const WordValues &values)
+{
+    if (!values.argumentIsNoNumber)
+        return false;
+    m_refusal = QStringLiteral("%1 takes a number: its text argument is no level.").arg(piece.left(200));
+    CTRepeatedLog::log(m_refusal);
+    return true;
+}
+
 QString QZOSCCommandExecutor::subNameRefusal(const QString &name) const
 {
     const qsizetype at = name.indexOf(u'@');
@@ -320,7 +367,7 @@ QString QZOSCCommandExecutor::subNameRefusal(const QString &name) const
                 return {};
     const QString written = name.mid(at + 1).left(40);
     const QString typed = QStringLiteral("a sub's level comes with the value, or is typed as sub:%1@50.").arg(name.left(at).left(40));
-    return isLevelText(written) ? QStringLiteral("\"SUB-%1\": %2").arg(name.left(200), typed)
+    return isNumberText(written) ? QStringLiteral("\"SUB-%1\": %2").arg(name.left(200), typed)
                                 : QStringLiteral("\"%1\" is no level: %2").arg(written, typed);
 }
 
@@ -333,6 +380,8 @@ bool QZOSCCommandExecutor::tryFaderWord(const QString &piece, Word word, const W
         return true;
     }
     const QChar form = piece[5];
+    if (form == u'-' && refusedAsNoNumber(piece, values))
+        return true;
     const int fader = intValue(QStringView(piece).mid(6));
     if (fader < 1) {
         CTLog::log(QStringLiteral("OSC: %1 names no fader (they count from 1).").arg(piece));
@@ -442,14 +491,13 @@ void QZOSCCommandExecutor::executeUIOSCActionCommand(QZOSCAction &action)
         return;
     }
     const QZOSCMessage &message = *action.message();
-    QString text = replaceArgumentsInStringForMessage(piece, message);
-    // Run in part, a command would change some of what it names and not the
-    // rest; the command line refuses a placeholder as text, so the whole
-    // command is refused here too.
-    if (const QString left = firstOSCPlaceholderInString(text); !left.isEmpty()) {
-        CTLog::log(QStringLiteral("OSC: %1 has no argument for its %2: nothing done.").arg(piece, left));
+    QString refusal;
+    const std::optional<QString> filled = filledOSCCommandString(piece, message, OSCTextArgument::AnyText, &refusal);
+    if (!filled) {
+        CTRepeatedLog::log(QStringLiteral("OSC refused: ") + piece.left(200), refusal);
         return;
     }
+    QString text = *filled;
     QZCueDocument &document = m_show.document;
     if (piece.startsWith(QLatin1String("GO:"))) {
         if (m_show.playback.setLiveCueNextCueWithNumberString(text.mid(3)))

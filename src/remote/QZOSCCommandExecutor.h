@@ -2,10 +2,12 @@
 
 #include "playback/QZLiveController.h"
 #include "remote/QZOSCAction.h"
+#include "remote/RemoteCommandStrings.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // Executes an OSC action's command text for one show, and the command words
 // of MIDI actions: the pieces with their
@@ -79,6 +81,9 @@ private:
         QZLiveController::Source door = midi ? QZLiveController::Source::MIDI : QZLiveController::Source::OSC;
         // Whether the argument is a number the sender chose (a text's press is not).
         bool numbered = true;
+        // OSC: the argument is a text that is no number; a level read from it
+        // would be 0 (or the number it starts with), so none is taken.
+        bool argumentIsNoNumber = false;
         // The OSC message the value came in with, whose echo to its sender
         // is skipped; none for the other doors, whose changes are fed back
         // to every surface.
@@ -92,6 +97,16 @@ private:
     };
     // What the piece is as a command word, in the MIDI or the OSC reading.
     static Word wordOf(const QString &piece, bool midi);
+    // The piece that runs: a conditional piece's choice by argument 0 (which
+    // an "off" choice sets to 1.0), or the piece itself; none when skipped.
+    static std::optional<QString> resolvedPiece(const QString &piece, QZOSCMessage &message);
+    // What the placeholders of a piece that is filled before it runs may take
+    // (a channel-at piece a level, the command line any text); none for the
+    // words, CC and record pieces, which read their argument themselves.
+    static std::optional<OSCTextArgument> placeholderTextsOfPiece(const QString &piece);
+    // Why one of the pieces, resolved in order against a copy of the
+    // message, cannot have each placeholder filled; empty when all can.
+    static QString placeholderRefusalOfPieces(const QStringList &pieces, QZOSCMessage message);
     // The word the piece begins with or is, acted on; *handled stays false
     // for a piece that is none. YES when an OSC action may end after it.
     bool tryCommandWord(const QString &piece, const WordValues &values, bool *handled);
@@ -100,6 +115,9 @@ private:
     // Why a sub name with a level written after it ("1@50") is refused;
     // empty when the name may be looked up.
     QString subNameRefusal(const QString &name) const;
+    // A level to be read from a text argument that is no number: refused
+    // with why (said and logged), YES.
+    bool refusedAsNoNumber(const QString &piece, const WordValues &values);
     bool tryPlaybackWord(const QString &piece, Word word, const WordValues &values, bool *handled);
     // The feedback at the address that would echo the received message's
     // value skips the message's sender.

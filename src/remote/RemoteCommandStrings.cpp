@@ -1,9 +1,13 @@
 #include "remote/RemoteCommandStrings.h"
 
+#include "foundation/CTTextConversions.h"
 #include "platform/CTNumberText.h"
 #include "remote/QZOSCMessage.h"
 
+#include <QRegularExpression>
+
 #include <array>
+#include <cmath>
 
 namespace tessaline {
 
@@ -111,7 +115,32 @@ QString firstOSCPlaceholderInString(const QString &text)
     return {};
 }
 
-QString replaceArgumentsInStringForMessage(const QString &text, const QZOSCMessage &message)
+bool isNumberText(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    return number.match(text.trimmed()).hasMatch() && std::isfinite(doubleValue(text));
+}
+
+namespace {
+
+bool isLevelText(const QString &text)
+{
+    static const QRegularExpression level(QStringLiteral("^([Hh][0-9A-Fa-f]+|[Dd][0-9]+)$"));
+    return text == QLatin1String(FullLevelText) || isNumberText(text) || level.match(text).hasMatch();
+}
+
+// Argument i read as a number: a number, or a text that is one.
+bool argumentIsNumberText(const QZOSCMessage &message, int i)
+{
+    if (message.argumentIsNumberAtIndex(i))
+        return std::isfinite(message.floatAtIndex(i));
+    return message.argumentIsStringAtIndex(i) && isNumberText(message.stringAtIndex(i));
+}
+
+// Fills as replaceArgumentsInStringForMessage; the first argument that does
+// not suit the placeholder it fills is said in problem.
+QString fillOSCPlaceholders(const QString &text, const QZOSCMessage &message, OSCTextArgument texts,
+                            QString *problem)
 {
     const auto &kinds = kOSCPlaceholders;
     QString result = text;
@@ -120,6 +149,17 @@ QString replaceArgumentsInStringForMessage(const QString &text, const QZOSCMessa
             const qsizetype at = result.indexOf(kinds[k]);
             if (at < 0)
                 continue;
+            if (problem && problem->isEmpty()) {
+                const bool isText = k == 2;
+                if (!isText && !argumentIsNumberText(message, i))
+                    *problem = QStringLiteral("argument %1 (%2) is no number for its %3")
+                                   .arg(i + 1)
+                                   .arg(message.stringAtIndex(i).left(40), kinds[k]);
+                else if (isText && texts == OSCTextArgument::Level && !isLevelText(message.stringAtIndex(i)))
+                    *problem = QStringLiteral("argument %1 (%2) is no level for its %s")
+                                   .arg(i + 1)
+                                   .arg(message.stringAtIndex(i).left(40));
+            }
             switch (k) {
             case 0: result.replace(at, 2, message.percentageStringAtIndex(i)); break;
             case 1: result.replace(at, 2, message.floatStringAtIndex(i)); break;
@@ -133,6 +173,56 @@ QString replaceArgumentsInStringForMessage(const QString &text, const QZOSCMessa
         }
     }
     return result;
+}
+
+} // namespace
+
+QString replaceArgumentsInStringForMessage(const QString &text, const QZOSCMessage &message)
+{
+    return fillOSCPlaceholders(text, message, OSCTextArgument::AnyText, nullptr);
+}
+
+std::optional<QString> filledOSCCommandString(const QString &text, const QZOSCMessage &message,
+                                              OSCTextArgument texts, QString *refusal)
+{
+    QString problem;
+    const QString filled = fillOSCPlaceholders(text, message, texts, &problem);
+    if (problem.isEmpty())
+        if (const QString left = firstOSCPlaceholderInString(filled); !left.isEmpty())
+            problem = QStringLiteral("no argument for its %1").arg(left);
+    if (problem.isEmpty())
+        return filled;
+    if (refusal)
+        *refusal = QStringLiteral("OSC: %1: %2: nothing done.").arg(text.left(200), problem);
+    return std::nullopt;
+}
+
+QStringList channelAtGroupsOfString(const QString &text)
+{
+    // Channels gather until an item names its level: "1&2@50&3@60" is "1&2@50", "3@60".
+    QStringList groups;
+    QString group;
+    for (const QString &item : text.split(u'&')) {
+        group += group.isEmpty() ? item : QLatin1Char('&') + item;
+        if (item.contains(u'@')) {
+            groups.append(group);
+            group.clear();
+        }
+    }
+    if (!group.isEmpty() || groups.isEmpty())
+        return {};
+    return groups;
+}
+
+QStringList channelAtCommandsOfString(const QString &text)
+{
+    if (stringRepresentsChannelAtCommand(text))
+        return {text};
+    const QStringList groups = channelAtGroupsOfString(text);
+    for (const QString &group : groups)
+        if (!stringRepresentsChannelAtCommand(group))
+            return {};
+    return groups;
 }
 
 bool stringRepresentsChannelAtCommand(const QString &text)

@@ -47,6 +47,30 @@ QString replaceArgumentsInStringForMessage(const QString &text, const QZOSCMessa
 // none: a command whose message had fewer arguments than placeholders.
 QString firstOSCPlaceholderInString(const QString &text);
 
+// A number and nothing else (blanks around it allowed), finite.
+bool isNumberText(const QString &text);
+
+// What a "%s" argument may be: any text, or (where it is a channel's level)
+// only a level: a number, "FL", "H" and hex digits, or "D" and digits.
+enum class OSCTextArgument { AnyText, Level };
+
+// The text with every OSC placeholder filled as replaceArgumentsInStringForMessage
+// fills them, or nothing, with why in refusal, when one cannot be filled from
+// its own argument: a placeholder left without an argument, a number
+// placeholder whose argument is no number (a text reads as a number only when
+// it is one), or a "%s" text that is not what the kind allows. A command is
+// then refused whole: run in part it would change some of what it names.
+std::optional<QString> filledOSCCommandString(const QString &text, const QZOSCMessage &message,
+                                              OSCTextArgument texts, QString *refusal);
+
+// The channel-at commands of a text that holds one ("1&2@50") or several
+// joined by "&" ("3@%p&4@%p": channel 3 at the first argument, 4 at the
+// second), each a channel-at command; empty when the text is not of that form.
+QStringList channelAtCommandsOfString(const QString &text);
+// The same cut of a text whose placeholders are filled (its levels may hold
+// letters and blanks then); empty when a group has no "@".
+QStringList channelAtGroupsOfString(const QString &text);
+
 // YES for texts such as 1&2.3@%v, 5@50 and 4@%V80: channels (digits, ".",
 // "&") then one "@", placeholders allowed after "%".
 bool stringRepresentsChannelAtCommand(const QString &text);

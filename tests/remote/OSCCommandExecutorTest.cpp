@@ -24,12 +24,14 @@ TEST_F(OSCCommands, ChannelAtSetsAndMarksLevelsWithoutUndoAndReachesTheOutput)
     EXPECT_EQ(out->levels[11], 128);
     EXPECT_EQ(out->levels[12], 128);
     EXPECT_EQ(out->levels[13], 64);
-    // "12@%p&13@%p" is no channel-at form: it goes to the command line.
+    // Two channel-at commands, each at its own argument.
     run(QStringLiteral("12@%p&13@%p"), {0.1f, 0.2f});
-    EXPECT_EQ(commandLine.calls, QStringList{QStringLiteral("cmd:12@10.00&13@20.00")});
+    EXPECT_DOUBLE_EQ(liveLevel(12), 10);
+    EXPECT_DOUBLE_EQ(liveLevel(13), 20);
     // One argument for two placeholders: refused whole, not run in half.
     run(QStringLiteral("12@%p&13@%p"), {0.3f});
-    EXPECT_EQ(commandLine.calls, QStringList{QStringLiteral("cmd:12@10.00&13@20.00")});
+    EXPECT_DOUBLE_EQ(liveLevel(12), 10);
+    EXPECT_TRUE(commandLine.calls.isEmpty());
 }
 
 TEST_F(OSCCommands, ChannelAtEdgeCases)
