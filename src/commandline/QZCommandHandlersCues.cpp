@@ -744,9 +744,15 @@ void QZCommandHandlers::doGoToCue(const CueCommand &command)
         QZLiveController &controller = m_playback->liveController();
         controller.go(QZLiveController::Source::CommandLine);
         // A refused GO (right after another, or before the output is on)
-        // ran nothing: the cue GO runs next is the one it was.
-        if (!controller.lastGoRefusal().isEmpty() && nextBefore)
-            m_playback->setLiveCueNextCue(nextBefore);
+        // ran nothing: the cue GO runs next is the one it was, and the
+        // command is refused with the GO's reason, as a door's GO is.
+        if (const QString why = controller.lastGoRefusal(); !why.isEmpty()) {
+            if (nextBefore)
+                m_playback->setLiveCueNextCue(nextBefore);
+            if (command.time)
+                controller.setLiveCueTime(std::nullopt);
+            m_state.reportRefusedCommand(why);
+        }
     } else {
         if (command.time)
             m_playback->liveController().setLiveCueTime(std::nullopt);

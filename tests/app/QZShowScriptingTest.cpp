@@ -36,6 +36,7 @@
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
+#include "playback/QZOutputReadiness.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
@@ -571,19 +572,28 @@ TEST_F(ShowScripting, RefusedCommandsAnswerTheirReasonAndEveryCueHasItsOwnPath)
     for (const char *number : {"1", "5.25", "5.3"})
         doc.cues()->cueForNumberStringCreateChannelsSetup(QLatin1String(number), true, setup.get());
     doc.cues()->sortCues();
+    ASSERT_TRUE(playback->setLiveCueNextCue(doc.cues()->existingCueForCueNumber(1)));
     const struct {
         const char *command;
         const char *reason;
+        // The output not on yet: a GO is refused.
+        bool outputWaiting = false;
     } refused[] = {
         {"record!:5.002", "is not a cue number"},   {"record!:0.001", "is not a cue number"},
         {"record!:1>9999", "Record range 1>9999"}, {"cue:1&nan", "is not a cue number"},
         {"GoToCue:1x", "is not a cue number"},      {"time:nan", "is not a time"},
         {"time:-5", "is not a time"},              {"cue:1time:abc", "is not a time"},
+        // Its GO refused, Go To Cue ran nothing: the next cue stays.
+        {"GoToCue:5.3", QZOutputReadiness::kWaitingText, true},
     };
     for (const auto &c : refused) {
+        const auto next = doc.liveCue()->nextCue();
+        QZOutputReadiness::setWaiting(c.outputWaiting);
         const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(c.command)});
+        QZOutputReadiness::setWaiting(false);
         EXPECT_NE(reply.exitCode, 0) << c.command;
         EXPECT_TRUE(reply.err.contains(QLatin1String(c.reason))) << c.command << ": " << reply.err.toStdString();
+        EXPECT_EQ(doc.liveCue()->nextCue(), next) << c.command;
     }
     EXPECT_EQ(doc.cues()->count(), 3);
     // A cue that exists answers to its finer number.
