@@ -63,7 +63,7 @@ int appendEntries(const QZQChannel &channel, QString &text, const QString &chann
             text += QString::number(level.subindex());
         }
         text += u'@';
-        text += StoredLevels::storedLevelText(level, hex);
+        StoredLevels::appendStoredLevelText(text, level, hex);
         text += u' ';
         if (++column >= QZCueAsciiWriter::kEntriesPerLine) {
             text += u'\n';

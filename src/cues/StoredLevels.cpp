@@ -9,7 +9,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace tessaline::StoredLevels {
 
@@ -26,6 +28,29 @@ qint64 hexStep(const QZQLevel &level)
     return std::clamp<qint64>(roundHalfAway(double(float(level.level())) / 100.0 * 255.0), 0, 255);
 }
 
+// Writes the value as QString::number(value, 'g', 9) does, and returns the
+// end. std::to_chars writes the same text, but for a value exactly halfway
+// between two nine-digit texts (its shortest text has ten digits ending in 5):
+// it rounds that to even where Qt rounds away from zero, so Qt writes those.
+char *writeNineDigits(char *at, char *end, double value)
+{
+    char shortest[32];
+    const char *const stop = std::to_chars(shortest, shortest + sizeof shortest, value).ptr;
+    int digits = 0;
+    char last = 0;
+    for (const char *c = shortest; c < stop && *c != 'e'; ++c)
+        if (*c >= '0' && *c <= '9' && (digits > 0 || *c != '0')) {
+            ++digits;
+            last = *c;
+        }
+    if (digits != 10 || last != '5')
+        return std::to_chars(at, end, value, std::chars_format::general, 9).ptr;
+    const QByteArray text = QString::number(value, 'g', 9).toLatin1();
+    const size_t size = std::min(size_t(text.size()), size_t(end - at));
+    std::memcpy(at, text.constData(), size);
+    return at + size;
+}
+
 } // namespace
 
 QString storedLevelText(const QZQLevel &level, bool hex)
@@ -33,6 +58,14 @@ QString storedLevelText(const QZQLevel &level, bool hex)
     if (!isEightBit(level))
         return stringWithFormat("%3.5f", level.level());
     return level.asciiStringWithHex(hex);
+}
+
+void appendStoredLevelText(QString &text, const QZQLevel &level, bool hex)
+{
+    if (isEightBit(level) && hex)
+        appendHexLevel(text, float(level.level()));
+    else
+        text += storedLevelText(level, hex);
 }
 
 bool storesAsZero(const QZQLevel &level, bool hex)
@@ -55,16 +88,28 @@ bool sameStoredLevel(const QZQLevel &a, const QZQLevel &b)
 
 QString exactLevelsText(const QZCue &cue)
 {
-    QStringList entries;
+    // Every level of a big show's cues passes here at each save and each
+    // temporary copy: an entry is made in place, with no text of its own.
+    QString text;
+    char entry[64];
     const auto &channels = cue.channels();
     for (size_t i = 0; i < channels.size(); ++i)
-        for (const QZQLevel &level : channels[i].levels())
-            if (isEightBit(level) && !storesAsZero(level, true) && float(level.level()) != levelAsStored(level))
-                entries << QStringLiteral("%1.%2@%3")
-                               .arg(qint64(i) + 1)
-                               .arg(level.subindex())
-                               .arg(QString::number(double(float(level.level())), 'g', 9));
-    return entries.isEmpty() ? QString() : entries.join(u' ');
+        for (const QZQLevel &level : channels[i].levels()) {
+            if (!isEightBit(level) || storesAsZero(level, true) || float(level.level()) == levelAsStored(level))
+                continue;
+            char *const end = entry + sizeof entry;
+            char *at = entry;
+            if (!text.isEmpty())
+                *at++ = ' ';
+            at = std::to_chars(at, end, qint64(i) + 1).ptr;
+            *at++ = '.';
+            at = std::to_chars(at, end, level.subindex()).ptr;
+            *at++ = '@';
+            at = writeNineDigits(at, end, double(float(level.level())));
+            text.append(QLatin1StringView(entry, at - entry));
+        }
+    // Null when no level needs it.
+    return text;
 }
 
 void takeExactLevels(QZCue &cue, const QString &text)

@@ -17,6 +17,8 @@ namespace StoredLevels {
 // The level's text in cue text: "H" and two hex digits (hex) or the rounded
 // percent for resolution 1, else the percent with five decimals.
 QString storedLevelText(const QZQLevel &level, bool hex);
+// The same text appended to the text.
+void appendStoredLevelText(QString &text, const QZQLevel &level, bool hex);
 // Whether the level reads back as 0 from its text.
 bool storesAsZero(const QZQLevel &level, bool hex);
 // Whether the two levels are kept as the same value in a show file.

@@ -413,10 +413,16 @@ QString hexStringFromUInt32(quint32 value)
 
 QString hexLevelStringFromPercent(float percent)
 {
+    QString text;
+    appendHexLevel(text, percent);
+    return text;
+}
+
+void appendHexLevel(QString &text, float percent)
+{
     const qint64 v = std::clamp<qint64>(roundHalfAway(double(percent) / 100.0 * 255.0), 0, 255);
-    const QChar text[3] = {QLatin1Char('H'), QLatin1Char(hexDigitCharacter(int(v / 16))),
-                           QLatin1Char(hexDigitCharacter(int(v % 16)))};
-    return QString(text, 3);
+    const char hex[3] = {'H', hexDigitCharacter(int(v / 16)), hexDigitCharacter(int(v % 16))};
+    text.append(QLatin1StringView(hex, 3));
 }
 
 qint64 percentToDmxValue(float percent)

@@ -73,6 +73,8 @@ float dmxPairToPercent(int coarse, int fine);
 QString hexStringFromFourBytes(int a, int b, int c, int d);
 QString hexStringFromUInt32(quint32 value);
 QString hexLevelStringFromPercent(float percent);
+// The same text appended (a big show's files write it for every level).
+void appendHexLevel(QString &text, float percent);
 // Not clipped: 101 % gives 258.
 qint64 percentToDmxValue(float percent);
 // Saturating: below 0 % (or NaN) gives 0, above 100 % the full value, never

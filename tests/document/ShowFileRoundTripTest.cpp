@@ -220,10 +220,16 @@ TEST_F(ShowFileRoundTripTest, ATypedLevelOpensAsItWasTyped)
     const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(1, true, setup.get());
     doc.setCueChannelSubindexLevel(cue, 1, 0, 70);
     doc.setCueChannelSubindexLevel(cue, 2, 0, 100);
+    // Nine digits of the level as stored; one exactly halfway between two
+    // such texts (205/1024 %) rounds away from zero.
+    const auto cue2 = doc.cues()->cueForCueNumberCreateChannelsSetup(2, true, setup.get());
+    doc.setCueChannelSubindexLevel(cue2, 3, 0, 33.3f);
+    doc.setCueChannelSubindexLevel(cue2, 4, 0, 0.2001953125f);
     const auto [first, second] = saveOpenSave(doc, QStringLiteral("typed"));
     EXPECT_EQ(first, second) << firstDifference(first, second);
     EXPECT_TRUE(first.contains("Chan 1@Hb3 2@Hff")) << first.toStdString();
     EXPECT_TRUE(first.contains("<exact_levels>1.0@70</exact_levels>")) << first.toStdString();
+    EXPECT_TRUE(first.contains("<exact_levels>3.0@33.2999992 4.0@0.200195313</exact_levels>")) << first.toStdString();
 
     const auto levelOfChannel1 = [&](const QByteArray &file) {
         const QString path = dir.filePath(QStringLiteral("edited.qzcues"));
