@@ -138,9 +138,12 @@ void runShow(const QString &folder, int cues, int channels)
     // For comparison: the copy's whole text made at once on the main
     // thread, as it once was at every copy.
     const Clock::time_point whole = Clock::now();
-    const QByteArray text = doc.xmlObject()->nsdataWithDocType(QString());
-    std::printf("  the copy's text made whole on the main thread: %.0f ms (%.1f MB)\n", msSince(whole),
-                double(text.size()) / 1e6);
+    const auto tree = doc.xmlObject();
+    const double treeMs = msSince(whole);
+    const QByteArray text = tree->nsdataWithDocType(QString());
+    std::printf("  the copy's text made whole on the main thread: %.0f ms (%.1f MB): its tree %.0f ms, the text "
+                "of the tree %.0f ms\n",
+                msSince(whole), double(text.size()) / 1e6, treeMs, msSince(whole) - treeMs);
 
     // The main thread's longest stall: the longest gap between turns of a 1 ms timer.
     double longestStallMs = 0;

@@ -198,9 +198,10 @@ void keepText(QZShowFileElements &kept, const QString &name, const QString &text
 
 // What a show holds, apart from how it was last seen: the window's frames
 // and panes, the display mode, the inspector's tab and the output left on
-// stage change nothing in the show itself (its live scenes do). A digest of
-// the rest of the tree; the tree loses those parts.
-QByteArray showContentDigest(CTXMLObject &root)
+// stage change nothing in the show itself (its live scenes do). The tree (or
+// a cue's element of it) loses those parts, and the line breaks its texts
+// begin with.
+void tidyForContentDigest(CTXMLObject &root)
 {
     for (const char *view : {"mdmode", "inspector-tab", "outputstate", QZCueDocument::kTemporaryCopyOfElement})
         root.removeChildrenWithIdent(QLatin1String(view));
@@ -221,6 +222,12 @@ QByteArray showContentDigest(CTXMLObject &root)
         if (from > 0)
             element->setData(data.mid(from));
     }
+}
+
+// A digest of what the show holds (the tree tidied as above, which it loses).
+QByteArray showContentDigest(CTXMLObject &root)
+{
+    tidyForContentDigest(root);
     return QCryptographicHash::hash(root.nsdataWithDocType(QString()), QCryptographicHash::Sha1);
 }
 
@@ -851,11 +858,11 @@ bool QZCueDocument::writeTemporaryCopyFrom(std::unique_ptr<QZShowSnapshot> snaps
         path,
         [this, alive, generation, digest, path,
          snapshot = std::shared_ptr<QZShowSnapshot>(std::move(snapshot))]() -> std::optional<QByteArray> {
-            const auto tree = snapshot->takeTree();
-            QByteArray bytes = tree->nsdataWithDocType(QString());
             if (digest.isEmpty())
-                return bytes;
-            const bool differs = showContentDigest(*tree) != digest;
+                return snapshot->takeText().file;
+            QZShowSnapshot::Text text = snapshot->takeText(tidyForContentDigest);
+            const bool differs = text.tidiedDigest != digest;
+            QByteArray bytes = std::move(text.file);
             postToMainThread([this, alive, generation, digest, path, differs] {
                 if (alive.lock())
                     temporaryCopyTurnedOut(generation, digest, path, differs);

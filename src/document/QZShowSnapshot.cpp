@@ -2,8 +2,13 @@
 
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "foundation/CTXMLTextWriter.h"
+
+#include <QCryptographicHash>
+#include <QUuid>
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace tessaline {
@@ -57,19 +62,77 @@ void QZShowSnapshot::setTree(CTXMLObject::Ptr root, CTXMLObject::Ptr cueListElem
     m_cueListElement = std::move(cueListElement);
 }
 
-CTXMLObject::Ptr QZShowSnapshot::takeTree()
+QZShowSnapshot::Text QZShowSnapshot::takeText(const std::function<void(CTXMLObject &)> &tidy)
 {
-    if (m_cueListElement)
-        for (auto &copy : m_copies) {
-            if (copy)
-                m_cueListElement->adoptChild(copy->xmlObject());
-            // Each copy goes once its element is made: a big show's copies
-            // are never all held twice over.
-            copy.reset();
+    Text text;
+    if (!m_root)
+        return text;
+    // The cues' elements are the bulk of the work (each level's text): each
+    // is made and written on the thread of its share of the cues, then goes,
+    // so a big show's elements are never all held at once.
+    const size_t count = m_copies.size();
+    std::vector<QByteArray> cues(count);
+    std::vector<QByteArray> tidiedCues(tidy ? count : 0);
+    const auto writeCues = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const auto copy = std::exchange(m_copies[i], nullptr);
+            if (!copy)
+                continue;
+            const auto element = copy->xmlObject();
+            cues[i] = CTXMLTextWriter::utf8(*element, false, QString());
+            if (tidy) {
+                tidy(*element);
+                tidiedCues[i] = CTXMLTextWriter::utf8(*element, false, QString());
+            }
         }
+    };
+    const size_t threads = std::clamp<size_t>(count / kCuesPerThread, 1, kMostThreads);
+    const size_t share = (count + threads - 1) / threads;
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t from = share; from < count; from += share)
+            helpers.emplace_back(writeCues, from, std::min(count, from + share));
+        writeCues(0, std::min(count, share));
+    }
     m_copies.clear();
+
+    // The rest of the tree is written with a line of its own where the cues'
+    // elements go (after the list's own children), under a name nothing else
+    // in the show can have; their texts take its place.
+    const bool anyCue = std::any_of(cues.begin(), cues.end(), [](const QByteArray &cue) { return !cue.isEmpty(); });
+    QByteArray placeLine;
+    if (m_cueListElement && anyCue) {
+        const QString place = QStringLiteral("snapshot-cues-") + QUuid::createUuid().toString(QUuid::Id128);
+        m_cueListElement->addChildWithIdent(place);
+        placeLine = "<" + place.toLatin1() + " />\n";
+    }
+    // Calls put(piece) for the pieces of the whole text in their order.
+    const auto pieces = [&](const QByteArray &rest, const std::vector<QByteArray> &cueTexts, const auto &put) {
+        const qsizetype at = placeLine.isEmpty() ? -1 : rest.indexOf(placeLine);
+        if (at < 0) {
+            put(rest);
+            return;
+        }
+        put(QByteArrayView(rest).first(at));
+        for (const QByteArray &cue : cueTexts)
+            put(QByteArrayView(cue));
+        put(QByteArrayView(rest).sliced(at + placeLine.size()));
+    };
+    const QByteArray rest = CTXMLTextWriter::utf8(*m_root, true, QString());
+    qsizetype size = 0;
+    pieces(rest, cues, [&](QByteArrayView piece) { size += piece.size(); });
+    text.file.reserve(size);
+    pieces(rest, cues, [&](QByteArrayView piece) { text.file.append(piece); });
+    if (tidy) {
+        tidy(*m_root);
+        QCryptographicHash digest(QCryptographicHash::Sha1);
+        pieces(CTXMLTextWriter::utf8(*m_root, true, QString()), tidiedCues,
+               [&](QByteArrayView piece) { digest.addData(piece); });
+        text.tidiedDigest = digest.result();
+    }
     m_cueListElement.reset();
-    return std::exchange(m_root, nullptr);
+    m_root.reset();
+    return text;
 }
 
 } // namespace tessaline

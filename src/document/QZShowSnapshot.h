@@ -2,7 +2,10 @@
 
 #include "foundation/CTXMLObject.h"
 
+#include <QByteArray>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,11 +20,13 @@ class QZCueList;
 // between the main thread's other work; the rest of the show's file tree,
 // small, is made when the last cue is copied (setTree). Nothing in it is the
 // show's own: once complete it is handed whole to another thread, which
-// alone reads it (takeTree). A show that changes while its cues are being
+// alone reads it (takeText). A show that changes while its cues are being
 // copied is copied again from its first cue (restart), so a snapshot never
 // mixes two states of the show.
 // Threads: made and filled on the main thread; then handed whole to one
-// other thread.
+// other thread. takeText makes a big show's cue elements and their texts on
+// a few threads of its own, each from its own share of the copies, and joins
+// them before it puts their texts together.
 class QZShowSnapshot
 {
 public:
@@ -44,8 +49,22 @@ public:
     // The rest of the show: its file tree, whose element cueListElement
     // takes the cues' elements.
     void setTree(CTXMLObject::Ptr root, CTXMLObject::Ptr cueListElement);
-    // The whole tree, the cues' elements made from their copies. Once.
-    CTXMLObject::Ptr takeTree();
+
+    struct Text
+    {
+        // The show file's text of the snapshot.
+        QByteArray file;
+        // With a tidy: the SHA-1 of the text of the tree tidied.
+        QByteArray tidiedDigest;
+    };
+    // The text of the whole tree, as the tree with the cues' elements in it
+    // would write itself. Once. tidy, when given, is applied to the rest of
+    // the tree and to each cue's element once their text is made, for the
+    // digest of the tree so tidied.
+    Text takeText(const std::function<void(CTXMLObject &)> &tidy = {});
+    // takeText's threads: one per this many cues, at most kMostThreads.
+    static constexpr size_t kCuesPerThread = 500;
+    static constexpr size_t kMostThreads = 4;
 
 private:
     std::shared_ptr<const QZCueList> m_list;
