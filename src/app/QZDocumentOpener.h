@@ -28,6 +28,10 @@ public:
     // The questions of the open show of a file (which hold its doors while
     // one is open); none when that show is not open.
     virtual QZOperatorQuestions *questionsOfOpenDocument(const QString & /*path*/) { return nullptr; }
+    // After the launch's shows are back on stage: the shows opened without
+    // their cues (a crashed session's stage comes back before a big show's
+    // cues are read) read their files whole.
+    virtual void readCuesOfShowsOpenedStageFirst() {}
     // The file of the last show in the list; empty for an untitled show or none.
     virtual QString lastDocumentPath() const = 0;
     // Closes every show (quit); their windows tear their live connections down.

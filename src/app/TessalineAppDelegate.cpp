@@ -276,6 +276,9 @@ void TessalineAppDelegate::launchOpeningsDone()
     // and a record found from now on waits for the operator.
     QZLiveStateKeeper::endLaunchRestore();
     QZLiveStateKeeper::setFoundRecords(QZLiveStateKeeper::FoundRecords::Offer);
+    // The stage is out (the output thread sends it from now on): the cues
+    // of shows that opened without them come now, before any question.
+    m_opener.readCuesOfShowsOpenedStageFirst();
 }
 
 void TessalineAppDelegate::initLog()

@@ -82,7 +82,9 @@ QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback) : m_playback(
         switch (g_foundRecords) {
         case FoundRecords::PutBack:
             m_restored = restoreFromBytes(*bytes, true);
-            if (!m_restored)
+            if (m_restored)
+                m_uncleanEnd = *bytes;
+            else
                 m_refusedStage = stageBytes();
             break;
         case FoundRecords::Offer:
@@ -450,6 +452,12 @@ void QZLiveStateKeeper::putHeldStageBack(bool contentsReplaced)
     if (!stage.isEmpty() && contentsReplaced)
         restoreFromBytes(stage, false);
     recordNow();
+}
+
+void QZLiveStateKeeper::restoreUncleanEndAgain()
+{
+    if (!m_uncleanEnd.isEmpty() && restoreFromBytes(m_uncleanEnd, false))
+        recordNow();
 }
 
 bool QZLiveStateKeeper::restoreFromBytes(const QByteArray &bytes, bool afterUncleanEnd)

@@ -156,6 +156,10 @@ public:
     // when they were replaced).
     void holdStage();
     void putHeldStageBack(bool contentsReplaced);
+    // The show's contents were read whole after its stage came back from
+    // the record of an unclean end (a big show's cues are read after its
+    // stage): that record goes onto them again, the place with the look.
+    void restoreUncleanEndAgain();
     // Records made so far (for measurements).
     quint64 recordsMade() const { return m_recordsMade; }
 
@@ -192,6 +196,8 @@ private:
     QByteArray m_lastWritten;
     QByteArray m_heldStage;
     QString m_recordedPlace;
+    // The record of an unclean end this keeper put back.
+    QByteArray m_uncleanEnd;
     bool m_restored = false;
     std::optional<int> m_restoredMode;
     bool m_changedSinceRecord = false;

@@ -388,6 +388,22 @@ bool QZShowWindowController::takeContentsOfCopy(const QString &copy, CTError *er
     return taken;
 }
 
+bool QZShowWindowController::readCuesUnderStage(CTError *error)
+{
+    m_document->setStopAllHandler(nullptr);
+    const bool read = replaceContents([&] {
+        if (!m_document->revertToContentsOfURLOfTypeError(m_document->fileURL(),
+                                                           QLatin1String(QZCueDocument::kShowFileType), error))
+            return false;
+        if (m_liveStateKeeper)
+            m_liveStateKeeper->restoreUncleanEndAgain();
+        return true;
+    });
+    // As the show's playback set it.
+    m_document->setStopAllHandler([playback = m_playback.get()] { playback->stopAll(); });
+    return read;
+}
+
 void QZShowWindowController::installLiveStateKeeper()
 {
     if (m_liveStateKeeper || !m_playback || m_closing)

@@ -118,6 +118,11 @@ public:
     // place of the show's, which stays the show of its file, marked changed;
     // the live state stays on stage.
     bool takeContentsOfCopy(const QString &copy, CTError *error = nullptr);
+    // A show opened from its file without its cues, for its stage to come
+    // back first after an unclean end, reads the file whole: the stage stays
+    // as it is (no stop, as a revert makes) and the record put back goes
+    // onto the whole show again, the place of the crash with it.
+    bool readCuesUnderStage(CTError *error = nullptr);
     // The title names the show and marks unsaved changes.
     void updateTitle();
 

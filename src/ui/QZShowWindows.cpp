@@ -1,9 +1,11 @@
 #include "ui/QZShowWindows.h"
 
 #include "document/QZCueDocument.h"
+#include "document/ShowFileWithoutCues.h"
 #include "foundation/CTLog.h"
 #include "platform/CTError.h"
 #include "platform/CTNotificationCenter.h"
+#include "playback/QZLiveStateKeeper.h"
 #include "ui/QZConsoleMainWindow.h"
 #include "ui/QZCueDocumentAuxWindow.h"
 #include "ui/QZShowFileActions.h"
@@ -12,9 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryFile>
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaline {
 
@@ -162,12 +166,61 @@ bool QZShowWindows::openDocumentAtPath(const QString &path, CTError *error)
             return true;
         }
     }
+    if (type == QLatin1String(QZCueDocument::kShowFileType) && openStageFirst(path))
+        return true;
     if (!document->readFromURLOfTypeError(path, type, error))
         return false;
     QZShowWindowController &show = add(std::move(document));
     QZShowFileActions::tellReadNotes(show);
     QZShowFileActions::tellOpenedReadOnly(show);
     return true;
+}
+
+bool QZShowWindows::openStageFirst(const QString &path)
+{
+    // Only a stage the launch puts back waits for nothing: a big show's cues
+    // take seconds to read, while the nodes count a few seconds without
+    // data as a loss.
+    if (QZLiveStateKeeper::foundRecords() != QZLiveStateKeeper::FoundRecords::PutBack
+        || !QZLiveStateKeeper::wouldPutOnStage(QZLiveStateKeeper::recordPathForShow(path)))
+        return false;
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? showFileTextWithoutCues(file.readAll()) : QByteArray();
+    QTemporaryFile headFile;
+    if (head.isEmpty() || !headFile.open() || headFile.write(head) != head.size() || !headFile.flush())
+        return false;
+    auto document = std::make_unique<QZCueDocument>();
+    CTError error;
+    if (!document->readContentsOfURLAsURLOfTypeError(headFile.fileName(), path,
+                                                    QLatin1String(QZCueDocument::kShowFileType), &error))
+        return false;
+    m_stageFirst.push_back(&add(std::move(document)));
+    return true;
+}
+
+void QZShowWindows::readCuesOfShowsOpenedStageFirst()
+{
+    for (QZShowWindowController *waiting : std::exchange(m_stageFirst, {})) {
+        const auto open = std::find_if(m_shows.begin(), m_shows.end(), [&](const auto &s) { return s.get() == waiting; });
+        if (open == m_shows.end())
+            continue;
+        QZShowWindowController &show = **open;
+        const QString path = show.document().fileURL();
+        CTError error;
+        if (show.readCuesUnderStage(&error)) {
+            CTLog::reportStatusLevel(
+                QStringLiteral("The cues of \u201c%1\u201d are read; its stage came back before them.")
+                    .arg(QFileInfo(path).fileName()),
+                StatusLevelNotice);
+            QZShowFileActions::tellReadNotes(show);
+            continue;
+        }
+        // Never a show without its cues that a save would write over its file.
+        CTLog::reportStatusLevel(QStringLiteral("Could not open %1: %2").arg(path, error.localizedDescription),
+                                 StatusLevelError);
+        QZShowFileActions::reportOpenFailure(show.mainWindow(), path, error);
+        show.mainWindow()->close();
+    }
 }
 
 bool QZShowWindows::fileIsAsciiCueText(const QString &path)

@@ -42,6 +42,7 @@ public:
     bool openUntitledDocumentFromCopy(const QString &copy, const QString &key) override;
     bool takeCopyIntoOpenDocument(const QString &path, const QString &copy) override;
     QZOperatorQuestions *questionsOfOpenDocument(const QString &path) override;
+    void readCuesOfShowsOpenedStageFirst() override;
     static bool fileIsAsciiCueText(const QString &path);
     QString lastDocumentPath() const override;
     void closeAllDocuments() override;
@@ -67,12 +68,17 @@ public:
 
 private:
     QZShowWindowController &add(std::unique_ptr<class QZCueDocument> document);
+    // Opens the show of a file whose stage a crashed session left without
+    // its cues (their read follows); false when it is not so opened.
+    bool openStageFirst(const QString &path);
     void remove(QZShowWindowController &show);
 
     std::vector<std::unique_ptr<QZShowWindowController>> m_shows;
     std::function<void(QZShowWindowController &)> m_decorator;
     std::function<bool(const QString &)> m_chosenFileOpener;
     QZShowWindowController *m_front = nullptr;
+    // Shows opened without their cues, whose files are still to be read whole.
+    std::vector<QZShowWindowController *> m_stageFirst;
     QMetaObject::Connection m_focusWatch;
 };
 

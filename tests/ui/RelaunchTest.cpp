@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -647,6 +648,71 @@ TEST_F(Relaunch, ASecondConsoleOnTheSameHomeLeavesTheFirstOnesStageAndRecordAlon
     rig.drainWire();
     ASSERT_TRUE(rig.startProgram());
     EXPECT_TRUE(lookHolds(rig, look));
+    kill9();
+}
+
+// A big show's stage comes back before its cues are read: after a kill, the
+// first frame carries the look of the crash while the log does not yet say
+// the cues are read, no frame after it goes dark while they are, and once
+// they are the place is the crash's (GO runs cue 2).
+TEST_F(Relaunch, ABigShowsStageComesBackBeforeItsCuesAreRead)
+{
+    if (!startedInOwnNamespace(rig))
+        return;
+    const QString show = rig.path(QStringLiteral("big.qzcues"));
+    {
+        QZCueDocument doc;
+        doc.windowControllerDidLoadNib();
+        doc.setUndoableNumberOfChannels(24);
+        const auto setup = doc.channelsSetup();
+        for (int i = 1; i <= 10000; ++i) {
+            const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(i), true, setup.get());
+            cue->setUp(0);
+            cue->setDown(0);
+            for (int n = 4; n <= 24; ++n)
+                cue->setChannelSubindexLevel(n, 0, float((n + i) % 101));
+        }
+        const auto level = [&](int number, int channel, float percent) {
+            doc.cues()->existingCueForCueNumber(float(number))->setChannelSubindexLevel(channel, 0, percent);
+        };
+        for (const auto &[number, channel, percent] : {std::tuple{1, 1, 40.0f}, {1, 2, 60.0f}, {1, 3, 80.0f},
+                                                       {2, 1, 100.0f}, {2, 3, 20.0f}})
+            level(number, channel, percent);
+        CTError error;
+        ASSERT_TRUE(doc.saveDocumentAs(show, &error)) << error.description().toStdString();
+    }
+    ASSERT_TRUE(rig.startProgram({show}));
+    ASSERT_EQ(rig.show(QStringLiteral("liveGo")).code, 0);
+    const Wire look{{1, 102}, {2, 153}, {3, 204}};
+    ASSERT_TRUE(rig.waitForWire(look));
+    ASSERT_TRUE(waitFor([&] { return recordHolds(rig, QStringLiteral("big.qzcues"), {1, 2, 3}); }, kTimeoutMs));
+    kill9();
+    rig.drainWire();
+
+    const QString cuesRead = QStringLiteral("The cues of \u201cbig.qzcues\u201d are read");
+    const auto log = [&] {
+        QFile file(rig.path(QStringLiteral("data/tessaline/logs/tessaline.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(rig.startProgram({}, false));
+    const std::vector<int> first = rig.nextFrame(kTimeoutMs);
+    const bool readBefore = log().contains(cuesRead);
+    ASSERT_FALSE(first.empty()) << "nothing on the wire after the relaunch";
+    EXPECT_FALSE(readBefore) << "the first frame waited for the cues";
+    for (const auto &[slot, value] : look)
+        EXPECT_EQ(first[size_t(slot - 1)], value) << "slot " << slot << " of the first frame";
+    QDeadlineTimer limit(kTimeoutMs);
+    bool read = false;
+    while (!read && !limit.hasExpired()) {
+        for (const std::vector<int> &frame : framesFor(rig, 200))
+            for (const auto &[slot, value] : look)
+                ASSERT_EQ(frame[size_t(slot - 1)], value) << "slot " << slot << " while the cues were read";
+        read = log().contains(cuesRead);
+    }
+    EXPECT_TRUE(read) << "the cues are read after the stage";
+    ASSERT_TRUE(rig.waitForBus());
+    ASSERT_EQ(rig.show(QStringLiteral("liveGo")).code, 0);
+    EXPECT_TRUE(rig.waitForWire({{1, 255}, {2, 0}, {3, 51}})) << "GO runs cue 2: the place is the crash's";
     kill9();
 }
 
