@@ -682,7 +682,8 @@ TEST_F(Relaunch, ABigShowsStageComesBackBeforeItsCuesAreRead)
         ASSERT_TRUE(doc.saveDocumentAs(show, &error)) << error.description().toStdString();
     }
     ASSERT_TRUE(rig.startProgram({show}));
-    ASSERT_EQ(rig.show(QStringLiteral("liveGo")).code, 0);
+    // Refused until the remembered output is on.
+    ASSERT_TRUE(waitFor([&] { return rig.show(QStringLiteral("liveGo")).code == 0; }, kTimeoutMs));
     const Wire look{{1, 102}, {2, 153}, {3, 204}};
     ASSERT_TRUE(rig.waitForWire(look));
     ASSERT_TRUE(waitFor([&] { return recordHolds(rig, QStringLiteral("big.qzcues"), {1, 2, 3}); }, kTimeoutMs));
@@ -711,7 +712,7 @@ TEST_F(Relaunch, ABigShowsStageComesBackBeforeItsCuesAreRead)
     }
     EXPECT_TRUE(read) << "the cues are read after the stage";
     ASSERT_TRUE(rig.waitForBus());
-    ASSERT_EQ(rig.show(QStringLiteral("liveGo")).code, 0);
+    ASSERT_TRUE(waitFor([&] { return rig.show(QStringLiteral("liveGo")).code == 0; }, kTimeoutMs));
     EXPECT_TRUE(rig.waitForWire({{1, 255}, {2, 0}, {3, 51}})) << "GO runs cue 2: the place is the crash's";
     kill9();
 }
