@@ -454,8 +454,18 @@ void QZLiveStateKeeper::putHeldStageBack(bool contentsReplaced)
     recordNow();
 }
 
+void QZLiveStateKeeper::holdUncleanEnd()
+{
+    if (m_uncleanEnd.isEmpty())
+        return;
+    m_heldStage = m_uncleanEnd;
+    m_lastWritten = m_uncleanEnd;
+    QZBackgroundFileWriter::shared().write(m_recordPath, m_uncleanEnd);
+}
+
 void QZLiveStateKeeper::restoreUncleanEndAgain()
 {
+    m_heldStage.clear();
     if (!m_uncleanEnd.isEmpty() && restoreFromBytes(m_uncleanEnd, false))
         recordNow();
 }

@@ -156,6 +156,11 @@ public:
     // when they were replaced).
     void holdStage();
     void putHeldStageBack(bool contentsReplaced);
+    // A show opened without its cues (its stage first): the record of the
+    // unclean end stays the record, on disk too, until restoreUncleanEndAgain
+    // (a record made meanwhile would name no cue, and a crash then would
+    // lose the place).
+    void holdUncleanEnd();
     // The show's contents were read whole after its stage came back from
     // the record of an unclean end (a big show's cues are read after its
     // stage): that record goes onto them again, the place with the look.

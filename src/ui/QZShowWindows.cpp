@@ -194,7 +194,10 @@ bool QZShowWindows::openStageFirst(const QString &path)
     if (!document->readContentsOfURLAsURLOfTypeError(headFile.fileName(), path,
                                                     QLatin1String(QZCueDocument::kShowFileType), &error))
         return false;
-    m_stageFirst.push_back(&add(std::move(document)));
+    QZShowWindowController &show = add(std::move(document));
+    if (QZLiveStateKeeper *keeper = show.liveStateKeeper())
+        keeper->holdUncleanEnd();
+    m_stageFirst.push_back(&show);
     return true;
 }
 
