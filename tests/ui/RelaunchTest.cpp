@@ -682,8 +682,8 @@ TEST_F(Relaunch, ABigShowsStageComesBackBeforeItsCuesAreRead)
         ASSERT_TRUE(doc.saveDocumentAs(show, &error)) << error.description().toStdString();
     }
     ASSERT_TRUE(rig.startProgram({show}));
-    // Refused until the remembered output is on.
-    ASSERT_TRUE(waitFor([&] { return rig.show(QStringLiteral("liveGo")).code == 0; }, kTimeoutMs));
+    // Refused until the remembered output is on; once taken, never pressed again.
+    ASSERT_EQ(rig.callUntilTaken(QStringLiteral("liveGo"), "GO").code, 0);
     const Wire look{{1, 102}, {2, 153}, {3, 204}};
     ASSERT_TRUE(rig.waitForWire(look));
     ASSERT_TRUE(waitFor([&] { return recordHolds(rig, QStringLiteral("big.qzcues"), {1, 2, 3}); }, kTimeoutMs));
@@ -712,7 +712,7 @@ TEST_F(Relaunch, ABigShowsStageComesBackBeforeItsCuesAreRead)
     }
     EXPECT_TRUE(read) << "the cues are read after the stage";
     ASSERT_TRUE(rig.waitForBus());
-    ASSERT_TRUE(waitFor([&] { return rig.show(QStringLiteral("liveGo")).code == 0; }, kTimeoutMs));
+    ASSERT_EQ(rig.callUntilTaken(QStringLiteral("liveGo"), "GO after the relaunch").code, 0);
     EXPECT_TRUE(rig.waitForWire({{1, 255}, {2, 0}, {3, 51}})) << "GO runs cue 2: the place is the crash's";
     kill9();
 }
