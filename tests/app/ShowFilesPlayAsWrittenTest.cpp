@@ -6,6 +6,7 @@
 // into the running show as Revert reads it: into a new show that then
 // replaces the running one's lists and patch.
 #include "RemoteShowRig.h"
+#include "common/TestPreferences.h"
 
 #include "cues/QZCue.h"
 #include "foundation/CTTextConversions.h"
@@ -42,7 +43,12 @@ protected:
     ShowFilesPlayAsWritten()
         : RemoteShowDoors(kChannels)
     {
+        // Each Go To Cue here follows the last at once: the double-GO guard
+        // stays off, whatever defaults a program started earlier in this
+        // process registered.
+        prefs.setBool("no_double_go", false);
     }
+    test::TestPreferences prefs;
     // A show file of the three cues, written by this show (on the
     // receiver's patch) with its cues holding those levels and the marks
     // given, tracking set as asked and, for a file written by hand, every
