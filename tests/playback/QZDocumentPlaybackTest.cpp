@@ -531,6 +531,7 @@ TEST_F(Playback, ListSelectionsStageMakeCurrentAndGoByModeAndQuickMode)
         clock->set(t += 10);
         const float before = currentNumber();
         const float pick = before == 3 ? 1 : 3;
+        const QString nextBefore = show.live().goCueField();
         show.playback->setCueSheetSelectedCueAndGo(show.doc.cues()->existingCueForCueNumber(pick), c.go,
                                                    c.sheetIsMain);
         // Live mode shows the live cue as current; the pick is staged for GO.
@@ -539,8 +540,11 @@ TEST_F(Playback, ListSelectionsStageMakeCurrentAndGoByModeAndQuickMode)
         }
         EXPECT_FLOAT_EQ(currentNumber(), c.fires ? pick : before)
             << c.live << c.quick << c.go << c.sheetIsMain;
+        // Staged for GO in Live; in cue display the pick is only the cue
+        // edited, and the cue GO runs next stays as it was.
         if (!c.fires) {
-            EXPECT_EQ(show.live().goCueField(), QString::number(pick));
+            EXPECT_EQ(show.live().goCueField(), c.live ? QString::number(pick) : nextBefore)
+                << c.live << c.quick << c.go << c.sheetIsMain;
         }
     }
     show.live().setQuickmode(false);
