@@ -460,7 +460,7 @@ void QZLiveStateKeeper::holdUncleanEnd()
         return;
     m_heldStage = m_uncleanEnd;
     m_lastWritten = m_uncleanEnd;
-    QZBackgroundFileWriter::shared().write(m_recordPath, m_uncleanEnd);
+    QZBackgroundFileWriter::shared().writeShownFirst(m_recordPath, m_uncleanEnd);
 }
 
 void QZLiveStateKeeper::restoreUncleanEndAgain()
