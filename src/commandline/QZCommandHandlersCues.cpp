@@ -747,8 +747,7 @@ void QZCommandHandlers::doGoToCue(const CueCommand &command)
         // ran nothing: the cue GO runs next is the one it was, and the
         // command is refused with the GO's reason, as a door's GO is.
         if (const QString why = controller.lastGoRefusal(); !why.isEmpty()) {
-            if (nextBefore)
-                m_playback->setLiveCueNextCue(nextBefore);
+            m_playback->putBackLiveCueNextCue(nextBefore);
             if (command.time)
                 controller.setLiveCueTime(std::nullopt);
             m_state.reportRefusedCommand(why);

@@ -730,6 +730,20 @@ bool QZDocumentPlayback::setLiveCueNextCue(const std::shared_ptr<QZCue> &cue)
         return true;
     if (!cue || m_doc.cues()->indexOfCue(cue.get()) == QZCue::kNotFound)
         return false;
+    stageLiveCueNextCue(cue);
+    return true;
+}
+
+void QZDocumentPlayback::putBackLiveCueNextCue(const std::shared_ptr<QZCue> &cue)
+{
+    if (cue)
+        setLiveCueNextCue(cue);
+    else if (!m_settingLiveCueNextCue && m_doc.liveCue()->nextCue())
+        stageLiveCueNextCue(nullptr);
+}
+
+void QZDocumentPlayback::stageLiveCueNextCue(const std::shared_ptr<QZCue> &cue)
+{
     ++m_nextCueStagings;
     m_settingLiveCueNextCue = true;
     // Live, the inspector edits the next cue: what is typed for it goes into it first.
@@ -744,7 +758,6 @@ bool QZDocumentPlayback::setLiveCueNextCue(const std::shared_ptr<QZCue> &cue)
     if (m_doc.liveMode())
         displayChanged();
     m_settingLiveCueNextCue = false;
-    return true;
 }
 
 bool QZDocumentPlayback::setLiveCueNextCueWithNumberString(const QString &number)

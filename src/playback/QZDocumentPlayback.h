@@ -108,6 +108,9 @@ public:
     void setCueForFade(const std::shared_ptr<QZCue> &cue);
     void setLiveCueCurrentCue(const std::shared_ptr<QZCue> &cue);
     bool setLiveCueNextCue(const std::shared_ptr<QZCue> &cue);
+    // Puts back what GO was to run before (a cue of the list, or nothing
+    // when nothing was next), after a GO that ran nothing.
+    void putBackLiveCueNextCue(const std::shared_ptr<QZCue> &cue);
     bool setLiveCueNextCueWithNumberString(const QString &number);
     void setLiveCueCurrentAndNextCue(const std::shared_ptr<QZCue> &cue);
     // In live mode the current cue's group presets take the live levels.
@@ -236,6 +239,8 @@ public:
     void levelsWritten(quint64 pass) override;
 
 private:
+    // Makes the cue (or nothing) the one GO runs next, and shows it.
+    void stageLiveCueNextCue(const std::shared_ptr<QZCue> &cue);
     void startFadeBody(const std::shared_ptr<QZCue> &cue, bool stopIfFading, bool manual);
     void reportsArrived();
     void outputsFadeFinished();

@@ -578,6 +578,8 @@ TEST_F(ShowScripting, RefusedCommandsAnswerTheirReasonAndEveryCueHasItsOwnPath)
         const char *reason;
         // The output not on yet: a GO is refused.
         bool outputWaiting = false;
+        // Nothing is next (the last cue has run).
+        bool nothingNext = false;
     } refused[] = {
         {"record!:5.002", "is not a cue number"},   {"record!:0.001", "is not a cue number"},
         {"record!:1>9999", "Record range 1>9999"}, {"cue:1&nan", "is not a cue number"},
@@ -585,8 +587,14 @@ TEST_F(ShowScripting, RefusedCommandsAnswerTheirReasonAndEveryCueHasItsOwnPath)
         {"time:-5", "is not a time"},              {"cue:1time:abc", "is not a time"},
         // Its GO refused, Go To Cue ran nothing: the next cue stays.
         {"GoToCue:5.3", QZOutputReadiness::kWaitingText, true},
+        // With nothing next before, nothing is next after.
+        {"GoToCue:1", QZOutputReadiness::kWaitingText, true, true},
     };
     for (const auto &c : refused) {
+        if (c.nothingNext) {
+            std::lock_guard<std::recursive_mutex> live(doc.liveStateLock());
+            doc.liveCue()->setNextCue(nullptr);
+        }
         const auto next = doc.liveCue()->nextCue();
         QZOutputReadiness::setWaiting(c.outputWaiting);
         const Reply reply = gdbus(QStringLiteral("doCommandFromScript"), {QLatin1String(c.command)});
