@@ -1,21 +1,14 @@
 #include "foundation/FittingFileName.h"
 
-#include <QFile>
+#include "platform/LocalFileNames.h"
 
-#include <unistd.h>
+#include <QFile>
 
 namespace tessaline {
 
-namespace {
-
-constexpr qsizetype kUsualNameMax = 255;
-
-} // namespace
-
 qsizetype longestFileNameInFolder(const QString &folder)
 {
-    const long limit = folder.isEmpty() ? -1 : ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    return limit > 0 ? qsizetype(limit) : kUsualNameMax;
+    return longestLocalFileName(QFile::encodeName(folder));
 }
 
 QString fittingFileName(const QString &folder, const QString &stem, const QString &ending)

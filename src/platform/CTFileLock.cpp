@@ -1,12 +1,13 @@
 #include "platform/CTFileLock.h"
 
+#include "platform/LocalFileNames.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 
-#include <unistd.h>
 
 namespace tessaline {
 
@@ -44,8 +45,7 @@ QString CTFileLock::lockPathForFile(const QString &file)
     // Room for the name QLockFile gives its own lock while it takes over a
     // stale one (".rmlock" after the lock's name): without it a lock left by
     // a crash could never be taken over.
-    const long nameMax = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    const qsizetype room = (nameMax > 0 ? nameMax : 255) - qsizetype(sizeof(".rmlock") - 1);
+    const qsizetype room = longestLocalFileName(QFile::encodeName(folder)) - qsizetype(sizeof(".rmlock") - 1);
     const QString whole = QStringLiteral(".~lock.%1#").arg(name);
     if (QFile::encodeName(whole).size() <= room)
         return QDir(folder).filePath(whole);

@@ -44,6 +44,34 @@ int writeAll(int fd, const QByteArray &bytes, bool sync)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+// The folder part of a path's bytes ("." when it names none).
+QByteArray folderOf(const QByteArray &localPath)
+{
+    const qsizetype slash = localPath.lastIndexOf('/');
+    return slash > 0 ? localPath.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+}
+
+// A name for the new file beside the one it replaces: the file's own name
+// in it where that fits the folder's limit (so a stray one says whose it
+// is), else a short one: a name as long as the disk allows has no room
+// for more.
+QByteArray temporaryNameBeside(const QByteArray &localPath)
+{
+    const QByteArray unique = '.' + QUuid::createUuid().toString(QUuid::Id128).toLatin1() + ".saving";
+    const QByteArray named = '.' + localPath.mid(localPath.lastIndexOf('/') + 1) + unique;
+    return named.size() <= longestLocalFileName(folderOf(localPath)) ? named : unique;
+}
+
+// Whether QSaveFile's own temporary name (the file's name and 7 more
+// bytes, beside it) fits the folder.
+bool saveFileNameFits(const QString &path)
+{
+    constexpr qsizetype kSaveFileSuffix = 7; // ".XXXXXX"
+    const QByteArray local = QFile::encodeName(path);
+    const qsizetype name = local.size() - local.lastIndexOf('/') - 1;
+    return name + kSaveFileSuffix <= longestLocalFileName(folderOf(local));
+}
+
 QString systemReason(int failure)
 {
     return QString::fromStdString(std::error_code(failure, std::generic_category()).message());
@@ -75,6 +103,11 @@ bool writeFileSafely(const QString &path, const QByteArray &bytes, CTError *erro
     // Qt follows a link by its text, which cannot name such a file.
     if (const QByteArray target = unnameableLinkTarget(path); !target.isEmpty())
         return writeLocalFileSafely(target, bytes, error, beforeCommit);
+    // A name too long for QSaveFile's temporary one beside it: written
+    // under a short name in the same folder, renamed over it just the same
+    // (over the file a link leads to, as QSaveFile does, not the link).
+    if (!saveFileNameFits(path))
+        return writeLocalFileSafely(finalLinkTarget(QFile::encodeName(path)), bytes, error, beforeCommit);
     // The bytes go straight to the temporary file's descriptor, where the
     // system's reason ("No space left on device") is still known: Qt's own
     // write loses it when part of the data was written and says "Unknown error".
@@ -96,12 +129,11 @@ bool writeLocalFileSafely(const QByteArray &localPath, const QByteArray &bytes, 
 {
     // The file as a person knows it: never the descriptor path written through.
     const QString shown = QFile::decodeName(localPath);
-    const qsizetype slash = localPath.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? localPath.left(slash) : QByteArray(slash == 0 ? "/" : ".");
-    const QByteArray name = localPath.mid(slash + 1);
-    const int directory = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name = localPath.mid(localPath.lastIndexOf('/') + 1);
+    const int directory = ::open(folderOf(localPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0)
         return failedToSave(error, shown, systemReason(errno));
+    // Plain, short and new: QSaveFile needs room beside it for its own.
     const QString temporary = QStringLiteral(".%1.saving").arg(QUuid::createUuid().toString(QUuid::Id128));
     const QString through = QStringLiteral("/proc/self/fd/%1/%2").arg(directory).arg(temporary);
     CTError failure;
@@ -121,9 +153,7 @@ bool writeFileShownFirst(const QString &path, const QByteArray &bytes, CTError *
 {
     // Not through QSaveFile: its commit flushes the bytes before the rename.
     const QByteArray local = QFile::encodeName(path);
-    const qsizetype slash = local.lastIndexOf('/');
-    const QByteArray temporary = local.left(slash + 1) + '.' + local.mid(slash + 1) + '.'
-                                 + QUuid::createUuid().toString(QUuid::Id128).toLatin1() + ".saving";
+    const QByteArray temporary = local.left(local.lastIndexOf('/') + 1) + temporaryNameBeside(local);
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return failedToSave(error, path, systemReason(errno));
@@ -148,9 +178,8 @@ QString syncFileToDisk(const QString &path)
     int failure = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     // The rename is the folder's: flushed with it.
-    const qsizetype slash = local.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? local.left(slash) : QByteArray(slash == 0 ? "/" : ".");
-    if (const int directory = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); directory >= 0) {
+    if (const int directory = ::open(folderOf(local).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        directory >= 0) {
         if (::fsync(directory) != 0 && failure == 0)
             failure = errno;
         ::close(directory);

@@ -78,4 +78,11 @@ QString openableFilePath(const QByteArray &localPath, const QString &linkFolder)
     return link;
 }
 
+qsizetype longestLocalFileName(const QByteArray &localFolder)
+{
+    constexpr qsizetype kUsualNameMax = 255;
+    const long limit = localFolder.isEmpty() ? -1 : ::pathconf(localFolder.constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : kUsualNameMax;
+}
+
 } // namespace tessaline

@@ -27,6 +27,10 @@ QString openableFilePath(const QByteArray &localPath, const QString &linkFolder)
 // is no link); at most 40 links are followed.
 QByteArray finalLinkTarget(const QByteArray &localPath);
 
+// The longest name a file in the folder (its bytes) may have, in bytes: the
+// file system's own limit where it tells one, 255 where it does not.
+qsizetype longestLocalFileName(const QByteArray &localFolder);
+
 // The bytes of the file a path reaches through links when Qt cannot name
 // them; empty when the path is no link or Qt can name what it leads to.
 QByteArray unnameableLinkTarget(const QString &path);

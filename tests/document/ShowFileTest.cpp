@@ -589,6 +589,64 @@ TEST_F(ShowFileTest, CopiesOfAShowWithALongNameFitTheFolder)
     defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
 }
 
+// A show named as long as the disk allows (255 bytes, in one-byte and in
+// multi-byte characters) saves again and again over its own file, its
+// temporary copy is written over as the show changes, and a record written
+// shown first takes such a name too: the safe write's temporary file never
+// needs a longer name than the file's, and none is left behind.
+TEST_F(ShowFileTest, AShowWithTheLongestNameTheDiskTakesSavesAgainAndAgain)
+{
+    auto &defaults = CTUserDefaults::standardUserDefaults();
+    const QString snapshots = path(QStringLiteral("copies"));
+    ASSERT_TRUE(QDir().mkpath(snapshots));
+    defaults.setObjectForKey(snapshots, QStringLiteral("snapshot_directory"));
+    defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+    // 255, 255 and 253 bytes with the suffix.
+    const QString stems[] = {QString(248, u'L'), QString(124, QChar(0x00E9)), QString(82, QChar(0x821E))};
+    for (const QString &stem : stems) {
+        SCOPED_TRACE(stem.left(2).toStdString());
+        const QString folder = path(QStringLiteral("shows"));
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString show = QDir(folder).filePath(stem + QStringLiteral(".qzcues"));
+        QZCueDocument doc;
+        doc.windowControllerDidLoadNib();
+        doc.undoManager().setGroupsByEvent(false);
+        const auto rename = [&](const char *name) {
+            doc.undoManager().beginUndoGrouping();
+            doc.settings().setUndoableShow(QLatin1String(name));
+            doc.undoManager().endUndoGrouping();
+        };
+        CTError error;
+        ASSERT_TRUE(doc.saveDocumentAs(show, &error)) << error.description().toStdString();
+        for (const char *name : {"Second", "Third"}) {
+            rename(name);
+            ASSERT_TRUE(doc.saveDocument(&error)) << name << ": " << error.description().toStdString();
+            EXPECT_TRUE(bytesOf(show).contains(name));
+        }
+        // The copy, written over at each change.
+        const QString copy = QZCueDocument::temporaryFilePathForShow(show);
+        for (const char *name : {"Copied", "Copied again"}) {
+            rename(name);
+            ASSERT_TRUE(doc.saveTemporaryFile());
+            QZBackgroundFileWriter::shared().waitUntilIdle();
+            EXPECT_TRUE(bytesOf(copy).contains(name)) << copy.toStdString();
+            EXPECT_TRUE(doc.temporaryCopyProblem().isEmpty()) << doc.temporaryCopyProblem().toStdString();
+        }
+        for (const QByteArray &bytes : {QByteArray("shown first"), QByteArray("shown first again")}) {
+            ASSERT_TRUE(writeFileShownFirst(show, bytes, &error)) << error.description().toStdString();
+            EXPECT_EQ(bytesOf(show), bytes);
+        }
+        const QString lock = QFileInfo(CTFileLock::lockPathForFile(show)).fileName();
+        for (const QString &left : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(left == QFileInfo(show).fileName() || left == lock) << "left behind: " << left.toStdString();
+        for (const QString &left : QDir(snapshots).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(left.endsWith(QStringLiteral(".qzcues"))) << "left behind: " << left.toStdString();
+    }
+    defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+    defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
+}
+
 // A big show's temporary copy follows a burst of edits: the show's thread
 // takes a snapshot of the show and goes on; the copy's text is made on the
 // writer's own thread (held here, the copy waits for it while the edits go
