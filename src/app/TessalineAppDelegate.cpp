@@ -1,6 +1,4 @@
 #include "app/TessalineAppDelegate.h"
-#include "document/QZCueDocWindowAttributes.h"
-
 #include "app/QZSleepWatcher.h"
 
 #include "app/QZDocumentOpener.h"
@@ -24,6 +22,7 @@
 #include "foundation/CTLog.h"
 #include "foundation/QZApplicationSupport.h"
 #include "foundation/QZBackgroundFileWriter.h"
+#include "foundation/QZBesideAnotherConsole.h"
 #include "foundation/QZNetworkIPv4Notifier.h"
 #include "foundation/TildePath.h"
 #include "patch/QZChannelsSetup.h"
@@ -105,6 +104,7 @@ TessalineAppDelegate::~TessalineAppDelegate()
     QZOutputReadiness::setWaiting(false);
     QZLiveStateKeeper::endLaunchRestore();
     QZLiveStateKeeper::setFoundRecords(QZLiveStateKeeper::FoundRecords::PutBack);
+    QZBesideAnotherConsole::set(false);
     UdpSocket::setPortsShared(true);
     if (g_sharedDelegate == this)
         g_sharedDelegate = nullptr;
@@ -325,9 +325,9 @@ void TessalineAppDelegate::insureUserDirectories()
 void TessalineAppDelegate::checkForOtherInstance()
 {
     m_instanceLock = std::make_unique<QZInstanceLock>(QZApplicationSupport::userSupportPath());
-    // The stored window frame is the other console's while one runs: this
-    // one's frames go into its shows only.
-    QZCueDocWindowAttributes::setKeepsFramesInPreferences(m_instanceLock->isFirstInstance());
+    // The stored window frame, the last show and what the next launch
+    // reopens are the other console's while one runs.
+    QZBesideAnotherConsole::set(!m_instanceLock->isFirstInstance());
     if (m_instanceLock->isFirstInstance())
         return;
     // The ports the other console holds stay its own: this one's sockets
@@ -337,8 +337,11 @@ void TessalineAppDelegate::checkForOtherInstance()
         QStringLiteral("Another Tessaline is already running (process %1) on the same data folder. This one opens "
                        "only what it was asked to and leaves the other's shows, live-state records, temporary "
                        "copies and preferences alone: it brings back no remembered service, and a service whose "
-                       "port the other holds (OSC, Art-Net, web sharing) cannot start here.")
-            .arg(m_instanceLock->otherProcessId());
+                       "port the other holds (OSC, Art-Net, web sharing) cannot start here. No launch reopens "
+                       "this one's untitled shows: if it ends without saving them, their temporary copies are "
+                       "in %2, to be opened from there.")
+            .arg(m_instanceLock->otherProcessId())
+            .arg(QZCueDocument::secondConsoleCopiesFolder());
     CTLog::reportStatusLevel(said, StatusLevelInformUserError);
     schedule(std::chrono::milliseconds(0), [said] {
         AlertPresenter::tell(QStringLiteral("Another Tessaline is already running."), said);
@@ -652,6 +655,17 @@ void TessalineAppDelegate::reopenCrashedUntitledShows()
     for (const auto &[key, path] : QZCueDocument::untitledTemporaryCopies())
         if (!crashed.contains(key))
             keys << key;
+    // A console that ran beside another kept its untitled shows' copies
+    // apart: they are that console's work, never taken into this one, and
+    // said to be there until the operator opens or removes them.
+    const QString apart = QZCueDocument::secondConsoleCopiesFolder();
+    if (const qsizetype count = QZCueDocument::untitledTemporaryCopies(apart).size(); count > 0)
+        CTLog::reportStatusLevel(QStringLiteral("%1 untitled show(s) of a console that ran beside another have "
+                                                "temporary copies in %2: no launch reopens them; open one from "
+                                                "there to get it back.")
+                                     .arg(count)
+                                     .arg(apart),
+                                 StatusLevelNotice);
     int reopened = 0;
     int kept = 0;
     // Oldest first, so the show last worked on ends up in front.

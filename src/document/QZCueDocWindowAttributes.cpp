@@ -3,19 +3,17 @@
 #include "document/QZCueDocWindowAttributesOwner.h"
 #include "document/QZLiveScenes.h"
 #include "foundation/CTBase64Codec.h"
+#include "foundation/QZBesideAnotherConsole.h"
 #include "platform/CTUserDefaults.h"
 
 #include <QCborMap>
 #include <QCborValue>
-
-#include <atomic>
 
 namespace tessaline {
 
 namespace {
 
 const QString kSplitPositionKey = QStringLiteral("wsplit_position");
-std::atomic<bool> g_keepsFramesInPreferences{true};
 
 double floatOf(const CTXMLObject &element, const QString &name)
 {
@@ -134,14 +132,15 @@ void QZCueDocWindowAttributes::setLiveScenes(std::unique_ptr<QZLiveScenes> scene
         m_scenes = std::move(scenes);
 }
 
-void QZCueDocWindowAttributes::setKeepsFramesInPreferences(bool on)
+void QZCueDocWindowAttributes::storePreferredSplitPosition(double position)
 {
-    g_keepsFramesInPreferences = on;
+    if (!QZBesideAnotherConsole::isBeside())
+        CTUserDefaults::standardUserDefaults().setFloatForKey(float(position), kSplitPositionKey);
 }
 
 CTXMLObject::Ptr QZCueDocWindowAttributes::xmlobjectWithCueDocument()
 {
-    const bool keepInPreferences = g_keepsFramesInPreferences;
+    const bool keepInPreferences = !QZBesideAnotherConsole::isBeside();
     auto &defaults = CTUserDefaults::standardUserDefaults();
     const QZDocumentWindowState *window = m_owner ? m_owner->windowState() : nullptr;
     // With no window the values stored (read from the file) are written back.
@@ -164,8 +163,8 @@ CTXMLObject::Ptr QZCueDocWindowAttributes::xmlobjectWithCueDocument()
         addFloat(*element, "wsplit_position", defaults.floatForKey(kSplitPositionKey));
     } else {
         addFloat(*element, "wsplit_position", m_splitpos);
-        if (window && keepInPreferences)
-            defaults.setFloatForKey(float(m_splitpos), kSplitPositionKey);
+        if (window)
+            storePreferredSplitPosition(m_splitpos);
     }
     if (m_liveControlsHidden)
         element->addChildWithIdentBoolData(QStringLiteral("hide_live_controls"), true);

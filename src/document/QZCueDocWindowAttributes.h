@@ -32,10 +32,10 @@ public:
     static constexpr double kUnset = -111.0;
 
     explicit QZCueDocWindowAttributes(QZCueDocWindowAttributesOwner *owner);
-    // Off in a console that runs beside another on the same preferences:
-    // the window frames it lays out are its own shows' (in their files),
-    // never the other console's stored frame. Set once at launch.
-    static void setKeepsFramesInPreferences(bool on);
+    // Where the operator left an open inspector, kept for shows that store
+    // none. Beside another console the preference stays the other's: the
+    // frames and dividers this one lays out go into its own shows only.
+    static void storePreferredSplitPosition(double position);
     ~QZCueDocWindowAttributes();
     QZCueDocWindowAttributes(const QZCueDocWindowAttributes &) = delete;
     QZCueDocWindowAttributes &operator=(const QZCueDocWindowAttributes &) = delete;

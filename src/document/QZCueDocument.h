@@ -584,11 +584,15 @@ public:
     QString untitledKey() const;
     void adoptUntitledKey(const QString &key);
     // The folder of the temporary copies, and the copy of an untitled show
-    // of that key in it.
+    // of that key (in the folder of its own beside another console).
     static QString temporaryCopyFolder();
     static QString temporaryFilePathForUntitledKey(const QString &key);
-    // The untitled shows' copies in the folder, newest first, as key and path.
-    static QList<QPair<QString, QString>> untitledTemporaryCopies();
+    // Where a console beside another keeps its untitled shows' copies: in
+    // the folder of the temporary copies, under this name.
+    static constexpr const char *kSecondConsoleCopiesFolderName = "Untitled shows of a second console";
+    static QString secondConsoleCopiesFolder();
+    // The untitled shows' copies in a folder, newest first, as key and path.
+    static QList<QPair<QString, QString>> untitledTemporaryCopies(const QString &folder = temporaryCopyFolder());
     // The operator chose not to keep the unsaved changes (Discard): the
     // copy goes and no more are written.
     void discardTemporaryCopy();

@@ -23,6 +23,7 @@
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "foundation/QZBackgroundFileWriter.h"
+#include "foundation/QZBesideAnotherConsole.h"
 #include "foundation/CTStringUtilities.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/CTXMLParser.h"
@@ -78,6 +79,14 @@ const QString kLastFileKey = QStringLiteral("last_file");
 const QString kSnapshotDirectoryKey = QStringLiteral("snapshot_directory");
 const QString kSaveTemporaryKey = QStringLiteral("save_tmp_on_record");
 const QString kEmptyFileReason = QStringLiteral("The file is empty.");
+
+// The show last read or saved, reopened by the next launch. Beside another
+// console that is the other's: this one's shows leave it alone.
+void storeLastFile(const QString &path)
+{
+    if (!QZBesideAnotherConsole::isBeside())
+        CTUserDefaults::standardUserDefaults().setObjectForKey(path, kLastFileKey);
+}
 
 constexpr qint64 kSavedLevelsOfUndo = 10;
 
@@ -247,7 +256,8 @@ CTXMLObject::Ptr QZCueDocument::xmlObjectWithCueList(CTXMLObject::Ptr cueList)
     s.setFileVersion(QZShowSettings::kFileVersion);
     root->addChildWithIdentFloatData(QStringLiteral("filevers"), float(QZShowSettings::kFileVersion));
     root->addChildWithIdentBoolData(QStringLiteral("tracking_mode"), s.trackingMode());
-    defaults.setBoolForKey(s.trackingMode(), kTrackingModeKey);
+    if (!QZBesideAnotherConsole::isBeside())
+        defaults.setBoolForKey(s.trackingMode(), kTrackingModeKey);
     // Copies of the current display configuration's settings, for readers
     // of files without display configurations.
     const QZDisplayConfig &display = *currentDisplayConfig();
@@ -552,7 +562,7 @@ bool QZCueDocument::readFromDataOfTypeError(const QByteArray &data, const QStrin
     }
     keepReadNotes(notes);
     if (!fileURL().isEmpty())
-        CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
+        storeLastFile(fileURL());
     if (!m_countedOpen) {
         m_countedOpen = true;
         QZDocumentSession::installed().documentDidOpen();
@@ -667,7 +677,7 @@ bool QZCueDocument::revertToContentsOfURLOfTypeError(const QString &path, const 
     setCurrentQZGroup(nullptr);
     setCurrentQZSub(nullptr);
     if (!fileURL().isEmpty())
-        CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
+        storeLastFile(fileURL());
     updateChangeCount(ChangeKind::Cleared);
     keepReadNotes(notes);
     if (!m_readNotes.isEmpty())
@@ -705,7 +715,7 @@ void QZCueDocument::didSave(const QString &type, SaveOperation operation)
     }
     m_savingContentDigest.clear();
     if (type == QLatin1String(kShowFileType) && !fileURL().isEmpty())
-        CTUserDefaults::standardUserDefaults().setObjectForKey(fileURL(), kLastFileKey);
+        storeLastFile(fileURL());
 }
 
 QString QZCueDocument::profilesString() const
@@ -783,6 +793,18 @@ namespace {
 QString snapshotFolder()
 {
     return stringByExpandingTildeInPath(CTUserDefaults::standardUserDefaults().stringForKey(kSnapshotDirectoryKey));
+}
+
+// Beside another console, this one's untitled shows keep their copies in a
+// folder of their own, where no launch looks for shows to reopen: they are
+// never taken into the other console, and are there to be opened by hand
+// when this one ends without saving them.
+QString untitledCopyFolder()
+{
+    const QString folder = snapshotFolder();
+    if (folder.isEmpty() || !QZBesideAnotherConsole::isBeside())
+        return folder;
+    return QDir(folder).filePath(QLatin1String(QZCueDocument::kSecondConsoleCopiesFolderName));
 }
 
 // The full path of a show file, spelled one way: the file's own path once it
@@ -932,16 +954,21 @@ void QZCueDocument::adoptUntitledKey(const QString &key)
 
 QString QZCueDocument::temporaryFilePathForUntitledKey(const QString &key)
 {
-    const QString folder = snapshotFolder();
+    const QString folder = untitledCopyFolder();
     if (folder.isEmpty() || key.isEmpty())
         return {};
     return QDir(folder).filePath(QStringLiteral("Untitled~%1~tmp.qzcues").arg(key));
 }
 
-QList<QPair<QString, QString>> QZCueDocument::untitledTemporaryCopies()
+QString QZCueDocument::secondConsoleCopiesFolder()
+{
+    const QString folder = snapshotFolder();
+    return folder.isEmpty() ? folder : QDir(folder).filePath(QLatin1String(kSecondConsoleCopiesFolderName));
+}
+
+QList<QPair<QString, QString>> QZCueDocument::untitledTemporaryCopies(const QString &folder)
 {
     QList<QPair<QString, QString>> copies;
-    const QString folder = snapshotFolder();
     if (folder.isEmpty())
         return copies;
     const QString before = QStringLiteral("Untitled~");

@@ -78,7 +78,11 @@ QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback) : m_playback(
 {
     m_key = recordKeyForDocument(playback.document());
     m_recordPath = recordPathForKey(m_key);
-    if (const std::optional<QByteArray> bytes = readRecordFile(m_recordPath)) {
+    // Beside another console the live folder is the other's: the next
+    // launch there reopens every show whose record it finds, with that look
+    // on its stage. This console's shows write none there, and read none.
+    m_leaveAlone = g_foundRecords == FoundRecords::LeaveAlone;
+    if (const std::optional<QByteArray> bytes = m_leaveAlone ? std::nullopt : readRecordFile(m_recordPath)) {
         switch (g_foundRecords) {
         case FoundRecords::PutBack:
             m_restored = restoreFromBytes(*bytes, true);
@@ -96,7 +100,6 @@ QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback) : m_playback(
             m_offered = *bytes;
             break;
         case FoundRecords::LeaveAlone:
-            m_leaveAlone = true;
             break;
         }
     }

@@ -48,7 +48,9 @@ class QZDocumentPlayback;
 // A record found later, when a show that was left waiting is opened, is
 // set aside and offered: the operator decides whether it goes on stage.
 // When another console runs on the same data folder, the records there are
-// its own: they are neither read, written over nor removed.
+// its own: they are neither read, written over nor removed, and this
+// console's shows write none beside them (the other's next launch would
+// take them for its own shows' and put their looks on its stage).
 //
 // Threads: main thread only; the files are written on the background file
 // writer's thread.
@@ -67,7 +69,7 @@ public:
     {
         PutBack,    // put on stage at once (a launch brings its shows back)
         Offer,      // set aside and offered to the operator
-        LeaveAlone, // another console's: not read, written over nor removed
+        LeaveAlone, // another console's: none read, written or removed
     };
     // How a record found when a show opens is met, from now on (PutBack at first).
     static void setFoundRecords(FoundRecords how);
@@ -214,7 +216,7 @@ private:
     QByteArray m_refusedStage;
     QByteArray m_offered;
     QString m_offeredAside;
-    // The record on disk is another console's: this keeper writes none.
+    // The live folder is another console's: this keeper writes none.
     bool m_leaveAlone = false;
     quint64 m_recordsMade = 0;
 };

@@ -548,6 +548,7 @@ TEST_F(DelegateTest, ASecondInstanceLeavesTheFirstOnesRecordsCopiesPortsAndPrefe
     untitled.windowControllerDidLoadNib();
     ASSERT_TRUE(untitled.saveTemporaryFile());
     QZBackgroundFileWriter::shared().waitUntilIdle();
+    const QString untitledCopy = untitled.temporaryCopyPath();
     const QStringList records = {leaveLitRecord(QZCueDocument::showPathKey(show), show),
                                  leaveLitRecord(QStringLiteral("untitled-") + untitled.untitledKey(), QString())};
     UdpSocket held;
@@ -581,7 +582,7 @@ TEST_F(DelegateTest, ASecondInstanceLeavesTheFirstOnesRecordsCopiesPortsAndPrefe
     EXPECT_EQ(stored.value(QStringLiteral("last_file")).toString(), show);
     for (const QString &record : records)
         EXPECT_TRUE(QFileInfo::exists(record)) << record.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(untitled.temporaryCopyPath()));
+    EXPECT_TRUE(QFileInfo::exists(untitledCopy));
     for (const QString &record : records)
         QFile::remove(record);
 }

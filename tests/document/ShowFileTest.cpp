@@ -17,6 +17,7 @@
 #include "foundation/CTLog.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZBackgroundFileWriter.h"
+#include "foundation/QZBesideAnotherConsole.h"
 #include "patch/QZChannelPart.h"
 #include "patch/QZChannelsSetup.h"
 #include "patch/QZSubchannel.h"
@@ -183,6 +184,13 @@ TEST_F(ShowFileTest, SaveOpenSaveIsIdenticalAndKeepsLaterElements)
     // A save that fails names no file that does not hold the show.
     EXPECT_FALSE(opened.saveDocumentAs(path(QStringLiteral("missing/c.qzcues")), &error));
     EXPECT_EQ(opened.fileURL(), path(QStringLiteral("b.qzcues")));
+    EXPECT_EQ(CTUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("last_file")),
+              path(QStringLiteral("b.qzcues")));
+    // Beside another console the last show (reopened by the next launch)
+    // stays the other console's.
+    QZBesideAnotherConsole::set(true);
+    EXPECT_TRUE(opened.saveDocumentAs(path(QStringLiteral("d.qzcues")), &error));
+    QZBesideAnotherConsole::set(false);
     EXPECT_EQ(CTUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("last_file")),
               path(QStringLiteral("b.qzcues")));
 }

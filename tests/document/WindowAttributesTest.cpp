@@ -5,6 +5,7 @@
 #include "document/QZCueDocWindowAttributes.h"
 #include "document/QZLiveScene.h"
 #include "document/QZLiveScenes.h"
+#include "foundation/QZBesideAnotherConsole.h"
 #include "platform/CTUserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -140,9 +141,10 @@ TEST(QZCueDocWindowAttributes, BesideAnotherConsoleTheFrameGoesIntoTheShowOnly)
     FakeWindowAttributesOwner owner;
     owner.window = &window;
     QZCueDocWindowAttributes attributes(&owner);
-    QZCueDocWindowAttributes::setKeepsFramesInPreferences(false);
+    QZBesideAnotherConsole::set(true);
     const auto element = attributes.xmlobjectWithCueDocument();
-    QZCueDocWindowAttributes::setKeepsFramesInPreferences(true);
+    QZCueDocWindowAttributes::storePreferredSplitPosition(123);
+    QZBesideAnotherConsole::set(false);
     EXPECT_EQ(element->dataOfOneChildWithIdent(QStringLiteral("wframe_w")), QStringLiteral("800.000000"));
     EXPECT_EQ(defaults.doubleForKey(QStringLiteral("wframe_w")), 640.0);
     EXPECT_EQ(defaults.floatForKey(QStringLiteral("wsplit_position")), 99.0f);

@@ -11,7 +11,6 @@
 #include "foundation/CTLog.h"
 #include "platform/CTNotificationCenter.h"
 #include "platform/CTUndoManager.h"
-#include "platform/CTUserDefaults.h"
 #include "playback/QZDisplayRefresh.h"
 #include "ui/QZSeenAgain.h"
 #include "playback/QZDocumentPlayback.h"
@@ -62,9 +61,6 @@ namespace {
 // The zoom slider moves in hundredths over the pinch's range.
 constexpr int kZoomSliderMinimum = 90;
 constexpr int kZoomSliderMaximum = 150;
-
-// The user default that keeps the divider's place between shows.
-const QString kSplitPositionKey = QStringLiteral("wsplit_position");
 
 // The menu bar's menu of that title (its "&" marks ignored), or none.
 QMenu *menuNamed(QMenuBar &bar, QLatin1String title)
@@ -138,7 +134,7 @@ QZInspectorPane *QZInspectorPane::installInspector(QZShowWindowController &show)
         const int position = pane->positionForMainSplitViewDivider();
         if (QZInspectorTabs::isOpenHeight(position) && !pane->isInSceneMode()) {
             pane->storeSplitPosition();
-            CTUserDefaults::standardUserDefaults().setFloatForKey(float(position), kSplitPositionKey);
+            QZCueDocWindowAttributes::storePreferredSplitPosition(position);
         }
     });
     QObject::connect(window, &QZConsoleMainWindow::channelsDidChange, pane, [pane] { pane->setNeedsReload(); });
