@@ -87,6 +87,8 @@ void QZDocumentEditor::editPlayedLevels(const std::shared_ptr<QZCue> &cue,
     wanted->markAll(false);
     edit(*wanted);
     const size_t n = std::min(played->channels().size(), wanted->channels().size());
+    // The changed levels run on into the cues after it together, cue by cue.
+    QZCueDocument::TrackedLevelsBatch batch(m_doc, cue);
     for (size_t i = 0; i < n; ++i)
         for (const QZQLevel &level : wanted->channels()[i].levels()) {
             const QZQLevel *was = played->channels()[i].qLevelForSubindex(level.subindex());

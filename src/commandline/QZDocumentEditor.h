@@ -89,7 +89,8 @@ public:
     void withLiveStateLock(const std::function<void()> &fn);
     // Edits what the cue plays: edit works on an unmarked copy holding every
     // level the cue plays, and each level it changes or marks goes through
-    // the write path.
+    // the write path, all of them running on into the cues after it as one
+    // batch (QZCueDocument::TrackedLevelsBatch).
     void editPlayedLevels(const std::shared_ptr<QZCue> &cue, const std::function<void(QZCue &played)> &edit);
     // Every unselected channel above the "unselected_dim_level" preference
     // goes down to it, as one undoable edit through the write path: in the
