@@ -458,6 +458,28 @@ QList<std::shared_ptr<QZCuePartRef>> QZCueList::cuePartsList() const
     return list;
 }
 
+bool QZCueList::holdsCuePartsList(const QList<std::shared_ptr<QZCuePartRef>> &rows) const
+{
+    qsizetype at = 0;
+    const auto next = [&](const std::shared_ptr<QZCue> &cue, qint64 part, bool single) {
+        if (at == rows.size())
+            return false;
+        const QZCuePartRef &row = *rows[at++];
+        return row.cue() == cue && row.partIndex() == part && row.singlePart() == single;
+    };
+    for (const auto &cue : m_cues) {
+        // As QZCue::addReferencesToCuePartsList lays them out: the cue's own
+        // row, then one for each part.
+        const qsizetype parts = cue->parts().size();
+        if (!next(cue, -1, parts == 0))
+            return false;
+        for (qint64 i = 1; i <= parts; ++i)
+            if (!next(cue, i, false))
+                return false;
+    }
+    return at == rows.size();
+}
+
 QString QZCueList::csvString() const
 {
     QString text = QStringLiteral("Cue,Up,Down,Follow,Wait Up,Wait Down,Link\n");

@@ -123,6 +123,9 @@ public:
     void markDifferencesWithPreviousForCue(QZCue &cue);
     void markDifferencesInAllCues();
     QList<std::shared_ptr<QZCuePartRef>> cuePartsList() const;
+    // Whether cuePartsList() would give rows of these cues and parts, in this
+    // order (a window keeps its rows then), without making them.
+    bool holdsCuePartsList(const QList<std::shared_ptr<QZCuePartRef>> &rows) const;
     QString csvString() const;
     QString csvCueSheetString() const;
     void effectNameChangedTo(const QString &oldName, const QString &newName);

@@ -96,6 +96,42 @@ TEST_F(CueTimesTest, PartRowsShowEachPartAndDeleteTheirCueOnce)
     EXPECT_EQ(cueNumber(5), cue);
 }
 
+// The rows stand through an edit of a level (no 2,000 rows made again at
+// each fader step) and follow every change of the list's cues or parts.
+TEST_F(CueTimesTest, RowsFollowTheListsCuesAndPartsAndStandOtherwise)
+{
+    const auto rowsMatchTheList = [&] {
+        times.reload();
+        const auto fresh = doc.cues()->cuePartsList();
+        if (times.numberOfRows() != fresh.size())
+            return false;
+        for (qsizetype i = 0; i < fresh.size(); ++i) {
+            const auto row = times.cuePartRefAtIndex(i);
+            if (row->cue() != fresh[i]->cue() || row->numberString() != fresh[i]->numberString())
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(rowsMatchTheList());
+    const auto first = times.cuePartRefAtIndex(0);
+    cl->doExternalCommandString(QStringLiteral("1@50"));
+    EXPECT_TRUE(rowsMatchTheList());
+    EXPECT_EQ(times.cuePartRefAtIndex(0), first) << "a level's edit keeps the rows";
+
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"a part added", [&] { cueNumber(2)->addNewPartWithIDName(1); }},
+        {"another part", [&] { cueNumber(2)->addNewPartWithIDName(2); }},
+        {"the parts gone", [&] { cueNumber(2)->setParts({}); }},
+        {"a cue deleted", [&] { doc.cues()->deleteCue(cueNumber(3)); }},
+        {"the list a copy", [&] { doc.setCuesWithUndo(doc.cues()->copy()); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        EXPECT_TRUE(rowsMatchTheList());
+    }
+}
+
 TEST_F(CueTimesTest, RenumberingOntoATakenNumberAsksFirst)
 {
     const auto one = cueNumber(1);

@@ -226,7 +226,10 @@ void QZCueTimesWindowController::reload()
         return;
     m_reloading = true;
     const auto list = cueList();
-    m_rows = list ? list->cuePartsList() : QList<std::shared_ptr<QZCuePartRef>>();
+    // The rows stand while the list holds the same cues and parts: an edit of
+    // a level or a time redraws them without making 2,000 rows again.
+    if (!m_haveRows || !(list ? list->holdsCuePartsList(m_rows) : m_rows.isEmpty()))
+        m_rows = list ? list->cuePartsList() : QList<std::shared_ptr<QZCuePartRef>>();
     m_haveRows = true;
     notifyReloaded();
     m_reloading = false;

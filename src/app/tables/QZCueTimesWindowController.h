@@ -21,7 +21,8 @@ class QZCuePartRef;
 // not above 0) is refused with a message and changes nothing. It selects
 // cues, runs double-click GO, deletes, copies and pastes cues, exports CSV
 // and serves the table as an HTML page and a PDF.
-// Keeps no copy of show data beyond the row references it re-reads on reload.
+// Keeps no copy of show data beyond the row references, made again on reload
+// when the list's cues or their parts changed.
 // Takes its columns from the show file when it had a column set, and gives
 // the show file its columns from then on.
 // Holds the command line (and through it the show) and playback unretained.
