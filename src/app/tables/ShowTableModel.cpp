@@ -20,15 +20,25 @@ void ShowTableModel::resetWith(const std::function<void()> &change)
     change();
     const int rows = rowCount();
     const int columns = columnCount();
+    QStringList titles;
+    titles.reserve(columns);
+    for (int column = 0; column < columns; ++column)
+        titles.append(m_cells.title(column));
     if (rows == m_rows && columns == m_columns) {
         if (rows > 0 && columns > 0)
             Q_EMIT dataChanged(index(0, 0), index(rows - 1, columns - 1));
-        Q_EMIT headerDataChanged(Qt::Horizontal, 0, columns - 1);
+        // A header told of a change lays its sections out again: only when a
+        // title changed, not at each edit of a level.
+        if (titles != m_titles) {
+            m_titles = std::move(titles);
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, columns - 1);
+        }
         return;
     }
     beginResetModel();
     m_rows = rows;
     m_columns = columns;
+    m_titles = std::move(titles);
     endResetModel();
 }
 

@@ -3,6 +3,7 @@
 #include "app/tables/ReloadListeners.h"
 
 #include <QAbstractTableModel>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,8 +30,9 @@ struct ShowTableCells {
 // subs, the track sheet): the cells described once, computed on demand; a
 // subclass adds only the roles it draws differently.
 // After the show changed, a table of the same shape only repaints its cells
-// (selection and an open cell editor stay); a table that gained or lost
-// rows or columns is laid out again.
+// (selection and an open cell editor stay), and its header only when a
+// column's title changed; a table that gained or lost rows or columns is
+// laid out again.
 // Main thread.
 class ShowTableModel : public QAbstractTableModel
 {
@@ -61,6 +63,8 @@ private:
     ShowTableCells m_cells;
     int m_rows = -1;
     int m_columns = -1;
+    // The column titles the views know.
+    QStringList m_titles;
     ReloadListeners::Subscription m_following;
 };
 
