@@ -333,17 +333,20 @@ void TessalineAppDelegate::checkForOtherInstance()
     // The ports the other console holds stay its own: this one's sockets
     // share none, so a service that wants one says it could not start.
     UdpSocket::setPortsShared(false);
-    const QString said =
-        QStringLiteral("Another Tessaline is already running (process %1) on the same data folder. This one opens "
-                       "only what it was asked to and leaves the other's shows, live-state records, temporary "
-                       "copies and preferences alone: it brings back no remembered service, and a service whose "
-                       "port the other holds (OSC, Art-Net, web sharing) cannot start here. No launch reopens "
-                       "this one's untitled shows: if it ends without saving them, their temporary copies are "
-                       "in %2, to be opened from there.")
-            .arg(m_instanceLock->otherProcessId())
-            .arg(QZCueDocument::secondConsoleCopiesFolder());
-    CTLog::reportStatusLevel(said, StatusLevelInformUserError);
-    schedule(std::chrono::milliseconds(0), [said] {
+    // Said once the launch has read the defaults: the copies' folder is one.
+    schedule(std::chrono::milliseconds(0), [other = m_instanceLock->otherProcessId()] {
+        QString said =
+            QStringLiteral("Another Tessaline is already running (process %1) on the same data folder. This one "
+                           "opens only what it was asked to and leaves the other's shows, live-state records, "
+                           "temporary copies and preferences alone: it brings back no remembered service, and a "
+                           "service whose port the other holds (OSC, Art-Net, web sharing) cannot start here.")
+                .arg(other);
+        const QString copies = QZCueDocument::secondConsoleCopiesFolder();
+        if (!copies.isEmpty() && prefs().boolForKey(QStringLiteral("save_tmp_on_record")))
+            said += QStringLiteral(" No launch reopens this one's untitled shows: if it ends without saving them, "
+                                   "their temporary copies are in %1, to be opened from there.")
+                        .arg(copies);
+        CTLog::reportStatusLevel(said, StatusLevelInformUserError);
         AlertPresenter::tell(QStringLiteral("Another Tessaline is already running."), said);
     });
 }

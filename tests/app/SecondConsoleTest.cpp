@@ -18,6 +18,7 @@
 #include <QDBusMessage>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -176,9 +177,14 @@ TEST(SecondConsole, LeavesTheFirstOnesPreferencesAndRelaunchAloneAndKeepsItsUnti
             EXPECT_EQ(settings.value(key).toDouble(), value) << key.toStdString() << " written by the second console";
     }
 
-    // Recoverable: the copy holds the crashed console's cue.
+    // Recoverable: the copy holds the crashed console's cue, and where it
+    // is was said.
     const QStringList copies = untitledCopies(home);
     ASSERT_EQ(copies.size(), 1);
+    QFile log(home.filePath(QStringLiteral("data/tessaline/logs/tessaline.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("their temporary copies are in %1,")
+                                                              .arg(QFileInfo(copies.first()).absolutePath())));
     {
         QZCueDocument kept;
         CTError error;
