@@ -19,7 +19,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <typeinfo>
 #include <mutex>
 
 namespace tessaline {
@@ -121,6 +123,66 @@ void QZCue::setWithCue(const QZCue &other)
         partsReplaced();
     }
     m_presets = other.m_presets;
+}
+
+namespace {
+
+// The same bits: a level or a time that reads the same but is written
+// otherwise (0 and -0) counts as a change.
+bool sameBits(double a, double b)
+{
+    return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b);
+}
+
+bool sameTimes(const QZCueTime &a, const QZCueTime &b)
+{
+    return sameBits(a.up(), b.up()) && sameBits(a.upDelay(), b.upDelay()) && sameBits(a.down(), b.down())
+           && sameBits(a.downDelay(), b.downDelay()) && sameBits(a.followon(), b.followon());
+}
+
+bool sameLevels(const QZQChannel &a, const QZQChannel &b)
+{
+    const auto &mine = a.levels();
+    const auto &theirs = b.levels();
+    if (mine.size() != theirs.size())
+        return false;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const QZQLevel &x = mine[i];
+        const QZQLevel &y = theirs[i];
+        if (x.subindex() != y.subindex() || x.part() != y.part() || !sameBits(x.level(), y.level())
+            || x.mark() != y.mark() || x.resolution() != y.resolution())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool QZCue::holdsTheSameAs(const QZCue &other) const
+{
+    if (typeid(*this) != typeid(other))
+        return false;
+    if (!sameBits(m_number, other.m_number) || !sameBits(link(), other.link()) || m_pagebreak != other.m_pagebreak
+        || m_block != other.m_block || m_only != other.m_only || m_actionsOnly != other.m_actionsOnly)
+        return false;
+    if (!sameBits(up(), other.up()) || !sameBits(upDelay(), other.upDelay()) || !sameBits(down(), other.down())
+        || !sameBits(downDelay(), other.downDelay()) || !sameBits(followon(), other.followon()))
+        return false;
+    if (m_parts.size() != other.m_parts.size())
+        return false;
+    for (qsizetype i = 0; i < m_parts.size(); ++i)
+        if (m_parts[i]->idname() != other.m_parts[i]->idname()
+            || !sameTimes(m_parts[i]->cuetime(), other.m_parts[i]->cuetime()))
+            return false;
+    if (m_presets != other.m_presets || what() != other.what() || when() != other.when()
+        || actionsStringRepresentation() != other.actionsStringRepresentation())
+        return false;
+    if (m_channels.size() != other.m_channels.size())
+        return false;
+    for (size_t i = 0; i < m_channels.size(); ++i)
+        if (!sameLevels(m_channels[i], other.m_channels[i]))
+            return false;
+    return true;
 }
 
 // ---- number ----

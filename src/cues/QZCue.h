@@ -62,6 +62,11 @@ public:
     // A deep copy owned by the caller (of the same kind of cue).
     virtual std::shared_ptr<QZCue> copy() const;
     virtual void setWithCue(const QZCue &other);
+    // Whether the other cue, of the same kind, holds exactly what this one
+    // holds of all its file writes (levels to the bit, marks, parts, times,
+    // texts, actions, flags, presets), so the file's text of one serves for
+    // the other. Kinds that hold more compare that too.
+    virtual bool holdsTheSameAs(const QZCue &other) const;
 
     QZCueDocumentInterface *document() const { return m_doc; }
     void setDocument(QZCueDocumentInterface *document) { m_doc = document; }

@@ -2,6 +2,8 @@
 
 #include "foundation/CTXMLObject.h"
 
+#include <bit>
+
 namespace tessaline {
 
 QZSub::QZSub(QZCueDocumentInterface *document, QZChannelsSetup *channelsSetup) : QZCue(document, channelsSetup)
@@ -35,6 +37,18 @@ void QZSub::setWithCue(const QZCue &other)
     setIndependent(sub->independent());
     setMasterLevel(sub->masterLevel());
     setEffectString(sub->effectString());
+}
+
+bool QZSub::holdsTheSameAs(const QZCue &other) const
+{
+    if (!QZCue::holdsTheSameAs(other))
+        return false;
+    // Of the same kind, as the above checked.
+    const auto &sub = static_cast<const QZSub &>(other);
+    return nonIntensityMode() == sub.nonIntensityMode() && inhibitive() == sub.inhibitive()
+           && nonIntensitySetsLive() == sub.nonIntensitySetsLive() && independent() == sub.independent()
+           && std::bit_cast<quint64>(masterLevel()) == std::bit_cast<quint64>(sub.masterLevel())
+           && effectString() == sub.effectString();
 }
 
 void QZSub::addCSVSummaryToMutableString(QString &text) const

@@ -24,6 +24,8 @@ public:
     std::shared_ptr<QZCue> copy() const override;
     // Also takes the sub settings (modes, master level, effect) of a sub.
     void setWithCue(const QZCue &other) override;
+    // Also the sub settings.
+    bool holdsTheSameAs(const QZCue &other) const override;
     bool hasPresets() const override { return false; }
     // "number,what".
     void addCSVSummaryToMutableString(QString &text) const override;

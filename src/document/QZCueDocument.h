@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tessaline {
@@ -45,6 +46,7 @@ class QZDisplayConfig;
 class QZDisplayConfigManager;
 class QZShowSettings;
 class QZShowSnapshot;
+class QZCueCopy;
 
 // The show document: the hub that owns one show's model and that editing,
 // playback, remote control and the windows call.
@@ -545,10 +547,13 @@ public:
     // The show changed between saves: its temporary copy is brought up to
     // date once the burst of changes has settled (kTemporaryCopyDelay),
     // never inside the edit itself. The snapshot is taken in slices of
-    // kTemporaryCopySliceMs between the main thread's other work, taken
-    // again from the start when the show changes meanwhile; changes that
-    // keep it from ever completing (a fader moved for long) have it taken
-    // whole once it has tried for kTemporaryCopyHurryMs. While changes keep
+    // kTemporaryCopySliceMs between the main thread's other work, every cue
+    // gone through again when the show changes meanwhile; each cue that
+    // holds what the last snapshot copied keeps that copy (and its text), so
+    // after an edit only the cues it changed are copied, the others compared.
+    // Changes that keep it from ever completing (a fader moved for long) have
+    // it taken whole once it has tried for kTemporaryCopyHurryMs and every
+    // cue has been copied once (what is left is comparing). While changes keep
     // coming, the next snapshot also waits kTemporaryCopySpacing times what
     // the last one cost the main thread, up to kTemporaryCopyLongestWaitMs,
     // so the copies cost that thread a small share of a core and the copy
@@ -850,6 +855,9 @@ private:
     // The snapshot of the temporary copy being taken a slice at a time,
     // since when, and what its slices have cost the main thread.
     std::unique_ptr<QZShowSnapshot> m_copySnapshot;
+    // The last complete snapshot's copy of each cue, which the next takes
+    // again for every cue that still holds the same.
+    std::unordered_map<const QZCue *, std::shared_ptr<const QZCueCopy>> m_cueCopies;
     std::chrono::steady_clock::time_point m_copySnapshotBegan{};
     std::chrono::steady_clock::duration m_copySnapshotCost{};
     // Counts the saves, discards and rereads: a report of a copy made

@@ -844,8 +844,9 @@ bool QZCueDocument::saveTemporaryFile()
     m_copySnapshot.reset();
     if (m_temporaryCopyDiscarded || !CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey))
         return false;
-    auto snapshot = std::make_unique<QZShowSnapshot>(m_cues);
+    auto snapshot = std::make_unique<QZShowSnapshot>(m_cues, m_cueCopies);
     snapshot->copyCues(std::chrono::steady_clock::duration::max());
+    m_cueCopies = snapshot->copiesByCue();
     return writeTemporaryCopyFrom(std::move(snapshot));
 }
 
@@ -1039,7 +1040,7 @@ void QZCueDocument::temporaryCopyWanted()
     if (!CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey))
         return;
     // The snapshot being taken no longer holds the show as it is: its
-    // cues are copied again from the first.
+    // cues are gone through again.
     if (m_copySnapshot)
         m_copySnapshot->restart(m_cues);
     using namespace std::chrono;
@@ -1067,9 +1068,9 @@ void QZCueDocument::takeTemporaryCopySlice()
         return;
     }
     const auto start = steady_clock::now();
-    // A snapshot taken while changes keep coming would be taken again from
-    // the start at the next one: it waits for a pause, but no later than the
-    // longest wait and a hurried snapshot.
+    // A snapshot taken while changes keep coming would be gone through again
+    // at the next one: it waits for a pause, but no later than the longest
+    // wait and a hurried snapshot.
     const auto latest = m_temporaryCopyLatest;
     const auto pause = m_lastChange + milliseconds(kTemporaryCopyDelayMs);
     if (start < pause && start < latest) {
@@ -1078,7 +1079,7 @@ void QZCueDocument::takeTemporaryCopySlice()
         return;
     }
     if (!m_copySnapshot) {
-        m_copySnapshot = std::make_unique<QZShowSnapshot>(m_cues);
+        m_copySnapshot = std::make_unique<QZShowSnapshot>(m_cues, m_cueCopies);
         m_copySnapshotBegan = start;
         m_copySnapshotCost = {};
     } else if (m_copySnapshot->cueList() != m_cues.get()) {
@@ -1086,8 +1087,11 @@ void QZCueDocument::takeTemporaryCopySlice()
         m_copySnapshot->restart(m_cues);
     }
     // Changes that keep coming would restart it for ever: it is then taken
-    // whole, a cost the spacing below keeps rare.
-    const bool hurry = start - m_copySnapshotBegan >= milliseconds(kTemporaryCopyHurryMs) || start >= latest;
+    // whole, a cost the spacing below keeps rare, and only once every cue has
+    // a copy (what is left is comparing each cue with it), so the cues of a
+    // show's first snapshot are always copied in slices.
+    const bool hurry = m_copySnapshot->visitedEveryCue()
+                       && (start - m_copySnapshotBegan >= milliseconds(kTemporaryCopyHurryMs) || start >= latest);
     const bool copied = m_copySnapshot->copyCues(hurry ? steady_clock::duration::max()
                                                        : duration_cast<steady_clock::duration>(
                                                              milliseconds(kTemporaryCopySliceMs)));
@@ -1100,6 +1104,7 @@ void QZCueDocument::takeTemporaryCopySlice()
         return;
     }
     m_temporaryCopyDue = false;
+    m_cueCopies = m_copySnapshot->copiesByCue();
     writeTemporaryCopyFrom(std::exchange(m_copySnapshot, nullptr));
     m_temporaryCopyMade = steady_clock::now();
     m_temporaryCopyCost = m_copySnapshotCost + (m_temporaryCopyMade - start);

@@ -2,6 +2,7 @@
 
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
+#include "document/QZCueCopy.h"
 #include "foundation/CTXMLTextWriter.h"
 
 #include <QCryptographicHash>
@@ -13,13 +14,21 @@
 
 namespace tessaline {
 
-QZShowSnapshot::QZShowSnapshot(std::shared_ptr<const QZCueList> cues) : m_list(std::move(cues)) {}
+QZShowSnapshot::QZShowSnapshot(std::shared_ptr<const QZCueList> cues, CopiesByCue earlier)
+    : m_list(std::move(cues)), m_byCue(std::move(earlier))
+{
+}
 
 QZShowSnapshot::~QZShowSnapshot() = default;
 
 bool QZShowSnapshot::copiedEveryCue() const
 {
-    return !m_list || m_next >= m_list->cues().size();
+    return !m_list || (!m_begunAgain && m_left == 0 && m_copies.size() == m_list->cues().size());
+}
+
+bool QZShowSnapshot::visitedEveryCue() const
+{
+    return !m_list || m_visits >= m_list->cues().size();
 }
 
 bool QZShowSnapshot::copyCues(Clock::duration budget)
@@ -27,33 +36,58 @@ bool QZShowSnapshot::copyCues(Clock::duration budget)
     if (!m_list)
         return true;
     const auto &cues = m_list->cues();
-    m_copies.resize(std::max(m_copies.size(), cues.size()));
+    // Begun again, or a list that changed in length unsaid: every cue is
+    // gone through again, on from where the last slice stopped, so the
+    // copies made since the last start are not made again at the next.
+    if (m_begunAgain || m_copies.size() != cues.size()) {
+        m_begunAgain = false;
+        m_copies.resize(cues.size());
+        m_left = cues.size();
+    }
     const Clock::time_point until =
         budget == Clock::duration::max() ? Clock::time_point::max() : Clock::now() + budget;
-    while (m_next < cues.size()) {
+    while (m_left > 0) {
+        if (m_next >= cues.size())
+            m_next = 0;
         const QZCue &cue = *cues[m_next];
-        std::shared_ptr<QZCue> copy;
+        std::shared_ptr<const QZCueCopy> copy;
         // The file leaves out the cue numbered 0 (the list's start).
         if (cue.number() != 0) {
-            copy = cue.copy();
-            // The copy is read on another thread: nothing of the show's.
-            copy->setDocument(nullptr);
+            std::shared_ptr<const QZCueCopy> &known = m_byCue[&cue];
+            if (!known || !known->holdsTheSameAs(cue))
+                known = std::make_shared<const QZCueCopy>(cue);
+            copy = known;
         }
         m_copies[m_next++] = std::move(copy);
+        --m_left;
+        ++m_visits;
         if (Clock::now() >= until)
             break;
     }
-    if (!copiedEveryCue())
-        return false;
-    // A list that became shorter since an earlier start leaves copies over.
-    m_copies.resize(cues.size());
-    return true;
+    return copiedEveryCue();
+}
+
+QZShowSnapshot::CopiesByCue QZShowSnapshot::copiesByCue() const
+{
+    CopiesByCue copies;
+    if (!m_list || !copiedEveryCue())
+        return copies;
+    const auto &cues = m_list->cues();
+    copies.reserve(cues.size());
+    for (size_t i = 0; i < cues.size() && i < m_copies.size(); ++i)
+        if (m_copies[i])
+            copies.emplace(cues[i].get(), m_copies[i]);
+    return copies;
 }
 
 void QZShowSnapshot::restart(std::shared_ptr<const QZCueList> cues)
 {
+    if (cues != m_list) {
+        m_visits = 0;
+        m_next = 0;
+    }
     m_list = std::move(cues);
-    m_next = 0;
+    m_begunAgain = true;
 }
 
 void QZShowSnapshot::setTree(CTXMLObject::Ptr root, CTXMLObject::Ptr cueListElement)
@@ -67,9 +101,10 @@ QZShowSnapshot::Text QZShowSnapshot::takeText(const std::function<void(CTXMLObje
     Text text;
     if (!m_root)
         return text;
-    // The cues' elements are the bulk of the work (each level's text): each
-    // is made and written on the thread of its share of the cues, then goes,
-    // so a big show's elements are never all held at once.
+    // The cues' elements are the bulk of the work (each level's text): the
+    // texts not yet made are made on the thread of their share of the cues,
+    // each element going once written, so a big show's elements are never
+    // all held at once.
     const size_t count = m_copies.size();
     std::vector<QByteArray> cues(count);
     std::vector<QByteArray> tidiedCues(tidy ? count : 0);
@@ -78,12 +113,10 @@ QZShowSnapshot::Text QZShowSnapshot::takeText(const std::function<void(CTXMLObje
             const auto copy = std::exchange(m_copies[i], nullptr);
             if (!copy)
                 continue;
-            const auto element = copy->xmlObject();
-            cues[i] = CTXMLTextWriter::utf8(*element, false, QString());
-            if (tidy) {
-                tidy(*element);
-                tidiedCues[i] = CTXMLTextWriter::utf8(*element, false, QString());
-            }
+            QZCueCopy::Texts texts = copy->texts(tidy);
+            cues[i] = std::move(texts.file);
+            if (tidy)
+                tidiedCues[i] = std::move(texts.tidied);
         }
     };
     const size_t threads = std::clamp<size_t>(count / kCuesPerThread, 1, kMostThreads);

@@ -1,0 +1,242 @@
+// The temporary copy takes again the text of every cue that holds what it
+// held at the last copy, and makes the others anew: whatever changes, in a
+// cue, in the list or in the rest of the show, the next copy holds the show
+// byte for byte as its file would.
+#include "cues/QZCue.h"
+#include "cues/QZCueList.h"
+#include "cues/QZSub.h"
+#include "document/CTNote.h"
+#include "document/CTNotes.h"
+#include "document/QZCueDocument.h"
+#include "document/QZShowSettings.h"
+#include "document/QZShowSnapshot.h"
+#include "foundation/CTXMLObject.h"
+#include "foundation/CTXMLTextWriter.h"
+#include "foundation/QZBackgroundFileWriter.h"
+#include "patch/QZChannelPart.h"
+#include "patch/QZChannelTemplate.h"
+#include "patch/QZChannelsSetup.h"
+#include "patch/QZSubchannel.h"
+#include "platform/CTAttributedString.h"
+#include "platform/CTError.h"
+#include "platform/CTUndoManager.h"
+#include "platform/CTUserDefaults.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace tessaline;
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::string firstDifference(const QByteArray &a, const QByteArray &b)
+{
+    qsizetype at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const qsizetype from = std::max<qsizetype>(0, at - 60);
+    return "first difference at " + std::to_string(at) + ":\n" + a.mid(from, 120).toStdString() + "\n--- against ---\n"
+           + b.mid(from, 120).toStdString();
+}
+
+// A saved show of eight cues on twelve channels, tracking on: channel 3 a
+// device with a parameter at subindex 2, a group, a sub, a named part in cue
+// 4, actions naming an effect in cue 5, notes; its first temporary copy made.
+class TemporaryCopyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto &defaults = CTUserDefaults::standardUserDefaults();
+        defaults.setObjectForKey(dir.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
+        defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
+        doc.windowControllerDidLoadNib();
+        doc.undoManager().setGroupsByEvent(false);
+        undoable([&] {
+            doc.setUndoableNumberOfChannels(12);
+            doc.patchOneToOne();
+            auto part = doc.channelsSetup()->channelTemplateForNumber(3)->parts().first();
+            part->addSubchannelWithSubindexKey(2, QStringLiteral("Pan"));
+            part->assignOffsets();
+            doc.updateForChangeToPatchTable();
+            doc.setTrackingMode(true);
+        });
+        const auto setup = doc.channelsSetup();
+        for (int n = 1; n <= 8; ++n) {
+            const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(n), true, setup.get());
+            for (int channel = 1; channel <= 12; ++channel)
+                cue->setChannelSubindexLevel(channel, 0, float((channel * 7 + n * 13) % 101));
+            cue->setChannelSubindexLevel(3, 2, float(n * 10));
+        }
+        const auto group = doc.groups()->cueForCueNumberCreateChannelsSetup(1, true, setup.get());
+        group->setChannelSubindexLevel(9, 0, 80);
+        group->setChannelSubindexMark(9, 0, true);
+        const auto sub = doc.subs()->cueForCueNumberCreateChannelsSetup(1, true, setup.get());
+        sub->setChannelSubindexLevel(10, 0, 60);
+        cue(4)->setChannelSubindexPartString(5, 0, QStringLiteral("2"));
+        cue(4)->setUpStringPart(QStringLiteral("6"), QStringLiteral("2"));
+        cue(5)->setActionsWithString(QStringLiteral("EFXstart:Chase;unpark:3>5"));
+        doc.createNotes();
+        doc.undoManager().removeAllActions();
+        CTError error;
+        ASSERT_TRUE(doc.saveDocumentAs(dir.filePath(QStringLiteral("Show.qzcues")), &error))
+            << error.description().toStdString();
+        // A show as its file holds it leaves no copy: the first differs.
+        cue(1)->setChannelSubindexLevel(1, 0, 99);
+        ASSERT_EQ(copyNow(), fileBytes());
+    }
+    void TearDown() override
+    {
+        auto &defaults = CTUserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
+        defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
+    }
+    std::shared_ptr<QZCue> cue(float number) const { return doc.cues()->existingCueForCueNumber(number); }
+    QByteArray copyNow()
+    {
+        EXPECT_TRUE(doc.saveTemporaryFile());
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        return bytesOf(doc.temporaryCopyPath());
+    }
+    // The show as its file would hold it, and saying whose copy it is.
+    QByteArray fileBytes()
+    {
+        const auto file = doc.xmlObject();
+        file->addChildWithIdent(QLatin1String(QZCueDocument::kTemporaryCopyOfElement))
+            ->setData(QFileInfo(doc.fileURL()).canonicalFilePath());
+        return file->nsdataWithDocType(QString());
+    }
+    void undoable(const std::function<void()> &edit)
+    {
+        doc.undoManager().beginUndoGrouping();
+        edit();
+        doc.undoManager().endUndoGrouping();
+    }
+
+    QTemporaryDir dir;
+    QZCueDocument doc;
+};
+
+} // namespace
+
+TEST_F(TemporaryCopyTest, EveryChangeShowsInTheNextCopy)
+{
+    const auto setup = doc.channelsSetup();
+    struct Change
+    {
+        const char *what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a level edited in Cue", [&] { undoable([&] { doc.setCueChannelSubindexLevel(cue(2), 1, 0, 40); }); }},
+        {"a level tracked on", [&] { undoable([&] { doc.recordCueChannelSubindexLevel(cue(3), 2, 0, 65); }); }},
+        {"a level typed finer than its step", [&] { cue(5)->setChannelSubindexLevel(6, 0, 70); }},
+        {"the same step, another exact level", [&] { cue(5)->setChannelSubindexLevel(6, 0, 70.1f); }},
+        {"a parameter's level", [&] { cue(6)->setChannelSubindexLevel(3, 2, 33); }},
+        {"a mark", [&] { cue(6)->setChannelSubindexMark(7, 0, !cue(6)->markForChannelSubindex(7, 0)); }},
+        {"a level's part", [&] { cue(4)->setChannelSubindexPartString(8, 0, QStringLiteral("2")); }},
+        {"a part's time", [&] { cue(4)->setUpStringPart(QStringLiteral("9"), QStringLiteral("2")); }},
+        {"a part's time changed in the part", [&] { cue(4)->parts().first()->cuetime().setDown(3); }},
+        {"a new part", [&] { cue(7)->setChannelSubindexPartString(2, 0, QStringLiteral("3")); }},
+        {"the parts flattened", [&] { cue(4)->flattenParts(); }},
+        {"the up time", [&] { cue(2)->setUp(7); }},
+        {"the down time", [&] { cue(2)->setDown(8); }},
+        {"the up delay", [&] { cue(3)->setUpDelay(1.5); }},
+        {"the down delay", [&] { cue(3)->setDownDelay(2.5); }},
+        {"a follow", [&] { cue(3)->setFollowon(4); }},
+        {"a link", [&] { cue(6)->setLink(2); }},
+        {"the name", [&] { undoable([&] { doc.setCueWhat(cue(2), CTAttributedString(QStringLiteral("Sunrise"))); }); }},
+        {"the when text", [&] { undoable([&] { doc.setCueWhen(cue(2), CTAttributedString(QStringLiteral("On the bell"))); }); }},
+        {"a block", [&] { cue(7)->setBlock(true); }},
+        {"an only", [&] { cue(7)->setOnly(true); }},
+        {"a page break", [&] { cue(7)->setHasPageBreak(true); }},
+        {"actions only", [&] { cue(7)->setActionsOnly(true); }},
+        {"a group included", [&] { cue(8)->addPreset(QStringLiteral("1@50")); }},
+        {"the included group's level", [&] { cue(8)->setPresetAtIndex(QStringLiteral("1@60"), 0); }},
+        {"the group's own level", [&] { doc.groups()->existingCueForCueNumber(1)->setChannelSubindexLevel(9, 0, 40); }},
+        {"the sub's master", [&] { std::static_pointer_cast<QZSub>(doc.subs()->existingCueForCueNumber(1))->setMasterLevel(45); }},
+        {"the sub's mode", [&] { std::static_pointer_cast<QZSub>(doc.subs()->existingCueForCueNumber(1))->setInhibitive(true); }},
+        {"actions", [&] { cue(6)->setActionsWithString(QStringLiteral("unpark:1>2")); }},
+        {"an effect renamed in the actions that name it", [&] { doc.effectNameChangedTo(QStringLiteral("Chase"), QStringLiteral("Sparkle")); }},
+        {"the notes", [&] { doc.notes()->notes().first()->setText(CTAttributedString(QStringLiteral("Check the haze"))); }},
+        {"the show's name", [&] { undoable([&] { doc.settings().setUndoableShow(QStringLiteral("Renamed")); }); }},
+        {"a cue renumbered", [&] { cue(8)->setNumber(8.5f); }},
+        {"a cue moved", [&] { cue(8.5f)->setNumber(0.5f); doc.cues()->sortCues(); }},
+        {"a cue inserted", [&] { doc.cues()->cueForCueNumberCreateChannelsSetup(2.5f, true, setup.get())->setChannelSubindexLevel(4, 0, 25); }},
+        {"a cue deleted", [&] { doc.cues()->deleteCue(cue(3)); }},
+        {"a cue in the place of another, the same but one level", [&] {
+             const auto other = cue(5)->copy();
+             other->setChannelSubindexLevel(11, 0, 1);
+             doc.cues()->replaceCueWithCue(cue(5), other);
+         }},
+        {"a channel inserted", [&] { undoable([&] { doc.undoableInsertChannel(2); }); }},
+        {"channels added", [&] { undoable([&] { doc.setUndoableNumberOfChannels(16); }); }},
+        {"a cue's levels cleared", [&] { cue(6)->clearLevelsForSubindex(0); }},
+        {"every mark set", [&] { cue(7)->markAll(true); }},
+        {"an edit undone", [&] { doc.undoManager().undo(); }},
+        {"tracking switched off", [&] { doc.setTrackingMode(false); }},
+    };
+    QByteArray last = fileBytes();
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        const QByteArray file = fileBytes();
+        ASSERT_NE(file, last) << "the change shows in the file";
+        const QByteArray copy = copyNow();
+        EXPECT_TRUE(copy == file) << firstDifference(copy, file);
+        last = file;
+    }
+}
+
+// A snapshot begun again because the show changed under it holds the show
+// as it is then: a cue it had already taken is looked at again.
+TEST_F(TemporaryCopyTest, ASnapshotBegunAgainHoldsTheShowAsItIsThen)
+{
+    using namespace std::chrono_literals;
+    const auto cues = doc.cues();
+    QZShowSnapshot first(cues);
+    first.copyCues(std::chrono::steady_clock::duration::max());
+    const auto earlier = first.copiesByCue();
+    ASSERT_EQ(earlier.size(), size_t(8));
+
+    const double before = cue(2)->levelForChannelSubindex(4, 0);
+    QZShowSnapshot snapshot(cues, earlier);
+    // At least one cue a slice: cues 1 and 2 taken.
+    EXPECT_FALSE(snapshot.copyCues(0s));
+    EXPECT_FALSE(snapshot.copyCues(0s));
+    cue(2)->setChannelSubindexLevel(4, 0, float(before) + 1);
+    cue(7)->setChannelSubindexLevel(4, 0, 3);
+    snapshot.restart(cues);
+    EXPECT_FALSE(snapshot.copyCues(0s));
+    EXPECT_FALSE(snapshot.copyCues(0s));
+    // Changed back while it is taken again.
+    cue(2)->setChannelSubindexLevel(4, 0, float(before));
+    snapshot.restart(cues);
+    while (!snapshot.copyCues(0s)) {
+    }
+    const auto copies = snapshot.copiesByCue();
+    EXPECT_EQ(copies.at(cue(1).get()), earlier.at(cue(1).get())) << "an unchanged cue keeps its copy";
+    EXPECT_NE(copies.at(cue(7).get()), earlier.at(cue(7).get())) << "a changed cue is copied anew";
+
+    const auto list = cues->xmlObjectWithoutCues();
+    auto root = CTXMLObject::objectWithIdent(QStringLiteral("show"));
+    root->adoptChild(list);
+    snapshot.setTree(root, list);
+    auto whole = CTXMLObject::objectWithIdent(QStringLiteral("show"));
+    whole->adoptChild(cues->xmlObject());
+    const QByteArray expected = whole->nsdataWithDocType(QString());
+    const QByteArray text = snapshot.takeText().file;
+    EXPECT_TRUE(text == expected) << firstDifference(text, expected);
+}
