@@ -127,7 +127,7 @@ QZDocumentPlayback::QZDocumentPlayback(QZCueDocument &document, std::shared_ptr<
         // list swap, an undo of it).
         m_doc.cueDisplayNeedsUpdate();
         // The next cue's number and times as they now stand.
-        m_liveController->updateGoCueFields();
+        m_liveController->followShowChange();
     });
     readListsFromShowFile();
     m_doc.setSubChangedHandler([this](QZSub &sub, float level) { subChangedLevel(sub, level); });

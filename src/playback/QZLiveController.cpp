@@ -562,6 +562,18 @@ void QZLiveController::setRunningCue(const std::shared_ptr<QZCue> &cue)
 
 void QZLiveController::updateGoCueFields()
 {
+    readNextCue();
+    changed();
+}
+
+void QZLiveController::followShowChange()
+{
+    if (readNextCue())
+        changed();
+}
+
+bool QZLiveController::readNextCue()
+{
     const std::shared_ptr<QZCue> next = m_playback.document().nextCue();
     const QString number = next ? next->numberString() : QString();
     // A number typed into the field, and why the last GO found nothing, give
@@ -574,16 +586,15 @@ void QZLiveController::updateGoCueFields()
         m_typedNext.clear();
         m_goRefusalShown.clear();
     }
+    const QString time = !next ? QString() : nextGoIsQuick() ? QStringLiteral("Quick") : next->timeDescriptionString();
+    const bool shownChanged = moved || number != m_goCueField || time != m_goTimeLabel;
     m_goCueField = number;
-    if (!next)
-        m_goTimeLabel.clear();
-    else
-        m_goTimeLabel = nextGoIsQuick() ? QStringLiteral("Quick") : next->timeDescriptionString();
+    m_goTimeLabel = time;
     if (moved || !m_nextTold) {
         m_nextTold = true;
         tellFeedback(m_playback, [&](QZPlaybackFeedback &f) { f.nextCueChanged(m_goCueField); });
     }
-    changed();
+    return shownChanged;
 }
 
 void QZLiveController::followCueOnStage(bool putOnStage)

@@ -151,6 +151,10 @@ public:
     // The Next field and the time beside it, and the remote surfaces, follow
     // the live cue's next cue (called whenever it, or the show, changed).
     void updateGoCueFields();
+    // The same after an edit of the show, which a fader sends dozens a
+    // second: the window redraws only when the next cue's number or times
+    // changed (the show's throttled refresh redraws it anyway).
+    void followShowChange();
     // Between fades the running cue field names the cue on stage: the live
     // cue's current cue when it was put there without a fade (putOnStage: a
     // live record, a cue of actions, a restore), or when the cue the field
@@ -263,6 +267,8 @@ private:
     std::weak_ptr<QZCue> m_shownNext;
     QString m_shownNextNumber;
     bool m_nextTold = false;
+    // Reads the next cue into the fields; whether what they show changed.
+    bool readNextCue();
     bool m_typingNext = false;
     QString m_typedNext;
     QString m_goRefusalShown;

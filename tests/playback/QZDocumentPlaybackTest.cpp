@@ -682,6 +682,39 @@ TEST_F(Playback, TheShowForwardsGoHoldBackStopAndQuickModeAndGuardsTheNextCue)
     EXPECT_FALSE(show.live().quickmode());
 }
 
+// A window that counts its redraws.
+struct CountingWindow : QZLiveWindow
+{
+    void liveDisplayChanged() override { ++redraws; }
+    int redraws = 0;
+};
+
+// An edit of the show redraws the live controls only when the next cue's
+// number or times change: a fader moving a level sends dozens a second, and
+// the show's throttled refresh redraws them anyway.
+TEST_F(Playback, AnEditRedrawsTheLiveControlsOnlyWhenTheNextCuesNumberOrTimesChange)
+{
+    show.cue(1, 1, 10, 100, 2, 2);
+    show.cue(2, 1, 10, 50, 2, 2);
+    const auto next = show.doc.cues()->existingCueForCueNumber(2);
+    ASSERT_TRUE(show.playback->setLiveCueNextCue(next));
+    CountingWindow window;
+    show.live().setWindow(&window);
+    const auto redrawsOf = [&](const std::function<void()> &edit) {
+        window.redraws = 0;
+        edit();
+        show.doc.updateChangeCount(CTDocument::ChangeKind::Done);
+        return window.redraws;
+    };
+    EXPECT_EQ(redrawsOf([&] { show.doc.recordCueChannelSubindexLevel(next, 1, 0, 30); }), 0) << "a level";
+    EXPECT_EQ(redrawsOf([&] { next->setUp(7); }), 1) << "the next cue's up time";
+    EXPECT_EQ(show.live().goTimeLabel(), next->timeDescriptionString());
+    EXPECT_EQ(redrawsOf([&] { next->setNumber(2.5f); }), 1) << "its number";
+    EXPECT_EQ(show.live().goCueField(), QStringLiteral("2.5"));
+    EXPECT_EQ(redrawsOf([] {}), 0) << "nothing of it";
+    show.live().setWindow(nullptr);
+}
+
 TEST_F(Playback, ScenesRunTheirCueOrSubAndNothingWhenMissing)
 {
     show.cue(1, 1, 10, 100, 0, 0);
