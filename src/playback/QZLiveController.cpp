@@ -560,6 +560,33 @@ void QZLiveController::setRunningCue(const std::shared_ptr<QZCue> &cue)
     changed();
 }
 
+void QZLiveController::restorePlace(const std::shared_ptr<QZCue> &onStage, const QString &last, bool running)
+{
+    if (!onStage)
+        return;
+    m_backStack.clear();
+    m_lastCueField.clear();
+    bool isNumber = false;
+    const float lastNumber = last.toFloat(&isNumber);
+    if (isNumber && !last.isEmpty()) {
+        m_backStack.append(lastNumber);
+        m_lastCueField = QZCueTime::cueFormattedFloat(lastNumber);
+    }
+    // A resumed fade reports its start as a GO's does, which puts its cue on
+    // the stack then.
+    if (!running)
+        m_backStack.append(onStage->number());
+    m_runningCue = onStage;
+    m_runningCueLabel = running ? QStringLiteral("Running:") : QStringLiteral("Finished:");
+    m_runningCueField = onStage->numberString();
+    m_runningCueColour = running ? QZLiveWindow::Colour::LightGreen : QZLiveWindow::Colour::Live;
+    tellFeedback(m_playback, [&](QZPlaybackFeedback &f) {
+        f.lastCueChanged(m_lastCueField);
+        f.runningCueChanged(m_runningCueLabel + QLatin1Char(' ') + m_runningCueField);
+    });
+    changed();
+}
+
 void QZLiveController::updateGoCueFields()
 {
     readNextCue();

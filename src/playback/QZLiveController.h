@@ -148,6 +148,10 @@ public:
     // cue moves; a GO first makes it the next cue.
     void setGoCueFieldText(const QString &text);
     void setRunningCue(const std::shared_ptr<QZCue> &cue);
+    // A restored stage: the running cue field names the cue on stage
+    // ("Running:" while its fade goes on, else "Finished:"), Last the cue
+    // recorded before it, and Back returns there as it would have.
+    void restorePlace(const std::shared_ptr<QZCue> &onStage, const QString &last, bool running);
     // The Next field and the time beside it, and the remote surfaces, follow
     // the live cue's next cue (called whenever it, or the show, changed).
     void updateGoCueFields();

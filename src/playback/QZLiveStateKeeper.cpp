@@ -391,6 +391,7 @@ QZLiveStateRecord QZLiveStateKeeper::currentRecord() const
         record.cue = live->currentCue()->numberString();
     if (live && live->nextCue())
         record.next = live->nextCue()->numberString();
+    record.last = m_playback.liveController().lastCueField();
     record.mode = doc.masterDisplayMode();
     record.running = live && live->isRunning();
     record.hold = m_playback.liveController().holding();
@@ -587,6 +588,7 @@ void QZLiveStateKeeper::apply(const QZLiveStateRecord &record)
                           m_playback.sendsDMXAsChannels() ? nullptr : doc.channelsSetup());
         if (follows)
             m_playback.followRestoredFade();
+        m_playback.liveController().restorePlace(cue, record.last, true);
         if (fade->heldElapsed || record.hold)
             m_playback.liveController().hold();
         m_playback.updateAuxWindowsForRunningCue();
@@ -596,6 +598,7 @@ void QZLiveStateKeeper::apply(const QZLiveStateRecord &record)
             live->setIsRunning(false);
         }
         putPlaceBack();
+        m_playback.liveController().restorePlace(cue, record.last, false);
         m_playback.sendCurrentCueToDMXInterface();
     }
     // Only the show's own effects and sequences, each once.

@@ -129,6 +129,8 @@ QByteArray QZLiveStateRecord::bytes() const
         root->addChildWithIdentData(QStringLiteral("cue"), cue);
     if (!next.isEmpty())
         root->addChildWithIdentData(QStringLiteral("next"), next);
+    if (!last.isEmpty())
+        root->addChildWithIdentData(QStringLiteral("last"), last);
     if (mode >= 0)
         root->addChildWithIdentData(QStringLiteral("mode"), QString::number(mode));
     root->addChildWithIdentBoolData(QStringLiteral("running"), running);
@@ -235,6 +237,7 @@ std::optional<QZLiveStateRecord> QZLiveStateRecord::fromBytes(const QByteArray &
     record.writtenMs = qint64(read.number(root.get(), "written", 0, 1e15, 0));
     record.cue = read.text("cue");
     record.next = read.text("next");
+    record.last = read.text("last");
     record.mode = int(read.number(root.get(), "mode", 0, 4, -1));
     record.running = read.flag("running");
     record.hold = read.flag("hold");

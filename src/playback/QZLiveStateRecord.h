@@ -56,6 +56,8 @@ public:
     // The cue on stage and the cue GO runs next (numbers as the show writes them).
     QString cue;
     QString next;
+    // The cue before it, as the live pane's Last names it (and Back returns to).
+    QString last;
     // The show's display mode (4: live; 0, 1, 2: cue, group, sub display);
     // -1 when not recorded.
     int mode = -1;

@@ -491,3 +491,48 @@ TEST(LiveStateKeeper, ARestoredFadesFollowOnRunsAtItsTime)
 }
 
 } // namespace
+
+// The live pane's place comes back with the stage: "Finished:" (or
+// "Running:") and the cue on stage, Last the cue before it, and Back
+// returns there as it would have before the crash.
+TEST(LiveStateKeeper, TheLivePanesPlaceComesBackAndBackReturnsToTheCueBefore)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("show.qzcues"));
+    for (const bool stillFading : {false, true}) {
+        SCOPED_TRACE(stillFading ? "cue 2 still fading" : "cue 2 finished");
+        QByteArray left;
+        {
+            RunningShow crashed(file);
+            crashed.show.cue(2, 11, 12, 100, 4, 4);
+            QZLiveStateKeeper keeper(*crashed.show.playback);
+            crashed.show.live().goToCueNamed(QStringLiteral("1"));
+            crashed.passAt(5);
+            crashed.show.live().goToCueNamed(QStringLiteral("2"));
+            crashed.passAt(stillFading ? 6 : 10);
+            ASSERT_EQ(crashed.show.live().lastCueField(), QStringLiteral("1"));
+            keeper.recordNow();
+            QZBackgroundFileWriter::shared().waitUntilIdle();
+            left = readAll(QZLiveStateKeeper::recordPathForShow(file));
+        }
+        leaveRecord(QZLiveStateKeeper::recordPathForShow(file), left);
+
+        RunningShow relaunched(file);
+        relaunched.show.cue(2, 11, 12, 100, 4, 4);
+        QZLiveStateKeeper keeper(*relaunched.show.playback);
+        ASSERT_TRUE(keeper.restoredAfterUncleanEnd());
+        relaunched.passAt(0);
+        const QZLiveController &live = relaunched.show.live();
+        EXPECT_EQ(live.runningCueLabel(), stillFading ? QStringLiteral("Running:") : QStringLiteral("Finished:"));
+        EXPECT_EQ(live.runningCueField(), QStringLiteral("2"));
+        EXPECT_EQ(live.lastCueField(), QStringLiteral("1"));
+
+        relaunched.passAt(10);
+        relaunched.show.live().back();
+        relaunched.passAt(20);
+        ASSERT_TRUE(relaunched.show.doc.liveCue()->currentCue());
+        EXPECT_FLOAT_EQ(relaunched.show.doc.liveCue()->currentCue()->number(), 1) << "Back went to the cue before";
+        EXPECT_EQ(relaunched.out->levels[0], 255);
+        EXPECT_EQ(relaunched.out->levels[10], 0);
+    }
+}
