@@ -391,7 +391,7 @@ QZChannelBoxContext QZChannelDisplay::channelBoxContext() const
     const auto playedLevels = [&](const std::shared_ptr<QZCue> &cue) -> std::shared_ptr<const QZCue> {
         if (!cue || m_doc.cues()->indexOfCue(cue.get()) == QZCue::kNotFound)
             return nullptr;
-        return played.playedCue(*cue);
+        return played.playedLevels(cue);
     };
     context.curLevels = playedLevels(context.curq);
     context.prevLevels = playedLevels(context.prevq);

@@ -86,6 +86,13 @@ std::shared_ptr<QZCue> QZTrackedLevels::playedCue(const QZCue &cue) const
     return played;
 }
 
+std::shared_ptr<const QZCue> QZTrackedLevels::playedLevels(const std::shared_ptr<const QZCue> &cue) const
+{
+    if (!cue || cue->presets().isEmpty())
+        return cue;
+    return playedCue(*cue);
+}
+
 std::shared_ptr<QZCueList> QZTrackedLevels::playedList() const
 {
     auto list = m_cues.copy();

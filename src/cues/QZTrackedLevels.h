@@ -55,6 +55,9 @@ public:
     double levelForChannelSubindex(const QZCue &cue, qint64 channel, qint64 subindex) const;
     // A copy of the cue (of its own kind) holding every level it plays.
     std::shared_ptr<QZCue> playedCue(const QZCue &cue) const;
+    // What the cue plays, to be read at once: the cue itself when it
+    // includes no group (it plays what it holds), else playedCue's copy.
+    std::shared_ptr<const QZCue> playedLevels(const std::shared_ptr<const QZCue> &cue) const;
     // A copy of the whole list whose cues hold what they play.
     std::shared_ptr<QZCueList> playedList() const;
 

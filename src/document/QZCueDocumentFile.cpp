@@ -1089,8 +1089,10 @@ void QZCueDocument::takeTemporaryCopySlice()
     // Changes that keep coming would restart it for ever: it is then taken
     // whole, a cost the spacing below keeps rare, and only once every cue has
     // a copy (what is left is comparing each cue with it), so the cues of a
-    // show's first snapshot are always copied in slices.
-    const bool hurry = m_copySnapshot->visitedEveryCue()
+    // show's first snapshot are always copied in slices, while a later one
+    // (its cues copied by the last) is gone through once, not first in
+    // slices and then whole again.
+    const bool hurry = m_copySnapshot->hasCopyOfEveryCue()
                        && (start - m_copySnapshotBegan >= milliseconds(kTemporaryCopyHurryMs) || start >= latest);
     const bool copied = m_copySnapshot->copyCues(hurry ? steady_clock::duration::max()
                                                        : duration_cast<steady_clock::duration>(

@@ -26,9 +26,15 @@ bool QZShowSnapshot::copiedEveryCue() const
     return !m_list || (!m_begunAgain && m_left == 0 && m_copies.size() == m_list->cues().size());
 }
 
-bool QZShowSnapshot::visitedEveryCue() const
+bool QZShowSnapshot::hasCopyOfEveryCue() const
 {
-    return !m_list || m_visits >= m_list->cues().size();
+    if (!m_list || m_visits >= m_list->cues().size())
+        return true;
+    // The list's start (numbered 0) is never copied.
+    for (const auto &cue : m_list->cues())
+        if (cue->number() != 0 && !m_byCue.contains(cue.get()))
+            return false;
+    return true;
 }
 
 bool QZShowSnapshot::copyCues(Clock::duration budget)

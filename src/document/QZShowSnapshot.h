@@ -51,10 +51,11 @@ public:
     // copied.
     bool copyCues(Clock::duration budget);
     bool copiedEveryCue() const;
-    // Whether every cue of the list has been copied once since the snapshot
-    // began: a restart keeps those copies, so going through the cues again
-    // costs little more than comparing each with its copy.
-    bool visitedEveryCue() const;
+    // Whether every cue of the list has a copy to be compared with: one this
+    // snapshot made or took since it began (a restart keeps those), or one
+    // the earlier snapshot made. Going through the cues again then costs
+    // little more than comparing each with its copy.
+    bool hasCopyOfEveryCue() const;
     // Goes through every cue of that list again (the show changed), on
     // from where it stopped; the copies made so far are compared and taken
     // again or replaced one by one as their slices come.

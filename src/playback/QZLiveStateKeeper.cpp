@@ -336,8 +336,15 @@ void QZLiveStateKeeper::recordNow()
         return;
     // A show saved under a new name keeps its record under the new name:
     // the new record is written before the old one goes, so one is always there.
+    // The file's key is worked out again only when the show's file changes:
+    // its canonical path asks the file system at each step of the path, and
+    // a fader moved has a record made ten times a second.
     const QString file = m_playback.document().fileURL();
-    const QString key = file.isEmpty() ? m_key : QZCueDocument::showPathKey(file);
+    if (!file.isEmpty() && file != m_keyedFile) {
+        m_keyedFile = file;
+        m_fileKey = QZCueDocument::showPathKey(file);
+    }
+    const QString key = file.isEmpty() ? m_key : m_fileKey;
     const QString oldPath = key != m_key ? m_recordPath : QString();
     m_key = key;
     m_recordPath = recordPathForKey(m_key);

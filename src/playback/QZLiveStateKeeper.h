@@ -199,6 +199,9 @@ private:
     QObject m_context;
     QTimer m_timer;
     QString m_key;
+    // The show file whose key recordNow last worked out, and that key.
+    QString m_keyedFile;
+    QString m_fileKey;
     QString m_recordPath;
     QByteArray m_lastWritten;
     QByteArray m_heldStage;

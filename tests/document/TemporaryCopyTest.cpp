@@ -212,7 +212,9 @@ TEST_F(TemporaryCopyTest, ASnapshotBegunAgainHoldsTheShowAsItIsThen)
     ASSERT_EQ(earlier.size(), size_t(8));
 
     const double before = cue(2)->levelForChannelSubindex(4, 0);
+    EXPECT_FALSE(QZShowSnapshot(cues).hasCopyOfEveryCue()) << "a show's first snapshot is taken in slices";
     QZShowSnapshot snapshot(cues, earlier);
+    EXPECT_TRUE(snapshot.hasCopyOfEveryCue()) << "a later one may be taken whole at once";
     // At least one cue a slice: cues 1 and 2 taken.
     EXPECT_FALSE(snapshot.copyCues(0s));
     EXPECT_FALSE(snapshot.copyCues(0s));

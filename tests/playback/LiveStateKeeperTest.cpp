@@ -392,6 +392,32 @@ TEST(LiveStateKeeper, AnUntitledShowsRecordIsKeptUnderAKeyOfItsOwn)
     EXPECT_EQ(relaunched.out->levels[0], 255);
 }
 
+// An untitled show saved under a name, then another, then the first again:
+// each record is taken under the key of the file the show has then, and the
+// record under the key before goes.
+TEST(LiveStateKeeper, TheRecordFollowsTheShowFromNameToName)
+{
+    QTemporaryDir dir;
+    RunningShow show{QString()};
+    QZLiveStateKeeper keeper(*show.show.playback);
+    const QString untitled = QZLiveStateKeeper::recordPathForKey(keeper.recordKey());
+    show.show.live().goToCueNamed(QStringLiteral("1"));
+    show.passAt(5);
+    QZBackgroundFileWriter::shared().waitUntilIdle();
+    ASSERT_FALSE(readAll(untitled).isEmpty());
+    const QString first = dir.filePath(QStringLiteral("first.qzcues"));
+    const QString second = dir.filePath(QStringLiteral("second.qzcues"));
+    for (const QString &file : {first, second, first}) {
+        show.show.doc.setFileURL(file);
+        keeper.recordNow();
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        EXPECT_EQ(keeper.recordKey(), QZCueDocument::showPathKey(file));
+        EXPECT_FALSE(readAll(QZLiveStateKeeper::recordPathForShow(file)).isEmpty()) << file.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(untitled));
+    EXPECT_FALSE(QFile::exists(QZLiveStateKeeper::recordPathForShow(second)));
+}
+
 // A level set moments before a crash is in the record: the first change
 // of a burst is handed to the writer at once, not after the burst's delay.
 TEST(LiveStateKeeper, ALoneLevelSetIsRecordedAtOnce)

@@ -73,11 +73,11 @@ void QZLightTuningController::reload()
 {
     m_reloadPending = false;
     m_levellist.resetList();
-    auto cue = m_doc.currentCueForMode(m_doc.displayMode());
+    std::shared_ptr<const QZCue> cue = m_doc.currentCueForMode(m_doc.displayMode());
     const auto setup = m_doc.channelsSetup();
     // A cue of the list shows the levels it plays; the live cue its own.
     if (cue && m_doc.cues()->indexOfCue(cue.get()) != QZCue::kNotFound)
-        cue = m_doc.trackedLevels().playedCue(*cue);
+        cue = m_doc.trackedLevels().playedLevels(cue);
     if (cue && setup)
         m_levellist.addHilitedChannelsOfCue(*cue, *setup);
     m_selectedRow = m_levellist.indexForSubindex(m_lastSubindexSelected);

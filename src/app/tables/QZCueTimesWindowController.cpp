@@ -298,7 +298,7 @@ bool QZCueTimesWindowController::setCueAtIndexNumber(qsizetype row, const QStrin
 bool QZCueTimesWindowController::isBlackoutRow(qsizetype row)
 {
     const auto ref = cuePartRefAtIndex(row);
-    return ref && ref->cue() && cueDocument().trackedLevels().playedCue(*ref->cue())->isBlackout();
+    return ref && ref->cue() && cueDocument().trackedLevels().playedLevels(ref->cue())->isBlackout();
 }
 
 bool QZCueTimesWindowController::canTrackToRow(qsizetype row)
