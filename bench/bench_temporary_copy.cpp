@@ -105,9 +105,19 @@ private:
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray bytes = file.readAll();
-            std::lock_guard guard(m_lock);
-            if (!m_heldAt && !m_expected.isEmpty() && bytes.contains(m_expected))
-                m_heldAt = Clock::now();
+            // Searched outside the lock: a big show's copy takes a good part
+            // of a second to search, and the main thread asks in between.
+            QByteArray expected;
+            {
+                std::lock_guard guard(m_lock);
+                if (!m_heldAt)
+                    expected = m_expected;
+            }
+            if (!expected.isEmpty() && bytes.contains(expected)) {
+                std::lock_guard guard(m_lock);
+                if (!m_heldAt && expected == m_expected)
+                    m_heldAt = Clock::now();
+            }
             // A copy written again within the file time's resolution is read again.
             seen = QDateTime();
         }
