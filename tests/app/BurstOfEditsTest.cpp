@@ -35,12 +35,15 @@ namespace {
 
 constexpr int kTimeoutMs = 60000;
 
-// The show: kCues cues on kChannels channels. Channel 1 is set in cue 1 and
-// tracks, unmarked, through every cue after it, so an edit of it in cue 1
-// changes every cue of the show; the other channels differ from cue to cue.
+// The show: kCues cues on kChannels channels. Channel 1 holds one level in
+// each run of kRun cues, and another in the next run, so an edit of it in
+// cue 1 tracks through the first run (kRun cues change) and stops at the
+// next; the other channels differ from cue to cue.
 constexpr int kCues = 10000;
 constexpr int kChannels = 48;
+constexpr int kRun = 100;
 constexpr float kFirstLevel = 5;
+constexpr float kNextRunLevel = 55;
 
 // Edit n of the burst sets channel 1 of cue 1 to this level.
 float levelOfEdit(int n)
@@ -57,7 +60,7 @@ QString writeShow(const QString &path)
     const auto setup = doc.channelsSetup();
     for (int i = 1; i <= kCues; ++i) {
         const auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(i), true, setup.get());
-        cue->setChannelSubindexLevel(1, 0, kFirstLevel);
+        cue->setChannelSubindexLevel(1, 0, (i - 1) / kRun % 2 == 0 ? kFirstLevel : kNextRunLevel);
         for (int n = 2; n <= kChannels; ++n)
             cue->setChannelSubindexLevel(n, 0, float((n + i) % 101));
     }
@@ -137,11 +140,12 @@ protected:
     std::unique_ptr<QProcess> program;
 };
 
-// An edit a second on a big show, each tracked through every cue, killed in
-// the middle of the burst: the copy offered at the relaunch holds one of the
-// burst's recent edits, whole (the last cue holds what the first does), not
-// the first edit of the burst. How far behind the kill it is, is printed; what
-// is judged is only that it holds an edit made well before the kill.
+// An edit a second on a big show, each tracked through a hundred cues, killed
+// in the middle of the burst: the copy offered at the relaunch holds one of
+// the burst's recent edits, whole (the run's last cue holds what its first
+// does), not the first edit of the burst. How far behind the kill it is, is
+// printed; what is judged is only that it holds an edit made well before the
+// kill.
 TEST_F(BurstOfEdits, AKillInTheMiddleLeavesACopyOfARecentEdit)
 {
     constexpr int kEdits = 20;
@@ -189,14 +193,16 @@ TEST_F(BurstOfEdits, AKillInTheMiddleLeavesACopyOfARecentEdit)
     ASSERT_TRUE(offered.readFromURLOfTypeError(copies[0], QLatin1String(QZCueDocument::kShowFileType), &error))
         << error.description().toStdString();
     const auto first = offered.cues()->existingCueForCueNumber(1);
-    const auto last = offered.cues()->existingCueForCueNumber(float(kCues));
-    ASSERT_TRUE(first && last);
+    const auto last = offered.cues()->existingCueForCueNumber(float(kRun));
+    const auto next = offered.cues()->existingCueForCueNumber(float(kRun + 1));
+    ASSERT_TRUE(first && last && next);
     const double level = first->levelForChannelSubindex(1, 0);
     const int held = int(std::lround(level - kFirstLevel));
     ASSERT_TRUE(held >= 1 && held <= kEdits && std::abs(level - levelOfEdit(held)) < 0.01)
         << "the copy holds channel 1 at " << level << ", no edit's level";
     EXPECT_NEAR(last->levelForChannelSubindex(1, 0), level, 0.01)
-        << "the copy's last cue holds another state of the show than its first";
+        << "the copy's cue " << kRun << " holds another state of the show than its cue 1";
+    EXPECT_NEAR(next->levelForChannelSubindex(1, 0), kNextRunLevel, 0.01) << "the edits tracked past the run";
     std::printf("the copy holds edit %d of %d (the burst took %.1f s)\n", held, kEdits, double(burstMs) / 1000);
     EXPECT_GE(held, kEdits - kMostMissing) << "the copy lags the burst";
 
