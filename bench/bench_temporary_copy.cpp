@@ -5,7 +5,8 @@
 // the copy on disk holds each edit. Printed per show: the main thread's
 // longest stall while the copies are made (the longest gap between two turns
 // of a 1 ms timer), its CPU time over the burst and until the copy holds the
-// last edit, and how long after the last edit the copy held it.
+// last edit, how long after the last edit the copy held it, and what a
+// snapshot taken whole holds the main thread for.
 // BENCH_COPY_SHOWS lists the shows as "cues x channels" pairs (default
 // "2000x512,10000x512").
 #include "cues/QZCue.h"
@@ -37,6 +38,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace tessaline;
 using Clock = std::chrono::steady_clock;
@@ -201,11 +203,21 @@ void runShow(const QString &folder, int cues, int channels)
         std::printf("  the copy did not hold the last edit within 120 s\n");
     QZBackgroundFileWriter::shared().waitUntilIdle();
     // A snapshot taken whole (a close, or changes that never let the slices
-    // finish): what it holds the main thread for.
-    const Clock::time_point snapshot = Clock::now();
-    doc.saveTemporaryFile();
-    std::printf("  a snapshot taken whole holds the main thread %.0f ms\n", msSince(snapshot));
-    QZBackgroundFileWriter::shared().waitUntilIdle();
+    // finish): what it holds the main thread for, taken a few times after an
+    // edit of no cue (a busy machine makes single takes vary).
+    std::vector<double> takes;
+    for (int i = 0; i < 7; ++i) {
+        doc.undoManager().beginUndoGrouping();
+        doc.settings().setUndoableShow(QStringLiteral("Whole %1").arg(i));
+        doc.undoManager().endUndoGrouping();
+        const Clock::time_point snapshot = Clock::now();
+        doc.saveTemporaryFile();
+        takes.push_back(msSince(snapshot));
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+    }
+    std::sort(takes.begin(), takes.end());
+    std::printf("  a snapshot taken whole holds the main thread %.0f ms (median of %zu; %.0f-%.0f)\n",
+                takes[takes.size() / 2], takes.size(), takes.front(), takes.back());
 }
 
 } // namespace

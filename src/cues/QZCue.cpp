@@ -93,7 +93,7 @@ std::shared_ptr<QZCue> QZCue::copy() const
 void QZCue::setWithCue(const QZCue &other)
 {
     m_doc = other.m_doc;
-    m_channels = other.m_channels;
+    m_channels.write() = other.m_channels.read();
     if (dynamic_cast<const QZLiveCue *>(&other))
         return;
     setNumber(other.number());
@@ -158,7 +158,7 @@ bool sameLevels(const QZQChannel &a, const QZQChannel &b)
 
 } // namespace
 
-bool QZCue::holdsTheSameAs(const QZCue &other) const
+bool QZCue::holdsTheSameAs(const QZCue &other, ChannelRecords records) const
 {
     if (typeid(*this) != typeid(other))
         return false;
@@ -177,10 +177,14 @@ bool QZCue::holdsTheSameAs(const QZCue &other) const
     if (m_presets != other.m_presets || what() != other.what() || when() != other.when()
         || actionsStringRepresentation() != other.actionsStringRepresentation())
         return false;
-    if (m_channels.size() != other.m_channels.size())
+    if (records == ChannelRecords::KnownSame)
+        return true;
+    const ChannelArray &mine = m_channels.read();
+    const ChannelArray &theirs = other.m_channels.read();
+    if (mine.size() != theirs.size())
         return false;
-    for (size_t i = 0; i < m_channels.size(); ++i)
-        if (!sameLevels(m_channels[i], other.m_channels[i]))
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (!sameLevels(mine[i], theirs[i]))
             return false;
     return true;
 }
@@ -274,7 +278,7 @@ void QZCue::flattenParts()
     if (!m_parts.isEmpty()) {
         m_parts.clear();
         partsReplaced();
-        for (QZQChannel &channel : m_channels)
+        for (QZQChannel &channel : m_channels.write())
             channel.flattenParts();
     }
     m_cpart = 0;
@@ -538,7 +542,8 @@ void QZCue::insertChannelAtIndex(qint64 index)
 {
     if (index < 0 || index > numberOfChannels())
         return;
-    m_channels.insert(m_channels.begin() + index, QZQChannel());
+    ChannelArray &records = m_channels.write();
+    records.insert(records.begin() + index, QZQChannel());
     if (m_actions)
         m_actions->channelInsertedOrDeleted(index + 1, true);
 }
@@ -547,7 +552,8 @@ void QZCue::deleteChannelAtIndex(qint64 index)
 {
     if (index < 0 || index >= numberOfChannels())
         return;
-    m_channels.erase(m_channels.begin() + index);
+    ChannelArray &records = m_channels.write();
+    records.erase(records.begin() + index);
     if (m_actions)
         m_actions->channelInsertedOrDeleted(index + 1, false);
 }
@@ -560,7 +566,7 @@ std::shared_ptr<QZChannelsSetup> QZCue::channelsSetup() const
 void QZCue::setupWithQZChannelsSetup(QZChannelsSetup *setup)
 {
     if (!setup) {
-        m_channels.clear();
+        m_channels.write().clear();
         return;
     }
     std::lock_guard<QZChannelsSetup> guard(*setup);
@@ -569,7 +575,7 @@ void QZCue::setupWithQZChannelsSetup(QZChannelsSetup *setup)
     channels.reserve(size_t(count));
     for (qint64 n = 1; n <= count; ++n)
         channels.push_back(laidOutChannel(*setup, n, channelRecord(n)));
-    m_channels.swap(channels);
+    m_channels.write().swap(channels);
 }
 
 void QZCue::setupChannelWithQZChannelsSetup(qint64 channel, QZChannelsSetup *setup)
@@ -580,14 +586,15 @@ void QZCue::setupChannelWithQZChannelsSetup(qint64 channel, QZChannelsSetup *set
     if (channel > setup->numberOfChannels())
         return;
     if (channel <= numberOfChannels()) {
-        QZQChannel &record = m_channels[size_t(channel - 1)];
+        QZQChannel &record = m_channels.write()[size_t(channel - 1)];
         record = laidOutChannel(*setup, channel, &record);
         return;
     }
     const qint64 count = setup->numberOfChannels();
-    m_channels.reserve(size_t(count));
+    ChannelArray &records = m_channels.write();
+    records.reserve(size_t(count));
     for (qint64 n = numberOfChannels() + 1; n <= count; ++n)
-        m_channels.push_back(laidOutChannel(*setup, n, nullptr));
+        records.push_back(laidOutChannel(*setup, n, nullptr));
 }
 
 QZQChannel QZCue::laidOutChannel(const QZChannelsSetup &setup, qint64 channel, const QZQChannel *previous)
@@ -768,7 +775,7 @@ void QZCue::printParts() const
 
 void QZCue::printQChannels() const
 {
-    for (const QZQChannel &channel : m_channels)
+    for (const QZQChannel &channel : m_channels.read())
         channel.printQChannel();
 }
 
@@ -776,20 +783,22 @@ void QZCue::printQChannels() const
 
 QZQChannel *QZCue::channelRecord(qint64 channel)
 {
-    return channel >= 1 && channel <= numberOfChannels() ? &m_channels[size_t(channel - 1)] : nullptr;
+    return channel >= 1 && channel <= numberOfChannels() ? &m_channels.write()[size_t(channel - 1)] : nullptr;
 }
 
 const QZQChannel *QZCue::channelRecord(qint64 channel) const
 {
-    return channel >= 1 && channel <= numberOfChannels() ? &m_channels[size_t(channel - 1)] : nullptr;
+    return channel >= 1 && channel <= numberOfChannels() ? &m_channels.read()[size_t(channel - 1)] : nullptr;
 }
 
 template <typename Fn>
 void QZCue::forEachPairedRecord(const QZCue &other, Fn fn)
 {
-    const size_t n = std::min(m_channels.size(), other.m_channels.size());
+    ChannelArray &mine = m_channels.write();
+    const ChannelArray &theirs = other.m_channels.read();
+    const size_t n = std::min(mine.size(), theirs.size());
     for (size_t i = 0; i < n; ++i)
-        fn(m_channels[i], other.m_channels[i], qint64(i) + 1);
+        fn(mine[i], theirs[i], qint64(i) + 1);
 }
 
 double QZCue::levelForChannelSubindex(qint64 channel, qint64 subindex) const
@@ -874,13 +883,13 @@ qint64 QZCue::currentSubindex() const
 
 void QZCue::clearLevelsForSubindex(qint64 code)
 {
-    for (QZQChannel &record : m_channels)
+    for (QZQChannel &record : m_channels.write())
         record.clearLevelsForSubindex(code);
 }
 
 void QZCue::markAll(bool mark)
 {
-    for (QZQChannel &record : m_channels)
+    for (QZQChannel &record : m_channels.write())
         record.markAll(mark);
 }
 
@@ -1081,7 +1090,7 @@ void QZCue::dimUnselectedChannels()
 
 bool QZCue::isBlackout() const
 {
-    for (const QZQChannel &record : m_channels)
+    for (const QZQChannel &record : m_channels.read())
         if (record.levelForSubindex(0) > 0)
             return false;
     return true;
@@ -1133,7 +1142,7 @@ float QZCue::channelSubindexIsSetByPresets(qint64 channel, qint64 subindex, cons
 void QZCue::updatePresetsWithCue(const QZGroupList &groups, const QZCue &cue) const
 {
     for (qint64 n = 1; n <= numberOfChannels(); ++n) {
-        for (const QZQLevel &level : m_channels[size_t(n - 1)].levels()) {
+        for (const QZQLevel &level : m_channels.read()[size_t(n - 1)].levels()) {
             float reference = 100;
             const auto group = presetGroupForChannelSubindexPresetsLevel(n, level.subindex(), groups, &reference);
             if (!group)
@@ -1153,7 +1162,7 @@ void QZCue::updatePresetsWithCue(const QZGroupList &groups, const QZCue &cue) co
 ChannelLevelRefs QZCue::allChannelLevels() const
 {
     ChannelLevelRefs array;
-    for (const QZQChannel &record : m_channels)
+    for (const QZQChannel &record : m_channels.read())
         record.addAllLevelsToArrayCue(array, *this);
     return array;
 }
@@ -1161,9 +1170,9 @@ ChannelLevelRefs QZCue::allChannelLevels() const
 ChannelLevelRefs QZCue::allChannelLevelsUnlessMarkedInCue(const QZCue *other) const
 {
     ChannelLevelRefs array;
-    for (size_t i = 0; i < m_channels.size(); ++i) {
-        const QZQChannel *theirs = other && i < other->m_channels.size() ? &other->m_channels[i] : nullptr;
-        m_channels[i].addAllLevelsToArrayUnlessMarkedInChannelCue(array, theirs, *this);
+    for (size_t i = 0; i < m_channels.read().size(); ++i) {
+        const QZQChannel *theirs = other && i < other->m_channels.read().size() ? &other->m_channels.read()[i] : nullptr;
+        m_channels.read()[i].addAllLevelsToArrayUnlessMarkedInChannelCue(array, theirs, *this);
     }
     return array;
 }
@@ -1171,7 +1180,7 @@ ChannelLevelRefs QZCue::allChannelLevelsUnlessMarkedInCue(const QZCue *other) co
 ChannelLevelRefs QZCue::allChannelLevelsIncludingNonIntensityIfMarked() const
 {
     ChannelLevelRefs array;
-    for (const QZQChannel &record : m_channels)
+    for (const QZQChannel &record : m_channels.read())
         record.addAllLevelsToArrayIncludingNonIntensityIfMarkedCue(array, *this);
     return array;
 }
@@ -1180,7 +1189,7 @@ qint64 QZCue::addAllChannelLevelsToCueBufferHtpBufferMax(std::span<double> cueBu
                                                         qint64 max) const
 {
     qint64 index = 0;
-    for (const QZQChannel &record : m_channels) {
+    for (const QZQChannel &record : m_channels.read()) {
         if (index >= max) {
             CTLog::reportStatusLevel(stringWithFormat("WARNING--size limit exceeded: > %lli total subchannels",
                                                       static_cast<long long>(max)),
@@ -1197,9 +1206,9 @@ qint64 QZCue::addAllChannelLevelsToSubBufferTakeBufferMaxUnlessMarkedInCue(std::
                                                                           const QZCue *other) const
 {
     qint64 index = 0;
-    for (size_t i = 0; i < m_channels.size() && index < max; ++i) {
-        const QZQChannel *theirs = other && i < other->m_channels.size() ? &other->m_channels[i] : nullptr;
-        index = m_channels[i].addAllLevelsToSubBufferTakeBufferAtIndexMaxUnlessMarkedInChannel(subBuffer, takeBuffer,
+    for (size_t i = 0; i < m_channels.read().size() && index < max; ++i) {
+        const QZQChannel *theirs = other && i < other->m_channels.read().size() ? &other->m_channels.read()[i] : nullptr;
+        index = m_channels.read()[i].addAllLevelsToSubBufferTakeBufferAtIndexMaxUnlessMarkedInChannel(subBuffer, takeBuffer,
                                                                                                index, max, theirs);
     }
     return index;
@@ -1209,9 +1218,9 @@ qint64 QZCue::addAllChannelLevelsToInhibitiveSubBufferMaxUnlessMarkedInCue(std::
                                                                           const QZCue *other) const
 {
     qint64 index = 0;
-    for (size_t i = 0; i < m_channels.size() && index < max; ++i) {
-        const QZQChannel *theirs = other && i < other->m_channels.size() ? &other->m_channels[i] : nullptr;
-        index = m_channels[i].addAllLevelsToInhibitiveSubBufferAtIndexMaxUnlessMarkedInChannel(buffer, index, max,
+    for (size_t i = 0; i < m_channels.read().size() && index < max; ++i) {
+        const QZQChannel *theirs = other && i < other->m_channels.read().size() ? &other->m_channels.read()[i] : nullptr;
+        index = m_channels.read()[i].addAllLevelsToInhibitiveSubBufferAtIndexMaxUnlessMarkedInChannel(buffer, index, max,
                                                                                                theirs);
     }
     return index;
@@ -1223,9 +1232,9 @@ QStringList QZCue::channelLevelsWithSubBufferMasterLevel(const QZCue *subBuffer,
     // One preference read for the whole show: reading it per channel cost more than the levels.
     const QByteArray separator = universeSeparator().toUtf8();
     QStringList array{QStringLiteral("-1")};
-    for (size_t i = 0; i < m_channels.size(); ++i) {
-        const QZQChannel *theirs = subBuffer && i < subBuffer->m_channels.size() ? &subBuffer->m_channels[i] : nullptr;
-        m_channels[i].addLevelsToArrayWithChannelNumberSubBufferChannelSubOKMasterLevel(array, qint64(i + 1), theirs,
+    for (size_t i = 0; i < m_channels.read().size(); ++i) {
+        const QZQChannel *theirs = subBuffer && i < subBuffer->m_channels.read().size() ? &subBuffer->m_channels.read()[i] : nullptr;
+        m_channels.read()[i].addLevelsToArrayWithChannelNumberSubBufferChannelSubOKMasterLevel(array, qint64(i + 1), theirs,
                                                                                         subOK, masterLevel, separator);
     }
     return array;
@@ -1241,20 +1250,20 @@ QList<QByteArray> QZCue::channelLevelDataArrayWithSubBufferMasterLevel(const QZC
     QList<QByteArray> blocks;
     QByteArray current;
     bool closedOne = false;
-    const size_t count = m_channels.size();
+    const size_t count = m_channels.read().size();
     for (size_t i = 0; i < count; ++i) {
         if (current.size() >= kBlockSize) {
             blocks.append(current);
             current.clear();
             closedOne = true;
         }
-        const QZQChannel *theirs = subBuffer && i < subBuffer->m_channels.size() ? &subBuffer->m_channels[i] : nullptr;
+        const QZQChannel *theirs = subBuffer && i < subBuffer->m_channels.read().size() ? &subBuffer->m_channels.read()[i] : nullptr;
         float master = masterLevel;
         const auto channelTemplate = setup ? setup->channelTemplateForNumber(qint64(i + 1)) : nullptr;
         if (channelTemplate && channelTemplate->hasVirtualIntensityPart())
-            master *= m_channels[i].virtualIntensityLevelUsingSubBufferChannelSubOK(theirs, subOK);
+            master *= m_channels.read()[i].virtualIntensityLevelUsingSubBufferChannelSubOK(theirs, subOK);
         const bool wasEmpty = current.isEmpty();
-        m_channels[i].addLevelsToDataWithChannelNumberSubBufferChannelSubOKMasterLevel(current, qint32(i + 1), theirs,
+        m_channels.read()[i].addLevelsToDataWithChannelNumberSubBufferChannelSubOKMasterLevel(current, qint32(i + 1), theirs,
                                                                                       subOK, master);
         if (closedOne && wasEmpty && !current.isEmpty() && i + 1 < count)
             blocks.last().append(QByteArray(kRecordSize, '\0'));
@@ -1274,7 +1283,7 @@ QList<double> QZCue::dimmerLevelsForPart(qint64 part) const
     if (!setup)
         return array;
     for (qint64 n = 1; n <= numberOfChannels(); ++n)
-        m_channels[size_t(n - 1)].setLevelsInArrayWithChannelNumberPartChannelsSetup(array, int(n), part, *setup);
+        m_channels.read()[size_t(n - 1)].setLevelsInArrayWithChannelNumberPartChannelsSetup(array, int(n), part, *setup);
     return array;
 }
 
@@ -1297,12 +1306,12 @@ qint64 readRecords(QZCue::ChannelArray &channels, std::span<const T> array, qint
 
 qint64 QZCue::readLevelsFromArrayInitialIndexMaxlength(std::span<const double> array, qint64 start, qint64 max)
 {
-    return readRecords(m_channels, array, start, max, &QZQChannel::readLevelsFromArrayBeginAtMaxlength);
+    return readRecords(m_channels.write(), array, start, max, &QZQChannel::readLevelsFromArrayBeginAtMaxlength);
 }
 
 qint64 QZCue::readLevelsFromDMXArrayInitialIndexMaxlength(std::span<const quint8> array, qint64 start, qint64 max)
 {
-    return readRecords(m_channels, array, start, max, &QZQChannel::readLevelsFromDMXArrayBeginAtMaxlength);
+    return readRecords(m_channels.write(), array, start, max, &QZQChannel::readLevelsFromDMXArrayBeginAtMaxlength);
 }
 
 void QZCue::readLevelsFromArrayInitialIndexMaxIndexUniverse(std::span<const quint8> bytes, qint64 start,
@@ -1408,7 +1417,7 @@ QString QZCue::markedChannelString() const
     QString text;
     qsizetype unmarked = 0;
     for (qint64 n = 1; n <= numberOfChannels(); ++n)
-        unmarked += m_channels[size_t(n - 1)].addMarkedChannelsToStringChannelString(text, QString::number(n));
+        unmarked += m_channels.read()[size_t(n - 1)].addMarkedChannelsToStringChannelString(text, QString::number(n));
     if (text.isEmpty())
         return QString(QLatin1String(""));
     if (unmarked == 0)
@@ -1434,7 +1443,7 @@ QString QZCue::markedChannelsWithStringLowChannelHighChannel(const QString &text
     QString result;
     if (text == QLatin1String("all")) {
         for (qint64 n = std::max<qint64>(low, 1); n <= std::min(high, numberOfChannels()); ++n)
-            m_channels[size_t(n - 1)].addChannelsToStringChannelString(result, QString::number(n));
+            m_channels.read()[size_t(n - 1)].addChannelsToStringChannelString(result, QString::number(n));
         return result;
     }
     for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {

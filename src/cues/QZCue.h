@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cues/QZCueChannelRecords.h"
 #include "cues/QZCueTime.h"
 #include "cues/QZPart.h"
 #include "cues/QZQChannel.h"
@@ -45,7 +46,7 @@ class QZSubindexList;
 class QZCue : public std::enable_shared_from_this<QZCue>
 {
 public:
-    using ChannelArray = std::vector<QZQChannel>;
+    using ChannelArray = QZCueChannelRecords::ChannelArray;
     static constexpr qint64 kNotFound = std::numeric_limits<qint64>::max();
     // Tag of the bare constructor that copies start from.
     struct ForCopy {};
@@ -65,8 +66,11 @@ public:
     // Whether the other cue, of the same kind, holds exactly what this one
     // holds of all its file writes (levels to the bit, marks, parts, times,
     // texts, actions, flags, presets), so the file's text of one serves for
-    // the other. Kinds that hold more compare that too.
-    virtual bool holdsTheSameAs(const QZCue &other) const;
+    // the other. Kinds that hold more compare that too. The channel records,
+    // the bulk of a cue, are not compared when the caller knows they hold the
+    // same (a copy made at the other's channelsStamp).
+    enum class ChannelRecords { Compared, KnownSame };
+    virtual bool holdsTheSameAs(const QZCue &other, ChannelRecords records = ChannelRecords::Compared) const;
 
     QZCueDocumentInterface *document() const { return m_doc; }
     void setDocument(QZCueDocumentInterface *document) { m_doc = document; }
@@ -187,9 +191,12 @@ public:
     void setActionsOnly(bool on) { m_actionsOnly = on; }
 
     // Channels: channel n is element n - 1.
-    const ChannelArray &channels() const { return m_channels; }
-    void setChannels(ChannelArray channels) { m_channels = std::move(channels); }
-    qint64 numberOfChannels() const { return qint64(m_channels.size()); }
+    const ChannelArray &channels() const { return m_channels.read(); }
+    void setChannels(ChannelArray channels) { m_channels.write() = std::move(channels); }
+    qint64 numberOfChannels() const { return qint64(m_channels.read().size()); }
+    // A stamp of the channel records (levels, marks, parts): a new one, never
+    // used before by any cue, at every change of them.
+    quint64 channelsStamp() const { return m_channels.stamp(); }
     // Positions outside the array (at most its count for an insertion) are ignored.
     void insertChannelAtIndex(qint64 index);
     void deleteChannelAtIndex(qint64 index);
@@ -393,7 +400,7 @@ private:
     qsizetype m_indexedParts = 0;
     quint64 m_partsGeneration = 0;
     quint64 m_indexedPartsGeneration = 0;
-    ChannelArray m_channels;
+    QZCueChannelRecords m_channels;
     std::optional<CTAttributedString> m_what;
     std::optional<CTAttributedString> m_when;
     std::shared_ptr<QZCueActions> m_actions;

@@ -126,7 +126,7 @@ QZCue::QZCue(const KeyedUnarchiver &coder) : m_actions(QZCueActions::cueActions(
     m_qtime = QZCueTime(coder);
     m_link = coder.decodeFloatForKey(QStringLiteral("lk"));
     for (const KeyedUnarchiver &channel : coder.nestedArchivesForKey(QStringLiteral("chans")))
-        m_channels.emplace_back(channel);
+        m_channels.write().emplace_back(channel);
     m_what = decodeRichText(coder, kWhat);
     m_when = decodeRichText(coder, kWhen);
     if (coder.containsValueForKey(kScriptPath))

@@ -39,9 +39,9 @@ void QZSub::setWithCue(const QZCue &other)
     setEffectString(sub->effectString());
 }
 
-bool QZSub::holdsTheSameAs(const QZCue &other) const
+bool QZSub::holdsTheSameAs(const QZCue &other, ChannelRecords records) const
 {
-    if (!QZCue::holdsTheSameAs(other))
+    if (!QZCue::holdsTheSameAs(other, records))
         return false;
     // Of the same kind, as the above checked.
     const auto &sub = static_cast<const QZSub &>(other);

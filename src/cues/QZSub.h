@@ -25,7 +25,7 @@ public:
     // Also takes the sub settings (modes, master level, effect) of a sub.
     void setWithCue(const QZCue &other) override;
     // Also the sub settings.
-    bool holdsTheSameAs(const QZCue &other) const override;
+    bool holdsTheSameAs(const QZCue &other, ChannelRecords records = ChannelRecords::Compared) const override;
     bool hasPresets() const override { return false; }
     // "number,what".
     void addCSVSummaryToMutableString(QString &text) const override;

@@ -82,7 +82,7 @@ std::shared_ptr<QZCue> QZTrackedLevels::playedCue(const QZCue &cue) const
 {
     auto played = cue.copy();
     if (!cue.presets().isEmpty())
-        applyPresets(played->m_channels, cue);
+        applyPresets(played->m_channels.write(), cue);
     return played;
 }
 
@@ -98,7 +98,7 @@ std::shared_ptr<QZCueList> QZTrackedLevels::playedList() const
     auto list = m_cues.copy();
     for (const auto &cue : list->cues())
         if (!cue->presets().isEmpty())
-            applyPresets(cue->m_channels, *cue);
+            applyPresets(cue->m_channels.write(), *cue);
     return list;
 }
 
@@ -110,11 +110,11 @@ ChannelArray QZTrackedLevels::channelsMarkingDifferencesWithPrevious(const QZCue
         return channels;
     const auto previous = playedCue(*m_cues.cueAtIndex(index - 1));
     const auto played = playedCue(cue);
-    const size_t n = std::min({channels.size(), previous->m_channels.size(), played->m_channels.size()});
+    const size_t n = std::min({channels.size(), previous->m_channels.read().size(), played->m_channels.read().size()});
     for (size_t i = 0; i < n; ++i) {
         // The marks of what the cue plays, set on its own records.
-        QZQChannel marks = played->m_channels[i];
-        marks.markDifferencesWithChannel(previous->m_channels[i]);
+        QZQChannel marks = played->m_channels.read()[i];
+        marks.markDifferencesWithChannel(previous->m_channels.read()[i]);
         channels[i].copyMarksFromQChannel(marks);
     }
     return channels;
@@ -130,12 +130,12 @@ std::vector<std::pair<qint64, qint64>> QZTrackedLevels::unmarkedChanges(const QZ
     const QZCue &previous = *m_cues.cueAtIndex(index - 1);
     const auto previousPlayed = previous.presets().isEmpty() ? nullptr : playedCue(previous);
     const auto cuePlayed = cue.presets().isEmpty() ? nullptr : playedCue(cue);
-    const ChannelArray &was = previousPlayed ? previousPlayed->m_channels : previous.m_channels;
-    const ChannelArray &now = cuePlayed ? cuePlayed->m_channels : cue.m_channels;
-    const size_t n = std::min({cue.m_channels.size(), was.size(), now.size()});
+    const ChannelArray &was = previousPlayed ? previousPlayed->m_channels.read() : previous.m_channels.read();
+    const ChannelArray &now = cuePlayed ? cuePlayed->m_channels.read() : cue.m_channels.read();
+    const size_t n = std::min({cue.m_channels.read().size(), was.size(), now.size()});
     for (size_t i = 0; i < n; ++i)
         for (const QZQLevel &level : now[i].levels()) {
-            const QZQLevel *own = cue.m_channels[i].qLevelForSubindex(level.subindex());
+            const QZQLevel *own = cue.m_channels.read()[i].qLevelForSubindex(level.subindex());
             if (!own || own->mark())
                 continue;
             const QZQLevel *before = was[i].qLevelForSubindex(level.subindex());
@@ -165,7 +165,7 @@ void QZTrackedLevels::markUnmarkedChangesOfCuesAndNext(const std::vector<std::sh
 
 void QZTrackedLevels::markDifferencesWithPreviousForCue(QZCue &cue) const
 {
-    cue.m_channels = channelsMarkingDifferencesWithPrevious(cue);
+    cue.m_channels.write() = channelsMarkingDifferencesWithPrevious(cue);
 }
 
 } // namespace tessaline

@@ -18,13 +18,19 @@ std::shared_ptr<const QZCue> copyOf(const QZCue &cue)
 
 } // namespace
 
-QZCueCopy::QZCueCopy(const QZCue &cue) : m_cue(copyOf(cue)) {}
+QZCueCopy::QZCueCopy(const QZCue &cue) : m_cue(copyOf(cue)), m_channelsStamp(cue.channelsStamp()) {}
 
 QZCueCopy::~QZCueCopy() = default;
 
 bool QZCueCopy::holdsTheSameAs(const QZCue &cue) const
 {
-    return m_cue->holdsTheSameAs(cue);
+    const quint64 stamp = cue.channelsStamp();
+    if (!m_cue->holdsTheSameAs(cue, stamp == m_channelsStamp ? QZCue::ChannelRecords::KnownSame
+                                                             : QZCue::ChannelRecords::Compared))
+        return false;
+    // Records changed back to what the copy holds are not compared again.
+    m_channelsStamp = stamp;
+    return true;
 }
 
 QZCueCopy::Texts QZCueCopy::texts(const std::function<void(CTXMLObject &)> &tidy) const

@@ -17,10 +17,13 @@ class QZCue;
 // snapshot of the show takes the copy of the last one again for every cue
 // that still holds the same (holdsTheSameAs), so after an edit only the cues
 // it changed are copied on the main thread and written again on the writer's.
+// A cue whose channel records have kept the stamp they had when the copy
+// was made (or last seen to hold the same) is compared without its records.
 // Threads: made on the main thread, which alone compares it with the show's
-// cues; shared with the writer's threads, which make its texts. The copy is
-// never changed after the constructor, so comparing it and making its texts
-// read it unlocked; m_lock guards the texts once made.
+// cues (and alone reads and writes the stamp); shared with the writer's
+// threads, which make its texts. The copy of the cue is never changed after
+// the constructor, so comparing it and making its texts read it unlocked;
+// m_lock guards the texts once made.
 class QZCueCopy
 {
 public:
@@ -45,6 +48,8 @@ public:
 
 private:
     std::shared_ptr<const QZCue> m_cue;
+    // The channel records' stamp of the show's cue that the copy holds.
+    mutable quint64 m_channelsStamp = 0;
     mutable std::mutex m_lock;
     mutable std::optional<QByteArray> m_file;
     mutable std::optional<QByteArray> m_tidied;
