@@ -61,9 +61,9 @@ void QZBackgroundFileWriter::write(const QString &path, const QByteArray &bytes,
     request(path, Request{bytes, {}, std::move(done)});
 }
 
-void QZBackgroundFileWriter::writeShownFirst(const QString &path, const QByteArray &bytes)
+void QZBackgroundFileWriter::writeShownFirst(const QString &path, const QByteArray &bytes, Done done)
 {
-    Request request{bytes, {}, {}};
+    Request request{bytes, {}, std::move(done)};
     request.shownFirst = true;
     this->request(path, std::move(request));
 }

@@ -54,9 +54,9 @@ public:
     // how the write of these bytes ended (a newer write of the same file
     // before they went out takes its place, with its own done).
     void write(const QString &path, const QByteArray &bytes, Done done = {});
-    // As write, the file in place before it is flushed; waitUntilIdle
-    // waits for the flush too.
-    void writeShownFirst(const QString &path, const QByteArray &bytes);
+    // As write, the file in place before it is flushed (done is told once
+    // it is in place); waitUntilIdle waits for the flush too.
+    void writeShownFirst(const QString &path, const QByteArray &bytes, Done done = {});
     // Makes the bytes on the writer's thread for made bytes, then writes
     // them as write does (make owns what it needs, taken by the caller).
     // When make answers none, nothing is written and done is not told. A

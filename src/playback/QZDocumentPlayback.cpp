@@ -322,6 +322,12 @@ void QZDocumentPlayback::startFadeToQZCueStopIfFadingManual(const std::shared_pt
                                                             bool manual)
 {
     const bool outermost = m_startDepth == 0;
+    // The new look goes out once its record is in place (or a moment later
+    // at most), so a crash right after the GO never brings back the look
+    // from before it.
+    if (outermost && m_fadeStartObserver)
+        if (QZFadeBufferManager *output = manager())
+            m_recordHold = output->holdUntilRecorded();
     ++m_startDepth;
     // A chain of GOs that comes back to a cue without a fade in between ends
     // there instead of running for ever.
@@ -347,6 +353,7 @@ void QZDocumentPlayback::startFadeToQZCueStopIfFadingManual(const std::shared_pt
     m_chain.clear();
     if (m_fadeStartObserver)
         m_fadeStartObserver();
+    m_recordHold.reset();
 }
 
 void QZDocumentPlayback::startFadeBody(const std::shared_ptr<QZCue> &cue, bool stopIfFading, bool manual)

@@ -130,7 +130,11 @@ public:
     };
     void setCueTablesFollower(CueTablesFollower follower) { m_cueTables = std::move(follower); }
     // Told on the main thread once a GO (or any start of a fade) has been set going.
+    // While a fade is set going for it, the output holds the new look until
+    // the observer's record is in place: a copy of recordHold() kept until
+    // then (by the record's write) keeps the hold on.
     void setFadeStartObserver(std::function<void()> observer) { m_fadeStartObserver = std::move(observer); }
+    const std::shared_ptr<const void> &recordHold() const { return m_recordHold; }
     // Told on the main thread when what the stage shows changed outside a
     // fade's own steps (a level set, a master, a sub, Hold); changes made on
     // other threads are not told.
@@ -306,6 +310,7 @@ private:
     std::function<bool()> m_windowsSeen;      // main thread
     CueTablesFollower m_cueTables;              // main thread
     std::function<void()> m_fadeStartObserver; // main thread
+    std::shared_ptr<const void> m_recordHold;   // main thread, while a fade is set going
     std::function<void()> m_stageChangeObserver; // main thread
     std::function<void()> m_fadeOverObserver;    // main thread
 

@@ -8,6 +8,7 @@
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferOwner.h"
 #include "playback/QZOutputPacing.h"
+#include "playback/QZOutputRecordHolds.h"
 #include "playback/QZSequence.h"
 
 #include <pthread.h>
@@ -32,6 +33,7 @@ QZFadeBufferManager::QZFadeBufferManager(bool startThread, std::shared_ptr<const
       m_fxbuffers(std::make_shared<const Buffers>()),
       m_interfaces(std::make_shared<const Interfaces>()),
       m_sequences(std::make_shared<const Sequences>()),
+      m_recordHolds(std::make_shared<QZOutputRecordHolds>([this] { outputLoopNeedsUpdate(); })),
       m_wake(std::make_unique<MainThreadWake>([this] { reportToMainThread(); }))
 {
     if (startThread)
@@ -42,6 +44,8 @@ QZFadeBufferManager::QZFadeBufferManager(bool startThread, std::shared_ptr<const
 
 QZFadeBufferManager::~QZFadeBufferManager()
 {
+    // A record's write may still hold a token: its end wakes nothing now.
+    m_recordHolds->clearWake();
     stopALL();
 }
 
@@ -209,6 +213,11 @@ void QZFadeBufferManager::outputLoopNeedsUpdate()
     raiseLoopFlag(m_outputloopNeedsUpdate);
 }
 
+std::shared_ptr<const void> QZFadeBufferManager::holdUntilRecorded()
+{
+    return m_recordHolds->hold();
+}
+
 void QZFadeBufferManager::releaseOutput()
 {
     if (m_outputHeld.exchange(false))
@@ -274,6 +283,9 @@ void QZFadeBufferManager::stopALL()
 
 bool QZFadeBufferManager::runPass()
 {
+    // As the output thread does: a change whose record is not in place yet waits for it.
+    while (m_recordHolds->holding())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const PassResult result = pass();
     return result.levels || result.display;
 }
@@ -402,6 +414,13 @@ void QZFadeBufferManager::outputLoop()
                 continue;
             }
         }
+        // A change whose record is not in place yet goes out once it is (or
+        // its hold's time is over); the token's end wakes the loop.
+        while (m_running && m_recordHolds->holding())
+            m_loopCondition.wait_until(lock, m_recordHolds->deadline(),
+                                       [this] { return !m_recordHolds->holding() || !m_running; });
+        if (!m_running)
+            break;
         const Clock::time_point due = pacing.fullPassDue(Clock::now(), period);
         if (Clock::now() < due) {
             m_loopCondition.wait_until(lock, due, [this] { return !m_running; });

@@ -15,6 +15,7 @@ namespace tessaline {
 
 class MainThreadWake;
 class QZDMXOutputInterface;
+class QZOutputRecordHolds;
 class QZFadeBuffer;
 class QZSequence;
 
@@ -38,7 +39,8 @@ class QZSequence;
 // Threads: lists, period and outputs are changed from the main thread;
 // outputLoopNeedsUpdate from any thread; passes run on the output thread (or
 // on the caller's thread through runPass, for tests); m_loopLock guards the
-// two wanted flags, m_running, m_waiting and m_lookWaiting (the output hold is an atomic), and a look at the displays holds
+// two wanted flags, m_running, m_waiting and m_lookWaiting (the output hold is an atomic, the
+// record holds guard their own), and a look at the displays holds
 // the pass lock like a pass. Adding or removing a
 // buffer returns only after a pass (or look) that may hold the old list has ended, so a
 // removed buffer's owner is never called afterwards; never call them holding
@@ -95,6 +97,10 @@ public:
     void holdOutput() { m_outputHeld.store(true); }
     void releaseOutput();
     bool outputHeld() const { return m_outputHeld.load(); }
+    // Main thread, before a change whose record must be in place before it
+    // goes out (a GO): the next pass waits while the answer, or a copy of
+    // it, lives, and never longer than QZOutputRecordHolds::kLongestMs.
+    std::shared_ptr<const void> holdUntilRecorded();
     // Any thread: only a display refresh was asked for; the loop looks at the
     // displays without computing or sending anything.
     void outputLoopNeedsDisplayLook();
@@ -152,6 +158,7 @@ private:
     bool m_lookWaiting = false; // waiting to look: only a full pass cuts it short
     std::atomic<double> m_dmxSpeed{kMinimumOutputSpeed};
     std::atomic<bool> m_outputHeld{false};
+    const std::shared_ptr<QZOutputRecordHolds> m_recordHolds;
     std::thread m_thread;
 
     std::atomic<quint64> m_passCount{0};

@@ -568,7 +568,7 @@ void QZLiveController::restorePlace(const std::shared_ptr<QZCue> &onStage, const
     m_lastCueField.clear();
     bool isNumber = false;
     const float lastNumber = last.toFloat(&isNumber);
-    if (isNumber && !last.isEmpty()) {
+    if (isNumber) {
         m_backStack.append(lastNumber);
         m_lastCueField = QZCueTime::cueFormattedFloat(lastNumber);
     }

@@ -14,6 +14,7 @@
 #include "playback/QZFadeBuffer.h"
 #include "playback/QZFadeBufferManager.h"
 #include "playback/QZLiveController.h"
+#include "playback/QZLiveRecordQuickCopy.h"
 #include "playback/QZSequence.h"
 #include "playback/QZSequenceList.h"
 
@@ -35,7 +36,11 @@ const QString kUntitledPrefix = QStringLiteral("untitled-");
 
 QString liveFolder()
 {
-    return QDir(QZApplicationSupport::userSupportPath()).filePath(QStringLiteral("live"));
+    const QString folder = QDir(QZApplicationSupport::userSupportPath()).filePath(QStringLiteral("live"));
+    // Records a crash left in memory and not yet on disk take their place
+    // before any record there is read.
+    QZLiveRecordQuickCopy::takeBack(folder);
+    return folder;
 }
 
 QZLiveStateKeeper::FoundRecords g_foundRecords = QZLiveStateKeeper::FoundRecords::PutBack;
@@ -175,7 +180,10 @@ QString QZLiveStateKeeper::setAside(const QString &recordPath)
     const QString aside = QDir().mkpath(folder) ? QDir(folder).filePath(QFileInfo(recordPath).fileName())
                                                 : recordPath + QStringLiteral(".set-aside");
     QFile::remove(aside);
-    return QFile::rename(recordPath, aside) ? aside : QString();
+    if (!QFile::rename(recordPath, aside))
+        return {};
+    QZLiveRecordQuickCopy::remove(recordPath);
+    return aside;
 }
 
 QDateTime QZLiveStateKeeper::offeredRecordWritten() const
@@ -216,8 +224,10 @@ QZLiveStateKeeper::~QZLiveStateKeeper()
     m_playback.setStageChangeObserver(nullptr);
     m_playback.setFadeOverObserver(nullptr);
     QZBackgroundFileWriter &writer = QZBackgroundFileWriter::shared();
-    if (!m_leaveAlone)
+    if (!m_leaveAlone) {
         writer.remove(m_recordPath);
+        QZLiveRecordQuickCopy::remove(m_recordPath);
+    }
     // The clean end is on disk before the process can go.
     writer.waitUntilIdle();
 }
@@ -351,10 +361,23 @@ void QZLiveStateKeeper::recordNow()
     m_lastWritten = recordBytes();
     m_recordedPlace = place();
     ++m_recordsMade;
-    // In place at once, whatever the disk: a crash a moment after a GO finds it.
-    QZBackgroundFileWriter::shared().writeShownFirst(m_recordPath, m_lastWritten);
-    if (!oldPath.isEmpty())
+    // A GO's new look goes out once its record is in place (the output holds
+    // it while the playback's hold lives). The copy in memory is in place at
+    // once, whatever the disk is doing. Without one, the write to disk keeps
+    // the hold (as does a newer record's that takes its place before it is
+    // written): the look waits for the disk, a moment at most.
+    if (const auto &hold = m_playback.recordHold())
+        m_outputHold = hold;
+    QZBackgroundFileWriter::Done inPlace;
+    if (!QZLiveRecordQuickCopy::write(m_recordPath, m_lastWritten))
+        if (auto hold = m_outputHold.lock())
+            inPlace = [hold = std::move(hold)](const QString &) {};
+    // In place before it is flushed: a crash a moment after finds it.
+    QZBackgroundFileWriter::shared().writeShownFirst(m_recordPath, m_lastWritten, std::move(inPlace));
+    if (!oldPath.isEmpty()) {
         QZBackgroundFileWriter::shared().remove(oldPath);
+        QZLiveRecordQuickCopy::remove(oldPath);
+    }
 }
 
 QByteArray QZLiveStateKeeper::recordBytes() const
@@ -471,6 +494,7 @@ void QZLiveStateKeeper::holdUncleanEnd()
         return;
     m_heldStage = m_uncleanEnd;
     m_lastWritten = m_uncleanEnd;
+    QZLiveRecordQuickCopy::write(m_recordPath, m_uncleanEnd);
     QZBackgroundFileWriter::shared().writeShownFirst(m_recordPath, m_uncleanEnd);
 }
 

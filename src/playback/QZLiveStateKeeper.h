@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tessaline {
@@ -29,7 +30,8 @@ class QZDocumentPlayback;
 // output under its lock; levels a fade sent that the live cue does not
 // hold yet are read back into it first, as the fade's own steps are), and
 // written by the background file writer (whole, through a renamed temporary
-// file). When the show closes normally the record goes: a record found when a
+// file). A GO's new look goes out once its record is in place (the output
+// waits a moment at most), so a crash right after it finds that record. When the show closes normally the record goes: a record found when a
 // show opens means the last session ended without a clean quit, and the
 // keeper puts that state back before it records anew, the fade going on from
 // where it stands now. A record that cannot be read, names another show or is
@@ -222,6 +224,8 @@ private:
     // The live folder is another console's: this keeper writes none.
     bool m_leaveAlone = false;
     quint64 m_recordsMade = 0;
+    // The output's hold for the newest GO while its record is being written.
+    std::weak_ptr<const void> m_outputHold;
 };
 
 } // namespace tessaline

@@ -5,6 +5,7 @@
 
 #include "foundation/CTLog.h"
 #include "foundation/QZBackgroundFileWriter.h"
+#include "playback/QZLiveRecordQuickCopy.h"
 #include "playback/QZLiveStateKeeper.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -561,4 +563,62 @@ TEST(LiveStateKeeper, TheLivePanesPlaceComesBackAndBackReturnsToTheCueBefore)
         EXPECT_EQ(relaunched.out->levels[0], 255);
         EXPECT_EQ(relaunched.out->levels[10], 0);
     }
+}
+
+// The copy of a record kept in memory takes the place of its record on disk
+// at the next launch when the disk had not taken it yet (a crash a moment
+// after a GO), and only then; a copy whose record went goes with it.
+TEST(LiveStateKeeper, ARecordsCopyInMemoryTakesItsPlaceOnlyWhenTheDiskHadNotTakenIt)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("live"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (QZLiveRecordQuickCopy::folderFor(folder).isEmpty())
+        GTEST_SKIP() << "no memory-backed storage on this machine";
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Case
+    {
+        const char *name;
+        const char *onDisk; // nullptr: none
+        const char *copy;   // nullptr: none (removed with its record)
+        int diskAgeSeconds; // how much older the record on disk is than its copy
+        const char *after;  // on disk after the launch
+    };
+    const Case cases[] = {
+        {"the GO's record not on disk yet", "before the GO", "after the GO", 1, "after the GO"},
+        {"the first record not on disk yet", nullptr, "after the GO", 0, "after the GO"},
+        {"the disk took a newer one", "newer on disk", "after the GO", -1, "newer on disk"},
+        {"the same on both", "after the GO", "after the GO", 0, "after the GO"},
+        {"the record gone with its copy", "set aside", nullptr, 0, "set aside"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString record = QDir(folder).filePath(QStringLiteral("show-%1.xml").arg(i));
+        if (c.copy) {
+            ASSERT_TRUE(QZLiveRecordQuickCopy::write(record, c.copy));
+        } else {
+            ASSERT_TRUE(QZLiveRecordQuickCopy::write(record, "an old copy"));
+            QZLiveRecordQuickCopy::remove(record);
+        }
+        if (c.onDisk) {
+            leaveRecord(record, c.onDisk);
+            QFile file(record);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const QString copyPath = QDir(QZLiveRecordQuickCopy::folderFor(folder)).filePath(QFileInfo(record).fileName());
+            QFile copy(copyPath);
+            const QDateTime copied = now.addSecs(-10);
+            if (copy.open(QIODevice::ReadWrite))
+                copy.setFileTime(copied, QFileDevice::FileModificationTime);
+            file.setFileTime(copied.addSecs(-c.diskAgeSeconds), QFileDevice::FileModificationTime);
+        }
+    }
+    QZLiveRecordQuickCopy::takeBack(folder);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("show-%1.xml").arg(i))), QByteArray(cases[i].after));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+        QZLiveRecordQuickCopy::remove(QDir(folder).filePath(QStringLiteral("show-%1.xml").arg(i)));
+    QDir(QZLiveRecordQuickCopy::folderFor(folder)).removeRecursively();
 }

@@ -72,6 +72,36 @@ TEST(FadeBufferManager, LoopIdlesRunsOnePassPerWakeAndJoinsPromptly)
     EXPECT_FALSE(manager.willUpdate());
 }
 
+// A change whose record must be in place first (a GO's) goes out once the
+// last copy of its hold is gone, and never later than the hold's time
+// however long the record takes.
+TEST(FadeBufferManager, AChangeHeldForItsRecordGoesOutOnceTheRecordIsInPlace)
+{
+    QZFadeBufferManager manager;
+    auto out = std::make_shared<CapturingOutput>();
+    manager.setInterfacesForDMXOutput({out});
+    manager.addFadeBuffer(bufferAt({100}));
+    ASSERT_TRUE(waitFor([&] { return manager.isWaiting(); }));
+    for (const bool recordWritten : {true, false}) {
+        SCOPED_TRACE(recordWritten ? "the record written" : "the record never written");
+        const int writes = out->writes.load();
+        std::shared_ptr<const void> hold = manager.holdUntilRecorded();
+        std::shared_ptr<const void> writersCopy = hold;
+        const auto held = std::chrono::steady_clock::now();
+        hold.reset();
+        manager.outputLoopNeedsUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Only while the hold's time is surely not over (a loaded machine may
+        // oversleep it).
+        if (std::chrono::steady_clock::now() - held < std::chrono::milliseconds(150)) {
+            EXPECT_EQ(out->writes.load(), writes) << "written before its record was in place";
+        }
+        if (recordWritten)
+            writersCopy.reset();
+        ASSERT_TRUE(waitFor([&] { return out->writes.load() > writes && manager.isWaiting(); }));
+    }
+}
+
 // A running fade keeps the loop passing until it ends; then it waits again.
 TEST(FadeBufferManager, LoopRunsWhileAFadeRunsAndRemovedOwnersAreNotCalled)
 {
