@@ -240,7 +240,7 @@ void QZFadeBufferManager::raiseLoopFlag(bool &wanted)
         // A loop in a pass or waiting for a pass's deadline sees the flag
         // when it gets there: waking it would only cost both threads a
         // context switch, and during a fade that is every report.
-        wake = m_waiting || (m_lookWaiting && &wanted == &m_outputloopNeedsUpdate);
+        wake = m_waiting || m_recordWaiting || (m_lookWaiting && &wanted == &m_outputloopNeedsUpdate);
     }
     if (wake)
         m_loopCondition.notify_one();
@@ -416,9 +416,11 @@ void QZFadeBufferManager::outputLoop()
         }
         // A change whose record is not in place yet goes out once it is (or
         // its hold's time is over); the token's end wakes the loop.
+        m_recordWaiting = true;
         while (m_running && m_recordHolds->holding())
             m_loopCondition.wait_until(lock, m_recordHolds->deadline(),
                                        [this] { return !m_recordHolds->holding() || !m_running; });
+        m_recordWaiting = false;
         if (!m_running)
             break;
         const Clock::time_point due = pacing.fullPassDue(Clock::now(), period);

@@ -39,7 +39,7 @@ class QZSequence;
 // Threads: lists, period and outputs are changed from the main thread;
 // outputLoopNeedsUpdate from any thread; passes run on the output thread (or
 // on the caller's thread through runPass, for tests); m_loopLock guards the
-// two wanted flags, m_running, m_waiting and m_lookWaiting (the output hold is an atomic, the
+// two wanted flags, m_running, m_waiting, m_lookWaiting and m_recordWaiting (the output hold is an atomic, the
 // record holds guard their own), and a look at the displays holds
 // the pass lock like a pass. Adding or removing a
 // buffer returns only after a pass (or look) that may hold the old list has ended, so a
@@ -156,6 +156,7 @@ private:
     bool m_displayLookWanted = false;     // only a look at the displays is wanted
     bool m_waiting = false;     // waiting for work: any flag wakes it
     bool m_lookWaiting = false; // waiting to look: only a full pass cuts it short
+    bool m_recordWaiting = false; // waiting for a change's record: the end of its hold wakes it
     std::atomic<double> m_dmxSpeed{kMinimumOutputSpeed};
     std::atomic<bool> m_outputHeld{false};
     const std::shared_ptr<QZOutputRecordHolds> m_recordHolds;
