@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
 #include <QSet>
 
 namespace tessaline {
@@ -37,15 +39,24 @@ QByteArray readAll(const QString &path)
 QString QZLiveRecordQuickCopy::folderFor(const QString &recordFolder)
 {
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // Each record written asks for its folder: worked out once per record
+    // folder and runtime folder, not with a hash and file checks each time.
+    static QHash<QPair<QString, QString>, QString> known;
+    const QPair<QString, QString> key(base, recordFolder);
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
     if (base.isEmpty() || !QFileInfo(base).isDir())
         base = QStringLiteral("/dev/shm");
-    if (!QFileInfo(base).isDir() || !QFileInfo(base).isWritable())
-        return {};
-    // One folder per record folder (each data folder its own), private to the user.
-    const QByteArray absolute = QFileInfo(recordFolder).absoluteFilePath().toUtf8();
-    const QString key =
-        QString::fromLatin1(QCryptographicHash::hash(absolute, QCryptographicHash::Sha1).toHex().left(12));
-    return QDir(base).filePath(QStringLiteral("tessaline-live-") + key);
+    QString folder;
+    if (QFileInfo(base).isDir() && QFileInfo(base).isWritable()) {
+        // One folder per record folder (each data folder its own), private to the user.
+        const QByteArray absolute = QFileInfo(recordFolder).absoluteFilePath().toUtf8();
+        const QString id =
+            QString::fromLatin1(QCryptographicHash::hash(absolute, QCryptographicHash::Sha1).toHex().left(12));
+        folder = QDir(base).filePath(QStringLiteral("tessaline-live-") + id);
+    }
+    known.insert(key, folder);
+    return folder;
 }
 
 QString QZLiveRecordQuickCopy::copyPath(const QString &recordPath)
@@ -80,11 +91,14 @@ void QZLiveRecordQuickCopy::remove(const QString &recordPath)
 
 void QZLiveRecordQuickCopy::takeBack(const QString &recordFolder)
 {
+    // Asked at each record written: the folder's copies are put back once.
     static QSet<QString> taken;
-    const QString folder = folderFor(recordFolder);
-    if (folder.isEmpty() || taken.contains(folder))
+    if (taken.contains(recordFolder))
         return;
-    taken.insert(folder);
+    taken.insert(recordFolder);
+    const QString folder = folderFor(recordFolder);
+    if (folder.isEmpty())
+        return;
     const QFileInfoList copies = QDir(folder).entryInfoList({QStringLiteral("*.xml")}, QDir::Files);
     for (const QFileInfo &copy : copies) {
         const QFileInfo record(QDir(recordFolder).filePath(copy.fileName()));
