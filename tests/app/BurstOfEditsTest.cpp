@@ -4,6 +4,8 @@
 //
 // The program runs on a session bus of its own (its scripting doors) with a
 // private home and no network output.
+#include "common/ConsoleProcess.h"
+#include "common/PrivateSessionBus.h"
 #include "common/WaitFor.h"
 
 #include "app/scripting/QZShowScripting.h"
@@ -74,42 +76,22 @@ protected:
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("burst"));
-        for (QProcess *process : {program.get(), &bus})
-            if (process && process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished();
-            }
+        killProcesses({program.get(), &bus});
     }
 
     void prepare()
     {
         ASSERT_TRUE(home.isValid());
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(bus.waitForStarted() && waitFor([&] { return bus.canReadLine(); }, kTimeoutMs));
-        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
-        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("config/brennholtworkshops")));
-        QFile conf(home.filePath(QStringLiteral("config/brennholtworkshops/Tessaline.conf")));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("[General]\nremember_live_status=true\nreopen_last_file=true\nsave_tmp_on_record=true\n");
+        busAddress = startSessionBus(bus, kTimeoutMs);
+        ASSERT_FALSE(busAddress.isEmpty());
+        ASSERT_TRUE(writeConsolePreferences(
+            home, "remember_live_status=true\nreopen_last_file=true\nsave_tmp_on_record=true\n"));
     }
 
     void start(const QStringList &arguments = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(env);
-        program->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
-        program->setArguments(arguments);
-        program->setProcessChannelMode(QProcess::ForwardedChannels);
-        program->start();
-        ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+        program = startConsole(home, busAddress, arguments, kTimeoutMs);
+        ASSERT_TRUE(program);
     }
 
     // A method of show 1's scripting interface; true when it answered success.

@@ -5,9 +5,11 @@
 // Art-Net uses its fixed port, so this runs inside a network namespace of its
 // own (the test program starts itself again under "unshare"), with a session
 // bus of its own for the program's scripting doors.
+#include "common/ConsoleProcess.h"
 #include "common/LoopbackArtNet.h"
 #include "common/PlaceShow.h"
 #include "common/OwnNetworkNamespace.h"
+#include "common/PrivateSessionBus.h"
 #include "common/WaitFor.h"
 
 #include "app/scripting/QZShowScripting.h"
@@ -59,11 +61,7 @@ class CrashRecovery : public ::testing::Test
 protected:
     void TearDown() override
     {
-        for (QProcess *process : {program.get(), &bus})
-            if (process && process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished();
-            }
+        killProcesses({program.get(), &bus});
     }
 
     // The program's home, its session bus and the Art-Net receiver (the
@@ -74,34 +72,18 @@ protected:
         ASSERT_EQ(wire.open(), 0);
         ASSERT_EQ(wire.setReuseAddressAndPort(), 0);
         ASSERT_EQ(wire.bind(UdpSocket::ipv4(127, 0, 0, 2), 6454), 0);
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(bus.waitForStarted() && waitFor([&] { return bus.canReadLine(); }, kTimeoutMs));
-        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
-        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("config/brennholtworkshops")));
-        QFile conf(home.filePath(QStringLiteral("config/brennholtworkshops/Tessaline.conf")));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("[General]\nremember_live_status=true\nreopen_last_file=true\nsend_dmx_protocol=0\n"
-                   "artnet_unicast=true\nartnet_unicast_address=127.0.0.2\npreferred_dmx_art_if=127.0.0.1\n" +
-                   preferences);
+        busAddress = startSessionBus(bus, kTimeoutMs);
+        ASSERT_FALSE(busAddress.isEmpty());
+        ASSERT_TRUE(writeConsolePreferences(
+            home, "remember_live_status=true\nreopen_last_file=true\nsend_dmx_protocol=0\n"
+                  "artnet_unicast=true\nartnet_unicast_address=127.0.0.2\npreferred_dmx_art_if=127.0.0.1\n" +
+                      preferences));
     }
 
     void start(const QStringList &arguments = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(env);
-        program->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
-        program->setArguments(arguments);
-        program->setProcessChannelMode(QProcess::ForwardedChannels);
-        program->start();
-        ASSERT_TRUE(program->waitForStarted(kTimeoutMs));
+        program = startConsole(home, busAddress, arguments, kTimeoutMs);
+        ASSERT_TRUE(program);
     }
 
     // SIGKILL: what a crash or a power cut leaves is what the running

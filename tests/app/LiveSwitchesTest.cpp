@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "common/PrivateSessionBus.h"
 
 #include "app/QZDMXOutputSwitches.h"
 #include "app/QZLiveServices.h"
@@ -297,13 +298,10 @@ TEST_F(LiveSwitchesTest, USBSwitchWithoutADeviceReportsOnceAndStaysUsable)
 TEST_F(LiveSwitchesTest, SleepStopsNetworkDMXAndThePassAfterWakeSendsAgain)
 {
     QProcess bus;
-    bus.setProgram(QStringLiteral("dbus-daemon"));
-    bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    bus.start();
-    if (!bus.waitForStarted())
+    const QString address = startSessionBus(bus);
+    if (address.isEmpty() && bus.error() == QProcess::FailedToStart)
         GTEST_SKIP() << "dbus-daemon is not installed";
-    ASSERT_TRUE(waitFor([&] { return bus.canReadLine(); }));
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
 
     QZDMXPagesConfig::initSharedDMXPagesConfigWithString(QString());
     QZDMXEthernetConfig config;

@@ -2,6 +2,8 @@
 // the second, started while the first runs (each on a session bus of its
 // own, so both answer there), leaves what the first stores and what its
 // next launch reopens alone, and its unsaved untitled show survives its crash.
+#include "common/ConsoleProcess.h"
+#include "common/PrivateSessionBus.h"
 #include "common/WaitFor.h"
 
 #include "app/scripting/QZCueScripting.h"
@@ -40,36 +42,19 @@ public:
     ~Console()
     {
         QDBusConnection::disconnectFromBus(m_name);
-        for (QProcess *process : {m_program.get(), &m_bus})
-            if (process && process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished();
-            }
+        killProcesses({m_program.get(), &m_bus});
     }
 
     // Started with no show named, on the home's folders; true once show 1 answers.
     bool start(const QTemporaryDir &home)
     {
         if (m_bus.state() == QProcess::NotRunning) {
-            m_bus.start(QStringLiteral("dbus-daemon"),
-                        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-            if (!m_bus.waitForStarted() || !waitFor([&] { return m_bus.canReadLine(); }, kTimeoutMs))
+            m_address = startSessionBus(m_bus, kTimeoutMs);
+            if (m_address.isEmpty())
                 return false;
-            m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        m_program = std::make_unique<QProcess>();
-        m_program->setProcessEnvironment(env);
-        m_program->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
-        m_program->setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program->start();
-        return m_program->waitForStarted(kTimeoutMs) && waitFor([&] {
+        m_program = startConsole(home, m_address, {}, kTimeoutMs);
+        return m_program && waitFor([&] {
                    return call(QStringLiteral("/shows/1"), QLatin1String(QZShowScripting::kInterfaceName),
                                QStringLiteral("exportCSVPatch"))
                               .type()
