@@ -1007,10 +1007,10 @@ void QZDocumentPlayback::clearAllSubmasters()
     setSubsMasterLevel(1.0f);
 }
 
-void QZDocumentPlayback::stageChanged()
+void QZDocumentPlayback::stageChanged(bool atOnce)
 {
     if (m_stageChangeObserver && isMainThread())
-        m_stageChangeObserver();
+        m_stageChangeObserver(atOnce);
 }
 
 void QZDocumentPlayback::sendCurrentCueToDMXInterface()

@@ -137,9 +137,14 @@ public:
     const std::shared_ptr<const void> &recordHold() const { return m_recordHold; }
     // Told on the main thread when what the stage shows changed outside a
     // fade's own steps (a level set, a master, a sub, Hold); changes made on
-    // other threads are not told.
-    void setStageChangeObserver(std::function<void()> observer) { m_stageChangeObserver = std::move(observer); }
-    void stageChanged();
+    // other threads are not told. atOnce: the output has already taken the
+    // change (a fade held or let go on), so its record must not wait for a
+    // burst to settle.
+    void setStageChangeObserver(std::function<void(bool atOnce)> observer)
+    {
+        m_stageChangeObserver = std::move(observer);
+    }
+    void stageChanged(bool atOnce = false);
     // Told on the main thread when a fade of the cues has ended or been
     // stopped, once its last levels are in the live cue.
     void setFadeOverObserver(std::function<void()> observer) { m_fadeOverObserver = std::move(observer); }
@@ -311,7 +316,7 @@ private:
     CueTablesFollower m_cueTables;              // main thread
     std::function<void()> m_fadeStartObserver; // main thread
     std::shared_ptr<const void> m_recordHold;   // main thread, while a fade is set going
-    std::function<void()> m_stageChangeObserver; // main thread
+    std::function<void(bool)> m_stageChangeObserver; // main thread
     std::function<void()> m_fadeOverObserver;    // main thread
 
     // Shared with the output thread.

@@ -472,7 +472,9 @@ void QZLiveController::hold(bool fromButton)
     } else if (m_playback.liveCueIsRunning()) {
         buffer.setHolding(true);
         m_holding = true;
-        m_playback.stageChanged();
+        // The output stops the fade at its next pass: a crash after it must
+        // not find the fade still running in the record.
+        m_playback.stageChanged(true);
         m_runningCueColour = QZLiveWindow::Colour::Red;
     } else if (fromButton && m_holding) {
         stopHolding();
@@ -495,7 +497,7 @@ void QZLiveController::stopHolding()
         m_runningCueColour = QZLiveWindow::Colour::LightGreen;
     m_holding = false;
     m_playback.fadeBuffer()->setHolding(false);
-    m_playback.stageChanged();
+    m_playback.stageChanged(true);
     changed();
 }
 

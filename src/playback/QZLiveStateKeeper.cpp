@@ -110,15 +110,20 @@ QZLiveStateKeeper::QZLiveStateKeeper(QZDocumentPlayback &playback) : m_playback(
     }
     // What the stage shows changes by a GO (recorded at once, with its
     // start) or by an operator's change (recorded a moment later, once for
-    // a burst). Either is the operator acting: held outputs send again.
+    // a burst; a fade held or let go on at once, as the output takes it
+    // at its next pass). Either is the operator acting: held outputs send
+    // again.
     m_playback.setFadeStartObserver([this] {
         operatorActed();
         recordNow();
     });
-    m_playback.setStageChangeObserver([this] {
+    m_playback.setStageChangeObserver([this](bool atOnce) {
         if (m_refusedStage.isEmpty() || stageBytes() != m_refusedStage)
             operatorActed();
-        recordSoon();
+        if (atOnce)
+            recordNow();
+        else
+            recordSoon();
     });
     // A fade's end is on stage once its last levels are: recorded then, so
     // the record never holds the look from before a fade that is over.

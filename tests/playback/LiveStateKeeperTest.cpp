@@ -231,6 +231,39 @@ TEST(LiveStateKeeper, RecordsOnlyWhatChangesTheStage)
     EXPECT_DOUBLE_EQ(record->levels[0], 100);
 }
 
+// Hold stops the fade on the output at its next pass, and its release sets
+// it going again: each is recorded at once, even in a burst of level sets
+// whose record waits for the burst to settle, so a crash a moment after
+// never brings the fade back running past the look on stage, or held.
+TEST(LiveStateKeeper, HoldAndItsReleaseAreRecordedAtOnce)
+{
+    QTemporaryDir dir;
+    RunningShow show(dir.filePath(QStringLiteral("show.qzcues")));
+    QZLiveStateKeeper keeper(*show.show.playback);
+    show.show.live().goToCueNamed(QStringLiteral("1"));
+    show.passAt(1);
+    const auto recorded = [&] {
+        QZBackgroundFileWriter::shared().waitUntilIdle();
+        return QZLiveStateRecord::fromBytes(readAll(QZLiveStateKeeper::recordPathForKey(keeper.recordKey())), nullptr);
+    };
+    for (const bool holding : {true, false}) {
+        SCOPED_TRACE(holding ? "Hold" : "its release");
+        // A level set just before: the burst's record is still waiting.
+        {
+            std::lock_guard<std::recursive_mutex> guard(show.show.doc.liveStateLock());
+            show.show.doc.liveCue()->setChannelSubindexLevel(40, 0, holding ? 30 : 40);
+            show.show.playback->sendCurrentCueToDMXInterface();
+        }
+        show.show.live().toggleHold();
+        show.passAt(holding ? 2 : 3);
+        const auto record = recorded();
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(record->fade);
+        EXPECT_EQ(record->fade->heldElapsed.has_value(), holding);
+    }
+    drainEvents();
+}
+
 // A cue that goes at once can be over on the output before the main thread
 // hears of it: a record taken then holds that cue's look and its place,
 // not the look from before its GO.
