@@ -4,9 +4,10 @@
 // seconds, as an operator correcting cues does; a watcher thread notes when
 // the copy on disk holds each edit. Printed per show: the main thread's
 // longest stall while the copies are made (the longest gap between two turns
-// of a 1 ms timer), its CPU time over the burst and until the copy holds the
-// last edit, how long after the last edit the copy held it, and what a
-// snapshot taken whole holds the main thread for.
+// of a 1 ms timer) and its longest step (the most CPU one event took), its
+// CPU time over the burst and until the copy holds the last edit, how long
+// after the last edit the copy held it, and what a snapshot taken whole holds
+// the main thread for. Then a fader that never pauses (below, runShow).
 // BENCH_COPY_SHOWS lists the shows as "cues x channels" pairs (default
 // "2000x512,10000x512").
 #include "cues/QZCue.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,6 +59,28 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The main thread's longest step: the most CPU it spent on one event (a
+// slice of the copy's snapshot, an edit, a timer), which a busy machine's
+// waits for a core do not swell as they do the stalls.
+class TimedApplication : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        const double start = threadCpuSeconds();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        if (QThread::currentThread() == thread())
+            longestEventMs = std::max(longestEventMs, (threadCpuSeconds() - start) * 1000);
+        return handled;
+    }
+    inline static double longestEventMs = 0;
+};
+
+// The fader moves channel 1 of the first of the last this many cues, which
+// hold it at one level, so each move runs on into the others (tracking).
+constexpr int kFaderRun = 100;
+
 void fill(QZCueDocument &doc, int cues, int channels)
 {
     doc.windowControllerDidLoadNib();
@@ -66,7 +90,7 @@ void fill(QZCueDocument &doc, int cues, int channels)
     for (int i = 1; i <= cues; ++i) {
         auto cue = doc.cues()->cueForCueNumberCreateChannelsSetup(float(i), true, setup.get());
         for (int n = 1; n <= channels; ++n)
-            cue->setChannelSubindexLevel(n, 0, float((n + i) % 101));
+            cue->setChannelSubindexLevel(n, 0, n == 1 && i > cues - kFaderRun ? 30.0f : float((n + i) % 101));
     }
     doc.undoManager().removeAllActions();
 }
@@ -92,6 +116,13 @@ public:
         std::lock_guard guard(m_lock);
         return m_heldAt;
     }
+    // Each copy seen holding a fader step: when, and the step.
+    std::vector<std::pair<Clock::time_point, int>> faderSteps()
+    {
+        std::lock_guard guard(m_lock);
+        return m_faderSteps;
+    }
+    static constexpr char kFaderStep[] = "Fader step ";
 
 private:
     void run()
@@ -120,6 +151,13 @@ private:
                 if (!m_heldAt && expected == m_expected)
                     m_heldAt = Clock::now();
             }
+            const qsizetype at = bytes.indexOf(kFaderStep);
+            if (at >= 0) {
+                const int step = std::atoi(bytes.constData() + at + qsizetype(sizeof(kFaderStep)) - 1);
+                std::lock_guard guard(m_lock);
+                if (m_faderSteps.empty() || m_faderSteps.back().second != step)
+                    m_faderSteps.emplace_back(Clock::now(), step);
+            }
             // A copy written again within the file time's resolution is read again.
             seen = QDateTime();
         }
@@ -129,6 +167,7 @@ private:
     std::mutex m_lock;
     QByteArray m_expected;
     std::optional<Clock::time_point> m_heldAt;
+    std::vector<std::pair<Clock::time_point, int>> m_faderSteps;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -174,6 +213,7 @@ void runShow(const QString &folder, int cues, int channels)
     CopyWatcher watcher(QZCueDocument::temporaryFilePathForShow(show));
     spin(200);
     lastTick = Clock::now();
+    TimedApplication::longestEventMs = 0;
     ticker.start();
     const double cpuStart = threadCpuSeconds();
     constexpr int kEdits = 5;
@@ -195,7 +235,9 @@ void runShow(const QString &folder, int cues, int channels)
     const double cpu = threadCpuSeconds() - cpuStart;
     ticker.stop();
     const auto held = watcher.heldAt();
-    std::printf("  main thread: longest stall %.1f ms, CPU %.2f s over the burst and the copy\n", longestStallMs, cpu);
+    std::printf("  main thread: longest stall %.1f ms (its longest step %.1f ms of CPU), CPU %.2f s over the burst "
+                "and the copy\n",
+                longestStallMs, TimedApplication::longestEventMs, cpu);
     if (held)
         std::printf("  the copy held the last edit %.2f s after it\n",
                     std::chrono::duration<double>(*held - lastEdit).count());
@@ -218,6 +260,62 @@ void runShow(const QString &folder, int cues, int channels)
     std::sort(takes.begin(), takes.end());
     std::printf("  a snapshot taken whole holds the main thread %.0f ms (median of %zu; %.0f-%.0f)\n",
                 takes[takes.size() / 2], takes.size(), takes.front(), takes.back());
+
+    // A fader that never pauses: channel 1 of a cue moved at 44 Hz for
+    // BENCH_FADER_SECONDS (default 15), tracking on into the cues after it,
+    // each step naming the show after itself so the copy tells which step it
+    // holds. Printed: the main thread's longest stall, and the longest any
+    // step waited for a copy holding it (from the copies seen).
+    const char *faderEnv = std::getenv("BENCH_FADER_SECONDS");
+    const double faderSeconds = faderEnv && *faderEnv ? std::atof(faderEnv) : 15.0;
+    if (faderSeconds <= 0 || cues < kFaderRun)
+        return;
+    doc.setTrackingMode(true);
+    const auto faderCue = doc.cues()->existingCueForCueNumber(float(cues - kFaderRun + 1));
+    std::vector<Clock::time_point> stepTimes;
+    spin(500);
+    longestStallMs = 0;
+    TimedApplication::longestEventMs = 0;
+    lastTick = Clock::now();
+    ticker.start();
+    const Clock::time_point faderStart = Clock::now();
+    const auto period = std::chrono::microseconds(1000000 / 44);
+    while (msSince(faderStart) < faderSeconds * 1000) {
+        const int step = int(stepTimes.size());
+        doc.undoManager().beginUndoGrouping();
+        doc.recordCueChannelSubindexLevel(faderCue, 1, 0, float(20 + step % 60));
+        doc.settings().setUndoableShow(QStringLiteral("%1%2").arg(QLatin1String(CopyWatcher::kFaderStep)).arg(step));
+        doc.undoManager().endUndoGrouping();
+        stepTimes.push_back(Clock::now());
+        const Clock::time_point due = faderStart + period * (step + 1);
+        while (Clock::now() < due)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    }
+    const double faderStallMs = longestStallMs;
+    const double faderStepMs = TimedApplication::longestEventMs;
+    const int lastStep = int(stepTimes.size()) - 1;
+    while (msSince(stepTimes.back()) < 30000
+           && (watcher.faderSteps().empty() || watcher.faderSteps().back().second != lastStep))
+        spin(20);
+    ticker.stop();
+    // Each copy seen: the first step it holds that the copy before lacked
+    // had waited from its own time until then.
+    double longestBehind = 0;
+    int lacked = 0;
+    for (const auto &[seen, step] : watcher.faderSteps()) {
+        if (step < lacked || lacked >= int(stepTimes.size()))
+            continue;
+        longestBehind = std::max(longestBehind, std::chrono::duration<double>(seen - stepTimes[lacked]).count());
+        lacked = step + 1;
+    }
+    const auto seen = watcher.faderSteps();
+    std::printf("  a fader at 44 Hz for %.0f s (%d steps, tracked into %d cues; channel 1 of the last cue %.0f): "
+                "main thread's longest stall %.1f ms (its longest step %.1f ms of CPU); %zu copies seen, a step waited at most %.2f s for a copy "
+                "holding it%s\n",
+                faderSeconds, lastStep + 1, kFaderRun - 1,
+                doc.cues()->existingCueForCueNumber(float(cues))->levelForChannelSubindex(1, 0), faderStallMs,
+                faderStepMs, seen.size(), longestBehind,
+                !seen.empty() && seen.back().second == lastStep ? "" : " (the last step never held)");
 }
 
 } // namespace
@@ -227,7 +325,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     setenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
-    QCoreApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     auto &defaults = CTUserDefaults::standardUserDefaults();
     defaults.setObjectForKey(home.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
     defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));

@@ -162,20 +162,34 @@ bool QZCue::holdsTheSameAs(const QZCue &other, ChannelRecords records) const
 {
     if (typeid(*this) != typeid(other))
         return false;
-    if (!sameBits(m_number, other.m_number) || !sameBits(link(), other.link()) || m_pagebreak != other.m_pagebreak
-        || m_block != other.m_block || m_only != other.m_only || m_actionsOnly != other.m_actionsOnly)
+    if (!sameBits(m_number, other.m_number) || m_pagebreak != other.m_pagebreak || m_block != other.m_block
+        || m_only != other.m_only || m_actionsOnly != other.m_actionsOnly)
         return false;
-    if (!sameBits(up(), other.up()) || !sameBits(upDelay(), other.upDelay()) || !sameBits(down(), other.down())
-        || !sameBits(downDelay(), other.downDelay()) || !sameBits(followon(), other.followon()))
+    // A plain cue, most of a show, is read in place: a snapshot of a big show
+    // compares every cue with its copy in one step.
+    if (typeid(*this) == typeid(QZCue)) {
+        const auto noActions = [](const std::shared_ptr<QZCueActions> &actions) {
+            return !actions || actions->numberOfActions() == 0;
+        };
+        if (!sameBits(m_link, other.m_link) || !sameTimes(m_qtime, other.m_qtime) || m_what != other.m_what
+            || m_when != other.m_when)
+            return false;
+        if (!(noActions(m_actions) && noActions(other.m_actions))
+            && actionsStringRepresentation() != other.actionsStringRepresentation())
+            return false;
+    } else if (!sameBits(link(), other.link()) || !sameBits(up(), other.up()) || !sameBits(upDelay(), other.upDelay())
+               || !sameBits(down(), other.down()) || !sameBits(downDelay(), other.downDelay())
+               || !sameBits(followon(), other.followon()) || what() != other.what() || when() != other.when()
+               || actionsStringRepresentation() != other.actionsStringRepresentation()) {
         return false;
+    }
     if (m_parts.size() != other.m_parts.size())
         return false;
     for (qsizetype i = 0; i < m_parts.size(); ++i)
         if (m_parts[i]->idname() != other.m_parts[i]->idname()
             || !sameTimes(m_parts[i]->cuetime(), other.m_parts[i]->cuetime()))
             return false;
-    if (m_presets != other.m_presets || what() != other.what() || when() != other.when()
-        || actionsStringRepresentation() != other.actionsStringRepresentation())
+    if (m_presets != other.m_presets)
         return false;
     if (records == ChannelRecords::KnownSame)
         return true;

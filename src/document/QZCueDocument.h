@@ -3,6 +3,7 @@
 #include "cues/QZCueDocumentInterface.h"
 #include "cues/QZQChannel.h"
 #include "cues/QZTrackedLevels.h"
+#include "document/QZCueCopies.h"
 #include "document/QZCueDocWindowAttributesOwner.h"
 #include "document/QZOperatorQuestions.h"
 #include "document/QZShowFileElements.h"
@@ -545,27 +546,24 @@ public:
     // its file holds it leaves none.
     bool saveTemporaryFile();
     // The show changed between saves: its temporary copy is brought up to
-    // date once the burst of changes has settled (kTemporaryCopyDelay),
+    // date once the burst of changes has settled (kTemporaryCopyDelayMs),
     // never inside the edit itself. The snapshot is taken in slices of
-    // kTemporaryCopySliceMs between the main thread's other work, every cue
-    // gone through again when the show changes meanwhile; each cue that
-    // holds what the last snapshot copied keeps that copy (and its text), so
-    // after an edit only the cues it changed are copied, the others compared.
-    // Changes that keep it from ever completing (a fader moved for long) have
-    // it taken whole once it has tried for kTemporaryCopyHurryMs and every
-    // cue has been copied once (what is left is comparing). While changes keep
-    // coming, the next snapshot also waits kTemporaryCopySpacing times what
-    // the last one cost the main thread, up to kTemporaryCopyLongestWaitMs,
-    // so the copies cost that thread a small share of a core and the copy
-    // stays a few seconds behind the last change whatever the show's size.
-    // Nor is a snapshot sliced while the changes keep coming (a fader): it
-    // waits for them to pause for kTemporaryCopyDelayMs, and is taken whole
-    // once the copy has lacked a change for kTemporaryCopyLongestWaitMs and
-    // kTemporaryCopyHurryMs (the longest a hurried snapshot could lag).
+    // kTemporaryCopySliceMs between the main thread's other work; each cue
+    // that holds what the last snapshot copied keeps that copy (and its
+    // text), so after an edit only the cues it changed are copied, the others
+    // compared. Changes landing while it is taken do not begin it again: one
+    // step at its end compares every cue again and copies those that
+    // changed, while its time lasts (QZShowSnapshot). While changes keep
+    // coming (a fader), a snapshot waits for them to pause for
+    // kTemporaryCopyDelayMs, but is begun no later than
+    // kTemporaryCopyLongestWaitMs after the first change the copy lacks; the
+    // next one also waits kTemporaryCopySpacing times what the last cost the
+    // main thread (within the same bounds), so the copies cost that thread a
+    // small share of a core and the copy stays a few seconds behind the last
+    // change whatever the show's size.
     void temporaryCopyWanted();
     static constexpr int kTemporaryCopyDelayMs = 400;
     static constexpr int kTemporaryCopySliceMs = 5;
-    static constexpr int kTemporaryCopyHurryMs = 1500;
     static constexpr int kTemporaryCopySpacing = 10;
     static constexpr int kTemporaryCopyLongestWaitMs = 2000;
     // Where saveTemporaryFile puts the copy of the show of that file: the
@@ -831,8 +829,8 @@ private:
     // When the last temporary copy was made, and what making it took.
     std::chrono::steady_clock::time_point m_temporaryCopyMade{};
     std::chrono::steady_clock::duration m_temporaryCopyCost{};
-    // The latest change, and when the copy due is taken whole if the
-    // changes have not paused by then.
+    // The latest change, and when the snapshot of the copy due is begun if
+    // the changes have not paused by then.
     std::chrono::steady_clock::time_point m_lastChange{};
     std::chrono::steady_clock::time_point m_temporaryCopyLatest{};
     bool m_temporaryCopyDiscarded = false;
@@ -852,13 +850,12 @@ private:
     void temporaryCopyWritten(const QString &failure);
     mutable QString m_untitledKey;
     void removeTemporaryCopies();
-    // The snapshot of the temporary copy being taken a slice at a time,
-    // since when, and what its slices have cost the main thread.
+    // The snapshot of the temporary copy being taken a slice at a time, and
+    // what its slices have cost the main thread.
     std::unique_ptr<QZShowSnapshot> m_copySnapshot;
     // The last complete snapshot's copy of each cue, which the next takes
     // again for every cue that still holds the same.
-    std::unordered_map<const QZCue *, std::shared_ptr<const QZCueCopy>> m_cueCopies;
-    std::chrono::steady_clock::time_point m_copySnapshotBegan{};
+    QZCueCopies m_cueCopies;
     std::chrono::steady_clock::duration m_copySnapshotCost{};
     // Counts the saves, discards and rereads: a report of a copy made
     // before the latest of them is out of date.

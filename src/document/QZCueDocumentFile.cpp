@@ -846,7 +846,7 @@ bool QZCueDocument::saveTemporaryFile()
         return false;
     auto snapshot = std::make_unique<QZShowSnapshot>(m_cues, m_cueCopies);
     snapshot->copyCues(std::chrono::steady_clock::duration::max());
-    m_cueCopies = snapshot->copiesByCue();
+    m_cueCopies = snapshot->copies();
     return writeTemporaryCopyFrom(std::move(snapshot));
 }
 
@@ -1039,10 +1039,10 @@ void QZCueDocument::temporaryCopyWanted()
 {
     if (!CTUserDefaults::standardUserDefaults().boolForKey(kSaveTemporaryKey))
         return;
-    // The snapshot being taken no longer holds the show as it is: its
-    // cues are gone through again.
+    // The cues the snapshot being taken has gone through may no longer hold
+    // what it copied: it compares them all again before it completes.
     if (m_copySnapshot)
-        m_copySnapshot->restart(m_cues);
+        m_copySnapshot->showChanged(m_cues);
     using namespace std::chrono;
     m_lastChange = steady_clock::now();
     if (m_temporaryCopyDue)
@@ -1053,7 +1053,7 @@ void QZCueDocument::temporaryCopyWanted()
     const auto spaced = m_temporaryCopyMade + m_temporaryCopyCost * kTemporaryCopySpacing;
     const qint64 wait = std::clamp<qint64>(duration_cast<milliseconds>(spaced - steady_clock::now()).count(),
                                            kTemporaryCopyDelayMs, kTemporaryCopyLongestWaitMs);
-    m_temporaryCopyLatest = m_lastChange + milliseconds(kTemporaryCopyLongestWaitMs + kTemporaryCopyHurryMs);
+    m_temporaryCopyLatest = m_lastChange + milliseconds(kTemporaryCopyLongestWaitMs);
     QTimer::singleShot(int(wait), m_temporaryCopyTimer.get(), [this] { takeTemporaryCopySlice(); });
 }
 
@@ -1068,45 +1068,36 @@ void QZCueDocument::takeTemporaryCopySlice()
         return;
     }
     const auto start = steady_clock::now();
-    // A snapshot taken while changes keep coming would be gone through again
-    // at the next one: it waits for a pause, but no later than the longest
-    // wait and a hurried snapshot.
-    const auto latest = m_temporaryCopyLatest;
-    const auto pause = m_lastChange + milliseconds(kTemporaryCopyDelayMs);
-    if (start < pause && start < latest) {
-        QTimer::singleShot(duration_cast<milliseconds>(std::min(pause, latest) - start).count() + 1,
-                           m_temporaryCopyTimer.get(), [this] { takeTemporaryCopySlice(); });
-        return;
-    }
     if (!m_copySnapshot) {
+        // A snapshot begun while changes keep coming would compare its cues
+        // again at the end: it waits for a pause, but no longer than the
+        // longest wait.
+        const auto pause = m_lastChange + milliseconds(kTemporaryCopyDelayMs);
+        if (start < pause && start < m_temporaryCopyLatest) {
+            QTimer::singleShot(duration_cast<milliseconds>(std::min(pause, m_temporaryCopyLatest) - start).count() + 1,
+                               m_temporaryCopyTimer.get(), [this] { takeTemporaryCopySlice(); });
+            return;
+        }
         m_copySnapshot = std::make_unique<QZShowSnapshot>(m_cues, m_cueCopies);
-        m_copySnapshotBegan = start;
         m_copySnapshotCost = {};
     } else if (m_copySnapshot->cueList() != m_cues.get()) {
         // The show's contents were replaced (a revert).
-        m_copySnapshot->restart(m_cues);
+        m_copySnapshot->showChanged(m_cues);
     }
-    // Changes that keep coming would restart it for ever: it is then taken
-    // whole, a cost the spacing below keeps rare, and only once every cue has
-    // a copy (what is left is comparing each cue with it), so the cues of a
-    // show's first snapshot are always copied in slices, while a later one
-    // (its cues copied by the last) is gone through once, not first in
-    // slices and then whole again.
-    const bool hurry = m_copySnapshot->hasCopyOfEveryCue()
-                       && (start - m_copySnapshotBegan >= milliseconds(kTemporaryCopyHurryMs) || start >= latest);
-    const bool copied = m_copySnapshot->copyCues(hurry ? steady_clock::duration::max()
-                                                       : duration_cast<steady_clock::duration>(
-                                                             milliseconds(kTemporaryCopySliceMs)));
     // An edit recorded but not yet told (its group closes at the end of
-    // this pass of the event loop) would be half in the snapshot.
-    if (!copied || undoManager().hasEditInOpenGroup()) {
+    // this pass of the event loop) would be half in the snapshot: it is not
+    // completed then.
+    const bool copied =
+        m_copySnapshot->copyCues(duration_cast<steady_clock::duration>(milliseconds(kTemporaryCopySliceMs)),
+                                 !undoManager().hasEditInOpenGroup());
+    if (!copied) {
         m_copySnapshotCost += steady_clock::now() - start;
-        QTimer::singleShot(copied ? kTemporaryCopySliceMs : 0, m_temporaryCopyTimer.get(),
-                           [this] { takeTemporaryCopySlice(); });
+        QTimer::singleShot(undoManager().hasEditInOpenGroup() ? kTemporaryCopySliceMs : 0,
+                           m_temporaryCopyTimer.get(), [this] { takeTemporaryCopySlice(); });
         return;
     }
     m_temporaryCopyDue = false;
-    m_cueCopies = m_copySnapshot->copiesByCue();
+    m_cueCopies = m_copySnapshot->copies();
     writeTemporaryCopyFrom(std::exchange(m_copySnapshot, nullptr));
     m_temporaryCopyMade = steady_clock::now();
     m_temporaryCopyCost = m_copySnapshotCost + (m_temporaryCopyMade - start);

@@ -14,86 +14,128 @@
 
 namespace tessaline {
 
-QZShowSnapshot::QZShowSnapshot(std::shared_ptr<const QZCueList> cues, CopiesByCue earlier)
-    : m_list(std::move(cues)), m_byCue(std::move(earlier))
+QZShowSnapshot::QZShowSnapshot(std::shared_ptr<const QZCueList> cues, QZCueCopies earlier)
+    : m_list(std::move(cues)), m_earlier(std::move(earlier))
 {
 }
 
 QZShowSnapshot::~QZShowSnapshot() = default;
 
-bool QZShowSnapshot::copiedEveryCue() const
+const std::shared_ptr<const QZCueCopy> *QZShowSnapshot::earlierCopyOf(size_t position, const QZCue &cue)
 {
-    return !m_list || (!m_begunAgain && m_left == 0 && m_copies.size() == m_list->cues().size());
+    if (position < m_earlier.cues.size() && m_earlier.cues[position] == &cue)
+        return &m_earlier.copies[position];
+    if (!m_earlierIndexed) {
+        m_earlierIndexed = true;
+        m_earlierPositions.reserve(m_earlier.cues.size());
+        for (size_t i = 0; i < m_earlier.cues.size(); ++i)
+            m_earlierPositions.emplace(m_earlier.cues[i], i);
+    }
+    const auto found = m_earlierPositions.find(&cue);
+    return found == m_earlierPositions.end() ? nullptr : &m_earlier.copies[found->second];
 }
 
-bool QZShowSnapshot::hasCopyOfEveryCue() const
+std::shared_ptr<const QZCueCopy> &QZShowSnapshot::copyAt(size_t position, const QZCue &cue)
 {
-    if (!m_list || m_visits >= m_list->cues().size())
-        return true;
-    // The list's start (numbered 0) is never copied.
-    for (const auto &cue : m_list->cues())
-        if (cue->number() != 0 && !m_byCue.contains(cue.get()))
-            return false;
-    return true;
+    std::shared_ptr<const QZCueCopy> &copy = m_copies[position];
+    if (m_cueAt[position] != &cue) {
+        m_cueAt[position] = &cue;
+        const auto *earlier = earlierCopyOf(position, cue);
+        copy = earlier ? *earlier : nullptr;
+    }
+    return copy;
 }
 
-bool QZShowSnapshot::copyCues(Clock::duration budget)
+bool QZShowSnapshot::copyCues(Clock::duration budget, bool mayComplete)
 {
     if (!m_list)
+        m_complete = true;
+    if (m_complete)
         return true;
     const auto &cues = m_list->cues();
-    // Begun again, or a list that changed in length unsaid: every cue is
-    // gone through again, on from where the last slice stopped, so the
-    // copies made since the last start are not made again at the next.
-    if (m_begunAgain || m_copies.size() != cues.size()) {
-        m_begunAgain = false;
+    // A list that changed in length (its cues moved in their places) is
+    // caught by the comparing step like any other change.
+    if (m_copies.size() != cues.size()) {
+        if (m_next > 0)
+            m_changed = true;
         m_copies.resize(cues.size());
-        m_left = cues.size();
+        m_cueAt.resize(cues.size(), nullptr);
     }
     const Clock::time_point until =
         budget == Clock::duration::max() ? Clock::time_point::max() : Clock::now() + budget;
-    while (m_left > 0) {
-        if (m_next >= cues.size())
-            m_next = 0;
-        const QZCue &cue = *cues[m_next];
-        std::shared_ptr<const QZCueCopy> copy;
-        // The file leaves out the cue numbered 0 (the list's start).
-        if (cue.number() != 0) {
-            std::shared_ptr<const QZCueCopy> &known = m_byCue[&cue];
-            if (!known || !known->holdsTheSameAs(cue))
-                known = std::make_shared<const QZCueCopy>(cue);
-            copy = known;
+    // The cue at that position copied when it differs from its copy (the
+    // file leaves out the cue numbered 0, the list's start); false when it
+    // differs and the time is spent.
+    const auto take = [&](size_t position, bool whileTimeLasts) {
+        const QZCue &cue = *cues[position];
+        std::shared_ptr<const QZCueCopy> &copy = copyAt(position, cue);
+        if (cue.number() == 0) {
+            copy.reset();
+            return true;
         }
-        m_copies[m_next++] = std::move(copy);
-        --m_left;
-        ++m_visits;
-        if (Clock::now() >= until)
-            break;
+        if (copy && copy->holdsTheSameAs(cue))
+            return true;
+        if (whileTimeLasts && Clock::now() >= until)
+            return false;
+        copy = std::make_shared<const QZCueCopy>(cue);
+        return true;
+    };
+    if (m_next < cues.size()) {
+        while (m_next < cues.size()) {
+            take(m_next++, false);
+            if (Clock::now() >= until)
+                break;
+        }
+        // Completing (and the rest of the show's tree made then) has a step
+        // of its own, unless no time was given: a change landing before it
+        // is then compared like the others.
+        if (m_next < cues.size() || budget != Clock::duration::max())
+            return false;
     }
-    return copiedEveryCue();
+    if (!mayComplete)
+        return false;
+    if (m_changed) {
+        m_changed = false;
+        for (size_t i = 0; i < cues.size(); ++i) {
+            if (!take(i, true)) {
+                // Too much changed to copy in one step: the rest is gone
+                // through in slices, and compared again after.
+                m_next = i;
+                m_changed = true;
+                return false;
+            }
+        }
+    }
+    // The earlier copies go with the snapshot, on the thread that writes it:
+    // those no cue holds any more are freed there.
+    m_complete = true;
+    return true;
 }
 
-QZShowSnapshot::CopiesByCue QZShowSnapshot::copiesByCue() const
+QZCueCopies QZShowSnapshot::copies() const
 {
-    CopiesByCue copies;
-    if (!m_list || !copiedEveryCue())
+    QZCueCopies copies;
+    if (!m_complete)
         return copies;
-    const auto &cues = m_list->cues();
-    copies.reserve(cues.size());
-    for (size_t i = 0; i < cues.size() && i < m_copies.size(); ++i)
-        if (m_copies[i])
-            copies.emplace(cues[i].get(), m_copies[i]);
+    copies.cues = m_cueAt;
+    copies.copies = m_copies;
     return copies;
 }
 
-void QZShowSnapshot::restart(std::shared_ptr<const QZCueList> cues)
+void QZShowSnapshot::showChanged(std::shared_ptr<const QZCueList> cues)
 {
+    if (m_complete)
+        return;
     if (cues != m_list) {
-        m_visits = 0;
+        m_list = std::move(cues);
         m_next = 0;
+        m_changed = false;
+        return;
     }
-    m_list = std::move(cues);
-    m_begunAgain = true;
+    // Before the first cue is gone through, the show as it changed is what
+    // the slices will see.
+    if (m_next > 0)
+        m_changed = true;
 }
 
 void QZShowSnapshot::setTree(CTXMLObject::Ptr root, CTXMLObject::Ptr cueListElement)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/QZCueCopies.h"
 #include "foundation/CTXMLObject.h"
 
 #include <QByteArray>
@@ -18,15 +19,21 @@ class QZCueList;
 
 // The show as its temporary copy holds it, taken on the main thread without
 // holding that thread up, and turned into the file's text on another. The
-// cues, the bulk of a big show, are copied a slice at a time (copyCues)
+// cues, the bulk of a big show, are gone through a slice at a time (copyCues)
 // between the main thread's other work; the rest of the show's file tree,
-// small, is made when the last cue is copied (setTree). A cue that still
-// holds what the last snapshot copied of it (earlier) keeps that copy, with
-// its text once made: after an edit only the cues it changed are copied and
-// written again. Nothing in it is the show's own: once complete it is handed
-// whole to another thread, which alone reads it (takeText). A show that
-// changes while its cues are being copied has every cue gone through again
-// (restart), so a snapshot never mixes two states of the show.
+// small, is made in the step that completes the cues (setTree). A cue that
+// still holds what the last snapshot copied of it (earlier) keeps that copy,
+// with its text once made: after an edit only the cues it changed are copied
+// and written again. Nothing in it is the show's own: once complete it is
+// handed whole to another thread, which alone reads it (takeText).
+// A show that changes while its cues are gone through (showChanged) is not
+// gone through again from the start, which changes that never pause would
+// repeat for ever: the slices go on to the last cue, and then one step
+// compares every cue with its copy and copies again those that differ, so
+// the copies complete together hold the show as it is at that step, never
+// an edit's cues half from before it and half from after. That step copies
+// only while its time lasts: the cues it leaves are gone through in slices
+// again, and another such step follows.
 // Threads: made and filled on the main thread; then handed whole to one
 // other thread. takeText makes the texts not yet made of a big show's cues
 // on a few threads of its own, each from its own share of the copies, and
@@ -37,33 +44,25 @@ class QZShowSnapshot
 public:
     using Clock = std::chrono::steady_clock;
 
-    // The copy of each cue of a show by the cue (its address, a hint only:
-    // a copy serves a cue only when it holds what that cue holds).
-    using CopiesByCue = std::unordered_map<const QZCue *, std::shared_ptr<const QZCueCopy>>;
-
-    explicit QZShowSnapshot(std::shared_ptr<const QZCueList> cues, CopiesByCue earlier = {});
+    explicit QZShowSnapshot(std::shared_ptr<const QZCueList> cues, QZCueCopies earlier = {});
     ~QZShowSnapshot();
     QZShowSnapshot(const QZShowSnapshot &) = delete;
     QZShowSnapshot &operator=(const QZShowSnapshot &) = delete;
 
-    // Copies the next cues (those that differ from their earlier copies)
-    // until the time is spent (at least one cue); true once every cue is
-    // copied.
-    bool copyCues(Clock::duration budget);
-    bool copiedEveryCue() const;
-    // Whether every cue of the list has a copy to be compared with: one this
-    // snapshot made or took since it began (a restart keeps those), or one
-    // the earlier snapshot made. Going through the cues again then costs
-    // little more than comparing each with its copy.
-    bool hasCopyOfEveryCue() const;
-    // Goes through every cue of that list again (the show changed), on
-    // from where it stopped; the copies made so far are compared and taken
-    // again or replaced one by one as their slices come.
-    void restart(std::shared_ptr<const QZCueList> cues);
+    // Goes through the next cues, copying those that differ from their
+    // copies, until the time is spent (at least one cue); or, once every cue
+    // has been gone through since the show last changed, the step that
+    // compares them all (above), when mayComplete (false while an edit is
+    // half made). True once the cues are complete.
+    bool copyCues(Clock::duration budget, bool mayComplete = true);
+    bool copiedEveryCue() const { return m_complete; }
+    // The show changed: the cues gone through may no longer hold what their
+    // copies hold. A new list (the show's contents replaced) is gone through
+    // from its first cue.
+    void showChanged(std::shared_ptr<const QZCueList> cues);
     const QZCueList *cueList() const { return m_list.get(); }
-    // Once every cue is copied: each cue of the list with its copy, the
-    // earlier copies for the next snapshot.
-    CopiesByCue copiesByCue() const;
+    // Once complete: the copies to keep for the next snapshot.
+    QZCueCopies copies() const;
 
     // The rest of the show: its file tree, whose element cueListElement
     // takes the cues' elements.
@@ -86,17 +85,26 @@ public:
     static constexpr size_t kMostThreads = 4;
 
 private:
+    // The copy for the cue at that position: the one this snapshot holds
+    // there when it was taken for that cue, else the earlier snapshot's.
+    std::shared_ptr<const QZCueCopy> &copyAt(size_t position, const QZCue &cue);
+    const std::shared_ptr<const QZCueCopy> *earlierCopyOf(size_t position, const QZCue &cue);
+
     std::shared_ptr<const QZCueList> m_list;
-    // One per cue of the list, by position; none for a cue the file leaves out.
+    // One per cue of the list, by position, with the cue it was taken for;
+    // none for a cue the file leaves out.
     std::vector<std::shared_ptr<const QZCueCopy>> m_copies;
-    // The latest copy of each cue met, to take again.
-    CopiesByCue m_byCue;
-    // The position of the next cue to go through, the cues left to go
-    // through since the last start, and those gone through in this list.
+    std::vector<const QZCue *> m_cueAt;
+    QZCueCopies m_earlier;
+    // The earlier copies' positions by cue, made when a cue is not where it
+    // was (cues inserted, deleted or moved).
+    std::unordered_map<const QZCue *, size_t> m_earlierPositions;
+    bool m_earlierIndexed = false;
+    // The position of the next cue to go through; whether the show changed
+    // since the first was; complete.
     size_t m_next = 0;
-    size_t m_left = 0;
-    size_t m_visits = 0;
-    bool m_begunAgain = true;
+    bool m_changed = false;
+    bool m_complete = false;
     CTXMLObject::Ptr m_root;
     CTXMLObject::Ptr m_cueListElement;
 };

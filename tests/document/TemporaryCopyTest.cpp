@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -200,37 +201,49 @@ TEST_F(TemporaryCopyTest, EveryChangeShowsInTheNextCopy)
     }
 }
 
-// A snapshot begun again because the show changed under it holds the show
-// as it is then: a cue it had already taken is looked at again.
-TEST_F(TemporaryCopyTest, ASnapshotBegunAgainHoldsTheShowAsItIsThen)
+// A tracked edit landing while a snapshot is taken in slices changes cues the
+// slices have copied and cues they have yet to reach: the snapshot goes on
+// (changes that never pause would begin it again for ever) and compares every
+// cue again before it completes, so the copy holds the edit whole, never its
+// first cues from before it and the others from after.
+TEST_F(TemporaryCopyTest, ASnapshotThatATrackedEditStraddlesHoldsTheEditWhole)
 {
     using namespace std::chrono_literals;
+    // Channel 6 at one level, unmarked, from cue 3 on: an edit of it in cue
+    // 2 runs on to cue 8.
+    for (int n = 2; n <= 8; ++n) {
+        cue(float(n))->setChannelSubindexLevel(6, 0, 40);
+        cue(float(n))->setChannelSubindexMark(6, 0, n == 2);
+    }
     const auto cues = doc.cues();
     QZShowSnapshot first(cues);
-    first.copyCues(std::chrono::steady_clock::duration::max());
-    const auto earlier = first.copiesByCue();
-    ASSERT_EQ(earlier.size(), size_t(8));
+    ASSERT_TRUE(first.copyCues(std::chrono::steady_clock::duration::max()));
+    const QZCueCopies earlier = first.copies();
+    const auto copyOf = [&](const QZCueCopies &copies, float number) {
+        const auto at = std::find(copies.cues.begin(), copies.cues.end(), cue(number).get());
+        return at == copies.cues.end() ? nullptr : copies.copies[size_t(at - copies.cues.begin())];
+    };
+    ASSERT_NE(copyOf(earlier, 1), nullptr);
 
-    const double before = cue(2)->levelForChannelSubindex(4, 0);
-    EXPECT_FALSE(QZShowSnapshot(cues).hasCopyOfEveryCue()) << "a show's first snapshot is taken in slices";
     QZShowSnapshot snapshot(cues, earlier);
-    EXPECT_TRUE(snapshot.hasCopyOfEveryCue()) << "a later one may be taken whole at once";
-    // At least one cue a slice: cues 1 and 2 taken.
-    EXPECT_FALSE(snapshot.copyCues(0s));
-    EXPECT_FALSE(snapshot.copyCues(0s));
-    cue(2)->setChannelSubindexLevel(4, 0, float(before) + 1);
-    cue(7)->setChannelSubindexLevel(4, 0, 3);
-    snapshot.restart(cues);
-    EXPECT_FALSE(snapshot.copyCues(0s));
-    EXPECT_FALSE(snapshot.copyCues(0s));
-    // Changed back while it is taken again.
-    cue(2)->setChannelSubindexLevel(4, 0, float(before));
-    snapshot.restart(cues);
+    // At least one cue a slice: cues 1 to 3 gone through.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(snapshot.copyCues(0s));
+    doc.recordCueChannelSubindexLevel(cue(2), 6, 0, 77);
+    ASSERT_EQ(cue(8)->levelForChannelSubindex(6, 0), 77) << "the edit runs on to the last cue";
+    snapshot.showChanged(cues);
+    int slices = 0;
+    while (!snapshot.copyCues(0s, false) && ++slices < 100) {
+    }
+    EXPECT_FALSE(snapshot.copiedEveryCue()) << "never completed while an edit is half made";
+    // A change after the slices reached the last cue, before it completes.
+    cue(7)->setChannelSubindexLevel(2, 0, 5);
+    snapshot.showChanged(cues);
     while (!snapshot.copyCues(0s)) {
     }
-    const auto copies = snapshot.copiesByCue();
-    EXPECT_EQ(copies.at(cue(1).get()), earlier.at(cue(1).get())) << "an unchanged cue keeps its copy";
-    EXPECT_NE(copies.at(cue(7).get()), earlier.at(cue(7).get())) << "a changed cue is copied anew";
+    const QZCueCopies copies = snapshot.copies();
+    EXPECT_EQ(copyOf(copies, 1), copyOf(earlier, 1)) << "an unchanged cue keeps its copy";
+    EXPECT_NE(copyOf(copies, 2), copyOf(earlier, 2)) << "a changed cue is copied anew";
 
     const auto list = cues->xmlObjectWithoutCues();
     auto root = CTXMLObject::objectWithIdent(QStringLiteral("show"));
