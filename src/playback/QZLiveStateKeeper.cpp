@@ -363,7 +363,14 @@ void QZLiveStateKeeper::recordNow()
     const QString oldPath = key != m_key ? m_recordPath : QString();
     m_key = key;
     m_recordPath = recordPathForKey(m_key);
-    m_lastWritten = recordBytes();
+    QZLiveStateRecord record = currentRecord();
+    // A change that leaves the stage as the record in place says it is (an
+    // edit of a cue not on stage, ten a second from a fader) writes nothing.
+    if (oldPath.isEmpty() && m_lastRecord && m_lastWritten == m_lastRecordBytes && record.sameStageAs(*m_lastRecord))
+        return;
+    m_lastWritten = record.bytes();
+    m_lastRecordBytes = m_lastWritten;
+    m_lastRecord = std::move(record);
     m_recordedPlace = place();
     ++m_recordsMade;
     // A GO's new look goes out once its record is in place (the output holds

@@ -206,6 +206,10 @@ private:
     QString m_fileKey;
     QString m_recordPath;
     QByteArray m_lastWritten;
+    // What recordNow last wrote: a record that says the same of the stage
+    // is not written again while the record in place is still that one.
+    std::optional<QZLiveStateRecord> m_lastRecord;
+    QByteArray m_lastRecordBytes;
     QByteArray m_heldStage;
     QString m_recordedPlace;
     // The record of an unclean end this keeper put back.

@@ -198,6 +198,13 @@ QString QZLiveStateRecord::excerpt(QStringView text, qsizetype length)
     return shown;
 }
 
+bool QZLiveStateRecord::sameStageAs(const QZLiveStateRecord &other) const
+{
+    QZLiveStateRecord same = *this;
+    same.writtenMs = other.writtenMs;
+    return same == other;
+}
+
 bool QZLiveStateRecord::holdsNothingForStage() const
 {
     const auto dark = [](const std::vector<double> &values) {

@@ -46,6 +46,7 @@ public:
         std::vector<double> to;
         // The slots that go at once (wheels), as many as the levels.
         std::vector<bool> atStart;
+        bool operator==(const Fade &) const = default;
     };
 
     // The show's file (empty for an untitled show) and the record's key.
@@ -76,6 +77,9 @@ public:
     // Nothing of it would show: every level dark, no sub up, no effect or
     // sequence running.
     bool holdsNothingForStage() const;
+    // Whether both say the same of the stage, whenever each was written.
+    bool sameStageAs(const QZLiveStateRecord &other) const;
+    bool operator==(const QZLiveStateRecord &) const = default;
 
     QByteArray bytes() const;
     // The record in the bytes, or none with the reason in problem.

@@ -191,8 +191,9 @@ TEST(LiveStateKeeper, AFadeGoesOnToTheRecordedTargetsWithTheTimeItHasLeft)
 }
 
 // Keeping the record costs nothing while nothing changes: a running fade
-// and an idle stage make no record; a GO makes one, and a burst of level
-// sets two (its first change at once, its last when it settles).
+// and an idle stage make no record; a GO makes one, a burst of level sets
+// two (its first change at once, its last when it settles), and a change
+// that leaves the stage as recorded none.
 TEST(LiveStateKeeper, RecordsOnlyWhatChangesTheStage)
 {
     QTemporaryDir dir;
@@ -222,6 +223,10 @@ TEST(LiveStateKeeper, RecordsOnlyWhatChangesTheStage)
     // The burst's first change at once, its last once it settled.
     EXPECT_EQ(keeper.recordsMade(), first + 3);
     ASSERT_TRUE(waitFor([&] { return keeper.recordsMade() == first + 4; }));
+    // Told of a change that left the stage as it was (an edit of a cue not
+    // on stage): the record in place says it all.
+    show.show.playback->sendCurrentCueToDMXInterface();
+    EXPECT_EQ(keeper.recordsMade(), first + 4) << "the stage as recorded";
     show.passAt(7);
     QZBackgroundFileWriter::shared().waitUntilIdle();
     const auto record = QZLiveStateRecord::fromBytes(readAll(QZLiveStateKeeper::recordPathForKey(keeper.recordKey())), nullptr);
