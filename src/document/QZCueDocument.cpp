@@ -23,6 +23,7 @@
 #include "platform/CTUserDefaults.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -288,7 +289,13 @@ void QZCueDocument::recordCueChannelSubindexLevel(const std::shared_ptr<QZCue> &
     if (cue == m_batchCue && edited && trackingMode()) {
         QZQLevel old = *edited;
         old.setLevel(from);
-        m_deferredTracks.push_back({old, channel, float(edited->level())});
+        // Deferred levels stand at the batch's cue (trackDeferredLevelsUpToCue).
+        m_deferredTracks.walked = cue;
+        if (!m_deferredTracks.add(channel, old, float(edited->level()))) {
+            trackDeferredLevels();
+            m_deferredTracks.walked = cue;
+            m_deferredTracks.add(channel, old, float(edited->level()));
+        }
         return;
     }
     trackLevelOnFromCue(cue, channel, subindex, from);
@@ -322,73 +329,151 @@ void QZCueDocument::trackLevelOnFromCue(const std::shared_ptr<QZCue> &cue, qint6
         return;
     QZQLevel old = *edited;
     old.setLevel(from);
-    trackLevelsOnFromCue(cue, {{old, channel, float(edited->level())}}, undoable);
+    TrackedEdits tracks{cue, {}};
+    tracks.add(channel, old, float(edited->level()));
+    walkTrackedEdits(tracks, std::numeric_limits<qint64>::max(), undoable);
 }
 
-void QZCueDocument::trackLevelsOnFromCue(const std::shared_ptr<QZCue> &cue, std::vector<DeferredTrack> tracks,
-                                         bool undoable)
+bool QZCueDocument::TrackedEdits::add(qint64 channel, const QZQLevel &from, float level)
 {
-    const qint64 index = cue ? m_cues->indexOfCue(cue.get()) : QZCue::kNotFound;
-    if (index == QZCue::kNotFound)
+    const auto before = [](const TrackedEdit &edit, std::pair<qint64, qint64> key) {
+        return std::pair(edit.channel, edit.froms.front().subindex()) < key;
+    };
+    const std::pair key(channel, from.subindex());
+    // A range of channels comes in order: the new one goes last.
+    auto at = !edits.empty() && !before(edits.back(), key) ? std::lower_bound(edits.begin(), edits.end(), key, before)
+                                                           : edits.end();
+    if (at == edits.end() || at->channel != channel || at->froms.front().subindex() != from.subindex()) {
+        edits.insert(at, TrackedEdit{channel, level, {from}});
+        return true;
+    }
+    // It joins only an edit whose level the cue still holds (set since by
+    // another way, the two would stop apart).
+    if (from.level() != double(at->level))
+        return false;
+    at->level = level;
+    // The same level again stops at the same cues (sameStoredLevel reads the
+    // level and its resolution): a range of cues set alike keeps two entries.
+    const QZQLevel &last = at->froms.back();
+    if (last.level() != from.level() || last.resolution() != from.resolution())
+        at->froms.push_back(from);
+    return true;
+}
+
+void QZCueDocument::walkTrackedEdits(TrackedEdits &tracks, qint64 last, bool undoable)
+{
+    const qint64 index = tracks.walked ? m_cues->indexOfCue(tracks.walked.get()) : QZCue::kNotFound;
+    if (index == QZCue::kNotFound) {
+        tracks.edits.clear();
         return;
-    LevelEditUndo *record = undoable ? levelEditUndo(*this) : nullptr;
+    }
+    LevelEditUndo *record = undoable && !tracks.edits.empty() ? levelEditUndo(*this) : nullptr;
     const auto *groups = dynamic_cast<const QZGroupList *>(m_groups.get());
-    for (qint64 i = index + 1; i < m_cues->count() && !tracks.empty(); ++i) {
+    const qint64 end = std::min(last, m_cues->count() - 1);
+    for (qint64 i = index + 1; i <= end && !tracks.edits.empty(); ++i) {
         const auto &next = m_cues->cueAtIndex(i);
-        if (!QZTrackedLevels::tracksFrom(*next, *m_cues->cueAtIndex(i - 1)))
-            return;
+        if (!QZTrackedLevels::tracksFrom(*next, *m_cues->cueAtIndex(i - 1))) {
+            tracks.edits.clear();
+            break;
+        }
         // Locked per cue: the output pass never waits for more than one cue's levels.
         std::lock_guard<std::recursive_mutex> guard(liveStateLock());
         size_t kept = 0;
-        for (size_t t = 0; t < tracks.size(); ++t) {
-            const DeferredTrack &track = tracks[t];
+        for (TrackedEdit &edit : tracks.edits) {
+            const qint64 subindex = edit.froms.front().subindex();
             // Only the cues that played the old value were tracking it: the
             // first cue that plays something else stops the edit, marked or not.
             // A cue that takes the level from a group it includes plays the
             // group's, whatever the edit writes: the edit stops there too.
-            const QZQLevel *held = next->qLevelForChannelSubindex(track.channel, track.from.subindex());
-            if (!held || held->mark() || !StoredLevels::sameStoredLevel(*held, track.from)
+            const QZQLevel *held = next->qLevelForChannelSubindex(edit.channel, subindex);
+            if (!held || held->mark()
                 || (!next->presets().isEmpty() && groups
-                    && next->channelSubindexIsSetByPresets(track.channel, track.from.subindex(), *groups) >= 0))
+                    && next->channelSubindexIsSetByPresets(edit.channel, subindex, *groups) >= 0))
                 continue;
-            if (float(held->level()) != track.level)
+            // The edits before the first whose old level the cue holds have
+            // stopped here; that one writes its level, and each later one
+            // (whose old level is the one just written) its own over it.
+            const auto from = std::find_if(edit.froms.begin(), edit.froms.end(), [&](const QZQLevel &old) {
+                return StoredLevels::sameStoredLevel(*held, old);
+            });
+            if (from == edit.froms.end())
+                continue;
+            edit.froms.erase(edit.froms.begin(), from);
+            if (float(held->level()) != edit.level)
                 applyStep(record, next,
-                          {.channel = track.channel, .subindex = track.from.subindex(), .level = track.level,
+                          {.channel = edit.channel, .subindex = subindex, .level = edit.level,
                            .kind = StepKind::Level});
-            tracks[kept++] = track;
+            if (&tracks.edits[kept] != &edit)
+                tracks.edits[kept] = std::move(edit);
+            ++kept;
         }
-        tracks.resize(kept);
+        tracks.edits.resize(kept);
     }
+    if (end > index)
+        tracks.walked = m_cues->cueAtIndex(end);
 }
 
 void QZCueDocument::trackDeferredLevels()
 {
-    if (m_deferredTracks.empty())
+    if (m_deferredTracks.edits.empty())
         return;
-    std::vector<DeferredTrack> tracks;
-    tracks.swap(m_deferredTracks);
+    TrackedEdits tracks;
+    std::swap(tracks, m_deferredTracks);
     if (trackingMode())
-        trackLevelsOnFromCue(m_batchCue, std::move(tracks), true);
+        walkTrackedEdits(tracks, std::numeric_limits<qint64>::max(), true);
 }
 
 void QZCueDocument::trackDeferredLevelsBeforeEditOf(const QZCue *cue)
 {
-    if (!m_deferredTracks.empty() && cue != m_batchCue.get())
+    if (!m_deferredTracks.edits.empty() && cue != m_deferredTracks.walked.get())
         trackDeferredLevels();
+}
+
+void QZCueDocument::trackDeferredLevelsUpToCue(const std::shared_ptr<QZCue> &cue)
+{
+    if (m_deferredTracks.edits.empty() || cue == m_deferredTracks.walked)
+        return;
+    if (m_trackedCuesDepth > 0 && cue && trackingMode()) {
+        const qint64 from = m_cues->indexOfCue(m_deferredTracks.walked.get());
+        const qint64 to = m_cues->indexOfCue(cue.get());
+        if (from != QZCue::kNotFound && to != QZCue::kNotFound && to > from) {
+            walkTrackedEdits(m_deferredTracks, to, true);
+            m_deferredTracks.walked = cue;
+            return;
+        }
+    }
+    trackDeferredLevels();
 }
 
 QZCueDocument::TrackedLevelsBatch::TrackedLevelsBatch(QZCueDocument &doc, std::shared_ptr<QZCue> cue)
     : m_doc(doc), m_outerCue(doc.m_batchCue)
 {
     if (cue != m_outerCue)
-        m_doc.trackDeferredLevels();
+        m_doc.trackDeferredLevelsUpToCue(cue);
     m_doc.m_batchCue = std::move(cue);
 }
 
 QZCueDocument::TrackedLevelsBatch::~TrackedLevelsBatch()
 {
-    m_doc.trackDeferredLevels();
+    // In a run of batches the levels wait for the next cue's batch; a batch
+    // inside another cue's runs its own on now, so that the other cue's
+    // levels start from its cue again.
+    const bool wait = m_outerCue ? m_outerCue == m_doc.m_batchCue : m_doc.m_trackedCuesDepth > 0;
+    if (!wait)
+        m_doc.trackDeferredLevels();
     m_doc.m_batchCue = m_outerCue;
+}
+
+QZCueDocument::TrackedCuesBatch::TrackedCuesBatch(QZCueDocument &doc) : m_doc(doc)
+{
+    ++m_doc.m_trackedCuesDepth;
+}
+
+QZCueDocument::TrackedCuesBatch::~TrackedCuesBatch()
+{
+    // A cue batch still open runs the levels on when it ends.
+    if (--m_doc.m_trackedCuesDepth == 0 && !m_doc.m_batchCue)
+        m_doc.trackDeferredLevels();
 }
 
 void QZCueDocument::trackChangesOnFromCue(const std::shared_ptr<QZCue> &cue, const QZCue::ChannelArray &before)

@@ -157,6 +157,24 @@ public:
         QZCueDocument &m_doc;
         std::shared_ptr<QZCue> m_outerCue;
     };
+    // While one exists, the TrackedLevelsBatch brackets opened in it, one cue
+    // after another down the list, run their levels on together when it ends:
+    // one pass over the cues after the first, where each cue's own pass would
+    // go again over the cues an earlier one already set (a range of 100 cues
+    // of a 2,000-cue show). The result is that of each cue's edit run on
+    // before the next cue is edited; a batch on a cue at or before one
+    // already edited runs the waiting levels on first. Main thread.
+    class TrackedCuesBatch
+    {
+    public:
+        explicit TrackedCuesBatch(QZCueDocument &doc);
+        ~TrackedCuesBatch();
+        TrackedCuesBatch(const TrackedCuesBatch &) = delete;
+        TrackedCuesBatch &operator=(const TrackedCuesBatch &) = delete;
+
+    private:
+        QZCueDocument &m_doc;
+    };
     // Runs on the levels a batch deferred (nothing when none waits).
     void trackDeferredLevels();
     // A cue just added to the cue list takes the levels the cue before it
@@ -790,21 +808,46 @@ private:
     AnnouncedEntry m_announced;
     AnnouncedEntry currentEntry() const;
 
-    // The levels a TrackedLevelsBatch defers: each level as its cue held it
-    // before the edit, and the level it was set to.
-    struct DeferredTrack
+    // The tracked edits of one channel's parameter on their way down the cue
+    // list. The first edit's walk writes `level` into the following cues
+    // that hold froms[0], what its cue held before. An edit of the same
+    // parameter in a cue that walk has reached (or in the same cue) joins it:
+    // that cue held the level the walk writes, now pushed on `froms`, and
+    // the level written becomes the new edit's. A cue holding froms[k] is
+    // then changed by edits k... one after another, which ends at `level`,
+    // while the edits before k stop there and are dropped; a cue holding
+    // none of them stops them all (see walkTrackedEdits).
+    struct TrackedEdit
     {
-        QZQLevel from;
         qint64 channel;
         float level;
+        std::vector<QZQLevel> froms;
+    };
+    // Tracked edits walked on through `walked` (the cue edited, or the last
+    // cue a run of batches reached), sorted by channel and parameter.
+    struct TrackedEdits
+    {
+        std::shared_ptr<QZCue> walked;
+        std::vector<TrackedEdit> edits;
+        // Adds the edit of a level of `walked` from `from` to `level`; false
+        // (nothing added) when it cannot join the edit of that level waiting.
+        bool add(qint64 channel, const QZQLevel &from, float level);
     };
     std::shared_ptr<QZCue> m_batchCue;
-    std::vector<DeferredTrack> m_deferredTracks;
-    // Runs the levels on from the cue, cue by cue, each up to the first cue
-    // that stops it; undoable or not.
-    void trackLevelsOnFromCue(const std::shared_ptr<QZCue> &cue, std::vector<DeferredTrack> tracks, bool undoable);
-    // An edit of another cue than the batch's runs the deferred levels on first.
+    // The levels the batches defer, standing at the open batch's cue (in a
+    // run of batches, at the last cue edited until the next batch opens).
+    TrackedEdits m_deferredTracks;
+    int m_trackedCuesDepth = 0;
+    // Runs the edits on through the cues after `walked` up to the cue at
+    // `last` (past the end: the whole list), cue by cue, each up to the
+    // first cue that stops it; undoable or not. `walked` becomes that cue.
+    void walkTrackedEdits(TrackedEdits &tracks, qint64 last, bool undoable);
+    // An edit of another cue than the one the deferred levels stand at runs
+    // them on first.
     void trackDeferredLevelsBeforeEditOf(const QZCue *cue);
+    // A batch opening on the cue: in a run of batches the deferred levels run
+    // on up to it when it comes after them, else all the way.
+    void trackDeferredLevelsUpToCue(const std::shared_ptr<QZCue> &cue);
 
     mutable std::mutex m_setupLock;
     std::shared_ptr<QZChannelsSetup> m_channelsSetup;

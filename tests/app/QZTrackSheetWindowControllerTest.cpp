@@ -9,6 +9,11 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace tessaline;
 using namespace tessaline::test;
 using Change = QZTrackSheetWindowController::Change;
@@ -214,5 +219,134 @@ TEST_F(TrackSheetTest, PrintsEveryChannelInReadableBands)
         EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("\\n\\s*") + line.join(QStringLiteral("\\s+"))
                                                         + QStringLiteral("\\s"))))
             << line.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+namespace {
+
+// Random small shows: levels in and around one 8-bit step (59.9, 60 and 60.1
+// are stored alike), marks, blocks, do-not-track cues and cues including a
+// group that holds a channel, tracking on and off.
+class RangeAgainstCueByCue : public TablesTest
+{
+protected:
+    static constexpr int kCues = 8;
+    static constexpr qint64 kChannels = 6; // channel 7 stays dark
+
+    RangeAgainstCueByCue()
+    {
+        makeCues(kCues);
+        group = doc.groups()->cueForCueNumberCreateChannelsSetup(1, true, doc.channelsSetup().get());
+    }
+
+    void randomShow(std::mt19937 &random)
+    {
+        const float levels[] = {0, 40, 59.9f, 60, 60.1f, 80};
+        const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        doc.undoManager().disableUndoRegistration();
+        doc.setTrackingMode(pick(4) != 0);
+        for (qint64 channel = 1; channel <= kChannels; ++channel) {
+            doc.setCueChannelSubindexLevel(group, channel, 0, 60);
+            doc.setCueChannelSubindexMark(group, channel, 0, channel == 1 + pick(int(kChannels)));
+        }
+        for (int row = 0; row < kCues; ++row) {
+            const auto cue = sheet.cueAtIndex(row);
+            cue->setBlock(pick(10) == 0);
+            cue->setOnly(pick(10) == 0);
+            cue->setPresets(pick(5) == 0 ? QStringList{QStringLiteral("1")} : QStringList{});
+            for (qint64 channel = 1; channel <= kChannels; ++channel) {
+                // Mostly the level of the cue before, as a tracked show holds.
+                const float level = row > 0 && pick(3) != 0 ? float(sheet.cueAtIndex(row - 1)->levelForChannelSubindex(
+                                                                  channel, 0))
+                                                            : levels[pick(6)];
+                doc.setCueChannelSubindexLevel(cue, channel, 0, level);
+                doc.setCueChannelSubindexMark(cue, channel, 0, pick(4) == 0);
+            }
+        }
+        doc.undoManager().enableUndoRegistration();
+        doc.undoManager().removeAllActions();
+    }
+
+    // Every level, mark, part and resolution of channels 1-7 in every cue.
+    std::vector<QZQLevel> state() const
+    {
+        std::vector<QZQLevel> all;
+        for (int row = 0; row < kCues; ++row)
+            for (qint64 channel = 1; channel <= kChannels + 1; ++channel)
+                for (const QZQLevel &level : sheet.cueAtIndex(row)->channels()[size_t(channel - 1)].levels())
+                    all.push_back(level);
+        return all;
+    }
+    static std::string text(const std::vector<QZQLevel> &state)
+    {
+        std::string out;
+        for (size_t i = 0; i < state.size(); ++i)
+            out += (i % (kChannels + 1) == 0 ? "\n  " : " ") + std::to_string(state[i].level())
+                   + (state[i].mark() ? "*" : "");
+        return out;
+    }
+
+    // The range as each cue's own edit, one after another (how the track
+    // sheet ran it before its cues shared one pass): the reference.
+    void cueByCue(const QList<qsizetype> &rows, qint64 from, qint64 to, const QString &level)
+    {
+        const QString typed = sheet.levelTextForTyped(level);
+        cl->editor().undoableEdit(QStringLiteral("cue by cue"), [&] {
+            for (qsizetype row : rows) {
+                const auto cue = sheet.cueAtIndex(row);
+                QZCueDocument::TrackedLevelsBatch batch(doc, cue);
+                for (qint64 channel = from; channel <= to; ++channel)
+                    cl->editor().setCueChannelSubindexLevelString(cue, channel, 0, typed);
+            }
+        });
+    }
+
+    std::shared_ptr<QZCue> group;
+    QZTrackSheetWindowController sheet{*cl};
+};
+
+} // namespace
+
+// A range set in several cues at once (their levels running on together in
+// one pass) plays, marks, undoes and redoes exactly as each cue's edit run on
+// before the next cue is edited, whatever order the rows were selected in.
+TEST_F(RangeAgainstCueByCue, SetsTheLevelsOfEachCueEditedInTurn)
+{
+    const char *const typedLevels[] = {"60", "60.1", "59.9", "40", "0", "+10", "-10"};
+    ASSERT_EQ(sheet.numberOfRows(), kCues);
+    std::mt19937 random(20261217);
+    for (int trial = 0; trial < 400; ++trial) {
+        randomShow(random);
+        QList<qsizetype> rows;
+        for (int row = 0; row < kCues; ++row)
+            if (random() % 2)
+                rows.append(row);
+        if (rows.isEmpty())
+            rows.append(qsizetype(random() % kCues));
+        if (random() % 4 == 0)
+            std::shuffle(rows.begin(), rows.end(), random);
+        const qint64 from = 1 + qint64(random() % kChannels);
+        const qint64 to = from + qint64(random() % (kChannels + 2 - from));
+        const QString level = QLatin1String(typedLevels[random() % std::size(typedLevels)]);
+        std::string rowText;
+        for (qsizetype row : rows)
+            rowText += " " + std::to_string(row);
+        const std::string what = "trial " + std::to_string(trial) + ": rows" + rowText + ", channels "
+                                 + std::to_string(from) + ">" + std::to_string(to) + " at " + level.toStdString()
+                                 + (doc.trackingMode() ? ", tracking" : ", cue only");
+
+        const auto before = state();
+        ASSERT_TRUE(sheet.setLevelsInRows(rows, QStringLiteral("%1>%2").arg(from).arg(to), level)) << what;
+        const auto together = state();
+        doc.undoManager().undo();
+        ASSERT_TRUE(state() == before) << what << ": undo" << text(state()) << "\nbefore:" << text(before);
+        doc.undoManager().redo();
+        ASSERT_TRUE(state() == together) << what << ": redo" << text(state()) << "\nthe edit:" << text(together);
+        doc.undoManager().undo();
+
+        cueByCue(rows, from, to, level);
+        ASSERT_TRUE(together == state()) << what << "\ntogether:" << text(together) << "\ncue by cue:" << text(state())
+                                     << "\nbefore:" << text(before);
+        doc.undoManager().undo();
     }
 }

@@ -236,7 +236,9 @@ bool QZTrackSheetWindowController::setLevelsInRows(const QList<qsizetype> &rows,
     m_editor.undoableEdit(name, [&] {
         // Cue by cue, each cue's levels running on into the cues after it
         // together (each channel tracks on its own, so the order of cues
-        // for a channel, and so the result, is that of channel by channel).
+        // for a channel, and so the result, is that of channel by channel);
+        // cues in list order share one pass over the cues after them.
+        QZCueDocument::TrackedCuesBatch together(cueDocument());
         for (const auto &cue : cues) {
             QZCueDocument::TrackedLevelsBatch batch(cueDocument(), cue);
             for (qint64 channel = std::max<qint64>(from, 1); channel <= std::min(to, count); ++channel)
