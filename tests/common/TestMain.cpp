@@ -58,6 +58,13 @@ int main(int argc, char **argv)
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit().constData(), 1);
     setenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit().constData(), 1);
+    // The runtime folder too (owner only, as a session's is): the live-state
+    // records' copies in memory that crashed programs leave go with the home.
+    const QString run = home.path() + "/run";
+    if (!QDir().mkpath(run)
+        || !QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return 2;
+    setenv("XDG_RUNTIME_DIR", run.toLocal8Bit().constData(), 1);
     // The documents folder (where the snapshots and temporary copies go by
     // default) is a private one too.
     if (!QDir().mkpath(home.path() + "/config") || !QDir().mkpath(home.path() + "/Documents"))
