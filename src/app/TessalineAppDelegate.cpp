@@ -913,6 +913,16 @@ void TessalineAppDelegate::applicationWillTerminate()
 
 // ---------------------------------------------------------------- live states
 
+void TessalineAppDelegate::enableEthernet()
+{
+    m_dmx.enableEthernet();
+    // Written down at once: the switch's own notice waits for an idle
+    // moment, and a crash before it would start the next launch with
+    // network DMX off and the stage dark.
+    if (!m_terminating)
+        rememberLiveStates();
+}
+
 void TessalineAppDelegate::rememberLiveStates()
 {
     // The remembered states are the other console's while one runs.

@@ -121,7 +121,7 @@ public:
     bool openShow(const QString &path);
 
     // Live switches.
-    void enableEthernet() { m_dmx.enableEthernet(); }
+    void enableEthernet();
     void enableUSBDMX() { m_dmx.enableUSBDMX(); }
     void listenForMIDI() { m_services.toggle(QZLiveServices::MIDIIn); }
     void sendMSC() { m_services.toggle(QZLiveServices::MSCOut); }
