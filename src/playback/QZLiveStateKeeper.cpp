@@ -392,11 +392,6 @@ void QZLiveStateKeeper::recordNow()
     }
 }
 
-QByteArray QZLiveStateKeeper::recordBytes() const
-{
-    return currentRecord().bytes();
-}
-
 QString QZLiveStateKeeper::place() const
 {
     const QZCueDocument &doc = m_playback.document();

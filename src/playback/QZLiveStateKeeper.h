@@ -172,9 +172,6 @@ public:
     // Records made so far (for measurements).
     quint64 recordsMade() const { return m_recordsMade; }
 
-    // The record's bytes for the show as it is now.
-    QByteArray recordBytes() const;
-
 private:
     // The file's bytes, at most one over the largest record.
     static std::optional<QByteArray> readRecordFile(const QString &path);
