@@ -54,6 +54,13 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -186,6 +193,33 @@ void runShow(const QString &folder, int cues, int channels)
     }
     QZBackgroundFileWriter::shared().waitUntilIdle();
     std::printf("%d cues x %d channels: made and saved in %.1f s\n", cues, channels, made.elapsed() / 1000.0);
+    // The first copy after the show opens: every cue's text made, and made
+    // again tidied for the comparison with the file. Its CPU over every
+    // thread (best of three opened shows: a busy machine swells single takes).
+    {
+        const QString opened = QStringLiteral("%1/opened-%2x%3.qzcues").arg(folder).arg(cues).arg(channels);
+        const QString type = QString::fromLatin1(QZCueDocument::kShowFileType);
+        double bestCpu = 1e9, bestMs = 1e9;
+        if (doc.saveDocumentTo(opened, type, &error)) {
+            for (int i = 0; i < 3; ++i) {
+                QZCueDocument first;
+                if (!first.readFromURLOfTypeError(opened, type, &error))
+                    break;
+                first.windowControllerDidLoadNib();
+                first.undoManager().beginUndoGrouping();
+                first.settings().setUndoableShow(QStringLiteral("First copy"));
+                first.undoManager().endUndoGrouping();
+                const double cpu = processCpuSeconds();
+                const Clock::time_point start = Clock::now();
+                first.saveTemporaryFile();
+                QZBackgroundFileWriter::shared().waitUntilIdle();
+                bestMs = std::min(bestMs, msSince(start));
+                bestCpu = std::min(bestCpu, processCpuSeconds() - cpu);
+            }
+            std::printf("  the first copy after opening: %.0f ms of CPU, done in %.0f ms (best of 3)\n",
+                        bestCpu * 1000, bestMs);
+        }
+    }
     // For comparison: the copy's whole text made at once on the main
     // thread, as it once was at every copy.
     const Clock::time_point whole = Clock::now();
