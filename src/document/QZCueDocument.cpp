@@ -22,9 +22,10 @@
 #include "platform/CTUndoManager.h"
 #include "platform/CTUserDefaults.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 namespace tessaline {
@@ -138,8 +139,9 @@ struct LevelEditUndo
     QZCueDocument *doc;
     std::vector<std::shared_ptr<QZCue>> cues;
     std::vector<Run> runs;
-    // Where each cue stands in cues, while the edit is recorded.
-    std::unordered_map<const QZCue *, quint32> cueIndex;
+    // Where each cue stands in cues, while the edit is recorded (a QHash
+    // allocates in blocks, not a node per cue a tracked level reaches).
+    QHash<const QZCue *, quint32> cueIndex;
     quint32 lastCue = 0;
 
     quint32 indexOfCue(const std::shared_ptr<QZCue> &cue)
@@ -149,10 +151,12 @@ struct LevelEditUndo
             return ++lastCue;
         if (lastCue < cues.size() && cues[lastCue] == cue)
             return lastCue;
-        const auto [it, added] = cueIndex.try_emplace(cue.get(), quint32(cues.size()));
-        if (added)
+        auto it = cueIndex.find(cue.get());
+        if (it == cueIndex.end()) {
+            it = cueIndex.insert(cue.get(), quint32(cues.size()));
             cues.push_back(cue);
-        return lastCue = it->second;
+        }
+        return lastCue = it.value();
     }
 
     void add(const std::shared_ptr<QZCue> &cue, Run step)

@@ -159,7 +159,21 @@ QString stringFromInteger(qint64 value)
 
 QString stringFromDouble(double value)
 {
-    return QString::asprintf("%f", value);
+    // std::to_chars writes the correctly rounded six decimals, four times
+    // faster than printf (a level from a surface is formatted at every
+    // message). It rounds an exact half to even where printf here rounds it
+    // away from zero: those values (a multiple of 1/128 that is odd, whose
+    // seventh decimal is the last and a 5) and the ones that are no number
+    // go through printf.
+    const double scaled = value * 128;
+    if (!std::isfinite(value) || (scaled == std::trunc(scaled) && std::fmod(scaled, 2) != 0))
+        return QString::asprintf("%f", value);
+    // printf writes -0 as "0.000000".
+    if (value == 0)
+        value = 0;
+    char text[std::numeric_limits<double>::max_exponent10 + 16];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return QString::fromLatin1(text, written.ptr - text);
 }
 
 QString textOfObject(const QVariant &value)

@@ -104,7 +104,10 @@ void CTUserDefaults::didChange(const QString &key)
 QVariantMap CTUserDefaults::registeredDefaults() const
 {
     std::lock_guard guard(m_lock);
-    return m_registered;
+    QVariantMap registered;
+    for (auto it = m_registered.cbegin(); it != m_registered.cend(); ++it)
+        registered.insert(it.key(), it.value());
+    return registered;
 }
 
 QVariant CTUserDefaults::valueLocked(const QString &key) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -81,8 +82,10 @@ private:
 
     mutable std::mutex m_lock;
     QString m_filePath;
-    QVariantMap m_registered;
-    QVariantMap m_user;
+    // Hashed: the getters run at every message of a remote surface, and a
+    // sorted map compares a long key against a dozen others per lookup.
+    QHash<QString, QVariant> m_registered;
+    QHash<QString, QVariant> m_user;
 };
 
 } // namespace tessaline

@@ -32,17 +32,17 @@ QZOSCArgument QZOSCArgument::argumentWithInt(qint32 value)
 
 QZOSCArgument QZOSCArgument::argumentWithFloat(float value)
 {
-    return QZOSCArgument(FloatType, value, stringWithFormat("%f", double(value)));
+    return QZOSCArgument(FloatType, value, stringFromDouble(double(value)));
 }
 
 QZOSCArgument QZOSCArgument::argumentWithDouble(double value)
 {
-    return QZOSCArgument(DoubleType, value, stringWithFormat("%f", value));
+    return QZOSCArgument(DoubleType, value, stringFromDouble(value));
 }
 
 QZOSCArgument QZOSCArgument::argumentWithTimestamp(double value)
 {
-    return QZOSCArgument(TimestampType, value, stringWithFormat("%f", value));
+    return QZOSCArgument(TimestampType, value, stringFromDouble(value));
 }
 
 QZOSCArgument QZOSCArgument::argumentWithString(const QString &value)

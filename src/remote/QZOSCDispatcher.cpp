@@ -106,7 +106,7 @@ void QZOSCDispatcher::oscMessageReceived(const QZOSCMessage &message)
             CTRepeatedLog::log(QStringLiteral("OSC: /qzchannel/%1 names no channel.").arg(channel.left(200)));
             return;
         }
-        runTemporaryAction(channel + stringWithFormat("@%f", double(message.percentageAtIndex(0))), message);
+        runTemporaryAction(channel + u'@' + stringFromDouble(double(message.percentageAtIndex(0))), message);
     } else if (preference("respond_to_qlab") && showControlMessageReceived(message)) {
         return;
     } else if (parts == tessaline::parts(OSCAddress::Key) && first == word(OSCAddress::Key, 0)) {

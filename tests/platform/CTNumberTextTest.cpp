@@ -65,6 +65,28 @@ TEST(NumberText, FormattingIgnoresTheLocale)
         GTEST_LOG_(INFO) << "no de_DE locale here; checked under C only";
 }
 
+TEST(NumberText, DoubleTextIsPrintfsSixDecimals)
+{
+    // Exact halves (away from zero), values that round across a digit, -0,
+    // tiny negatives, huge values, floats as a surface sends them, and
+    // values that are no number.
+    const double values[] = {0.0, -0.0, -1e-7, 0.8203125, -0.8203125, 0.8203135, 0.0000005, 0.0000015, 0.9999995,
+                             99.9999996, 0.1, 0.7, 100.0, 1e300, -1e300, 41600677946422.914, 4503599627370497.0,
+                             double(0.59f), double(0.79f) * 100, double(std::numeric_limits<float>::max()),
+                             std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    for (double value : values)
+        EXPECT_EQ(stringFromDouble(value), QString::asprintf("%f", value)) << value;
+    // A sweep of percentages and of every 1/128 step (half of them exact halves).
+    for (int i = -20000; i <= 20000; ++i) {
+        EXPECT_EQ(stringFromDouble(i / 200.0), QString::asprintf("%f", i / 200.0)) << i;
+        EXPECT_EQ(stringFromDouble(i / 128.0), QString::asprintf("%f", i / 128.0)) << i;
+        EXPECT_EQ(stringFromDouble(double(float(i) / 20000.0f * 100.0f)),
+                  QString::asprintf("%f", double(float(i) / 20000.0f * 100.0f)))
+            << i;
+    }
+}
+
 TEST(NumberText, RoundsHalvesAwayFromZero)
 {
     EXPECT_EQ(roundHalfAway(2.5), 3);
