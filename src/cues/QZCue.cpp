@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <typeinfo>
 #include <mutex>
@@ -1428,16 +1429,33 @@ void QZCue::setLevelsInHilitedChannelsForDocumentLevelDictionaryArray(QZCueDocum
 
 QString QZCue::markedChannelString() const
 {
-    QString text;
+    // Written as bytes, a channel's number only where it has a mark: a big
+    // show's cues pass here at each save and temporary copy.
+    QByteArray text;
     qsizetype unmarked = 0;
-    for (qint64 n = 1; n <= numberOfChannels(); ++n)
-        unmarked += m_channels.read()[size_t(n - 1)].addMarkedChannelsToStringChannelString(text, QString::number(n));
+    const ChannelArray &channels = m_channels.read();
+    char item[48];
+    for (size_t i = 0; i < channels.size(); ++i)
+        for (const QZQLevel &level : channels[i].levels()) {
+            if (!level.mark()) {
+                ++unmarked;
+                continue;
+            }
+            char *const end = item + sizeof item;
+            char *at = std::to_chars(item, end, qint64(i) + 1).ptr;
+            if (level.subindex() != 0) {
+                *at++ = '.';
+                at = std::to_chars(at, end, level.subindex()).ptr;
+            }
+            *at++ = ',';
+            text.append(item, at - item);
+        }
     if (text.isEmpty())
         return QString(QLatin1String(""));
     if (unmarked == 0)
         return QStringLiteral("all");
     text.chop(1);
-    return text;
+    return QString::fromLatin1(text);
 }
 
 void QZCue::setMarkedChannelsWithString(const QString &text)

@@ -6,11 +6,11 @@
 #include "cues/QZQChannel.h"
 #include "cues/QZSub.h"
 #include "cues/StoredLevels.h"
+#include "foundation/CTTextConversions.h"
 #include "foundation/QZStringUtilities.h"
 #include "platform/CTNumberText.h"
 
-#include <QStringList>
-
+#include <charconv>
 #include <vector>
 
 namespace tessaline {
@@ -27,66 +27,79 @@ bool isSub(const QZCue &cue)
     return dynamic_cast<const QZSub *>(&cue) != nullptr;
 }
 
-// Channel numbers as texts, made once for every record a call writes.
-class ChannelNumberTexts
-{
-public:
-    const QString &text(qint64 number)
-    {
-        while (m_texts.size() < number)
-            m_texts.append(QString::number(m_texts.size() + 1));
-        return m_texts[number - 1];
-    }
-
-private:
-    QStringList m_texts;
-};
-
-// Shared walk of the intensity and the non-intensity entries.
-int appendEntries(const QZQChannel &channel, QString &text, const QString &channelString, qint64 part, bool hex,
+// Shared walk of the intensity and the non-intensity entries, written as
+// bytes (digits, letters and blanks): a big show's cues write every level
+// they hold at each save and temporary copy.
+int appendEntries(const QZQChannel &channel, QByteArray &text, QByteArrayView channelString, qint64 part, bool hex,
                   int column, bool intensity, bool heldOnly = false)
 {
     for (const QZQLevel &level : channel.levels()) {
         if (level.part() != part || level.isIntensity() != intensity)
             continue;
+        // An 8-bit level in hex is its step; its step 0 reads back as 0.
+        const bool hexStep = hex && level.resolution() == 1;
+        const int step = hexStep ? StoredLevels::hexStep(level) : 0;
         // The cue's own levels that read back as 0 are left out (a trace
         // below the text's resolution too, so that it is not written once as
         // 0 and then left out); a named part writes every level it holds.
         // A group written as it holds writes its marked levels alone, 0 too.
-        if (heldOnly ? !level.mark() : part == 0 && StoredLevels::storesAsZero(level, hex))
+        if (heldOnly ? !level.mark()
+                     : part == 0 && (hexStep ? step == 0 : StoredLevels::storesAsZero(level, hex)))
             continue;
         if (column == 0)
-            text += intensity ? QLatin1StringView("Chan ") : QLatin1StringView("$$sChan ");
+            text += intensity ? QByteArrayView("Chan ") : QByteArrayView("$$sChan ");
         text += channelString;
         if (!intensity) {
-            text += u'.';
-            text += QString::number(level.subindex());
+            char subindex[24];
+            const char *const end = std::to_chars(subindex, subindex + sizeof subindex, level.subindex()).ptr;
+            text += '.';
+            text.append(subindex, end - subindex);
         }
-        text += u'@';
-        StoredLevels::appendStoredLevelText(text, level, hex);
-        text += u' ';
+        text += '@';
+        if (hexStep)
+            appendHexStep(text, step);
+        else
+            text += StoredLevels::storedLevelText(level, hex).toLatin1();
+        text += ' ';
         if (++column >= QZCueAsciiWriter::kEntriesPerLine) {
-            text += u'\n';
+            text += '\n';
             column = 0;
         }
     }
     return column;
 }
 
-void appendChannels(const QZCue &cue, QString &text, qint64 part, int options, ChannelNumberTexts &numbers)
+// The same, appended to a text.
+int appendEntries(const QZQChannel &channel, QString &text, const QString &channelString, qint64 part, bool hex,
+                  int column, bool intensity)
+{
+    QByteArray entries;
+    column = appendEntries(channel, entries, channelString.toLatin1(), part, hex, column, intensity);
+    text += QLatin1StringView(entries);
+    return column;
+}
+
+void appendChannels(const QZCue &cue, QString &text, qint64 part, int options)
 {
     const bool hex = options & QZCueAsciiWriter::kHexLevels;
     const bool heldOnly = (options & QZCueAsciiWriter::kHeldGroupLevels) && isGroup(cue);
+    const auto &channels = cue.channels();
+    QByteArray block;
+    // Room for every level's entry ("512@Hff "), so the block grows rarely.
+    block.reserve(qsizetype(channels.size()) * 10 + 64);
     for (const bool intensity : {true, false}) {
         if (!intensity && !(options & QZCueAsciiWriter::kSubchannelLines))
-            return;
+            break;
         int column = 0;
-        qint64 number = 1;
-        for (const QZQChannel &channel : cue.channels())
-            column = appendEntries(channel, text, numbers.text(number++), part, hex, column, intensity, heldOnly);
+        char number[24];
+        for (size_t i = 0; i < channels.size(); ++i) {
+            const QByteArrayView numberText(number, std::to_chars(number, number + sizeof number, qint64(i) + 1).ptr);
+            column = appendEntries(channels[i], block, numberText, part, hex, column, intensity, heldOnly);
+        }
         if (column != 0)
-            text += u'\n';
+            block += '\n';
     }
+    text += QLatin1StringView(block);
 }
 
 // A copy of the group whose levels it does not hold are 0.
@@ -105,7 +118,7 @@ std::shared_ptr<QZCue> heldLevelsOf(const QZCue &group)
     return held;
 }
 
-void appendCue(const QZCue &cue, QString &text, int options, ChannelNumberTexts &numbers)
+void appendCue(const QZCue &cue, QString &text, int options)
 {
     text += QZCueAsciiWriter::initMutableAsciiString(cue);
     text += QZCueAsciiWriter::asciiNumberString(cue.number());
@@ -128,7 +141,7 @@ void appendCue(const QZCue &cue, QString &text, int options, ChannelNumberTexts 
                 (options & QZCueAsciiWriter::kHeldGroupLevels) && isGroup(cue) ? *heldLevelsOf(cue) : cue, text, p,
                 options & QZCueAsciiWriter::kHexLevels);
         else
-            appendChannels(cue, text, p, options, numbers);
+            appendChannels(cue, text, p, options);
     }
     QZCueAsciiWriter::addLinkFollowToAsciiString(cue, text);
 }
@@ -194,8 +207,7 @@ int QZCueAsciiWriter::appendSubchannelAsciiToMutableStringChannelStringPartHexCo
 void QZCueAsciiWriter::addChannelsToAsciiStringPartOptions(const QZCue &cue, QString &text, qint64 part,
                                                            int options)
 {
-    ChannelNumberTexts numbers;
-    appendChannels(cue, text, part, options, numbers);
+    appendChannels(cue, text, part, options);
 }
 
 void QZCueAsciiWriter::addDimmersAsChannelsToAsciiStringPartHexFormat(const QZCue &cue, QString &text,
@@ -223,8 +235,7 @@ void QZCueAsciiWriter::addDimmersAsChannelsToAsciiStringPartHexFormat(const QZCu
 QString QZCueAsciiWriter::asciiStringWithOptions(const QZCue &cue, int options)
 {
     QString text;
-    ChannelNumberTexts numbers;
-    appendCue(cue, text, options, numbers);
+    appendCue(cue, text, options);
     return text;
 }
 
@@ -232,11 +243,10 @@ QString QZCueAsciiWriter::asciiStringWithOptions(const QZCueList &list, int opti
 {
     // One text for the whole list: no record's block is copied again.
     QString text;
-    ChannelNumberTexts numbers;
     for (const auto &cue : list.cues()) {
         if (!cue || cue->number() == 0 || cue->actionsOnly())
             continue;
-        appendCue(*cue, text, options, numbers);
+        appendCue(*cue, text, options);
     }
     return text;
 }

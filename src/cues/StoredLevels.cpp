@@ -22,12 +22,6 @@ bool isEightBit(const QZQLevel &level)
     return level.resolution() == 1;
 }
 
-// The 0-255 value the hex text holds (as hexLevelStringFromPercent writes it).
-qint64 hexStep(const QZQLevel &level)
-{
-    return std::clamp<qint64>(roundHalfAway(double(float(level.level())) / 100.0 * 255.0), 0, 255);
-}
-
 // Writes the value as QString::number(value, 'g', 9) does, and returns the
 // end. std::to_chars writes the same text, but for a value exactly halfway
 // between two nine-digit texts (its shortest text has ten digits ending in 5):
@@ -51,21 +45,24 @@ char *writeNineDigits(char *at, char *end, double value)
     return at + size;
 }
 
+// The level a hex step reads back as (the reader's sum for "H" and two digits).
+float stepLevel(int step)
+{
+    return float(double(step) * 100.0 / 255.0);
+}
+
 } // namespace
+
+int hexStep(const QZQLevel &level)
+{
+    return percentToDmxByte(double(float(level.level())));
+}
 
 QString storedLevelText(const QZQLevel &level, bool hex)
 {
     if (!isEightBit(level))
         return stringWithFormat("%3.5f", level.level());
     return level.asciiStringWithHex(hex);
-}
-
-void appendStoredLevelText(QString &text, const QZQLevel &level, bool hex)
-{
-    if (isEightBit(level) && hex)
-        appendHexLevel(text, float(level.level()));
-    else
-        text += storedLevelText(level, hex);
 }
 
 bool storesAsZero(const QZQLevel &level, bool hex)
@@ -89,13 +86,23 @@ bool sameStoredLevel(const QZQLevel &a, const QZQLevel &b)
 QString exactLevelsText(const QZCue &cue)
 {
     // Every level of a big show's cues passes here at each save and each
-    // temporary copy: an entry is made in place, with no text of its own.
-    QString text;
+    // temporary copy: entries are written as bytes, each level's step worked
+    // out once, and the text of a level the same as the entry's before (a
+    // tracked show holds many) taken again rather than made.
+    QByteArray text;
     char entry[64];
+    char value[40];
+    qsizetype valueSize = 0;
+    float lastLevel = 0;
     const auto &channels = cue.channels();
     for (size_t i = 0; i < channels.size(); ++i)
         for (const QZQLevel &level : channels[i].levels()) {
-            if (!isEightBit(level) || storesAsZero(level, true) || float(level.level()) == levelAsStored(level))
+            if (!isEightBit(level))
+                continue;
+            const int step = hexStep(level);
+            const float typed = float(level.level());
+            // Left out: a level that reads back as 0, or as itself.
+            if (step == 0 || typed == stepLevel(step))
                 continue;
             char *const end = entry + sizeof entry;
             char *at = entry;
@@ -105,11 +112,16 @@ QString exactLevelsText(const QZCue &cue)
             *at++ = '.';
             at = std::to_chars(at, end, level.subindex()).ptr;
             *at++ = '@';
-            at = writeNineDigits(at, end, double(float(level.level())));
-            text.append(QLatin1StringView(entry, at - entry));
+            // Levels of step 0 (the only ones that are 0 or NaN) never come here.
+            if (valueSize == 0 || typed != lastLevel) {
+                valueSize = writeNineDigits(value, value + sizeof value, double(typed)) - value;
+                lastLevel = typed;
+            }
+            text.append(entry, at - entry);
+            text.append(value, valueSize);
         }
     // Null when no level needs it.
-    return text;
+    return text.isEmpty() ? QString() : QString::fromLatin1(text);
 }
 
 void takeExactLevels(QZCue &cue, const QString &text)
@@ -143,7 +155,7 @@ float levelAsStored(const QZQLevel &level)
         return 0.0f;
     // The same sum as the reader's for "H" and two digits.
     if (isEightBit(level))
-        return float(double(hexStep(level)) * 100.0 / 255.0);
+        return stepLevel(hexStep(level));
     return float(percentFromLevelString(storedLevelText(level, true)));
 }
 

@@ -17,14 +17,14 @@ namespace StoredLevels {
 // The level's text in cue text: "H" and two hex digits (hex) or the rounded
 // percent for resolution 1, else the percent with five decimals.
 QString storedLevelText(const QZQLevel &level, bool hex);
-// The same text appended to the text.
-void appendStoredLevelText(QString &text, const QZQLevel &level, bool hex);
 // Whether the level reads back as 0 from its text.
 bool storesAsZero(const QZQLevel &level, bool hex);
 // Whether the two levels are kept as the same value in a show file.
 bool sameStoredLevel(const QZQLevel &a, const QZQLevel &b);
 // The level as a show file gives it back.
 float levelAsStored(const QZQLevel &level);
+// The 0-255 step the hex text of an 8-bit level holds.
+int hexStep(const QZQLevel &level);
 
 // A show file keeps 8-bit levels as hex steps; the level typed (70 %) sits
 // beside them, so that it opens as it was typed. The entries

@@ -420,9 +420,15 @@ QString hexLevelStringFromPercent(float percent)
 
 void appendHexLevel(QString &text, float percent)
 {
-    const qint64 v = std::clamp<qint64>(roundHalfAway(double(percent) / 100.0 * 255.0), 0, 255);
-    const char hex[3] = {'H', hexDigitCharacter(int(v / 16)), hexDigitCharacter(int(v % 16))};
+    const int step = percentToDmxByte(double(percent));
+    const char hex[3] = {'H', hexDigitCharacter(step / 16), hexDigitCharacter(step % 16)};
     text.append(QLatin1StringView(hex, 3));
+}
+
+void appendHexStep(QByteArray &text, int step)
+{
+    const char hex[3] = {'H', hexDigitCharacter(step / 16), hexDigitCharacter(step % 16)};
+    text.append(hex, 3);
 }
 
 qint64 percentToDmxValue(float percent)

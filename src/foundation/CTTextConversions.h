@@ -75,6 +75,8 @@ QString hexStringFromUInt32(quint32 value);
 QString hexLevelStringFromPercent(float percent);
 // The same text appended (a big show's files write it for every level).
 void appendHexLevel(QString &text, float percent);
+// "H" and the two digits of a 0-255 step, as appendHexLevel writes a level of that step.
+void appendHexStep(QByteArray &text, int step);
 // Not clipped: 101 % gives 258.
 qint64 percentToDmxValue(float percent);
 // Saturating: below 0 % (or NaN) gives 0, above 100 % the full value, never

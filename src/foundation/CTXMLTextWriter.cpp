@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaline {
 
 namespace {
@@ -39,6 +43,63 @@ struct AsciiCost
 };
 constexpr AsciiCost kEscapedCost;
 
+// A show's texts are nearly all ASCII with nothing to escape (the levels of
+// every cue): eight characters at a time are checked at once and, when all
+// are such, counted or narrowed to bytes together.
+constexpr qsizetype kBlock = 8;
+
+#if defined(__SSE2__)
+template <bool Escape>
+inline bool isPlainBlock(__m128i v)
+{
+    // No bit above the seventh: ASCII.
+    __m128i bad = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))),
+                                                   _mm_setzero_si128()),
+                                   _mm_set1_epi16(-1));
+    if (Escape) {
+        for (const char special : {'&', '<', '>', '\'', '"'})
+            bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, _mm_set1_epi16(short(special))));
+    }
+    return _mm_movemask_epi8(bad) == 0;
+}
+
+// Whether the block at p is plain; if so, writes it as bytes at dst.
+template <bool Escape>
+inline bool writePlainBlock(const char16_t *p, char *dst)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    if (!isPlainBlock<Escape>(v))
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(v, v));
+    return true;
+}
+
+template <bool Escape>
+inline bool isPlain(const char16_t *p)
+{
+    return isPlainBlock<Escape>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+}
+#else
+template <bool Escape>
+inline bool isPlain(const char16_t *p)
+{
+    for (qsizetype i = 0; i < kBlock; ++i)
+        if (p[i] >= 0x80 || (Escape && kEscapedCost.bytes[p[i]] != 1))
+            return false;
+    return true;
+}
+
+template <bool Escape>
+inline bool writePlainBlock(const char16_t *p, char *dst)
+{
+    if (!isPlain<Escape>(p))
+        return false;
+    for (qsizetype i = 0; i < kBlock; ++i)
+        dst[i] = char(p[i]);
+    return true;
+}
+#endif
+
 inline bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -51,6 +112,11 @@ qsizetype utf8Size(QStringView s)
     const char16_t *p = s.utf16();
     const char16_t *const end = p + s.size();
     while (p < end) {
+        if (end - p >= kBlock && isPlain<Escape>(p)) {
+            p += kBlock;
+            n += kBlock;
+            continue;
+        }
         const char16_t c = *p++;
         if (c < 0x80) {
             n += Escape ? kEscapedCost.bytes[c] : 1;
@@ -75,6 +141,11 @@ char *writeUtf8(QStringView s, char *dst)
     const char16_t *p = s.utf16();
     const char16_t *const end = p + s.size();
     while (p < end) {
+        if (end - p >= kBlock && writePlainBlock<Escape>(p, dst)) {
+            p += kBlock;
+            dst += kBlock;
+            continue;
+        }
         const char16_t c = *p++;
         if (c < 0x80) {
             if (!Escape || kEscapedCost.bytes[c] == 1) {

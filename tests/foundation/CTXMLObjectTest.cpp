@@ -150,6 +150,26 @@ TEST(CTXMLObjectWriter, BytesAreTheUtf8OfTheText)
         EXPECT_EQ(root->nsdataWithDocType(docType), root->stringWithDocType(docType).toUtf8());
 }
 
+// The writer takes plain ASCII eight characters at a time: a character to
+// escape or beyond ASCII at any place in or around such a block, in texts
+// and in attribute values, gives the same bytes as one at a time.
+TEST(CTXMLObjectWriter, EveryPlaceOfACharacterToEscapeOrBeyondAsciiGivesItsUtf8)
+{
+    const QString plain = QStringLiteral("Chan 1@H4d 2@H4d 3@H4d ");
+    const QList<QString> odd = {"&", "<", ">", "'", "\"", "\u00e9", "\u20ac", QString::fromUtf16(u"😀"),
+                                QString(QChar(0xDC01)), QString(QChar(0xD801)), "\u007f", "\u0080"};
+    for (const QString &c : odd)
+        for (qsizetype at = 0; at <= plain.size(); ++at) {
+            const QString text = plain.left(at) + c + plain.mid(at);
+            auto root = CTXMLObject::objectWithIdent("r");
+            root->addAttributeChildWithIdentData("k", text);
+            root->addChildWithIdentData("a", text);
+            root->addChildWithIdentData("b", "\n" + text);
+            ASSERT_EQ(root->nsdataWithDocType(QString()), root->stringWithDocType(QString()).toUtf8())
+                << at << " " << c.toStdString();
+        }
+}
+
 TEST(CTXMLObjectWriter, AppendsToGivenText)
 {
     auto a = CTXMLObject::objectWithIdent("a");
