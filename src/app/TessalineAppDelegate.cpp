@@ -15,6 +15,7 @@
 #include "commandline/QZCommandLineKeys.h"
 #include "cues/QZDocumentSession.h"
 #include "document/QZCueDocument.h"
+#include "document/QZTemporaryCopyChanges.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "dmx/QZDMXPagesConfig.h"
 #include "foundation/AlertPresenter.h"
@@ -153,6 +154,9 @@ void TessalineAppDelegate::applicationWillFinishLaunching()
     // and no frame of zeros or of the show as saved reaches them first. The
     // records and copies are another console's while one runs.
     if (isFirstInstance()) {
+        // A big show's copy left with changes beside it is made whole
+        // first, so whatever reads the copies from here on reads the show.
+        QZTemporaryCopyChanges::settleFolder(QZCueDocument::temporaryCopyFolder());
         setAsideStrayUntitledRecords();
         noteWhatTheLastSessionLeft();
         if (QZLiveStateKeeper::anyRecordLeft())

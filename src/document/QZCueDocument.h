@@ -47,6 +47,7 @@ class QZDisplayConfig;
 class QZDisplayConfigManager;
 class QZShowSettings;
 class QZShowSnapshot;
+class QZTemporaryCopyChanges;
 class QZCueCopy;
 
 // The show document: the hub that owns one show's model and that editing,
@@ -561,7 +562,8 @@ public:
     // of the show is taken here at once; the file's text is made from it
     // and written by the background writer, so no caller waits for either.
     // False when no copy is to be written; a show that turns out to be as
-    // its file holds it leaves none.
+    // its file holds it leaves none. The copy is written whole (a big show's
+    // copies are otherwise kept up by changes beside the last whole one).
     bool saveTemporaryFile();
     // The show changed between saves: its temporary copy is brought up to
     // date once the burst of changes has settled (kTemporaryCopyDelayMs),
@@ -904,8 +906,18 @@ private:
     // before the latest of them is out of date.
     quint64 m_copyGeneration = 0;
     void takeTemporaryCopySlice();
-    // Hands a complete snapshot (its cues copied) to the writer.
-    bool writeTemporaryCopyFrom(std::unique_ptr<QZShowSnapshot> snapshot);
+    // What the writer knows of this show's last whole copy, for the changes
+    // after it (used on the writer's thread only, QZTemporaryCopyChanges);
+    // and whether a copy may have been written as changes since the last
+    // copy asked to be whole.
+    std::shared_ptr<QZTemporaryCopyChanges> m_copyChanges;
+    bool m_copyMayHaveChanges = false;
+    // Hands a complete snapshot (its cues copied) to the writer: a big show
+    // as changes of its last whole copy, unless whole.
+    bool writeTemporaryCopyFrom(std::unique_ptr<QZShowSnapshot> snapshot, bool whole = false);
+    // Removes the copy at that path and its changes, after the writer's
+    // requests for it made before.
+    void removeCopyFiles(const QString &path);
     void temporaryCopyTurnedOut(quint64 generation, const QByteArray &comparedDigest, const QString &path,
                                 bool differs);
     std::function<void(QZChannelsSetup *)> m_channelsSetupChanged;

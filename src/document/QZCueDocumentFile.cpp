@@ -20,6 +20,7 @@
 #include "document/QZShowFileLimits.h"
 #include "document/QZShowSettings.h"
 #include "document/QZShowSnapshot.h"
+#include "document/QZTemporaryCopyChanges.h"
 #include "foundation/AlertPresenter.h"
 #include "foundation/CTLog.h"
 #include "foundation/QZBackgroundFileWriter.h"
@@ -847,10 +848,10 @@ bool QZCueDocument::saveTemporaryFile()
     auto snapshot = std::make_unique<QZShowSnapshot>(m_cues, m_cueCopies);
     snapshot->copyCues(std::chrono::steady_clock::duration::max());
     m_cueCopies = snapshot->copies();
-    return writeTemporaryCopyFrom(std::move(snapshot));
+    return writeTemporaryCopyFrom(std::move(snapshot), true);
 }
 
-bool QZCueDocument::writeTemporaryCopyFrom(std::unique_ptr<QZShowSnapshot> snapshot)
+bool QZCueDocument::writeTemporaryCopyFrom(std::unique_ptr<QZShowSnapshot> snapshot, bool whole)
 {
     // Open read-only here: the copy of this show is the console's that holds it.
     if (!fileHeldElsewhere(*this).isEmpty())
@@ -872,27 +873,46 @@ bool QZCueDocument::writeTemporaryCopyFrom(std::unique_ptr<QZShowSnapshot> snaps
     const QByteArray digest = m_savedContentDigest;
     if (digest.isEmpty()) {
         if (!m_lastTemporaryCopyPath.isEmpty() && m_lastTemporaryCopyPath != path)
-            QZBackgroundFileWriter::shared().remove(m_lastTemporaryCopyPath);
+            removeCopyFiles(m_lastTemporaryCopyPath);
         m_lastTemporaryCopyPath = path;
     }
+    // Beside another console a copy is always whole: it may be opened by
+    // hand while that console runs, and no launch settles its changes.
+    if (!m_copyChanges)
+        m_copyChanges = std::make_shared<QZTemporaryCopyChanges>();
+    auto changes = QZBesideAnotherConsole::isBeside() ? nullptr : m_copyChanges;
+    m_copyMayHaveChanges = !whole && changes;
     const auto alive = std::weak_ptr<int>(m_lifeToken);
     const quint64 generation = m_copyGeneration;
     QZBackgroundFileWriter::shared().writeMade(
         path,
-        [this, alive, generation, digest, path,
+        [this, alive, generation, digest, path, whole, changes,
          snapshot = std::shared_ptr<QZShowSnapshot>(std::move(snapshot))]() -> std::optional<QByteArray> {
-            if (digest.isEmpty())
-                return snapshot->takeText().file;
-            QZShowSnapshot::Text text = snapshot->takeText(tidyForContentDigest);
-            const bool differs = text.tidiedDigest != digest;
-            QByteArray bytes = std::move(text.file);
-            postToMainThread([this, alive, generation, digest, path, differs] {
-                if (alive.lock())
-                    temporaryCopyTurnedOut(generation, digest, path, differs);
-            });
-            return differs ? std::optional<QByteArray>(std::move(bytes)) : std::nullopt;
+            QZShowSnapshot::Text text = snapshot->takeText(digest.isEmpty() ? nullptr : tidyForContentDigest);
+            if (!digest.isEmpty()) {
+                const bool differs = text.tidiedDigest != digest;
+                postToMainThread([this, alive, generation, digest, path, differs] {
+                    if (alive.lock())
+                        temporaryCopyTurnedOut(generation, digest, path, differs);
+                });
+                if (!differs)
+                    return std::nullopt;
+            }
+            if (changes && !whole && changes->writeChanges(path, text)) {
+                postToMainThread([this, alive] {
+                    if (alive.lock())
+                        temporaryCopyWritten(QString());
+                });
+                return std::nullopt;
+            }
+            QByteArray bytes = text.file();
+            if (changes)
+                changes->wholeMade(path, text, bytes);
+            return bytes;
         },
-        [this, alive](const QString &failure) {
+        [this, alive, changes](const QString &failure) {
+            if (changes)
+                changes->wroteWhole(failure.isEmpty());
             postToMainThread([this, alive, failure] {
                 if (alive.lock())
                     temporaryCopyWritten(failure);
@@ -911,7 +931,7 @@ void QZCueDocument::temporaryCopyTurnedOut(quint64 generation, const QByteArray 
         // Seen to differ: later copies are not compared.
         m_savedContentDigest.clear();
         if (!m_lastTemporaryCopyPath.isEmpty() && m_lastTemporaryCopyPath != path)
-            QZBackgroundFileWriter::shared().remove(m_lastTemporaryCopyPath);
+            removeCopyFiles(m_lastTemporaryCopyPath);
         m_lastTemporaryCopyPath = path;
         return;
     }
@@ -986,13 +1006,25 @@ void QZCueDocument::removeTemporaryCopies()
     // Open read-only here: the copy is the holder's, this show wrote none.
     if (!fileHeldElsewhere(*this).isEmpty())
         return;
-    QZBackgroundFileWriter &writer = QZBackgroundFileWriter::shared();
     if (!m_lastTemporaryCopyPath.isEmpty())
-        writer.remove(m_lastTemporaryCopyPath);
+        removeCopyFiles(m_lastTemporaryCopyPath);
     const QString path = temporaryCopyPath();
     if (!path.isEmpty() && path != m_lastTemporaryCopyPath)
-        writer.remove(path);
+        removeCopyFiles(path);
     m_lastTemporaryCopyPath.clear();
+    m_copyMayHaveChanges = false;
+}
+
+void QZCueDocument::removeCopyFiles(const QString &path)
+{
+    // Carried out in turn with the writer's other requests for the copy, so
+    // no changes written after it are left without their copy.
+    QZBackgroundFileWriter::shared().writeMade(path, [path, changes = m_copyChanges]() -> std::optional<QByteArray> {
+        if (changes)
+            changes->forget(path);
+        QZTemporaryCopyChanges::removeCopy(path);
+        return std::nullopt;
+    });
 }
 
 void QZCueDocument::discardTemporaryCopy()
@@ -1017,7 +1049,9 @@ void QZCueDocument::temporaryCopyWillClose()
         m_copySnapshot.reset();
         return;
     }
-    if (m_temporaryCopyDue || m_lastTemporaryCopyPath.isEmpty())
+    // A copy kept up by changes is made whole as the show closes: the show
+    // may be opened again in this session, where no launch settles them.
+    if (m_temporaryCopyDue || m_lastTemporaryCopyPath.isEmpty() || m_copyMayHaveChanges)
         saveTemporaryFile();
 }
 

@@ -154,15 +154,15 @@ QZShowSnapshot::Text QZShowSnapshot::takeText(const std::function<void(CTXMLObje
     // each element going once written, so a big show's elements are never
     // all held at once.
     const size_t count = m_copies.size();
-    std::vector<QByteArray> cues(count);
+    std::vector<CueText> cues(count);
     std::vector<QByteArray> tidiedCues(tidy ? count : 0);
     const auto writeCues = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            const auto copy = std::exchange(m_copies[i], nullptr);
+            auto copy = std::exchange(m_copies[i], nullptr);
             if (!copy)
                 continue;
             QZCueCopy::Texts texts = copy->texts(tidy);
-            cues[i] = std::move(texts.file);
+            cues[i] = {std::move(copy), std::move(texts.file)};
             if (tidy)
                 tidiedCues[i] = std::move(texts.tidied);
         }
@@ -176,44 +176,70 @@ QZShowSnapshot::Text QZShowSnapshot::takeText(const std::function<void(CTXMLObje
         writeCues(0, std::min(count, share));
     }
     m_copies.clear();
+    // The cues the file leaves out have no element.
+    std::erase_if(cues, [](const CueText &cue) { return cue.text.isEmpty(); });
+    std::erase_if(tidiedCues, [](const QByteArray &cue) { return cue.isEmpty(); });
 
     // The rest of the tree is written with a line of its own where the cues'
     // elements go (after the list's own children), under a name nothing else
     // in the show can have; their texts take its place.
-    const bool anyCue = std::any_of(cues.begin(), cues.end(), [](const QByteArray &cue) { return !cue.isEmpty(); });
     QByteArray placeLine;
-    if (m_cueListElement && anyCue) {
+    if (m_cueListElement && !cues.empty()) {
         const QString place = QStringLiteral("snapshot-cues-") + QUuid::createUuid().toString(QUuid::Id128);
         m_cueListElement->addChildWithIdent(place);
         placeLine = "<" + place.toLatin1() + " />\n";
     }
-    // Calls put(piece) for the pieces of the whole text in their order.
-    const auto pieces = [&](const QByteArray &rest, const std::vector<QByteArray> &cueTexts, const auto &put) {
-        const qsizetype at = placeLine.isEmpty() ? -1 : rest.indexOf(placeLine);
-        if (at < 0) {
-            put(rest);
-            return;
-        }
-        put(QByteArrayView(rest).first(at));
-        for (const QByteArray &cue : cueTexts)
-            put(QByteArrayView(cue));
-        put(QByteArrayView(rest).sliced(at + placeLine.size()));
+    // The text before the place and the text after it; without a place,
+    // the cues are in no text.
+    struct Split
+    {
+        QByteArray head, tail;
+        bool placed = false;
     };
-    const QByteArray rest = CTXMLTextWriter::utf8(*m_root, true, QString());
-    qsizetype size = 0;
-    pieces(rest, cues, [&](QByteArrayView piece) { size += piece.size(); });
-    text.file.reserve(size);
-    pieces(rest, cues, [&](QByteArrayView piece) { text.file.append(piece); });
+    const auto split = [&](const QByteArray &rest) {
+        const qsizetype at = placeLine.isEmpty() ? -1 : rest.indexOf(placeLine);
+        if (at < 0)
+            return Split{rest, {}, false};
+        return Split{rest.first(at), rest.sliced(at + placeLine.size()), true};
+    };
+    Split whole = split(CTXMLTextWriter::utf8(*m_root, true, QString()));
+    text.head = std::move(whole.head);
+    text.tail = std::move(whole.tail);
+    if (whole.placed)
+        text.cues = std::move(cues);
     if (tidy) {
         tidy(*m_root);
+        const Split tidied = split(CTXMLTextWriter::utf8(*m_root, true, QString()));
         QCryptographicHash digest(QCryptographicHash::Sha1);
-        pieces(CTXMLTextWriter::utf8(*m_root, true, QString()), tidiedCues,
-               [&](QByteArrayView piece) { digest.addData(piece); });
+        digest.addData(tidied.head);
+        if (tidied.placed)
+            for (const QByteArray &cue : tidiedCues)
+                digest.addData(cue);
+        digest.addData(tidied.tail);
         text.tidiedDigest = digest.result();
     }
     m_cueListElement.reset();
     m_root.reset();
     return text;
+}
+
+qsizetype QZShowSnapshot::Text::size() const
+{
+    qsizetype size = head.size() + tail.size();
+    for (const CueText &cue : cues)
+        size += cue.text.size();
+    return size;
+}
+
+QByteArray QZShowSnapshot::Text::file() const
+{
+    QByteArray whole;
+    whole.reserve(size());
+    whole.append(head);
+    for (const CueText &cue : cues)
+        whole.append(cue.text);
+    whole.append(tail);
+    return whole;
 }
 
 } // namespace tessaline

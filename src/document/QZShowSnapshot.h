@@ -68,12 +68,25 @@ public:
     // takes the cues' elements.
     void setTree(CTXMLObject::Ptr root, CTXMLObject::Ptr cueListElement);
 
+    // A cue's element in the text, with the copy it was made from.
+    struct CueText
+    {
+        std::shared_ptr<const QZCueCopy> copy;
+        QByteArray text;
+    };
     struct Text
     {
-        // The show file's text of the snapshot.
-        QByteArray file;
+        // The show file's text of the snapshot: the head, the cues'
+        // elements in their order, the tail.
+        QByteArray head;
+        std::vector<CueText> cues;
+        QByteArray tail;
         // With a tidy: the SHA-1 of the text of the tree tidied.
         QByteArray tidiedDigest;
+
+        qsizetype size() const;
+        // The whole text in one.
+        QByteArray file() const;
     };
     // The text of the whole tree, as the tree with the cues' elements in it
     // would write itself. Once. tidy, when given, is applied to the rest of

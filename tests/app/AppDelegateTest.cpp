@@ -4,6 +4,7 @@
 #include "app/TessalineAppDelegate.h"
 #include "dmx/QZDMXEthernetInterface.h"
 #include "document/QZCueDocument.h"
+#include "document/QZTemporaryCopyChanges.h"
 #include "foundation/QZApplicationSupport.h"
 #include "foundation/QZBackgroundFileWriter.h"
 #include "playback/QZFadeBufferManager.h"
@@ -11,6 +12,7 @@
 #include "playback/QZLiveStateRecord.h"
 #include "platform/UdpSocket.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -363,6 +365,24 @@ TEST_F(DelegateTest, AnUntitledShowOfACrashedSessionComesBackUnderItsKey)
     ASSERT_NE(crashed.untitledKey(), other.untitledKey());
     ASSERT_TRUE(crashed.saveTemporaryFile() && other.saveTemporaryFile());
     QZBackgroundFileWriter::shared().waitUntilIdle();
+    // The crashed show's last changes were kept beside its copy: the launch
+    // puts them into it before anything reads it.
+    const QString crashedCopy = QZCueDocument::temporaryFilePathForUntitledKey(crashed.untitledKey());
+    QFile copyFile(crashedCopy);
+    ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));
+    const QByteArray whole = copyFile.readAll();
+    copyFile.close();
+    const qsizetype cut = whole.indexOf("</");
+    ASSERT_GT(cut, 0);
+    QByteArray changes = "Tessaline temporary copy changes 1\nwhole " + QByteArray::number(whole.size()) + ' '
+                         + QCryptographicHash::hash(whole, QCryptographicHash::Sha1).toHex() + "\n= 0 "
+                         + QByteArray::number(cut) + "\n+ 21\n<!-- changed here -->\n= " + QByteArray::number(cut)
+                         + ' ' + QByteArray::number(whole.size() - cut) + '\n';
+    changes += "end " + QCryptographicHash::hash(changes, QCryptographicHash::Sha1).toHex() + '\n';
+    QFile changesFile(QZTemporaryCopyChanges::changesPath(crashedCopy));
+    ASSERT_TRUE(changesFile.open(QIODevice::WriteOnly));
+    changesFile.write(changes);
+    changesFile.close();
     const QString record = QZLiveStateKeeper::recordPathForKey(QZLiveStateKeeper::recordKeyForDocument(crashed));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
     {
@@ -386,6 +406,9 @@ TEST_F(DelegateTest, AnUntitledShowOfACrashedSessionComesBackUnderItsKey)
                                          QStringLiteral("open /shows/opening night.qzcues")}));
     EXPECT_EQ(alerts->asked.filter(QStringLiteral("untitled show is back")).size(), 1)
         << alerts->asked.join(u'|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(changesFile.fileName()));
+    ASSERT_TRUE(copyFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copyFile.readAll(), whole.first(cut) + "<!-- changed here -->" + whole.sliced(cut));
     quit(*delegate);
     QFile::remove(record);
     prefs().removeObjectForKey(QStringLiteral("save_tmp_on_record"));

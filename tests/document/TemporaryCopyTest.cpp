@@ -252,6 +252,6 @@ TEST_F(TemporaryCopyTest, ASnapshotThatATrackedEditStraddlesHoldsTheEditWhole)
     auto whole = CTXMLObject::objectWithIdent(QStringLiteral("show"));
     whole->adoptChild(cues->xmlObject());
     const QByteArray expected = whole->nsdataWithDocType(QString());
-    const QByteArray text = snapshot.takeText().file;
+    const QByteArray text = snapshot.takeText().file();
     EXPECT_TRUE(text == expected) << firstDifference(text, expected);
 }
