@@ -59,8 +59,11 @@ void BM_CueCopyTexts(benchmark::State &state)
 {
     const auto &cues = show().doc.cues()->cues();
     const auto tidy = [](CTXMLObject &element) {
-        if (const auto ascii = element.oneChildWithIdent(QStringLiteral("ascii")))
-            ascii->setData(ascii->data().mid(1));
+        if (const auto ascii = element.oneChildWithIdent(QStringLiteral("ascii"))) {
+            QString cut = ascii->data();
+            ascii->setData(QString());
+            ascii->setData(cut.remove(0, 1));
+        }
     };
     qsizetype bytes = 0;
     for (auto _ : state) {

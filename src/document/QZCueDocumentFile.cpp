@@ -229,8 +229,14 @@ void tidyForContentDigest(CTXMLObject &root)
         qsizetype from = 0;
         while (from < data.size() && CTXMLParser::isEOL(data[from].unicode()))
             ++from;
-        if (from > 0)
-            element->setData(data.mid(from));
+        if (from > 0) {
+            // Cut where it lies: a cue's text is every level it holds, and a
+            // text held by no one else loses its first characters uncopied.
+            QString cut = data;
+            element->setData(QString());
+            cut.remove(0, from);
+            element->setData(cut);
+        }
     }
 }
 
