@@ -6,6 +6,7 @@
 #include "app/inspector/QZInspectorController.h"
 #include "app/inspector/QZPresetGroupTableModel.h"
 #include "cues/QZCueAction.h"
+#include "ui/FieldText.h"
 #include "ui/FilePanel.h"
 #include "ui/inspector/InspectorTables.h"
 #include "ui/playback/QZActionTypeDelegate.h"
@@ -316,7 +317,7 @@ void QZCueInspectorView::setFieldText(QLineEdit *field, const QString &text, boo
     // A field being typed in keeps what is typed until editing ends.
     if (field->hasFocus() && field->isModified())
         return;
-    field->setText(text);
+    setTextIfChanged(*field, text);
     field->setModified(false);
 }
 
@@ -344,7 +345,8 @@ void QZCueInspectorView::showFields()
             if (const QString shown = text ? text->string() : QString(); edit->toPlainText() != shown)
                 edit->setPlainText(shown);
     }
-    m_when->setReadOnly(!f.cueOnlyFieldsEnabled);
+    if (m_when->isReadOnly() != !f.cueOnlyFieldsEnabled)
+        m_when->setReadOnly(!f.cueOnlyFieldsEnabled);
     for (QCheckBox *box : {m_block, m_only, m_actionsOnly}) {
         box->setVisible(f.cueChecksVisible);
         box->setEnabled(f.cueChecksEnabled);
@@ -360,7 +362,7 @@ void QZCueInspectorView::showFields()
     m_independent->setChecked(f.independent);
     m_effect->setVisible(f.subChecksVisible);
     if (!m_effect->hasFocus())
-        m_effect->setText(f.effect);
+        setTextIfChanged(*m_effect, f.effect);
     m_actionsLabel->setText(f.actionsLabel);
     m_actions->setEnabled(f.actionsEnabled);
     for (QPushButton *button : {m_addAction, m_deleteAction, m_editAction})

@@ -3,6 +3,7 @@
 #include "app/inspector/QZParameterLevelsTableModel.h"
 #include "app/inspector/QZLightTuningController.h"
 #include "ui/CTTextEntrySheet.h"
+#include "ui/FieldText.h"
 #include "ui/inspector/InspectorTables.h"
 #include "ui/inspector/QZXYControlView.h"
 
@@ -305,10 +306,16 @@ void QZLightTuningView::showState()
     m_beamHome->setEnabled(beam);
     m_addBeamDV->setEnabled(beam);
 
+    // Set only when it changes: a palette set again repaints the well at
+    // every refresh (ten a second while a fader moves).
     const auto &color = m_controller.previewColor();
-    QPalette palette = m_colorWell->palette();
-    palette.setColor(QPalette::Button, color ? color->toQColor() : QColor(Qt::white));
-    m_colorWell->setPalette(palette);
+    const QColor well = color ? color->toQColor() : QColor(Qt::white);
+    if (!m_shownWell || *m_shownWell != well) {
+        QPalette palette = m_colorWell->palette();
+        palette.setColor(QPalette::Button, well);
+        m_colorWell->setPalette(palette);
+        m_shownWell = well;
+    }
     // A scroller whose frame has no level yet, or whose frame names no
     // library colour, shows no colour but still takes one.
     const bool takesColor = color || m_controller.takesColor();
@@ -317,7 +324,7 @@ void QZLightTuningView::showState()
     m_addColorDV->setEnabled(bool(color));
     // A name being typed is left alone.
     if (!m_colorTitle->hasFocus() || !m_colorTitle->isModified())
-        m_colorTitle->setText(m_controller.colorTitle());
+        setTextIfChanged(*m_colorTitle, m_controller.colorTitle());
     m_colorTitle->setEnabled(takesColor);
 
     for (int slot = 0; slot < C::kColorSliderCount; ++slot) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -86,6 +88,8 @@ private:
     std::array<QSlider *, 8> m_colorSliders{};
     std::array<QLabel *, 8> m_colorLabels{};
     bool m_showing = false;
+    // The colour the well was last given.
+    std::optional<QColor> m_shownWell;
 };
 
 } // namespace tessaline
