@@ -10,6 +10,7 @@
 #include "remote/QZSharedInstance.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 
 namespace tessaline {
@@ -176,18 +177,25 @@ void QZOSCInterface::listen()
     // the decoder says so rather than misreading its cut end.
     std::array<std::uint8_t, QZOSCPacketDecoder::kBufferSize + 1> buffer;
     QZOSCPacketDecoder decoder(m_delegate);
+    const std::chrono::milliseconds datagramWait = m_tcp ? kReadWait / 2 : kReadWait;
+    auto listenerLooked = std::chrono::steady_clock::now();
     while (m_listening) {
         decoder.setPrint_diagnostics(m_print_diagnostics);
         quint32 from = 0;
         quint16 fromPort = 0;
         // A burst is drained without waiting: receive returns at once while data waits.
-        const qint64 n =
-            m_udp->receive(buffer.data(), buffer.size(), m_tcp ? kReadWait / 2 : kReadWait, &from, &fromPort);
+        const qint64 n = m_udp->receive(buffer.data(), buffer.size(), datagramWait, &from, &fromPort);
         if (n > 0) {
             decoder.setSenderAddress(from, fromPort);
             decoder.packetReceived(buffer.data(), std::size_t(n));
         }
-        if (m_tcp) {
+        // The TCP listener is looked at when the wait for a datagram ends
+        // empty, and while datagrams stream in once per such wait: a
+        // connection waits no longer than on a quiet socket, and a surface's
+        // fader costs no look at the listener per message.
+        const auto now = std::chrono::steady_clock::now();
+        if (m_tcp && (n <= 0 || now - listenerLooked >= datagramWait)) {
+            listenerLooked = now;
             while (auto connection = m_tcp->accept(std::chrono::milliseconds(0)))
                 addTCPConnection(std::move(connection));
         }
