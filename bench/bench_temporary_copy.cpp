@@ -13,6 +13,7 @@
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
+#include "document/QZTemporaryCopyChanges.h"
 #include "document/QZShowSettings.h"
 #include "foundation/CTLog.h"
 #include "foundation/CTXMLObject.h"
@@ -102,6 +103,12 @@ void fill(QZCueDocument &doc, int cues, int channels)
     doc.undoManager().removeAllActions();
 }
 
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Polls the copy off the main thread and notes when it first holds the text.
 class CopyWatcher
 {
@@ -134,17 +141,23 @@ public:
 private:
     void run()
     {
-        QDateTime seen;
+        // A big show's copy is kept up by changes beside it: the copy holds
+        // what the two hold together.
+        const QString changesPath = QZTemporaryCopyChanges::changesPath(m_path);
+        std::pair<QDateTime, QDateTime> seen;
         while (!m_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             const QFileInfo info(m_path);
-            if (!info.exists() || info.lastModified() == seen)
+            const QFileInfo changesInfo(changesPath);
+            const std::pair<QDateTime, QDateTime> times{info.lastModified(), changesInfo.lastModified()};
+            if (!info.exists() || times == seen)
                 continue;
-            seen = info.lastModified();
-            QFile file(m_path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray bytes = file.readAll();
+            seen = times;
+            const QByteArray whole = readWhole(m_path);
+            const auto withChanges = changesInfo.exists()
+                                         ? QZTemporaryCopyChanges::applied(whole, readWhole(changesPath), nullptr)
+                                         : std::nullopt;
+            const QByteArray bytes = withChanges ? *withChanges : whole;
             // Searched outside the lock: a big show's copy takes a good part
             // of a second to search, and the main thread asks in between.
             QByteArray expected;
@@ -166,7 +179,7 @@ private:
                     m_faderSteps.emplace_back(Clock::now(), step);
             }
             // A copy written again within the file time's resolution is read again.
-            seen = QDateTime();
+            seen = {};
         }
     }
 
