@@ -1,6 +1,7 @@
 #include "document/QZTemporaryCopyChanges.h"
 
 #include "foundation/CTLog.h"
+#include "foundation/FittingFileName.h"
 #include "platform/CTSafeFile.h"
 
 #include <QCryptographicHash>
@@ -77,6 +78,11 @@ QZTemporaryCopyChanges::Whole QZTemporaryCopyChanges::wholeOf(const QString &cop
 bool QZTemporaryCopyChanges::writeChanges(const QString &copyPath, const QZShowSnapshot::Text &text)
 {
     if (!m_whole || m_whole->path != copyPath || m_whole->size < kLeastWholeSize)
+        return false;
+    // A copy whose name is as long as the folder allows has no room for the
+    // changes' suffix: it is written whole.
+    const QFileInfo changesFile(changesPath(copyPath));
+    if (QFile::encodeName(changesFile.fileName()).size() > longestFileNameInFolder(changesFile.path()))
         return false;
     const Whole &whole = *m_whole;
     const qsizetype mostNew = whole.size / 4;

@@ -7,6 +7,7 @@
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
 #include "document/QZTemporaryCopyChanges.h"
+#include "foundation/CTLog.h"
 #include "foundation/CTXMLObject.h"
 #include "foundation/QZBackgroundFileWriter.h"
 #include "patch/QZChannelsSetup.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -225,4 +227,24 @@ TEST_F(TemporaryCopyChangesTest, ASaveRemovesBothAndTheNextCopyIsWhole)
     const auto applied = copyWithChanges();
     ASSERT_TRUE(applied);
     EXPECT_TRUE(*applied == fileBytes());
+}
+
+// A copy whose name takes the whole length the folder allows (a show of a
+// very long name) has no room for the changes' name: it is written whole.
+TEST_F(TemporaryCopyChangesTest, ACopyWithNoRoomForTheChangesNameIsWrittenWhole)
+{
+    const QString log = dir.filePath(QStringLiteral("console.log"));
+    CTLog::beginSharedCTLogWithPathStartMessage(log, QStringLiteral("start"));
+    CTError error;
+    ASSERT_TRUE(doc.saveDocumentAs(dir.filePath(QString(240, u'x') + QStringLiteral(".qzcues")), &error))
+        << error.description().toStdString();
+    copy = doc.temporaryCopyPath();
+    ASSERT_EQ(QFileInfo(copy).fileName().size(), 255);
+    for (const float number : {150.0f, 160.0f}) {
+        edit(number, 3, 42 + number / 10);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(copy) && bytesOf(copy) == fileBytes(); }));
+    }
+    EXPECT_TRUE(QDir(QFileInfo(copy).path()).entryList({QStringLiteral("*.changes")}).isEmpty());
+    CTLog::endSharedCTLog();
+    EXPECT_FALSE(bytesOf(log).contains("could not be saved")) << "no failure is said at each copy";
 }
