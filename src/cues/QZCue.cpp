@@ -1431,9 +1431,10 @@ QString QZCue::markedChannelString() const
 {
     // Written as bytes, a channel's number only where it has a mark: a big
     // show's cues pass here at each save and temporary copy.
-    QByteArray text;
-    qsizetype unmarked = 0;
     const ChannelArray &channels = m_channels.read();
+    QByteArray text;
+    text.reserve(qsizetype(channels.size()) * 5);
+    qsizetype unmarked = 0;
     char item[48];
     for (size_t i = 0; i < channels.size(); ++i)
         for (const QZQLevel &level : channels[i].levels()) {

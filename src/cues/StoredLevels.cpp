@@ -89,12 +89,15 @@ QString exactLevelsText(const QZCue &cue)
     // temporary copy: entries are written as bytes, each level's step worked
     // out once, and the text of a level the same as the entry's before (a
     // tracked show holds many) taken again rather than made.
+    const auto &channels = cue.channels();
     QByteArray text;
+    // Room for an entry of every channel ("512.0@30.1960793 "), so that the
+    // text is not moved as it grows.
+    text.reserve(qsizetype(channels.size()) * 18);
     char entry[64];
     char value[40];
     qsizetype valueSize = 0;
     float lastLevel = 0;
-    const auto &channels = cue.channels();
     for (size_t i = 0; i < channels.size(); ++i)
         for (const QZQLevel &level : channels[i].levels()) {
             if (!isEightBit(level))
