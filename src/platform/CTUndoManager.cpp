@@ -1,6 +1,9 @@
 #include "platform/CTUndoManager.h"
 
+#include <QAbstractEventDispatcher>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QtDebug>
 
@@ -8,12 +11,78 @@
 
 namespace tessaline {
 
+namespace {
+
+// The innermost event pass (main thread only).
+CTUndoManager::EventPass *g_innermostPass = nullptr;
+
+int loopLevel()
+{
+    return QThread::currentThread()->loopLevel();
+}
+
+// Events handled while a pass is open close its groups first: the main
+// thread's event dispatcher says when it is about to handle events.
+void watchEventDispatcher(void (*closeGroups)())
+{
+    static QPointer<QAbstractEventDispatcher> watched;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || dispatcher == watched)
+        return;
+    watched = dispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, closeGroups);
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, closeGroups);
+}
+
+} // namespace
+
 CTUndoManager::CTUndoManager()
     : m_context(std::make_unique<QObject>())
 {
 }
 
-CTUndoManager::~CTUndoManager() = default;
+CTUndoManager::~CTUndoManager()
+{
+    for (EventPass *pass = g_innermostPass; pass; pass = pass->m_outer)
+        pass->m_opened.erase(std::remove(pass->m_opened.begin(), pass->m_opened.end(), this), pass->m_opened.end());
+}
+
+CTUndoManager::EventPass::EventPass()
+    : m_outer(g_innermostPass), m_loopLevel(loopLevel())
+{
+    watchEventDispatcher(&EventPass::closeOpenedGroups);
+    g_innermostPass = this;
+}
+
+CTUndoManager::EventPass::~EventPass()
+{
+    g_innermostPass = m_outer;
+    // A pass inside another of the same loop leaves its groups to the outer one.
+    if (m_outer && m_outer->m_loopLevel == m_loopLevel) {
+        for (CTUndoManager *manager : m_opened)
+            if (std::find(m_outer->m_opened.begin(), m_outer->m_opened.end(), manager) == m_outer->m_opened.end())
+                m_outer->m_opened.push_back(manager);
+        return;
+    }
+    // One at a time from the list: an observer told of a closed group may
+    // destroy another manager, which then leaves the list.
+    while (!m_opened.empty()) {
+        CTUndoManager *manager = m_opened.back();
+        m_opened.pop_back();
+        manager->closeAutomaticGroupIfOpen();
+    }
+}
+
+void CTUndoManager::EventPass::closeOpenedGroups()
+{
+    for (EventPass *pass = g_innermostPass; pass; pass = pass->m_outer) {
+        while (!pass->m_opened.empty()) {
+            CTUndoManager *manager = pass->m_opened.back();
+            pass->m_opened.pop_back();
+            manager->closeAutomaticGroupIfOpen();
+        }
+    }
+}
 
 void CTUndoManager::registerUndoWithTarget(Target target, std::function<void()> action)
 {
@@ -27,11 +96,20 @@ void CTUndoManager::registerUndoWithTarget(Target target, std::function<void()> 
             }
             beginUndoGrouping();
             m_automaticGroupOpen = true;
+            // The token makes a posted close of an earlier group do nothing.
             const std::uint64_t token = ++m_passToken;
-            QTimer::singleShot(0, m_context.get(), [this, token] {
-                if (token == m_passToken)
-                    closeAutomaticGroupIfOpen();
-            });
+            // Inside a pass of this loop the pass closes it; elsewhere (a
+            // nested loop inside a pass among them) a posted call does.
+            EventPass *pass = g_innermostPass;
+            if (pass && pass->m_loopLevel == loopLevel()) {
+                if (std::find(pass->m_opened.begin(), pass->m_opened.end(), this) == pass->m_opened.end())
+                    pass->m_opened.push_back(this);
+            } else {
+                QTimer::singleShot(0, m_context.get(), [this, token] {
+                    if (token == m_passToken)
+                        closeAutomaticGroupIfOpen();
+                });
+            }
         }
         // A fresh edit makes the redo history meaningless.
         m_redoStack.clear();

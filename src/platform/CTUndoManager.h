@@ -92,6 +92,34 @@ public:
     // Top-level groups that undo can run now (a group still open not counted).
     int undoGroupCount() const { return int(m_undoStack.size()); }
 
+    // While one lives, an automatic group opened inside closes when it ends
+    // instead of by a call posted to the event loop. Work that is a whole
+    // turn of the loop by itself (the closures posted to the main thread, run
+    // in one go) opens one around it: the group is the same, and closing it
+    // costs no wake and no further turns of the loop (a surface's fader sends
+    // dozens of messages a second). When events are handled inside (a nested
+    // event loop waiting for an answer, processEvents), its groups close
+    // first, as the posted call would have closed them there, and what opens
+    // in there is closed by a posted call again. A pass inside another is
+    // part of it. Main thread.
+    class EventPass
+    {
+    public:
+        EventPass();
+        ~EventPass();
+        EventPass(const EventPass &) = delete;
+        EventPass &operator=(const EventPass &) = delete;
+
+    private:
+        friend class CTUndoManager;
+        // Closes the groups opened inside every pass now open.
+        static void closeOpenedGroups();
+
+        EventPass *m_outer = nullptr;
+        int m_loopLevel = 0;
+        std::vector<CTUndoManager *> m_opened;
+    };
+
     // Told when a top-level group closes and after each undo or redo
     // (a document counts its changes from this).
     void setChangeObserver(std::function<void(Change)> observer) { m_observer = std::move(observer); }

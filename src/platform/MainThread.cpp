@@ -1,5 +1,7 @@
 #include "platform/MainThread.h"
 
+#include "platform/CTUndoManager.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -51,6 +53,9 @@ bool MainThreadPoster::event(QEvent *e)
 
 void MainThreadPoster::runPosted()
 {
+    // The closures run in one go are one turn of the event loop: an undo
+    // group they open closes when they are done, with no further turn.
+    const CTUndoManager::EventPass pass;
     for (;;) {
         std::function<void()> fn;
         {

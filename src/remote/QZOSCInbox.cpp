@@ -1,6 +1,7 @@
 #include "remote/QZOSCInbox.h"
 
 #include "foundation/CTLog.h"
+#include "platform/CTUndoManager.h"
 #include "platform/MainThread.h"
 #include "remote/OSCAddressTable.h"
 #include "remote/RemoteCommandStrings.h"
@@ -382,6 +383,10 @@ bool QZOSCInbox::deliverFor(const std::shared_ptr<State> &state, std::chrono::mi
 
 void QZOSCInbox::drain(const std::shared_ptr<State> &state)
 {
+    // The turn's messages are one undo step, closed when the turn ends (as
+    // for every closure posted to the main thread; a drain that goes on in a
+    // later turn comes from Qt's own queue).
+    const CTUndoManager::EventPass pass;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) {
         // No event loop to go back to.

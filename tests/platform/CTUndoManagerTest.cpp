@@ -1,6 +1,8 @@
 #include "platform/CTUndoManager.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -118,6 +120,62 @@ TEST(CTUndoManager, AutomaticGroupClosesAtTheEndOfTheEventLoopPass)
     EXPECT_EQ(e.value, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(undo.groupingLevel(), 0);
+}
+
+// A turn of work run in one go (the closures posted to the main thread)
+// closes its group when it ends, posting nothing; events handled inside it (a
+// nested loop waiting for an answer) close it first, as the posted call did,
+// and what opens in there is one group of its own; passes inside passes are
+// part of the outer one.
+TEST(CTUndoManager, AnEventPassClosesItsGroupWhenItEnds)
+{
+    CTUndoManager undo;
+    std::vector<int> closedAt;
+    Edited e{undo};
+    undo.setChangeObserver([&](CTUndoManager::Change c) {
+        if (c == CTUndoManager::Change::GroupClosed)
+            closedAt.push_back(e.value);
+    });
+    QCoreApplication::processEvents(); // the dispatcher is there and idle
+    {
+        const CTUndoManager::EventPass pass;
+        e.set(1);
+        {
+            const CTUndoManager::EventPass inner;
+            e.set(2);
+        }
+        EXPECT_EQ(undo.groupingLevel(), 1); // the inner pass left it to the outer one
+    }
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_EQ(closedAt, std::vector<int>{2});
+    undo.undo();
+    EXPECT_EQ(e.value, 0);
+
+    closedAt.clear();
+    {
+        const CTUndoManager::EventPass pass;
+        e.set(3);
+        QEventLoop nested;
+        QTimer::singleShot(0, &nested, [&] {
+            EXPECT_EQ(closedAt, std::vector<int>{3}); // closed as the nested loop began
+            e.set(4);
+            nested.quit();
+        });
+        nested.exec();
+        EXPECT_EQ(undo.groupingLevel(), 1); // the nested loop's own group, its close posted
+        QCoreApplication::processEvents();
+        EXPECT_EQ(closedAt, (std::vector<int>{3, 4}));
+        e.set(5);
+    }
+    EXPECT_EQ(closedAt, (std::vector<int>{3, 4, 5}));
+    // Nothing is left posted that closes a later group early.
+    e.set(6);
+    EXPECT_EQ(undo.groupingLevel(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closedAt, (std::vector<int>{3, 4, 5, 6}));
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(e.value, 4);
 }
 
 TEST(CTUndoManager, DisabledRegistrationAndTargetRemoval)
