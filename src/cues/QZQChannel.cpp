@@ -209,21 +209,6 @@ void QZQChannel::addChannelsToStringChannelString(QString &text, const QString &
                                             + QLatin1Char(',');
 }
 
-qsizetype QZQChannel::addMarkedChannelsToStringChannelString(QString &text, const QString &channelString) const
-{
-    qsizetype unmarked = 0;
-    for (const QZQLevel &level : m_levels) {
-        if (!level.mark()) {
-            ++unmarked;
-            continue;
-        }
-        text += level.subindex() == 0 ? channelString + QLatin1Char(',')
-                                      : channelString + QLatin1Char('.') + QString::number(level.subindex())
-                                            + QLatin1Char(',');
-    }
-    return unmarked;
-}
-
 void QZQChannel::addLevelsToColorSubindexArray(QZColorSubindexArray &array) const
 {
     for (const QZQLevel &level : m_levels)

@@ -77,8 +77,6 @@ public:
 
     // "%@," for intensity, "%@.%li," for other subindices.
     void addChannelsToStringChannelString(QString &text, const QString &channelString) const;
-    // The same for marked levels only; answers the number of unmarked levels.
-    qsizetype addMarkedChannelsToStringChannelString(QString &text, const QString &channelString) const;
     // Hands every level to the array (which keeps the colour subindices).
     void addLevelsToColorSubindexArray(QZColorSubindexArray &array) const;
     void printQChannel() const;

@@ -93,9 +93,6 @@ TEST(QZQChannel, MarksAndChannelTexts)
     QString all;
     channel.addChannelsToStringChannelString(all, "12");
     EXPECT_EQ(all, "12,12.23,");
-    QString marked;
-    EXPECT_EQ(channel.addMarkedChannelsToStringChannelString(marked, "12"), 1);
-    EXPECT_EQ(marked, "12,");
 
     QZQChannel other = channelWith({{0, 10, false}, {23, 5, false}});
     channel.markDifferencesWithChannel(other);
