@@ -78,8 +78,9 @@ void postToMainThread(std::function<void()> fn)
         fn();
         return;
     }
-    MainThreadPoster *poster;
     {
+        // The call is queued under the lock: the application's end (which
+        // releases the poster under it) cannot come between.
         std::lock_guard lock(g_postedMutex);
         if (!g_poster) {
             g_poster = std::make_unique<MainThreadPoster>();
@@ -94,12 +95,11 @@ void postToMainThread(std::function<void()> fn)
                 // Dropped outside the lock: dropping one may let a waiting thread go.
             });
         }
-        poster = g_poster.get();
         g_posted.push_back(std::move(fn));
+        // One call per closure keeps the order with other queued calls; a
+        // call finding the queue already drained does nothing.
+        QMetaObject::invokeMethod(g_poster.get(), "runPosted", Qt::QueuedConnection);
     }
-    // One call per closure keeps the order with other queued calls; a call
-    // finding the queue already drained does nothing.
-    QMetaObject::invokeMethod(poster, "runPosted", Qt::QueuedConnection);
 }
 
 void performOnMainThread(std::function<void()> fn, bool waitUntilDone)
