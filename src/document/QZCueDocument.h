@@ -907,11 +907,8 @@ private:
     quint64 m_copyGeneration = 0;
     void takeTemporaryCopySlice();
     // What the writer knows of this show's last whole copy, for the changes
-    // after it (used on the writer's thread only, QZTemporaryCopyChanges);
-    // and whether a copy may have been written as changes since the last
-    // copy asked to be whole.
+    // after it (used on the writer's thread, QZTemporaryCopyChanges).
     std::shared_ptr<QZTemporaryCopyChanges> m_copyChanges;
-    bool m_copyMayHaveChanges = false;
     // Hands a complete snapshot (its cues copied) to the writer: a big show
     // as changes of its last whole copy, unless whole.
     bool writeTemporaryCopyFrom(std::unique_ptr<QZShowSnapshot> snapshot, bool whole = false);

@@ -887,7 +887,6 @@ bool QZCueDocument::writeTemporaryCopyFrom(std::unique_ptr<QZShowSnapshot> snaps
     if (!m_copyChanges)
         m_copyChanges = std::make_shared<QZTemporaryCopyChanges>();
     auto changes = QZBesideAnotherConsole::isBeside() ? nullptr : m_copyChanges;
-    m_copyMayHaveChanges = !whole && changes;
     const auto alive = std::weak_ptr<int>(m_lifeToken);
     const quint64 generation = m_copyGeneration;
     QZBackgroundFileWriter::shared().writeMade(
@@ -1018,7 +1017,6 @@ void QZCueDocument::removeTemporaryCopies()
     if (!path.isEmpty() && path != m_lastTemporaryCopyPath)
         removeCopyFiles(path);
     m_lastTemporaryCopyPath.clear();
-    m_copyMayHaveChanges = false;
 }
 
 void QZCueDocument::removeCopyFiles(const QString &path)
@@ -1057,7 +1055,7 @@ void QZCueDocument::temporaryCopyWillClose()
     }
     // A copy kept up by changes is made whole as the show closes: the show
     // may be opened again in this session, where no launch settles them.
-    if (m_temporaryCopyDue || m_lastTemporaryCopyPath.isEmpty() || m_copyMayHaveChanges)
+    if (m_temporaryCopyDue || m_lastTemporaryCopyPath.isEmpty() || (m_copyChanges && m_copyChanges->keptUpByChanges()))
         saveTemporaryFile();
 }
 

@@ -169,12 +169,14 @@ void QZTemporaryCopyChanges::wroteWhole(bool written)
     }
     m_made.reset();
     m_madePath.clear();
+    m_keptUpByChanges.store(m_whole.has_value(), std::memory_order_relaxed);
 }
 
 void QZTemporaryCopyChanges::forget(const QString &copyPath)
 {
     if (m_whole && m_whole->path == copyPath)
         m_whole.reset();
+    m_keptUpByChanges.store(m_whole.has_value(), std::memory_order_relaxed);
 }
 
 void QZTemporaryCopyChanges::removeCopy(const QString &copyPath)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -31,7 +32,8 @@ class QZCueCopy;
 // background writer's thread for bytes made (QZBackgroundFileWriter: the
 // show's copies are all asked for with writeMade, their removals too, and
 // carried out there one at a time), never on two threads. The static
-// functions from any thread, one per folder at a time.
+// functions from any thread, one per folder at a time; keptUpByChanges from
+// any thread (atomic).
 class QZTemporaryCopyChanges
 {
 public:
@@ -49,6 +51,9 @@ public:
     void wroteWhole(bool written);
     // The copy at that path and its changes are gone: no changes apply.
     void forget(const QString &copyPath);
+    // Whether the copy is now kept up by changes (a big whole copy is on
+    // disk for them). Any thread.
+    bool keptUpByChanges() const { return m_keptUpByChanges.load(std::memory_order_relaxed); }
     // Removes the copy at that path and its changes.
     static void removeCopy(const QString &copyPath);
 
@@ -85,6 +90,7 @@ private:
     // written (none for a copy too small for changes).
     QString m_madePath;
     std::optional<Whole> m_made;
+    std::atomic<bool> m_keptUpByChanges{false};
 };
 
 } // namespace tessaline
