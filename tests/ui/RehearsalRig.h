@@ -280,10 +280,14 @@ public:
         return !window.isEmpty() && keysTo(window, keyNames);
     }
 
+    // Types a name into a file dialog's name field. The field is taken by its
+    // shortcut and its text selected first: a dialog that has only just
+    // mapped may still hold focus in its file list, where the letters would
+    // search the list and leave the proposed name in place.
     bool type(const QString &windowTitle, const QString &text)
     {
         const QString window = waitForWindow(windowTitle);
-        return !window.isEmpty() && xdotool({QStringLiteral("windowfocus"), window}).code == 0
+        return !window.isEmpty() && keysTo(window, {QStringLiteral("alt+n"), QStringLiteral("ctrl+a")})
                && xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}).code == 0;
     }
 
@@ -298,6 +302,8 @@ public:
             id = windowTitled(title);
             return !id.isEmpty() || !running();
         });
+        if (id.isEmpty())
+            std::cerr << "no window titled \"" << title.toStdString() << "\"; " << windowTitles() << std::endl;
         return id;
     }
 
