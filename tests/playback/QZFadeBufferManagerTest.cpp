@@ -81,7 +81,9 @@ TEST(FadeBufferManager, AChangeHeldForItsRecordGoesOutOnceTheRecordIsInPlace)
     auto out = std::make_shared<CapturingOutput>();
     manager.setInterfacesForDMXOutput({out});
     manager.addFadeBuffer(bufferAt({100}));
-    ASSERT_TRUE(waitFor([&] { return manager.isWaiting(); }));
+    // The buffer's first frame out, and the loop asleep again: a loop found
+    // asleep before the buffer's wake reached it would write that frame later.
+    ASSERT_TRUE(waitFor([&] { return out->writes.load() > 0 && manager.isWaiting(); }));
     for (const bool recordWritten : {true, false}) {
         SCOPED_TRACE(recordWritten ? "the record written" : "the record never written");
         const int writes = out->writes.load();
