@@ -147,7 +147,7 @@ bool sameLevels(const QZQChannel &a, const QZQChannel &b)
     const auto &theirs = b.levels();
     if (mine.size() != theirs.size())
         return false;
-    for (size_t i = 0; i < mine.size(); ++i) {
+    for (qsizetype i = 0; i < mine.size(); ++i) {
         const QZQLevel &x = mine[i];
         const QZQLevel &y = theirs[i];
         if (x.subindex() != y.subindex() || x.part() != y.part() || !sameBits(x.level(), y.level())

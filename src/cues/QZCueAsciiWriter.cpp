@@ -108,7 +108,7 @@ std::shared_ptr<QZCue> heldLevelsOf(const QZCue &group)
     auto held = group.copy();
     QZCue::ChannelArray channels = held->channels();
     for (QZQChannel &channel : channels) {
-        std::vector<QZQLevel> levels = channel.levels();
+        QZQLevelList levels = channel.levels();
         for (QZQLevel &level : levels)
             if (!level.mark())
                 level.setLevel(0);

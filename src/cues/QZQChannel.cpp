@@ -78,7 +78,7 @@ double QZQChannel::levelForSubindex(qint64 subindex) const
 
 double QZQChannel::levelForQLevelAtIndex(qsizetype index) const
 {
-    return index >= 0 && index < numberOfLevels() ? m_levels[size_t(index)].level() : 0;
+    return index >= 0 && index < numberOfLevels() ? m_levels[index].level() : 0;
 }
 
 QString QZQChannel::levelStringForSubindex(qint64 subindex) const
@@ -173,7 +173,7 @@ void QZQChannel::markDifferencesWithChannel(const QZQChannel &other)
 {
     const qsizetype n = pairedCount(other);
     for (qsizetype i = 0; i < n; ++i)
-        m_levels[size_t(i)].setMark(!StoredLevels::sameStoredLevel(m_levels[size_t(i)], other.m_levels[size_t(i)]));
+        m_levels[i].setMark(!StoredLevels::sameStoredLevel(m_levels[i], other.m_levels[i]));
 }
 
 bool QZQChannel::shouldSetHiliteForSubindexHtp(qint64 subindex, bool htp) const
@@ -183,7 +183,7 @@ bool QZQChannel::shouldSetHiliteForSubindexHtp(qint64 subindex, bool htp) const
 
 void QZQChannel::setupWithChannelTemplate(const QZChannelTemplate &channelTemplate)
 {
-    std::vector<QZQLevel> levels;
+    QZQLevelList levels;
     const auto &refs = channelTemplate.subchannelrefs();
     levels.reserve(refs.size());
     for (const auto &ref : refs) {
@@ -295,7 +295,7 @@ void QZQChannel::mergeLevelsHTPFromQChannelTakeNonIntensity(const QZQChannel &so
 void QZQChannel::copyLevelsFromQChannelAtPercentNimodeSkipMyMarkedMarks(const QZQChannel &source, float p,
                                                                        bool nimode, bool skipMyMarked, int marks)
 {
-    for (size_t i = 0; i < source.m_levels.size(); ++i) {
+    for (qsizetype i = 0; i < source.m_levels.size(); ++i) {
         const QZQLevel &from = source.m_levels[i];
         // Records of one channel layout hold their subindices in the same
         // order: look at the same place first.
@@ -356,7 +356,7 @@ void QZQChannel::copyNonIntensityLevelsFromQChannel(const QZQChannel &source)
 void QZQChannel::copyLevelsFromQChannelAtPercentNiProportionalTo(const QZQChannel &source, float p,
                                                                  const QZQChannel &reference)
 {
-    for (size_t i = 0; i < source.m_levels.size(); ++i) {
+    for (qsizetype i = 0; i < source.m_levels.size(); ++i) {
         const QZQLevel &from = source.m_levels[i];
         QZQLevel *to = qLevelForSubindex(from.subindex());
         if (!to)
@@ -455,7 +455,7 @@ void QZQChannel::addAllLevelsToArrayCue(ChannelLevelRefs &array, const QZCue &cu
 void QZQChannel::addAllLevelsToArrayUnlessMarkedInChannelCue(ChannelLevelRefs &array, const QZQChannel *other,
                                                              const QZCue &cue) const
 {
-    for (size_t i = 0; i < m_levels.size(); ++i) {
+    for (qsizetype i = 0; i < m_levels.size(); ++i) {
         const QZQLevel &level = m_levels[i];
         if (other && i < other->m_levels.size() && other->m_levels[i].mark()) {
             const QZQLevel &theirs = other->m_levels[i];
@@ -507,9 +507,9 @@ qint64 QZQChannel::addAllLevelsToSubBufferTakeBufferAtIndexMaxUnlessMarkedInChan
         return index;
     for (qint64 i = 0; i < n; ++i) {
         const size_t slot = size_t(index + i);
-        const QZQLevel &level = m_levels[size_t(i)];
-        if (other && size_t(i) < other->m_levels.size() && other->m_levels[size_t(i)].mark()) {
-            subBuffer[slot] = other->m_levels[size_t(i)].level();
+        const QZQLevel &level = m_levels[i];
+        if (other && i < other->m_levels.size() && other->m_levels[i].mark()) {
+            subBuffer[slot] = other->m_levels[i].level();
             takeBuffer[slot] = false;
         } else {
             subBuffer[slot] = level.level();
@@ -528,9 +528,9 @@ qint64 QZQChannel::addAllLevelsToInhibitiveSubBufferAtIndexMaxUnlessMarkedInChan
     if (index < 0 || n < 1)
         return index;
     for (qint64 i = 0; i < n; ++i) {
-        if (other && size_t(i) < other->m_levels.size() && other->m_levels[size_t(i)].mark())
+        if (other && i < other->m_levels.size() && other->m_levels[i].mark())
             continue;
-        const QZQLevel &level = m_levels[size_t(i)];
+        const QZQLevel &level = m_levels[i];
         if (level.mark())
             buffer[size_t(index + i)] = level.level() / 100.0;
     }
@@ -541,7 +541,7 @@ namespace {
 
 // Consecutive values from beginAt on, one per level, never past the array nor maxlength.
 template <typename T, typename ToPercent>
-qint64 readLevels(std::vector<QZQLevel> &levels, std::span<const T> array, qint64 beginAt, qint64 maxlength,
+qint64 readLevels(QZQLevelList &levels, std::span<const T> array, qint64 beginAt, qint64 maxlength,
                   ToPercent toPercent)
 {
     qint64 index = beginAt;
@@ -606,7 +606,7 @@ void QZQChannel::addAllLevelsToArrayChannelNameArrayChannelNumber(QList<float> &
 
 namespace {
 
-double feedbackLevel(const QZQLevel &mine, const QZQChannel *sub, size_t i, bool subOK, bool marksFromSub)
+double feedbackLevel(const QZQLevel &mine, const QZQChannel *sub, qsizetype i, bool subOK, bool marksFromSub)
 {
     const QZQLevel *theirs = sub && i < sub->levels().size() ? &sub->levels()[i] : nullptr;
     if (marksFromSub && theirs && theirs->mark() && isNonIntensity(*theirs))
@@ -630,7 +630,7 @@ void QZQChannel::addLevelsToArrayWithChannelNumberSubBufferChannelSubOKMasterLev
     QStringList &array, qint64 channelNumber, const QZQChannel *subBufferChannel, bool subOK, float masterLevel,
     const QByteArray &separator) const
 {
-    for (size_t i = 0; i < m_levels.size(); ++i) {
+    for (qsizetype i = 0; i < m_levels.size(); ++i) {
         const double v = feedbackLevel(m_levels[i], subBufferChannel, i, subOK, false);
         if (v > 0)
             array.append(stringWithFormat("%lli%s%lli=%f", static_cast<long long>(channelNumber),
@@ -643,7 +643,7 @@ void QZQChannel::addLevelsToDataWithChannelNumberSubBufferChannelSubOKMasterLeve
     QByteArray &data, qint32 channelNumber, const QZQChannel *subBufferChannel, bool subOK,
     float masterLevel) const
 {
-    for (size_t i = 0; i < m_levels.size(); ++i) {
+    for (qsizetype i = 0; i < m_levels.size(); ++i) {
         const double v = feedbackLevel(m_levels[i], subBufferChannel, i, subOK, true);
         if (v <= 0)
             continue;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cues/QZQLevel.h"
+#include "cues/QZQLevelList.h"
 
 #include <QByteArray>
 #include <QList>
@@ -44,8 +44,8 @@ public:
     void encodeWithCoder(KeyedArchiver &coder) const;
     static bool supportsSecureCoding() { return true; }
 
-    const std::vector<QZQLevel> &levels() const { return m_levels; }
-    void setLevels(std::vector<QZQLevel> levels) { m_levels = std::move(levels); }
+    const QZQLevelList &levels() const { return m_levels; }
+    void setLevels(QZQLevelList levels) { m_levels = std::move(levels); }
     qsizetype numberOfLevels() const { return qsizetype(m_levels.size()); }
 
     // Access by subindex: getters give nullptr, 0 or NO for a missing subindex,
@@ -150,7 +150,7 @@ public:
 private:
     qsizetype pairedCount(const QZQChannel &other) const;
 
-    std::vector<QZQLevel> m_levels;
+    QZQLevelList m_levels;
 };
 
 } // namespace tessaline

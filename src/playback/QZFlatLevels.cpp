@@ -37,7 +37,7 @@ bool QZFlatLevels::readCue(const QZCue &cue, bool allowGrowth)
     bool changed = false;
     bool fits = channels.size() <= size_t(kMaxChannels);
     for (size_t c = 0; fits && c < channels.size(); ++c) {
-        const std::vector<QZQLevel> &levels = channels[c].levels();
+        const QZQLevelList &levels = channels[c].levels();
         if (slot + levels.size() > slotRoom || k + 1 + levels.size() > m_layout.size()) {
             fits = false;
             break;

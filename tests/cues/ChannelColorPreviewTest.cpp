@@ -15,7 +15,7 @@ using namespace tessaline;
 // A channel holding the given subindices at the given levels (intensity first).
 QZQChannel levels(std::initializer_list<std::pair<qint64, float>> values)
 {
-    std::vector<QZQLevel> list{QZQLevel(0)};
+    QZQLevelList list{QZQLevel(0)};
     for (const auto &[subindex, value] : values) {
         QZQLevel level(subindex);
         level.setLevel(value);

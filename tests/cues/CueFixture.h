@@ -49,7 +49,7 @@ struct ShowFixture
 // A channel laid out by hand: one level per subindex, in order.
 inline QZQChannel channelWith(std::initializer_list<std::tuple<qint64, float, bool>> levels)
 {
-    std::vector<QZQLevel> list;
+    QZQLevelList list;
     for (const auto &[subindex, value, mark] : levels) {
         QZQLevel level(subindex);
         level.setLevel(value);

@@ -67,7 +67,7 @@ TEST(QZCueAsciiWriter, HexAndSixteenBitLevels)
     cue->setChannelSubindexLevel(4, 24, 12.5f);
     QZCue::ChannelArray channels = cue->channels();
     for (QZQChannel &channel : channels) {
-        std::vector<QZQLevel> levels = channel.levels();
+        QZQLevelList levels = channel.levels();
         for (QZQLevel &level : levels)
             if (level.subindex() == 24)
                 level.setResolution(2);

@@ -348,7 +348,7 @@ TEST(QZQChannelCoding, RoundTripAndDefaults)
     QZQLevel fine(4);
     fine.setResolution(2);
     fine.setPart(3);
-    std::vector<QZQLevel> levels = channel.levels();
+    QZQLevelList levels = channel.levels();
     levels.push_back(fine);
     channel.setLevels(levels);
 

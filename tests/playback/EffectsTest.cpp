@@ -709,7 +709,7 @@ std::string firstDifference(const QZCue &a, const QZCue &b)
     for (qint64 c = 0; c < a.numberOfChannels(); ++c) {
         const auto &x = a.channels()[size_t(c)].levels();
         const auto &y = b.channels()[size_t(c)].levels();
-        for (size_t i = 0; i < std::max(x.size(), y.size()); ++i)
+        for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i)
             if (i >= x.size() || i >= y.size() || x[i].level() != y[i].level() || x[i].mark() != y[i].mark())
                 return QStringLiteral("%1.%2: %3%4 / %5%6")
                     .arg(c + 1)

@@ -233,7 +233,7 @@ void QZLightTuningController::setupColor()
     // The preview reads the list's levels; a colour frame's names come from
     // the subchannel of the channel that brought it.
     QZQChannel channel;
-    std::vector<QZQLevel> levels;
+    QZQLevelList levels;
     std::shared_ptr<QZChannelTemplate> frameTemplate;
     for (const auto &ref : m_levellist.references()) {
         QZQLevel level(ref.subindex);
