@@ -77,7 +77,7 @@ QZTemporaryCopyChanges::Whole QZTemporaryCopyChanges::wholeOf(const QString &cop
 
 bool QZTemporaryCopyChanges::writeChanges(const QString &copyPath, const QZShowSnapshot::Text &text)
 {
-    if (!m_whole || m_whole->path != copyPath || m_whole->size < kLeastWholeSize)
+    if (!m_whole || m_whole->path != copyPath)
         return false;
     // A copy whose name is as long as the folder allows has no room for the
     // changes' suffix: it is written whole.

@@ -3,6 +3,7 @@
 // anything reads it. Whatever the changes, the copy with them holds the show
 // byte for byte as its file would; changes that meet another copy, or are
 // damaged, are never applied.
+#include "TemporaryCopyFixture.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocument.h"
@@ -31,12 +32,6 @@ using namespace tessaline;
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -46,16 +41,12 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 
 // A saved show of 200 cues on 512 channels, tracking on (a copy of over a
 // megabyte), whose first copy after an edit is written whole.
-class TemporaryCopyChangesTest : public ::testing::Test
+class TemporaryCopyChangesTest : public TemporaryCopyFixture
 {
 protected:
     void SetUp() override
     {
-        auto &defaults = CTUserDefaults::standardUserDefaults();
-        defaults.setObjectForKey(dir.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
-        defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
-        doc.windowControllerDidLoadNib();
-        doc.undoManager().setGroupsByEvent(false);
+        TemporaryCopyFixture::SetUp();
         undoable([&] {
             doc.setUndoableNumberOfChannels(512);
             doc.patchOneToOne();
@@ -78,19 +69,6 @@ protected:
         ASSERT_GE(bytesOf(copy).size(), QZTemporaryCopyChanges::kLeastWholeSize);
         ASSERT_FALSE(QFileInfo::exists(changes)) << "the first copy is whole";
     }
-    void TearDown() override
-    {
-        auto &defaults = CTUserDefaults::standardUserDefaults();
-        defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
-        defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
-    }
-    std::shared_ptr<QZCue> cue(float number) const { return doc.cues()->existingCueForCueNumber(number); }
-    void undoable(const std::function<void()> &edit)
-    {
-        doc.undoManager().beginUndoGrouping();
-        edit();
-        doc.undoManager().endUndoGrouping();
-    }
     // A level set in a cue, tracked on, as an operator's edit; its copy is due.
     void edit(float number, int channel, float level)
     {
@@ -110,14 +88,6 @@ protected:
         }
         return false;
     }
-    // The show as its file would hold it, and saying whose copy it is.
-    QByteArray fileBytes()
-    {
-        const auto file = doc.xmlObject();
-        file->addChildWithIdent(QLatin1String(QZCueDocument::kTemporaryCopyOfElement))
-            ->setData(QFileInfo(doc.fileURL()).canonicalFilePath());
-        return file->nsdataWithDocType(QString());
-    }
     std::optional<QByteArray> copyWithChanges()
     {
         QString why;
@@ -126,8 +96,6 @@ protected:
         return applied;
     }
 
-    QTemporaryDir dir;
-    QZCueDocument doc;
     QString copy;
     QString changes;
 };

@@ -2,6 +2,7 @@
 // held at the last copy, and makes the others anew: whatever changes, in a
 // cue, in the list or in the rest of the show, the next copy holds the show
 // byte for byte as its file would.
+#include "TemporaryCopyFixture.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "cues/QZSub.h"
@@ -36,12 +37,6 @@ using namespace tessaline;
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 std::string firstDifference(const QByteArray &a, const QByteArray &b)
 {
     qsizetype at = 0;
@@ -55,16 +50,12 @@ std::string firstDifference(const QByteArray &a, const QByteArray &b)
 // A saved show of eight cues on twelve channels, tracking on: channel 3 a
 // device with a parameter at subindex 2, a group, a sub, a named part in cue
 // 4, actions naming an effect in cue 5, notes; its first temporary copy made.
-class TemporaryCopyTest : public ::testing::Test
+class TemporaryCopyTest : public TemporaryCopyFixture
 {
 protected:
     void SetUp() override
     {
-        auto &defaults = CTUserDefaults::standardUserDefaults();
-        defaults.setObjectForKey(dir.filePath(QStringLiteral("snapshots")), QStringLiteral("snapshot_directory"));
-        defaults.setBoolForKey(true, QStringLiteral("save_tmp_on_record"));
-        doc.windowControllerDidLoadNib();
-        doc.undoManager().setGroupsByEvent(false);
+        TemporaryCopyFixture::SetUp();
         undoable([&] {
             doc.setUndoableNumberOfChannels(12);
             doc.patchOneToOne();
@@ -98,36 +89,13 @@ protected:
         cue(1)->setChannelSubindexLevel(1, 0, 99);
         ASSERT_EQ(copyNow(), fileBytes());
     }
-    void TearDown() override
-    {
-        auto &defaults = CTUserDefaults::standardUserDefaults();
-        defaults.removeObjectForKey(QStringLiteral("save_tmp_on_record"));
-        defaults.removeObjectForKey(QStringLiteral("snapshot_directory"));
-    }
-    std::shared_ptr<QZCue> cue(float number) const { return doc.cues()->existingCueForCueNumber(number); }
     QByteArray copyNow()
     {
         EXPECT_TRUE(doc.saveTemporaryFile());
         QZBackgroundFileWriter::shared().waitUntilIdle();
         return bytesOf(doc.temporaryCopyPath());
     }
-    // The show as its file would hold it, and saying whose copy it is.
-    QByteArray fileBytes()
-    {
-        const auto file = doc.xmlObject();
-        file->addChildWithIdent(QLatin1String(QZCueDocument::kTemporaryCopyOfElement))
-            ->setData(QFileInfo(doc.fileURL()).canonicalFilePath());
-        return file->nsdataWithDocType(QString());
-    }
-    void undoable(const std::function<void()> &edit)
-    {
-        doc.undoManager().beginUndoGrouping();
-        edit();
-        doc.undoManager().endUndoGrouping();
-    }
 
-    QTemporaryDir dir;
-    QZCueDocument doc;
 };
 
 } // namespace
