@@ -228,11 +228,19 @@ void LevelEditUndo::operator()() const
 {
     // What this puts back is recorded as the redo (or, redoing, the undo).
     LevelEditUndo *reverse = levelEditUndo(*doc);
+    // The reverse holds as many runs and cues again: made room for at once,
+    // a big edit's record (up to a run per level) is not moved as it grows.
+    if (reverse && reverse->runs.empty()) {
+        reverse->runs.reserve(runs.size());
+        reverse->cues.reserve(cues.size());
+    }
     const auto setup = doc->channelsSetup();
-    std::lock_guard<std::recursive_mutex> guard(doc->liveStateLock());
     // Newest run first; within a run every step sets a level, mark or part
     // of its own, so its steps go in order, and the reverse forms runs again.
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        // Locked per run (at most a list's cues or a cue's channels): the
+        // output pass never waits for the whole of a big edit's undo.
+        std::lock_guard<std::recursive_mutex> guard(doc->liveStateLock());
         Run step = *run;
         for (quint32 k = 0; k < run->count; ++k) {
             step.channel = run->channelAt(k);
