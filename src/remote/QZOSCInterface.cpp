@@ -122,19 +122,35 @@ bool QZOSCInterface::createListenSocket(const QString &address, quint16 port)
         report(QStringLiteral("socket bind error"), 3);
         return false;
     }
-    m_udp = m_transport.datagram();
-    if (!m_udp || m_udp->open() != 0) {
-        report(QStringLiteral("could not create OSC socket"), 3);
-        m_udp.reset();
-        return false;
+    // Asked for any port, UDP takes a free one; that number may be taken for
+    // TCP (another program's connection), so a few more are tried before
+    // OSC over TCP is left off.
+    const int attempts = port == 0 ? 16 : 1;
+    quint16 bound = 0;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        m_tcp.reset();
+        // Held until the next socket is bound, so the next takes another number.
+        const auto previous = std::move(m_udp);
+        m_udp = m_transport.datagram();
+        if (!m_udp || m_udp->open() != 0) {
+            report(QStringLiteral("could not create OSC socket"), 3);
+            m_udp.reset();
+            return false;
+        }
+        m_udp->setReuseAddressAndPort();
+        if (const int error = m_udp->bind(bindAddress, port)) {
+            report(QStringLiteral("socket bind error: ") + QString::fromLocal8Bit(std::strerror(error)), 3);
+            m_udp.reset();
+            return false;
+        }
+        bound = m_udp->localPort();
+        m_tcp = m_transport.listener();
+        if (!m_tcp)
+            break;
+        if (m_tcp->listen(bindAddress, bound, 4) == 0)
+            break;
+        m_tcp.reset();
     }
-    m_udp->setReuseAddressAndPort();
-    if (const int error = m_udp->bind(bindAddress, port)) {
-        report(QStringLiteral("socket bind error: ") + QString::fromLocal8Bit(std::strerror(error)), 3);
-        m_udp.reset();
-        return false;
-    }
-    const quint16 bound = m_udp->localPort();
     {
         std::lock_guard lock(m_lock);
         m_boundPort = bound;
@@ -142,12 +158,8 @@ bool QZOSCInterface::createListenSocket(const QString &address, quint16 port)
     report(stringWithFormat("OSC connected at %s port %i", address.isEmpty() ? "*" : address.toLatin1().constData(),
                             int(bound)),
            1);
-
-    m_tcp = m_transport.listener();
-    if (!m_tcp || m_tcp->listen(bindAddress, bound, 4) != 0) {
+    if (!m_tcp)
         report(QStringLiteral("OSC tcp listen error: OSC over tcp is off"), 2);
-        m_tcp.reset();
-    }
 
     if (m_transport.publish && !m_netServiceName.isEmpty()) {
         const QString domain = address == QLatin1String("127.0.0.1") ? QStringLiteral("local") : QString();

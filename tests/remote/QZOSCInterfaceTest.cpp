@@ -119,6 +119,40 @@ TEST(QZOSCInterface, AMessageLongerThanTheBufferIsRefusedAsCutOff)
     osc.stopListening();
 }
 
+// Asked for any port, the number UDP got may already be taken for TCP (here by
+// a listener the test puts on it): another number is taken, so OSC over TCP
+// is not left off.
+TEST(QZOSCInterface, AnyPortWhoseNumberIsTakenForTcpTriesAnother)
+{
+    Recorder recorder;
+    QZOSCInterface::Transport transport = noBonjour();
+    DatagramSocket *lastUdp = nullptr;
+    transport.datagram = [&lastUdp, real = realDatagramSocketFactory()] {
+        auto socket = real();
+        lastUdp = socket.get();
+        return socket;
+    };
+    std::unique_ptr<StreamListener> squatter;
+    transport.listener = [&, real = realStreamListenerFactory()] {
+        if (!squatter) {
+            squatter = real();
+            EXPECT_EQ(squatter->listen(kLoopback, lastUdp->localPort(), 1), 0);
+        }
+        return real();
+    };
+    QZOSCInterface osc(QStringLiteral("127.0.0.1"), 0, QString(), &recorder, transport);
+    ASSERT_TRUE(osc.startListening());
+    ASSERT_NE(osc.boundPort(), squatter->localPort());
+    TcpSocket client;
+    ASSERT_EQ(client.connect(kLoopback, osc.boundPort(), 2s), 0);
+    const QByteArray stream = "\xC0" + QZOSCSendMessage::messageWithValue("/m1", 1).toByteArray() + "\xC0";
+    ASSERT_EQ(client.send(stream.constData(), std::size_t(stream.size())), stream.size());
+    ASSERT_TRUE(recorder.waitForMessages(1));
+    EXPECT_EQ(recorder.addresses(), QStringList{"/m1"});
+    client.close();
+    osc.stopListening();
+}
+
 TEST(QZOSCInterface, TcpOnTheSamePortDeliversSlipFramesSharingOneEnd)
 {
     Recorder recorder;
