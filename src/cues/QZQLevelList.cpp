@@ -29,16 +29,15 @@ void QZQLevelList::reserve(qsizetype count)
 
 void QZQLevelList::push_back(const QZQLevel &level)
 {
-    if (m_many.empty() && !m_hasOne) {
+    if (empty()) {
         m_one = level;
         m_hasOne = true;
         return;
     }
-    if (m_many.empty()) {
-        m_many.reserve(2);
-        m_many.push_back(m_one);
-        m_hasOne = false;
-    }
+    // A second level moves the inline one out first; later ones grow the
+    // vector as a vector grows.
+    if (m_hasOne)
+        reserve(2);
     m_many.push_back(level);
 }
 
