@@ -25,6 +25,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -105,8 +106,8 @@ bool channelInPatch(const QZChannelsSetup *setup, qint64 channel)
 // value over consecutive cues of one channel or consecutive channels of one
 // cue, so a level tracked on through 2,000 cues that all held the same value,
 // or 412 channels of one cue tracked at once, is one run. Undo puts the
-// old values back newest first, as separate closures would, and records what
-// it replaces as the redo, the same way.
+// old values of each kind back newest first, as separate closures would, and
+// records what it replaces as the redo, the same way.
 struct LevelEditUndo
 {
     enum class Kind : quint8 { Level, Mark, Part };
@@ -143,6 +144,11 @@ struct LevelEditUndo
     // allocates in blocks, not a node per cue a tracked level reaches).
     QHash<const QZCue *, quint32> cueIndex;
     quint32 lastCue = 0;
+    // The newest run of each kind, by position in runs (none: -1). An edit
+    // that sets a level and marks it alternates kinds at every step; each
+    // kind's steps still form runs of their own, since a level step and a
+    // mark step never touch the same value and undo keeps each kind's order.
+    std::array<qsizetype, 3> lastOfKind{-1, -1, -1};
 
     quint32 indexOfCue(const std::shared_ptr<QZCue> &cue)
     {
@@ -164,8 +170,9 @@ struct LevelEditUndo
         step.firstCue = indexOfCue(cue);
         step.count = 1;
         step.along = Along::One;
-        if (!runs.empty() && runs.back().sameValue(step)) {
-            Run &last = runs.back();
+        qsizetype &newest = lastOfKind[size_t(step.kind)];
+        if (newest >= 0 && runs[size_t(newest)].sameValue(step)) {
+            Run &last = runs[size_t(newest)];
             if (last.along != Along::Channels && last.channel == step.channel
                 && last.firstCue + last.count == step.firstCue) {
                 last.along = Along::Cues;
@@ -179,6 +186,7 @@ struct LevelEditUndo
                 return;
             }
         }
+        newest = qsizetype(runs.size());
         runs.push_back(step);
     }
 
@@ -196,7 +204,7 @@ LevelEditUndo *levelEditUndo(QZCueDocument &doc)
         return record;
     if (!undo.isUndoRegistrationEnabled())
         return nullptr;
-    undo.registerUndoWithTarget(&doc, LevelEditUndo{&doc, {}, {}, {}, 0});
+    undo.registerUndoWithTarget(&doc, LevelEditUndo{&doc, {}, {}, {}, 0, {-1, -1, -1}});
     return undo.lastRegisteredUndoWithTarget<LevelEditUndo>(&doc);
 }
 
