@@ -5,8 +5,8 @@
 // - BM_TrackedEditCommand: "1>512@50" in cue 1 through the command line (the
 //   path a typed command, D-Bus and OSC commands take), with the event-loop
 //   pass that follows it; BM_TrackSheetRange: the Track Sheet's "Set in
-//   Selected Cues" of channels 1-400 at 60 in cues 1-100 (the same calls as
-//   the window's); BM_TrackedEditUndo and BM_TrackedEditRedo: Edit ›
+//   Selected Cues" of channels 1-400 at 60 in cues 1-100, through its
+//   controller; BM_TrackedEditUndo and BM_TrackedEditRedo: Edit ›
 //   Undo and Redo of that edit. Main-thread time per operation, and what it
 //   leaves allocated (heap_added_MB: the allocator's bytes in use after
 //   against before, which holds the undo record) and the resident memory it
@@ -31,8 +31,8 @@
 
 #include "app/QZPrefsController.h"
 #include "app/QZRemoteCommandLineAdapter.h"
+#include "app/tables/QZTrackSheetWindowController.h"
 #include "commandline/QZCommandLineController.h"
-#include "commandline/QZDocumentEditor.h"
 #include "cues/QZCue.h"
 #include "cues/QZCueList.h"
 #include "document/QZCueDocWindowAttributes.h"
@@ -195,26 +195,15 @@ void BM_TrackedEditCommand(benchmark::State &state)
 }
 BENCHMARK(BM_TrackedEditCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The Track Sheet's range: cue by cue, each cue's levels run on together.
-void trackSheetRange()
-{
-    QZCueDocument &doc = g_show->doc();
-    QZDocumentEditor &editor = g_show->commandLine->editor();
-    editor.undoableEdit(QStringLiteral("100 Cues Channel 1>400@60"), [&] {
-        QZCueDocument::TrackedCuesBatch together(doc);
-        for (int n = 1; n <= 100; ++n) {
-            const auto cue = doc.cues()->existingCueForCueNumber(float(n));
-            QZCueDocument::TrackedLevelsBatch batch(doc, cue);
-            for (qint64 channel = 1; channel <= 400; ++channel)
-                editor.setCueChannelSubindexLevelString(cue, channel, 0, QStringLiteral("60"));
-        }
-    });
-}
-
 void BM_TrackSheetRange(benchmark::State &state)
 {
-    measured(state, nothing, trackSheetRange, undo);
-    trackSheetRange();
+    QZTrackSheetWindowController sheet(*g_show->commandLine);
+    QList<qsizetype> rows;
+    for (qsizetype row = 0; row < 100; ++row)
+        rows.append(row);
+    const auto range = [&] { sheet.setLevelsInRows(rows, QStringLiteral("1>400"), QStringLiteral("60")); };
+    measured(state, nothing, range, undo);
+    range();
     state.counters["last_cue_channel_1"] =
         g_show->doc().cues()->existingCueForCueNumber(kCues)->levelForChannelSubindex(1, 0);
     undo();

@@ -46,7 +46,7 @@ public:
 
     const QZQLevelList &levels() const { return m_levels; }
     void setLevels(QZQLevelList levels) { m_levels = std::move(levels); }
-    qsizetype numberOfLevels() const { return qsizetype(m_levels.size()); }
+    qsizetype numberOfLevels() const { return m_levels.size(); }
 
     // Access by subindex: getters give nullptr, 0 or NO for a missing subindex,
     // setters then do nothing.

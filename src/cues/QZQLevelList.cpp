@@ -13,18 +13,15 @@ QZQLevelList::QZQLevelList(std::initializer_list<QZQLevel> levels)
 
 void QZQLevelList::reserve(qsizetype count)
 {
+    // One level always fits inline; room for more is made in the vector,
+    // which takes the inline level over at once (or at the second level).
     if (count <= 1)
         return;
-    if (m_many.empty() && !m_hasOne)
-        return; // the first level goes inline all the same
-    if (m_many.empty()) {
-        // From here on m_many holds every level.
-        m_many.reserve(size_t(count));
+    m_many.reserve(size_t(count));
+    if (m_hasOne) {
         m_many.push_back(m_one);
         m_hasOne = false;
-        return;
     }
-    m_many.reserve(size_t(count));
 }
 
 void QZQLevelList::push_back(const QZQLevel &level)

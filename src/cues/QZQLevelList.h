@@ -2,7 +2,8 @@
 
 #include "cues/QZQLevel.h"
 
-#include <span>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace tessaline {
@@ -55,8 +56,9 @@ public:
     bool operator==(const QZQLevelList &other) const;
 
 private:
-    // Empty m_many: the levels are m_one if m_hasOne, else none. Otherwise
-    // m_many holds them all and m_one is unused.
+    // Empty m_many (it may have room reserved): the levels are m_one if
+    // m_hasOne, else none. Otherwise m_many holds them all and m_one is
+    // unused.
     QZQLevel m_one;
     bool m_hasOne = false;
     std::vector<QZQLevel> m_many;
